@@ -1,0 +1,64 @@
+# Helpers that keep each folder's CMakeLists short: sources are found by glob,
+# so adding a file to a folder needs no edit here.
+
+# Sources of DIR (recursively), without tests/ and testkit/ folders.
+function(quendle_sources out dir)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.h)
+  list(FILTER all EXCLUDE REGEX "/(tests|testkit)/")
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
+# A static library from the folder's sources.
+#   quendle_library(NAME [DIR dir] [LIBS ...])
+function(quendle_library name)
+  cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  quendle_sources(srcs ${A_DIR})
+  add_library(${name} STATIC ${srcs})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+endfunction()
+
+# A test executable from DIR/tests/*.cpp, registered with CTest.
+#   quendle_tests(NAME DIR dir LIBS ... [QT])
+# QT: the tests get a main that creates a QApplication on the offscreen platform.
+function(quendle_tests name)
+  cmake_parse_arguments(A "QT" "DIR" "LIBS" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${A_DIR}/tests/*.cpp ${A_DIR}/tests/*.h)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  if(A_QT)
+    target_link_libraries(${name} PRIVATE ${A_LIBS} quendle_test_main GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+endfunction()
+
+# A Google Benchmark executable, also run briefly by CTest so that CI builds and runs it.
+#   quendle_benchmark(NAME SOURCES ... LIBS ...)
+function(quendle_benchmark name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.01)
+  set_tests_properties(${name} PROPERTIES LABELS bench ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# Adds every sub-folder of the current folder that has a CMakeLists.txt.
+function(quendle_add_subfolders)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  list(SORT children)
+  foreach(child ${children})
+    get_filename_component(d ${child} DIRECTORY)
+    add_subdirectory(${d})
+  endforeach()
+endfunction()

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace quendle::db {
+class Connection;
+}
+
+namespace quendle::core {
+
+// Program-wide state owned by the application core. Other subsystems read it through
+// coreState(); tests start from a clean one with resetCoreState().
+struct CoreState {
+    // Configuration, set once at start-up.
+    QString gstrAppPath;
+    QString gstrRemoteObjectsHost;
+    QString gstrRegDBMode;
+    QString gstrRegistryName;
+    QString gstrCatvalsPath;
+    QString gstrFennickConnect;
+    QString gstrControlConnect;
+    QString gstrCatvalsConnect;
+    QString gstrMainConnect;
+    QString gstrDatabaseName;
+    QString gstrHelpFile;
+    QString gstrProjectColumns;
+    bool gblnTimeOutOff = false;
+
+    // Connections and the transaction flag of the main connection.
+    std::shared_ptr<db::Connection> gconMain;
+    std::shared_ptr<db::Connection> gconControl;
+    std::shared_ptr<db::Connection> gconCatvals;
+    std::shared_ptr<db::Connection> gconLinkageRules;
+    bool gblnInTransaction = false;
+
+    // Session.
+    QString gstrUserID;
+    QString gstrLogonUserID;
+    std::int64_t glngActivityCount = 0;
+    bool gblnClosing = false;
+};
+
+CoreState& coreState();
+void resetCoreState();
+
+} // namespace quendle::core
