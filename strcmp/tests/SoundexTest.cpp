@@ -1,8 +1,10 @@
 #include "strcmp/Sorvald.h"
+#include "strcmp/tests/Printable.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -18,6 +20,11 @@ struct SoundexCase {
     const char* name;
     const char* code;
 };
+
+void PrintTo(const SoundexCase& c, std::ostream* os)
+{
+    *os << printable(c.name);
+}
 
 class SoundexCodes : public ::testing::TestWithParam<SoundexCase> {};
 

@@ -1,9 +1,11 @@
 #include "strcmp/Sorvald.h"
+#include "strcmp/tests/Printable.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -67,6 +69,11 @@ struct RatedPair {
     double expected[5];   // types 1 to 5
 };
 
+void PrintTo(const RatedPair& c, std::ostream* os)
+{
+    *os << printable(c.first) << " / " << printable(c.second);
+}
+
 class JaroFamily : public ::testing::TestWithParam<RatedPair> {};
 
 TEST_P(JaroFamily, MatchesTheKnownValues)
@@ -101,6 +108,11 @@ struct IdentifierCase {
     const char* second;
     double expected;
 };
+
+void PrintTo(const IdentifierCase& c, std::ostream* os)
+{
+    *os << printable(c.first) << " / " << printable(c.second);
+}
 
 class IdentifierByParts : public ::testing::TestWithParam<IdentifierCase> {};
 
@@ -200,8 +212,8 @@ TEST(StringComparators, AgreesWithTheDirectComputation)
         const std::string a = make();
         const std::string b = round % 5 == 0 ? a.substr(0, a.size() / 2) + make() : make();
         const double expectedJaro = referenceJaro(a, b);
-        ASSERT_NEAR(compare(a, b, 1), expectedJaro, 1e-12) << '"' << a << "\" / \"" << b << '"';
-        ASSERT_NEAR(compare(a, b, 2), referenceJaroWinkler(a, b), 1e-12) << '"' << a << "\" / \"" << b << '"';
+        ASSERT_NEAR(compare(a, b, 1), expectedJaro, 1e-12) << printable(a.c_str()) << " / " << printable(b.c_str());
+        ASSERT_NEAR(compare(a, b, 2), referenceJaroWinkler(a, b), 1e-12) << printable(a.c_str()) << " / " << printable(b.c_str());
         if (a.size() != b.size()) {
             ASSERT_NEAR(compare(a, b, 6), expectedJaro, 1e-12);
         }
