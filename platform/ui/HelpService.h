@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace quendle::ui {
+
+// Opens the program's help at a context number, its contents or its search. No help content
+// exists yet, so every request is only recorded (tests and a later viewer read them).
+class HelpService {
+public:
+    enum class Kind { Context, Contents, Search };
+    struct Request {
+        Kind kind;
+        int context;
+        QString helpFile;
+    };
+
+    static void setHelpFile(const QString& path);
+    static QString helpFile();
+
+    static void open(int context);
+    static void openContents();
+    static void openSearch();
+
+    static const std::vector<Request>& requests();
+    static void clearRequests();
+};
+
+} // namespace quendle::ui
