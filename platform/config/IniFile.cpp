@@ -3,6 +3,9 @@
 #include "platform/text/Windows1252.h"
 
 #include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 namespace quendle::config {
 
@@ -39,6 +42,23 @@ QString limit(const QString& s, int bufferSize)
     return s.size() > bufferSize - 1 ? s.left(bufferSize - 1) : s;
 }
 
+// UTF-8 when the bytes carry its byte-order mark or form valid UTF-8 with some non-ASCII
+// character (files written on Linux); otherwise Windows-1252, where such sequences hardly occur.
+QString decodeText(const QByteArray& bytes)
+{
+    static const QByteArray utf8Bom("\xEF\xBB\xBF");
+    if (bytes.startsWith(utf8Bom))
+        return QString::fromUtf8(bytes.mid(3));
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!ascii) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString decoded = utf8(bytes);
+        if (!utf8.hasError())
+            return decoded;
+    }
+    return text::DecodeWindows1252(bytes);
+}
+
 } // namespace
 
 IniFile::IniFile(const QString& path)
@@ -60,9 +80,7 @@ IniFile IniFile::fromBytes(const QByteArray& bytes)
 
 void IniFile::parse(const QByteArray& bytes)
 {
-    static const QByteArray utf8Bom("\xEF\xBB\xBF");
-    const QString text = bytes.startsWith(utf8Bom) ? QString::fromUtf8(bytes.mid(3))
-                                                   : text::DecodeWindows1252(bytes);
+    const QString text = decodeText(bytes);
     Section* current = nullptr;
     for (QStringView raw : QStringView(text).split(u'\n')) {
         if (raw.endsWith(u'\r'))

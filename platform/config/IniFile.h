@@ -15,7 +15,8 @@ namespace quendle::config {
 // - lines starting with ';' are comments; a line without '=' is a key with an empty value;
 // - a missing file, section or key gives the default, whose trailing blanks are dropped;
 // - the result is cut to bufferSize - 1 characters, as a fixed buffer of that size holds.
-// The file is read as Windows-1252 text (UTF-8 when it starts with a UTF-8 byte-order mark).
+// The file is read as Windows-1252 text, or as UTF-8 when it starts with the UTF-8 byte-order
+// mark or is valid UTF-8 with non-ASCII characters (as files written on Linux are).
 class IniFile {
 public:
     // The buffer size the program's own reads use.

@@ -91,6 +91,15 @@ TEST(IniFile, ReadsWindows1252Bytes)
     EXPECT_EQ(ReadProfileString(path, u"report", u"name"), QString::fromUtf16(u"Registre du Québec"));
 }
 
+TEST(IniFile, ReadsUtf8FilesWrittenOnLinux)
+{
+    const QString name = QString::fromUtf16(u"/home/josé/Registre du Québec €");
+    EXPECT_EQ(IniFile::fromBytes("[RegDB]\nMainDB=" + name.toUtf8() + "\n").readString(u"RegDB", u"MainDB"), name);
+    EXPECT_EQ(IniFile::fromBytes("\xEF\xBB\xBF[RegDB]\nMainDB=x\n").readString(u"RegDB", u"MainDB"), "x");
+    // Windows-1252 bytes that happen not to be valid UTF-8 stay Windows-1252
+    EXPECT_EQ(IniFile::fromBytes("[S]\nK=\xC9t\xE9\n").readString(u"S", u"K"), QString::fromUtf16(u"Été"));
+}
+
 TEST(ConnectionInfo, ReadsMainDbOfRegDbVerbatim)
 {
     QTemporaryDir dir;
