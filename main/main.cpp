@@ -1,5 +1,6 @@
 #include "main/core/Configuration.h"
 #include "platform/config/ProgramFolder.h"
+#include "platform/ui/HelpService.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quendle"));
     QApplication::setApplicationName(QStringLiteral("Quendle"));
+    ui::HelpService::installHelpKey();
 
     QString error;
     if (!core::CreateProgramFolders(config::ProgramFolder(), &error)) {

@@ -1,5 +1,6 @@
 #include "platform/config/UserSettings.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 namespace quendle::config {
@@ -17,9 +18,17 @@ std::shared_ptr<UserSettings>& current()
 }
 } // namespace
 
+namespace {
+QString orQuendle(const QString& s)
+{
+    return s.isEmpty() ? QStringLiteral("Quendle") : s;
+}
+} // namespace
+
 UserSettings::UserSettings()
     : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                             QStringLiteral("Quendle"), QStringLiteral("Quendle")))
+                                             orQuendle(QCoreApplication::organizationName()),
+                                             orQuendle(QCoreApplication::applicationName())))
 {
 }
 

@@ -11,7 +11,8 @@ namespace quendle::config {
 // The program uses the user's own store; tests give a file of their own.
 class UserSettings {
 public:
-    // The user's store: QSettings with organisation and application "Quendle".
+    // The user's store: QSettings under the application's organisation and name ("Quendle" for
+    // both in the program; test programs set another organisation, so they never touch it).
     UserSettings();
     // A store kept in the INI-format file at path (tests, or a portable set-up).
     explicit UserSettings(const QString& filePath);

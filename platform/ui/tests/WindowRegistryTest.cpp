@@ -2,7 +2,9 @@
 #include "platform/ui/Pointer.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -103,6 +105,28 @@ TEST(HelpService, RecordsRequestsWithTheHelpFile)
     EXPECT_EQ(HelpService::requests()[0].context, 5005);
     EXPECT_EQ(HelpService::requests()[0].helpFile, "/reg/Brixdocs/Brixhelp.HLP");
     EXPECT_EQ(HelpService::requests()[2].kind, HelpService::Kind::Search);
+    HelpService::clearRequests();
+}
+
+TEST(HelpService, F1OpensTheContextOfTheFocusedWidgetOrItsParent)
+{
+    HelpService::installHelpKey();
+    HelpService::clearRequests();
+    QWidget window;
+    HelpService::setHelpContext(&window, 5012);
+    auto* field = new QWidget(&window);
+    auto* grid = new QWidget(&window);
+    HelpService::setHelpContext(grid, 380); // a field editor uses the item number
+    QWidget other;
+
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(field, &f1);
+    QApplication::sendEvent(grid, &f1);
+    QApplication::sendEvent(&other, &f1);
+    ASSERT_EQ(HelpService::requests().size(), 3u);
+    EXPECT_EQ(HelpService::requests()[0].context, 5012);
+    EXPECT_EQ(HelpService::requests()[1].context, 380);
+    EXPECT_EQ(HelpService::requests()[2].kind, HelpService::Kind::Contents);
     HelpService::clearRequests();
 }
 
