@@ -27,6 +27,9 @@ struct CoreState {
     QString gstrHelpFile;
     QString gstrProjectColumns;
     bool gblnTimeOutOff = false;
+    // Screen size in twips, kept at start-up for centring windows (32-bit: large screens fit).
+    std::int32_t giScreenHeight = 0;
+    std::int32_t giScreenWidth = 0;
 
     // Connections and the transaction flag of the main connection.
     std::shared_ptr<db::Connection> gconMain;

@@ -1,0 +1,191 @@
+#include "main/core/Configuration.h"
+
+#include "main/core/CoreState.h"
+#include "main/core/FieldHelpers.h"
+#include "main/core/Random.h"
+#include "platform/config/IniFile.h"
+#include "platform/config/ProgramFolder.h"
+#include "platform/config/UserSettings.h"
+#include "platform/dataservices/ConnectionInfo.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/HelpService.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/Prompter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QUuid>
+
+namespace quendle::core {
+
+namespace {
+
+QString str(const char16_t* s)
+{
+    return QString::fromUtf16(s);
+}
+
+constexpr int kPathNotFound = 76;
+constexpr int kPathFileAccessError = 75;
+const QString kSource = QStringLiteral("ReadStartupSettings");
+
+void removeIfExists(const QString& path)
+{
+    QFile f(path);
+    if (f.exists() && !f.remove())
+        throw AppError(kPathFileAccessError, kSource,
+                       QStringLiteral("Path/File access error: %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
+}
+
+// A new, empty SQLite database file; an old one and its journal files go first, so that nothing
+// of the previous run is picked up.
+void recreateEmptyDatabase(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.dir().exists())
+        throw AppError(kPathNotFound, kSource,
+                       QStringLiteral("Path not found: %1").arg(QDir::toNativeSeparators(info.absolutePath())));
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        removeIfExists(path + QLatin1String(suffix));
+
+    const QString connection = QStringLiteral("quendle-new-db-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        if (!db.open())
+            failure = db.lastError().text();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    if (failure.isEmpty() && !QFile::exists(path)) {
+        // Make the file itself: an empty file is an empty SQLite database.
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            failure = f.errorString();
+    }
+    if (!failure.isEmpty())
+        throw AppError(kPathFileAccessError, kSource,
+                       QStringLiteral("Path/File access error: %1: %2").arg(QDir::toNativeSeparators(path), failure));
+}
+
+} // namespace
+
+bool CreateProgramFolders(const QString& programFolder, QString* error)
+{
+    QDir dir(programFolder);
+    const char16_t* subs[] = {kMdbsFolder, kEditsFolder, kPrintFolder, kImportsFolder, kExtractsFolder, kExportsFolder};
+    if (!dir.mkpath(QStringLiteral("."))) {
+        if (error)
+            *error = QStringLiteral("Could not create the folder %1.").arg(QDir::toNativeSeparators(programFolder));
+        return false;
+    }
+    for (const char16_t* sub : subs) {
+        if (!dir.mkpath(str(sub))) {
+            if (error)
+                *error = QStringLiteral("Could not create the folder %1.").arg(QDir::toNativeSeparators(dir.filePath(str(sub))));
+            return false;
+        }
+    }
+    return true;
+}
+
+QString BuildProjectColumns()
+{
+    return QStringLiteral(" Project1, Project2, Project3, Project4, Project5,") +
+           QStringLiteral("project6, Project7, Project8, Project9, Project10, ") +
+           QStringLiteral("project11, Project12, Project13, Project14, Project15, ") +
+           QStringLiteral("project16, Project17, Project18, Project19, Project20 ");
+}
+
+QString DatabaseNameOf(const QString& regDBMode, const QString& connectionString)
+{
+    if (regDBMode != u"Client Server")
+        return {};
+    static const QString key = QStringLiteral("database=");
+    const qsizetype at = connectionString.indexOf(key, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {};
+    const qsizetype start = at + key.size();
+    const qsizetype end = connectionString.indexOf(u';', start);
+    if (end < 0)
+        return {};
+    return connectionString.mid(start, end - start);
+}
+
+QString ReadRegistryName(const config::UserSettings& settings)
+{
+    return settings.GetSetting(QStringLiteral("Report"), QStringLiteral("RegistryName"), str(kRegistryNameNotFound));
+}
+
+void SaveRegistryName(config::UserSettings& settings, const QString& name)
+{
+    settings.SaveSetting(QStringLiteral("Report"), QStringLiteral("RegistryName"), name);
+    settings.sync();
+}
+
+StartupSettingsStatus ReadStartupSettings(ui::Prompter& prompter, config::UserSettings& settings)
+{
+    CoreState& st = coreState();
+    try {
+        StoreAppPath();
+        const QDir app(st.gstrAppPath);
+
+        removeIfExists(app.filePath(str(kTraceFileName)));
+        recreateEmptyDatabase(app.filePath(str(kMdbsFolder) + u'/' + str(kReportsDatabaseName)));
+
+        st.gstrProjectColumns = BuildProjectColumns();
+
+        const QString iniPath = app.filePath(str(config::kIniFileName));
+        const config::IniFile ini(iniPath);
+        const QString notAvailable = str(kNotAvailable);
+
+        st.gstrRemoteObjectsHost = TrimBlanks(ini.readString(u"Servers", u"bxRemoteObjects", notAvailable));
+        if (st.gstrRemoteObjectsHost == notAvailable)
+            st.gstrRemoteObjectsHost.clear();
+        st.gstrRegDBMode = TrimBlanks(ini.readString(u"RegDB", u"RegDBMode", notAvailable));
+        st.gstrRegistryName = ReadRegistryName(settings);
+        st.gstrCatvalsPath = ini.readString(u"Databases", u"Catvals", notAvailable);
+        st.gstrFennickConnect = ini.readString(u"Databases", u"Fennick");
+
+        ui::ShowDefaultPointer();
+        st.gstrMainConnect = dataservices::ConnectionInfo(iniPath).ConnectionString();
+        if (st.gstrMainConnect.isEmpty()) {
+            prompter.msgBox(str(kNoConnectionStringText), ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
+            return StartupSettingsStatus::NoConnectionString;
+        }
+        ui::ShowHourglass();
+
+        const QString name = DatabaseNameOf(st.gstrRegDBMode, st.gstrMainConnect);
+        if (!name.isEmpty())
+            st.gstrDatabaseName = name;
+
+        st.gstrControlConnect = ini.readString(u"Databases", u"Control");
+        st.gstrCatvalsConnect = ini.readString(u"Databases", u"Catvals");
+
+        if (TrimBlanks(st.gstrCatvalsPath).toUpper() == u"NOT AVAILABLE")
+            st.gstrCatvalsPath = app.filePath(str(kMdbsFolder) + u'/' + str(kCatvalsDatabaseName));
+
+        st.gstrHelpFile = app.filePath(str(kHelpFolder) + u'/' + str(kHelpFileName));
+        ui::HelpService::setHelpFile(st.gstrHelpFile);
+
+        Randomize();
+        st.gblnTimeOutOff = true;
+        return StartupSettingsStatus::Ok;
+    } catch (const AppError& e) {
+        ui::ShowDefaultPointer();
+        prompter.msgBox(e.description() + u'(' + QString::number(e.number()) + u')', ui::Buttons::OK,
+                        ui::Icon::Critical, QStringLiteral("Quendle"));
+        return StartupSettingsStatus::Failed;
+    }
+}
+
+StartupSettingsStatus ReadStartupSettings()
+{
+    return ReadStartupSettings(ui::prompter(), config::userSettings());
+}
+
+} // namespace quendle::core

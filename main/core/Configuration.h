@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+
+namespace quendle::config {
+class UserSettings;
+}
+namespace quendle::ui {
+class Prompter;
+}
+
+namespace quendle::core {
+
+// Sub-folders of the program folder, one spelling each.
+inline constexpr char16_t kMdbsFolder[] = u"mdbs";
+inline constexpr char16_t kEditsFolder[] = u"edits";
+inline constexpr char16_t kPrintFolder[] = u"PRINT";
+inline constexpr char16_t kImportsFolder[] = u"IMPORTS";
+inline constexpr char16_t kExtractsFolder[] = u"Extracts";
+inline constexpr char16_t kExportsFolder[] = u"EXPORTS";
+
+// Files of the program folder handled at start-up.
+inline constexpr char16_t kTraceFileName[] = u"QndProfile.txt";
+inline constexpr char16_t kReportsDatabaseName[] = u"reports.sqlite";   // under mdbs
+inline constexpr char16_t kCatvalsDatabaseName[] = u"catvals.sqlite";   // under mdbs
+inline constexpr char16_t kHelpFolder[] = u"Brixdocs";
+inline constexpr char16_t kHelpFileName[] = u"Brixhelp.HLP";
+
+// Texts of the configuration.
+inline constexpr char16_t kNotAvailable[] = u"Not Available";
+inline constexpr char16_t kRegistryNameNotFound[] = u"NOT FOUND";
+inline constexpr char16_t kNoConnectionStringText[] = u"No database connection string! Exiting ...";
+
+// Creates the program folder and its sub-folders when missing; false (and why, in error) on failure.
+bool CreateProgramFolders(const QString& programFolder, QString* error = nullptr);
+
+// The twenty project flag columns as SQL texts name them.
+QString BuildProjectColumns();
+
+// In "Client Server" mode (exact text), the database name of a connection string: the text
+// after "database=" (any letter case) up to the next ";". Empty when the mode differs, the key
+// is missing, no ";" follows or the name would be empty.
+QString DatabaseNameOf(const QString& regDBMode, const QString& connectionString);
+
+// The per-user registry name printed on reports (section "Report", key "RegistryName").
+QString ReadRegistryName(const config::UserSettings& settings);
+void SaveRegistryName(config::UserSettings& settings, const QString& name);
+
+enum class StartupSettingsStatus {
+    Ok,
+    // No main connection string: the message was shown and the program must end.
+    NoConnectionString,
+    // A step failed: the message was shown, the later settings stay unset, and start-up goes on.
+    Failed,
+};
+
+// Reads the start-up configuration into the core state: the program folder, the scratch files
+// (trace file deleted, reports database made new and empty), Quendle.ini of the program folder,
+// the per-user registry name and the main connection string. Messages go through prompter.
+StartupSettingsStatus ReadStartupSettings(ui::Prompter& prompter, config::UserSettings& settings);
+StartupSettingsStatus ReadStartupSettings();
+
+} // namespace quendle::core

@@ -1,0 +1,304 @@
+#include "main/core/FieldHelpers.h"
+
+#include "main/core/CoreState.h"
+#include "platform/config/ProgramFolder.h"
+#include "platform/config/UserSettings.h"
+#include "platform/ui/Prompter.h"
+#include "platform/ui/WindowRegistry.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QScreen>
+#include <QSqlRecord>
+#include <QStyledItemDelegate>
+#include <QTextOption>
+
+#include <cmath>
+
+namespace quendle::core {
+
+QString TrimBlanks(QStringView text)
+{
+    qsizetype b = 0;
+    qsizetype e = text.size();
+    while (b < e && text[b] == u' ')
+        ++b;
+    while (e > b && text[e - 1] == u' ')
+        --e;
+    return text.mid(b, e - b).toString();
+}
+
+QString strJustify(const QString& value, const QString& code, int length)
+{
+    QString v = TrimBlanks(value);
+    if (v.size() >= length)
+        return v;
+    const qsizetype fill = length - v.size();
+    if (code == u"Y")
+        return QString(fill, u'0') + v;
+    if (code == u"Z")
+        return v + QString(fill, u'0');
+    if (code == u"R")
+        return QString(fill, u' ') + v;
+    if (code == u"S")
+        return v + QString(fill, u' ');
+    return v;
+}
+
+int FilterDigitKey(int keyAscii)
+{
+    if (keyAscii == 8 || keyAscii == 13 || keyAscii == 46 || (keyAscii >= 48 && keyAscii <= 57))
+        return keyAscii;
+    return 0;
+}
+
+int FilterLetterKey(int keyAscii)
+{
+    if (keyAscii == 8 || keyAscii == 13 || keyAscii == 42 || (keyAscii >= 65 && keyAscii <= 90) ||
+        (keyAscii >= 97 && keyAscii <= 122))
+        return keyAscii;
+    return 0;
+}
+
+QString StripLeadingZeros(QString& text)
+{
+    qsizetype n = 0;
+    while (n < text.size() && text[n] == u'0')
+        ++n;
+    text.remove(0, n);
+    return text;
+}
+
+QColor ColorFromWindowsValue(std::uint32_t value)
+{
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+void SelectAllText(QLineEdit* box)
+{
+    box->setSelection(0, static_cast<int>(box->text().size()));
+}
+
+namespace {
+void setFieldColors(QWidget* control, std::uint32_t back)
+{
+    QPalette pal = control->palette();
+    const QColor bg = ColorFromWindowsValue(back);
+    const QColor fg = ColorFromWindowsValue(kFieldForeColor);
+    pal.setColor(QPalette::Base, bg);
+    pal.setColor(QPalette::Window, bg);
+    pal.setColor(QPalette::Text, fg);
+    pal.setColor(QPalette::WindowText, fg);
+    control->setPalette(pal);
+}
+} // namespace
+
+void HighlightField(QWidget* control)
+{
+    setFieldColors(control, kHighlightBackColor);
+}
+
+void UnhighlightField(QWidget* control)
+{
+    setFieldColors(control, kNormalBackColor);
+}
+
+QPoint CenteredTopLeft(QSize area, QSize window, int offsetTop)
+{
+    return QPoint((area.width() - window.width()) / 2, (area.height() - window.height()) / 2 + offsetTop);
+}
+
+int PixelsToTwips(int pixels, double dotsPerInch)
+{
+    return static_cast<int>(std::lround(pixels * 1440.0 / dotsPerInch));
+}
+
+int TwipsToPixels(int twips, double dotsPerInch)
+{
+    return static_cast<int>(std::lround(twips * dotsPerInch / 1440.0));
+}
+
+namespace {
+QScreen* screenOf(QWidget* w)
+{
+    QScreen* s = w ? w->screen() : nullptr;
+    return s ? s : QGuiApplication::primaryScreen();
+}
+} // namespace
+
+void CenterForm(QWidget* form)
+{
+    if (!form)
+        return;
+    auto* sub = qobject_cast<QMdiSubWindow*>(form);
+    if (!sub)
+        sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    if (sub && sub->mdiArea()) {
+        sub->move(CenteredTopLeft(sub->mdiArea()->viewport()->size(), sub->size()));
+        return;
+    }
+    QScreen* screen = screenOf(form);
+    if (!screen)
+        return;
+    const double dpiX = screen->logicalDotsPerInchX();
+    const double dpiY = screen->logicalDotsPerInchY();
+    const CoreState& st = coreState();
+    QSize screenTwips(st.giScreenWidth, st.giScreenHeight);
+    if (screenTwips.isEmpty()) {
+        const QSize px = screen->availableGeometry().size();
+        screenTwips = QSize(PixelsToTwips(px.width(), dpiX), PixelsToTwips(px.height(), dpiY));
+    }
+    const QSize frame = form->frameGeometry().size();
+    const QSize formTwips(PixelsToTwips(frame.width(), dpiX), PixelsToTwips(frame.height(), dpiY));
+    const QPoint twips = CenteredTopLeft(screenTwips, formTwips, 300);
+    form->move(screen->availableGeometry().topLeft() +
+               QPoint(TwipsToPixels(twips.x(), dpiX), TwipsToPixels(twips.y(), dpiY)));
+}
+
+void SetTopmost(QWidget* form, bool on)
+{
+    form->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    form->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    form->show();
+}
+
+void StoreScreenSize()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize px = screen->geometry().size();
+    coreState().giScreenWidth = PixelsToTwips(px.width(), screen->logicalDotsPerInchX());
+    coreState().giScreenHeight = PixelsToTwips(px.height(), screen->logicalDotsPerInchY());
+}
+
+void StoreAppPath()
+{
+    coreState().gstrAppPath = config::ProgramFolder();
+}
+
+bool IsFormLoaded(const QString& formName)
+{
+    return ui::WindowRegistry::instance().IsFormLoaded(formName);
+}
+
+QString FindFieldName(const QStringList& fieldNames, const QString& text)
+{
+    for (const QString& name : fieldNames) {
+        if (name.contains(text, Qt::CaseInsensitive))
+            return name;
+    }
+    return {};
+}
+
+QString FindFieldName(const QSqlRecord& record, const QString& text)
+{
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i);
+    return FindFieldName(names, text);
+}
+
+namespace {
+
+// Draws item texts with their tab characters expanded at the list's tab stops (dialog units).
+class TabStopDelegate : public QStyledItemDelegate {
+public:
+    TabStopDelegate(std::vector<std::int32_t> stops, bool repeat, QObject* parent)
+        : QStyledItemDelegate(parent), m_stops(std::move(stops)), m_repeat(repeat)
+    {
+    }
+
+    const std::vector<std::int32_t>& stops() const { return m_stops; }
+    bool repeats() const { return m_repeat; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+
+        const QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).adjusted(2, 0, -2, 0);
+        const double unit = dialogUnit(opt.fontMetrics);
+        QTextOption to(Qt::AlignLeft | Qt::AlignVCenter);
+        to.setWrapMode(QTextOption::NoWrap);
+        if (m_repeat) {
+            if (!m_stops.empty() && m_stops.front() > 0)
+                to.setTabStopDistance(m_stops.front() * unit);
+        } else {
+            QList<qreal> positions;
+            for (std::int32_t s : m_stops)
+                positions << s * unit;
+            to.setTabArray(positions);
+        }
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                              : QPalette::Text));
+        painter->drawText(r, text, to);
+        painter->restore();
+    }
+
+private:
+    // A horizontal dialog unit: a quarter of the font's average letter width.
+    static double dialogUnit(const QFontMetrics& fm)
+    {
+        static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        return fm.horizontalAdvance(letters) / 52.0 / 4.0;
+    }
+
+    std::vector<std::int32_t> m_stops;
+    bool m_repeat;
+};
+
+void installTabStops(QListWidget* list, std::vector<std::int32_t> stops, bool repeat)
+{
+    list->clear();
+    QAbstractItemDelegate* old = list->itemDelegate();
+    list->setItemDelegate(new TabStopDelegate(std::move(stops), repeat, list));
+    if (old && old->parent() == list && dynamic_cast<TabStopDelegate*>(old))
+        old->deleteLater();
+}
+
+} // namespace
+
+void SetListTabStops(QListWidget* list, const std::vector<std::int32_t>& stops)
+{
+    std::vector<std::int32_t> handed(stops.begin(), stops.empty() ? stops.end() : stops.end() - 1);
+    installTabStops(list, std::move(handed), false);
+}
+
+void SetListTabStop(QListWidget* list, std::int32_t stop)
+{
+    installTabStops(list, {stop}, true);
+}
+
+void ShowSystemLocked(ui::Prompter& prompter)
+{
+    prompter.msgBox(QString::fromUtf16(kSystemLockedText), ui::Buttons::OK, ui::Icon::Critical,
+                    QStringLiteral("Database Operation"));
+}
+
+int ReturnNoChoice(QListWidget*)
+{
+    return 0;
+}
+
+bool StartProcess(const process::Command& command)
+{
+    return process::StartDetached(command);
+}
+
+bool RunNotepad(const QString& filePath)
+{
+    return StartProcess(process::TextEditorCommand(config::userSettings(), filePath));
+}
+
+} // namespace quendle::core

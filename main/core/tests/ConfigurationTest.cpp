@@ -1,0 +1,217 @@
+#include "main/core/Configuration.h"
+#include "main/core/CoreState.h"
+#include "platform/config/UserSettings.h"
+#include "platform/ui/HelpService.h"
+#include "platform/ui/ScriptedPrompter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::core;
+
+namespace {
+
+// A program folder of its own (QUENDLE_HOME), a settings file of its own and a scripted prompter.
+class StartupSettings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        oldHome = qgetenv("QUENDLE_HOME");
+        qputenv("QUENDLE_HOME", home.path().toUtf8());
+        ASSERT_TRUE(CreateProgramFolders(home.path()));
+        settings = std::make_unique<config::UserSettings>(settingsDir.filePath("user.ini"));
+        resetCoreState();
+    }
+    void TearDown() override
+    {
+        if (oldHome.isEmpty())
+            qunsetenv("QUENDLE_HOME");
+        else
+            qputenv("QUENDLE_HOME", oldHome);
+        resetCoreState();
+    }
+
+    void writeIni(const QByteArray& text)
+    {
+        QFile f(home.filePath("Quendle.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    StartupSettingsStatus run() { return ReadStartupSettings(prompter, *settings); }
+
+    QTemporaryDir home;
+    QTemporaryDir settingsDir;
+    QByteArray oldHome;
+    std::unique_ptr<config::UserSettings> settings;
+    ui::ScriptedPrompter prompter;
+};
+
+const QByteArray kMain = "[RegDB]\nMainDB=Driver=SQLite;Database=/reg/mdbs/main.sqlite\n";
+
+} // namespace
+
+TEST_F(StartupSettings, WithoutIniFileTheProgramEndsWithTheMessage)
+{
+    EXPECT_EQ(run(), StartupSettingsStatus::NoConnectionString);
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.lastMessage().text(), "No database connection string! Exiting ...");
+    EXPECT_EQ(prompter.lastMessage().title(), "Quendle");
+    EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Critical);
+    EXPECT_EQ(prompter.lastMessage().buttons(), ui::Buttons::OK);
+    // the settings read before the connection string take their defaults
+    const CoreState& st = coreState();
+    EXPECT_EQ(st.gstrAppPath, QDir::cleanPath(home.path()));
+    EXPECT_EQ(st.gstrRemoteObjectsHost, "");
+    EXPECT_EQ(st.gstrRegDBMode, "Not Available");
+    EXPECT_EQ(st.gstrRegistryName, "NOT FOUND");
+    EXPECT_EQ(st.gstrCatvalsPath, "Not Available");
+    EXPECT_EQ(st.gstrFennickConnect, "");
+    EXPECT_FALSE(st.gblnTimeOutOff);
+}
+
+TEST_F(StartupSettings, OnlyAMainConnectionStringGivesTheDefaults)
+{
+    writeIni(kMain);
+    EXPECT_EQ(run(), StartupSettingsStatus::Ok);
+    EXPECT_TRUE(prompter.messages().empty());
+    const CoreState& st = coreState();
+    EXPECT_EQ(st.gstrMainConnect, "Driver=SQLite;Database=/reg/mdbs/main.sqlite");
+    EXPECT_EQ(st.gstrRemoteObjectsHost, "");
+    EXPECT_EQ(st.gstrRegDBMode, "Not Available");
+    EXPECT_EQ(st.gstrFennickConnect, "");
+    EXPECT_EQ(st.gstrControlConnect, "");
+    EXPECT_EQ(st.gstrCatvalsConnect, "");
+    EXPECT_EQ(st.gstrDatabaseName, "");
+    EXPECT_EQ(st.gstrCatvalsPath, home.filePath("mdbs/catvals.sqlite"));
+    EXPECT_EQ(st.gstrHelpFile, home.filePath("Brixdocs/Brixhelp.HLP"));
+    EXPECT_EQ(ui::HelpService::helpFile(), st.gstrHelpFile);
+    EXPECT_EQ(st.gstrProjectColumns,
+              " Project1, Project2, Project3, Project4, Project5,project6, Project7, Project8, Project9, Project10, "
+              "project11, Project12, Project13, Project14, Project15, project16, Project17, Project18, Project19, "
+              "Project20 ");
+    EXPECT_TRUE(st.gblnTimeOutOff);
+}
+
+TEST_F(StartupSettings, ReadsEveryKey)
+{
+    writeIni("[Servers]\r\nbxRemoteObjects=  matcher01  \r\n"
+             "[RegDB]\r\nRegDBMode= Client Server \r\n"
+             "MainDB=Driver=PostgreSQL;Server=db1;Port=5432;Database=Cases;User=reg\r\n"
+             "[Databases]\r\nCatvals=Driver=SQLite;Database=/reg/cv.sqlite\r\n"
+             "Fennick=Driver=SQLite;Database=/reg/rules.sqlite\r\n"
+             "Control=Driver=SQLite;Database=/reg/control.sqlite\r\n");
+    settings->SaveSetting("Report", "RegistryName", "North Registry");
+    EXPECT_EQ(run(), StartupSettingsStatus::Ok);
+    const CoreState& st = coreState();
+    EXPECT_EQ(st.gstrRemoteObjectsHost, "matcher01");
+    EXPECT_EQ(st.gstrRegDBMode, "Client Server");
+    EXPECT_EQ(st.gstrDatabaseName, "Cases");
+    EXPECT_EQ(st.gstrRegistryName, "North Registry");
+    EXPECT_EQ(st.gstrCatvalsPath, "Driver=SQLite;Database=/reg/cv.sqlite");
+    EXPECT_EQ(st.gstrCatvalsConnect, "Driver=SQLite;Database=/reg/cv.sqlite");
+    EXPECT_EQ(st.gstrFennickConnect, "Driver=SQLite;Database=/reg/rules.sqlite");
+    EXPECT_EQ(st.gstrControlConnect, "Driver=SQLite;Database=/reg/control.sqlite");
+}
+
+TEST_F(StartupSettings, NotAvailableIsExactForTheHostAndCatvalsPathIgnoresCase)
+{
+    writeIni(kMain + "[Servers]\nbxRemoteObjects=not available\n[Databases]\nCatvals= NOT available \n");
+    EXPECT_EQ(run(), StartupSettingsStatus::Ok);
+    EXPECT_EQ(coreState().gstrRemoteObjectsHost, "not available"); // taken as a host name
+    EXPECT_EQ(coreState().gstrCatvalsPath, home.filePath("mdbs/catvals.sqlite"));
+    EXPECT_EQ(coreState().gstrCatvalsConnect, "NOT available");
+}
+
+TEST_F(StartupSettings, ScratchFilesOfThePreviousRunAreGone)
+{
+    writeIni(kMain);
+    const QString reports = home.filePath("mdbs/reports.sqlite");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "old-reports");
+        db.setDatabaseName(reports);
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec("CREATE TABLE tblOld (x INTEGER)");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("old-reports");
+    for (const char* name : {"QndProfile.txt", "mdbs/reports.sqlite-journal"}) {
+        QFile f(home.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+
+    EXPECT_EQ(run(), StartupSettingsStatus::Ok);
+    EXPECT_FALSE(QFile::exists(home.filePath("QndProfile.txt")));
+    EXPECT_FALSE(QFile::exists(home.filePath("mdbs/reports.sqlite-journal")));
+    ASSERT_TRUE(QFile::exists(reports));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "new-reports");
+        db.setDatabaseName(reports);
+        ASSERT_TRUE(db.open());
+        EXPECT_TRUE(db.tables().isEmpty());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("new-reports");
+}
+
+TEST_F(StartupSettings, AFailedStepIsShownAndStopsTheRest)
+{
+    writeIni(kMain);
+    ASSERT_TRUE(QDir(home.filePath("mdbs")).removeRecursively());
+    EXPECT_EQ(run(), StartupSettingsStatus::Failed);
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    const auto& m = prompter.lastMessage();
+    EXPECT_EQ(m.title(), "Quendle");
+    EXPECT_EQ(m.icon(), ui::Icon::Critical);
+    EXPECT_TRUE(m.text().startsWith("Path not found")) << m.text().toStdString();
+    EXPECT_TRUE(m.text().endsWith(")(76)") || m.text().endsWith("(76)")) << m.text().toStdString();
+    EXPECT_FALSE(m.text().contains(" (76)"));
+    EXPECT_EQ(coreState().gstrMainConnect, "");
+    EXPECT_EQ(coreState().gstrProjectColumns, "");
+    EXPECT_FALSE(coreState().gblnTimeOutOff);
+}
+
+TEST(DatabaseNameOf, CutsTheNameInClientServerModeOnly)
+{
+    struct Case {
+        const char* mode;
+        const char* connect;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Client Server", "Server=db1;database=Cases;User=reg", "Cases"},
+        {"Client Server", "Server=db1;DATABASE=Cases;", "Cases"},
+        {"Client Server", "Server=db1;Database=Cases", ""},      // no ";" follows
+        {"Client Server", "Server=db1;Database=;User=x", ""},     // empty name
+        {"Client Server", "Server=db1;User=reg", ""},
+        {"client server", "Server=db1;database=Cases;", ""},     // mode is exact
+        {"File Server", "Driver=SQLite;Database=/a/b.sqlite;", ""},
+        {"Not Available", "database=Cases;", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DatabaseNameOf(c.mode, c.connect), QString(c.expected)) << c.mode << " " << c.connect;
+}
+
+TEST(ProgramFolders, AreCreatedWhenMissing)
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath("registry");
+    ASSERT_TRUE(CreateProgramFolders(root));
+    for (const char* sub : {"mdbs", "edits", "PRINT", "IMPORTS", "Extracts", "EXPORTS"})
+        EXPECT_TRUE(QDir(root + "/" + sub).exists()) << sub;
+    EXPECT_TRUE(CreateProgramFolders(root)); // again: nothing to do
+
+    QFile blocker(dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString error;
+    EXPECT_FALSE(CreateProgramFolders(dir.filePath("file"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace quendle::ui {
+
+enum class Icon { None, Critical, Question, Exclamation, Information };
+
+enum class Buttons { OK, OKCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+
+enum class DefaultButton { First, Second, Third };
+
+// The button a person pressed; the values are the ones the program's message boxes return.
+enum class Answer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+// The application's title, which a message box without a title of its own carries.
+inline constexpr char16_t kApplicationTitle[] = u"Quendle";
+
+struct MessageRequest {
+    QString text;
+    QString title;
+    Icon icon = Icon::None;
+    Buttons buttons = Buttons::OK;
+    DefaultButton defaultButton = DefaultButton::First;
+};
+
+struct InputRequest {
+    QString prompt;
+    QString title;
+    QString defaultText;
+};
+
+struct FileDialogRequest {
+    enum class Kind { Open, Save };
+    Kind kind = Kind::Open;
+    QString title;
+    QString folder;     // where the dialog starts
+    QString fileName;   // proposed file name
+    QString filter;     // Qt filter text: "Text files (*.txt);;All files (*)"
+};
+
+// Everything that waits on a person: message boxes, input boxes and file dialogs.
+// Windows and routines ask through it, so that tests can answer from a script.
+class Prompter {
+public:
+    virtual ~Prompter() = default;
+
+    // A message box; an empty title becomes the application's title.
+    Answer msgBox(MessageRequest request);
+    Answer msgBox(const QString& text, Buttons buttons = Buttons::OK, Icon icon = Icon::None,
+                  const QString& title = {}, DefaultButton defaultButton = DefaultButton::First);
+
+    // An input box: the text typed, or nothing when cancelled.
+    std::optional<QString> inputBox(InputRequest request);
+    std::optional<QString> inputBox(const QString& prompt, const QString& title = {},
+                                    const QString& defaultText = {});
+
+    // A file dialog: the chosen path, or an empty text when cancelled.
+    QString openFileName(FileDialogRequest request);
+    QString saveFileName(FileDialogRequest request);
+
+protected:
+    virtual Answer showMessage(const MessageRequest& request) = 0;
+    virtual std::optional<QString> showInput(const InputRequest& request) = 0;
+    virtual QString showFileDialog(const FileDialogRequest& request) = 0;
+};
+
+// The buttons of a set, in order, and whether an answer is one of them.
+bool IsAnswerOf(Buttons buttons, Answer answer);
+Answer DefaultAnswer(Buttons buttons, DefaultButton defaultButton);
+
+// The prompter the program's windows and routines use (a QtPrompter unless replaced).
+Prompter& prompter();
+// Replaces it (tests install a ScriptedPrompter); nullptr restores the Qt one.
+void setPrompter(std::shared_ptr<Prompter> p);
+
+} // namespace quendle::ui

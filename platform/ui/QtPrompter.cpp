@@ -1,0 +1,103 @@
+#include "platform/ui/QtPrompter.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace quendle::ui {
+
+namespace {
+
+QMessageBox::Icon qtIcon(Icon icon)
+{
+    switch (icon) {
+    case Icon::Critical: return QMessageBox::Critical;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::Exclamation: return QMessageBox::Warning;
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonSpec {
+    Answer answer;
+    QMessageBox::StandardButton qt;
+};
+
+std::vector<ButtonSpec> buttonSpecs(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::OK: return {{Answer::OK, QMessageBox::Ok}};
+    case Buttons::OKCancel: return {{Answer::OK, QMessageBox::Ok}, {Answer::Cancel, QMessageBox::Cancel}};
+    case Buttons::AbortRetryIgnore:
+        return {{Answer::Abort, QMessageBox::Abort}, {Answer::Retry, QMessageBox::Retry},
+                {Answer::Ignore, QMessageBox::Ignore}};
+    case Buttons::YesNoCancel:
+        return {{Answer::Yes, QMessageBox::Yes}, {Answer::No, QMessageBox::No}, {Answer::Cancel, QMessageBox::Cancel}};
+    case Buttons::YesNo: return {{Answer::Yes, QMessageBox::Yes}, {Answer::No, QMessageBox::No}};
+    case Buttons::RetryCancel: return {{Answer::Retry, QMessageBox::Retry}, {Answer::Cancel, QMessageBox::Cancel}};
+    }
+    return {{Answer::OK, QMessageBox::Ok}};
+}
+
+} // namespace
+
+QtPrompter::QtPrompter(QWidget* parent)
+    : m_parent(parent)
+{
+}
+
+QWidget* QtPrompter::parentWidget() const
+{
+    return m_parent ? m_parent.data() : QApplication::activeWindow();
+}
+
+Answer QtPrompter::showMessage(const MessageRequest& request)
+{
+    QMessageBox box(qtIcon(request.icon), request.title, request.text, QMessageBox::NoButton, parentWidget());
+    const auto specs = buttonSpecs(request.buttons);
+    for (const ButtonSpec& s : specs)
+        box.addButton(s.qt);
+    const Answer def = DefaultAnswer(request.buttons, request.defaultButton);
+    for (const ButtonSpec& s : specs) {
+        if (s.answer == def)
+            box.setDefaultButton(s.qt);
+    }
+    const int pressed = box.exec();
+    for (const ButtonSpec& s : specs) {
+        if (pressed == s.qt)
+            return s.answer;
+    }
+    // Closed without a button (Escape or the close box): the set's cancelling answer.
+    for (Answer a : {Answer::Cancel, Answer::No, Answer::OK}) {
+        if (IsAnswerOf(request.buttons, a))
+            return a;
+    }
+    return specs.back().answer;
+}
+
+std::optional<QString> QtPrompter::showInput(const InputRequest& request)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parentWidget(), request.title, request.prompt, QLineEdit::Normal,
+                                               request.defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+QString QtPrompter::showFileDialog(const FileDialogRequest& request)
+{
+    QString start = request.folder;
+    if (!request.fileName.isEmpty())
+        start = start.isEmpty() ? request.fileName : QDir(start).filePath(request.fileName);
+    if (request.kind == FileDialogRequest::Kind::Save)
+        return QFileDialog::getSaveFileName(parentWidget(), request.title, start, request.filter);
+    return QFileDialog::getOpenFileName(parentWidget(), request.title, start, request.filter);
+}
+
+} // namespace quendle::ui

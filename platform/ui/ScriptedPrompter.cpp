@@ -1,0 +1,75 @@
+#include "platform/ui/ScriptedPrompter.h"
+
+namespace quendle::ui {
+
+ScriptedPrompter& ScriptedPrompter::answer(Answer a)
+{
+    m_answers.push_back(a);
+    return *this;
+}
+
+ScriptedPrompter& ScriptedPrompter::answerInput(std::optional<QString> text)
+{
+    m_inputAnswers.push_back(std::move(text));
+    return *this;
+}
+
+ScriptedPrompter& ScriptedPrompter::answerFile(QString path)
+{
+    m_fileAnswers.push_back(std::move(path));
+    return *this;
+}
+
+const ScriptedPrompter::ShownMessage& ScriptedPrompter::lastMessage() const
+{
+    if (m_messages.empty())
+        throw ScriptError("no message was shown");
+    return m_messages.back();
+}
+
+void ScriptedPrompter::clear()
+{
+    m_answers.clear();
+    m_inputAnswers.clear();
+    m_fileAnswers.clear();
+    m_messages.clear();
+    m_inputs.clear();
+    m_files.clear();
+}
+
+Answer ScriptedPrompter::showMessage(const MessageRequest& request)
+{
+    Answer a = Answer::OK;
+    if (request.buttons != Buttons::OK) {
+        if (m_answers.empty())
+            throw ScriptError("no answer queued for the message: " + request.text.toStdString());
+        a = m_answers.front();
+        if (!IsAnswerOf(request.buttons, a))
+            throw ScriptError("queued answer fits no button of the message: " + request.text.toStdString());
+        m_answers.pop_front();
+    }
+    m_messages.push_back(ShownMessage{request, a});
+    return a;
+}
+
+std::optional<QString> ScriptedPrompter::showInput(const InputRequest& request)
+{
+    if (m_inputAnswers.empty())
+        throw ScriptError("no answer queued for the input box: " + request.prompt.toStdString());
+    auto a = m_inputAnswers.front();
+    m_inputAnswers.pop_front();
+    m_inputs.push_back(ShownInput{request, a});
+    return a;
+}
+
+QString ScriptedPrompter::showFileDialog(const FileDialogRequest& request)
+{
+    if (m_fileAnswers.empty())
+        throw ScriptError("no answer queued for the file dialog: " + request.title.toStdString());
+    QString a = m_fileAnswers.front();
+    m_fileAnswers.pop_front();
+    m_files.push_back(ShownFileDialog{request, a});
+    return a;
+}
+
+} // namespace quendle::ui

@@ -1,0 +1,100 @@
+#include "platform/ui/Prompter.h"
+#include "platform/ui/QtPrompter.h"
+#include "platform/ui/ScriptedPrompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace quendle::ui;
+
+TEST(ScriptedPrompter, RecordsWhatIsShownAndAnswersFromTheQueue)
+{
+    ScriptedPrompter p;
+    p.answer(Answer::No).answer(Answer::Retry);
+
+    EXPECT_EQ(p.msgBox("Saved.", Buttons::OK, Icon::Information), Answer::OK); // OK alone takes no answer
+    EXPECT_EQ(p.msgBox("Void it?", Buttons::YesNo, Icon::Question, "Duplicate", DefaultButton::Second), Answer::No);
+    EXPECT_EQ(p.msgBox("Locked.", Buttons::RetryCancel, Icon::Exclamation, "Database Operation"), Answer::Retry);
+
+    ASSERT_EQ(p.messages().size(), 3u);
+    EXPECT_EQ(p.messages()[0].title(), "Quendle"); // no title of its own: the application's
+    EXPECT_EQ(p.messages()[0].icon(), Icon::Information);
+    EXPECT_EQ(p.messages()[1].text(), "Void it?");
+    EXPECT_EQ(p.messages()[1].title(), "Duplicate");
+    EXPECT_EQ(p.messages()[1].buttons(), Buttons::YesNo);
+    EXPECT_EQ(p.messages()[1].request.defaultButton, DefaultButton::Second);
+    EXPECT_EQ(p.lastMessage().answer, Answer::Retry);
+    EXPECT_EQ(p.pendingAnswers(), 0u);
+}
+
+TEST(ScriptedPrompter, FailsLoudlyOnAnUnexpectedQuestion)
+{
+    ScriptedPrompter p;
+    EXPECT_THROW(p.msgBox("Continue?", Buttons::YesNo), ScriptedPrompter::ScriptError);
+    p.answer(Answer::OK);
+    EXPECT_THROW(p.msgBox("Continue?", Buttons::YesNo), ScriptedPrompter::ScriptError);
+    EXPECT_THROW(p.inputBox("Name?"), ScriptedPrompter::ScriptError);
+    EXPECT_THROW(p.openFileName({}), ScriptedPrompter::ScriptError);
+}
+
+TEST(ScriptedPrompter, InputBoxesAndFileDialogs)
+{
+    ScriptedPrompter p;
+    p.answerInput(QString("1.05.00")).answerInput(std::nullopt).answerFile("/tmp/a.txd").answerFile("");
+    EXPECT_EQ(p.inputBox("Version?", {}, "1"), std::optional<QString>("1.05.00"));
+    EXPECT_EQ(p.inputBox("Again?", "Ask"), std::nullopt);
+    FileDialogRequest open;
+    open.title = "Import";
+    FileDialogRequest save;
+    save.title = "Save As";
+    save.filter = "Text (*.txt)";
+    EXPECT_EQ(p.openFileName(open), "/tmp/a.txd");
+    EXPECT_EQ(p.saveFileName(save), "");
+    ASSERT_EQ(p.inputs().size(), 2u);
+    EXPECT_EQ(p.inputs()[0].request.title, "Quendle");
+    EXPECT_EQ(p.inputs()[0].request.defaultText, "1");
+    ASSERT_EQ(p.fileDialogs().size(), 2u);
+    EXPECT_EQ(p.fileDialogs()[1].request.kind, FileDialogRequest::Kind::Save);
+    EXPECT_EQ(p.fileDialogs()[1].request.filter, "Text (*.txt)");
+}
+
+TEST(Prompter, DefaultAnswerFollowsTheDefaultButton)
+{
+    EXPECT_EQ(DefaultAnswer(Buttons::YesNo, DefaultButton::Second), Answer::No);
+    EXPECT_EQ(DefaultAnswer(Buttons::AbortRetryIgnore, DefaultButton::Third), Answer::Ignore);
+    EXPECT_EQ(DefaultAnswer(Buttons::OK, DefaultButton::Third), Answer::OK);
+    EXPECT_TRUE(IsAnswerOf(Buttons::YesNoCancel, Answer::Cancel));
+    EXPECT_FALSE(IsAnswerOf(Buttons::YesNo, Answer::Cancel));
+}
+
+TEST(Prompter, ProgramPrompterCanBeReplaced)
+{
+    auto scripted = std::make_shared<ScriptedPrompter>();
+    setPrompter(scripted);
+    prompter().msgBox("Hello");
+    EXPECT_EQ(scripted->messages().size(), 1u);
+    setPrompter(nullptr);
+}
+
+TEST(QtPrompter, ShowsAQtMessageBoxAndReturnsTheButtonPressed)
+{
+    QtPrompter p;
+    QString seenTitle, seenText;
+    QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seenTitle = box->windowTitle();
+        seenText = box->text();
+        seenIcon = box->icon();
+        box->button(QMessageBox::No)->click();
+    });
+    const Answer a = p.msgBox("Delete the case?", Buttons::YesNo, Icon::Question, "Confirm");
+    EXPECT_EQ(a, Answer::No);
+    EXPECT_EQ(seenTitle, "Confirm");
+    EXPECT_EQ(seenText, "Delete the case?");
+    EXPECT_EQ(seenIcon, QMessageBox::Question);
+}
