@@ -1,6 +1,7 @@
 #include "platform/report/ReportRenderer.h"
 
 #include "platform/error/AppError.h"
+#include "platform/print/PrintFonts.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -14,29 +15,9 @@ namespace {
 
 constexpr int kErrPrinter = 482; // "Printer error"
 
-// Where Arial is not installed, the fonts made to its widths come first, then a narrow sans serif,
-// so that texts keep to the boxes the layouts give them.
-void addArialSubstitutes()
-{
-    static const bool done = [] {
-        const QString arial = QStringLiteral("Arial");
-        if (QFont::substitutes(arial).isEmpty())
-            QFont::insertSubstitutions(arial, {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                                               QStringLiteral("DejaVu Sans Condensed")});
-        return true;
-    }();
-    (void)done;
-}
-
 QFont toQFont(const Font& f)
 {
-    addArialSubstitutes();
-    QFont font(f.family);
-    font.setPointSizeF(f.pointSize > 0 ? f.pointSize : 8.25);
-    font.setBold(f.bold);
-    font.setItalic(f.italic);
-    font.setUnderline(f.underline);
-    return font;
+    return print::printFont(f.family, f.pointSize > 0 ? f.pointSize : 8.25, f.bold, f.italic, f.underline);
 }
 
 int horizontalFlag(Alignment a)
