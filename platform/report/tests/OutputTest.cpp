@@ -4,7 +4,10 @@
 #include "platform/report/ReportRenderer.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include "platform/report/tests/QtPrinters.h"
@@ -92,4 +95,71 @@ TEST(ReportOutput, PreviewWindowCarriesTitleAndPageSetup)
     EXPECT_EQ(dialog->windowTitle(), "Sample Report");
     EXPECT_EQ(dialog->printer()->pageLayout().orientation(), QPageLayout::Landscape);
     EXPECT_TRUE(dialog->printer()->fullPage());
+}
+
+TEST(ReportOutput, PreviewPaintsEveryPage)
+{
+    ReportDefinition r("rptSample");
+    r.setTitle("DataReport1");
+    r.setOrientation(Orientation::Landscape);
+    r.addSection(SectionKind::Detail, "Section1", 300).addTextBox("txtName", {0, 0, 3000, 285}, "Name");
+    DataTable data({"Name"});
+    for (int i = 0; i < 60; ++i)
+        data.addRow({QStringLiteral("Row %1").arg(i)});
+    r.setDataSource(data);
+    QPrintPreviewDialog* dialog = showPreview(r, nullptr, PreviewMode::Modeless);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "DataReport1");
+    auto* widget = dialog->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(widget, nullptr);
+    widget->updatePreview();
+    EXPECT_EQ(widget->pageCount(), paginate(r).pageCount());
+    EXPECT_EQ(widget->pageCount(), 2);
+    delete dialog;
+}
+
+namespace {
+
+// Columns of the image that hold ink between two rows.
+std::pair<int, int> inkColumns(const QImage& image, int top, int bottom)
+{
+    int first = image.width(), last = -1;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+} // namespace
+
+TEST(ReportOutput, PaintsTextsWhereTheirAlignmentPutsThem)
+{
+    Page page;
+    const Font font{"Arial", 10};
+    // Boxes 1440 twips wide at 100 dots per inch: 100 dots, rows 0-40, 50-90, 100-140 dots.
+    page.texts.push_back(TextItem{{0, 0, 1440, 576}, "ab", font, Alignment::Left, "S", "left"});
+    page.texts.push_back(TextItem{{0, 720, 1440, 576}, "ab", font, Alignment::Right, "S", "right"});
+    page.texts.push_back(TextItem{{0, 1440, 1440, 576}, "ab", font, Alignment::Center, "S", "centre"});
+    page.lines.push_back(LineItem{QLine(0, 2160, 1440, 2160), 15, "S", "Line1"});
+    QImage image(200, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        paintPage(p, page, 100.0 / 1440, 100.0 / 1440);
+    }
+    const auto [l1, l2] = inkColumns(image, 0, 40);
+    const auto [r1, r2] = inkColumns(image, 50, 90);
+    const auto [c1, c2] = inkColumns(image, 100, 140);
+    EXPECT_LT(l1, 5);
+    EXPECT_LT(l2, 40);
+    EXPECT_GT(r1, 60);
+    EXPECT_LE(r2, 101);
+    EXPECT_NEAR((c1 + c2) / 2.0, 50, 4);
+    const auto [line1, line2] = inkColumns(image, 148, 152);
+    EXPECT_LE(line1, 1);
+    EXPECT_GE(line2, 99);
 }
