@@ -1,5 +1,7 @@
 #include "platform/print/PrintSurface.h"
 
+#include "platform/error/AppError.h"
+
 #include <cmath>
 
 namespace quendle::print {
@@ -13,6 +15,25 @@ double PrintSurface::centredX(const QString& text) const
 {
     // std::nearbyint rounds halves to even in the default rounding mode.
     return std::nearbyint(scaleWidth() / 2.0) - std::nearbyint(textWidth(text) / 2.0);
+}
+
+template <typename Step>
+void PrintSurface::guarded(Step step)
+{
+    try {
+        step();
+    } catch (const AppError&) {
+        killDoc();
+        throw;
+    }
+}
+
+void PrintSurface::resetJob()
+{
+    m_jobOpen = false;
+    m_page = 1;
+    m_x = 0;
+    m_y = 0;
 }
 
 void PrintSurface::ensureJob()
@@ -36,21 +57,25 @@ void PrintSurface::breakPageIfFull()
 
 void PrintSurface::print(const QString& text)
 {
-    ensureJob();
-    breakPageIfFull();
-    if (!text.isEmpty())
-        drawText(m_x, m_y, text, m_font);
-    lineEnded();
+    guarded([&] {
+        ensureJob();
+        breakPageIfFull();
+        if (!text.isEmpty())
+            drawText(m_x, m_y, text, m_font);
+        lineEnded();
+    });
     m_x = 0;
     m_y += textHeight();
 }
 
 void PrintSurface::printInline(const QString& text)
 {
-    ensureJob();
-    breakPageIfFull();
-    if (!text.isEmpty())
-        drawText(m_x, m_y, text, m_font);
+    guarded([&] {
+        ensureJob();
+        breakPageIfFull();
+        if (!text.isEmpty())
+            drawText(m_x, m_y, text, m_font);
+    });
     m_x += textWidth(text);
 }
 
@@ -64,8 +89,10 @@ void PrintSurface::tab(int column)
 
 void PrintSurface::newPage()
 {
-    ensureJob();
-    beginNextPage();
+    guarded([&] {
+        ensureJob();
+        beginNextPage();
+    });
     ++m_page;
     m_x = 0;
     m_y = 0;
@@ -75,11 +102,16 @@ void PrintSurface::endDoc()
 {
     if (!m_jobOpen)
         return;
-    m_jobOpen = false;
-    m_page = 1;
-    m_x = 0;
-    m_y = 0;
-    finishJob();
+    resetJob();
+    guarded([&] { finishJob(); });
+}
+
+void PrintSurface::killDoc()
+{
+    if (!m_jobOpen)
+        return;
+    resetJob();
+    abortJob();
 }
 
 } // namespace quendle::print

@@ -22,7 +22,8 @@ struct PrintFont {
 // moves to the next line after each print, a current font, new pages and the end of the job.
 // The job starts with the first output; ending it sends it, and the next output starts a new job at
 // page 1. Printing below the bottom of the page starts a new page first.
-// Backends raise an AppError (number 482, "Printer error") when the printer refuses the job or a page.
+// Backends raise an AppError (number 482, "Printer error") when the printer refuses the job, a page or
+// a text; the job is then abandoned, so that the next output starts a new one.
 class PrintSurface {
 public:
     virtual ~PrintSurface() = default;
@@ -76,12 +77,15 @@ public:
     int page() const { return m_page; }
     // Ends the job and sends it to the printer; does nothing when nothing was printed.
     void endDoc();
+    // Abandons the job: nothing of it is printed.
+    void killDoc();
     bool jobOpen() const { return m_jobOpen; }
 
 protected:
     virtual void beginJob(QPageSize::PageSizeId paper) = 0;
     virtual void beginNextPage() = 0;
     virtual void finishJob() = 0;
+    virtual void abortJob() = 0;
     virtual void drawText(double x, double y, const QString& text, const PrintFont& font) = 0;
     // After a printed line ends, before the position moves down.
     virtual void lineEnded() {}
@@ -93,6 +97,10 @@ protected:
 private:
     void ensureJob();
     void breakPageIfFull();
+    void resetJob();
+    // Runs a step of the job; a failure abandons the job before it is passed on.
+    template <typename Step>
+    void guarded(Step step);
 
     PrintFont m_font;
     QPageSize::PageSizeId m_paper = QPageSize::Letter;

@@ -30,10 +30,7 @@ PrinterSurface::PrinterSurface(QPrinter& printer) : m_printer(printer) {}
 PrinterSurface::~PrinterSurface()
 {
     // A job left open is abandoned rather than sent half-made.
-    if (m_painter.isActive()) {
-        m_printer.abort();
-        m_painter.end();
-    }
+    PrinterSurface::abortJob();
 }
 
 QString PrinterSurface::deviceName() const
@@ -74,6 +71,14 @@ void PrinterSurface::finishJob()
 {
     if (!m_painter.end())
         printerError(QStringLiteral("the job did not finish."));
+}
+
+void PrinterSurface::abortJob()
+{
+    if (m_painter.isActive()) {
+        m_printer.abort();
+        m_painter.end();
+    }
 }
 
 void PrinterSurface::drawText(double x, double y, const QString& text, const PrintFont& font)

@@ -24,6 +24,7 @@ protected:
     void beginJob(QPageSize::PageSizeId paper) override;
     void beginNextPage() override;
     void finishJob() override;
+    void abortJob() override;
     void drawText(double x, double y, const QString& text, const PrintFont& font) override;
     double measureWidth(const QString& text, const PrintFont& font) const override;
     double averageWidth(const PrintFont& font) const override;

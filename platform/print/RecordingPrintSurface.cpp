@@ -56,6 +56,13 @@ void RecordingPrintSurface::finishJob()
     m_open = PrintJob{};
 }
 
+void RecordingPrintSurface::abortJob()
+{
+    flushLine();
+    m_aborted.push_back(std::move(m_open));
+    m_open = PrintJob{};
+}
+
 void RecordingPrintSurface::drawText(double x, double y, const QString& text, const PrintFont& font)
 {
     if (m_failAfter >= 0 && m_texts >= m_failAfter)

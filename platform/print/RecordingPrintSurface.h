@@ -47,6 +47,8 @@ public:
     // Jobs ended by endDoc(), and the pages of the job still open.
     const std::vector<PrintJob>& jobs() const { return m_jobs; }
     const PrintJob& openJob() const { return m_open; }
+    // Jobs abandoned by killDoc() or a failure, as far as they got.
+    const std::vector<PrintJob>& abortedJobs() const { return m_aborted; }
     // The paper each ended job was started on.
     const std::vector<QPageSize::PageSizeId>& jobPapers() const { return m_papers; }
 
@@ -58,6 +60,7 @@ protected:
     void beginJob(QPageSize::PageSizeId paper) override;
     void beginNextPage() override;
     void finishJob() override;
+    void abortJob() override;
     void drawText(double x, double y, const QString& text, const PrintFont& font) override;
     void lineEnded() override;
     double measureWidth(const QString& text, const PrintFont& font) const override;
@@ -72,6 +75,7 @@ private:
     QString m_port;
     QSizeF m_area{12240 - 720, 15840 - 720};
     std::vector<PrintJob> m_jobs;
+    std::vector<PrintJob> m_aborted;
     std::vector<QPageSize::PageSizeId> m_papers;
     PrintJob m_open;
     QPageSize::PageSizeId m_openPaper = QPageSize::Letter;

@@ -116,11 +116,12 @@ TEST(RecordingPrintSurface, PrintingBelowTheBottomStartsANewPage)
     EXPECT_EQ(job.pages[2].lines.back().pieces.at(0).x, 400);
 }
 
-TEST(RecordingPrintSurface, AFailingPrinterRaisesThePrinterError)
+TEST(RecordingPrintSurface, AFailingPrinterAbandonsTheJobAndTheNextJobStartsAfresh)
 {
     RecordingPrintSurface p;
     p.failAfterTexts(2);
     p.print("a");
+    p.newPage();
     p.print("b");
     try {
         p.print("c");
@@ -128,8 +129,28 @@ TEST(RecordingPrintSurface, AFailingPrinterRaisesThePrinterError)
     } catch (const AppError& e) {
         EXPECT_EQ(e.number(), 482);
     }
-    p.endDoc(); // the job can still be closed
-    EXPECT_EQ(p.jobs().at(0).pages.at(0).texts(), (QStringList{"a", "b"}));
+    EXPECT_FALSE(p.jobOpen());
+    EXPECT_EQ(p.page(), 1);
+    EXPECT_TRUE(p.jobs().empty());
+    ASSERT_EQ(p.abortedJobs().size(), 1u);
+    EXPECT_EQ(p.abortedJobs()[0].pages.size(), 2u);
+
+    p.failAfterTexts(-1); // the printer is back: the next job prints from page 1
+    p.print("d");
+    p.endDoc();
+    ASSERT_EQ(p.jobs().size(), 1u);
+    EXPECT_EQ(p.jobs()[0].pages.size(), 1u);
+    EXPECT_EQ(p.jobs()[0].pages[0].texts(), QStringList{"d"});
+}
+
+TEST(RecordingPrintSurface, KillDocAbandonsTheJob)
+{
+    RecordingPrintSurface p;
+    p.print("draft");
+    p.killDoc();
+    p.endDoc();
+    EXPECT_TRUE(p.jobs().empty());
+    EXPECT_EQ(p.abortedJobs().size(), 1u);
 }
 
 TEST(PrinterSurface, PrintsPagesToAPdfPrinter)
