@@ -1,5 +1,7 @@
 #include "platform/report/ValueFormat.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 
 namespace quendle::report {
@@ -60,11 +62,20 @@ bool toDateTime(const QVariant& v, QDateTime& out)
     }
 }
 
+// The locale's long time form without the time zone that Qt's long form carries.
+QString longTime(const QTime& time, const QLocale& locale)
+{
+    static const QRegularExpression zone(QStringLiteral("\\s*t+"));
+    QString pattern = locale.timeFormat(QLocale::LongFormat);
+    pattern.remove(zone);
+    return locale.toString(time, pattern.trimmed());
+}
+
 QString generalDate(const QDateTime& dt, const QLocale& locale)
 {
     QString s = locale.toString(dt.date(), QLocale::ShortFormat);
     if (dt.time() != QTime(0, 0))
-        s += QLatin1Char(' ') + locale.toString(dt.time(), QLocale::LongFormat);
+        s += QLatin1Char(' ') + longTime(dt.time(), locale);
     return s;
 }
 
@@ -213,7 +224,7 @@ QString generalForm(const QVariant& value, const QLocale& locale)
     if (value.typeId() == QMetaType::QDateTime)
         return generalDate(value.toDateTime(), locale);
     if (value.typeId() == QMetaType::QTime)
-        return locale.toString(value.toTime(), QLocale::LongFormat);
+        return longTime(value.toTime(), locale);
     return value.toString();
 }
 
@@ -253,7 +264,7 @@ QString formatValue(const QVariant& value, const QString& format, const QLocale&
     if (named == QLatin1String("short time"))
         return toDateTime(value, dt) ? locale.toString(dt.time(), QLocale::ShortFormat) : generalForm(value, locale);
     if (named == QLatin1String("long time"))
-        return toDateTime(value, dt) ? locale.toString(dt.time(), QLocale::LongFormat) : generalForm(value, locale);
+        return toDateTime(value, dt) ? longTime(dt.time(), locale) : generalForm(value, locale);
 
     const bool numberPattern = format.contains(QLatin1Char('0')) || format.contains(QLatin1Char('#'));
     if (numberPattern) {

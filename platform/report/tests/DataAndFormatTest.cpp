@@ -75,6 +75,10 @@ TEST(FormatValue, GivesTheTextsOfTheFormats)
         {QDate(2003, 1, 5), "Short Date", c.toString(QDate(2003, 1, 5), QLocale::ShortFormat)},
         {QDate(2003, 1, 5), "", c.toString(QDate(2003, 1, 5), QLocale::ShortFormat)},
         {QDate(2003, 1, 5), "Long Date", c.toString(QDate(2003, 1, 5), QLocale::LongFormat)},
+        {QDateTime(QDate(2003, 1, 5), QTime(0, 0)), "", c.toString(QDate(2003, 1, 5), QLocale::ShortFormat)},
+        {QDateTime(QDate(2003, 1, 5), QTime(14, 7, 9)), "",
+         c.toString(QDate(2003, 1, 5), QLocale::ShortFormat) + " 14:07:09"}, // no time zone
+        {QTime(9, 5, 0), "Long Time", "09:05:00"},
     };
     for (const FormatCase& fc : cases)
         EXPECT_EQ(formatValue(fc.value, fc.format, c), fc.expected)
