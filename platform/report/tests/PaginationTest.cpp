@@ -365,3 +365,33 @@ TEST(ReportDefinition, NamesThatFindNothingRaiseErrors)
         EXPECT_TRUE(e.description().contains("Nope"));
     }
 }
+
+TEST(Pagination, ReportWhoseContentIsAllCaptionsPrintsOnePageWhateverTheRows)
+{
+    // A one-page summary: the values are captions set by the caller; the rows print nothing.
+    ReportDefinition r("rptSummary");
+    r.addSection(SectionKind::ReportHeader, "Section4", 900)
+        .addLabel("lblRegistryName", {0, 400, 8000, 300}, "")
+        .setAlignment(Alignment::Center);
+    r.addSection(SectionKind::PageHeader, "Section2", 0);
+    r.addSection(SectionKind::Detail, "Section1", 0);
+    Section& pf = r.addSection(SectionKind::PageFooter, "Section3", 500);
+    pf.addLabel("lblDate", {0, 100, 3000, 285}, "DATE: %d");
+    pf.addLabel("lblPage", {6000, 100, 2000, 285}, "Page %p of %P");
+    Section& rf = r.addSection(SectionKind::ReportFooter, "Section5", 2000);
+    rf.addLabel("Label1", {0, 0, 5000, 285}, "A.    Total PATIENTS in Database");
+    rf.addLabel("lblCountPatient", {5000, 0, 1500, 285}, "").setAlignment(Alignment::Right);
+    DataTable data({"countpending"});
+    for (int i = 0; i < 500; ++i)
+        data.addRow({i});
+    r.setDataSource(data);
+    r.setCaption("lblRegistryName", "Ostmark Cancer Registry");
+    r.setCaption("lblCountPatient", "3");
+    const Document doc = paginate(r, kNow, QLocale::c());
+    ASSERT_EQ(doc.pageCount(), 1);
+    EXPECT_EQ(doc.pages[0].sectionNames(), (QStringList{"Section4", "Section5", "Section3"}));
+    EXPECT_EQ(doc.textsOf("Label1"), QStringList{"A.    Total PATIENTS in Database"});
+    EXPECT_EQ(doc.textsOf("lblCountPatient"), QStringList{"3"});
+    EXPECT_EQ(doc.textsOf("lblPage"), QStringList{"Page 1 of 1"});
+    EXPECT_EQ(doc.textsOf("lblDate"), QStringList{"DATE: " + QLocale::c().toString(kNow.date(), QLocale::ShortFormat)});
+}
