@@ -109,3 +109,33 @@ TEST(EngineError, GuardedPassesResultsThrough)
 {
     EXPECT_EQ(guarded("F", HelpRule::Keep, 0, [] { return 7; }), 7);
 }
+
+#include "logic_engine/interface/ErrorReports.h"
+
+TEST(ErrorReports, EngineReportShowsTwoBoxesWithTheSmallNumber)
+{
+    const EngineError e = passOn(EngineError::raised(941, "GetConnection", "LinkageRules ADO Connection is nothing.", 0),
+                                 "GetConnection", HelpRule::IfNoContext, 10021);
+    RecordingNotifier n;
+    showAll(n, engineErrorReport(e, "fnkInitialize"));
+    ASSERT_EQ(n.shown().size(), 2u);
+    const Notice& general = n.shown()[0];
+    EXPECT_EQ(general.text,
+              "Source: GetConnection\r\nfnkInitialize\r\nGetConnection\r\nLinkageRules ADO Connection is nothing.(941)");
+    EXPECT_EQ(general.title, "FennickHelp - help button is general");
+    EXPECT_EQ(general.icon, Notice::Icon::Critical);
+    EXPECT_TRUE(general.helpButton);
+    EXPECT_EQ(general.helpFile, "FennickHelp.hlp");
+    EXPECT_EQ(general.helpContext, 3);
+    const Notice& low = n.shown()[1];
+    EXPECT_EQ(low.text, "fnkInitialize\r\nGetConnection\r\nLinkageRules ADO Connection is nothing.(941)");
+    EXPECT_EQ(low.title, "Help button shows low level help.  Source:GetConnection");
+    EXPECT_EQ(low.icon, Notice::Icon::Information);
+    EXPECT_EQ(low.helpContext, 10021);
+
+    const AppError runtime(13, "Fennick1", "Type mismatch");
+    EXPECT_EQ(errorLine(runtime, "fnkInitialize"), "fnkInitialize\r\nType mismatch(13)");
+    const Notice simple = simpleErrorReport(runtime);
+    EXPECT_EQ(simple.text, "Type mismatch");
+    EXPECT_EQ(simple.buttons, Notice::Buttons::Ok);
+}
