@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 
 namespace quendle {
 
@@ -53,6 +54,12 @@ private:
     double m_double = 0;
     QString m_string;
 };
+
+// For test output.
+inline void PrintTo(const Variant& v, std::ostream* os)
+{
+    *os << v.debugText().toStdString();
+}
 
 namespace vb {
 
