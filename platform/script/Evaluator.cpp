@@ -450,6 +450,10 @@ const Function* findFunction(const QString& name)
 
 // ---- Evaluation -------------------------------------------------------------------------------
 
+// A quoted number against a number literal compares numerically ("04" = 4), as VBScript
+// converts a text compared with a literal; other texts sort above numbers without an error.
+constexpr vb::MixedCompare kMixed = vb::MixedCompare::NumericText;
+
 Variant apply(Tok op, const Variant& a, const Variant& b)
 {
     using vb::Comparison;
@@ -462,12 +466,12 @@ Variant apply(Tok op, const Variant& a, const Variant& b)
     case Tok::Plus: return vb::add(a, b);
     case Tok::Minus: return vb::subtract(a, b);
     case Tok::Amp: return vb::concat(a, b);
-    case Tok::Eq: return vb::compareOp(Comparison::Equal, a, b);
-    case Tok::Ne: return vb::compareOp(Comparison::NotEqual, a, b);
-    case Tok::Lt: return vb::compareOp(Comparison::Less, a, b);
-    case Tok::Le: return vb::compareOp(Comparison::LessOrEqual, a, b);
-    case Tok::Gt: return vb::compareOp(Comparison::Greater, a, b);
-    case Tok::Ge: return vb::compareOp(Comparison::GreaterOrEqual, a, b);
+    case Tok::Eq: return vb::compareOp(Comparison::Equal, a, b, CompareMode::Binary, kMixed);
+    case Tok::Ne: return vb::compareOp(Comparison::NotEqual, a, b, CompareMode::Binary, kMixed);
+    case Tok::Lt: return vb::compareOp(Comparison::Less, a, b, CompareMode::Binary, kMixed);
+    case Tok::Le: return vb::compareOp(Comparison::LessOrEqual, a, b, CompareMode::Binary, kMixed);
+    case Tok::Gt: return vb::compareOp(Comparison::Greater, a, b, CompareMode::Binary, kMixed);
+    case Tok::Ge: return vb::compareOp(Comparison::GreaterOrEqual, a, b, CompareMode::Binary, kMixed);
     case Tok::KwAnd: return vb::logicalAnd(a, b);
     case Tok::KwOr: return vb::logicalOr(a, b);
     case Tok::KwXor: return vb::logicalXor(a, b);

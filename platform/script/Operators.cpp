@@ -220,9 +220,9 @@ Variant concat(const Variant& a, const Variant& b)
     return Variant(textOf(a) + textOf(b));
 }
 
-Variant compareOp(Comparison op, const Variant& a, const Variant& b, CompareMode mode)
+Variant compareOp(Comparison op, const Variant& a, const Variant& b, CompareMode mode, MixedCompare mixed)
 {
-    const auto c = compare(a, b, mode);
+    const auto c = compare(a, b, mode, mixed);
     if (!c)
         return Variant::null();
     switch (op) {

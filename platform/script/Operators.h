@@ -20,7 +20,8 @@ Variant concat(const Variant& a, const Variant& b);    // & (Null & Null is Null
 
 enum class Comparison { Equal, NotEqual, Less, LessOrEqual, Greater, GreaterOrEqual };
 // A Boolean, or Null when either side is Null.
-Variant compareOp(Comparison op, const Variant& a, const Variant& b, CompareMode mode = CompareMode::Binary);
+Variant compareOp(Comparison op, const Variant& a, const Variant& b, CompareMode mode = CompareMode::Binary,
+                  MixedCompare mixed = MixedCompare::NumberBelowText);
 
 // Logical on two Booleans, bitwise on 32-bit whole numbers otherwise.
 Variant logicalNot(const Variant& a);

@@ -244,7 +244,7 @@ bool cbool(const Variant& v)
     }
 }
 
-std::optional<int> compare(const Variant& a, const Variant& b, CompareMode mode)
+std::optional<int> compare(const Variant& a, const Variant& b, CompareMode mode, MixedCompare mixed)
 {
     if (a.isNull() || b.isNull())
         return std::nullopt;
@@ -260,19 +260,19 @@ std::optional<int> compare(const Variant& a, const Variant& b, CompareMode mode)
         const int flip = aText ? 1 : -1; // result is "text compared with other"
         if (other.isEmpty())
             return flip * sign(text.stringValue().isEmpty() ? 0 : 1);
-        if (auto n = parseNumber(text.stringValue())) {
+        if (auto n = mixed == MixedCompare::NumericText ? parseNumber(text.stringValue()) : std::nullopt) {
             const double o = numberOf(other);
             return flip * (*n < o ? -1 : (*n > o ? 1 : 0));
         }
-        return flip; // a text that is no number sorts above every number
+        return flip; // the text sorts above the number
     }
     const double x = numberOf(a), y = numberOf(b);
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-bool equals(const Variant& a, const Variant& b, CompareMode mode)
+bool equals(const Variant& a, const Variant& b, CompareMode mode, MixedCompare mixed)
 {
-    const auto c = compare(a, b, mode);
+    const auto c = compare(a, b, mode, mixed);
     return c && *c == 0;
 }
 

@@ -92,13 +92,19 @@ std::int64_t roundToEven(double d, std::int64_t lo, std::int64_t hi);
 // The text VB gives a Double: up to 15 significant digits, exponent form when very large or small.
 QString formatDouble(double d);
 
+// How a number compares with a text. Variants in VB compare a number below any text; the
+// expression evaluator compares a text that reads as a number numerically, as VBScript does with
+// literals, and any other text above every number.
+enum class MixedCompare { NumberBelowText, NumericText };
+
 // --- Comparison as VB's "=" and "<" do it: nullopt when either side is Null, else <0, 0 or >0.
 // Numbers compare numerically (Booleans as -1 and 0); texts by the mode; Empty counts as 0
-// against a number and as "" against a text. A text that reads as a number compares with a
-// number numerically; any other text sorts above every number.
-std::optional<int> compare(const Variant& a, const Variant& b, CompareMode mode = CompareMode::Binary);
+// against a number and as "" against a text; a number against a text by `mixed`.
+std::optional<int> compare(const Variant& a, const Variant& b, CompareMode mode = CompareMode::Binary,
+                           MixedCompare mixed = MixedCompare::NumberBelowText);
 // a = b with VB's rules; Null on either side gives false (a test against Null never holds).
-bool equals(const Variant& a, const Variant& b, CompareMode mode = CompareMode::Binary);
+bool equals(const Variant& a, const Variant& b, CompareMode mode = CompareMode::Binary,
+            MixedCompare mixed = MixedCompare::NumberBelowText);
 
 // --- Text helpers as VB has them. Positions are 1-based.
 QString trim(const QString& s);   // blanks only, not tabs

@@ -119,35 +119,42 @@ TEST(VariantConversion, ValAndIsNumeric)
 TEST(VariantCompare, FollowsVbRules)
 {
     using M = vb::CompareMode;
+    constexpr auto Below = vb::MixedCompare::NumberBelowText;
+    constexpr auto Numeric = vb::MixedCompare::NumericText;
     struct Case {
         Variant a, b;
         M mode;
+        vb::MixedCompare mixed;
         std::optional<int> expected;
     };
     const Case cases[] = {
-        {"4", 4, M::Binary, 0},          // a numeric text against a number compares numerically
-        {"04", 4, M::Binary, 0},
-        {"4 ", 4, M::Binary, 0},
-        {"A", 1, M::Binary, 1},          // any other text sorts above numbers
-        {1, "A", M::Binary, -1},
-        {"", 0, M::Binary, 1},
-        {"a", "A", M::Binary, 1},
-        {"a", "A", M::Text, 0},
-        {"B", "a", M::Binary, -1},       // by character code
-        {"B", "a", M::Text, 1},
-        {"10", "9", M::Binary, -1},      // texts compare as texts
-        {10, 9, M::Binary, 1},
-        {Variant(), "", M::Binary, 0},
-        {Variant(), 0, M::Binary, 0},
-        {Variant(), "x", M::Binary, -1},
-        {true, -1, M::Binary, 0},
-        {Variant::integer(2), 2.0, M::Binary, 0},
-        {Variant::null(), 1, M::Binary, std::nullopt},
-        {Variant::null(), Variant::null(), M::Binary, std::nullopt},
+        {"4", 4, M::Binary, Numeric, 0},       // a numeric text against a number compares numerically
+        {"04", 4, M::Binary, Numeric, 0},
+        {"4 ", 4, M::Binary, Numeric, 0},
+        {"5", 40, M::Binary, Numeric, -1},
+        {"A", 1, M::Binary, Numeric, 1},       // any other text sorts above numbers
+        {1, "A", M::Binary, Numeric, -1},
+        {"", 0, M::Binary, Numeric, 1},
+        {"4", 4, M::Binary, Below, 1},         // variants: a number is below any text
+        {4, "5", M::Binary, Below, -1},
+        {40, "5", M::Binary, Below, -1},
+        {"a", "A", M::Binary, Below, 1},
+        {"a", "A", M::Text, Below, 0},
+        {"B", "a", M::Binary, Below, -1},      // by character code
+        {"B", "a", M::Text, Below, 1},
+        {"10", "9", M::Binary, Numeric, -1},   // texts compare as texts
+        {10, 9, M::Binary, Below, 1},
+        {Variant(), "", M::Binary, Below, 0},
+        {Variant(), 0, M::Binary, Below, 0},
+        {Variant(), "x", M::Binary, Below, -1},
+        {true, -1, M::Binary, Below, 0},
+        {Variant::integer(2), 2.0, M::Binary, Below, 0},
+        {Variant::null(), 1, M::Binary, Below, std::nullopt},
+        {Variant::null(), Variant::null(), M::Binary, Numeric, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.a.debugText() + " vs " + c.b.debugText()).toStdString());
-        EXPECT_EQ(vb::compare(c.a, c.b, c.mode), c.expected);
+        EXPECT_EQ(vb::compare(c.a, c.b, c.mode, c.mixed), c.expected);
     }
     EXPECT_FALSE(vb::equals(Variant::null(), Variant::null()));
 }
