@@ -59,6 +59,20 @@ bool IsInList(Variant& value, const std::vector<Variant>& list, bool normalise)
     return false;
 }
 
+bool PieceNeedsEvaluation(const Variant& result)
+{
+    if (result.isNull())
+        return false;
+    if (result.isString()) {
+        const QString t = vb::trim(result.stringValue());
+        if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            return false;
+        if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return vb::cdbl(result) != -1.0; // a text that is no number raises 13 here
+}
+
 Variant ExpandCondition(const QString& piece)
 {
     const qsizetype eq = piece.indexOf(QLatin1Char('='));

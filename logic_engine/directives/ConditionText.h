@@ -34,4 +34,9 @@ bool IsInList(Variant& value, const std::vector<Variant>& list, bool normalise);
 // so that the left operand is not lost.
 Variant ExpandCondition(const QString& piece);
 
+// Whether a piece is to be evaluated again for the next candidate row: not once its result is
+// true (True or -1) or Null; again when it is Empty, False or another number. A result that is
+// a text reading as no number raises 13 (type mismatch).
+bool PieceNeedsEvaluation(const Variant& result);
+
 } // namespace quendle::fennick

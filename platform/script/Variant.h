@@ -22,6 +22,9 @@ public:
     Variant(double d) : m_type(Type::Double), m_double(d) {}
     Variant(QString s) : m_type(Type::String), m_string(std::move(s)) {}
     Variant(const char* s) : m_type(Type::String), m_string(QString::fromUtf8(s)) {}
+    // Other pointers would silently become Booleans.
+    template <typename T>
+    Variant(T*) = delete;
 
     static Variant null() { Variant v; v.m_type = Type::Null; return v; }
     static Variant integer(std::int16_t n) { Variant v; v.m_type = Type::Integer; v.m_long = n; return v; }

@@ -1,6 +1,7 @@
 #include "logic_engine/directives/ConditionText.h"
 #include "logic_engine/directives/SupportRoutines.h"
 
+#include "platform/error/AppError.h"
 #include "platform/script/Evaluator.h"
 
 #include <gtest/gtest.h>
@@ -126,4 +127,22 @@ TEST(SupportRoutines, TakesParameterListAndTempFieldName)
     EXPECT_TRUE(TakesParameterList("SelectIfMeetsCondition"));
     EXPECT_EQ(TempFieldName(501, 500), "Temp1");
     EXPECT_EQ(TempFieldName(503, 500), "Temp3");
+}
+
+TEST(PieceNeedsEvaluation, OnlyUntilThePieceHolds)
+{
+    struct Case {
+        Variant result;
+        bool again;
+    };
+    for (const Case& c : {Case{true, false}, {-1, false}, {Variant::null(), false}, {Variant(), true}, {false, true},
+                          {0, true}, {5, true}, {"-1", false}, {"3", true}}) {
+        EXPECT_EQ(PieceNeedsEvaluation(c.result), c.again) << c.result.debugText().toStdString();
+    }
+    try {
+        PieceNeedsEvaluation(Variant("ABC"));
+        ADD_FAILURE();
+    } catch (const quendle::AppError& e) {
+        EXPECT_EQ(e.number(), 13);
+    }
 }
