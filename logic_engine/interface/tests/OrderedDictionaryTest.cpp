@@ -1,0 +1,90 @@
+#include "logic_engine/interface/OrderedDictionary.h"
+
+#include "platform/error/AppError.h"
+
+#include <gtest/gtest.h>
+
+using namespace quendle::fennick;
+using quendle::AppError;
+using quendle::Variant;
+
+namespace {
+
+QStringList keyTexts(const OrderedDictionary& d)
+{
+    QStringList out;
+    for (const Variant& k : d.keys())
+        out << k.debugText();
+    return out;
+}
+
+} // namespace
+
+TEST(OrderedDictionary, KeepsInsertionOrderAndFirstSpelling)
+{
+    OrderedDictionary d;
+    for (const char* v : {"b", "A", "c", "a", "B", "C", "a"})
+        d.item(Variant(v)) = Variant(quendle::vb::clng(d.item(Variant(v))) + 1);
+    EXPECT_EQ(keyTexts(d), QStringList({"\"b\"", "\"A\"", "\"c\""}));
+    EXPECT_EQ(d.items(), std::vector<Variant>({2, 3, 2}));
+    EXPECT_EQ(d.count(), 3);
+}
+
+TEST(OrderedDictionary, ReadingAMissingKeyAddsIt)
+{
+    OrderedDictionary d;
+    EXPECT_EQ(d.find("x"), nullptr);
+    EXPECT_FALSE(d.exists("x"));
+    EXPECT_EQ(d.item("x"), Variant());
+    EXPECT_TRUE(d.exists("X"));
+    EXPECT_EQ(d.count(), 1);
+}
+
+TEST(OrderedDictionary, KeyKinds)
+{
+    OrderedDictionary d;
+    d.set(1, "one");
+    d.set(Variant::integer(1), "still one");   // numbers by value
+    d.set(1.0, "and again");
+    d.set("1", "text one");                    // a text is another key
+    d.set(Variant::null(), "null");
+    d.set(Variant(), "empty");
+    d.set("", "blank");
+    EXPECT_EQ(d.count(), 5);
+    EXPECT_EQ(*d.find(1), Variant("and again"));
+    EXPECT_EQ(*d.find(Variant::null()), Variant("null"));
+    EXPECT_EQ(*d.find(""), Variant("blank"));
+
+    OrderedDictionary binary(quendle::vb::CompareMode::Binary);
+    binary.set("a", 1);
+    binary.set("A", 2);
+    EXPECT_EQ(binary.count(), 2);
+}
+
+TEST(OrderedDictionary, RemoveKeepsOrderOfTheRest)
+{
+    OrderedDictionary d;
+    for (const char* k : {"a", "b", "c", "d"})
+        d.add(k, k);
+    d.remove("B");
+    EXPECT_EQ(keyTexts(d), QStringList({"\"a\"", "\"c\"", "\"d\""}));
+    EXPECT_EQ(*d.find("d"), Variant("d"));
+    d.set("b", "again");
+    EXPECT_EQ(keyTexts(d), QStringList({"\"a\"", "\"c\"", "\"d\"", "\"b\""}));
+
+    try {
+        d.add("A", 1);
+        ADD_FAILURE();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), 457);
+    }
+    try {
+        d.remove("zz");
+        ADD_FAILURE();
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), 32811);
+    }
+    d.removeAll();
+    EXPECT_EQ(d.count(), 0);
+    EXPECT_FALSE(d.exists("a"));
+}

@@ -1,0 +1,396 @@
+#include "platform/customlogic/LuaHost.h"
+
+#include "platform/error/AppError.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace quendle::customlogic {
+
+namespace {
+
+// The address of this tag is the light userdata that stands for Null in Lua.
+const char kNullTag = 0;
+
+[[noreturn]] void fail(int number, const QString& description)
+{
+    throw AppError(number, QString::fromLatin1(CustomLogicHost::kSource), description);
+}
+
+QString fromLua(lua_State* L, int index)
+{
+    size_t len = 0;
+    const char* s = lua_tolstring(L, index, &len);
+    return QString::fromUtf8(s, static_cast<qsizetype>(len));
+}
+
+} // namespace
+
+struct LuaHost::State {
+    Limits limits;
+    lua_State* L = nullptr;
+    std::size_t used = 0;
+    std::int64_t executed = 0;
+    bool limited = false; // the memory limit holds only inside protected calls, where Lua can recover
+    QString project;
+
+    static void* allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize)
+    {
+        auto* s = static_cast<State*>(ud);
+        const std::size_t old = ptr ? osize : 0;
+        if (nsize == 0) {
+            std::free(ptr);
+            s->used -= old;
+            return nullptr;
+        }
+        if (s->limited && nsize > old && s->used + (nsize - old) > s->limits.memoryBytes)
+            return nullptr;
+        void* p = std::realloc(ptr, nsize);
+        if (p)
+            s->used = s->used - old + nsize;
+        return p;
+    }
+
+    static constexpr int kHookEvery = 1000;
+
+    static void countHook(lua_State* L, lua_Debug*)
+    {
+        State* s = *static_cast<State**>(lua_getextraspace(L));
+        s->executed += kHookEvery;
+        if (s->executed > s->limits.instructions)
+            luaL_error(L, "the routine ran longer than its instruction limit");
+    }
+
+    // Calls the function below nargs arguments on the stack; answers the Lua status and leaves
+    // either the results or the error message.
+    int protectedCall(int nargs, int nresults)
+    {
+        executed = 0;
+        lua_sethook(L, countHook, LUA_MASKCOUNT, kHookEvery);
+        limited = true;
+        const int status = lua_pcall(L, nargs, nresults, 0);
+        limited = false;
+        lua_sethook(L, nullptr, 0, 0);
+        return status;
+    }
+
+    QString errorMessage() const
+    {
+        QString msg = lua_type(L, -1) == LUA_TSTRING ? fromLua(L, -1) : QStringLiteral("(error object is not a text)");
+        lua_pop(L, 1);
+        return msg;
+    }
+
+    void pushVariant(const Variant& v) const
+    {
+        switch (v.type()) {
+        case Variant::Type::Empty: lua_pushnil(L); break;
+        case Variant::Type::Null: lua_pushlightuserdata(L, const_cast<char*>(&kNullTag)); break;
+        case Variant::Type::Boolean: lua_pushboolean(L, v.boolValue()); break;
+        case Variant::Type::Integer:
+        case Variant::Type::Long: lua_pushinteger(L, v.longValue()); break;
+        case Variant::Type::Double: lua_pushnumber(L, v.doubleValue()); break;
+        case Variant::Type::String: {
+            const QByteArray utf8 = v.stringValue().toUtf8();
+            lua_pushlstring(L, utf8.constData(), static_cast<size_t>(utf8.size()));
+            break;
+        }
+        }
+    }
+
+    void pushTable(const Table& t) const
+    {
+        lua_createtable(L, static_cast<int>(t.rows.size()), 1);
+        for (size_t r = 0; r < t.rows.size(); ++r) {
+            lua_createtable(L, 0, static_cast<int>(t.columns.size()));
+            for (qsizetype c = 0; c < t.columns.size(); ++c) {
+                const Variant& v = c < qsizetype(t.rows[r].size()) ? t.rows[r][size_t(c)] : Variant();
+                if (v.isEmpty())
+                    continue;
+                pushVariant(v);
+                lua_setfield(L, -2, t.columns[c].toUtf8().constData());
+            }
+            lua_rawseti(L, -2, static_cast<lua_Integer>(r + 1));
+        }
+        if (t.current >= 0) {
+            lua_pushinteger(L, t.current + 1);
+            lua_setfield(L, -2, "current");
+        }
+    }
+
+    // A scalar at index; a table there raises 13.
+    Variant toVariant(int index) const
+    {
+        switch (lua_type(L, index)) {
+        case LUA_TNIL: return Variant();
+        case LUA_TBOOLEAN: return Variant(lua_toboolean(L, index) != 0);
+        case LUA_TNUMBER:
+            if (lua_isinteger(L, index)) {
+                const lua_Integer n = lua_tointeger(L, index);
+                if (n >= std::numeric_limits<std::int32_t>::min() && n <= std::numeric_limits<std::int32_t>::max())
+                    return Variant(static_cast<int>(n));
+                return Variant(static_cast<double>(n));
+            }
+            return Variant(static_cast<double>(lua_tonumber(L, index)));
+        case LUA_TSTRING: return Variant(fromLua(L, index));
+        case LUA_TLIGHTUSERDATA:
+            if (lua_touserdata(L, index) == &kNullTag)
+                return Variant::null();
+            break;
+        default: break;
+        }
+        throw AppError(13, QString::fromLatin1(kSource),
+                       QStringLiteral("Type mismatch: a routine handed back a %1 where a value was expected")
+                           .arg(QString::fromUtf8(luaL_typename(L, index))));
+    }
+
+    // Reads back the rows of the Lua table at index, starting from the shape of `before`.
+    Table readTable(int index, const Table& before) const
+    {
+        index = lua_absindex(L, index);
+        Table t;
+        t.columns = before.columns;
+        t.current = before.current;
+        const lua_Integer n = static_cast<lua_Integer>(lua_rawlen(L, index));
+        for (lua_Integer r = 1; r <= n; ++r) {
+            lua_rawgeti(L, index, r);
+            if (!lua_istable(L, -1))
+                fail(13, QStringLiteral("Type mismatch: row %1 handed back is not a table").arg(r));
+            std::vector<std::pair<QString, Variant>> cells;
+            lua_pushnil(L);
+            while (lua_next(L, -2) != 0) {
+                if (lua_type(L, -2) == LUA_TSTRING)
+                    cells.emplace_back(fromLua(L, -2), toVariant(-1));
+                lua_pop(L, 1);
+            }
+            lua_pop(L, 1);
+            // New columns in name order, so the result does not depend on Lua's table order.
+            std::sort(cells.begin(), cells.end(), [&](const auto& a, const auto& b) {
+                const bool aKnown = t.column(a.first) >= 0, bKnown = t.column(b.first) >= 0;
+                if (aKnown != bKnown)
+                    return aKnown;
+                return a.first < b.first;
+            });
+            std::vector<Variant> row(static_cast<size_t>(t.columns.size()));
+            for (auto& [name, value] : cells) {
+                int c = t.column(name);
+                if (c < 0) {
+                    t.columns << name;
+                    c = int(t.columns.size()) - 1;
+                    for (auto& earlier : t.rows)
+                        earlier.resize(static_cast<size_t>(t.columns.size()));
+                    row.resize(static_cast<size_t>(t.columns.size()));
+                }
+                row[static_cast<size_t>(c)] = std::move(value);
+            }
+            t.rows.push_back(std::move(row));
+        }
+        lua_getfield(L, index, "current");
+        if (lua_isinteger(L, -1))
+            t.current = static_cast<int>(lua_tointeger(L, -1)) - 1;
+        lua_pop(L, 1);
+        return t;
+    }
+
+    // Pushes the global function called name (ignoring case); false when there is none.
+    bool pushRoutine(const QString& name) const
+    {
+        const QByteArray utf8 = name.toUtf8();
+        if (lua_getglobal(L, utf8.constData()) == LUA_TFUNCTION)
+            return true;
+        lua_pop(L, 1);
+        lua_pushglobaltable(L);
+        lua_pushnil(L);
+        while (lua_next(L, -2) != 0) {
+            if (lua_type(L, -2) == LUA_TSTRING && lua_isfunction(L, -1)
+                && fromLua(L, -2).compare(name, Qt::CaseInsensitive) == 0) {
+                lua_remove(L, -2); // key
+                lua_remove(L, -2); // global table
+                return true;
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        return false;
+    }
+};
+
+int Table::column(const QString& name) const
+{
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int Table::ensureColumn(const QString& name)
+{
+    int c = column(name);
+    if (c >= 0)
+        return c;
+    columns << name;
+    for (auto& row : rows)
+        row.resize(static_cast<size_t>(columns.size()));
+    return static_cast<int>(columns.size()) - 1;
+}
+
+Variant Table::value(int r, const QString& name) const
+{
+    const int c = column(name);
+    if (c < 0 || r < 0 || r >= int(rows.size()) || c >= int(rows[size_t(r)].size()))
+        return Variant();
+    return rows[size_t(r)][size_t(c)];
+}
+
+void Table::set(int r, const QString& name, Variant v)
+{
+    const int c = ensureColumn(name);
+    auto& row = rows.at(size_t(r));
+    if (int(row.size()) <= c)
+        row.resize(size_t(columns.size()));
+    row[size_t(c)] = std::move(v);
+}
+
+LuaHost::LuaHost() : LuaHost(Limits{}) {}
+
+LuaHost::LuaHost(Limits limits) : m(std::make_unique<State>())
+{
+    m->limits = limits;
+}
+
+LuaHost::~LuaHost()
+{
+    close();
+}
+
+void LuaHost::open(const QString& path)
+{
+    close();
+    QFile file(path);
+    if (!QFileInfo(path).isFile())
+        fail(kCannotOpen, QStringLiteral("The custom logic file %1 does not exist.").arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        fail(kCannotOpen, QStringLiteral("The custom logic file %1 cannot be read: %2").arg(path, file.errorString()));
+    const QByteArray code = file.readAll();
+
+    m->used = 0;
+    m->L = lua_newstate(&State::allocate, m.get());
+    if (!m->L)
+        fail(kCannotOpen, QStringLiteral("The custom logic file %1 cannot be loaded: not enough memory").arg(path));
+    *static_cast<State**>(lua_getextraspace(m->L)) = m.get();
+    luaL_openlibs(m->L);
+    lua_pushlightuserdata(m->L, const_cast<char*>(&kNullTag));
+    lua_setglobal(m->L, "null");
+
+    const QByteArray chunkName = "@" + QFileInfo(path).fileName().toUtf8();
+    // Text only: precompiled chunks are not checked by Lua and can crash the host.
+    int status = luaL_loadbufferx(m->L, code.constData(), static_cast<size_t>(code.size()), chunkName.constData(), "t");
+    if (status == LUA_OK)
+        status = m->protectedCall(0, 0);
+    if (status != LUA_OK) {
+        const QString msg = m->errorMessage();
+        close();
+        fail(kCannotOpen, QStringLiteral("The custom logic file %1 cannot be loaded: %2").arg(path, msg));
+    }
+
+    lua_getglobal(m->L, "PROJECT_NAME");
+    m->project = lua_type(m->L, -1) == LUA_TSTRING ? fromLua(m->L, -1) : QFileInfo(path).completeBaseName();
+    lua_pop(m->L, 1);
+}
+
+bool LuaHost::isOpen() const
+{
+    return m->L != nullptr;
+}
+
+QString LuaHost::projectName() const
+{
+    return m->project;
+}
+
+bool LuaHost::hasRoutine(const QString& name) const
+{
+    if (!m->L)
+        return false;
+    const bool found = m->pushRoutine(name);
+    if (found)
+        lua_pop(m->L, 1);
+    return found;
+}
+
+CallResult LuaHost::run(const QString& name, std::vector<Value> arguments)
+{
+    if (!m->L)
+        fail(kCannotOpen, QStringLiteral("No custom logic file is open."));
+    lua_State* L = m->L;
+    const int base = lua_gettop(L);
+    // Whatever happens, the stack goes back to where it was.
+    struct Restore {
+        lua_State* L;
+        int top;
+        ~Restore() { lua_settop(L, top); }
+    } restore{L, base};
+
+    if (!lua_checkstack(L, static_cast<int>(arguments.size()) * 2 + 8))
+        fail(kRoutineFailed, QStringLiteral("Too many arguments for the routine %1.").arg(name));
+    if (!m->pushRoutine(name))
+        fail(kNoSuchRoutine, QStringLiteral("The routine %1 was not found in the custom logic file.").arg(name));
+    const int fn = lua_gettop(L);
+
+    // The argument tables stay referenced below the call so that they can be read back.
+    std::vector<int> tableSlots;
+    for (const Value& a : arguments) {
+        if (const Table* t = std::get_if<Table>(&a)) {
+            m->pushTable(*t);
+            tableSlots.push_back(lua_gettop(L));
+        }
+    }
+    lua_pushvalue(L, fn);
+    int next = 0;
+    for (const Value& a : arguments) {
+        if (const Variant* v = std::get_if<Variant>(&a))
+            m->pushVariant(*v);
+        else
+            lua_pushvalue(L, tableSlots[size_t(next++)]);
+    }
+    const int callAt = lua_gettop(L) - static_cast<int>(arguments.size());
+    if (m->protectedCall(static_cast<int>(arguments.size()), LUA_MULTRET) != LUA_OK)
+        fail(kRoutineFailed, QStringLiteral("The routine %1 failed: %2").arg(name, m->errorMessage()));
+
+    CallResult out;
+    const int results = lua_gettop(L) - callAt + 1;
+    if (results >= 1 && !lua_istable(L, callAt))
+        out.result = m->toVariant(callAt);
+    // Further results that are tables replace the table arguments in order.
+    std::vector<int> sources = tableSlots;
+    for (int k = 1; k < results && size_t(k - 1) < sources.size(); ++k)
+        if (lua_istable(L, callAt + k))
+            sources[size_t(k - 1)] = callAt + k;
+
+    next = 0;
+    for (Value& a : arguments) {
+        if (Table* t = std::get_if<Table>(&a)) {
+            *t = m->readTable(sources[size_t(next)], *t);
+            ++next;
+        }
+    }
+    out.arguments = std::move(arguments);
+    return out;
+}
+
+void LuaHost::close()
+{
+    if (m->L) {
+        lua_close(m->L);
+        m->L = nullptr;
+    }
+    m->project.clear();
+}
+
+} // namespace quendle::customlogic

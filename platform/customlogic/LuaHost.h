@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/customlogic/CustomLogicHost.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace quendle::customlogic {
+
+// Runs custom logic routines written in Lua 5.4: the file's global functions are the routines.
+//
+// Values cross as follows: Empty is nil, Null is the global `null`, Booleans, whole numbers,
+// Doubles and texts (UTF-8) as themselves. A Table becomes an array of row tables keyed by
+// column name, with `current` holding the 1-based row the caller is positioned on. A routine
+// may change the rows in place, or hand back replacements as further return values: the k-th
+// further value that is a table replaces the k-th Table argument. The routine's first return
+// value is its result.
+//
+// Each call may run at most `instructions` Lua instructions (a runaway routine ends with error
+// 440), and the state may use at most `memoryBytes`. The project name is the script's global
+// PROJECT_NAME when it sets one, else the file's base name.
+class LuaHost : public CustomLogicHost {
+public:
+    struct Limits {
+        std::int64_t instructions = 50'000'000;
+        std::size_t memoryBytes = std::size_t(256) << 20;
+    };
+
+    LuaHost();
+    explicit LuaHost(Limits limits);
+    ~LuaHost() override;
+    LuaHost(const LuaHost&) = delete;
+    LuaHost& operator=(const LuaHost&) = delete;
+
+    void open(const QString& path) override;
+    bool isOpen() const override;
+    QString projectName() const override;
+    bool hasRoutine(const QString& name) const override;
+    CallResult run(const QString& name, std::vector<Value> arguments) override;
+    void close() override;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> m;
+};
+
+} // namespace quendle::customlogic
