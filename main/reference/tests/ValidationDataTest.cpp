@@ -266,6 +266,15 @@ TEST_F(DeliveredData, EachFileNamesItsTableAndSource)
     }
 }
 
+TEST_F(DeliveredData, EveryTableHasAnInsertStatement)
+{
+    for (const ValidationTable& t : data->tables()) {
+        const QString insert = ValidationData::insertStatement(t);
+        EXPECT_FALSE(insert.isEmpty()) << t.name.toStdString();
+        EXPECT_EQ(insert.count('?'), t.columns.size()) << t.name.toStdString();
+    }
+}
+
 TEST_F(DeliveredData, KeysAndUniqueColumnsHoldNoRepeats)
 {
     for (const TableDefinition& def : data->definitions()) {
