@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/dataobjects/LayoutRow.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace quendle::dataobjects {
+
+// Structural checks of a record layout; returns one line per problem, empty when sound:
+// field count 1..500; names non-empty, at most 20 characters of [A-Za-z0-9_], unique without
+// regard to case; item numbers 1..9999 and unique; EntrySequence unique; long-text items
+// ("X") at dictionary indexes 1..20; positioned items inside the type A record and not
+// overlapping, except an item and its parent; record lengths I <= C <= A <= 32765; the
+// record-type, version and project-id columns inside the type I record; table numbers within
+// the table counts (at most 2 patient, 2 tumour, 3 abstract tables); every positioned item
+// except long texts and the patient and tumour update dates in an abstract table; dates
+// 8 characters long.
+QStringList checkLayout(const std::vector<LayoutRow>& rows, const LayoutSettings& settings);
+
+} // namespace quendle::dataobjects
