@@ -115,7 +115,9 @@ public:
     // each followed by TextSeparator. All empty gives exactly TextFieldCount characters; any
     // non-empty item gives more. A separator inside an item becomes a blank.
     QString JoinTextFields(const TextItems& items) const;
-    static constexpr QChar TextSeparator = QChar(0x1E);
+    // The broken bar: printable (the combined text stays valid in XML and CSV output), in
+    // Windows-1252, not white space (no trim removes it), and rare in clinical text.
+    static constexpr QChar TextSeparator = QChar(0x00A6);
 
     void LoadFieldArrays(FieldArrays& arrays) const;
 

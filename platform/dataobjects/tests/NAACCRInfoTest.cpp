@@ -148,8 +148,11 @@ TEST(TextFields, EmptyJoinIsAtMostTextFieldCountLongAndAnyTextIsLonger)
     TextItems empty;
     EXPECT_EQ(d.JoinTextFields(empty).size(), d.TextFieldCount());
     TextItems one;
-    one[2] = "x";
-    EXPECT_GT(d.JoinTextFields(one).size(), d.TextFieldCount());
+    one[1] = "x";
+    const QString joined = d.JoinTextFields(one);
+    EXPECT_GT(joined.size(), d.TextFieldCount());
+    // Savers trim the combined text; that must not eat separators and make it look empty.
+    EXPECT_EQ(joined.trimmed(), joined);
 }
 
 TEST(TextFields, SeparatorInsideATextBecomesABlank)
