@@ -2,18 +2,25 @@
 
 #include "platform/error/AppError.h"
 
+#include <algorithm>
+
 namespace quendle::dataobjects {
 
 namespace {
 
-QString trimBlanks(const QString& s)
+QStringView trimBlanksView(QStringView s)
 {
     qsizetype b = 0, e = s.size();
     while (b < e && s.at(b) == QLatin1Char(' '))
         ++b;
     while (e > b && s.at(e - 1) == QLatin1Char(' '))
         --e;
-    return s.mid(b, e - b);
+    return s.sliced(b, e - b);
+}
+
+QString trimBlanks(const QString& s)
+{
+    return trimBlanksView(s).toString();
 }
 
 bool isDigits(const QString& s)
@@ -131,10 +138,11 @@ FieldValues parseRecordText(const NAACCRInfo& info, const QString& text)
         const int start = info.FieldStart(i), len = info.FieldLength(i);
         if (start < 1 || len < 1 || start > size)
             continue;
-        QString v = trimBlanks(text.mid(start - 1, len));
-        if (info.IsDate(i))
-            v = recordDateToStored(v);
-        values.set(i, v);
+        const QStringView field = trimBlanksView(QStringView(text).sliced(start - 1, std::min(len, size - start + 1)));
+        if (info.IsDate(i) && field.size() == 8)
+            values.set(i, field.sliced(4, 4) + field.sliced(0, 2) + field.sliced(2, 2));
+        else
+            values.set(i, field.toString());
     }
     const int p = info.ProjectIDsStart();
     if (p >= 1 && p + NAACCRInfo::ProjectIdCount - 1 <= size)
