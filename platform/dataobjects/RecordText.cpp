@@ -140,7 +140,12 @@ FieldValues parseRecordText(const NAACCRInfo& info, const QString& text)
             continue;
         const QStringView field = trimBlanksView(QStringView(text).sliced(start - 1, std::min(len, size - start + 1)));
         if (info.IsDate(i) && field.size() == 8)
-            values.set(i, field.sliced(4, 4) + field.sliced(0, 2) + field.sliced(2, 2));
+        {
+            QString stored;
+            stored.reserve(8);
+            stored.append(field.sliced(4, 4)).append(field.sliced(0, 2)).append(field.sliced(2, 2));
+            values.set(i, stored);
+        }
         else
             values.set(i, field.toString());
     }
