@@ -136,10 +136,16 @@ int NAACCRInfo::SplitTextFields(const QString& text, TextItems& items) const
         return n;
     }
 
-    if (RecordLengthA() > 0 && text.size() >= RecordLengthA()) {
+    // A record text: type A (with or without its CR LF), or a type C or I record, which holds
+    // no long texts but must not be taken for a remark either.
+    const qsizetype size = text.size();
+    const bool record = (RecordLengthA() > 0 && size >= RecordLengthA())
+        || size == RecordLengthC() || size == RecordLengthC() + 2 || size == RecordLengthI()
+        || size == RecordLengthI() + 2;
+    if (record) {
         for (int j = 1; j <= n; ++j) {
             const int i = TextFieldIndex(j);
-            if (FieldLength(i) > 0 && FieldStart(i) > 0)
+            if (FieldLength(i) > 0 && FieldStart(i) > 0 && FieldStart(i) <= size)
                 items[i] = trimBlanks(text.mid(FieldStart(i) - 1, FieldLength(i)));
         }
         return n;

@@ -107,9 +107,9 @@ public:
     int TextFieldItem(int j) const;
     int TextFieldIndex(int j) const;
 
-    // Spreads a combined REMARKS text, or a record text, over the text slots; returns
-    // TextFieldCount. A text that is neither (no separators, shorter than a type A record)
-    // goes whole into the "Text--Remarks" item (item 2680), or the first text item.
+    // Spreads a combined REMARKS text, or a record text (a text without separators of a record
+    // length), over the text slots; returns TextFieldCount. A text that is neither goes whole
+    // into the "Text--Remarks" item (item 2680), or the first text item, so nothing is lost.
     int SplitTextFields(const QString& text, TextItems& items) const;
     // Joins the text slots into one combined text: each long-text item in dictionary order,
     // each followed by TextSeparator. All empty gives exactly TextFieldCount characters; any

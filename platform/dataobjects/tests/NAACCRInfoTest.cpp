@@ -176,6 +176,13 @@ TEST(TextFields, SplitReadsARecordText)
     d.SplitTextFields(record, out);
     EXPECT_EQ(out[1], "PE ok");
     EXPECT_EQ(out[2], "Remarks");
+    d.SplitTextFields(record + "\r\n", out);
+    EXPECT_EQ(out[2], "Remarks");
+    // A type I record carries no long texts and is not a remark.
+    const QString typeI = QStringLiteral("I") + QString(d.RecordLengthI() - 1, QLatin1Char('9'));
+    d.SplitTextFields(typeI, out);
+    EXPECT_EQ(out[1], "");
+    EXPECT_EQ(out[2], "");
 }
 
 TEST(TextFields, TextWithoutSeparatorsGoesToRemarks)
