@@ -51,7 +51,8 @@ HEADER = [
     (VERSION_START, it(50, "NAACCRRecVer", ab=1, Length=1)),
 ]
 
-# Incidence items, packed in this order from column 20.
+# Incidence items, packed in this order from column 20. The collaborative-stage inputs name
+# their table of the staging schema in COLLABLOOKUP(n).
 INCIDENCE = [
     it(20, "PatientID", pat=P1, med=1, ab=1, IsProtected=-1),
     it(21, "PatSysIDHosp", ab=2),
@@ -145,8 +146,8 @@ INCIDENCE = [
     it(790, "EODExtension", med=2, ab=2),
     it(800, "EODExtProstPath", med=2, ab=2),
     it(810, "EODLymphNodeInvolv", med=2, ab=2),
-    it(820, "EODNodPos", med=2, ab=2),
-    it(830, "EODNodExam", med=2, ab=2),
+    it(820, "EODNodPos", med=2, ab=2, LookupSpec="COLLABLOOKUP(6)"),
+    it(830, "EODNodExam", med=2, ab=2, LookupSpec="COLLABLOOKUP(7)"),
     it(840, "EODOld13Digit", med=2, ab=2),
     it(850, "EODOld2Digit", med=2, ab=2),
     it(860, "EODOld4Digit", med=2, ab=2),
@@ -171,23 +172,23 @@ INCIDENCE = [
     it(1160, "TumorMarker2", med=2, ab=2),
     it(1170, "TumorMarker3", med=2, ab=2),
     it(1182, "LymphVascularInv", med=2, ab=2),
-    it(2800, "CSTumorSize", med=2, ab=2),
-    it(2810, "CSExt", med=2, ab=2),
-    it(2820, "CSSizeExtEval", med=2, ab=2),
-    it(2830, "CSLymphNodes", med=2, ab=2),
-    it(2840, "CSNodesEval", med=2, ab=2),
-    it(2850, "CSMetsDx", med=2, ab=2),
-    it(2860, "CSMetsEval", med=2, ab=2),
+    it(2800, "CSTumorSize", med=2, ab=2, LookupSpec="COLLABLOOKUP(1)"),
+    it(2810, "CSExt", med=2, ab=2, LookupSpec="COLLABLOOKUP(2)"),
+    it(2820, "CSSizeExtEval", med=2, ab=2, LookupSpec="COLLABLOOKUP(3)"),
+    it(2830, "CSLymphNodes", med=2, ab=2, LookupSpec="COLLABLOOKUP(4)"),
+    it(2840, "CSNodesEval", med=2, ab=2, LookupSpec="COLLABLOOKUP(5)"),
+    it(2850, "CSMetsDx", med=2, ab=2, LookupSpec="COLLABLOOKUP(8)"),
+    it(2860, "CSMetsEval", med=2, ab=2, LookupSpec="COLLABLOOKUP(9)"),
     it(2851, "CSMetsDxBone", med=2, ab=2),
     it(2852, "CSMetsDxBrain", med=2, ab=2),
     it(2853, "CSMetsDxLiver", med=2, ab=2),
     it(2854, "CSMetsDxLung", med=2, ab=2),
-    it(2880, "CSSSF1", med=2, ab=2),
-    it(2890, "CSSSF2", med=2, ab=2),
-    it(2900, "CSSSF3", med=2, ab=2),
-    it(2910, "CSSSF4", med=2, ab=2),
-    it(2920, "CSSSF5", med=2, ab=2),
-    it(2930, "CSSSF6", med=2, ab=2),
+    it(2880, "CSSSF1", med=2, ab=2, LookupSpec="COLLABLOOKUP(10)"),
+    it(2890, "CSSSF2", med=2, ab=2, LookupSpec="COLLABLOOKUP(11)"),
+    it(2900, "CSSSF3", med=2, ab=2, LookupSpec="COLLABLOOKUP(12)"),
+    it(2910, "CSSSF4", med=2, ab=2, LookupSpec="COLLABLOOKUP(13)"),
+    it(2920, "CSSSF5", med=2, ab=2, LookupSpec="COLLABLOOKUP(14)"),
+    it(2930, "CSSSF6", med=2, ab=2, LookupSpec="COLLABLOOKUP(15)"),
     it(2940, "DerivedT", med=2, ab=2),
     it(2950, "DerivedTDescrip", med=2, ab=2),
     it(2960, "DerivedN", med=2, ab=2),
@@ -486,8 +487,11 @@ def main():
 
     rows = texts + sorted(positioned, key=lambda r: r["ColumnStart"]) + [
         row(s, 0, positioned=False) for s in UNPOSITIONED]
+    present = {r["NAACCR_Item_No"] for r in rows}
     for i, r in enumerate(rows, 1):
         r["EntrySequence"] = i
+        if r["ParentItem"] and int(r["ParentItem"]) not in present:
+            r["ParentItem"] = ""  # the parent item is not part of this layout
 
     with open(os.path.join(HERE, "layout.csv"), "w", newline="") as f:
         f.write("# Record layout of the registry. Item numbers, NAACCR names, lengths and titles: the public "

@@ -106,6 +106,10 @@ QStringList checkLayout(const std::vector<LayoutRow>& input, const LayoutSetting
             problems << QStringLiteral("%1: a long-text item is kept in REMARKS, not in a table column.").arg(describe(r));
     }
 
+    for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it)
+        if (!items.contains(it.value()))
+            problems << QStringLiteral("item %1: its parent item %2 is not in the layout.").arg(it.key()).arg(it.value());
+
     // Overlaps, by start column; an item may overlap only its parent (or a part of the same parent's chain).
     auto related = [&](int a, int b) {
         for (int p = parentOf.value(a, 0), guard = 0; p && guard < 10; p = parentOf.value(p, 0), ++guard)

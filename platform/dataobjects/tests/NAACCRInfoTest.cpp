@@ -239,6 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
     NAACCRInfo, LayoutCheckTest,
     ::testing::Values(
         BadLayout{"overlap", [] { return LayoutBuilder().field(100, "A", 5).field(110, "B", 5, "S", 25); }, "overlap"},
+        BadLayout{"missing parent", [] { return LayoutBuilder().field(100, "A", 5).parent(99); }, "parent item 99"},
         BadLayout{"duplicate name",
                   [] { return LayoutBuilder().field(100, "Same", 1).field(110, "SAME", 1); }, "used twice"},
         BadLayout{"duplicate item", [] { return LayoutBuilder().field(100, "A", 1).field(100, "B", 1); }, "used twice"},
