@@ -413,17 +413,17 @@ def main():
     src = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "../../../shared/data/naaccr-12-layout.csv")
     naaccr = {int(r["item"]): r for r in csv.DictReader(open(src, newline=""))}
 
-    def row(spec, start, text=False, positioned=True):
-        n = spec["item"]
+    def row(entry, start, text=False, positioned=True):
+        n = entry["item"]
         src_row = naaccr.get(n)
-        length = spec.get("Length") or (int(src_row["length"]) if src_row else 0)
+        length = entry.get("Length") or (int(src_row["length"]) if src_row else 0)
         if not positioned:
             length, start = 0, 0
-        title = spec.get("Title") or (src_row["title"] if src_row else spec["name"])
-        is_date = spec.get("Date") or (src_row is not None and length == 8 and "date" in src_row["name"].lower()
+        title = entry.get("Title") or (src_row["title"] if src_row else entry["name"])
+        is_date = entry.get("Date") or (src_row is not None and length == 8 and "date" in src_row["name"].lower()
                                        and "flag" not in src_row["name"].lower())
-        if "Justification" in spec:
-            just = spec["Justification"]
+        if "Justification" in entry:
+            just = entry["Justification"]
         elif is_date:
             just = "D"
         elif src_row and src_row["align"] == "right" and src_row["pad"] == "0":
@@ -432,55 +432,55 @@ def main():
             just = "R"
         else:
             just = "S"
-        prompting = "X" if text else spec.get("Prompting", "S")
-        entry = "X" if text else spec.get("EntryCheck", "S")
+        prompting = "X" if text else entry.get("Prompting", "S")
+        check = "X" if text else entry.get("EntryCheck", "S")
         return {
             "NAACCR_Item_No": n,
             "ItemName": src_row["name"] if src_row else "",
-            "FieldName": spec["name"],
+            "FieldName": entry["name"],
             "Description": title,
             "ColumnStart": start,
             "FieldLength": length,
             "Justification": just,
             "Prompting": prompting,
-            "promptingvalue": spec.get("promptingvalue", ""),
-            "PatGrid": -1 if spec["pat"] else 0,
-            "PatTable": spec["pat"],
-            "MedGrid": -1 if spec["med"] else 0,
-            "MedTable": spec["med"],
-            "QndAbsTable": spec["ab"],
-            "EntryCheck": entry,
-            "LookupSpec": spec.get("LookupSpec", ""),
-            "IsProtected": spec.get("IsProtected", 0),
-            "UnknownValues": spec.get("UnknownValues", ""),
+            "promptingvalue": entry.get("promptingvalue", ""),
+            "PatGrid": -1 if entry["pat"] else 0,
+            "PatTable": entry["pat"],
+            "MedGrid": -1 if entry["med"] else 0,
+            "MedTable": entry["med"],
+            "QndAbsTable": entry["ab"],
+            "EntryCheck": check,
+            "LookupSpec": entry.get("LookupSpec", ""),
+            "IsProtected": entry.get("IsProtected", 0),
+            "UnknownValues": entry.get("UnknownValues", ""),
             "ParentItem": (src_row["parent"] if src_row else ""),
         }
 
     positioned = []
-    for start, spec in HEADER:
-        positioned.append(row(spec, start))
+    for start, entry in HEADER:
+        positioned.append(row(entry, start))
     col = INCIDENCE_FIRST
-    for spec in INCIDENCE:
-        r = row(spec, col)
+    for entry in INCIDENCE:
+        r = row(entry, col)
         positioned.append(r)
         col += r["FieldLength"]
     assert col - 1 <= INCIDENCE_LAST, f"incidence items end at {col - 1}"
     col = STATE_FIRST
-    for spec in STATE:
-        r = row(spec, col)
+    for entry in STATE:
+        r = row(entry, col)
         positioned.append(r)
         col += r["FieldLength"]
     assert col <= PROJECT_IDS_START, f"state items end at {col - 1}"
     col = CONF_FIRST
-    for spec in CONFIDENTIAL:
-        r = row(spec, col)
+    for entry in CONFIDENTIAL:
+        r = row(entry, col)
         positioned.append(r)
         col += r["FieldLength"]
     assert col - 1 <= RECORD_LENGTH_C, f"confidential items end at {col - 1}"
     col = RECORD_LENGTH_C + 1
     texts = []
-    for spec in TEXTS:
-        r = row(spec, col, text=True)
+    for entry in TEXTS:
+        r = row(entry, col, text=True)
         texts.append(r)
         col += r["FieldLength"]
     record_length_a = col - 1
