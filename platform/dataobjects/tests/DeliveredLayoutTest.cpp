@@ -1,5 +1,6 @@
 // Consistency of the delivered record layout (data/layout/layout.csv and layout-settings.csv).
 
+#include "platform/dataobjects/CaseTables.h"
 #include "platform/dataobjects/LayoutCheck.h"
 #include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/NAACCRInfo.h"
@@ -255,4 +256,45 @@ TEST(DeliveredLayout, SearchHasPatientOutputColumns)
         if (d.PatientTableNumber(i) > 0 && d.ItemNumber(i) < 9999 && d.ItemNumber(i) != 20)
             ++candidates;
     EXPECT_GT(candidates, 10);
+}
+
+TEST(DeliveredLayout, CaseTablesHoldEveryFieldOnceAndStayNarrow)
+{
+    const NAACCRInfo& d = info();
+    const auto tables = caseTableFields(d);
+    ASSERT_EQ(tables.size(), 7u);
+    QStringList names;
+    for (const auto& t : tables)
+        names << t.table;
+    EXPECT_EQ(names, (QStringList{"PATIENTS", "PATIENTS_2", "MEDICALSUM", "MEDICALSUM_2", "ABSTRACTS", "ABSTRACTS_2",
+                                  "ABSTRACTS_3"}));
+    int patient = 0, tumor = 0, abstract = 0;
+    for (const auto& t : tables) {
+        EXPECT_LT(t.fieldIndexes.size(), 400u) << t.table.toStdString(); // far below the engines' column limits
+        EXPECT_FALSE(t.fieldIndexes.empty()) << t.table.toStdString();
+        (t.kind == RecordKind::Patient ? patient : t.kind == RecordKind::Tumor ? tumor : abstract) +=
+            static_cast<int>(t.fieldIndexes.size());
+    }
+    int expectPatient = 0, expectTumor = 0, expectAbstract = 0;
+    for (int i = 1; i <= d.FieldCount(); ++i) {
+        expectPatient += d.IsPatientField(i);
+        expectTumor += d.IsTumorField(i);
+        expectAbstract += d.IsAbstractField(i);
+    }
+    EXPECT_EQ(patient, expectPatient);
+    EXPECT_EQ(tumor, expectTumor);
+    EXPECT_EQ(abstract, expectAbstract);
+    EXPECT_EQ(caseTableKey(RecordKind::Tumor), "MedRefID");
+}
+
+TEST(DeliveredLayout, NamesUsedUnqualifiedInJoinsAreInOneJoinedTable)
+{
+    // Joined patient and tumour tables name these columns without a table.
+    const NAACCRInfo& d = info();
+    for (const char* name : {"agedx", "sex", "race1", "dxcounty", "typerepsrc", "behavioricdo2", "behavioricdo3",
+                             "psite", "dxdate", "hispanic", "dxconf", "Status1"}) {
+        const int i = d.IndexOfField(name);
+        ASSERT_GT(i, 0) << name;
+        EXPECT_EQ(int(d.IsPatientField(i)) + int(d.IsTumorField(i)), 1) << name;
+    }
 }
