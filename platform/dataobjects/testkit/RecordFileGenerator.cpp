@@ -3,6 +3,8 @@
 #include "platform/error/AppError.h"
 
 #include <QFile>
+#include <QPair>
+#include <QSet>
 #include <random>
 
 namespace quendle::dataobjects::testkit {
@@ -244,6 +246,45 @@ GeneratedFile generateRecordFile(const NAACCRInfo& info, const GeneratorOptions&
                 file.records.push_back(std::move(rec));
             }
         }
+    }
+    file.bytes = frameRecords(texts, o.crlf);
+    return file;
+}
+
+GeneratedFile generateSpecialFile(const NAACCRInfo& info, const GeneratorOptions& options, char type)
+{
+    GeneratorOptions o = options;
+    o.kind = 1;
+    const GeneratedFile abstracts = generateRecordFile(info, o);
+    GeneratedFile file;
+    QStringList texts;
+    QSet<int> patientsSeen;
+    QSet<QPair<int, int>> tumorsSeen;
+    for (const GeneratedRecord& a : abstracts.records) {
+        if (type == 'D' && patientsSeen.contains(a.patient))
+            continue;
+        if (type == 'M' && tumorsSeen.contains({a.patient, a.tumor}))
+            continue;
+        patientsSeen.insert(a.patient);
+        tumorsSeen.insert({a.patient, a.tumor});
+
+        GeneratedRecord rec = a;
+        FieldValues v(info.FieldCount());
+        for (int i = 1; i <= info.FieldCount(); ++i) {
+            const bool keep = type == 'D' ? info.IsPatientField(i)
+                : type == 'M'             ? info.IsTumorField(i)
+                                          : (info.IsAbstractField(i) || info.IsTextField(i));
+            if (keep && info.FieldStart(i) != info.RecordTypeStart())
+                v.set(i, a.values.at(i));
+        }
+        QString text = buildRecordText(info, v, 1);
+        text[0] = QLatin1Char(type);
+        if (type == 'D')
+            text.replace(1, 8, QString::number(a.patient).rightJustified(8, QLatin1Char(' ')));
+        rec.text = text;
+        rec.values = parseRecordText(info, text);
+        texts << text;
+        file.records.push_back(std::move(rec));
     }
     file.bytes = frameRecords(texts, o.crlf);
     return file;

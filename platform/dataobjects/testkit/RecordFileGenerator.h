@@ -47,6 +47,12 @@ struct GeneratedFile {
 
 GeneratedFile generateRecordFile(const NAACCRInfo& info, const GeneratorOptions& options);
 
+// A special import file of one type from the same synthetic cases: 'D' one patient summary per
+// patient (column 1 "D", columns 2-9 the patient number, patient fields), 'M' one tumour
+// summary per tumour (tumour fields), 'H' one hospital abstract per abstract (abstract fields
+// and long texts). Records are type A long; framing as options.crlf.
+GeneratedFile generateSpecialFile(const NAACCRInfo& info, const GeneratorOptions& options, char type);
+
 // Frames record texts as a file: each record followed by CR LF when crlf is set, else
 // records back to back; one byte per character (Latin-1).
 QByteArray frameRecords(const QStringList& records, bool crlf);

@@ -150,3 +150,42 @@ TEST(RecordFileGenerator, WritesTheFile)
     EXPECT_EQ(in.readAll(), f.bytes);
     EXPECT_THROW(writeRecordFile(dir.filePath("no/such/folder/x.txt"), f.bytes), quendle::AppError);
 }
+
+TEST(RecordFileGenerator, SpecialFilesCarryOneKindOfRecord)
+{
+    const NAACCRInfo& d = small();
+    GeneratorOptions o;
+    o.patients = 8;
+    o.otherFacilityRate = 0.5;
+    const GeneratedFile abstracts = generateRecordFile(d, o);
+    QSet<int> patients;
+    QSet<QPair<int, int>> tumours;
+    for (const GeneratedRecord& r : abstracts.records) {
+        patients.insert(r.patient);
+        tumours.insert({r.patient, r.tumor});
+    }
+    const GeneratedFile dFile = generateSpecialFile(d, o, 'D');
+    const GeneratedFile mFile = generateSpecialFile(d, o, 'M');
+    const GeneratedFile hFile = generateSpecialFile(d, o, 'H');
+    EXPECT_EQ(dFile.records.size(), static_cast<size_t>(patients.size()));
+    EXPECT_EQ(mFile.records.size(), static_cast<size_t>(tumours.size()));
+    EXPECT_EQ(hFile.records.size(), abstracts.records.size());
+    EXPECT_EQ(dFile.bytes.size(), static_cast<qsizetype>(dFile.records.size()) * (d.RecordLengthA() + 2));
+
+    for (const GeneratedRecord& r : dFile.records) {
+        EXPECT_EQ(r.text.at(0), QLatin1Char('D'));
+        EXPECT_EQ(r.text.mid(1, 8).trimmed().toInt(), r.patient);
+        EXPECT_FALSE(value(r, "LastName").isEmpty());
+        EXPECT_EQ(value(r, "DxDate"), ""); // a tumour field
+    }
+    for (const GeneratedRecord& r : mFile.records) {
+        EXPECT_EQ(r.text.at(0), QLatin1Char('M'));
+        EXPECT_FALSE(value(r, "DxDate").isEmpty());
+        EXPECT_EQ(value(r, "LastName"), "");
+    }
+    for (const GeneratedRecord& r : hFile.records) {
+        EXPECT_EQ(r.text.at(0), QLatin1Char('H'));
+        EXPECT_FALSE(value(r, "RepHosp").isEmpty());
+        EXPECT_FALSE(value(r, "TextRemarks").isEmpty());
+    }
+}
