@@ -71,6 +71,12 @@ TEST(DeliveredLayout, KeepsTheFixedPoints)
     EXPECT_EQ(d.FieldStart(version), d.VersionStart());
     EXPECT_EQ(d.FieldLength(version), 1);
 
+    // Special patient records hold the patient identifier in columns 2-9: no patient item there.
+    for (int i = 1; i <= d.FieldCount(); ++i)
+        if (d.IsPatientField(i) && d.IsPositioned(i)) {
+            EXPECT_GT(d.FieldStart(i), 9) << d.FieldName(i).toStdString();
+        }
+
     // Twenty project-id columns inside the state/requestor area, clear of every field.
     const int p = d.ProjectIDsStart();
     EXPECT_GE(p, 1447);
