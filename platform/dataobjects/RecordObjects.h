@@ -13,6 +13,9 @@
 //   CaseLockedBy, ...) are reached by name, checked against the catalog once per open.
 // - Fields(index) uses the dictionary index (1..FieldCount), so index f means the same field in
 //   NAACCRInfo and in every record object. Fields(name) compares names without regard to case.
+//   A name that is neither a field nor a column of the kind's tables, or an index outside
+//   1..FieldCount, raises AppError 3265 ("Item cannot be found in the collection corresponding
+//   to the requested name or ordinal."); reading a field of another kind gives Null.
 // - A value is a FieldValue: Null (std::nullopt) is kept apart from the empty text.
 // - DisplayValues true gives shown forms (dates mm/dd/yyyy, "H" fields without leading zeros;
 //   see displayValue/storedValue in RecordText.h); false gives stored forms. Writes take the
