@@ -432,7 +432,9 @@ def main():
             just = "R"
         else:
             just = "S"
-        prompting = "X" if text else entry.get("Prompting", "S")
+        # Dates and zero-padded codes are numeric ("N"): shown in the field grids, and their
+        # unknown value is never the text "Unknown".
+        prompting = "X" if text else entry.get("Prompting", "N" if just in ("D", "Y") else "S")
         check = "X" if text else entry.get("EntryCheck", "S")
         return {
             "NAACCR_Item_No": n,

@@ -118,6 +118,12 @@ TEST(DeliveredLayout, FieldsFitTheRecordKindTheyStartIn)
         }
         if (d.IsDate(i)) {
             EXPECT_EQ(d.FieldLength(i), 8) << name;
+            // Numeric: shown in the grids, and consolidation's unknown value for it is not "Unknown".
+            EXPECT_EQ(d.PromptKind(i), "N") << name;
+        }
+        // Every positioned item but long texts and physicians is shown in the field grids.
+        if (!d.IsTextField(i) && d.PromptKind(i) != "P") {
+            EXPECT_TRUE(QStringList({"S", "T", "N", "#", "M", "F"}).contains(d.PromptKind(i))) << name;
         }
     }
 }
