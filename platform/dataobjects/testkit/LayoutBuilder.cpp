@@ -35,7 +35,8 @@ LayoutBuilder& LayoutBuilder::field(int item, const QString& name, int length, c
     r.fieldLength = length;
     r.columnStart = start > 0 ? start : m_nextColumn;
     r.justification = dataType;
-    r.prompting = QStringLiteral("S");
+    // As in the delivered layout: dates and zero-padded codes are numeric.
+    r.prompting = dataType == QLatin1String("D") || dataType == QLatin1String("Y") ? QStringLiteral("N") : QStringLiteral("S");
     r.entryCheck = QStringLiteral("S");
     r.absTable = 1;
     if (start <= 0)
