@@ -1,0 +1,219 @@
+#include "platform/dataobjects/LayoutCsv.h"
+
+#include "platform/error/AppError.h"
+
+#include <QFile>
+#include <QHash>
+
+namespace quendle::dataobjects {
+
+namespace {
+
+const QString kSource = QStringLiteral("LayoutCsv");
+
+QString readText(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(53, kSource, QStringLiteral("Could not open the layout file %1: %2").arg(path, f.errorString()));
+    return QString::fromUtf8(f.readAll());
+}
+
+// Header name (upper-cased) -> column position.
+QHash<QString, int> headerMap(const QStringList& header)
+{
+    QHash<QString, int> m;
+    for (int i = 0; i < header.size(); ++i)
+        m.insert(header[i].trimmed().toUpper(), i);
+    return m;
+}
+
+class RowReader {
+public:
+    RowReader(const QString& path, const QHash<QString, int>& columns, const QStringList& fields, int line)
+        : m_path(path), m_columns(columns), m_fields(fields), m_line(line)
+    {
+    }
+    QString text(const char* column, bool required = true) const
+    {
+        const int pos = m_columns.value(QString::fromLatin1(column).toUpper(), -1);
+        if (pos < 0) {
+            if (required)
+                throw AppError(5, kSource, QStringLiteral("%1 has no column %2.").arg(m_path, QLatin1String(column)));
+            return {};
+        }
+        return pos < m_fields.size() ? m_fields[pos] : QString();
+    }
+    int number(const char* column, bool required = true) const
+    {
+        const QString t = text(column, required).trimmed();
+        if (t.isEmpty())
+            return 0;
+        bool ok = false;
+        const int v = t.toInt(&ok);
+        if (!ok)
+            throw AppError(13, kSource,
+                           QStringLiteral("%1 line %2: %3 \"%4\" is not a number.").arg(m_path).arg(m_line).arg(QLatin1String(column), t));
+        return v;
+    }
+    bool flag(const char* column, bool required = true) const { return number(column, required) != 0; }
+
+private:
+    const QString& m_path;
+    const QHash<QString, int>& m_columns;
+    const QStringList& m_fields;
+    int m_line;
+};
+
+} // namespace
+
+std::vector<QStringList> parseCsv(const QString& text)
+{
+    std::vector<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool inQuotes = false, atLineStart = true, comment = false, any = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (comment) {
+            if (c == QLatin1Char('\n')) {
+                comment = false;
+                atLineStart = true;
+            }
+            continue;
+        }
+        if (atLineStart && !inQuotes && c == QLatin1Char('#')) {
+            comment = true;
+            continue;
+        }
+        atLineStart = false;
+        if (inQuotes) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
+                    field += c;
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            inQuotes = true;
+            any = true;
+        } else if (c == QLatin1Char(',')) {
+            row << field;
+            field.clear();
+            any = true;
+        } else if (c == QLatin1Char('\r')) {
+            // CR LF ends a line at the LF.
+        } else if (c == QLatin1Char('\n')) {
+            if (any || !field.isEmpty()) {
+                row << field;
+                rows.push_back(row);
+            }
+            row.clear();
+            field.clear();
+            any = false;
+            atLineStart = true;
+        } else {
+            field += c;
+            any = true;
+        }
+    }
+    if (any || !field.isEmpty()) {
+        row << field;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QStringList layoutColumns()
+{
+    return {QStringLiteral("EntrySequence"), QStringLiteral("NAACCR_Item_No"), QStringLiteral("ItemName"),
+            QStringLiteral("FieldName"),     QStringLiteral("Description"),    QStringLiteral("ColumnStart"),
+            QStringLiteral("FieldLength"),   QStringLiteral("Justification"),  QStringLiteral("Prompting"),
+            QStringLiteral("promptingvalue"), QStringLiteral("PatGrid"),       QStringLiteral("PatTable"),
+            QStringLiteral("MedGrid"),       QStringLiteral("MedTable"),       QStringLiteral("QndAbsTable"),
+            QStringLiteral("EntryCheck"),    QStringLiteral("LookupSpec"),     QStringLiteral("IsProtected"),
+            QStringLiteral("UnknownValues"), QStringLiteral("ParentItem")};
+}
+
+std::vector<LayoutRow> readLayoutCsv(const QString& path)
+{
+    const std::vector<QStringList> lines = parseCsv(readText(path));
+    if (lines.empty())
+        throw AppError(5, kSource, QStringLiteral("%1 is empty.").arg(path));
+    const QHash<QString, int> columns = headerMap(lines.front());
+    std::vector<LayoutRow> rows;
+    rows.reserve(lines.size() - 1);
+    for (size_t k = 1; k < lines.size(); ++k) {
+        const RowReader in(path, columns, lines[k], static_cast<int>(k + 1));
+        LayoutRow r;
+        r.entrySequence = in.number("EntrySequence");
+        r.itemNumber = in.number("NAACCR_Item_No");
+        r.itemName = in.text("ItemName", false);
+        r.fieldName = in.text("FieldName").trimmed();
+        r.description = in.text("Description");
+        r.columnStart = in.number("ColumnStart");
+        r.fieldLength = in.number("FieldLength");
+        r.justification = in.text("Justification").trimmed();
+        r.prompting = in.text("Prompting").trimmed();
+        const QString pv = in.text("promptingvalue", false).trimmed();
+        r.promptingValue = pv.isEmpty() ? QString() : pv; // empty reads as Null
+        r.patGrid = in.flag("PatGrid");
+        r.patTable = in.number("PatTable");
+        r.medGrid = in.flag("MedGrid");
+        r.medTable = in.number("MedTable");
+        r.absTable = in.number("QndAbsTable");
+        r.entryCheck = in.text("EntryCheck", false).trimmed();
+        r.lookupSpec = in.text("LookupSpec", false).trimmed();
+        r.isProtected = in.flag("IsProtected", false);
+        r.unknownValues = in.text("UnknownValues", false).trimmed();
+        r.parentItem = in.number("ParentItem", false);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+LayoutSettings readLayoutSettingsCsv(const QString& path)
+{
+    const std::vector<QStringList> lines = parseCsv(readText(path));
+    QHash<QString, QString> values;
+    for (size_t k = 1; k < lines.size(); ++k)
+        if (lines[k].size() >= 2)
+            values.insert(lines[k][0].trimmed().toUpper(), lines[k][1].trimmed());
+    auto text = [&](const char* name) {
+        const QString key = QString::fromLatin1(name).toUpper();
+        if (!values.contains(key))
+            throw AppError(5, kSource, QStringLiteral("%1 has no value %2.").arg(path, QLatin1String(name)));
+        return values.value(key);
+    };
+    auto number = [&](const char* name) {
+        bool ok = false;
+        const int v = text(name).toInt(&ok);
+        if (!ok)
+            throw AppError(13, kSource, QStringLiteral("%1: %2 is not a number.").arg(path, QLatin1String(name)));
+        return v;
+    };
+    LayoutSettings s;
+    s.dictionaryTable = text("DictionaryTable");
+    s.version = text("Version");
+    s.versionStart = number("VersionStart");
+    s.recordTypeStart = number("RecordTypeStart");
+    s.projectIdsStart = number("ProjectIDsStart");
+    s.recordLengthA = number("RecordLengthA");
+    s.recordLengthC = number("RecordLengthC");
+    s.recordLengthI = number("RecordLengthI");
+    s.tumorTableCount = number("TumorTableCount");
+    s.abstractTableCount = number("AbstractTableCount");
+    s.editsLayout = text("EditsLayout");
+    s.altEditsLayout = text("AltEditsLayout");
+    s.editsMetafile = text("EditsMetafile");
+    return s;
+}
+
+} // namespace quendle::dataobjects

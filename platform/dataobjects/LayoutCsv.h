@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/dataobjects/LayoutRow.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace quendle::dataobjects {
+
+// Reads the delivered layout files (data/layout/layout.csv and layout-settings.csv): CSV with
+// a header row, lines starting with "#" skipped, fields quoted with '"' where needed. Columns
+// are found by header name without regard to case. Throws quendle::AppError on a missing
+// file, a missing column or a value that does not read as a number where one is needed.
+std::vector<LayoutRow> readLayoutCsv(const QString& path);
+LayoutSettings readLayoutSettingsCsv(const QString& path);
+
+// Parses CSV text into rows of fields (used by the readers above; exposed for tests).
+std::vector<QStringList> parseCsv(const QString& text);
+
+// The column names of the layout table, in the order of the delivered file.
+QStringList layoutColumns();
+
+} // namespace quendle::dataobjects

@@ -1,0 +1,236 @@
+#include "platform/dataobjects/RecordText.h"
+
+#include "platform/error/AppError.h"
+
+#include <algorithm>
+
+namespace quendle::dataobjects {
+
+namespace {
+
+QStringView trimBlanksView(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b) == QLatin1Char(' '))
+        ++b;
+    while (e > b && s.at(e - 1) == QLatin1Char(' '))
+        --e;
+    return s.sliced(b, e - b);
+}
+
+QString trimBlanks(const QString& s)
+{
+    return trimBlanksView(s).toString();
+}
+
+bool isDigits(const QString& s)
+{
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return !s.isEmpty();
+}
+
+void writeAt(QString& record, int start, const QString& text)
+{
+    // start is 1-based; text never reaches past the record (callers check).
+    record.replace(start - 1, text.size(), text);
+}
+
+bool isHField(const NAACCRInfo& info, int i)
+{
+    return info.EntryCheck(i).startsWith(QLatin1Char('H')) || info.PromptKind(i) == QLatin1String("H");
+}
+
+} // namespace
+
+const FieldValue& FieldValues::at(int i) const
+{
+    static const FieldValue null;
+    if (i < 1 || i >= static_cast<int>(m_values.size()))
+        return null;
+    return m_values[i];
+}
+
+void FieldValues::set(int i, FieldValue value)
+{
+    if (i < 1 || i >= static_cast<int>(m_values.size()))
+        throw AppError(9, QStringLiteral("FieldValues"), QStringLiteral("Subscript out of range: field index %1.").arg(i));
+    m_values[i] = std::move(value);
+}
+
+QString storedDateToRecord(const QString& stored)
+{
+    const QString t = trimBlanks(stored);
+    if (t.size() != 8)
+        return t;
+    return t.mid(4, 2) + t.mid(6, 2) + t.left(4);
+}
+
+QString recordDateToStored(const QString& record)
+{
+    const QString t = trimBlanks(record);
+    if (t.size() != 8)
+        return t;
+    return t.mid(4, 4) + t.left(2) + t.mid(2, 2);
+}
+
+QString recordFieldText(const QString& value, int length, const QString& dataType)
+{
+    if (length <= 0)
+        return {};
+    QString v = value;
+    if (trimBlanks(v).isEmpty())
+        return QString(length, QLatin1Char(' '));
+    const QChar code = dataType.isEmpty() ? QLatin1Char('S') : dataType.at(0).toUpper();
+    QString out;
+    if (code == QLatin1Char('D')) {
+        out = storedDateToRecord(v).leftJustified(length, QLatin1Char(' '));
+    } else if (code == QLatin1Char('Y')) {
+        v = trimBlanks(v);
+        out = v.rightJustified(length, QLatin1Char('0'));
+    } else if (code == QLatin1Char('Z')) {
+        v = trimBlanks(v);
+        out = v.leftJustified(length, QLatin1Char('0'));
+    } else if (code == QLatin1Char('R')) {
+        out = trimBlanks(v).rightJustified(length, QLatin1Char(' '));
+    } else {
+        out = v.leftJustified(length, QLatin1Char(' '));
+    }
+    return out.left(length);
+}
+
+QString buildRecordText(const NAACCRInfo& info, const FieldValues& values, int kind)
+{
+    const int length = info.RecordLength(kind);
+    if (length <= 0)
+        throw AppError(5, QStringLiteral("BuildRecordText"), QStringLiteral("Unknown record kind %1.").arg(kind));
+    QString record(length, QLatin1Char(' '));
+    for (int i = 1; i <= info.FieldCount(); ++i) {
+        const int start = info.FieldStart(i), len = info.FieldLength(i);
+        if (start < 1 || len < 1 || start + len - 1 > length)
+            continue;
+        const FieldValue& v = values.at(i);
+        if (!v || v->isEmpty())
+            continue;
+        writeAt(record, start, recordFieldText(*v, len, info.DataType(i)));
+    }
+    const int p = info.ProjectIDsStart();
+    if (!values.projectIds.isEmpty() && p >= 1 && p + NAACCRInfo::ProjectIdCount - 1 <= length)
+        writeAt(record, p,
+                values.projectIds.leftJustified(NAACCRInfo::ProjectIdCount, QLatin1Char(' ')).left(NAACCRInfo::ProjectIdCount));
+
+    static const char letters[] = {'A', 'C', 'I'};
+    const int t = info.RecordTypeStart();
+    if (t >= 1 && t <= length && record.at(t - 1) == QLatin1Char(' '))
+        record[t - 1] = QLatin1Char(letters[kind - 1]);
+    const int vs = info.VersionStart();
+    if (vs >= 1 && vs <= length && !info.Version().isEmpty() && record.at(vs - 1) == QLatin1Char(' '))
+        record[vs - 1] = info.Version().at(0);
+    return record;
+}
+
+FieldValues parseRecordText(const NAACCRInfo& info, const QString& text)
+{
+    FieldValues values(info.FieldCount());
+    const int size = static_cast<int>(text.size());
+    for (int i = 1; i <= info.FieldCount(); ++i) {
+        const int start = info.FieldStart(i), len = info.FieldLength(i);
+        if (start < 1 || len < 1 || start > size)
+            continue;
+        const QStringView field = trimBlanksView(QStringView(text).sliced(start - 1, std::min(len, size - start + 1)));
+        if (info.IsDate(i) && field.size() == 8)
+        {
+            QString stored;
+            stored.reserve(8);
+            stored.append(field.sliced(4, 4)).append(field.sliced(0, 2)).append(field.sliced(2, 2));
+            values.set(i, stored);
+        }
+        else
+            values.set(i, field.toString());
+    }
+    const int p = info.ProjectIDsStart();
+    if (p >= 1 && p + NAACCRInfo::ProjectIdCount - 1 <= size)
+        values.projectIds = text.mid(p - 1, NAACCRInfo::ProjectIdCount);
+    return values;
+}
+
+FieldValues valuesFromRow(const NAACCRInfo& info, const NamedValues& row, bool withTexts)
+{
+    FieldValues values(info.FieldCount());
+    for (const auto& [name, value] : row) {
+        const int i = info.IndexOfField(name);
+        if (i > 0 && !info.IsTextField(i))
+            values.set(i, value);
+    }
+    if (withTexts && info.TextFieldCount() > 0) {
+        const auto remarks = row.find(QStringLiteral("REMARKS"));
+        TextItems items;
+        info.SplitTextFields(remarks != row.end() ? remarks->second.value_or(QString()) : QString(), items);
+        for (int j = 1; j <= info.TextFieldCount(); ++j) {
+            const int i = info.TextFieldIndex(j);
+            values.set(i, items[i]);
+        }
+    }
+    return values;
+}
+
+QString AbstractBuffer(const NAACCRInfo& info, const NamedValues& abstractRow)
+{
+    return buildRecordText(info, valuesFromRow(info, abstractRow, true), 1);
+}
+
+QString ConsolidatedBuffer(const NAACCRInfo& info, const NamedValues& patientRow, const NamedValues& tumorRow)
+{
+    FieldValues values(info.FieldCount());
+    auto take = [&](const NamedValues& row, bool tumor) {
+        for (const auto& [name, value] : row) {
+            const int i = info.IndexOfField(name);
+            if (i < 1 || !value)
+                continue;
+            if (tumor ? info.IsTumorField(i) : info.IsPatientField(i))
+                values.set(i, value);
+        }
+    };
+    take(patientRow, false);
+    take(tumorRow, true);
+    return buildRecordText(info, values, 1);
+}
+
+QString displayValue(const NAACCRInfo& info, int index, const QString& stored)
+{
+    if (info.IsDate(index)) {
+        const QString t = trimBlanks(stored);
+        if (t.size() != 8)
+            return t;
+        return t.mid(4, 2) + QLatin1Char('/') + t.mid(6, 2) + QLatin1Char('/') + t.left(4);
+    }
+    if (isHField(info, index)) {
+        QString t = trimBlanks(stored);
+        if (!isDigits(t))
+            return stored;
+        while (t.size() > 1 && t.at(0) == QLatin1Char('0'))
+            t.remove(0, 1);
+        return t;
+    }
+    return stored;
+}
+
+QString storedValue(const NAACCRInfo& info, int index, const QString& shown)
+{
+    if (info.IsDate(index)) {
+        const QString t = trimBlanks(shown);
+        if (t.size() == 10 && t.at(2) == QLatin1Char('/') && t.at(5) == QLatin1Char('/'))
+            return t.mid(6, 4) + t.left(2) + t.mid(3, 2);
+        return t;
+    }
+    if (isHField(info, index)) {
+        const QString t = trimBlanks(shown);
+        if (isDigits(t) && info.FieldLength(index) > t.size())
+            return t.rightJustified(info.FieldLength(index), QLatin1Char('0'));
+        return t;
+    }
+    return shown;
+}
+
+} // namespace quendle::dataobjects

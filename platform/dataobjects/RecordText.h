@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/dataobjects/NAACCRInfo.h"
+
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace quendle::dataobjects {
+
+// A field's value: std::nullopt is Null, distinct from the empty text.
+using FieldValue = std::optional<QString>;
+
+// The values of one record by dictionary index (1..FieldCount), plus the twenty project-id
+// characters a record text carries outside any field.
+class FieldValues {
+public:
+    FieldValues() = default;
+    explicit FieldValues(int fieldCount) : m_values(static_cast<size_t>(fieldCount) + 1) {}
+
+    int size() const { return m_values.empty() ? 0 : static_cast<int>(m_values.size()) - 1; }
+    // Null for an index outside 1..size().
+    const FieldValue& at(int i) const;
+    // The value as text; Null gives "".
+    QString text(int i) const { return at(i).value_or(QString()); }
+    // Throws AppError for an index outside 1..size().
+    void set(int i, FieldValue value);
+
+    bool operator==(const FieldValues& other) const = default;
+
+    QString projectIds; // empty when the record carried none
+private:
+    std::vector<FieldValue> m_values;
+};
+
+// Column name -> value, names compared without regard to case (a row of the case tables).
+struct NameLess {
+    bool operator()(const QString& a, const QString& b) const { return a.compare(b, Qt::CaseInsensitive) < 0; }
+};
+using NamedValues = std::map<QString, FieldValue, NameLess>;
+
+// Dates are stored yyyymmdd and carried MMDDYYYY in record texts. The conversion is by
+// position, so unknown parts ("99", "9999") and the whole values 00000000, 99999999 and
+// 88888888 pass unchanged; a text that is not 8 characters long is returned trimmed, as is.
+QString storedDateToRecord(const QString& stored);
+QString recordDateToStored(const QString& record);
+
+// A value as it is written into its field of a record text, by the field's data type:
+// "Y" zeros on the left, "Z" zeros on the right, "R" blanks on the left, "S" blanks on the
+// right, "D" a stored date turned MMDDYYYY; always exactly `length` characters, cut on the
+// right when longer. An empty value stays blank whatever the type.
+QString recordFieldText(const QString& value, int length, const QString& dataType);
+
+// The record text of kind 1 (A), 2 (C) or 3 (I): blanks of RecordLength(kind), every
+// positioned field that fits written at its place, the project ids at ProjectIDsStart when
+// given, then the record-type letter and the first character of Version written where their
+// columns are still blank. Throws AppError for another kind.
+QString buildRecordText(const NAACCRInfo& info, const FieldValues& values, int kind = 1);
+
+// The values of a record text: every positioned field inside the text, blanks trimmed off
+// both ends, dates turned to the stored form; "" for a blank field, Null for a field the text
+// does not reach. Also the project-id characters.
+FieldValues parseRecordText(const NAACCRInfo& info, const QString& text);
+
+// The values of a case-table row by dictionary index; columns that are not fields are ignored.
+// When withTexts is set, the row's REMARKS column is spread over the long-text fields.
+FieldValues valuesFromRow(const NAACCRInfo& info, const NamedValues& row, bool withTexts);
+
+// The record text of an abstract row (the row spanning ABSTRACTS, Abstracts_2, Abstracts_3),
+// long-text items from its REMARKS, dates MMDDYYYY; type A length.
+QString AbstractBuffer(const NAACCRInfo& info, const NamedValues& abstractRow);
+
+// The record text of a patient with one tumour: patient fields from the patient row, tumour
+// fields from the tumour row (the tumour's value where a field is both and the tumour row has
+// it); type A length, no long-text items.
+QString ConsolidatedBuffer(const NAACCRInfo& info, const NamedValues& patientRow, const NamedValues& tumorRow);
+
+// Shown and stored forms of a field's value (the record objects' DisplayValues): dates as
+// mm/dd/yyyy, fields of entry code "H" without leading zeros.
+QString displayValue(const NAACCRInfo& info, int index, const QString& stored);
+QString storedValue(const NAACCRInfo& info, int index, const QString& shown);
+
+} // namespace quendle::dataobjects
