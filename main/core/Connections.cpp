@@ -100,7 +100,7 @@ bool FindExclusiveUser()
 {
     auto& s = coreState();
     const QVariant id = s.gconMain->scalar("SELECT userid FROM users WHERE dbexclusiveuse = -1 AND userid <> ?",
-                                           {s.gstrLogonUserID});
+                                           {db::textValue(s.gstrLogonUserID)});
     if (!id.isValid())
         return false;
     s.gstrExclusiveUser = id.toString();

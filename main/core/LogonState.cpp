@@ -70,18 +70,18 @@ bool LogOnUser(const QString& userId, const ShowMessage& show)
     QString holder;
     const Result r = serialisedOnUsers<Result>(c, [&] {
         // Exclusive use taken while this user waited at the logon window keeps them out.
-        const QVariant other = c.scalar("SELECT USERID FROM USERS WHERE DBExclusiveUse = -1 AND USERID <> ?", {userId});
+        const QVariant other = c.scalar("SELECT USERID FROM USERS WHERE DBExclusiveUse = -1 AND USERID <> ?", {db::textValue(userId)});
         if (other.isValid()) {
             holder = other.toString();
             return Result::Exclusive;
         }
         const int n = c.execute("UPDATE USERS SET LogonStatus = -1 WHERE USERID = ? AND "
                                 "(LogonStatus IS NULL OR LogonStatus <> -1)",
-                                {userId});
+                                {db::textValue(userId)});
         if (n > 0)
             return Result::SignedOn;
         // Nothing marked: either no such user (let in, no mark) or already signed on.
-        return c.scalar("SELECT 1 FROM USERS WHERE USERID = ?", {userId}).isValid() ? Result::AlreadyOn
+        return c.scalar("SELECT 1 FROM USERS WHERE USERID = ?", {db::textValue(userId)}).isValid() ? Result::AlreadyOn
                                                                                     : Result::SignedOn;
     });
     switch (r) {
@@ -100,7 +100,7 @@ bool LogOnUser(const QString& userId, const ShowMessage& show)
 
 void LogOffUser(const QString& userId)
 {
-    mainConnection().execute("UPDATE USERS SET LogonStatus = 0 WHERE USERID = ?", {userId});
+    mainConnection().execute("UPDATE USERS SET LogonStatus = 0 WHERE USERID = ?", {db::textValue(userId)});
 }
 
 bool TakeExclusiveUse(const QString& userId)
@@ -115,7 +115,7 @@ bool TakeExclusiveUse(const QString& userId)
                 s.gstrLoggedOnUsers += "\n" + on.text("NAME");
             return false;
         }
-        c.execute("UPDATE USERS SET DBExclusiveUse = -1 WHERE USERID = ?", {userId});
+        c.execute("UPDATE USERS SET DBExclusiveUse = -1 WHERE USERID = ?", {db::textValue(userId)});
         return true;
     });
 }
@@ -124,7 +124,7 @@ void ReleaseExclusiveUse(const QString& userId)
 {
     if (userId.isEmpty())
         return;
-    mainConnection().execute("UPDATE USERS SET DBExclusiveUse = 0 WHERE USERID = ?", {userId});
+    mainConnection().execute("UPDATE USERS SET DBExclusiveUse = 0 WHERE USERID = ?", {db::textValue(userId)});
 }
 
 } // namespace quendle::core

@@ -27,6 +27,13 @@ struct DriverError {
 inline constexpr qint64 kRowChangedError = -2147217864;
 inline constexpr qint64 kGenericError = -2147467259;
 
+// A bound value holding text: a null QString binds as SQL NULL, so text that must compare as
+// text (possibly empty) goes through this.
+inline QVariant textValue(const QString& s)
+{
+    return s.isNull() ? QVariant(QString("")) : QVariant(s);
+}
+
 // A database connection on Qt SQL. Used from one thread; each object has its own Qt
 // connection name. Failures are thrown as quendle::AppError and kept in errors().
 class Connection {
@@ -68,7 +75,8 @@ public:
     void releaseSavepoint(const QString& name);
     void rollbackToSavepoint(const QString& name);
 
-    // Runs one statement with values bound to its '?' marks in order.
+    // Runs one statement with values bound to its '?' marks in order. An invalid QVariant or a
+    // null QString binds NULL (see textValue).
     QSqlQuery exec(const QString& sql, const QVariantList& params = {}, bool forwardOnly = true);
     // Runs a statement and returns the number of rows it changed.
     int execute(const QString& sql, const QVariantList& params = {});
