@@ -104,6 +104,8 @@ int main(int argc, char** argv)
 
     try {
         const auto result = quendle::setup::createRegistry(options);
+        for (const QString& w : result.warnings)
+            std::cerr << "Warning: " << w.toStdString() << "\n";
         std::cout << "Registry made (" << result.mode.toStdString() << "): " << result.iniPath.toStdString() << "\n";
         return 0;
     } catch (const quendle::AppError& e) {

@@ -1,6 +1,7 @@
 #include "platform/db/ReadOnlyExecutor.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Identifier.h"
 #include "platform/error/AppError.h"
 
 #include <QSqlDriver>
@@ -162,11 +163,16 @@ Recordset ReadOnlyExecutor::run(const QString& sql, const QVariantList& params)
         }
     }
 
-    // PostgreSQL cannot hide a column from a query, so a statement naming one is refused and
-    // result columns that carry one are blanked (SELECT * FROM USERS).
-    for (const QString& w : words)
-        if (w == "PASSWORD" || w == "ADMINPASS")
-            refuse("The query may not read password columns.");
+    const bool reader = m_conn.scalar("SELECT 1 FROM pg_roles WHERE rolname = ? AND pg_has_role(current_user, oid, 'MEMBER')",
+                                      {QString(kReaderRole)})
+                            .isValid();
+    if (!reader) {
+        // Without the reader role a column cannot be hidden from a query: refuse statements that
+        // name one and blank result columns that carry one (SELECT * FROM USERS).
+        for (const QString& w : words)
+            if (w == "PASSWORD" || w == "ADMINPASS")
+                refuse("The query may not read password columns.");
+    }
     const bool ownTransaction = !m_conn.inTransaction();
     if (ownTransaction)
         m_conn.exec("BEGIN TRANSACTION READ ONLY");
@@ -174,12 +180,14 @@ Recordset ReadOnlyExecutor::run(const QString& sql, const QVariantList& params)
         m_conn.savepoint("quendle_readonly");
     try {
         if (!ownTransaction)
-            m_conn.exec("SET TRANSACTION READ ONLY"); // fails inside a writing transaction: refused
+            m_conn.exec("SET TRANSACTION READ ONLY");
+        if (reader)
+            m_conn.exec(QString("SET LOCAL ROLE ") + kReaderRole);
         Recordset rs = Recordset::open(m_conn, statement, params, CursorKind::Static);
         if (ownTransaction) {
             m_conn.exec("ROLLBACK");
         } else {
-            // Rolling back to the savepoint also undoes the READ ONLY setting.
+            // Rolling back to the savepoint also undoes READ ONLY and the role.
             m_conn.rollbackToSavepoint("quendle_readonly");
             m_conn.releaseSavepoint("quendle_readonly");
         }
@@ -196,6 +204,35 @@ Recordset ReadOnlyExecutor::run(const QString& sql, const QVariantList& params)
         } catch (...) {
         }
         throw;
+    }
+}
+
+void ReadOnlyExecutor::grantReaderRole(Connection& c)
+{
+    if (c.engine() != Engine::PostgreSQL)
+        return;
+    const QString role = kReaderRole;
+    if (!c.scalar("SELECT 1 FROM pg_roles WHERE rolname = ?", {role}).isValid()) {
+        // Another session may make it at the same moment.
+        c.exec("DO $$ BEGIN CREATE ROLE " + role + " NOLOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$");
+    }
+    c.exec("GRANT " + role + " TO CURRENT_USER");
+    c.exec("GRANT USAGE ON SCHEMA public TO " + role);
+    c.exec("GRANT SELECT ON ALL TABLES IN SCHEMA public TO " + role);
+    c.exec("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT ON TABLES TO " + role);
+    for (const QString& table : c.tables()) {
+        if (!isPlainIdentifier(table))
+            continue;
+        const QStringList columns = c.columns(table);
+        QStringList visible;
+        for (const QString& col : columns)
+            if (!isHiddenColumn(table.toUtf8().constData(), col.toUtf8().constData()))
+                visible << col;
+        if (visible.size() == columns.size())
+            continue;
+        c.exec("REVOKE SELECT ON " + table + " FROM " + role);
+        if (!visible.isEmpty())
+            c.exec("GRANT SELECT (" + visible.join(", ") + ") ON " + table + " TO " + role);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/Identifier.h"
+#include "platform/db/ReadOnlyExecutor.h"
 #include "platform/error/AppError.h"
 #include "platform/security/PasswordHash.h"
 
@@ -165,6 +166,15 @@ RegistryResult createRegistry(const RegistryOptions& options)
                 createMainDatabase(c, options.adminPassword);
             else
                 applySchema(c, spec.schema);
+            if (postgres) {
+                try {
+                    db::ReadOnlyExecutor::grantReaderRole(c);
+                } catch (const AppError& e) {
+                    result.warnings << "The query tool's reader role could not be set up on " + c.databaseName() +
+                                           ": " + e.description() +
+                                           " (the query tool then refuses statements naming password columns).";
+                }
+            }
             c.close();
             connectStrings << cs;
         }

@@ -42,6 +42,7 @@ struct RegistryResult {
     QString controlConnect;
     QString catvalsConnect;
     QString fennickConnect;
+    QStringList warnings; // steps that failed without spoiling the registry
 };
 
 // Makes a registry data folder: its sub-folders, the four databases with their tables and

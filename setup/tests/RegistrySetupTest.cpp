@@ -1,5 +1,6 @@
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionString.h"
+#include "platform/db/ReadOnlyExecutor.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/db/testkit/TestDatabase.h"
@@ -136,11 +137,14 @@ TEST(RegistrySetup, PostgresVariantMakesServerDatabasesWithoutStoringThePassword
     QFile f(ini);
     f.open(QIODevice::ReadOnly);
     EXPECT_FALSE(f.readAll().contains("notwritten"));
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join("; ").toStdString();
     {
         Connection main;
         main.open(iniValue(ini, "RegDB", "MainDB"));
         EXPECT_EQ(main.mode(), "Client Server");
         expectDeliveredMainDatabase(main, "PG");
+        EXPECT_THROW(ReadOnlyExecutor(main).run("SELECT * FROM ADMINPASS"), AppError);
+        EXPECT_EQ(ReadOnlyExecutor(main).run("SELECT BaseIDName FROM BaseIDs").recordCount(), 6);
     }
     Connection server;
     server.open(qEnvironmentVariable("QUENDLE_TEST_PG"));

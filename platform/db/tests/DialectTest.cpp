@@ -113,6 +113,7 @@ protected:
         conn().execute("INSERT INTO USERS VALUES ('ABC', 'Ann', 'secret')");
         conn().execute("CREATE TABLE SETTINGS (ADMINPASS VARCHAR(200), other VARCHAR(10))");
         conn().execute("INSERT INTO SETTINGS VALUES ('adminsecret', 'o')");
+        ReadOnlyExecutor::grantReaderRole(conn());
     }
     bool runs(const QString& sql)
     {
@@ -127,26 +128,33 @@ protected:
 
 TEST_P(ReadOnlyDb, SelectRunsWithCredentialsHidden)
 {
-    Recordset rs = ReadOnlyExecutor(conn()).run("SELECT * FROM users");
+    Recordset rs = ReadOnlyExecutor(conn()).run("SELECT userid, name FROM users");
     ASSERT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(rs.text("NAME"), "Ann");
-    EXPECT_TRUE(rs.isNull("PASSWORD"));
-    Recordset s = ReadOnlyExecutor(conn()).run("select * from settings;");
-    EXPECT_TRUE(s.isNull("ADMINPASS"));
+    Recordset s = ReadOnlyExecutor(conn()).run("select other from settings;");
     EXPECT_EQ(s.text("other"), "o");
+    if (engine() == Engine::SQLite) {
+        Recordset all = ReadOnlyExecutor(conn()).run("SELECT * FROM users");
+        EXPECT_TRUE(all.isNull("PASSWORD"));
+        EXPECT_EQ(all.text("NAME"), "Ann");
+    }
 }
 
-TEST_P(ReadOnlyDb, CredentialsCannotBeReadByName)
+TEST_P(ReadOnlyDb, CredentialsCannotBeReadByAnyRoute)
 {
     // SQLite reads them as Null; PostgreSQL refuses the statement. Neither shows the value.
-    for (const char* sql : {"SELECT password FROM users", "SELECT upper(PASSWORD) AS p FROM users",
-                            "SELECT adminpass AS x FROM settings"}) {
+    if (engine() == Engine::PostgreSQL)
+        EXPECT_THROW(ReadOnlyExecutor(conn()).run("SELECT * FROM users"), AppError);
+    for (const char* sql : {"SELECT * FROM users", "SELECT password FROM users", "SELECT upper(PASSWORD) AS p FROM users",
+                            "SELECT adminpass AS x FROM settings", "SELECT s.* FROM (SELECT * FROM users) s",
+                            "SELECT u FROM users u", "SELECT query_to_xml('select pass' || 'word from users', true, false, '')"}) {
         try {
             Recordset rs = ReadOnlyExecutor(conn()).run(sql);
-            ASSERT_EQ(rs.recordCount(), 1);
-            EXPECT_TRUE(rs.isNull(rs.fieldName(0))) << sql;
+            for (; !rs.eof(); rs.moveNext())
+                for (int i = 0; i < rs.fieldCount(); ++i)
+                    EXPECT_FALSE(rs.value(i).toString().contains("secret")) << sql;
         } catch (const AppError&) {
-            EXPECT_EQ(engine(), Engine::PostgreSQL) << sql;
+            // Refused (or not valid on this engine): nothing shown either way.
         }
     }
 }
