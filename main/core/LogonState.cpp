@@ -65,7 +65,11 @@ QString LoadUsersFailureMessage(int number, const QString& description)
 
 bool LogOnUser(const QString& userId, const ShowMessage& show)
 {
-    db::Connection& c = mainConnection();
+    return LogOnUserOn(mainConnection(), userId, show);
+}
+
+bool LogOnUserOn(db::Connection& c, const QString& userId, const ShowMessage& show)
+{
     enum class Result { SignedOn, AlreadyOn, Exclusive };
     QString holder;
     const Result r = serialisedOnUsers<Result>(c, [&] {
@@ -107,12 +111,17 @@ bool TakeExclusiveUse(const QString& userId)
 {
     auto& s = coreState();
     s.gstrLoggedOnUsers.clear();
-    db::Connection& c = mainConnection();
+    return TakeExclusiveUseOn(mainConnection(), userId, s.gstrLoggedOnUsers);
+}
+
+bool TakeExclusiveUseOn(db::Connection& c, const QString& userId, QString& loggedOnUsers)
+{
+    loggedOnUsers.clear();
     return serialisedOnUsers<bool>(c, [&] {
         db::Recordset on = db::Recordset::open(c, "SELECT NAME FROM USERS WHERE LogonStatus = -1");
         if (on.recordCount() > 1) {
             for (; !on.eof(); on.moveNext())
-                s.gstrLoggedOnUsers += "\n" + on.text("NAME");
+                loggedOnUsers += "\n" + on.text("NAME");
             return false;
         }
         c.execute("UPDATE USERS SET DBExclusiveUse = -1 WHERE USERID = ?", {db::textValue(userId)});

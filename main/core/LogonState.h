@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace quendle::db {
+class Connection;
+}
+
 namespace quendle::core {
 
 // The entries of the logon window's user list, "NAME<tab>USERID", in the table's order.
@@ -25,5 +29,9 @@ void LogOffUser(const QString& userId);
 // gstrLoggedOnUsers lists the signed-on users, each after a line break.
 bool TakeExclusiveUse(const QString& userId);
 void ReleaseExclusiveUse(const QString& userId);
+
+// The same on a given connection (another workstation's, in tests).
+bool LogOnUserOn(db::Connection& connection, const QString& userId, const ShowMessage& show);
+bool TakeExclusiveUseOn(db::Connection& connection, const QString& userId, QString& loggedOnUsers);
 
 } // namespace quendle::core

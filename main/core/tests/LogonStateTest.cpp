@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace quendle;
 using namespace quendle::core;
@@ -137,6 +139,39 @@ TEST_P(LogonStateDb, ClientServerFlagOnlyForTheExactModeText)
     coreState().gstrRegDBMode = "Client Server";
     ASSERT_TRUE(OpenMainConnection(recorder()));
     EXPECT_TRUE(DataServices().clientServer());
+}
+
+TEST_P(LogonStateDb, SignOnAndExclusiveUseRacingNeverBothSucceed)
+{
+    addUser("ABC", "Ann", {0, 0, 0, 0, 0}, -1);
+    addUser("BOB", "Bob");
+    const QString cs = db().connectionString();
+    for (int round = 0; round < 8; ++round) {
+        conn().execute("UPDATE USERS SET LogonStatus = 0, DBExclusiveUse = 0 WHERE USERID = 'BOB'");
+        conn().execute("UPDATE USERS SET DBExclusiveUse = 0 WHERE USERID = 'ABC'");
+        std::atomic<int> ready{0};
+        bool granted = false;
+        bool signedOn = false;
+        std::thread ann([&] {
+            auto c = db::Connection::connect(cs);
+            QString users;
+            ++ready;
+            while (ready < 2) {
+            }
+            granted = TakeExclusiveUseOn(*c, "ABC", users);
+        });
+        std::thread bob([&] {
+            auto c = db::Connection::connect(cs);
+            ++ready;
+            while (ready < 2) {
+            }
+            signedOn = LogOnUserOn(*c, "BOB", [](const QString&, const QString&, MessageIcon) {});
+        });
+        ann.join();
+        bob.join();
+        EXPECT_FALSE(granted && signedOn) << "round " << round;
+        EXPECT_TRUE(granted || signedOn) << "round " << round;
+    }
 }
 
 QUENDLE_DB_TEST(LogonStateDb);
