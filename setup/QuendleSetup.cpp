@@ -8,6 +8,11 @@
 // ("Client Server"); give the password through the libpq password file (~/.pgpass) so that it
 // never lands in Quendle.ini. DIR defaults to $QUENDLE_HOME, else ~/.local/share/Quendle.
 // The administrator's password comes from QUENDLE_ADMIN_PASSWORD or is asked on the terminal.
+//
+//   QuendleSetup --clear-marks [--sign-ons] [--data-folder DIR]
+//
+// Maintenance of an existing registry: clears exclusive-use marks left by a program that did not
+// close (they keep every workstation from starting), and with --sign-ons the sign-on marks too.
 
 #include "platform/error/AppError.h"
 #include "setup/lib/RegistrySetup.h"
@@ -63,7 +68,8 @@ QString askAdminPassword()
 int usage()
 {
     std::cerr << "usage: QuendleSetup [--data-folder DIR] [--postgres SERVER-CONNECTION] [--prefix NAME] "
-                 "[--setup-user-id ID]\n";
+                 "[--setup-user-id ID]\n"
+                 "       QuendleSetup --clear-marks [--sign-ons] [--data-folder DIR]\n";
     return 2;
 }
 
@@ -79,6 +85,8 @@ int main(int argc, char** argv)
         options.dataFolder = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath("Quendle");
 
     const QStringList args = app.arguments().mid(1);
+    bool clearMarks = false;
+    bool signOns = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -90,8 +98,25 @@ int main(int argc, char** argv)
             options.postgresPrefix = args[++i];
         else if (a == "--setup-user-id" && hasValue)
             options.setupUserId = args[++i];
+        else if (a == "--clear-marks")
+            clearMarks = true;
+        else if (a == "--sign-ons")
+            signOns = true;
         else
             return usage();
+    }
+
+    if (clearMarks) {
+        try {
+            const QStringList ids =
+                quendle::setup::clearUserMarks(QDir(options.dataFolder).filePath("Quendle.ini"), signOns);
+            std::cout << "Marks cleared for: " << (ids.isEmpty() ? QString("nobody") : ids.join(", ")).toStdString()
+                      << "\n";
+            return 0;
+        } catch (const quendle::AppError& e) {
+            std::cerr << "Failed: " << e.description().toStdString() << " (" << e.number() << ")\n";
+            return 1;
+        }
     }
 
     options.adminPassword = qEnvironmentVariable("QUENDLE_ADMIN_PASSWORD");

@@ -303,6 +303,11 @@ QStringList Connection::columns(const QString& table) const
     return out;
 }
 
+void Connection::createTable(const QString& name, const QString& columns)
+{
+    exec("CREATE TABLE " + checkedIdentifier(name) + " (" + m_dialect.expandSchema(columns) + ")");
+}
+
 void Connection::dropTable(const QString& name)
 {
     exec("DROP TABLE " + checkedIdentifier(name));

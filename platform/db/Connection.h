@@ -93,6 +93,8 @@ public:
     QString catalogTableName(const QString& name) const; // the catalog's spelling, or empty
     QStringList columns(const QString& table) const;
     void dropTable(const QString& name);
+    // CREATE TABLE name (columns), the columns written as in the schema files (@IDENTITY@, ...).
+    void createTable(const QString& name, const QString& columns);
 
     // The errors of the last failed operation (empty after clearErrors()).
     const QList<DriverError>& errors() const { return m_errors; }

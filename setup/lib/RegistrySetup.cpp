@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSqlQuery>
 #include <QRegularExpression>
 
 static void initSchemaResources()
@@ -209,6 +210,49 @@ RegistryResult createRegistry(const RegistryOptions& options)
     if (!out.open(QIODevice::WriteOnly) || out.write(ini.toUtf8()) < 0 || !out.commit())
         failSetup("Could not write " + result.iniPath);
     return result;
+}
+
+QString iniValue(const QString& iniPath, const QString& section, const QString& key)
+{
+    QFile f(iniPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString current;
+    for (const QString& raw : QString::fromUtf8(f.readAll()).split('\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith('[') && line.contains(']')) {
+            current = line.mid(1, line.indexOf(']') - 1).trimmed();
+        } else if (current.compare(section, Qt::CaseInsensitive) == 0 && line.contains('=')) {
+            if (line.section('=', 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+                return line.mid(line.indexOf('=') + 1);
+        }
+    }
+    return {};
+}
+
+QStringList clearUserMarks(const QString& iniPath, bool clearSignOns)
+{
+    if (!QFile::exists(iniPath))
+        failSetup("No Quendle.ini at " + iniPath);
+    db::Connection c;
+    c.open(iniValue(iniPath, "RegDB", "MainDB"));
+    const QString where = clearSignOns ? "DBExclusiveUse = -1 OR LogonStatus = -1" : "DBExclusiveUse = -1";
+    QStringList ids;
+    c.beginTrans();
+    try {
+        QSqlQuery q = c.exec("SELECT USERID FROM USERS WHERE " + where);
+        while (q.next())
+            ids << q.value(0).toString();
+        q.finish();
+        c.execute(clearSignOns ? "UPDATE USERS SET DBExclusiveUse = 0, LogonStatus = 0 WHERE " + where
+                               : "UPDATE USERS SET DBExclusiveUse = 0 WHERE " + where);
+        c.commitTrans();
+    } catch (...) {
+        if (c.inTransaction())
+            c.rollbackTrans();
+        throw;
+    }
+    return ids;
 }
 
 } // namespace quendle::setup

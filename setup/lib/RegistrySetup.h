@@ -50,4 +50,13 @@ struct RegistryResult {
 // database files. Throws quendle::AppError on failure, leaving no half-made databases behind.
 RegistryResult createRegistry(const RegistryOptions& options);
 
+// One value of an INI file (sections and keys without regard to case; the value verbatim), or
+// empty when missing.
+QString iniValue(const QString& iniPath, const QString& section, const QString& key);
+
+// Maintenance: clears every exclusive-use mark of the registry whose Quendle.ini is given (a
+// mark left by a program that ended without closing keeps every workstation from starting).
+// With clearSignOns, the sign-on marks too. Returns the IDs whose marks were cleared.
+QStringList clearUserMarks(const QString& iniPath, bool clearSignOns);
+
 } // namespace quendle::setup

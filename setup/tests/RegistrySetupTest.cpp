@@ -21,24 +21,7 @@ using quendle::db::testkit::DbTest;
 
 namespace {
 
-// Reads one key of an INI file the simple way (no comma or backslash processing).
-QString iniValue(const QString& path, const QString& section, const QString& key)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString current;
-    for (const QString& raw : QString::fromUtf8(f.readAll()).split('\n')) {
-        const QString line = raw.trimmed();
-        if (line.startsWith('[')) {
-            current = line.mid(1, line.indexOf(']') - 1);
-        } else if (current.compare(section, Qt::CaseInsensitive) == 0 && line.contains('=')) {
-            if (line.section('=', 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-                return line.section('=', 1);
-        }
-    }
-    return {};
-}
+using setup::iniValue;
 
 void expectDeliveredMainDatabase(Connection& c, const QString& password)
 {
@@ -82,6 +65,30 @@ TEST(RegistrySetup, MakesAFolderThatOpensAgainThroughItsIni)
         EXPECT_NO_THROW(other.open(iniValue(ini, "Databases", key))) << key;
         EXPECT_EQ(other.mode(), "File Server");
     }
+}
+
+TEST(RegistrySetup, ClearMarksReleasesLeftOverExclusiveUse)
+{
+    QTemporaryDir dir;
+    setup::RegistryOptions o;
+    o.dataFolder = dir.path();
+    o.adminPassword = "abc";
+    const auto r = setup::createRegistry(o);
+    {
+        Connection c;
+        c.open(r.mainConnect);
+        c.execute("INSERT INTO USERS (USERID, NAME, LogonStatus, DBExclusiveUse) VALUES ('ABC', 'Ann', -1, -1)");
+        c.execute("INSERT INTO USERS (USERID, NAME, LogonStatus, DBExclusiveUse) VALUES ('BOB', 'Bob', -1, 0)");
+    }
+    EXPECT_EQ(setup::clearUserMarks(r.iniPath, false), QStringList({"ABC"}));
+    Connection c;
+    c.open(r.mainConnect);
+    EXPECT_EQ(c.count("SELECT * FROM USERS WHERE DBExclusiveUse = -1"), 0);
+    EXPECT_EQ(c.count("SELECT * FROM USERS WHERE LogonStatus = -1"), 2);
+    QStringList both = setup::clearUserMarks(r.iniPath, true);
+    both.sort();
+    EXPECT_EQ(both, QStringList({"ABC", "BOB"}));
+    EXPECT_EQ(c.count("SELECT * FROM USERS WHERE LogonStatus = -1"), 0);
 }
 
 TEST(RegistrySetup, RefusesAnExistingRegistryAndBadPasswords)

@@ -87,7 +87,8 @@ TEST_P(ConnectionDb, ModeFollowsTheEngine)
 
 TEST_P(ConnectionDb, IdentifiersAreCaseInsensitive)
 {
-    conn().execute("CREATE TABLE Patients_2 (PatientID INTEGER, NameX VARCHAR(40))");
+    conn().createTable("Patients_2", "PatientID INTEGER, NameX VARCHAR(40)");
+    EXPECT_THROW(conn().createTable("x;y", "a INTEGER"), AppError);
     conn().execute("INSERT INTO PATIENTS_2 (patientid, NAMEX) VALUES (?, ?)", {7, "A,B,C"});
     EXPECT_EQ(conn().scalar("SELECT namex FROM patients_2 WHERE PATIENTID = ?", {7}).toString(), "A,B,C");
     EXPECT_TRUE(conn().tableExists("patients_2"));
