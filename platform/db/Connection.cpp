@@ -116,6 +116,7 @@ void Connection::openPostgres()
 
 void Connection::close()
 {
+    m_failed.reset();
     if (m_db.isValid()) {
         if (m_db.isOpen())
             m_db.close();
@@ -167,14 +168,21 @@ QSqlQuery Connection::exec(const QString& sql, const QVariantList& params, bool 
     if (params.isEmpty()) {
         ok = q.exec(sql);
     } else {
-        if (!q.prepare(sql))
-            fail(q.lastError());
+        if (!q.prepare(sql)) {
+            const QSqlError err = q.lastError();
+            m_failed = std::make_unique<QSqlQuery>(std::move(q));
+            fail(err);
+        }
         for (const QVariant& v : params)
             q.addBindValue(v);
         ok = q.exec();
     }
-    if (!ok)
-        fail(q.lastError());
+    if (!ok) {
+        const QSqlError err = q.lastError();
+        m_failed = std::make_unique<QSqlQuery>(std::move(q));
+        fail(err);
+    }
+    m_failed.reset();
     return q;
 }
 

@@ -114,6 +114,9 @@ private:
     QSqlDatabase m_db;
     bool m_inTransaction = false;
     QList<DriverError> m_errors;
+    // The last failed statement, kept until a later statement succeeds: on PostgreSQL its
+    // prepared form can only be freed once the failed transaction is rolled back.
+    std::unique_ptr<QSqlQuery> m_failed;
 };
 
 } // namespace quendle::db
