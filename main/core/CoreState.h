@@ -7,6 +7,9 @@
 namespace quendle::db {
 class Connection;
 }
+namespace quendle::dataservices {
+class DataServices;
+}
 
 namespace quendle::core {
 
@@ -37,11 +40,17 @@ struct CoreState {
     std::shared_ptr<db::Connection> gconCatvals;
     std::shared_ptr<db::Connection> gconLinkageRules;
     bool gblnInTransaction = false;
+    // The data-services component, made on first use (DataServices()).
+    std::shared_ptr<dataservices::DataServices> gobjDataServices;
+    // The user found holding exclusive use at start-up.
+    QString gstrExclusiveUser;
 
     // Session.
     QString gstrUserID;
     QString gstrLogonUserID;
     std::int64_t glngActivityCount = 0;
+    // Users signed on when exclusive use was refused, each after a line break.
+    QString gstrLoggedOnUsers;
     bool gblnClosing = false;
 };
 

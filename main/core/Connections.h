@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace quendle::core {
+
+// How the core's routines show a message and ask a question. The windows hand in the
+// Prompter; tests hand in recorders.
+enum class MessageIcon { None, Critical, Information, Question };
+using ShowMessage = std::function<void(const QString& text, const QString& title, MessageIcon icon)>;
+using AskYesNo = std::function<bool(const QString& text, const QString& title)>;
+
+enum class OpenOutcome {
+    Opened,
+    Failed,       // "Error trying to open databases." was shown; the program ends
+    ExclusiveUse, // another user holds the database; the refusal was shown; the program ends
+};
+
+// Opens the main, control, validation-code and linkage-rules connections from the
+// configuration in coreState(). The caller ends the program unless the result is Opened.
+OpenOutcome OpenDatabases(const ShowMessage& show);
+
+// Each throws AppError on failure. OpenMainConnection returns false after refusing the start
+// because another user holds exclusive use (message shown, connection closed).
+bool OpenMainConnection(const ShowMessage& show);
+bool OpenControlConnection();
+bool OpenCatvalsConnection();
+bool OpenLinkageRulesConnection();
+
+// True when a user other than gstrLogonUserID holds exclusive use; sets gstrExclusiveUser.
+bool FindExclusiveUser();
+
+void CloseMainConnection();
+void CloseControlConnection();
+
+// Appends "Text ( time ) " to QndProfile.txt in the program folder. The file stays open for
+// the run (an import writes tens of thousands of lines); CloseProfileTrace ends it.
+void WriteProfileTrace(const QString& text);
+void CloseProfileTrace();
+
+// The refusal text for a database held for exclusive use by userId.
+QString exclusiveUseMessage(const QString& userId);
+
+} // namespace quendle::core

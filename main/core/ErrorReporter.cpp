@@ -1,0 +1,74 @@
+#include "main/core/ErrorReporter.h"
+
+#include "main/core/CoreState.h"
+#include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
+
+#include <QGuiApplication>
+#include <QThread>
+
+namespace quendle::core {
+
+namespace {
+std::function<void(int)>& busySleeper()
+{
+    static std::function<void(int)> sleeper;
+    return sleeper;
+}
+
+void showDefaultPointer()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+}
+} // namespace
+
+void ReportError(bool raise, const QString& message, int& number, const QString& source, const ShowMessage& show)
+{
+    auto& s = coreState();
+    if (s.gblnInTransaction) {
+        if (!s.gconMain)
+            s.gconMain = std::make_shared<db::Connection>();
+        s.gconMain->rollbackTrans();
+        s.gblnInTransaction = false;
+    }
+    showDefaultPointer();
+    if (raise) {
+        number = 100;
+        throw AppError(number + 9, source, message);
+    }
+    show(message, source, MessageIcon::Critical);
+}
+
+QString FormatAdoErrors()
+{
+    QString text;
+    const auto& conn = coreState().gconMain;
+    if (!conn)
+        return text;
+    for (const db::DriverError& e : conn->errors()) {
+        text += "Error #" + QString::number(e.number) + "\r";
+        text += "   " + e.description + "\r";
+        text += "   (Source: " + e.source + ")\r";
+        text += "   (SQL State: " + e.sqlState + ")\r";
+        text += "   (NativeError: " + QString::number(e.nativeError) + ")\r";
+    }
+    return text;
+}
+
+void BusyWait(int& count)
+{
+    const int ms = std::clamp(count, 0, 500);
+    if (busySleeper())
+        busySleeper()(ms);
+    else if (ms > 0)
+        QThread::msleep(ms);
+}
+
+void SetBusyWaitSleeper(std::function<void(int ms)> sleeper)
+{
+    busySleeper() = std::move(sleeper);
+}
+
+} // namespace quendle::core

@@ -1,0 +1,139 @@
+#include "main/core/LogonState.h"
+
+#include "main/core/CoreState.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/error/AppError.h"
+
+#include <functional>
+
+namespace quendle::core {
+
+namespace {
+
+db::Connection& mainConnection()
+{
+    auto& c = coreState().gconMain;
+    if (!c || !c->isOpen())
+        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+    return *c;
+}
+
+// Runs work in one write transaction that also holds off concurrent sign-ons and exclusive-use
+// grants (SQLite: BEGIN IMMEDIATE; PostgreSQL: a self-excluding lock on USERS that readers pass).
+template <typename T>
+T serialisedOnUsers(db::Connection& c, const std::function<T()>& work)
+{
+    if (c.inTransaction()) {
+        if (c.engine() == db::Engine::PostgreSQL)
+            c.exec("LOCK TABLE USERS IN SHARE ROW EXCLUSIVE MODE");
+        return work();
+    }
+    c.beginTrans();
+    try {
+        if (c.engine() == db::Engine::PostgreSQL)
+            c.exec("LOCK TABLE USERS IN SHARE ROW EXCLUSIVE MODE");
+        T result = work();
+        c.commitTrans();
+        return result;
+    } catch (...) {
+        if (c.inTransaction()) {
+            try { c.rollbackTrans(); } catch (...) {}
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+QStringList LoadUsers()
+{
+    db::Recordset rs = db::Recordset::open(mainConnection(), "SELECT NAME, USERID FROM USERS",
+                                           {}, db::CursorKind::ForwardOnly);
+    QStringList entries;
+    for (; !rs.eof(); rs.moveNext())
+        entries << rs.text("NAME") + "\t" + rs.text("USERID");
+    return entries;
+}
+
+QString LoadUsersFailureMessage(int number, const QString& description)
+{
+    if (number == 3151)
+        return "Error Number: 3151---ODBC connect to 'dsnQuendle' failed";
+    return "Error loding users. \nError Number: " + QString::number(number) + "\nError Description: " + description;
+}
+
+bool LogOnUser(const QString& userId, const ShowMessage& show)
+{
+    return LogOnUserOn(mainConnection(), userId, show);
+}
+
+bool LogOnUserOn(db::Connection& c, const QString& userId, const ShowMessage& show)
+{
+    enum class Result { SignedOn, AlreadyOn, Exclusive };
+    QString holder;
+    const Result r = serialisedOnUsers<Result>(c, [&] {
+        // Exclusive use taken while this user waited at the logon window keeps them out.
+        const QVariant other = c.scalar("SELECT USERID FROM USERS WHERE DBExclusiveUse = -1 AND USERID <> ?", {db::textValue(userId)});
+        if (other.isValid()) {
+            holder = other.toString();
+            return Result::Exclusive;
+        }
+        const int n = c.execute("UPDATE USERS SET LogonStatus = -1 WHERE USERID = ? AND "
+                                "(LogonStatus IS NULL OR LogonStatus <> -1)",
+                                {db::textValue(userId)});
+        if (n > 0)
+            return Result::SignedOn;
+        // Nothing marked: either no such user (let in, no mark) or already signed on.
+        return c.scalar("SELECT 1 FROM USERS WHERE USERID = ?", {db::textValue(userId)}).isValid() ? Result::AlreadyOn
+                                                                                    : Result::SignedOn;
+    });
+    switch (r) {
+    case Result::SignedOn:
+        return true;
+    case Result::AlreadyOn:
+        show("Some one is already logged on as " + userId.toUpper() + ". Please use a different user id.", "Quendle",
+             MessageIcon::Information);
+        return false;
+    case Result::Exclusive:
+        show(exclusiveUseMessage(holder), "Quendle", MessageIcon::Critical);
+        return false;
+    }
+    return false;
+}
+
+void LogOffUser(const QString& userId)
+{
+    mainConnection().execute("UPDATE USERS SET LogonStatus = 0 WHERE USERID = ?", {db::textValue(userId)});
+}
+
+bool TakeExclusiveUse(const QString& userId)
+{
+    auto& s = coreState();
+    s.gstrLoggedOnUsers.clear();
+    return TakeExclusiveUseOn(mainConnection(), userId, s.gstrLoggedOnUsers);
+}
+
+bool TakeExclusiveUseOn(db::Connection& c, const QString& userId, QString& loggedOnUsers)
+{
+    loggedOnUsers.clear();
+    return serialisedOnUsers<bool>(c, [&] {
+        db::Recordset on = db::Recordset::open(c, "SELECT NAME FROM USERS WHERE LogonStatus = -1");
+        if (on.recordCount() > 1) {
+            for (; !on.eof(); on.moveNext())
+                loggedOnUsers += "\n" + on.text("NAME");
+            return false;
+        }
+        c.execute("UPDATE USERS SET DBExclusiveUse = -1 WHERE USERID = ?", {db::textValue(userId)});
+        return true;
+    });
+}
+
+void ReleaseExclusiveUse(const QString& userId)
+{
+    if (userId.isEmpty())
+        return;
+    mainConnection().execute("UPDATE USERS SET DBExclusiveUse = 0 WHERE USERID = ?", {db::textValue(userId)});
+}
+
+} // namespace quendle::core

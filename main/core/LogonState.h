@@ -1,0 +1,37 @@
+#pragma once
+
+#include "main/core/Connections.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace quendle::db {
+class Connection;
+}
+
+namespace quendle::core {
+
+// The entries of the logon window's user list, "NAME<tab>USERID", in the table's order.
+// Throws AppError when the users cannot be read (the window shows LoadUsersFailureMessage and
+// ends the program).
+QStringList LoadUsers();
+QString LoadUsersFailureMessage(int number, const QString& description);
+
+// Marks the user signed on. False (after a message) when the ID is already signed on, or when
+// another user holds the database for exclusive use. An ID without a USERS row is let in
+// without a mark. Checking and marking happen in one write, so two workstations cannot both
+// sign on under one ID.
+bool LogOnUser(const QString& userId, const ShowMessage& show);
+void LogOffUser(const QString& userId);
+
+// Grants exclusive use when at most one user is signed on, marking the caller's row; counting
+// and marking run in one write transaction, serialised against sign-ons. When refused,
+// gstrLoggedOnUsers lists the signed-on users, each after a line break.
+bool TakeExclusiveUse(const QString& userId);
+void ReleaseExclusiveUse(const QString& userId);
+
+// The same on a given connection (another workstation's, in tests).
+bool LogOnUserOn(db::Connection& connection, const QString& userId, const ShowMessage& show);
+bool TakeExclusiveUseOn(db::Connection& connection, const QString& userId, QString& loggedOnUsers);
+
+} // namespace quendle::core

@@ -1,0 +1,121 @@
+#include "main/core/NextId.h"
+
+#include "main/core/CoreState.h"
+#include "main/core/Rights.h"
+#include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
+
+#include <QThread>
+#include <random>
+
+namespace quendle::core {
+
+namespace {
+
+double defaultRandom()
+{
+    static std::mt19937 generator{std::random_device{}()};
+    return std::uniform_real_distribution<double>(0.0, 1.0)(generator);
+}
+
+struct Attempt {
+    bool done = false;
+    qint64 value = 0;
+    int errorNumber = 0;
+    QString errorText;
+};
+
+// One read and one conditional write. Within an open transaction the write is guarded by a
+// savepoint, so that a failed try leaves the caller's transaction usable.
+Attempt tryOnce(db::Connection& c, const QString& name, bool firstPass)
+{
+    Attempt a;
+    QVariant current;
+    if (firstPass) {
+        current = c.scalar("SELECT BaseID FROM BaseIDs WHERE BaseIDName = ?", {name}); // errors reach the caller
+    } else {
+        try {
+            current = c.scalar("SELECT BaseID FROM BaseIDs WHERE BaseIDName = ?", {name});
+        } catch (const AppError& e) {
+            a.errorNumber = e.number();
+            a.errorText = e.description();
+            return a;
+        }
+    }
+    if (!current.isValid()) {
+        a.done = true; // no counter of that name
+        a.value = 0;
+        return a;
+    }
+    const qint64 next = current.toLongLong() + 1;
+    const bool guarded = c.inTransaction();
+    try {
+        if (guarded)
+            c.savepoint("quendle_nextid");
+        const int n = c.execute("UPDATE BaseIDs SET BaseID = ? WHERE BaseIDName = ? AND BaseID = ?",
+                                {next, name, current.toLongLong()});
+        if (guarded)
+            c.releaseSavepoint("quendle_nextid");
+        if (n == 1) {
+            a.done = true;
+            a.value = next;
+        } else {
+            a.errorNumber = int(db::kRowChangedError);
+            a.errorText = "Row cannot be located for updating. Some values may have been changed since it was last read.";
+        }
+    } catch (const AppError& e) {
+        if (guarded) {
+            try {
+                c.rollbackToSavepoint("quendle_nextid");
+                c.releaseSavepoint("quendle_nextid");
+            } catch (...) {
+            }
+        }
+        a.errorNumber = e.number();
+        a.errorText = e.description();
+    }
+    return a;
+}
+
+} // namespace
+
+qint64 GetNextBaseID(const QString& baseIdName, const NextIdHooks& hooks)
+{
+    auto& conn = coreState().gconMain;
+    if (!conn)
+        throw AppError(91, "GetNextBaseID", "Object variable or With block variable not set");
+    return GetNextBaseIDOn(*conn, baseIdName, hooks);
+}
+
+qint64 GetNextBaseIDOn(db::Connection& conn, const QString& baseIdName, const NextIdHooks& hooks)
+{
+    const auto sleep = hooks.sleep ? hooks.sleep : [](int ms) { QThread::msleep(ms); };
+    const auto random = hooks.random ? hooks.random : defaultRandom;
+    const auto pause = [&] {
+        sleep(500);
+        sleep(int(random() * 500 + 0.5));
+    };
+    const auto tick = hooks.tick ? hooks.tick : [] { TickActivity(); };
+    int retries = 0;
+    bool firstPass = true;
+    for (;;) {
+        tick();
+        const Attempt a = tryOnce(conn, baseIdName, firstPass);
+        firstPass = false;
+        if (a.done)
+            return a.value;
+        if (retries <= 5) {
+            ++retries;
+            pause();
+            continue;
+        }
+        const QString question = "Cannot lock BASEIDs table to update " + baseIdName + ".\nDo you want to retry?" +
+                                 "Error: " + a.errorText + "(" + QString::number(a.errorNumber) + ")";
+        if (!hooks.ask || !hooks.ask(question, "Quendle"))
+            return -1;
+        retries = 0;
+        pause();
+    }
+}
+
+} // namespace quendle::core

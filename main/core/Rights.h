@@ -1,0 +1,19 @@
+#pragma once
+
+#include "main/core/Connections.h"
+
+#include <QString>
+
+namespace quendle::core {
+
+// Level codes of ValidateAccess and the USERS column each reads.
+enum RightLevel : long { kAdmin = 1, kEditor = 2, kViewer = 4, kLinker = 6, kTableEditor = 8 };
+
+// True when the user's USERS row grants the right of the level code (1 ADMIN, 2 EDITOR,
+// 4 VIEWER, 6 LINKER, 8 TABLEEDITOR; any other code never). Reads the row afresh each time.
+bool ValidateAccess(const QString& userId, long level, const ShowMessage& show);
+
+// Counts database activity for the inactivity log-out.
+void TickActivity();
+
+} // namespace quendle::core

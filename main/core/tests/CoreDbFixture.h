@@ -1,0 +1,46 @@
+#pragma once
+
+#include "main/core/Connections.h"
+#include "main/core/CoreState.h"
+#include "platform/db/Connection.h"
+#include "platform/db/testkit/DbTest.h"
+#include "setup/lib/RegistrySetup.h"
+
+#include <QStringList>
+#include <tuple>
+#include <vector>
+
+namespace quendle::core::testing {
+
+// A main registry database made from the project's schema, set as gconMain on a clean core state.
+class CoreDb : public db::testkit::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        setup::createMainDatabase(conn(), "admin");
+        resetCoreState();
+        coreState().gconMain = sharedConn();
+    }
+    void TearDown() override
+    {
+        resetCoreState();
+        DbTest::TearDown();
+    }
+    void addUser(const QString& id, const QString& name, QVariantList rights = {0, 0, 0, 0, 0}, int logon = 0,
+                 int exclusive = 0)
+    {
+        conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR, LogonStatus, "
+                       "DBExclusiveUse) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       QVariantList{id, name} + rights + QVariantList{logon, exclusive});
+    }
+    ShowMessage recorder()
+    {
+        return [this](const QString& text, const QString& title, MessageIcon icon) {
+            shown.emplace_back(text, title, icon);
+        };
+    }
+    std::vector<std::tuple<QString, QString, MessageIcon>> shown;
+};
+
+} // namespace quendle::core::testing

@@ -1,0 +1,195 @@
+#include "main/core/Connections.h"
+#include "main/core/DataServices.h"
+#include "main/core/LogonState.h"
+#include "main/core/tests/CoreDbFixture.h"
+#include "platform/error/AppError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace quendle;
+using namespace quendle::core;
+
+class LogonStateDb : public core::testing::CoreDb {
+protected:
+    int flag(const QString& column, const QString& id)
+    {
+        return conn().scalar("SELECT " + column + " FROM USERS WHERE USERID = ?", {id}).toInt();
+    }
+};
+
+TEST_P(LogonStateDb, UserListEntriesAreNameTabId)
+{
+    addUser("ABC", "Ann Brown");
+    addUser("XYZ", "Xavier");
+    QStringList entries = LoadUsers();
+    entries.sort();
+    EXPECT_EQ(entries, QStringList({"Ann Brown\tABC", "Xavier\tXYZ"}));
+    EXPECT_EQ(LoadUsersFailureMessage(3151, "x"), "Error Number: 3151---ODBC connect to 'dsnQuendle' failed");
+    EXPECT_EQ(LoadUsersFailureMessage(7, "Bad"), "Error loding users. \nError Number: 7\nError Description: Bad");
+}
+
+TEST_P(LogonStateDb, SecondSignOnUnderOneIdIsRefused)
+{
+    addUser("ABC", "Ann");
+    EXPECT_TRUE(LogOnUser("ABC", recorder()));
+    EXPECT_EQ(flag("LogonStatus", "ABC"), -1);
+    EXPECT_FALSE(LogOnUser("ABC", recorder()));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(std::get<0>(shown[0]), "Some one is already logged on as ABC. Please use a different user id.");
+    EXPECT_EQ(std::get<2>(shown[0]), MessageIcon::Information);
+    LogOffUser("ABC");
+    EXPECT_EQ(flag("LogonStatus", "ABC"), 0);
+    EXPECT_TRUE(LogOnUser("ABC", recorder()));
+}
+
+TEST_P(LogonStateDb, IdWithoutARowSignsOnWithoutAMark)
+{
+    EXPECT_TRUE(LogOnUser("QX9", recorder()));
+    EXPECT_TRUE(LogOnUser("QX9", recorder()));
+    EXPECT_EQ(conn().count("SELECT * FROM USERS"), 0);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_P(LogonStateDb, ExclusiveUseRefusedWhileAnotherUserIsSignedOn)
+{
+    addUser("ABC", "Ann", {0, 0, 0, 0, 0}, -1);
+    addUser("BOB", "Bob", {0, 0, 0, 0, 0}, -1);
+    EXPECT_FALSE(TakeExclusiveUse("ABC"));
+    QStringList names = coreState().gstrLoggedOnUsers.split('\n');
+    EXPECT_TRUE(names.takeFirst().isEmpty()); // the text begins with a line break
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Ann", "Bob"}));
+    EXPECT_EQ(flag("DBExclusiveUse", "ABC"), 0);
+
+    LogOffUser("BOB");
+    EXPECT_TRUE(TakeExclusiveUse("ABC"));
+    EXPECT_TRUE(coreState().gstrLoggedOnUsers.isEmpty());
+    EXPECT_EQ(flag("DBExclusiveUse", "ABC"), -1);
+    ReleaseExclusiveUse("");
+    EXPECT_EQ(flag("DBExclusiveUse", "ABC"), -1);
+    ReleaseExclusiveUse("ABC");
+    EXPECT_EQ(flag("DBExclusiveUse", "ABC"), 0);
+}
+
+TEST_P(LogonStateDb, OneOtherUserSignedOnStillGrantsExclusiveUse)
+{
+    addUser("ABC", "Ann");
+    addUser("BOB", "Bob", {0, 0, 0, 0, 0}, -1);
+    EXPECT_TRUE(TakeExclusiveUse("ABC"));
+}
+
+TEST_P(LogonStateDb, SignOnIsRefusedWhileAnotherHoldsExclusiveUse)
+{
+    addUser("ABC", "Ann", {0, 0, 0, 0, 0}, -1, -1);
+    addUser("BOB", "Bob");
+    EXPECT_FALSE(LogOnUser("BOB", recorder()));
+    EXPECT_EQ(flag("LogonStatus", "BOB"), 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(std::get<0>(shown[0]), exclusiveUseMessage("ABC"));
+}
+
+TEST_P(LogonStateDb, ExclusiveUseMarkStopsEveryStartUp)
+{
+    addUser("ABC", "Ann", {0, 0, 0, 0, 0}, 0, -1);
+    coreState().gstrMainConnect = db().connectionString();
+    coreState().gstrControlConnect = db().connectionString();
+    coreState().gstrCatvalsConnect = db().connectionString();
+    EXPECT_EQ(OpenDatabases(recorder()), OpenOutcome::ExclusiveUse);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(std::get<0>(shown[0]),
+              "Can not connect to the database since it has been opened for exclusive use by ABC.\nPlease try again later.");
+    EXPECT_EQ(std::get<1>(shown[0]), "Quendle");
+    EXPECT_FALSE(coreState().gconMain->isOpen());
+    EXPECT_FALSE(coreState().gconControl);
+
+    db().connect()->execute("UPDATE USERS SET DBExclusiveUse = 0"); // the fixture's connection was gconMain, now closed
+    shown.clear();
+    EXPECT_EQ(OpenDatabases(recorder()), OpenOutcome::Opened);
+    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(coreState().gconControl->isOpen());
+    EXPECT_TRUE(coreState().gconCatvals->isOpen());
+    EXPECT_FALSE(coreState().gconLinkageRules); // no linkage-rules string: not opened, no error
+    EXPECT_EQ(DataServices().mainConnection(), coreState().gconMain);
+    EXPECT_EQ(DataServices().controlConnection(), coreState().gconControl);
+    EXPECT_EQ(DataServices().applicationName(), "QUENDLE");
+}
+
+TEST_P(LogonStateDb, BadControlStringEndsTheStartWithItsError)
+{
+    coreState().gstrMainConnect = db().connectionString();
+    coreState().gstrControlConnect = "Driver=SQLite;Database=/nonexistent/control.sqlite";
+    EXPECT_EQ(OpenDatabases(recorder()), OpenOutcome::Failed);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(std::get<0>(shown[0]).startsWith("Error trying to open databases.\nCould not find file"));
+    EXPECT_TRUE(std::get<0>(shown[0]).endsWith(")"));
+    EXPECT_TRUE(coreState().gconMain->isOpen()); // opened and registered before the failure
+}
+
+TEST_P(LogonStateDb, ClientServerFlagOnlyForTheExactModeText)
+{
+    coreState().gstrMainConnect = db().connectionString();
+    coreState().gstrRegDBMode = "client server";
+    ASSERT_TRUE(OpenMainConnection(recorder()));
+    EXPECT_FALSE(DataServices().clientServer());
+    coreState().gstrRegDBMode = "Client Server";
+    ASSERT_TRUE(OpenMainConnection(recorder()));
+    EXPECT_TRUE(DataServices().clientServer());
+}
+
+TEST_P(LogonStateDb, SignOnAndExclusiveUseRacingNeverBothSucceed)
+{
+    addUser("ABC", "Ann", {0, 0, 0, 0, 0}, -1);
+    addUser("BOB", "Bob");
+    const QString cs = db().connectionString();
+    for (int round = 0; round < 8; ++round) {
+        conn().execute("UPDATE USERS SET LogonStatus = 0, DBExclusiveUse = 0 WHERE USERID = 'BOB'");
+        conn().execute("UPDATE USERS SET DBExclusiveUse = 0 WHERE USERID = 'ABC'");
+        std::atomic<int> ready{0};
+        bool granted = false;
+        bool signedOn = false;
+        std::thread ann([&] {
+            auto c = db::Connection::connect(cs);
+            QString users;
+            ++ready;
+            while (ready < 2) {
+            }
+            granted = TakeExclusiveUseOn(*c, "ABC", users);
+        });
+        std::thread bob([&] {
+            auto c = db::Connection::connect(cs);
+            ++ready;
+            while (ready < 2) {
+            }
+            signedOn = LogOnUserOn(*c, "BOB", [](const QString&, const QString&, MessageIcon) {});
+        });
+        ann.join();
+        bob.join();
+        EXPECT_FALSE(granted && signedOn) << "round " << round;
+        EXPECT_TRUE(granted || signedOn) << "round " << round;
+    }
+}
+
+QUENDLE_DB_TEST(LogonStateDb);
+
+TEST(ProfileTrace, AppendsLinesToOneOpenFile)
+{
+    QTemporaryDir dir;
+    resetCoreState();
+    coreState().gstrAppPath = dir.path();
+    WriteProfileTrace("first");
+    WriteProfileTrace("second");
+    CloseProfileTrace();
+    QFile f(QDir(dir.path()).filePath("QndProfile.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("first ( "));
+    EXPECT_TRUE(lines[0].endsWith(" ) \r"));
+    EXPECT_TRUE(lines[1].startsWith("second ( "));
+    resetCoreState();
+}

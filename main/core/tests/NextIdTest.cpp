@@ -1,0 +1,168 @@
+#include "main/core/NextId.h"
+
+#include "main/core/tests/CoreDbFixture.h"
+#include "platform/error/AppError.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <set>
+#include <thread>
+
+using namespace quendle;
+using namespace quendle::core;
+
+class NextIdDb : public core::testing::CoreDb {
+protected:
+    NextIdHooks quietHooks()
+    {
+        NextIdHooks h;
+        h.sleep = [this](int ms) { sleeps.push_back(ms); };
+        h.random = [] { return 0.5; };
+        h.ask = [this](const QString& text, const QString& title) {
+            questions << title + "|" + text;
+            return answers.isEmpty() ? false : answers.takeFirst();
+        };
+        return h;
+    }
+    qint64 counter(const QString& name)
+    {
+        return conn().scalar("SELECT BaseID FROM BaseIDs WHERE BaseIDName = ?", {name}).toLongLong();
+    }
+    // Makes every write of BaseIDs fail, as a row another workstation keeps locked.
+    void blockCounterWrites()
+    {
+        if (engine() == db::Engine::SQLite) {
+            conn().execute("CREATE TRIGGER block_baseids BEFORE UPDATE ON BaseIDs BEGIN SELECT RAISE(ABORT, 'row is locked'); END");
+        } else {
+            conn().execute("CREATE FUNCTION block_baseids() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'row is locked'; END $$");
+            conn().execute("CREATE TRIGGER block_baseids BEFORE UPDATE ON BaseIDs FOR EACH ROW EXECUTE FUNCTION block_baseids()");
+        }
+    }
+    void unblockCounterWrites(db::Connection& c)
+    {
+        c.execute(engine() == db::Engine::SQLite ? "DROP TRIGGER block_baseids" : "DROP TRIGGER block_baseids ON BaseIDs");
+    }
+    std::vector<int> sleeps;
+    QStringList questions;
+    QList<bool> answers;
+};
+
+TEST_P(NextIdDb, AdvancesTheCounterAndMissingNamesGiveZero)
+{
+    conn().execute("UPDATE BaseIDs SET BaseID = 41 WHERE BaseIDName = 'ZURLog'");
+    EXPECT_EQ(GetNextBaseID("ZURLog", quietHooks()), 42);
+    EXPECT_EQ(counter("ZURLog"), 42);
+    EXPECT_EQ(GetNextBaseID("ZURLog", quietHooks()), 43);
+    EXPECT_EQ(GetNextBaseID("NoSuchCounter", quietHooks()), 0);
+    EXPECT_EQ(conn().count("SELECT * FROM BaseIDs WHERE BaseIDName = 'NoSuchCounter'"), 0);
+    EXPECT_TRUE(sleeps.empty());
+    EXPECT_GT(coreState().glngActivityCount, 0);
+}
+
+TEST_P(NextIdDb, CountersAreWiderThan32Bits)
+{
+    conn().execute("UPDATE BaseIDs SET BaseID = 2147483647 WHERE BaseIDName = 'RekeyLog'");
+    EXPECT_EQ(GetNextBaseID("RekeyLog", quietHooks()), 2147483648LL);
+}
+
+TEST_P(NextIdDb, RolledBackTransactionRestoresTheCounter)
+{
+    conn().execute("UPDATE BaseIDs SET BaseID = 41 WHERE BaseIDName = 'ZURLog'");
+    conn().beginTrans();
+    EXPECT_EQ(GetNextBaseID("ZURLog", quietHooks()), 42);
+    EXPECT_EQ(GetNextBaseID("ZURLog", quietHooks()), 43);
+    conn().rollbackTrans();
+    EXPECT_EQ(counter("ZURLog"), 41);
+}
+
+TEST_P(NextIdDb, FirstReadErrorReachesTheCaller)
+{
+    conn().execute("DROP TABLE BaseIDs");
+    EXPECT_THROW(GetNextBaseID("ZURLog", quietHooks()), AppError);
+}
+
+TEST_P(NextIdDb, PersistentFailureRetriesSixTimesThenAsks)
+{
+    conn().execute("UPDATE BaseIDs SET BaseID = 5 WHERE BaseIDName = 'XCHGLOG'");
+    blockCounterWrites();
+    answers = {true, false}; // Yes once (six more silent tries), then No
+    EXPECT_EQ(GetNextBaseID("XCHGLOG", quietHooks()), -1);
+    ASSERT_EQ(questions.size(), 2);
+    EXPECT_TRUE(questions[0].startsWith("Quendle|Cannot lock BASEIDs table to update XCHGLOG.\nDo you want to retry?Error: "));
+    EXPECT_TRUE(questions[0].contains("row is locked"));
+    EXPECT_TRUE(questions[0].endsWith(")"));
+    // Two pauses (500 ms and the random part) per retry: 6 + 1 (after Yes) + 6.
+    EXPECT_EQ(sleeps.size(), 26u);
+    EXPECT_EQ(sleeps[0], 500);
+    EXPECT_EQ(sleeps[1], 250);
+    EXPECT_EQ(counter("XCHGLOG"), 5);
+}
+
+TEST_P(NextIdDb, SuccessAfterEarlierFailuresAsksNothing)
+{
+    blockCounterWrites();
+    auto other = db().connect();
+    NextIdHooks h = quietHooks();
+    h.sleep = [&](int ms) {
+        sleeps.push_back(ms);
+        if (sleeps.size() == 6)
+            unblockCounterWrites(*other);
+    };
+    EXPECT_EQ(GetNextBaseID("ExtractID", h), 1);
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+TEST_P(NextIdDb, FailedTriesInsideATransactionLeaveItUsable)
+{
+    blockCounterWrites();
+    conn().beginTrans();
+    conn().execute("UPDATE Version SET DBVersion = 'x'");
+    NextIdHooks h = quietHooks();
+    h.sleep = [&](int) {
+        // After a failed try the caller's transaction still takes work.
+        if (sleeps.empty())
+            unblockCounterWrites(conn());
+        sleeps.push_back(0);
+    };
+    EXPECT_EQ(GetNextBaseID("ZURLog", h), 1);
+    conn().commitTrans();
+    EXPECT_EQ(counter("ZURLog"), 1);
+    EXPECT_EQ(conn().scalar("SELECT DBVersion FROM Version").toString(), "x");
+}
+
+TEST_P(NextIdDb, TwoWorkstationsRacingGetDifferentValues)
+{
+    const QString cs = db().connectionString();
+    constexpr int kThreads = 4;
+    constexpr int kEach = 10;
+    std::atomic<int> ready{0};
+    std::vector<std::vector<qint64>> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            auto c = db::Connection::connect(cs);
+            NextIdHooks h;
+            h.sleep = [](int) {}; // race without the real pauses
+            h.random = [] { return 0.0; };
+            h.tick = [] {};
+            h.ask = [](const QString&, const QString&) { return true; };
+            ++ready;
+            while (ready < kThreads) {
+            }
+            for (int i = 0; i < kEach; ++i)
+                got[t].push_back(GetNextBaseIDOn(*c, "RekeyLog", h));
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    std::set<qint64> all;
+    for (const auto& v : got)
+        for (qint64 x : v) {
+            EXPECT_GT(x, 0);
+            all.insert(x);
+        }
+    EXPECT_EQ(all.size(), size_t(kThreads * kEach));
+    EXPECT_EQ(counter("RekeyLog"), kThreads * kEach);
+}
+
+QUENDLE_DB_TEST(NextIdDb);

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace quendle::db {
+class Connection;
+}
+
+namespace quendle::dataservices {
+
+// Opens the program's connections and keeps the locks that workstations share, stored in
+// the main database: a case in PATIENTS.CaseLockedBy/CaseLockedTime, an abstract in
+// ABSTRACTS.AbstractLockedBy/AbstractLockedT, a table group in LOCKMANAGER (one row per
+// three-letter group). Each lock is taken by one conditional write that succeeds only when
+// the lock is free or already the caller's, so two workstations can never both hold it.
+class DataServices {
+public:
+    DataServices();
+
+    void setApplicationName(const QString& name) { m_applicationName = name; }
+    const QString& applicationName() const { return m_applicationName; }
+    void setClientServer(bool on) { m_clientServer = on; }
+    bool clientServer() const { return m_clientServer; }
+
+    // Opens a connection. The three numbers of the old interface (timeouts and options) have
+    // no meaning here and are accepted for the callers' sake.
+    std::shared_ptr<db::Connection> openConnection(const QString& connectionString, long a = 0, int b = 0,
+                                                   int c = 0);
+
+    void setMainConnection(std::shared_ptr<db::Connection> connection) { m_main = std::move(connection); }
+    void setControlConnection(std::shared_ptr<db::Connection> connection) { m_control = std::move(connection); }
+    std::shared_ptr<db::Connection> mainConnection() const { return m_main; }
+    std::shared_ptr<db::Connection> controlConnection() const { return m_control; }
+    void setUserID(const QString& userId) { m_userId = userId.trimmed(); }
+    const QString& userID() const { return m_userId; }
+    // Time stamped on locks; tests fix it.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+
+    // Cases (PatientID as text). A case that does not exist locks and unlocks "successfully",
+    // so that the caller goes on to report it as not found.
+    bool isCaseLocked(const QString& caseId);
+    bool lockCase(const QString& caseId);
+    // adminFlag 1 releases whoever holds the lock (the administrator's unlock window).
+    bool unlockCase(const QString& caseId, int adminFlag = 0, bool notify = true);
+    QString caseLockedBy(const QString& caseId);
+
+    bool lockAbstract(const QString& absRefId);
+    bool unlockAbstract(const QString& absRefId, int adminFlag = 0);
+
+    // Table groups: a code is a run of three-letter groups ("ABSMEDDEM" = ABS, MED, DEM),
+    // all taken or none.
+    bool lockTables(const QString& code);
+    bool unlockTables(const QString& code, int adminFlag = 0);
+    // The groups of a code, or empty when the code is not a run of three-letter groups.
+    static QStringList tableGroups(const QString& code);
+
+private:
+    db::Connection& main();
+    bool lockRow(const QString& table, const QString& keyColumn, const QVariant& key, const QString& byColumn,
+                 const QString& timeColumn);
+    bool unlockRow(const QString& table, const QString& keyColumn, const QVariant& key, const QString& byColumn,
+                   const QString& timeColumn, bool anyHolder);
+
+    QString m_applicationName;
+    bool m_clientServer = false;
+    std::shared_ptr<db::Connection> m_main;
+    std::shared_ptr<db::Connection> m_control;
+    QString m_userId;
+    std::function<QDateTime()> m_clock;
+};
+
+} // namespace quendle::dataservices

@@ -1,0 +1,162 @@
+#include "platform/dataservices/DataServices.h"
+#include "platform/db/Connection.h"
+#include "platform/db/testkit/DbTest.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+using namespace quendle;
+using namespace quendle::db;
+using quendle::dataservices::DataServices;
+using quendle::db::testkit::DbTest;
+
+namespace {
+
+void makeLockTables(Connection& c)
+{
+    c.executeScript(c.dialect().expandSchema(
+        "CREATE TABLE PATIENTS (PatientID INTEGER PRIMARY KEY, NameX VARCHAR(40), CaseLockedBy VARCHAR(3), "
+        "CaseLockedTime @TIMESTAMP@);"
+        "CREATE TABLE ABSTRACTS (AbsRefID INTEGER PRIMARY KEY, AbstractLockedBy VARCHAR(3), AbstractLockedT @TIMESTAMP@);"
+        "CREATE TABLE LOCKMANAGER (TABLENAME VARCHAR(3) NOT NULL PRIMARY KEY, USERID VARCHAR(3), "
+        "DESCRIPTION VARCHAR(100), LOCKSTATUS VARCHAR(1), LOCKTIME @TIMESTAMP@);"
+        "INSERT INTO PATIENTS (PatientID, NameX) VALUES (1, 'A,B,');"
+        "INSERT INTO PATIENTS (PatientID, NameX) VALUES (2, 'C,D,');"
+        "INSERT INTO ABSTRACTS (AbsRefID, AbstractLockedBy) VALUES (10, '');"
+        "INSERT INTO LOCKMANAGER (TABLENAME) VALUES ('ABS')"));
+}
+
+} // namespace
+
+class DataServicesDb : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        makeLockTables(conn());
+        ann.setMainConnection(sharedConn());
+        ann.setUserID("ANN");
+        bobConn = db().connect();
+        bob.setMainConnection(bobConn);
+        bob.setUserID("BOB");
+    }
+    DataServices ann;
+    DataServices bob;
+    std::shared_ptr<Connection> bobConn;
+};
+
+TEST_P(DataServicesDb, CaseLockRefusesOthersUntilReleased)
+{
+    EXPECT_TRUE(ann.lockCase("1"));
+    EXPECT_TRUE(ann.lockCase("1")); // again: still ours
+    EXPECT_EQ(ann.caseLockedBy("1"), "ANN");
+    EXPECT_FALSE(ann.isCaseLocked("1"));
+    EXPECT_TRUE(bob.isCaseLocked("1"));
+    EXPECT_FALSE(bob.lockCase("1"));
+    EXPECT_TRUE(bob.lockCase("2"));
+    bob.unlockCase("1"); // not Bob's: stays locked
+    EXPECT_EQ(ann.caseLockedBy("1"), "ANN");
+    ann.unlockCase("1");
+    EXPECT_FALSE(bob.isCaseLocked("1"));
+    EXPECT_TRUE(bob.lockCase("1"));
+    EXPECT_FALSE(conn().scalar("SELECT CaseLockedTime FROM PATIENTS WHERE PatientID = 1").isNull());
+}
+
+TEST_P(DataServicesDb, AdministratorReleasesAnyCaseLock)
+{
+    ASSERT_TRUE(ann.lockCase("1"));
+    EXPECT_TRUE(bob.unlockCase("1", 1));
+    EXPECT_TRUE(conn().scalar("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 1").isNull());
+}
+
+TEST_P(DataServicesDb, MissingOrMalformedCaseCountsAsLocked)
+{
+    EXPECT_TRUE(ann.lockCase("999"));
+    EXPECT_TRUE(ann.lockCase("not a number"));
+    EXPECT_FALSE(ann.isCaseLocked("999"));
+}
+
+TEST_P(DataServicesDb, AbstractLockTreatsEmptyHolderAsFree)
+{
+    EXPECT_TRUE(ann.lockAbstract("10"));
+    EXPECT_FALSE(bob.lockAbstract("10"));
+    ann.unlockAbstract("10");
+    EXPECT_TRUE(bob.lockAbstract("10"));
+    EXPECT_TRUE(ann.unlockAbstract("10", 1));
+}
+
+TEST_P(DataServicesDb, TableGroupsAreAllOrNothing)
+{
+    EXPECT_TRUE(ann.lockTables("ABS"));
+    // MED and DEM are free, ABS is Ann's: Bob gets none of them.
+    EXPECT_FALSE(bob.lockTables("ABSMEDDEM"));
+    EXPECT_EQ(conn().count("SELECT * FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 1);
+    EXPECT_TRUE(bob.lockTables("MEDDEM"));
+    EXPECT_FALSE(ann.lockTables("DEM"));
+    EXPECT_TRUE(ann.lockTables("ABS")); // ours already
+    EXPECT_FALSE(bob.unlockTables("ABS"));
+    EXPECT_TRUE(ann.unlockTables("ABS"));
+    EXPECT_TRUE(bob.unlockTables("MEDDEM"));
+    EXPECT_TRUE(ann.lockTables("absmeddem"));
+    EXPECT_EQ(conn().scalar("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = 'DEM'").toString(), "ANN");
+    EXPECT_TRUE(bob.unlockTables("ABSMEDDEM", 1));
+    EXPECT_EQ(conn().count("SELECT * FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 0);
+}
+
+TEST_P(DataServicesDb, BadGroupCodesAreRefused)
+{
+    for (const char* code : {"", "AB", "ABSM", "AB;", "A'S"})
+        EXPECT_FALSE(ann.lockTables(code)) << code;
+    EXPECT_EQ(DataServices::tableGroups("PRJCRF"), QStringList({"PRJ", "CRF"}));
+}
+
+TEST_P(DataServicesDb, LockInsideACallersTransactionKeepsItsWork)
+{
+    ASSERT_TRUE(bob.lockTables("CRF"));
+    conn().beginTrans();
+    conn().execute("UPDATE PATIENTS SET NameX = 'X' WHERE PatientID = 1");
+    EXPECT_FALSE(ann.lockTables("ABSCRF")); // refused: the ABS part is undone, the caller's work stays
+    EXPECT_TRUE(conn().inTransaction());
+    EXPECT_TRUE(ann.lockTables("PRJ"));
+    conn().commitTrans();
+    EXPECT_EQ(conn().scalar("SELECT NameX FROM PATIENTS WHERE PatientID = 1").toString(), "X");
+    EXPECT_EQ(conn().count("SELECT * FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 2);
+    EXPECT_TRUE(bob.lockTables("ABS"));
+}
+
+TEST_P(DataServicesDb, TwoWorkstationsRacingForOneLockOnlyOneWins)
+{
+    const QString cs = db().connectionString();
+    for (int round = 0; round < 5; ++round) {
+        const QString caseId = round % 2 ? "1" : "2";
+        conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL");
+        conn().execute("UPDATE LOCKMANAGER SET LOCKSTATUS = NULL, USERID = NULL");
+        std::atomic<int> ready{0};
+        std::atomic<int> caseWins{0};
+        std::atomic<int> tableWins{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                auto c = Connection::connect(cs);
+                DataServices ds;
+                ds.setMainConnection(c);
+                ds.setUserID(QString("U%1").arg(t));
+                ++ready;
+                while (ready < 4) {
+                }
+                if (ds.lockCase(caseId))
+                    ++caseWins;
+                if (ds.lockTables("ABSMED"))
+                    ++tableWins;
+            });
+        }
+        for (auto& th : threads)
+            th.join();
+        EXPECT_EQ(caseWins, 1);
+        EXPECT_EQ(tableWins, 1);
+    }
+}
+
+QUENDLE_DB_TEST(DataServicesDb);

@@ -1,0 +1,324 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/ConnectionString.h"
+#include "platform/db/Identifier.h"
+#include "platform/error/AppError.h"
+
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <atomic>
+
+namespace quendle::db {
+
+namespace {
+std::atomic<int> g_connectionCounter{0};
+
+bool isSqliteString(const ConnectionString& cs)
+{
+    const QString provider = cs.value({"Provider"});
+    const QString driver = cs.value({"Driver"});
+    return provider.startsWith("Microsoft.Jet.OLEDB", Qt::CaseInsensitive) ||
+           driver.compare("SQLite", Qt::CaseInsensitive) == 0 || driver.compare("QSQLITE", Qt::CaseInsensitive) == 0;
+}
+
+bool isPostgresString(const ConnectionString& cs)
+{
+    const QString driver = cs.value({"Driver"});
+    return driver.compare("PostgreSQL", Qt::CaseInsensitive) == 0 || driver.compare("QPSQL", Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+Connection::Connection()
+    : m_name(QString("quendle-db-%1").arg(g_connectionCounter.fetch_add(1)))
+{
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+std::shared_ptr<Connection> Connection::connect(const QString& connectionString, OpenOptions options)
+{
+    auto c = std::make_shared<Connection>();
+    c->open(connectionString, options);
+    return c;
+}
+
+void Connection::open(const QString& connectionString, OpenOptions options)
+{
+    close();
+    m_errors.clear();
+    const ConnectionString cs(connectionString);
+    if (isSqliteString(cs)) {
+        m_engine = Engine::SQLite;
+        m_dialect = Dialect(m_engine);
+        m_connectionString = connectionString;
+        openSqlite(cs.value({"Data Source", "Database", "DBQ"}), options);
+    } else if (isPostgresString(cs)) {
+        m_engine = Engine::PostgreSQL;
+        m_dialect = Dialect(m_engine);
+        m_connectionString = connectionString;
+        m_db = QSqlDatabase::addDatabase("QPSQL", m_name);
+        m_db.setHostName(cs.value({"Server", "Host"}));
+        const QString port = cs.value({"Port"});
+        if (!port.isEmpty())
+            m_db.setPort(port.toInt());
+        m_db.setDatabaseName(cs.value({"Database", "Initial Catalog"}));
+        m_db.setUserName(cs.value({"User", "UID", "User ID", "Username"}));
+        m_db.setPassword(cs.value({"Password", "PWD"}));
+        m_db.setConnectOptions("connect_timeout=20;application_name=Quendle");
+        openPostgres();
+    } else {
+        const DriverError e{kGenericError, "Unknown provider in the connection string.", "Quendle", {}, 0};
+        m_errors = {e};
+        throw AppError(int(e.number), e.source, e.description);
+    }
+}
+
+void Connection::openSqlite(const QString& path, OpenOptions options)
+{
+    if (path.isEmpty() || (!options.createIfMissing && !QFileInfo::exists(path))) {
+        const DriverError e{kGenericError, "Could not find file '" + path + "'.", "SQLite", {}, 0};
+        m_errors = {e};
+        m_connectionString.clear();
+        throw AppError(int(e.number), e.source, e.description);
+    }
+    m_db = QSqlDatabase::addDatabase("QSQLITE", m_name);
+    m_db.setDatabaseName(path);
+    m_db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=15000");
+    if (!m_db.open()) {
+        const QSqlError err = m_db.lastError();
+        m_connectionString.clear();
+        close();
+        fail(err);
+    }
+    exec("PRAGMA journal_mode=WAL").finish();
+    exec("PRAGMA foreign_keys=OFF").finish();
+}
+
+void Connection::openPostgres()
+{
+    if (!m_db.open()) {
+        const QSqlError err = m_db.lastError();
+        m_connectionString.clear();
+        close();
+        fail(err);
+    }
+    exec("SET client_min_messages = warning");
+    exec("SET datestyle = 'ISO, MDY'");
+    // A lock held by a long job of another workstation makes a write fail after a while
+    // instead of freezing this one for good.
+    exec("SET lock_timeout = '20s'");
+}
+
+void Connection::close()
+{
+    m_failed.reset();
+    if (m_db.isValid()) {
+        if (m_db.isOpen())
+            m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    m_inTransaction = false;
+}
+
+bool Connection::isOpen() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+QString Connection::redactedConnectionString() const
+{
+    return ConnectionString::redacted(m_connectionString);
+}
+
+void Connection::fail(const QSqlError& error)
+{
+    DriverError e;
+    e.source = engineName(m_engine);
+    e.description = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    const QString native = error.nativeErrorCode();
+    bool numeric = false;
+    const qint64 n = native.toLongLong(&numeric);
+    if (m_engine == Engine::SQLite) {
+        e.nativeError = numeric ? n : 0;
+        e.number = numeric ? n : kGenericError;
+    } else {
+        e.sqlState = native; // libpq reports the SQLSTATE
+        e.number = kGenericError;
+    }
+    m_errors = {e};
+    throw AppError(int(e.number), e.source, e.description);
+}
+
+QSqlQuery Connection::exec(const QString& sql, const QVariantList& params, bool forwardOnly)
+{
+    if (!isOpen()) {
+        const DriverError e{3704, "Operation is not allowed when the object is closed.", "Quendle", {}, 0};
+        m_errors = {e};
+        throw AppError(int(e.number), e.source, e.description);
+    }
+    QSqlQuery q(m_db);
+    q.setForwardOnly(forwardOnly);
+    bool ok;
+    if (params.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        if (!q.prepare(sql)) {
+            const QSqlError err = q.lastError();
+            m_failed = std::make_unique<QSqlQuery>(std::move(q));
+            fail(err);
+        }
+        for (const QVariant& v : params)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (!ok) {
+        const QSqlError err = q.lastError();
+        m_failed = std::make_unique<QSqlQuery>(std::move(q));
+        fail(err);
+    }
+    m_failed.reset();
+    return q;
+}
+
+int Connection::execute(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = exec(sql, params);
+    return q.numRowsAffected();
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q = exec(sql, params);
+    if (!q.next())
+        return {};
+    return q.value(0);
+}
+
+qint64 Connection::count(const QString& selectSql, const QVariantList& params)
+{
+    return scalar("SELECT COUNT(*) FROM (" + selectSql + ") q_count", params).toLongLong();
+}
+
+void Connection::executeScript(const QString& script)
+{
+    // Statements end at ';' outside quotes; '--' comments run to the end of the line.
+    QString current;
+    bool inQuote = false;
+    for (int i = 0; i < script.size(); ++i) {
+        const QChar c = script[i];
+        if (!inQuote && c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
+            while (i < script.size() && script[i] != '\n')
+                ++i;
+            current += '\n';
+            continue;
+        }
+        if (c == '\'')
+            inQuote = !inQuote;
+        if (c == ';' && !inQuote) {
+            if (!current.trimmed().isEmpty())
+                exec(current.trimmed());
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.trimmed().isEmpty())
+        exec(current.trimmed());
+}
+
+void Connection::beginTrans()
+{
+    if (m_inTransaction)
+        throw AppError(int(kGenericError), engineName(m_engine), "A transaction is already open on this connection.");
+    exec(m_dialect.beginWriteTransaction());
+    m_inTransaction = true;
+}
+
+void Connection::commitTrans()
+{
+    if (!m_inTransaction)
+        throw AppError(int(kGenericError), engineName(m_engine), "No transaction is open on this connection.");
+    try {
+        exec("COMMIT");
+    } catch (...) {
+        // A failed commit leaves the transaction open on SQLite (busy); roll it back so that
+        // the flag and the database agree.
+        try { exec("ROLLBACK"); } catch (...) {}
+        m_inTransaction = false;
+        throw;
+    }
+    m_inTransaction = false;
+}
+
+void Connection::rollbackTrans()
+{
+    if (!m_inTransaction)
+        throw AppError(int(kGenericError), engineName(m_engine), "No transaction is open on this connection.");
+    m_inTransaction = false;
+    exec("ROLLBACK");
+}
+
+void Connection::savepoint(const QString& name)
+{
+    exec("SAVEPOINT " + checkedIdentifier(name));
+}
+
+void Connection::releaseSavepoint(const QString& name)
+{
+    exec("RELEASE SAVEPOINT " + checkedIdentifier(name));
+}
+
+void Connection::rollbackToSavepoint(const QString& name)
+{
+    exec("ROLLBACK TO SAVEPOINT " + checkedIdentifier(name));
+}
+
+QStringList Connection::tables() const
+{
+    if (!isOpen())
+        return {};
+    return m_db.tables(QSql::Tables);
+}
+
+QString Connection::catalogTableName(const QString& name) const
+{
+    for (const QString& t : tables())
+        if (t.compare(name, Qt::CaseInsensitive) == 0)
+            return t;
+    return {};
+}
+
+bool Connection::tableExists(const QString& name) const
+{
+    return !catalogTableName(name).isEmpty();
+}
+
+QStringList Connection::columns(const QString& table) const
+{
+    const QString actual = catalogTableName(table);
+    if (actual.isEmpty())
+        return {};
+    const QSqlRecord rec = m_db.record(actual);
+    QStringList out;
+    for (int i = 0; i < rec.count(); ++i)
+        out << rec.fieldName(i);
+    return out;
+}
+
+void Connection::createTable(const QString& name, const QString& columns)
+{
+    exec("CREATE TABLE " + checkedIdentifier(name) + " (" + m_dialect.expandSchema(columns) + ")");
+}
+
+void Connection::dropTable(const QString& name)
+{
+    exec("DROP TABLE " + checkedIdentifier(name));
+}
+
+} // namespace quendle::db

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "platform/db/Dialect.h"
+#include "platform/db/Engine.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+namespace quendle::db {
+
+// One entry of a connection's error list, in the form the error messages print.
+struct DriverError {
+    qint64 number = 0;
+    QString description;
+    QString source;
+    QString sqlState;
+    qint64 nativeError = 0;
+};
+
+// Number and text of the failed optimistic update, as the program reports them.
+inline constexpr qint64 kRowChangedError = -2147217864;
+inline constexpr qint64 kGenericError = -2147467259;
+
+// A bound value holding text: a null QString binds as SQL NULL, so text that must compare as
+// text (possibly empty) goes through this.
+inline QVariant textValue(const QString& s)
+{
+    return s.isNull() ? QVariant(QString("")) : QVariant(s);
+}
+
+// A database connection on Qt SQL. Used from one thread; each object has its own Qt
+// connection name. Failures are thrown as quendle::AppError and kept in errors().
+class Connection {
+public:
+    struct OpenOptions {
+        bool createIfMissing = false; // SQLite: make the file when it does not exist
+    };
+
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=PATH", "Driver=SQLite;Database=PATH"
+    // or "Driver=PostgreSQL;Server=...;Port=...;Database=...;User=...;Password=...".
+    void open(const QString& connectionString, OpenOptions options);
+    void open(const QString& connectionString) { open(connectionString, OpenOptions{}); }
+    static std::shared_ptr<Connection> connect(const QString& connectionString, OpenOptions options);
+    static std::shared_ptr<Connection> connect(const QString& connectionString) { return connect(connectionString, OpenOptions{}); }
+    void close();
+    bool isOpen() const;
+
+    Engine engine() const { return m_engine; }
+    QString mode() const { return modeText(m_engine); }
+    const Dialect& dialect() const { return m_dialect; }
+    // The string it was opened with. Never log or show it: use redactedConnectionString().
+    const QString& connectionString() const { return m_connectionString; }
+    QString redactedConnectionString() const;
+    // SQLite: the database file; PostgreSQL: the database name.
+    QString databaseName() const { return m_db.databaseName(); }
+    QSqlDatabase database() const { return m_db; }
+
+    // Transactions. Only one level; savepoints serve nested work.
+    void beginTrans();
+    void commitTrans();
+    void rollbackTrans();
+    bool inTransaction() const { return m_inTransaction; }
+    void savepoint(const QString& name);
+    void releaseSavepoint(const QString& name);
+    void rollbackToSavepoint(const QString& name);
+
+    // Runs one statement with values bound to its '?' marks in order. An invalid QVariant or a
+    // null QString binds NULL (see textValue).
+    QSqlQuery exec(const QString& sql, const QVariantList& params = {}, bool forwardOnly = true);
+    // Runs a statement and returns the number of rows it changed.
+    int execute(const QString& sql, const QVariantList& params = {});
+    // First column of the first row; an invalid QVariant when there is no row.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    // Number of rows a SELECT returns, counted by the database.
+    qint64 count(const QString& selectSql, const QVariantList& params = {});
+    // Runs statements separated by ';' (no values), as in the schema files.
+    void executeScript(const QString& script);
+
+    // Catalog; names compared without regard to case.
+    QStringList tables() const;
+    bool tableExists(const QString& name) const;
+    QString catalogTableName(const QString& name) const; // the catalog's spelling, or empty
+    QStringList columns(const QString& table) const;
+    void dropTable(const QString& name);
+    // CREATE TABLE name (columns), the columns written as in the schema files (@IDENTITY@, ...).
+    void createTable(const QString& name, const QString& columns);
+
+    // The errors of the last failed operation (empty after clearErrors()).
+    const QList<DriverError>& errors() const { return m_errors; }
+    void clearErrors() { m_errors.clear(); }
+
+    // Records the error and throws it as an AppError.
+    [[noreturn]] void fail(const QSqlError& error);
+
+private:
+    void openSqlite(const QString& path, OpenOptions options);
+    void openPostgres();
+
+    QString m_name;
+    QString m_connectionString;
+    Engine m_engine = Engine::SQLite;
+    Dialect m_dialect{Engine::SQLite};
+    QSqlDatabase m_db;
+    bool m_inTransaction = false;
+    QList<DriverError> m_errors;
+    // The last failed statement, kept until a later statement succeeds: on PostgreSQL its
+    // prepared form can only be freed once the failed transaction is rolled back.
+    std::unique_ptr<QSqlQuery> m_failed;
+};
+
+} // namespace quendle::db

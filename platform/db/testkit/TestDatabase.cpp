@@ -1,0 +1,94 @@
+#include "platform/db/testkit/TestDatabase.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QUuid>
+#include <atomic>
+#include <stdexcept>
+
+namespace quendle::db::testkit {
+
+namespace {
+std::atomic<int> g_counter{0};
+
+QString serverString()
+{
+    return qEnvironmentVariable("QUENDLE_TEST_PG");
+}
+} // namespace
+
+std::vector<Engine> testEngines()
+{
+    std::vector<Engine> engines{Engine::SQLite};
+    if (!serverString().isEmpty())
+        engines.push_back(Engine::PostgreSQL);
+    return engines;
+}
+
+QString postgresConnectionString(const QString& database)
+{
+    QString s = serverString();
+    static const QRegularExpression dbKey("(^|;)\\s*Database\\s*=[^;]*", QRegularExpression::CaseInsensitiveOption);
+    s.replace(dbKey, "\\1");
+    if (!s.endsWith(';'))
+        s += ';';
+    return s + "Database=" + database;
+}
+
+TestDatabase::TestDatabase(Engine engine) : m_engine(engine)
+{
+    if (!m_dir.isValid())
+        throw std::runtime_error("cannot make a temporary folder");
+    if (engine == Engine::SQLite) {
+        m_connectionString = "Driver=SQLite;Database=" + m_dir.filePath("test.sqlite");
+        Connection c;
+        c.open(m_connectionString, {.createIfMissing = true});
+    } else {
+        m_connectionString = makePostgresDatabase("main");
+    }
+}
+
+QString TestDatabase::makePostgresDatabase(const QString& suffix)
+{
+    const QString name = QString("qtest_%1_%2_%3_%4")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(g_counter.fetch_add(1))
+                             .arg(QUuid::createUuid().toString(QUuid::Id128).left(8))
+                             .arg(suffix.toLower());
+    Connection admin;
+    admin.open(serverString());
+    admin.exec("CREATE DATABASE " + name);
+    m_pgDatabases.push_back(name);
+    return postgresConnectionString(name);
+}
+
+QString TestDatabase::extraDatabase(const QString& name)
+{
+    if (m_engine == Engine::SQLite) {
+        const QString cs = "Driver=SQLite;Database=" + m_dir.filePath(name + ".sqlite");
+        Connection c;
+        c.open(cs, {.createIfMissing = true});
+        return cs;
+    }
+    return makePostgresDatabase(name);
+}
+
+TestDatabase::~TestDatabase()
+{
+    if (m_pgDatabases.empty())
+        return;
+    try {
+        Connection admin;
+        admin.open(serverString());
+        for (const QString& name : m_pgDatabases)
+            admin.exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+    } catch (...) {
+    }
+}
+
+std::shared_ptr<Connection> TestDatabase::connect() const
+{
+    return Connection::connect(m_connectionString);
+}
+
+} // namespace quendle::db::testkit

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+#include "platform/db/Engine.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+namespace quendle::db::testkit {
+
+// The engines the database tests run on: SQLite always, PostgreSQL when QUENDLE_TEST_PG
+// holds a server connection string.
+std::vector<Engine> testEngines();
+
+// A fresh, empty database for one test: a temporary SQLite file, or a PostgreSQL database
+// with a unique name, dropped again (with its sessions) when the object goes.
+class TestDatabase {
+public:
+    explicit TestDatabase(Engine engine);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    Engine engine() const { return m_engine; }
+    const QString& connectionString() const { return m_connectionString; }
+    // A new open connection to the database.
+    std::shared_ptr<Connection> connect() const;
+    // A connection string for another fresh database beside this one (same engine), made on
+    // first use and dropped with this object. Name is a plain word ("control", ...).
+    QString extraDatabase(const QString& name);
+    // A folder that lives as long as the object.
+    QString tempPath() const { return m_dir.path(); }
+
+private:
+    QString makePostgresDatabase(const QString& suffix);
+
+    Engine m_engine;
+    QTemporaryDir m_dir;
+    QString m_connectionString;
+    std::vector<QString> m_pgDatabases;
+};
+
+// "Driver=PostgreSQL;...;Database=NAME" from the QUENDLE_TEST_PG server string with the name replaced.
+QString postgresConnectionString(const QString& database);
+
+} // namespace quendle::db::testkit

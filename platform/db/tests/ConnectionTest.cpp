@@ -1,0 +1,153 @@
+#include "platform/db/Connection.h"
+#include "platform/db/ConnectionString.h"
+#include "platform/db/Identifier.h"
+#include "platform/db/testkit/DbTest.h"
+#include "platform/error/AppError.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::db;
+using quendle::db::testkit::DbTest;
+
+TEST(ConnectionString, KeysAreCaseInsensitiveAndValuesVerbatim)
+{
+    ConnectionString cs("driver=PostgreSQL; SERVER=/tmp/x ;Port=5432;Database=Cases;User=reg;Password=a,b\\c");
+    EXPECT_EQ(cs.value({"Driver"}), "PostgreSQL");
+    EXPECT_EQ(cs.value({"Server"}), "/tmp/x");
+    EXPECT_EQ(cs.value({"Password"}), "a,b\\c");
+    EXPECT_EQ(cs.value({"Host", "Database"}), "Cases");
+    EXPECT_TRUE(cs.value({"Missing"}).isEmpty());
+}
+
+TEST(ConnectionString, RedactedHidesEveryPasswordForm)
+{
+    EXPECT_EQ(ConnectionString::redacted("Driver=PostgreSQL;User=a;Password=secret;Port=1"),
+              "Driver=PostgreSQL;User=a;Password=****;Port=1");
+    EXPECT_EQ(ConnectionString::redacted("Driver=PostgreSQL;pwd=secret"), "Driver=PostgreSQL;pwd=****");
+    EXPECT_FALSE(ConnectionString::redacted("x;PASSWORD=topsecret").contains("topsecret"));
+}
+
+TEST(Identifier, OnlyPlainNamesPass)
+{
+    for (const char* ok : {"PATIENTS", "Patients_2", "project12", "_x"})
+        EXPECT_TRUE(isPlainIdentifier(ok)) << ok;
+    for (const char* bad : {"", "a b", "x;drop", "t.c", "name'", "\"q\"", "ä"})
+        EXPECT_FALSE(isPlainIdentifier(QString::fromUtf8(bad))) << bad;
+    EXPECT_THROW(checkedIdentifier("x--"), AppError);
+}
+
+TEST(Connection, JetAndSqliteStringsOpenSqliteFiles)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("reg.sqlite");
+    Connection c;
+    c.open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path, {.createIfMissing = true});
+    EXPECT_EQ(c.engine(), Engine::SQLite);
+    EXPECT_EQ(c.mode(), "File Server");
+    c.execute("CREATE TABLE t (a INTEGER)");
+    c.close();
+    Connection d;
+    d.open("Driver=SQLite;Database=" + path);
+    EXPECT_TRUE(d.tableExists("T"));
+    EXPECT_EQ(d.scalar("PRAGMA journal_mode").toString().toLower(), "wal");
+    EXPECT_EQ(d.scalar("PRAGMA foreign_keys").toInt(), 0);
+}
+
+TEST(Connection, MissingFileOrUnknownProviderFailsWithoutOpening)
+{
+    QTemporaryDir dir;
+    Connection c;
+    EXPECT_THROW(c.open("Driver=SQLite;Database=" + dir.filePath("none.sqlite")), AppError);
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_FALSE(QFile::exists(dir.filePath("none.sqlite")));
+    ASSERT_EQ(c.errors().size(), 1);
+    EXPECT_THROW(c.open("Provider=Other;Data Source=x"), AppError);
+}
+
+TEST(Connection, FailedPostgresOpenNeverShowsThePassword)
+{
+    Connection c;
+    try {
+        c.open("Driver=PostgreSQL;Server=/nonexistent-socket-folder;Port=1;Database=x;User=u;Password=hunter2");
+        FAIL() << "opened";
+    } catch (const AppError& e) {
+        EXPECT_FALSE(e.description().contains("hunter2"));
+    }
+    EXPECT_FALSE(c.redactedConnectionString().contains("hunter2"));
+}
+
+class ConnectionDb : public DbTest {};
+
+TEST_P(ConnectionDb, ModeFollowsTheEngine)
+{
+    EXPECT_EQ(conn().mode(), engine() == Engine::SQLite ? "File Server" : "Client Server");
+}
+
+TEST_P(ConnectionDb, IdentifiersAreCaseInsensitive)
+{
+    conn().createTable("Patients_2", "PatientID INTEGER, NameX VARCHAR(40)");
+    EXPECT_THROW(conn().createTable("x;y", "a INTEGER"), AppError);
+    conn().execute("INSERT INTO PATIENTS_2 (patientid, NAMEX) VALUES (?, ?)", {7, "A,B,C"});
+    EXPECT_EQ(conn().scalar("SELECT namex FROM patients_2 WHERE PATIENTID = ?", {7}).toString(), "A,B,C");
+    EXPECT_TRUE(conn().tableExists("patients_2"));
+    EXPECT_TRUE(conn().tableExists("PATIENTS_2"));
+    EXPECT_FALSE(conn().tableExists("PATIENTS"));
+    QStringList cols = conn().columns("PATIENTS_2");
+    ASSERT_EQ(cols.size(), 2);
+    EXPECT_EQ(cols[0].toUpper(), "PATIENTID");
+    conn().dropTable("PATIENTS_2");
+    EXPECT_FALSE(conn().tableExists("Patients_2"));
+}
+
+TEST_P(ConnectionDb, TransactionsCommitAndRollBack)
+{
+    conn().execute("CREATE TABLE c (n INTEGER)");
+    conn().execute("INSERT INTO c VALUES (1)");
+    conn().beginTrans();
+    EXPECT_TRUE(conn().inTransaction());
+    conn().execute("UPDATE c SET n = 2");
+    conn().rollbackTrans();
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(conn().scalar("SELECT n FROM c").toInt(), 1);
+    conn().beginTrans();
+    EXPECT_THROW(conn().beginTrans(), AppError);
+    conn().execute("UPDATE c SET n = 3");
+    conn().commitTrans();
+    EXPECT_EQ(conn().scalar("SELECT n FROM c").toInt(), 3);
+    EXPECT_THROW(conn().commitTrans(), AppError);
+}
+
+TEST_P(ConnectionDb, FailuresFillTheErrorList)
+{
+    EXPECT_THROW(conn().execute("SELECT * FROM no_such_table"), AppError);
+    ASSERT_EQ(conn().errors().size(), 1);
+    const DriverError& e = conn().errors().first();
+    EXPECT_FALSE(e.description.isEmpty());
+    EXPECT_EQ(e.source, engine() == Engine::SQLite ? "SQLite" : "PostgreSQL");
+    if (engine() == Engine::PostgreSQL)
+        EXPECT_EQ(e.sqlState, "42P01");
+    else
+        EXPECT_EQ(e.nativeError, 1);
+    conn().clearErrors();
+    EXPECT_TRUE(conn().errors().isEmpty());
+}
+
+TEST_P(ConnectionDb, ValuesAreBoundNotSpliced)
+{
+    conn().execute("CREATE TABLE u (userid VARCHAR(3), name VARCHAR(40))");
+    const QString hostile = "x'); DROP TABLE u; --";
+    conn().execute("INSERT INTO u VALUES (?, ?)", {"AB", hostile});
+    EXPECT_EQ(conn().scalar("SELECT name FROM u WHERE userid = ?", {"AB"}).toString(), hostile);
+    EXPECT_EQ(conn().count("SELECT * FROM u WHERE name = ?", {hostile}), 1);
+}
+
+TEST_P(ConnectionDb, ClosedConnectionRefusesWork)
+{
+    conn().close();
+    EXPECT_THROW(conn().execute("SELECT 1"), AppError);
+    EXPECT_EQ(conn().errors().first().number, 3704);
+}
+
+QUENDLE_DB_TEST(ConnectionDb);

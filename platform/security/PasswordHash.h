@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace quendle::security {
+
+// Passwords are compared the way users type them into the program: trimmed and upper-cased.
+QString normalizedPassword(const QString& typed);
+
+// A salted Argon2id hash (libsodium crypto_pwhash_str) of the normalized password.
+QString hashPassword(const QString& typed);
+
+// True when the stored value is a hash made by hashPassword (not a legacy clear value).
+bool isPasswordHash(const QString& stored);
+
+enum class PasswordCheck {
+    Mismatch,
+    Match,
+    MatchNeedsRehash, // matched a legacy clear value or an outdated hash: store hashPassword(typed)
+};
+
+// Checks a typed password against the stored value. A stored value without the hash prefix is
+// a legacy clear password: compared once (normalized) so that the caller can replace it.
+PasswordCheck verifyPassword(const QString& typed, const QString& stored);
+
+} // namespace quendle::security

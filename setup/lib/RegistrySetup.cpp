@@ -1,0 +1,258 @@
+#include "setup/lib/RegistrySetup.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/ConnectionString.h"
+#include "platform/db/Identifier.h"
+#include "platform/db/ReadOnlyExecutor.h"
+#include "platform/error/AppError.h"
+#include "platform/security/PasswordHash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <QRegularExpression>
+
+static void initSchemaResources()
+{
+    Q_INIT_RESOURCE(schema);
+}
+
+namespace quendle::setup {
+
+namespace {
+
+[[noreturn]] void failSetup(const QString& text)
+{
+    throw AppError(-1, "QuendleSetup", text);
+}
+
+struct DatabaseSpec {
+    const char* key;    // role in Quendle.ini
+    const char* file;   // SQLite file under mdbs/
+    const char* suffix; // PostgreSQL database name suffix
+    const char* schema; // schema file
+};
+
+const DatabaseSpec kDatabases[] = {
+    {"Main", "quendle.sqlite", "main", "main.sql"},
+    {"Control", "control.sqlite", "control", "control.sql"},
+    {"Catvals", "catvals.sqlite", "catvals", "catvals.sql"},
+    {"Fennick", "fennick.sqlite", "linkage", "linkage.sql"},
+};
+
+QString withoutPassword(const QString& cs)
+{
+    QStringList kept;
+    for (const QString& part : cs.split(';', Qt::SkipEmptyParts)) {
+        const QString key = part.section('=', 0, 0).trimmed();
+        if (key.compare("Password", Qt::CaseInsensitive) != 0 && key.compare("PWD", Qt::CaseInsensitive) != 0)
+            kept << part.trimmed();
+    }
+    return kept.join(';');
+}
+
+QString withDatabase(const QString& server, const QString& database)
+{
+    QStringList kept;
+    for (const QString& part : server.split(';', Qt::SkipEmptyParts)) {
+        const QString key = part.section('=', 0, 0).trimmed();
+        if (key.compare("Database", Qt::CaseInsensitive) != 0)
+            kept << part.trimmed();
+    }
+    kept << "Database=" + database;
+    return kept.join(';');
+}
+
+} // namespace
+
+QString schemaFile(const QString& fileName)
+{
+    initSchemaResources();
+    QFile f(":/schema/" + fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        failSetup("The schema file " + fileName + " is missing from the program.");
+    return QString::fromUtf8(f.readAll());
+}
+
+void applySchema(db::Connection& connection, const QString& fileName)
+{
+    connection.executeScript(connection.dialect().expandSchema(schemaFile(fileName)));
+}
+
+void createMainDatabase(db::Connection& connection, const QString& adminPassword)
+{
+    const QString problem = adminPasswordProblem(adminPassword);
+    if (!problem.isEmpty())
+        failSetup(problem);
+    connection.beginTrans();
+    try {
+        applySchema(connection, "main.sql");
+        applySchema(connection, "main-rows.sql");
+        connection.execute("INSERT INTO ADMINPASS (ADMINPASS) VALUES (?)", {security::hashPassword(adminPassword)});
+        connection.commitTrans();
+    } catch (...) {
+        if (connection.inTransaction())
+            connection.rollbackTrans();
+        throw;
+    }
+}
+
+QStringList registryFolders()
+{
+    return {"mdbs", "edits", "EDITS", "PRINT", "IMPORTS", "Extracts", "EXPORTS"};
+}
+
+QString adminPasswordProblem(const QString& password)
+{
+    const QString p = password.trimmed();
+    if (p.isEmpty())
+        return "The administrator's password may not be empty.";
+    if (p.size() > 7)
+        return "The administrator's password may have at most 7 characters.";
+    return {};
+}
+
+RegistryResult createRegistry(const RegistryOptions& options)
+{
+    if (options.dataFolder.isEmpty())
+        failSetup("No data folder given.");
+    const QString problem = adminPasswordProblem(options.adminPassword);
+    if (!problem.isEmpty())
+        failSetup(problem);
+    const QDir home(QFileInfo(options.dataFolder).absoluteFilePath());
+    if (home.absolutePath().contains(';'))
+        failSetup("The data folder's path may not contain ';'.");
+    RegistryResult result;
+    result.iniPath = home.filePath("Quendle.ini");
+    if (QFile::exists(result.iniPath))
+        failSetup("The data folder already has a Quendle.ini: " + result.iniPath);
+    const bool postgres = !options.postgresServer.isEmpty();
+    result.mode = postgres ? "Client Server" : "File Server";
+
+    for (const QString& sub : registryFolders())
+        if (!home.mkpath(sub))
+            failSetup("Could not make the folder " + home.filePath(sub));
+
+    QStringList connectStrings;
+    QStringList madeFiles;
+    QStringList madeDatabases;
+    std::unique_ptr<db::Connection> server;
+    try {
+        if (postgres) {
+            server = std::make_unique<db::Connection>();
+            server->open(options.postgresServer);
+        }
+        for (const DatabaseSpec& spec : kDatabases) {
+            QString cs;
+            db::Connection c;
+            if (postgres) {
+                const QString name = db::checkedIdentifier(options.postgresPrefix.toLower() + "_" + spec.suffix);
+                if (server->scalar("SELECT 1 FROM pg_database WHERE datname = ?", {name}).isValid())
+                    failSetup("The database " + name + " already exists on the server.");
+                server->exec("CREATE DATABASE " + name);
+                madeDatabases << name;
+                c.open(withDatabase(options.postgresServer, name));
+                cs = withoutPassword(withDatabase(options.postgresServer, name));
+            } else {
+                const QString path = home.filePath(QString("mdbs/") + spec.file);
+                if (QFile::exists(path))
+                    failSetup("The database file already exists: " + path);
+                cs = "Driver=SQLite;Database=" + path;
+                madeFiles << path;
+                c.open(cs, {.createIfMissing = true});
+            }
+            if (QString(spec.key) == "Main")
+                createMainDatabase(c, options.adminPassword);
+            else
+                applySchema(c, spec.schema);
+            if (postgres) {
+                try {
+                    db::ReadOnlyExecutor::grantReaderRole(c);
+                } catch (const AppError& e) {
+                    result.warnings << "The query tool's reader role could not be set up on " + c.databaseName() +
+                                           ": " + e.description() +
+                                           " (the query tool then refuses statements naming password columns).";
+                }
+            }
+            c.close();
+            connectStrings << cs;
+        }
+    } catch (...) {
+        for (const QString& f : madeFiles) {
+            QFile::remove(f);
+            QFile::remove(f + "-wal");
+            QFile::remove(f + "-shm");
+        }
+        if (server)
+            for (const QString& name : madeDatabases)
+                try { server->exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)"); } catch (...) {}
+        throw;
+    }
+    result.mainConnect = connectStrings[0];
+    result.controlConnect = connectStrings[1];
+    result.catvalsConnect = connectStrings[2];
+    result.fennickConnect = connectStrings[3];
+
+    // Written last: a folder with Quendle.ini is a complete registry.
+    QString ini;
+    ini += "[RegDB]\n";
+    ini += "RegDBMode=" + result.mode + "\n";
+    ini += "MainDB=" + result.mainConnect + "\n";
+    ini += "\n[Databases]\n";
+    ini += "Control=" + result.controlConnect + "\n";
+    ini += "Catvals=" + result.catvalsConnect + "\n";
+    ini += "Fennick=" + result.fennickConnect + "\n";
+    ini += "\n[Logon]\n";
+    ini += "SetupUserID=" + options.setupUserId + "\n";
+    QSaveFile out(result.iniPath);
+    if (!out.open(QIODevice::WriteOnly) || out.write(ini.toUtf8()) < 0 || !out.commit())
+        failSetup("Could not write " + result.iniPath);
+    return result;
+}
+
+QString iniValue(const QString& iniPath, const QString& section, const QString& key)
+{
+    QFile f(iniPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString current;
+    for (const QString& raw : QString::fromUtf8(f.readAll()).split('\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith('[') && line.contains(']')) {
+            current = line.mid(1, line.indexOf(']') - 1).trimmed();
+        } else if (current.compare(section, Qt::CaseInsensitive) == 0 && line.contains('=')) {
+            if (line.section('=', 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+                return line.mid(line.indexOf('=') + 1);
+        }
+    }
+    return {};
+}
+
+QStringList clearUserMarks(const QString& iniPath, bool clearSignOns)
+{
+    if (!QFile::exists(iniPath))
+        failSetup("No Quendle.ini at " + iniPath);
+    db::Connection c;
+    c.open(iniValue(iniPath, "RegDB", "MainDB"));
+    const QString where = clearSignOns ? "DBExclusiveUse = -1 OR LogonStatus = -1" : "DBExclusiveUse = -1";
+    QStringList ids;
+    c.beginTrans();
+    try {
+        QSqlQuery q = c.exec("SELECT USERID FROM USERS WHERE " + where);
+        while (q.next())
+            ids << q.value(0).toString();
+        q.finish();
+        c.execute(clearSignOns ? "UPDATE USERS SET DBExclusiveUse = 0, LogonStatus = 0 WHERE " + where
+                               : "UPDATE USERS SET DBExclusiveUse = 0 WHERE " + where);
+        c.commitTrans();
+    } catch (...) {
+        if (c.inTransaction())
+            c.rollbackTrans();
+        throw;
+    }
+    return ids;
+}
+
+} // namespace quendle::setup

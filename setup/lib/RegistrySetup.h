@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quendle::db {
+class Connection;
+}
+
+namespace quendle::setup {
+
+// The schema files of the project (setup/schema/*.sql), built into the program.
+QString schemaFile(const QString& fileName);
+// Runs a schema file on the connection, with the engine's types put in.
+void applySchema(db::Connection& connection, const QString& fileName);
+// Creates the main registry database's tables and delivered rows, with the administrator's
+// password stored as a hash.
+void createMainDatabase(db::Connection& connection, const QString& adminPassword);
+
+// The sub-folders of a registry data folder.
+QStringList registryFolders();
+
+// Checks an administrator's password as the password window accepts it (1 to 7 characters
+// once trimmed). Returns an empty text when fine, else the reason.
+QString adminPasswordProblem(const QString& password);
+
+struct RegistryOptions {
+    QString dataFolder;
+    // Empty: SQLite files under mdbs/ ("File Server"). Otherwise a PostgreSQL server connection
+    // string (Driver=PostgreSQL;Server=...;Port=...;User=...) on which the databases are made
+    // ("Client Server"); a password in it is used but never written to Quendle.ini.
+    QString postgresServer;
+    QString postgresPrefix = "quendle"; // database names: PREFIX_main, PREFIX_control, ...
+    QString adminPassword;
+    QString setupUserId = "QX9";
+};
+
+struct RegistryResult {
+    QString iniPath;
+    QString mode;
+    QString mainConnect;
+    QString controlConnect;
+    QString catvalsConnect;
+    QString fennickConnect;
+    QStringList warnings; // steps that failed without spoiling the registry
+};
+
+// Makes a registry data folder: its sub-folders, the four databases with their tables and
+// delivered rows, and Quendle.ini naming them. Refuses a folder that already has Quendle.ini or
+// database files. Throws quendle::AppError on failure, leaving no half-made databases behind.
+RegistryResult createRegistry(const RegistryOptions& options);
+
+// One value of an INI file (sections and keys without regard to case; the value verbatim), or
+// empty when missing.
+QString iniValue(const QString& iniPath, const QString& section, const QString& key);
+
+// Maintenance: clears every exclusive-use mark of the registry whose Quendle.ini is given (a
+// mark left by a program that ended without closing keeps every workstation from starting).
+// With clearSignOns, the sign-on marks too. Returns the IDs whose marks were cleared.
+QStringList clearUserMarks(const QString& iniPath, bool clearSignOns);
+
+} // namespace quendle::setup

@@ -1,0 +1,2 @@
+-- Validation-code database: lookup tables, hospitals, doctors and counties come with the
+-- subsystems that own them. Same conventions as main.sql.

@@ -1,0 +1,2 @@
+-- Control database: the record layout table and the message table come with the subsystems
+-- that own them. Same conventions as main.sql.

@@ -1,0 +1,2 @@
+-- Linkage-rules database of the logic engine: its tables come with the engine. Same
+-- conventions as main.sql.

@@ -1,0 +1,45 @@
+-- Main registry database. One form for both engines: unquoted names (case-insensitive),
+-- flags as SMALLINT -1/0, and the tokens @IDENTITY@ and @TIMESTAMP@ that the setup step
+-- replaces with each engine's type. Statements end with ';'.
+
+-- Users, their rights and their log-on and exclusive-use marks.
+CREATE TABLE USERS (
+    USERID VARCHAR(3) NOT NULL PRIMARY KEY,
+    NAME VARCHAR(50),
+    PASSWORD VARCHAR(255),
+    ADMIN SMALLINT DEFAULT 0,
+    EDITOR SMALLINT DEFAULT 0,
+    VIEWER SMALLINT DEFAULT 0,
+    LINKER SMALLINT DEFAULT 0,
+    TABLEEDITOR SMALLINT DEFAULT 0,
+    LogonStatus SMALLINT DEFAULT 0,
+    DBExclusiveUse SMALLINT DEFAULT 0
+);
+CREATE INDEX USERS_LogonStatus ON USERS (LogonStatus);
+CREATE INDEX USERS_DBExclusiveUse ON USERS (DBExclusiveUse);
+
+-- The administrator's password: one row, a salted hash.
+CREATE TABLE ADMINPASS (
+    ADMINPASS VARCHAR(255)
+);
+
+-- Named counters for log and detail keys.
+CREATE TABLE BaseIDs (
+    BaseIDName VARCHAR(50) NOT NULL PRIMARY KEY,
+    BaseID BIGINT NOT NULL DEFAULT 0
+);
+
+-- The program version that last ran against the database, and the database layout's version.
+CREATE TABLE Version (
+    AppVersion VARCHAR(20),
+    DBVersion VARCHAR(20)
+);
+
+-- Table-group locks: one row per three-letter group.
+CREATE TABLE LOCKMANAGER (
+    TABLENAME VARCHAR(3) NOT NULL PRIMARY KEY,
+    USERID VARCHAR(3),
+    DESCRIPTION VARCHAR(100),
+    LOCKSTATUS VARCHAR(1),
+    LOCKTIME @TIMESTAMP@
+);

@@ -1,0 +1,2 @@
+-- Report database (a local scratch file rebuilt at every start): its tables are made when the
+-- main window loads. Same conventions as main.sql.

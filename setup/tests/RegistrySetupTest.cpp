@@ -1,0 +1,175 @@
+#include "platform/db/Connection.h"
+#include "platform/db/ConnectionString.h"
+#include "platform/db/ReadOnlyExecutor.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/testkit/DbTest.h"
+#include "platform/db/testkit/TestDatabase.h"
+#include "platform/error/AppError.h"
+#include "platform/security/PasswordHash.h"
+#include "setup/lib/RegistrySetup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::db;
+using quendle::db::testkit::DbTest;
+
+namespace {
+
+using setup::iniValue;
+
+void expectDeliveredMainDatabase(Connection& c, const QString& password)
+{
+    for (const char* t : {"USERS", "ADMINPASS", "BaseIDs", "Version", "LOCKMANAGER"})
+        EXPECT_TRUE(c.tableExists(t)) << t;
+    EXPECT_EQ(c.count("SELECT * FROM BaseIDs WHERE BaseID = 0"), 6);
+    for (const char* name : {"ZURLog", "RekeyLog", "ImportDetail", "XCHGLOG", "XCHGDETAIL", "ExtractID"})
+        EXPECT_EQ(c.count("SELECT * FROM BaseIDs WHERE BaseIDName = ?", {name}), 1) << name;
+    Recordset v = Recordset::open(c, "SELECT * FROM version");
+    ASSERT_EQ(v.recordCount(), 1);
+    EXPECT_EQ(v.text("AppVersion"), "1.06.00");
+    EXPECT_EQ(v.text("DBVersion"), "1.05.00");
+    const QString stored = c.scalar("SELECT ADMINPASS FROM ADMINPASS").toString();
+    EXPECT_TRUE(security::isPasswordHash(stored));
+    EXPECT_EQ(security::verifyPassword(password, stored), security::PasswordCheck::Match);
+    EXPECT_EQ(c.count("SELECT * FROM USERS"), 0);
+}
+
+} // namespace
+
+TEST(RegistrySetup, MakesAFolderThatOpensAgainThroughItsIni)
+{
+    QTemporaryDir dir;
+    setup::RegistryOptions o;
+    o.dataFolder = dir.filePath("home");
+    o.adminPassword = "Sesame";
+    const auto r = setup::createRegistry(o);
+
+    for (const QString& sub : setup::registryFolders())
+        EXPECT_TRUE(QDir(o.dataFolder).exists(sub)) << sub.toStdString();
+    const QString ini = QDir(o.dataFolder).filePath("Quendle.ini");
+    EXPECT_EQ(r.iniPath, ini);
+    EXPECT_EQ(iniValue(ini, "RegDB", "RegDBMode"), "File Server");
+    EXPECT_EQ(iniValue(ini, "Logon", "SetupUserID"), "QX9");
+
+    Connection main;
+    main.open(iniValue(ini, "RegDB", "MainDB"));
+    expectDeliveredMainDatabase(main, "sesame");
+    for (const char* key : {"Control", "Catvals", "Fennick"}) {
+        Connection other;
+        EXPECT_NO_THROW(other.open(iniValue(ini, "Databases", key))) << key;
+        EXPECT_EQ(other.mode(), "File Server");
+    }
+}
+
+TEST(RegistrySetup, ClearMarksReleasesLeftOverExclusiveUse)
+{
+    QTemporaryDir dir;
+    setup::RegistryOptions o;
+    o.dataFolder = dir.path();
+    o.adminPassword = "abc";
+    const auto r = setup::createRegistry(o);
+    {
+        Connection c;
+        c.open(r.mainConnect);
+        c.execute("INSERT INTO USERS (USERID, NAME, LogonStatus, DBExclusiveUse) VALUES ('ABC', 'Ann', -1, -1)");
+        c.execute("INSERT INTO USERS (USERID, NAME, LogonStatus, DBExclusiveUse) VALUES ('BOB', 'Bob', -1, 0)");
+    }
+    EXPECT_EQ(setup::clearUserMarks(r.iniPath, false), QStringList({"ABC"}));
+    Connection c;
+    c.open(r.mainConnect);
+    EXPECT_EQ(c.count("SELECT * FROM USERS WHERE DBExclusiveUse = -1"), 0);
+    EXPECT_EQ(c.count("SELECT * FROM USERS WHERE LogonStatus = -1"), 2);
+    QStringList both = setup::clearUserMarks(r.iniPath, true);
+    both.sort();
+    EXPECT_EQ(both, QStringList({"ABC", "BOB"}));
+    EXPECT_EQ(c.count("SELECT * FROM USERS WHERE LogonStatus = -1"), 0);
+}
+
+TEST(RegistrySetup, RefusesAnExistingRegistryAndBadPasswords)
+{
+    QTemporaryDir dir;
+    setup::RegistryOptions o;
+    o.dataFolder = dir.path();
+    o.adminPassword = "   ";
+    EXPECT_THROW(setup::createRegistry(o), AppError);
+    o.adminPassword = "toolong12";
+    EXPECT_THROW(setup::createRegistry(o), AppError);
+    EXPECT_FALSE(QFile::exists(dir.filePath("Quendle.ini")));
+    o.adminPassword = "abc";
+    setup::createRegistry(o);
+    const QByteArray before = [&] { QFile f(dir.filePath("mdbs/quendle.sqlite")); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    EXPECT_THROW(setup::createRegistry(o), AppError);
+    QFile f(dir.filePath("mdbs/quendle.sqlite"));
+    f.open(QIODevice::ReadOnly);
+    EXPECT_EQ(f.readAll(), before);
+}
+
+TEST(RegistrySetup, LeftoverDatabaseFilesAreNotOverwritten)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("mdbs");
+    QFile keep(dir.filePath("mdbs/catvals.sqlite"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("keep me");
+    keep.close();
+    setup::RegistryOptions o;
+    o.dataFolder = dir.path();
+    o.adminPassword = "abc";
+    EXPECT_THROW(setup::createRegistry(o), AppError);
+    EXPECT_FALSE(QFile::exists(dir.filePath("Quendle.ini")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("mdbs/quendle.sqlite"))); // the half-made registry is removed
+    ASSERT_TRUE(keep.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keep.readAll(), "keep me");
+}
+
+TEST(RegistrySetup, PostgresVariantMakesServerDatabasesWithoutStoringThePassword)
+{
+    if (qEnvironmentVariable("QUENDLE_TEST_PG").isEmpty())
+        GTEST_SKIP() << "QUENDLE_TEST_PG not set";
+    QTemporaryDir dir;
+    setup::RegistryOptions o;
+    o.dataFolder = dir.path();
+    o.adminPassword = "pg";
+    o.postgresServer = qEnvironmentVariable("QUENDLE_TEST_PG") + ";Password=notwritten";
+    o.postgresPrefix = "qsetup_" + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const auto r = setup::createRegistry(o);
+    const QString ini = r.iniPath;
+    EXPECT_EQ(iniValue(ini, "RegDB", "RegDBMode"), "Client Server");
+    QFile f(ini);
+    f.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(f.readAll().contains("notwritten"));
+    EXPECT_TRUE(r.warnings.isEmpty()) << r.warnings.join("; ").toStdString();
+    {
+        Connection main;
+        main.open(iniValue(ini, "RegDB", "MainDB"));
+        EXPECT_EQ(main.mode(), "Client Server");
+        expectDeliveredMainDatabase(main, "PG");
+        EXPECT_THROW(ReadOnlyExecutor(main).run("SELECT * FROM ADMINPASS"), AppError);
+        EXPECT_EQ(ReadOnlyExecutor(main).run("SELECT BaseIDName FROM BaseIDs").recordCount(), 6);
+    }
+    Connection server;
+    server.open(qEnvironmentVariable("QUENDLE_TEST_PG"));
+    for (const char* s : {"main", "control", "catvals", "linkage"})
+        server.exec("DROP DATABASE IF EXISTS " + o.postgresPrefix.toLower() + "_" + s + " WITH (FORCE)");
+}
+
+class SchemaDb : public DbTest {};
+
+TEST_P(SchemaDb, EveryDatabaseSchemaApplies)
+{
+    setup::createMainDatabase(conn(), "abc");
+    expectDeliveredMainDatabase(conn(), "ABC");
+    for (const char* file : {"control.sql", "catvals.sql", "linkage.sql", "report.sql"}) {
+        Connection c;
+        c.open(db().extraDatabase(QString(file).section('.', 0, 0)));
+        EXPECT_NO_THROW(setup::applySchema(c, file)) << file;
+    }
+}
+
+QUENDLE_DB_TEST(SchemaDb);
