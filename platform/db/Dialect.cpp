@@ -37,6 +37,11 @@ QString Dialect::todayText() const
     return m_engine == Engine::SQLite ? "strftime('%Y%m%d', 'now', 'localtime')" : "to_char(current_date, 'YYYYMMDD')";
 }
 
+QString Dialect::dateText(const QString& expr) const
+{
+    return m_engine == Engine::SQLite ? "strftime('%Y%m%d', " + expr + ")" : "to_char(" + expr + ", 'YYYYMMDD')";
+}
+
 QString Dialect::castText(const QString& expr) const
 {
     return "CAST(" + expr + " AS " + (m_engine == Engine::SQLite ? "TEXT" : "VARCHAR") + ")";

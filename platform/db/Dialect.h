@@ -31,6 +31,8 @@ public:
     QString nullSafeEquals(const QString& a, const QString& b) const;
     // Today's date as 8-character text yyyymmdd.
     QString todayText() const;
+    // A date or timestamp expression as 8-character text yyyymmdd.
+    QString dateText(const QString& expr) const;
     // An expression as text (for comparing numbers with text columns).
     QString castText(const QString& expr) const;
     // SQL followed by a row limit.

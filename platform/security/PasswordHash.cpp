@@ -42,10 +42,12 @@ bool isPasswordHash(const QString& stored)
 
 PasswordCheck verifyPassword(const QString& typed, const QString& stored)
 {
+    if (stored.isNull())
+        return PasswordCheck::Mismatch; // a Null password never matches
     if (!isPasswordHash(stored)) {
-        // Legacy clear value: compared once, then the caller re-hashes it.
-        return !stored.isEmpty() && normalizedPassword(stored) == normalizedPassword(typed) ? PasswordCheck::MatchNeedsRehash
-                                                                                            : PasswordCheck::Mismatch;
+        // Legacy clear value, compared as the program always did (typed text trimmed and
+        // upper-cased, stored text upper-cased); the caller then stores hashPassword(typed).
+        return stored.toUpper() == normalizedPassword(typed) ? PasswordCheck::MatchNeedsRehash : PasswordCheck::Mismatch;
     }
     ensureSodium();
     const QByteArray pw = normalizedPassword(typed).toUtf8();

@@ -19,8 +19,9 @@ enum class PasswordCheck {
     MatchNeedsRehash, // matched a legacy clear value or an outdated hash: store hashPassword(typed)
 };
 
-// Checks a typed password against the stored value. A stored value without the hash prefix is
-// a legacy clear password: compared once (normalized) so that the caller can replace it.
+// Checks a typed password against the stored value (a null QString stands for Null and never
+// matches). A stored value without the hash prefix is a legacy clear password: compared once
+// so that the caller can replace it with a hash.
 PasswordCheck verifyPassword(const QString& typed, const QString& stored);
 
 } // namespace quendle::security

@@ -80,6 +80,7 @@ TEST_P(DialectDb, TimestampsRoundTrip)
     const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
     conn().execute("INSERT INTO t VALUES (?)", {conn().dialect().timestampValue(when)});
     EXPECT_EQ(conn().scalar("SELECT at FROM t").toDateTime(), when);
+    EXPECT_EQ(conn().scalar("SELECT " + conn().dialect().dateText("at") + " FROM t").toString(), "20260304");
 }
 
 QUENDLE_DB_TEST(DialectDb);

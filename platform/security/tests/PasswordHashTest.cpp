@@ -24,12 +24,17 @@ TEST(PasswordHash, HashesAreSalted)
 
 TEST(PasswordHash, LegacyClearValueMatchesOnceForRehash)
 {
-    EXPECT_EQ(verifyPassword("abc", "ABC"), PasswordCheck::MatchNeedsRehash);
-    EXPECT_EQ(verifyPassword("abc ", " abc"), PasswordCheck::MatchNeedsRehash);
-    EXPECT_EQ(verifyPassword("abd", "ABC"), PasswordCheck::Mismatch);
-    // An empty stored value never lets anyone in.
-    EXPECT_EQ(verifyPassword("", ""), PasswordCheck::Mismatch);
-    EXPECT_EQ(verifyPassword("  ", ""), PasswordCheck::Mismatch);
+    struct Case { QString typed; QString stored; PasswordCheck result; };
+    const Case cases[] = {
+        {"abc", "ABC", PasswordCheck::MatchNeedsRehash},
+        {" abc ", "abc", PasswordCheck::MatchNeedsRehash},
+        {"abc", " ABC", PasswordCheck::Mismatch}, // the stored text is not trimmed
+        {"abd", "ABC", PasswordCheck::Mismatch},
+        {"abc", QString(), PasswordCheck::Mismatch}, // Null never matches
+        {"", QString(), PasswordCheck::Mismatch},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(verifyPassword(c.typed, c.stored), c.result) << c.typed.toStdString() << "/" << c.stored.toStdString();
 }
 
 TEST(PasswordHash, DamagedHashIsAMismatch)
