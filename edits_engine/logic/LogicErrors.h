@@ -55,6 +55,13 @@ inline constexpr int32_t kCommaExpected = 2091;         // kind 18
 inline constexpr int32_t kBracketExpected = 2092;       // kind 19
 inline constexpr int32_t kSourceOverrun = 2097;         // kind 24
 inline constexpr int32_t kFmtstrOverrun = 2064;         // call_fmtstr
+
+// Run faults that stored logic can cause and the engine must refuse: an access outside
+// the storage a value refers to, division by zero, nesting beyond the native stack.
+// They end the interpretation as failures of EEi_interpret.
+inline constexpr int32_t kBadAddress = kInterpret;
+inline constexpr int32_t kDivideByZero = kInterpret;
+inline constexpr int32_t kTooDeep = kInterpret;
 }  // namespace err
 
 // Kinds of EEi_GetHardToken used by the interpreter and the built-ins.
