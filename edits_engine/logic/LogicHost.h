@@ -35,6 +35,25 @@ public:
     // and when it ends, however it ends (the current table of use/read is cleared).
     virtual void beginInterpretation() {}
     virtual void endInterpretation() {}
+
+    // For the built-ins of the logic (StandardBuiltins.h); the defaults suit a record
+    // without date fields.
+
+    // The whole value text of a field (up to 999 characters), for strcpy, strcat and
+    // fmtstr sources.
+    virtual std::string fieldValue(int32_t fieldNumber) { return fieldTokenText(fieldNumber); }
+    // Length of a field of the current layouts by signed field number; -1 when none.
+    virtual int32_t fieldLength(int32_t /*fieldNumber*/) { return -1; }
+    // Whether the most recent field access was of a date field, and its blank-date indicator.
+    virtual bool lastAccessWasDate() { return false; }
+    virtual int32_t blankDateIndicator() { return 0; }
+    // The date status left by reading a date field (0 when fine), cleared by every date
+    // built-in before it reads its arguments; whether that field's format has no day.
+    virtual void clearDateStatus() {}
+    virtual int32_t dateStatus() { return 0; }
+    virtual bool lastDateWithoutDay() { return false; }
+    // The status valid_date found, kept for the message texts.
+    virtual void setLastDateStatus(int32_t /*status*/) {}
 };
 
 }  // namespace trelka::logic

@@ -7,6 +7,7 @@
 #include "edits_engine/logic/LogicErrors.h"
 #include "edits_engine/logic/LogicHost.h"
 #include "edits_engine/logic/PatternMatcher.h"
+#include "edits_engine/logic/StandardBuiltins.h"
 #include "edits_engine/logic/TextArena.h"
 
 #include <functional>
@@ -38,55 +39,36 @@ public:
     void beginInterpretation() override { ++begins; }
     void endInterpretation() override { ++ends; }
 
-    // A text argument: string literal or field token text, else an expression giving an address.
-    static std::string textArg(Interpreter& in) {
-        TokenReader& t = in.tokens();
-        t.getToken();
-        if (t.tokenClass() == cls::kString || t.tokenClass() == cls::kField) return t.text();
-        t.putBack();
-        int32_t address = in.evalExpression();
-        auto text = in.host().textArena().readText(address, 999);
-        if (!text) throw LogicError(err::kBadAddress, "textArg");
-        return *text;
-    }
-
     int32_t callBuiltin(int code, Interpreter& in) override {
         if (auto it = extra.find(code); it != extra.end()) return it->second(in);
-        TokenReader& t = in.tokens();
-        switch (code) {
-        case builtin::kTrace: {  // trace(E): records the value and gives it back
+        if (code == builtin::kTrace) {  // trace(E) here records the value and gives it back
+            TokenReader& t = in.tokens();
             t.getHardToken('(', hard::kParen);
             int32_t v = in.evalExpression();
             t.getHardToken(')', hard::kParen);
             traced.push_back(v);
             return v;
         }
-        case builtin::kInlist: {  // inlist(T value, T list)
-            t.getHardToken('(', hard::kParen);
-            std::string value = textArg(in);
-            t.getHardToken(',', hard::kComma);
-            std::string list = textArg(in);
-            t.getHardToken(')', hard::kParen);
-            return valueInList(value, list) ? 1 : 0;
-        }
-        case builtin::kStrlen: {
-            t.getHardToken('(', hard::kParen);
-            std::string s = textArg(in);
-            t.getHardToken(')', hard::kParen);
-            return static_cast<int32_t>(s.size());
-        }
-        case builtin::kUpper: {  // upper(T): a new text of the current block
-            t.getHardToken('(', hard::kParen);
-            std::string s = textArg(in);
-            t.getHardToken(')', hard::kParen);
-            for (char& c : s) if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-            return in.newText(s);
-        }
-        case builtin::kQuit:
-            return 0;
-        default:
-            throw LogicError(2054, "call_usr");
-        }
+        if (auto v = callStandardBuiltin(code, in)) return *v;
+        throw LogicError(2054, "call_usr");
+    }
+
+    // Date state as the engine keeps it.
+    int32_t dateStatusValue = 0;
+    bool withoutDay = false;
+    int32_t lastDateStatus = -1;
+    bool accessWasDate = false;
+    int32_t blankDate = 0;
+    std::map<int32_t, int32_t> lengths;
+    void clearDateStatus() override { dateStatusValue = 0; }
+    int32_t dateStatus() override { return dateStatusValue; }
+    bool lastDateWithoutDay() override { return withoutDay; }
+    void setLastDateStatus(int32_t s) override { lastDateStatus = s; }
+    bool lastAccessWasDate() override { return accessWasDate; }
+    int32_t blankDateIndicator() override { return blankDate; }
+    int32_t fieldLength(int32_t n) override {
+        auto it = lengths.find(n);
+        return it == lengths.end() ? -1 : it->second;
     }
 };
 

@@ -1,0 +1,35 @@
+#pragma once
+// The built-ins of the edit logic that need no more of the engine than LogicHost gives:
+// strings, patterns and lists, dates, the console no-ops and nameexpr. The engine's
+// dispatcher calls callStandardBuiltin first and handles the rest itself (flags,
+// messages, engine variables, fields, records, tables, user slots).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace trelka::logic {
+
+class Interpreter;
+
+// Whether code is one of the built-ins implemented here.
+bool isStandardBuiltin(int code);
+
+// Runs built-in code when it is one of them; nullopt otherwise (nothing read).
+std::optional<int32_t> callStandardBuiltin(int code, Interpreter& in);
+
+// The argument forms shared by every built-in. failureCode names the calling routine's
+// failure (a text address that refers to no text raises it).
+// Text argument: a string literal or field reference gives its token text; anything else
+// is an expression whose value is the address of a text.
+std::string textArgument(Interpreter& in, int32_t failureCode);
+// Number argument: a string literal or field reference gives its text read as a number;
+// anything else is an expression.
+int32_t numberArgument(Interpreter& in);
+
+// The date built-ins' dispatcher: kind 1 dayinterval, 2 monthinterval, 3 yearinterval,
+// 4 daydiff, 5 monthdiff, 6 yeardiff, 7 datecmp, 8 valid_date, 9 date_day/month/year
+// (the date itself).
+int32_t dateBuiltin(Interpreter& in, int kind);
+
+}  // namespace trelka::logic
