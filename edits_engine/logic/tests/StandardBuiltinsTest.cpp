@@ -1,0 +1,190 @@
+#include "edits_engine/logic/Interpreter.h"
+#include "edits_engine/logic/LogicErrors.h"
+#include "edits_engine/logic/StandardBuiltins.h"
+#include "edits_engine/logic/testkit/LogicAssembler.h"
+#include "edits_engine/logic/tests/FakeHost.h"
+
+#include <gtest/gtest.h>
+
+namespace trelka::logic {
+namespace {
+
+using test::FakeHost;
+
+class BuiltinsTest : public ::testing::Test {
+protected:
+    FakeHost host;
+    Interpreter interp{host};
+
+    int32_t run(const std::string& source) { return interp.interpret(testkit::assembleLogic(source)); }
+    int32_t errorOf(const std::string& source) {
+        try {
+            run(source);
+        } catch (const LogicError& e) {
+            return e.code();
+        }
+        return 0;
+    }
+    struct Case {
+        std::string source;
+        int32_t value;
+    };
+    void expectAll(std::initializer_list<Case> cases) {
+        for (const auto& c : cases) EXPECT_EQ(run(c.source), c.value) << c.source;
+    }
+};
+
+TEST_F(BuiltinsTest, StringComparisonsAndSearch) {
+    expectAll({
+        {"return strcmp(\"ABC\", \"ABD\", 2);", 0},
+        {"return strcmp(\"b\", \"a\");", 1},
+        {"return strcmp(\"\", \"a\");", -1},
+        {"return strcmp(\"same\", \"same\");", 0},
+        {"return strcmp(\"x\", \"y\", 0);", 0},
+        {"return at(\"B\", \"ABAB\", 2);", 0},
+        {"return at(\"A\", \"ABAB\", 2);", 1},
+        {"return at(\"B\", \"ABAB\");", 2},
+        {"return at(\"\", \"ABAB\");", 1},
+        {"return at(\"Z\", \"ABAB\");", 0},
+        {"return strlen(\"hello\");", 5},
+    });
+    EXPECT_EQ(errorOf("return at(\"A\", \"AB\", 0);"), 509);  // a step below 1
+    EXPECT_EQ(errorOf("return strlen \"x\";"), 2033);
+    EXPECT_EQ(errorOf("return strcmp(\"a\", \"b\"; 2);"), 2055);
+}
+
+TEST_F(BuiltinsTest, NewTexts) {
+    expectAll({
+        {"return strcmp(left(\"ABCDEF\", 2), \"AB\");", 0},
+        {"return strcmp(right(\"ABCDEF\", 10), \"ABCDEF\");", 0},
+        {"return strcmp(right(\"ABCDEF\", 2), \"EF\");", 0},
+        {"return strcmp(substr(\"ABCDEF\", 3, 2), \"CD\");", 0},
+        {"return strcmp(substr(\"ABCDEF\", 3), \"CDEF\");", 0},
+        {"return strlen(substr(\"ABC\", 9));", 0},
+        {"return strcmp(trim(\"  A  \", 2), \"A\");", 0},
+        {"return strcmp(trim(\"  A  \", 0), \"  A\");", 0},
+        {"return strcmp(trim(\"  A  \", 1), \"A  \");", 0},
+        {"return strcmp(trim(\"  A  \", 5), \"  A  \");", 0},
+        {"return strcmp(upper(\"aB1\"), \"AB1\");", 0},
+        {"return strcmp(lower(\"aB1\"), \"ab1\");", 0},
+    });
+    EXPECT_EQ(errorOf("return left(\"AB\", -1);"), 516);
+    EXPECT_EQ(errorOf("return substr(\"AB\", 0);"), 521);
+    EXPECT_EQ(host.arena.blockCount(), 0u);
+}
+
+TEST_F(BuiltinsTest, CopyAndFormatIntoArrays) {
+    expectAll({
+        {"char s[10]; strcpy(s, \"abc\"); return strcmp(s, \"abc\");", 0},
+        {"char s[11]; strcpy(s, \"0123456789\"); return strlen(s);", 10},
+        {"char s[9]; strcpy(s, \"ZZZZZZZZ\"); strcpy(s, \"AB\", -5); return strcmp(s, \"AB   ZZZ\");", 0},
+        {"char s[10]; strcpy(s, \"ab\"); strcat(s, \"cd\"); return strcmp(s, \"abcd\");", 0},
+        {"char s[10]; fmtstr(s, \"%05d\", 42); return strcmp(s, \"00042\");", 0},
+        {"char s[10]; return fmtstr(s, \"%d\", 1) == s;", 1},
+        {"char s[10]; strcpy(s, \"x\"); fmtstr(#390, \"%d\", 7); return strcmp(s, \"x\");", 0},
+    });
+    EXPECT_EQ(errorOf("char s[10]; strcpy(s, \"0123456789\");"), 2059);
+    EXPECT_EQ(errorOf("char s[4]; strcpy(s, \"ab\"); strcat(s, \"cd\");"), 2062);
+    EXPECT_EQ(errorOf("char s[5]; fmtstr(s, \"%05d\", 42);"), 2064);
+    EXPECT_EQ(errorOf("char s[50]; fmtstr(s, \"%s\", 42);"), 512);
+    EXPECT_EQ(errorOf("strcpy(\"lit\", \"x\");"), 2057);
+    EXPECT_EQ(errorOf("strcat(\"lit\", \"x\");"), 2060);
+    EXPECT_EQ(errorOf("fmtstr(\"lit\", \"%d\", 1);"), 2063);
+    // A destination given by an expression has no size; the write must still fit its block.
+    EXPECT_EQ(errorOf("char s[4]; int p; p = s; strcpy(p, \"abcdef\");"), 2059);
+    EXPECT_EQ(errorOf("int n; n = 77; strcpy(n, \"a\");"), 2059);
+    // A field as destination: the record does not change.
+    host.fields[390] = "12";
+    EXPECT_EQ(run("int p; p = strcpy(#390, \"99\"); return strcmp(p, \"99\");"), 0);
+    EXPECT_EQ(host.fields[390], "12");
+}
+
+TEST_F(BuiltinsTest, ValAndEmpty) {
+    host.fields[10] = "   ";
+    host.fields[11] = " 0 ";
+    expectAll({
+        {"return val(\"12ab\");", 12},
+        {"return val(#11);", 0},
+        {"char s[4]; s[0] = '7'; return val(s);", 7},
+        {"return empty(\"   \");", 1},
+        {"return empty(\"\");", 1},
+        {"return empty(\"0\");", 0},
+        {"return empty(#10);", 1},
+        {"return empty(#11);", 0},
+    });
+    EXPECT_EQ(errorOf("int n; return val(n);"), 505);
+    EXPECT_EQ(errorOf("return val(q);"), 2010);
+    host.accessWasDate = true;
+    host.blankDate = 1;
+    EXPECT_EQ(run("return empty(#11);"), 1);  // a date field: the blank-date indicator decides
+}
+
+TEST_F(BuiltinsTest, PatternsAndLists) {
+    expectAll({
+        {"return match(\"123\", \"ddd\");", 1},
+        {"return match(\"12a\", \"ddd\");", 0},
+        {"return inlist(\"5\", \"1-10\");", 1},
+        {"return inlist(\"15\", \"1-10\");", 0},
+        {"return inlist(\"4567\", \"56\", \"dddd\", 2, 2);", 1},
+        {"return inlist(\"4567\", \"56\", \"dddd\", 0);", 0},
+        {"return inlist(\"45x7\", \"5x\", \"dddd\", 2, 2);", 0},
+        {"return inlist(\"   \", \"1,2\", \"dd\");", 0},
+        {"return inlist(\"   \", \"1,2\", \"[dd]\");", 1},
+        {"return justified(\"   \", 0);", 1},
+        {"return justified(\"A \", 0);", 0},
+        {"return justified(\"A \", 1);", 1},
+        {"return justified(\"A\", 7);", 0},
+    });
+    host.fields[5] = "  12";
+    host.lengths[5] = 4;
+    EXPECT_EQ(run("return justified(#5, 0);"), 1);
+    host.lengths[5] = 5;
+    EXPECT_EQ(run("return justified(#5, 0);"), 0);
+    EXPECT_EQ(errorOf("return inlist(\"1\", \"1\"; 3);"), 2047);
+    EXPECT_EQ(run("return match(\"" + std::string(60, '1') + "\", \"{d}^W99^\");"), 1);
+}
+
+TEST_F(BuiltinsTest, Dates) {
+    host.fields[390] = "20050728";
+    expectAll({
+        {"return daydiff(\"02/28/2004\", \"03/01/2004\", dt_exact);", 2},
+        {"return daydiff(#390, 20050801, 3);", 4},
+        {"return daydiff(20030115, 20039915, \"2\");", 334},
+        {"return monthdiff(20050101, 20050301, 3);", 1},
+        {"return yeardiff(20050101, 20061231, 3);", 1},
+        {"return dayinterval(20050101, 20050111, 0, 10, 3);", 1},
+        {"return monthinterval(20050101, 20059999, 0, 10, 3);", 0},
+        {"return yearinterval(20000101, 20050101, 5, 5, 3);", 1},
+        {"return datecmp(20050102, 20050101);", 1},
+        {"return datecmp(\"07/28/2005\", #390);", 0},
+        {"return date_month(\"07/28/2005\");", 7},
+        {"return date_day(20050701);", 1},
+        {"return date_year(#390);", 2005},
+        {"return valid_date(20050230);", 2},
+        {"return valid_date(20040229);", 0},
+        {"return valid_date(20059999);", 2147483647},
+        {"char d[9]; strcpy(d, \"20050801\"); return daydiff(20050728, d, 3);", 4},
+        {"int d; d = 20050801; return daydiff(20050728, d, 3);", 4},
+    });
+    EXPECT_EQ(host.lastDateStatus, 512);
+    host.dateStatusValue = 8;  // cleared by every date built-in before its arguments
+    EXPECT_EQ(run("return valid_date(20050101);"), 0);
+    EXPECT_EQ(errorOf("return daydiff(1, 2 3);"), 2091);
+}
+
+TEST_F(BuiltinsTest, ConsoleBuiltinsDoNothing) {
+    expectAll({
+        {"print(\"x\"); return 3;", 3},
+        {"puts(\"x\"); return 4;", 4},
+        {"show(); show(1 + 2); return 5;", 5},
+        {"quit; return 6;", 6},
+        {"return putch(7);", 7},
+        {"getche(); getnum(); return 8;", 8},
+        {"int v; v = 9; return nameexpr(\"V\");", 9},
+    });
+    EXPECT_EQ(errorOf("print(\"x\") + 1;"), 2051);
+    EXPECT_EQ(errorOf("return nameexpr(\"nothing\");"), 2010);
+}
+
+}  // namespace
+}  // namespace trelka::logic
