@@ -12,17 +12,21 @@ namespace trelka::logic {
 
 // Limits how deeply expressions and statements nest, so that stored logic cannot run the
 // native stack out.
+// The cost of a level is about the native frames it takes: an expression level runs
+// through seven routines, a statement level through two or three.
 struct NestingGuard {
-    explicit NestingGuard(Interpreter& i) : in(i) {
-        if (++in.depth_ > Interpreter::kMaxNesting) {
-            --in.depth_;
+    NestingGuard(Interpreter& i, int cost) : in(i), units(cost) {
+        in.depth_ += units;
+        if (in.depth_ > Interpreter::kMaxNesting) {
+            in.depth_ -= units;
             throw LogicError(err::kTooDeep, "EEi_interpret");
         }
     }
-    ~NestingGuard() { --in.depth_; }
+    ~NestingGuard() { in.depth_ -= units; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
     Interpreter& in;
+    int units;
 };
 
 namespace {
@@ -103,7 +107,7 @@ int32_t Interpreter::evalExpression() {
 }
 
 int32_t Interpreter::evalAssign() {
-    NestingGuard guard(*this);
+    NestingGuard guard(*this, 7);
     if (tok_.tokenClass() == cls::kIdentifier) {
         if (VarEntry* var = findVar(tok_.text(), false)) {
             int32_t type = var->type;
@@ -354,7 +358,7 @@ void Interpreter::declVar() {
 // ---- Statements ---------------------------------------------------------------------
 
 int32_t Interpreter::interpBlock(bool blockFlag) {
-    NestingGuard guard(*this);
+    NestingGuard guard(*this, 3);
     const int level = ++blockLevel_;
     struct LevelGuard {
         Interpreter& in;

@@ -42,7 +42,7 @@ public:
     static constexpr size_t kNameMax = 19;
     static constexpr int kFirstBlockLevel = 10;
     static constexpr int32_t kArrayOwner = -2;   // text-arena owner of the arrays of one interpretation
-    static constexpr int kMaxNesting = 256;      // expressions and statements nested in each other
+    static constexpr int kMaxNesting = 6000;     // nesting budget: 7 per expression level, 3 per statement level
 
     explicit Interpreter(LogicHost& host);
 

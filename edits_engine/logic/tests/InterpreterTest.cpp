@@ -300,8 +300,24 @@ TEST_F(InterpreterTest, StateIsRestoredAfterAFailure) {
 TEST_F(InterpreterTest, DeepNestingFailsInsteadOfCrashing) {
     std::string deep = "return " + std::string(5000, '(') + "1" + std::string(5000, ')') + ";";
     EXPECT_EQ(errorOf(deep), 474);
-    std::string ok = "return " + std::string(100, '(') + "1" + std::string(100, ')') + ";";
+    std::string ok = "return " + std::string(500, '(') + "1" + std::string(500, ')') + ";";
     EXPECT_EQ(run(ok), 1);
+    // Long else-if chains are ordinary in edits.
+    std::string chain = "int x; x = 300;";
+    for (int i = 0; i < 300; ++i) chain += " if (x == " + std::to_string(i) + ") return fail; else";
+    chain += " return 7;";
+    EXPECT_EQ(run(chain), 7);
+    // Stored logic cannot nest this deep within its 9999-byte skips, but a damaged one may.
+    std::string nestedIfs = "@";
+    for (int i = 0; i < 5000; ++i) nestedIfs += "F0000(U011)";
+    nestedIfs += "DU012;";
+    nestedIfs.push_back('\0');
+    try {
+        runStored(nestedIfs);
+        ADD_FAILURE();
+    } catch (const LogicError& e) {
+        EXPECT_EQ(e.code(), 474);
+    }
 }
 
 TEST_F(InterpreterTest, BadBytesAreSyntaxErrors) {
