@@ -8,6 +8,7 @@
 
 namespace trelka::logic {
 
+class EngineVariables;
 class Interpreter;
 class TextArena;
 
@@ -54,6 +55,9 @@ public:
     virtual bool lastDateWithoutDay() { return false; }
     // The status valid_date found, kept for the message texts.
     virtual void setLastDateStatus(int32_t /*status*/) {}
+    // The instance's named engine variables (getvar, setvar); none: the engine runs those
+    // built-ins itself.
+    virtual EngineVariables* engineVariables() { return nullptr; }
 };
 
 }  // namespace trelka::logic

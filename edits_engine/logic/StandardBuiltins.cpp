@@ -2,6 +2,7 @@
 
 #include "edits_engine/logic/BuiltinTable.h"
 #include "edits_engine/logic/DateMath.h"
+#include "edits_engine/logic/EngineVariables.h"
 #include "edits_engine/logic/Interpreter.h"
 #include "edits_engine/logic/LogicErrors.h"
 #include "edits_engine/logic/PatternMatcher.h"
@@ -22,6 +23,7 @@ constexpr size_t kFieldBuffer = 1000; // the field-access buffer: 999 characters
 
 // Failure codes of the guarded routines.
 namespace fc {
+constexpr int32_t kGetvar = 206, kSetvar = 503;
 constexpr int32_t kStrlen = 489, kEmpty = 496, kVal = 498, kTrace = 501, kInlist = 502, kNameexpr = 504,
                   kValInt = 505, kGetche = 486, kPutch = 487, kPuts = 488, kGetnum = 507, kStrcmp = 508,
                   kAt = 509, kStrcpy = 510, kStrcat = 511, kFmtstr = 512, kShow = 513, kMatch = 514,
@@ -496,6 +498,44 @@ int32_t callNameexpr(Interpreter& in) {
     return in.findVar(name, true)->value;
 }
 
+// ---- engine variables ----
+
+int32_t callSetvar(Interpreter& in, EngineVariables& vars) {
+    Call c(in, fc::kSetvar);
+    c.expect('(');
+    std::string name = upToNul(cut(c.text(), kWork));
+    c.expect(',');
+    std::string value = upToNul(cut(c.text(), kWork));
+    if (c.more(2048)) {
+        int32_t index = c.expr();
+        c.expect(')');
+        vars.setVarIndex(name, value, index);
+    } else {
+        vars.setVar(name, value);
+    }
+    return 0;
+}
+
+int32_t callGetvar(Interpreter& in, EngineVariables& vars) {
+    Call c(in, fc::kGetvar);
+    c.expect('(');
+    std::string name = upToNul(cut(c.text(), kWork));
+    std::string value;
+    if (c.more(2049)) {
+        int32_t index = c.expr();
+        c.expect(')');
+        if (index == 0) {
+            int32_t size = 0;
+            vars.getVarSize(name, size);
+            return size;
+        }
+        vars.getVarIndex(name, index, value);
+    } else {
+        vars.getVar(name, value);  // a missing variable gives the empty text
+    }
+    return c.newText(value, fc::kGetvar);
+}
+
 // ---- dates ----
 
 int32_t dateArgument(Interpreter& in, bool second) {
@@ -584,7 +624,7 @@ bool isStandardBuiltin(int code) {
     case builtin::kMonthdiff: case builtin::kMonthinterval: case builtin::kNameexpr: case builtin::kPrint:
     case builtin::kPutch: case builtin::kPuts: case builtin::kQuit: case builtin::kRight: case builtin::kShow:
     case builtin::kStrcat: case builtin::kStrcmp: case builtin::kStrcpy: case builtin::kStrlen:
-    case builtin::kSubstr: case builtin::kTrace: case builtin::kTrim: case builtin::kUpper: case builtin::kVal:
+    case builtin::kSubstr: case builtin::kTrace: case builtin::kTrim: case builtin::kUpper: case builtin::kVal: case builtin::kGetvar: case builtin::kSetvar:
     case builtin::kValidDate: case builtin::kYeardiff: case builtin::kYearinterval:
         return true;
     default:
@@ -638,6 +678,14 @@ std::optional<int32_t> callStandardBuiltin(int code, Interpreter& in) {
     case builtin::kTrim: return guarded(fc::kTrim, [&] { return callTrim(in); });
     case builtin::kUpper: return guarded(fc::kUpperLower, [&] { return callUpperLower(in, true); });
     case builtin::kVal: return guarded(fc::kVal, [&] { return callVal(in); });
+    case builtin::kGetvar:
+        if (EngineVariables* vars = in.host().engineVariables())
+            return guarded(fc::kGetvar, [&] { return callGetvar(in, *vars); });
+        return std::nullopt;
+    case builtin::kSetvar:
+        if (EngineVariables* vars = in.host().engineVariables())
+            return guarded(fc::kSetvar, [&] { return callSetvar(in, *vars); });
+        return std::nullopt;
     default: return std::nullopt;
     }
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The built-ins of the edit logic that need no more of the engine than LogicHost gives:
-// strings, patterns and lists, dates, the console no-ops and nameexpr. The engine's
+// strings, patterns and lists, dates, the console no-ops, nameexpr, getvar and setvar. The engine's
 // dispatcher calls callStandardBuiltin first and handles the rest itself (flags,
-// messages, engine variables, fields, records, tables, user slots).
+// messages, fields, records, tables, user slots).
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +12,8 @@ namespace trelka::logic {
 
 class Interpreter;
 
-// Whether code is one of the built-ins implemented here.
+// Whether code is one of the built-ins implemented here (getvar and setvar also need the
+// host's engine variables).
 bool isStandardBuiltin(int code);
 
 // Runs built-in code when it is one of them; nullopt otherwise (nothing read).

@@ -3,6 +3,7 @@
 // engine's argument forms, and a record of what the logic called.
 
 #include "edits_engine/logic/BuiltinTable.h"
+#include "edits_engine/logic/EngineVariables.h"
 #include "edits_engine/logic/Interpreter.h"
 #include "edits_engine/logic/LogicErrors.h"
 #include "edits_engine/logic/LogicHost.h"
@@ -60,6 +61,8 @@ public:
     bool accessWasDate = false;
     int32_t blankDate = 0;
     std::map<int32_t, int32_t> lengths;
+    EngineVariables vars;
+    EngineVariables* engineVariables() override { return &vars; }
     void clearDateStatus() override { dateStatusValue = 0; }
     int32_t dateStatus() override { return dateStatusValue; }
     bool lastDateWithoutDay() override { return withoutDay; }
