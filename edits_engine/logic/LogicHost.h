@@ -12,6 +12,29 @@ class EngineVariables;
 class Interpreter;
 class TextArena;
 
+// Flags and messages of the edit being run, for the flag and message built-ins. The
+// engine's message builder stays behind these calls.
+class EditRunHooks {
+public:
+    virtual ~EditRunHooks() = default;
+    virtual void setFlag(int32_t flag, int32_t value) = 0;
+    virtual void clearAllFlags() = 0;
+    // Non-zero for a flag number outside 1..1000.
+    virtual int32_t getFlag(int32_t flag) = 0;
+    virtual void incrementFlag(int32_t flag) = 0;
+    // Whether warnings are suppressed for this run (run or edit option 0x80).
+    virtual bool warningsSuppressed() = 0;
+    // Builds message number n for the current edit and adds it with the kind (0 error,
+    // 2 warning); the edit's own message number is left as it was.
+    virtual void addNumberedMessage(int32_t number, int kind) = 0;
+    // save_text: builds a message from the text (with the usual substitutions) and adds it
+    // as a plain message; the edit's message number and error text are left as they were.
+    virtual void addTextMessage(std::string_view text) = 0;
+    // error_msg and error_text: the message the edit reports when it fails.
+    virtual void setMessageNumber(int32_t number) = 0;
+    virtual void setErrorText(std::string_view text) = 0;  // also sets the message number to -1
+};
+
 class LogicHost {
 public:
     virtual ~LogicHost() = default;
@@ -58,6 +81,9 @@ public:
     // The instance's named engine variables (getvar, setvar); none: the engine runs those
     // built-ins itself.
     virtual EngineVariables* engineVariables() { return nullptr; }
+    // The flags and messages of the run (flag and message built-ins); none: the engine runs
+    // those built-ins itself.
+    virtual EditRunHooks* editRun() { return nullptr; }
 };
 
 }  // namespace trelka::logic

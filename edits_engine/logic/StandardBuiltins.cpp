@@ -24,6 +24,8 @@ constexpr size_t kFieldBuffer = 1000; // the field-access buffer: 999 characters
 // Failure codes of the guarded routines.
 namespace fc {
 constexpr int32_t kGetvar = 206, kSetvar = 503;
+constexpr int32_t kSetFlag = 481, kClearAllFlags = 482, kCheckFlag = 483, kErrorList = 484, kSaveText = 485,
+                  kErrorText = 499, kErrorMsg = 500;
 constexpr int32_t kStrlen = 489, kEmpty = 496, kVal = 498, kTrace = 501, kInlist = 502, kNameexpr = 504,
                   kValInt = 505, kGetche = 486, kPutch = 487, kPuts = 488, kGetnum = 507, kStrcmp = 508,
                   kAt = 509, kStrcpy = 510, kStrcat = 511, kFmtstr = 512, kShow = 513, kMatch = 514,
@@ -536,6 +538,93 @@ int32_t callGetvar(Interpreter& in, EngineVariables& vars) {
     return c.newText(value, fc::kGetvar);
 }
 
+// ---- flags and messages ----
+
+int32_t callSetFlag(Interpreter& in, EditRunHooks& run) {
+    Call c(in, fc::kSetFlag);
+    c.require('(', 2021);
+    int32_t flag = c.number();
+    c.expect(',');
+    int32_t value = c.number();
+    c.expect(')');
+    run.setFlag(flag, value);
+    return 0;
+}
+
+int32_t callClearAllFlags(Interpreter& in, EditRunHooks& run) {
+    Call c(in, fc::kClearAllFlags);
+    c.require('(', 2022);
+    c.expect(')');
+    run.clearAllFlags();
+    return 0;
+}
+
+int32_t callCheckFlag(Interpreter& in, EditRunHooks& run) {
+    Call c(in, fc::kCheckFlag);
+    TokenReader& t = c.tokens();
+    c.require('(', 2023);
+    int32_t result = 0;
+    t.getToken();
+    while (!t.is(cls::kDelimiter, ')')) {
+        if (t.tokenClass() == cls::kString) c.fail(2025);
+        t.putBack();
+        if (run.getFlag(in.evalExpression()) != 0) result = -1;  // every listed flag is read
+        t.getToken();
+        if (t.is(cls::kOperator, ',')) t.getToken();
+        else if (!t.is(cls::kDelimiter, ')')) c.fail(2024);
+    }
+    return result;
+}
+
+// increment_flag, save_error_text, set_error, save_warning_text, set_warning.
+int32_t processErrorList(Interpreter& in, EditRunHooks& run, bool flags, bool messages, int kind) {
+    Call c(in, fc::kErrorList);
+    TokenReader& t = c.tokens();
+    const bool suppressed = kind == 2 && run.warningsSuppressed();
+    c.require('(', 2026);
+    t.getToken();
+    while (!t.is(cls::kDelimiter, ')')) {
+        if (t.tokenClass() == cls::kString) c.fail(2028);
+        t.putBack();
+        int32_t n = in.evalExpression();
+        if (!suppressed) {
+            if (flags) run.incrementFlag(n);
+            if (messages) run.addNumberedMessage(n, kind);
+        }
+        t.getToken();
+        if (t.is(cls::kOperator, ',')) t.getToken();
+        else if (!t.is(cls::kDelimiter, ')')) c.fail(2027);
+    }
+    return 1;
+}
+
+int32_t callSaveText(Interpreter& in, EditRunHooks& run) {
+    Call c(in, fc::kSaveText);
+    c.require('(', 2029);
+    std::string text = upToNul(c.text());
+    c.expect(')');
+    run.addTextMessage(cut(text, 80));
+    return 1;
+}
+
+int32_t callErrorMsg(Interpreter& in, EditRunHooks& run) {
+    Call c(in, fc::kErrorMsg);
+    c.require('(', 2045);
+    int32_t n = c.expr();
+    c.expect(')');
+    run.setMessageNumber(n);
+    return 0;
+}
+
+int32_t callErrorText(Interpreter& in, EditRunHooks& run) {
+    Call c(in, fc::kErrorText);
+    c.require('(', 2044);
+    std::string text = upToNul(c.text());
+    c.expect(')');
+    run.setErrorText(cut(text, 80));
+    return 0;
+}
+
 // ---- dates ----
 
 int32_t dateArgument(Interpreter& in, bool second) {
@@ -625,6 +714,9 @@ bool isStandardBuiltin(int code) {
     case builtin::kPutch: case builtin::kPuts: case builtin::kQuit: case builtin::kRight: case builtin::kShow:
     case builtin::kStrcat: case builtin::kStrcmp: case builtin::kStrcpy: case builtin::kStrlen:
     case builtin::kSubstr: case builtin::kTrace: case builtin::kTrim: case builtin::kUpper: case builtin::kVal: case builtin::kGetvar: case builtin::kSetvar:
+    case builtin::kSetFlag: case builtin::kClearAllFlags: case builtin::kCheckFlag: case builtin::kIncrementFlag:
+    case builtin::kSaveErrorText: case builtin::kSetError: case builtin::kSaveWarningText: case builtin::kSetWarning:
+    case builtin::kSaveText: case builtin::kErrorMsg: case builtin::kErrorText:
     case builtin::kValidDate: case builtin::kYeardiff: case builtin::kYearinterval:
         return true;
     default:
@@ -686,6 +778,27 @@ std::optional<int32_t> callStandardBuiltin(int code, Interpreter& in) {
         if (EngineVariables* vars = in.host().engineVariables())
             return guarded(fc::kSetvar, [&] { return callSetvar(in, *vars); });
         return std::nullopt;
+    default: break;
+    }
+    EditRunHooks* run = in.host().editRun();
+    if (run == nullptr) return std::nullopt;
+    switch (code) {
+    case builtin::kSetFlag: return guarded(fc::kSetFlag, [&] { return callSetFlag(in, *run); });
+    case builtin::kClearAllFlags: return guarded(fc::kClearAllFlags, [&] { return callClearAllFlags(in, *run); });
+    case builtin::kCheckFlag: return guarded(fc::kCheckFlag, [&] { return callCheckFlag(in, *run); });
+    case builtin::kIncrementFlag:
+        return guarded(fc::kErrorList, [&] { return processErrorList(in, *run, true, false, 0); });
+    case builtin::kSaveErrorText:
+        return guarded(fc::kErrorList, [&] { return processErrorList(in, *run, false, true, 0); });
+    case builtin::kSetError:
+        return guarded(fc::kErrorList, [&] { return processErrorList(in, *run, true, true, 0); });
+    case builtin::kSaveWarningText:
+        return guarded(fc::kErrorList, [&] { return processErrorList(in, *run, false, true, 2); });
+    case builtin::kSetWarning:
+        return guarded(fc::kErrorList, [&] { return processErrorList(in, *run, true, true, 2); });
+    case builtin::kSaveText: return guarded(fc::kSaveText, [&] { return callSaveText(in, *run); });
+    case builtin::kErrorMsg: return guarded(fc::kErrorMsg, [&] { return callErrorMsg(in, *run); });
+    case builtin::kErrorText: return guarded(fc::kErrorText, [&] { return callErrorText(in, *run); });
     default: return std::nullopt;
     }
 }

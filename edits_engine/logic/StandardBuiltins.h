@@ -1,8 +1,9 @@
 #pragma once
 // The built-ins of the edit logic that need no more of the engine than LogicHost gives:
-// strings, patterns and lists, dates, the console no-ops, nameexpr, getvar and setvar. The engine's
+// strings, patterns and lists, dates, the console no-ops, nameexpr, getvar and setvar,
+// and the flag and message built-ins (through LogicHost::editRun). The engine's
 // dispatcher calls callStandardBuiltin first and handles the rest itself (flags,
-// messages, fields, records, tables, user slots).
+// fields, records, tables, user slots).
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,7 @@ namespace trelka::logic {
 class Interpreter;
 
 // Whether code is one of the built-ins implemented here (getvar and setvar also need the
-// host's engine variables).
+// host's engine variables, the flag and message built-ins its editRun hooks).
 bool isStandardBuiltin(int code);
 
 // Runs built-in code when it is one of them; nullopt otherwise (nothing read).

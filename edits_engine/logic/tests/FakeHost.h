@@ -18,8 +18,32 @@
 
 namespace trelka::logic::test {
 
+// Flags and messages as a run keeps them.
+struct FakeRun : EditRunHooks {
+    std::map<int32_t, int32_t> flags;
+    std::vector<std::pair<int32_t, int>> messages;  // number, kind
+    std::vector<std::string> texts;
+    int32_t messageNumber = 0;
+    std::string errorText;
+    bool suppress = false;
+    void setFlag(int32_t f, int32_t v) override { flags[f] = v; }
+    void clearAllFlags() override { flags.clear(); }
+    int32_t getFlag(int32_t f) override { return (f < 1 || f > 1000) ? 1 : flags[f]; }
+    void incrementFlag(int32_t f) override { ++flags[f]; }
+    bool warningsSuppressed() override { return suppress; }
+    void addNumberedMessage(int32_t n, int kind) override { messages.emplace_back(n, kind); }
+    void addTextMessage(std::string_view t) override { texts.emplace_back(t); }
+    void setMessageNumber(int32_t n) override { messageNumber = n; }
+    void setErrorText(std::string_view t) override {
+        errorText = std::string(t);
+        messageNumber = -1;
+    }
+};
+
 class FakeHost : public LogicHost {
 public:
+    FakeRun run;
+    EditRunHooks* editRun() override { return &run; }
     std::map<int32_t, std::string> fields;
     int32_t todayValue = 20260115;
     std::vector<int32_t> traced;      // values passed to trace()

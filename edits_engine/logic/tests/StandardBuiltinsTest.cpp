@@ -186,5 +186,40 @@ TEST_F(BuiltinsTest, ConsoleBuiltinsDoNothing) {
     EXPECT_EQ(errorOf("return nameexpr(\"nothing\");"), 2010);
 }
 
+TEST_F(BuiltinsTest, FlagsAndMessages) {
+    EXPECT_EQ(run("set_flag(\"12\", \"3\"); return check_flag(5, 12);"), -1);
+    EXPECT_EQ(host.run.flags[12], 3);
+    EXPECT_EQ(run("return check_flag(5, 7);"), 0);
+    EXPECT_EQ(run("return check_flag();"), 0);
+    EXPECT_EQ(run("return check_flag(0);"), -1);  // outside 1..1000 reads as set
+    EXPECT_EQ(errorOf("return check_flag(\"5\");"), 2025);
+    EXPECT_EQ(run("clear_all_flags(); return check_flag(12);"), 0);
+
+    EXPECT_EQ(run("return set_error(3, 4);"), 1);
+    EXPECT_EQ(host.run.flags[3], 1);
+    EXPECT_EQ(host.run.flags[4], 1);
+    EXPECT_EQ(host.run.messages, (std::vector<std::pair<int32_t, int>>{{3, 0}, {4, 0}}));
+    host.run.messages.clear();
+    EXPECT_EQ(run("increment_flag(3); save_error_text(8); save_warning_text(9); return 1;"), 1);
+    EXPECT_EQ(host.run.flags[3], 2);
+    EXPECT_EQ(host.run.messages, (std::vector<std::pair<int32_t, int>>{{8, 0}, {9, 2}}));
+    host.run.messages.clear();
+    host.run.suppress = true;
+    EXPECT_EQ(run("set_warning(9); return 5;"), 5);  // read, but nothing changes
+    EXPECT_EQ(host.run.flags[9], 0);
+    EXPECT_TRUE(host.run.messages.empty());
+    EXPECT_EQ(errorOf("set_error(\"3\");"), 2028);
+    EXPECT_EQ(errorOf("set_error(3; 4);"), 2027);
+
+    EXPECT_EQ(run("error_msg(17); return fail;"), 0);
+    EXPECT_EQ(host.run.messageNumber, 17);
+    EXPECT_EQ(run("int i; char s[101]; for (i = 0; i < 100; i = i + 1) s[i] = 'e'; error_text(s); return fail;"), 0);
+    EXPECT_EQ(host.run.errorText.size(), 80u);
+    EXPECT_EQ(host.run.messageNumber, -1);
+    EXPECT_EQ(run("return save_text(\"note\");"), 1);
+    EXPECT_EQ(host.run.texts, (std::vector<std::string>{"note"}));
+    EXPECT_EQ(errorOf("set_flag 1, 2);"), 2021);
+}
+
 }  // namespace
 }  // namespace trelka::logic
