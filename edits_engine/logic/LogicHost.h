@@ -11,6 +11,7 @@ namespace trelka::logic {
 class EngineVariables;
 class Interpreter;
 class TextArena;
+class UserSlots;
 
 // Flags and messages of the edit being run, for the flag and message built-ins. The
 // engine's message builder stays behind these calls.
@@ -84,6 +85,8 @@ public:
     // The flags and messages of the run (flag and message built-ins); none: the engine runs
     // those built-ins itself.
     virtual EditRunHooks* editRun() { return nullptr; }
+    // The instance's user slots (usr1..usr10); none: the engine runs those built-ins itself.
+    virtual UserSlots* userSlots() { return nullptr; }
 };
 
 }  // namespace trelka::logic

@@ -8,6 +8,7 @@
 #include "edits_engine/logic/PatternMatcher.h"
 #include "edits_engine/logic/TextArena.h"
 #include "edits_engine/logic/TextFormat.h"
+#include "edits_engine/logic/UserSlots.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,7 +24,7 @@ constexpr size_t kFieldBuffer = 1000; // the field-access buffer: 999 characters
 
 // Failure codes of the guarded routines.
 namespace fc {
-constexpr int32_t kGetvar = 206, kSetvar = 503;
+constexpr int32_t kGetvar = 206, kSetvar = 503, kUsr = 506;
 constexpr int32_t kSetFlag = 481, kClearAllFlags = 482, kCheckFlag = 483, kErrorList = 484, kSaveText = 485,
                   kErrorText = 499, kErrorMsg = 500;
 constexpr int32_t kStrlen = 489, kEmpty = 496, kVal = 498, kTrace = 501, kInlist = 502, kNameexpr = 504,
@@ -625,6 +626,34 @@ int32_t callErrorText(Interpreter& in, EditRunHooks& run) {
     return 0;
 }
 
+// ---- user slots ----
+
+int32_t callUsr(Interpreter& in, const UserSlots& slots, int slot) {
+    Call c(in, fc::kUsr);
+    TokenReader& t = c.tokens();
+    c.expect('(');
+    std::array<int32_t, 5> args{};
+    t.getToken();
+    for (size_t n = 0; !t.is(cls::kDelimiter, ')'); ++n) {
+        if (t.tokenClass() == cls::kString || t.tokenClass() == cls::kField) {
+            args[n] = c.newText(cut(t.text(), kWork), fc::kUsr);  // the argument's own buffer
+        } else {
+            t.putBack();
+            args[n] = in.evalExpression();
+        }
+        t.getToken();
+        if (t.is(cls::kOperator, ',')) {
+            if (n == 4) c.fail(2052);
+            t.getToken();
+        } else if (!t.is(cls::kDelimiter, ')')) {
+            c.fail(2053);
+        }
+    }
+    const UserRoutine* routine = slots.routine(slot);
+    if (routine == nullptr) c.fail(2054);
+    return (*routine)(in, args);
+}
+
 // ---- dates ----
 
 int32_t dateArgument(Interpreter& in, bool second) {
@@ -717,6 +746,8 @@ bool isStandardBuiltin(int code) {
     case builtin::kSetFlag: case builtin::kClearAllFlags: case builtin::kCheckFlag: case builtin::kIncrementFlag:
     case builtin::kSaveErrorText: case builtin::kSetError: case builtin::kSaveWarningText: case builtin::kSetWarning:
     case builtin::kSaveText: case builtin::kErrorMsg: case builtin::kErrorText:
+    case builtin::kUsr1: case builtin::kUsr10: case 55: case 56: case 57: case 58: case 59: case 60: case 61:
+    case builtin::kUsr9:
     case builtin::kValidDate: case builtin::kYeardiff: case builtin::kYearinterval:
         return true;
     default:
@@ -779,6 +810,10 @@ std::optional<int32_t> callStandardBuiltin(int code, Interpreter& in) {
             return guarded(fc::kSetvar, [&] { return callSetvar(in, *vars); });
         return std::nullopt;
     default: break;
+    }
+    if (auto slot = userSlotOf(code)) {
+        if (UserSlots* slots = in.host().userSlots()) return guarded(fc::kUsr, [&] { return callUsr(in, *slots, *slot); });
+        return std::nullopt;
     }
     EditRunHooks* run = in.host().editRun();
     if (run == nullptr) return std::nullopt;

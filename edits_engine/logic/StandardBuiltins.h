@@ -1,7 +1,8 @@
 #pragma once
 // The built-ins of the edit logic that need no more of the engine than LogicHost gives:
 // strings, patterns and lists, dates, the console no-ops, nameexpr, getvar and setvar,
-// and the flag and message built-ins (through LogicHost::editRun). The engine's
+// the flag and message built-ins (through LogicHost::editRun) and usr1..usr10 (through
+// LogicHost::userSlots). The engine's
 // dispatcher calls callStandardBuiltin first and handles the rest itself (flags,
 // fields, records, tables, user slots).
 

@@ -10,6 +10,7 @@
 #include "edits_engine/logic/PatternMatcher.h"
 #include "edits_engine/logic/StandardBuiltins.h"
 #include "edits_engine/logic/TextArena.h"
+#include "edits_engine/logic/UserSlots.h"
 
 #include <functional>
 #include <map>
@@ -44,6 +45,8 @@ class FakeHost : public LogicHost {
 public:
     FakeRun run;
     EditRunHooks* editRun() override { return &run; }
+    UserSlots slots;
+    UserSlots* userSlots() override { return &slots; }
     std::map<int32_t, std::string> fields;
     int32_t todayValue = 20260115;
     std::vector<int32_t> traced;      // values passed to trace()

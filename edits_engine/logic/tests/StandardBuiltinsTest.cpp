@@ -221,5 +221,30 @@ TEST_F(BuiltinsTest, FlagsAndMessages) {
     EXPECT_EQ(errorOf("set_flag 1, 2);"), 2021);
 }
 
+TEST_F(BuiltinsTest, UserSlots) {
+    EXPECT_EQ(errorOf("usr3(1, \"ab\");"), 2054);  // an empty slot, after both arguments
+    EXPECT_EQ(errorOf("usr1(1, 2, 3, 4, 5, 6);"), 2052);
+    EXPECT_EQ(errorOf("usr1(1; 2);"), 2053);
+    host.slots.installDefaults();
+    EXPECT_EQ(run("return usr2(17, 23);"), 0);
+    EXPECT_EQ(host.run.flags[17], 1);
+    EXPECT_EQ(host.run.flags[23], 1);
+    EXPECT_EQ(host.run.messages, (std::vector<std::pair<int32_t, int>>{{17, 0}, {23, 0}}));
+    host.run.messages.clear();
+    EXPECT_EQ(run("return usr2(5, 0, 9);"), 0);
+    EXPECT_EQ(host.run.messages.size(), 1u);
+    host.run.flags.clear();
+    host.run.flags[6] = 1;
+    EXPECT_EQ(run("return usr4(4, 6);"), 1);
+    EXPECT_EQ(run("return usr4(4, 0, 6);"), 0);
+    EXPECT_EQ(run("return usr4();"), 1);  // flag 0 reads as set
+    host.slots.set(0, [](Interpreter& in, const std::array<int32_t, 5>& a) {
+        auto text = in.host().textArena().readText(a[1], 100);
+        return a[0] * 100 + static_cast<int32_t>(text ? text->size() : 0);
+    });
+    EXPECT_EQ(run("return usr1(7, \"abc\");"), 703);
+    EXPECT_EQ(host.arena.blockCount(), 0u);
+}
+
 }  // namespace
 }  // namespace trelka::logic
