@@ -3,6 +3,7 @@
 // instance/record/field layer implements this; tests use a fake.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,41 @@ public:
     // error_msg and error_text: the message the edit reports when it fails.
     virtual void setMessageNumber(int32_t number) = 0;
     virtual void setErrorText(std::string_view text) = 0;  // also sets the message number to -1
+};
+
+// Fields, records and layouts, for getfield, putfield, copyrecord and recordempty.
+class RecordHooks {
+public:
+    virtual ~RecordHooks() = default;
+    // The whole value text of a field (up to 999 characters) by signed field number, in the
+    // given layout or, without one, as field references find it; nullopt when none.
+    virtual std::optional<std::string> fieldText(int32_t fieldNumber, std::optional<int32_t> layout) = 0;
+    // Writes a value into a field in its stored form and marks the layout written;
+    // false when there is no such field.
+    virtual bool putField(int32_t fieldNumber, std::string_view value, std::optional<int32_t> layout) = 0;
+    // Number of a layout by name; 0 or less when there is none.
+    virtual int32_t layoutNumber(std::string_view name) = 0;
+    virtual void copyRecord(std::string_view destinationLayout, std::string_view sourceLayout) = 0;
+    // 1 when every field of the layout is empty, else 0.
+    virtual int32_t recordEmpty(int32_t layout) = 0;
+};
+
+// The metafile's tables, for binlookup, lookup, rlookup, ilookup, use and read. Names
+// arrive in capitals.
+class TableHooks {
+public:
+    virtual ~TableHooks() = default;
+    // The element at row and column (column 0: rows only); nullopt when the table is missing.
+    virtual std::optional<int32_t> binLookup(std::string_view table, int32_t row, int32_t column) = 0;
+    // 1 when the value is found (kind 0 lookup, 3 rlookup), else 0.
+    virtual int32_t lookup(std::string_view value, std::string_view table, int32_t start, int32_t length,
+                           int kind) = 0;
+    // ilookup: above 0 when the value is found in the table's named field.
+    virtual int32_t lookupQualified(std::string_view value, std::string_view tableAndField) = 0;
+    // use: makes the table current for read (none when it is missing).
+    virtual void use(std::string_view table) = 0;
+    // read: 1 when a record of the current table was read, else 0.
+    virtual int32_t read(std::optional<int32_t> recordNumber) = 0;
 };
 
 class LogicHost {
@@ -87,6 +123,9 @@ public:
     virtual EditRunHooks* editRun() { return nullptr; }
     // The instance's user slots (usr1..usr10); none: the engine runs those built-ins itself.
     virtual UserSlots* userSlots() { return nullptr; }
+    // Records and tables; none: the engine runs those built-ins itself.
+    virtual RecordHooks* records() { return nullptr; }
+    virtual TableHooks* tables() { return nullptr; }
 };
 
 }  // namespace trelka::logic

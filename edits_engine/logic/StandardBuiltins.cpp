@@ -25,6 +25,8 @@ constexpr size_t kFieldBuffer = 1000; // the field-access buffer: 999 characters
 // Failure codes of the guarded routines.
 namespace fc {
 constexpr int32_t kGetvar = 206, kSetvar = 503, kUsr = 506;
+constexpr int32_t kLookup = 477, kBinlookup = 490, kPutfield = 491, kCopyrecord = 492, kGetfield = 495,
+                  kRecordempty = 497, kUse = 522, kRead = 523;
 constexpr int32_t kSetFlag = 481, kClearAllFlags = 482, kCheckFlag = 483, kErrorList = 484, kSaveText = 485,
                   kErrorText = 499, kErrorMsg = 500;
 constexpr int32_t kStrlen = 489, kEmpty = 496, kVal = 498, kTrace = 501, kInlist = 502, kNameexpr = 504,
@@ -654,6 +656,169 @@ int32_t callUsr(Interpreter& in, const UserSlots& slots, int slot) {
     return (*routine)(in, args);
 }
 
+// ---- records ----
+
+int32_t callGetfield(Interpreter& in, RecordHooks& records) {
+    Call c(in, fc::kGetfield);
+    TokenReader& t = c.tokens();
+    c.expect('(');
+    t.getToken();
+    if (t.tokenClass() != cls::kField) c.fail(2038);
+    int32_t field = t.lastFieldNumber();
+    std::optional<int32_t> layout;
+    if (c.more(2039)) {
+        layout = c.expr();
+        c.expect(')');
+    }
+    std::optional<std::string> value = records.fieldText(field, layout);
+    if (!value) c.fail();  // no such field in that layout
+    return c.newText(*value, 2040);
+}
+
+int32_t callPutfield(Interpreter& in, RecordHooks& records) {
+    Call c(in, fc::kPutfield);
+    TokenReader& t = c.tokens();
+    c.expect('(');
+    t.getToken();
+    if (t.tokenClass() != cls::kField) c.fail(2036);
+    int32_t field = t.lastFieldNumber();
+    c.expect(',');
+    std::string value = upToNul(c.text());
+    std::optional<int32_t> layout;
+    if (c.more(2037)) {
+        t.getToken();
+        if (t.tokenClass() == cls::kString || t.tokenClass() == cls::kField) {
+            layout = records.layoutNumber(upToNul(t.text()));
+        } else {
+            t.putBack();
+            layout = in.evalExpression();
+        }
+        c.expect(')');
+        if (*layout <= 0) return 0;  // no layout: nothing written
+    }
+    if (!records.putField(field, value, layout)) c.fail();
+    return 0;
+}
+
+int32_t callCopyrecord(Interpreter& in, RecordHooks& records) {
+    Call c(in, fc::kCopyrecord);
+    c.expect('(');
+    std::string destination = upToNul(c.text());
+    c.expect(',');
+    std::string source = upToNul(c.text());
+    c.expect(')');
+    records.copyRecord(destination, source);
+    return 0;
+}
+
+int32_t callRecordempty(Interpreter& in, RecordHooks& records) {
+    Call c(in, fc::kRecordempty);
+    c.require('(', 2042);
+    int32_t layout = c.expr();
+    c.expect(')');
+    return records.recordEmpty(layout);
+}
+
+// ---- tables ----
+
+std::string upperText(std::string s) {
+    for (char& ch : s)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return s;
+}
+
+// get_hardtype: the table literal of the lookups (at most 39 characters).
+std::string tableLiteral(Call& c) {
+    TokenReader& t = c.tokens();
+    t.getToken();
+    if (t.tokenClass() != cls::kString) throw LogicError(2020, "get_hardtype");
+    std::string name = upToNul(t.text());
+    if (name.size() > 39) c.fail(2071);
+    return upperText(name);
+}
+
+// The value of the lookups: its working buffer holds 99 characters.
+std::string lookupValue(Call& c) {
+    std::string value = upToNul(c.text());
+    if (value.size() > 99) c.fail(2071);
+    return value;
+}
+
+int32_t callBinlookup(Interpreter& in, TableHooks& tables) {
+    Call c(in, fc::kBinlookup);
+    c.expect('(');
+    std::string table = upperText(upToNul(cut(c.text(), kWork)));
+    c.expect(',');
+    int32_t row = c.expr();
+    int32_t column = 0;
+    if (c.more(2034)) {
+        column = c.expr();
+        c.expect(')');
+    }
+    std::optional<int32_t> element = tables.binLookup(table, row, column);
+    if (!element) c.fail(2035);
+    return *element;
+}
+
+int32_t callLookup(Interpreter& in, TableHooks& tables, int kind) {
+    Call c(in, fc::kLookup);
+    c.expect('(');
+    std::string value = lookupValue(c);
+    c.expect(',');
+    std::string table = tableLiteral(c);
+    int32_t start = 1;
+    int32_t length = 0;
+    if (c.more(2072)) {
+        start = c.expr();
+        if (c.more(2072)) {
+            length = c.expr();
+            c.expect(')');
+        }
+    }
+    return tables.lookup(value, table, start, length, kind) ? 1 : 0;
+}
+
+int32_t callIlookup(Interpreter& in, TableHooks& tables) {
+    Call c(in, fc::kLookup);
+    c.expect('(');
+    std::string value = lookupValue(c);
+    c.expect(',');
+    std::string table = tableLiteral(c);
+    c.expect(')');
+    return tables.lookupQualified(value, table) > 0 ? 1 : 0;
+}
+
+int32_t callUse(Interpreter& in, TableHooks& tables) {
+    Call c(in, fc::kUse);
+    TokenReader& t = c.tokens();
+    c.expect('(');
+    t.getToken();
+    std::string name;
+    if (t.tokenClass() == cls::kString) {
+        name = upToNul(t.text());
+    } else {
+        t.putBack();
+        name = c.textAt(in.evalExpression());
+    }
+    c.expect(')');
+    tables.use(upperText(name));
+    return 0;
+}
+
+int32_t callRead(Interpreter& in, TableHooks& tables) {
+    Call c(in, fc::kRead);
+    TokenReader& t = c.tokens();
+    c.expect('(');
+    t.getToken();
+    std::optional<int32_t> record;
+    if (!t.is(cls::kDelimiter, ')')) {
+        t.putBack();
+        record = in.evalExpression();
+        c.expect(')');
+    }
+    return tables.read(record);
+}
+
 // ---- dates ----
 
 int32_t dateArgument(Interpreter& in, bool second) {
@@ -733,27 +898,7 @@ int32_t dateBuiltin(Interpreter& in, int kind) {
     return yearInterval(date1, date2, third, high, mode);
 }
 
-bool isStandardBuiltin(int code) {
-    switch (code) {
-    case builtin::kAt: case builtin::kDateDay: case builtin::kDateMonth: case builtin::kDateYear:
-    case builtin::kDatecmp: case builtin::kDaydiff: case builtin::kDayinterval: case builtin::kEmpty:
-    case builtin::kFmtstr: case builtin::kGetche: case builtin::kGetnum: case builtin::kInlist:
-    case builtin::kJustified: case builtin::kLeft: case builtin::kLower: case builtin::kMatch:
-    case builtin::kMonthdiff: case builtin::kMonthinterval: case builtin::kNameexpr: case builtin::kPrint:
-    case builtin::kPutch: case builtin::kPuts: case builtin::kQuit: case builtin::kRight: case builtin::kShow:
-    case builtin::kStrcat: case builtin::kStrcmp: case builtin::kStrcpy: case builtin::kStrlen:
-    case builtin::kSubstr: case builtin::kTrace: case builtin::kTrim: case builtin::kUpper: case builtin::kVal: case builtin::kGetvar: case builtin::kSetvar:
-    case builtin::kSetFlag: case builtin::kClearAllFlags: case builtin::kCheckFlag: case builtin::kIncrementFlag:
-    case builtin::kSaveErrorText: case builtin::kSetError: case builtin::kSaveWarningText: case builtin::kSetWarning:
-    case builtin::kSaveText: case builtin::kErrorMsg: case builtin::kErrorText:
-    case builtin::kUsr1: case builtin::kUsr10: case 55: case 56: case 57: case 58: case 59: case 60: case 61:
-    case builtin::kUsr9:
-    case builtin::kValidDate: case builtin::kYeardiff: case builtin::kYearinterval:
-        return true;
-    default:
-        return false;
-    }
-}
+bool isStandardBuiltin(int code) { return code >= 0 && code < kBuiltinCount; }
 
 std::optional<int32_t> callStandardBuiltin(int code, Interpreter& in) {
     switch (code) {
@@ -814,6 +959,26 @@ std::optional<int32_t> callStandardBuiltin(int code, Interpreter& in) {
     if (auto slot = userSlotOf(code)) {
         if (UserSlots* slots = in.host().userSlots()) return guarded(fc::kUsr, [&] { return callUsr(in, *slots, *slot); });
         return std::nullopt;
+    }
+    if (RecordHooks* records = in.host().records()) {
+        switch (code) {
+        case builtin::kGetfield: return guarded(fc::kGetfield, [&] { return callGetfield(in, *records); });
+        case builtin::kPutfield: return guarded(fc::kPutfield, [&] { return callPutfield(in, *records); });
+        case builtin::kCopyrecord: return guarded(fc::kCopyrecord, [&] { return callCopyrecord(in, *records); });
+        case builtin::kRecordempty: return guarded(fc::kRecordempty, [&] { return callRecordempty(in, *records); });
+        default: break;
+        }
+    }
+    if (TableHooks* tables = in.host().tables()) {
+        switch (code) {
+        case builtin::kBinlookup: return guarded(fc::kBinlookup, [&] { return callBinlookup(in, *tables); });
+        case builtin::kLookup: return guarded(fc::kLookup, [&] { return callLookup(in, *tables, 0); });
+        case builtin::kRlookup: return guarded(fc::kLookup, [&] { return callLookup(in, *tables, 3); });
+        case builtin::kIlookup: return guarded(fc::kLookup, [&] { return callIlookup(in, *tables); });
+        case builtin::kUse: return guarded(fc::kUse, [&] { return callUse(in, *tables); });
+        case builtin::kRead: return guarded(fc::kRead, [&] { return callRead(in, *tables); });
+        default: break;
+        }
     }
     EditRunHooks* run = in.host().editRun();
     if (run == nullptr) return std::nullopt;

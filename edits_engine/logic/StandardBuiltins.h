@@ -1,10 +1,9 @@
 #pragma once
-// The built-ins of the edit logic that need no more of the engine than LogicHost gives:
-// strings, patterns and lists, dates, the console no-ops, nameexpr, getvar and setvar,
-// the flag and message built-ins (through LogicHost::editRun) and usr1..usr10 (through
-// LogicHost::userSlots). The engine's
-// dispatcher calls callStandardBuiltin first and handles the rest itself (flags,
-// fields, records, tables, user slots).
+// The built-ins of the edit logic. Each reads its own argument list here; what needs the
+// engine's records, tables, flags and messages, variables or user slots goes through the
+// hooks of LogicHost (records, tables, editRun, engineVariables, userSlots). A built-in
+// whose hook the host does not offer is left to the host: callStandardBuiltin gives
+// nullopt for it, having read nothing.
 
 #include <cstdint>
 #include <optional>
@@ -14,8 +13,7 @@ namespace trelka::logic {
 
 class Interpreter;
 
-// Whether code is one of the built-ins implemented here (getvar and setvar also need the
-// host's engine variables, the flag and message built-ins its editRun hooks).
+// Whether code names a built-in (0..69); some also need a hook of the host.
 bool isStandardBuiltin(int code);
 
 // Runs built-in code when it is one of them; nullopt otherwise (nothing read).

@@ -13,6 +13,7 @@
 #include "edits_engine/logic/UserSlots.h"
 
 #include <functional>
+#include <optional>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,8 +42,55 @@ struct FakeRun : EditRunHooks {
     }
 };
 
+// A record and tables as the engine keeps them.
+struct FakeRecords : RecordHooks, TableHooks {
+    std::map<std::pair<int32_t, int32_t>, std::string> values;  // (layout, field) -> value; layout 0: default
+    std::map<std::string, int32_t> layouts{{"MAIN", 1}, {"ALT", 2}};
+    std::vector<std::string> calls;
+    std::optional<std::string> fieldText(int32_t n, std::optional<int32_t> layout) override {
+        auto it = values.find({layout.value_or(0), n});
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    }
+    bool putField(int32_t n, std::string_view v, std::optional<int32_t> layout) override {
+        auto key = std::make_pair(layout.value_or(0), n);
+        if (!values.count(key)) return false;
+        values[key] = std::string(v);
+        return true;
+    }
+    int32_t layoutNumber(std::string_view name) override {
+        auto it = layouts.find(std::string(name));
+        return it == layouts.end() ? 0 : it->second;
+    }
+    void copyRecord(std::string_view d, std::string_view s) override {
+        calls.push_back("copy " + std::string(d) + "<-" + std::string(s));
+    }
+    int32_t recordEmpty(int32_t layout) override { return layout == 2 ? 1 : 0; }
+    std::optional<int32_t> binLookup(std::string_view table, int32_t row, int32_t column) override {
+        if (table != "BITS.BIN") return std::nullopt;
+        return row * 10 + column;
+    }
+    int32_t lookup(std::string_view value, std::string_view table, int32_t start, int32_t length, int kind) override {
+        calls.push_back("lookup " + std::string(value) + " " + std::string(table) + " " + std::to_string(start) + " " +
+                        std::to_string(length) + " " + std::to_string(kind));
+        return value == "OK" ? 1 : 0;
+    }
+    int32_t lookupQualified(std::string_view value, std::string_view table) override {
+        calls.push_back("ilookup " + std::string(value) + " " + std::string(table));
+        return value == "OK" ? 3 : 0;
+    }
+    void use(std::string_view table) override { calls.push_back("use " + std::string(table)); }
+    int32_t read(std::optional<int32_t> n) override {
+        calls.push_back("read " + (n ? std::to_string(*n) : std::string("-")));
+        return n.value_or(1) > 0 ? 1 : 0;
+    }
+};
+
 class FakeHost : public LogicHost {
 public:
+    FakeRecords recordsAndTables;
+    RecordHooks* records() override { return &recordsAndTables; }
+    TableHooks* tables() override { return &recordsAndTables; }
     FakeRun run;
     EditRunHooks* editRun() override { return &run; }
     UserSlots slots;

@@ -10,6 +10,7 @@ namespace trelka::logic {
 namespace {
 
 using test::FakeHost;
+using test::FakeRecords;
 
 class BuiltinsTest : public ::testing::Test {
 protected:
@@ -244,6 +245,44 @@ TEST_F(BuiltinsTest, UserSlots) {
     });
     EXPECT_EQ(run("return usr1(7, \"abc\");"), 703);
     EXPECT_EQ(host.arena.blockCount(), 0u);
+}
+
+TEST_F(BuiltinsTest, FieldsAndRecords) {
+    FakeRecords& r = host.recordsAndTables;
+    r.values[{0, 390}] = std::string(120, 'x');
+    r.values[{2, 390}] = "alt";
+    EXPECT_EQ(run("return strlen(getfield(#390));"), 120);  // the whole value, not the token's 79
+    EXPECT_EQ(run("return strcmp(getfield(#390, 2), \"alt\");"), 0);
+    EXPECT_EQ(errorOf("return getfield(#391);"), 495);
+    EXPECT_EQ(errorOf("return getfield(\"x\");"), 2038);
+    EXPECT_EQ(errorOf("return getfield(#390; 2);"), 2039);
+    EXPECT_EQ(run("putfield(#390, \"new\", \"ALT\"); return 1;"), 1);
+    EXPECT_EQ((r.values[{2, 390}]), "new");
+    EXPECT_EQ(run("return putfield(#390, \"zero\", 0);"), 0);  // layout 0: nothing written
+    EXPECT_EQ((r.values[{0, 390}]), std::string(120, 'x'));
+    EXPECT_EQ(run("putfield(#390, \"main\"); return 1;"), 1);
+    EXPECT_EQ((r.values[{0, 390}]), "main");
+    EXPECT_EQ(errorOf("putfield(#391, \"v\");"), 491);
+    EXPECT_EQ(errorOf("putfield(1, \"v\");"), 2036);
+    EXPECT_EQ(run("copyrecord(\"MAIN\", \"ALT\"); return recordempty(2);"), 1);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"copy MAIN<-ALT"}));
+    EXPECT_EQ(errorOf("return recordempty 2;"), 2042);
+}
+
+TEST_F(BuiltinsTest, Tables) {
+    FakeRecords& r = host.recordsAndTables;
+    EXPECT_EQ(run("return binlookup(\"bits.bin\", 2, 3);"), 23);
+    EXPECT_EQ(run("return binlookup(\"bits.bin\", 4);"), 40);
+    EXPECT_EQ(errorOf("return binlookup(\"none.bin\", 1);"), 2035);
+    EXPECT_EQ(run("return lookup(\"OK\", \"codes.dbf\");"), 1);
+    EXPECT_EQ(run("return rlookup(\"no\", \"codes.dbf\", 2, -44);"), 0);
+    EXPECT_EQ(run("return ilookup(\"OK\", \"sites.dbf.code\");"), 1);
+    EXPECT_EQ(run("use(\"codes.dbf\"); read(); return read(2);"), 1);
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"lookup OK CODES.DBF 1 0 0", "lookup no CODES.DBF 2 -44 3",
+                                                 "ilookup OK SITES.DBF.CODE", "use CODES.DBF", "read -", "read 2"}));
+    EXPECT_EQ(errorOf("char t[10]; return lookup(\"OK\", t);"), 2020);
+    EXPECT_EQ(errorOf("return lookup(\"OK\", \"" + std::string(40, 'T') + "\");"), 2071);
+    EXPECT_EQ(errorOf("return lookup(\"OK\", \"codes.dbf\"; 1);"), 2072);
 }
 
 }  // namespace
