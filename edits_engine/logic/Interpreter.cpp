@@ -92,6 +92,13 @@ int32_t Interpreter::interpret(std::span<const uint8_t> logic) {
 
 int32_t Interpreter::newText(std::string_view text) { return host_.textArena().allocateText(text, blockLevel_); }
 
+int32_t Interpreter::declareCharArray(std::string_view name, int32_t count) {
+    int32_t storage = count > 0 ? host_.textArena().allocate(static_cast<size_t>(count), kArrayOwner) : 0;
+    if (storage == 0) throw LogicError(err::kOutOfMemory, "decl_var");
+    pushLocal({std::string(name), count, vartype::kChar | vartype::kArray, storage});
+    return storage;
+}
+
 // ---- Expressions ------------------------------------------------------------------
 
 int32_t Interpreter::evalExpression() {

@@ -65,6 +65,9 @@ public:
     int32_t returnValue() const { return returnValue_; }
     // A new text for the result of a built-in, released when the current block ends; 0 when full.
     int32_t newText(std::string_view text);
+    // Declares (or redeclares) a zeroed char array of the logic, as a table opened by the
+    // logic declares its fields; returns its storage's address. Throws 2001 when full.
+    int32_t declareCharArray(std::string_view name, int32_t count);
 
     const std::vector<VarEntry>& locals() const { return locals_; }
 

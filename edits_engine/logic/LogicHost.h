@@ -55,21 +55,22 @@ public:
 };
 
 // The metafile's tables, for binlookup, lookup, rlookup, ilookup, use and read. Names
-// arrive in capitals.
+// arrive in capitals. A table opened during an interpretation declares its fields as
+// character arrays of the logic (Interpreter::declareCharArray), which read fills.
 class TableHooks {
 public:
     virtual ~TableHooks() = default;
     // The element at row and column (column 0: rows only); nullopt when the table is missing.
-    virtual std::optional<int32_t> binLookup(std::string_view table, int32_t row, int32_t column) = 0;
+    virtual std::optional<int32_t> binLookup(Interpreter& in, std::string_view table, int32_t row, int32_t column) = 0;
     // 1 when the value is found (kind 0 lookup, 3 rlookup), else 0.
-    virtual int32_t lookup(std::string_view value, std::string_view table, int32_t start, int32_t length,
-                           int kind) = 0;
+    virtual int32_t lookup(Interpreter& in, std::string_view value, std::string_view table, int32_t start,
+                           int32_t length, int kind) = 0;
     // ilookup: above 0 when the value is found in the table's named field.
-    virtual int32_t lookupQualified(std::string_view value, std::string_view tableAndField) = 0;
+    virtual int32_t lookupQualified(Interpreter& in, std::string_view value, std::string_view tableAndField) = 0;
     // use: makes the table current for read (none when it is missing).
-    virtual void use(std::string_view table) = 0;
+    virtual void use(Interpreter& in, std::string_view table) = 0;
     // read: 1 when a record of the current table was read, else 0.
-    virtual int32_t read(std::optional<int32_t> recordNumber) = 0;
+    virtual int32_t read(Interpreter& in, std::optional<int32_t> recordNumber) = 0;
 };
 
 class LogicHost {

@@ -755,7 +755,7 @@ int32_t callBinlookup(Interpreter& in, TableHooks& tables) {
         column = c.expr();
         c.expect(')');
     }
-    std::optional<int32_t> element = tables.binLookup(table, row, column);
+    std::optional<int32_t> element = tables.binLookup(in, table, row, column);
     if (!element) c.fail(2035);
     return *element;
 }
@@ -775,7 +775,7 @@ int32_t callLookup(Interpreter& in, TableHooks& tables, int kind) {
             c.expect(')');
         }
     }
-    return tables.lookup(value, table, start, length, kind) ? 1 : 0;
+    return tables.lookup(in, value, table, start, length, kind) ? 1 : 0;
 }
 
 int32_t callIlookup(Interpreter& in, TableHooks& tables) {
@@ -785,7 +785,7 @@ int32_t callIlookup(Interpreter& in, TableHooks& tables) {
     c.expect(',');
     std::string table = tableLiteral(c);
     c.expect(')');
-    return tables.lookupQualified(value, table) > 0 ? 1 : 0;
+    return tables.lookupQualified(in, value, table) > 0 ? 1 : 0;
 }
 
 int32_t callUse(Interpreter& in, TableHooks& tables) {
@@ -801,7 +801,7 @@ int32_t callUse(Interpreter& in, TableHooks& tables) {
         name = c.textAt(in.evalExpression());
     }
     c.expect(')');
-    tables.use(upperText(name));
+    tables.use(in, upperText(name));
     return 0;
 }
 
@@ -816,7 +816,7 @@ int32_t callRead(Interpreter& in, TableHooks& tables) {
         record = in.evalExpression();
         c.expect(')');
     }
-    return tables.read(record);
+    return tables.read(in, record);
 }
 
 // ---- dates ----

@@ -66,21 +66,24 @@ struct FakeRecords : RecordHooks, TableHooks {
         calls.push_back("copy " + std::string(d) + "<-" + std::string(s));
     }
     int32_t recordEmpty(int32_t layout) override { return layout == 2 ? 1 : 0; }
-    std::optional<int32_t> binLookup(std::string_view table, int32_t row, int32_t column) override {
+    std::optional<int32_t> binLookup(Interpreter&, std::string_view table, int32_t row, int32_t column) override {
         if (table != "BITS.BIN") return std::nullopt;
         return row * 10 + column;
     }
-    int32_t lookup(std::string_view value, std::string_view table, int32_t start, int32_t length, int kind) override {
+    int32_t lookup(Interpreter&, std::string_view value, std::string_view table, int32_t start, int32_t length, int kind) override {
         calls.push_back("lookup " + std::string(value) + " " + std::string(table) + " " + std::to_string(start) + " " +
                         std::to_string(length) + " " + std::to_string(kind));
         return value == "OK" ? 1 : 0;
     }
-    int32_t lookupQualified(std::string_view value, std::string_view table) override {
+    int32_t lookupQualified(Interpreter&, std::string_view value, std::string_view table) override {
         calls.push_back("ilookup " + std::string(value) + " " + std::string(table));
         return value == "OK" ? 3 : 0;
     }
-    void use(std::string_view table) override { calls.push_back("use " + std::string(table)); }
-    int32_t read(std::optional<int32_t> n) override {
+    void use(Interpreter& in, std::string_view table) override {
+        calls.push_back("use " + std::string(table));
+        if (in.interpreting()) in.declareCharArray("CODE", 4);
+    }
+    int32_t read(Interpreter&, std::optional<int32_t> n) override {
         calls.push_back("read " + (n ? std::to_string(*n) : std::string("-")));
         return n.value_or(1) > 0 ? 1 : 0;
     }

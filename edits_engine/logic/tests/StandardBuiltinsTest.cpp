@@ -278,8 +278,10 @@ TEST_F(BuiltinsTest, Tables) {
     EXPECT_EQ(run("return rlookup(\"no\", \"codes.dbf\", 2, -44);"), 0);
     EXPECT_EQ(run("return ilookup(\"OK\", \"sites.dbf.code\");"), 1);
     EXPECT_EQ(run("use(\"codes.dbf\"); read(); return read(2);"), 1);
+    EXPECT_EQ(run("use(\"codes.dbf\"); code[0] = 'A'; return code[0];"), 65);  // the table's field variable
     EXPECT_EQ(r.calls, (std::vector<std::string>{"lookup OK CODES.DBF 1 0 0", "lookup no CODES.DBF 2 -44 3",
-                                                 "ilookup OK SITES.DBF.CODE", "use CODES.DBF", "read -", "read 2"}));
+                                                 "ilookup OK SITES.DBF.CODE", "use CODES.DBF", "read -", "read 2",
+                                                 "use CODES.DBF"}));
     EXPECT_EQ(errorOf("char t[10]; return lookup(\"OK\", t);"), 2020);
     EXPECT_EQ(errorOf("return lookup(\"OK\", \"" + std::string(40, 'T') + "\");"), 2071);
     EXPECT_EQ(errorOf("return lookup(\"OK\", \"codes.dbf\"; 1);"), 2072);
