@@ -74,10 +74,19 @@ bool isSimple(uint8_t c) {
 
 std::span<const TokenTableEntry> tokenTable() { return kTable; }
 
+namespace {
+// Entry index by stored byte (-1: none), so that reading a token never searches the table.
+constexpr std::array<int8_t, 256> kIndexByByte = [] {
+    std::array<int8_t, 256> index{};
+    index.fill(-1);
+    for (size_t i = 0; i < kTable.size(); ++i) index[kTable[i].stored] = static_cast<int8_t>(i);
+    return index;
+}();
+}  // namespace
+
 const TokenTableEntry* findToken(uint8_t stored) {
-    for (const auto& e : kTable)
-        if (e.stored == stored) return &e;
-    return nullptr;
+    int8_t i = kIndexByByte[stored];
+    return i < 0 ? nullptr : &kTable[static_cast<size_t>(i)];
 }
 
 int32_t toLong(std::string_view text) {
