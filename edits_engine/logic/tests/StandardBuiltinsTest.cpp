@@ -184,6 +184,7 @@ TEST_F(BuiltinsTest, ConsoleBuiltinsDoNothing) {
         {"int v; v = 9; return nameexpr(\"V\");", 9},
     });
     EXPECT_EQ(errorOf("print(\"x\") + 1;"), 2051);
+    EXPECT_EQ(errorOf("quit();"), 2079);  // quit takes no list: its "(" is left to the statement
     EXPECT_EQ(errorOf("return nameexpr(\"nothing\");"), 2010);
 }
 
