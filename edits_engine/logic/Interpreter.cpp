@@ -69,6 +69,7 @@ int32_t Interpreter::interpret(std::span<const uint8_t> logic) {
     try {
         head_ = readLogicHead(logic);
         tok_.reset(logic, head_.bodyStart);
+        tok_.setReadLimit(tokenBudget_);
         arena.releaseOwner(kArrayOwner);
         locals_.clear();
         callStack_.clear();

@@ -48,6 +48,9 @@ public:
 
     // Runs one stored logic; returns the edit's result. Failures are thrown as LogicError.
     int32_t interpret(std::span<const uint8_t> logic);
+    // Optional bound on the tokens one interpretation may read (0, the default: none).
+    // Stored logic may loop forever; a host that must not hang sets one.
+    void setTokenBudget(uint64_t tokens) { tokenBudget_ = tokens; }
 
     // For built-ins, which read their own arguments from the token stream.
     LogicHost& host() { return host_; }
@@ -109,6 +112,7 @@ private:
     bool interpreting_ = false;
     bool topReturn_ = false;
     bool lastEmpty_ = false;
+    uint64_t tokenBudget_ = 0;
 };
 
 }  // namespace trelka::logic

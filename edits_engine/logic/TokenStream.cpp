@@ -240,6 +240,7 @@ void TokenReader::reset(std::span<const uint8_t> logic, size_t pos) {
 }
 
 int TokenReader::getToken() {
+    if (readLimit_ != 0 && ++reads_ > readLimit_) throw LogicError(err::kInterpret, "EEi_interpret");
     text_.clear();
     code_ = 0;
     class_ = 0;

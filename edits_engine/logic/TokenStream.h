@@ -140,6 +140,11 @@ public:
 
     // Reads the next token and returns its class; throws LogicError 2017 on a bad byte.
     int getToken();
+    // At most limit reads from now on (0: no limit); one more throws LogicError 474.
+    void setReadLimit(uint64_t limit) {
+        readLimit_ = limit;
+        reads_ = 0;
+    }
     // Reads the next token; raises the error of the kind unless its text starts with expected.
     void getHardToken(char expected, int kind);
     // The next read returns the last token again.
@@ -182,6 +187,8 @@ private:
     int32_t skip_ = 0;
     int functionNumber_ = 0;
     int32_t lastFieldNumber_ = 0;
+    uint64_t readLimit_ = 0;
+    uint64_t reads_ = 0;
 };
 
 }  // namespace trelka::logic
