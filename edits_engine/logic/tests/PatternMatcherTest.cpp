@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace trelka::logic {
@@ -104,6 +105,22 @@ TEST(PatternMatcher, RunawayPatternsAreBounded) {
     EXPECT_EQ(matchPattern(nested(60), "x1"), MatchResult::NoMatch);
     // Work beyond the budget gives an error result.
     EXPECT_EQ(matchPattern("{{d}*}*{{x}*}*", std::string(60, '1') + "a", 50), MatchResult::TooComplex);
+}
+
+// Any pattern, however malformed, ends with an answer.
+TEST(PatternMatcher, RandomPatternsEnd) {
+    const std::string alphabet = "abdlux?@!:,[]{}*+^-WMR.0123456789 zZ";
+    std::mt19937 rng(4242);
+    int matches = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string pattern;
+        for (size_t n = 1 + rng() % 24; n > 0; --n) pattern.push_back(alphabet[rng() % alphabet.size()]);
+        std::string value;
+        for (size_t n = rng() % 12; n > 0; --n) value.push_back("a1Z z9"[rng() % 6]);
+        MatchResult r = matchPattern(pattern, value, 100000);
+        if (r == MatchResult::Match) ++matches;
+    }
+    EXPECT_GT(matches, 0);
 }
 
 TEST(ValueInList, ItemsAndRanges) {
