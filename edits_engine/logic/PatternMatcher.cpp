@@ -59,7 +59,7 @@ void skipBlanks(std::string_view p, size_t& i) {
     while (i < p.size() && isBlankOrTab(p[i])) ++i;
 }
 
-// The numbers of one spec item. Sets ended when the closing "^" ends the spec.
+// The numbers of one item of a repetition rule. Sets ended when the closing "^" ends the rule.
 Range parseSpecRange(std::string_view p, size_t& i, bool& ended) {
     Range r;
     skipBlanks(p, i);
@@ -129,7 +129,7 @@ private:
     bool atEnd(size_t s) const { return s >= v_.size(); }
 
     bool body(std::string_view q, size_t& s, Mode mode) {
-        // Alternatives, split at commas outside groups and specs.
+        // Alternatives, split at commas outside groups and repetition rules.
         size_t altStart = 0;
         int nest = 0;
         for (size_t i = 0; i < q.size(); ++i) {
@@ -301,9 +301,9 @@ private:
         return n;
     }
 
-    bool checkSpec(int32_t count, size_t s0, std::string_view p, size_t spec) const {
+    bool checkRepetition(int32_t count, size_t s0, std::string_view p, size_t rule) const {
         std::optional<Range> w, m, r;
-        size_t i = spec;
+        size_t i = rule;
         bool ended = false;
         while (i < p.size() && p[i] != '^' && !ended) {
             char k = p[i];
@@ -330,16 +330,16 @@ private:
         return true;
     }
 
-    Step repetition(std::string_view t, std::string_view p, size_t spec, size_t& s, Mode mode, size_t& c) {
-        size_t closing = p.find('^', spec);
+    Step repetition(std::string_view t, std::string_view p, size_t rule, size_t& s, Mode mode, size_t& c) {
+        size_t closing = p.find('^', rule);
         if (closing == std::string_view::npos) return Step::Fail;
-        std::optional<int32_t> maxCount = repeatBound(p, spec);
+        std::optional<int32_t> maxCount = repeatBound(p, rule);
         int32_t count = 0;
         size_t s0 = s;
         for (;;) {
             if (!core(t, s, Mode::Prefix)) {
                 if (aborted_) return Step::Fail;
-                if (mode == Mode::Top && atEnd(s) && checkSpec(0, s0, p, spec)) return Step::Success;
+                if (mode == Mode::Top && atEnd(s) && checkRepetition(0, s0, p, rule)) return Step::Success;
                 break;
             }
             size_t e = subEnd();
@@ -348,7 +348,7 @@ private:
             ++count;
             if (maxCount && count >= *maxCount) break;
         }
-        if (!checkSpec(count, s0, p, spec)) return Step::Fail;
+        if (!checkRepetition(count, s0, p, rule)) return Step::Fail;
         c = closing + 1;
         return Step::Next;
     }

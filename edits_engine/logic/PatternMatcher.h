@@ -1,7 +1,7 @@
 #pragma once
 // The pattern language of the edit logic (match, inlist, justified, literal dates):
 // classes a b d l u x ? @, literals, ranges c:e, escapes !c, alternatives a,b, optional
-// groups [..], groups {..}, * and + repetition, repetition specs ^W..M..R..^ and a leading
+// groups [..], groups {..}, * and + repetition, repetition rules ^W..M..R..^ and a leading
 // "-" for negation. Greedy and without backtracking.
 
 #include <cstddef>

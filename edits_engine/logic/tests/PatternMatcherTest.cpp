@@ -65,7 +65,7 @@ TEST(PatternMatcher, Groups) {
     });
 }
 
-TEST(PatternMatcher, RepetitionSpecs) {
+TEST(PatternMatcher, RepetitionRules) {
     expectCases({
         {"{d}^W2^", "12", true},      {"{d}^W2^", "1", true},       {"{d}^W2^", "123", false},
         {"{d}^W1.3^", "12", true},    {"{d}^W1.3^", "1234", false}, {"{d}^W2.2R1.12^", "12", true},
