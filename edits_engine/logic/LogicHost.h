@@ -84,8 +84,10 @@ public:
 
     // Runs built-in number code (0..69). The call token has just been read; the routine
     // reads its own argument list through the interpreter and returns with the read
-    // position after its ")". Failures are thrown as LogicError.
-    virtual int32_t callBuiltin(int code, Interpreter& interpreter) = 0;
+    // position after its ")". Failures are thrown as LogicError. By default the built-ins
+    // of StandardBuiltins.h run over the hooks below; a built-in whose hook is missing
+    // fails with 474.
+    virtual int32_t callBuiltin(int code, Interpreter& interpreter);
 
     // Today's date of the instance as YYYYMMDD (dt_today).
     virtual int32_t today() = 0;

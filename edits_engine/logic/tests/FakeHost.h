@@ -128,8 +128,7 @@ public:
             traced.push_back(v);
             return v;
         }
-        if (auto v = callStandardBuiltin(code, in)) return *v;
-        throw LogicError(2054, "call_usr");
+        return LogicHost::callBuiltin(code, in);
     }
 
     // Date state as the engine keeps it.
