@@ -35,6 +35,54 @@ constexpr int32_t kStrlen = 489, kEmpty = 496, kVal = 498, kTrace = 501, kInlist
                   kLeft = 516, kRight = 517, kTrim = 518, kUpperLower = 519, kJustified = 520, kSubstr = 521;
 }
 
+// The routine a failure is raised in the name of, by the routine's failure code.
+const char* routineName(int32_t failure) {
+    switch (failure) {
+    case 206: return "call_getvar";
+    case 477: return "internal_call_lookup";
+    case 481: return "call_set_flag";
+    case 482: return "call_clear_all_flags";
+    case 483: return "call_check_flag";
+    case 484: return "process_error_list";
+    case 485: return "call_save_text";
+    case 486: return "call_getche";
+    case 487: return "call_putch";
+    case 488: return "call_puts";
+    case 489: return "call_strlen";
+    case 490: return "call_binlookup";
+    case 491: return "call_putfield";
+    case 492: return "call_copyrecord";
+    case 495: return "call_getfield";
+    case 496: return "call_empty";
+    case 497: return "call_recordempty";
+    case 498: return "call_val";
+    case 499: return "call_error_text";
+    case 500: return "call_error_msg";
+    case 501: return "call_trace";
+    case 502: return "call_inlist";
+    case 503: return "call_setvar";
+    case 504: return "call_nameexpr";
+    case 506: return "call_usr";
+    case 507: return "call_getnum";
+    case 508: return "call_strcmp";
+    case 509: return "call_at";
+    case 510: return "call_strcpy";
+    case 511: return "call_strcat";
+    case 512: return "call_fmtstr";
+    case 513: return "call_show";
+    case 514: return "call_match";
+    case 516: return "call_left";
+    case 517: return "call_right";
+    case 518: return "call_trim";
+    case 519: return "call_upperlower";
+    case 520: return "call_justified";
+    case 521: return "call_substr";
+    case 522: return "call_use";
+    case 523: return "call_read";
+    default: return "call_print";
+    }
+}
+
 std::string cut(std::string s, size_t n) {
     if (s.size() > n) s.resize(n);
     return s;
@@ -51,7 +99,7 @@ class Call {
 public:
     Call(Interpreter& in, int32_t failure) : in_(in), t_(in.tokens()), failure_(failure) {}
 
-    [[noreturn]] void fail(int32_t code) const { throw LogicError(code, "built-in"); }
+    [[noreturn]] void fail(int32_t code) const { throw LogicError(code, routineName(failure_)); }
     [[noreturn]] void fail() const { fail(failure_); }
     void expect(char c) { t_.getHardToken(c, c == ',' ? hard::kComma : hard::kParen); }
     void require(char c, int32_t code) {
@@ -147,7 +195,7 @@ int32_t guarded(int32_t failure, F body) {
     } catch (const LogicError&) {
         throw;
     } catch (const std::exception&) {
-        throw LogicError(failure, "built-in");
+        throw LogicError(failure, routineName(failure));
     }
 }
 
