@@ -189,7 +189,7 @@ int32_t IndexSearch::seek(std::string_view tag, std::string_view key, int32_t mo
             std::vector<uint8_t> node;
             uint32_t offset = root;
             for (int depth = 0; depth < kMaxDepth; ++depth) {
-                if (!readNode(offset, node)) corrupt();
+                if (!readNode(offset, node)) return kNoKey;
                 uint32_t count = le16(node.data() + 2);
                 uint32_t entry = keyLength_ + 8;
                 if (count == 0 || 12 + uint64_t(count) * entry > kNode) return kNoKey;

@@ -315,7 +315,7 @@ Bytes buildContainer(const std::vector<StoredFile>& files, const ContainerOption
 void MetafileBuilder::addCodeTable(const std::string& name, const std::vector<DbfField>& columns,
                                    const std::vector<std::vector<std::string>>& rows,
                                    const std::map<std::string, int>& tags) {
-    DbfWriter table(columns, 0x30);
+    DbfWriter table(columns, 0x03);
     for (const auto& r : rows) table.addRecord(r);
     std::vector<IndexTag> indexTags;
     for (const auto& [tag, column] : tags) {
@@ -402,7 +402,7 @@ std::vector<StoredFile> MetafileBuilder::storedFiles() const {
                     {"HELP", 'C', 10}, {"FIELDS", 'C', 10}},
                    0xF5);
     // _re_erms.dbf: the number and the text.
-    DbfWriter erms({{"NUM", 'C', 4}, {"TEXT", 'C', 120}}, 0x30);
+    DbfWriter erms({{"NUM", 'C', 4}, {"TEXT", 'C', 120}}, 0x03);
     IndexTag numTag = tagOf("NUM", 4);
     int32_t r = 0;
     for (const auto& [num, text] : messages_) {
@@ -410,7 +410,7 @@ std::vector<StoredFile> MetafileBuilder::storedFiles() const {
         numTag.keys.push_back({number(num, 4), ++r});
     }
     // _re_buff.dbf: only its record count is used.
-    DbfWriter buff({{"NAME", 'C', 10}}, 0x30);
+    DbfWriter buff({{"NAME", 'C', 10}}, 0x03);
     int32_t buffCount = options_.buffRecords >= 0 ? options_.buffRecords : int32_t(fields_.size());
     for (int32_t i = 0; i < buffCount; ++i) buff.addRecord({"F" + std::to_string(i + 1)});
 

@@ -24,7 +24,7 @@ struct DbfField {
 // end byte.
 class DbfWriter {
 public:
-    explicit DbfWriter(std::vector<DbfField> fields, uint8_t version = 0x30);
+    explicit DbfWriter(std::vector<DbfField> fields, uint8_t version = 0x03);
     // One value per field, padded with blanks (or cut) to the field's length.
     void addRecord(const std::vector<std::string>& values, bool deleted = false);
     // The record's bytes after its deletion mark, padded with blanks (or cut) to fit.
