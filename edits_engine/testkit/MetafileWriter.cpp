@@ -460,7 +460,7 @@ MetafileBuilder sampleMetafile() {
     const Spec specs[] = {
         {10, "RECTYPE", "Record Type", "RTYP", "C", 1, ""},
         {20, "NAMELAST", "Name--Last", "NAMELAST", "S", 10, ""},
-        {30, "SITE", "Primary Site", "PSITE", "C", 4, "SITES.DBF.CODE"},
+        {30, "SITE", "Primary Site", "PSITE", "S", 4, "SITES.DBF.CODE"},
         {40, "DATE1", "Date Form 1", "DT1", "D1", 8, ""},
         {41, "DATE2", "Date Form 2", "DT2", "D2", 4, ""},
         {42, "DATE3", "Date Form 3", "DT3", "D3", 6, ""},
@@ -476,7 +476,7 @@ MetafileBuilder sampleMetafile() {
         {60, "AMOUNT", "Amount", "AMT", "R", 6, ""},
         {62, "CODEZ", "Code Z", "CDZ", "Z", 5, ""},
         {61, "COMMENT", "Comment", "CMT", "T", 6, ""},
-        {70, "ALTONLY", "Alternate Only", "ALTO", "C", 3, ""},
+        {70, "ALTONLY", "Alternate Only", "ALTO", "S", 3, ""},
     };
     Layout main{1, "MAIN", {}};
     int32_t start = 1;
@@ -487,7 +487,7 @@ MetafileBuilder sampleMetafile() {
         start += s.length;
     }
     b.addLayout(main);
-    b.addLayout({2, "ALT", {{10, "C", 1, 1}, {20, "S", 2, 10}, {70, "C", 12, 3}}});
+    b.addLayout({2, "ALT", {{10, "C", 1, 1}, {20, "S", 2, 10}, {70, "S", 12, 3}}});
     b.addEditSet("Default Set");
     b.addEditSet("Second Set");
     for (int i = 1; i <= 5; ++i) b.addMessage(i, "Message " + std::to_string(i));
