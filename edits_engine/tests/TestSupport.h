@@ -27,7 +27,7 @@ inline std::string writeTemp(const std::string& name, const testkit::Bytes& byte
     auto path = tempDir() / name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
     return path.string();
