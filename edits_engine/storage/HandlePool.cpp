@@ -274,6 +274,11 @@ std::span<const uint8_t> HandlePool::textAt(Address address, size_t maxLength) c
     return {p, n};
 }
 
+void HandlePool::write(Address address, std::span<const uint8_t> bytes) {
+    uint8_t* p = resolve(address, bytes.size());
+    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+}
+
 size_t HandlePool::roomAt(Address address) const {
     size_t offset = 0;
     const Entry* e = entryAt(address, offset);

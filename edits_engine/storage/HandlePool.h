@@ -71,6 +71,8 @@ public:
     std::span<const uint8_t> textAt(Address address, size_t maxLength) const;
     // Bytes available from address to the end of its block; 0 for an invalid address.
     size_t roomAt(Address address) const;
+    // Copies bytes to address; throws InvalidAddress unless they all fit inside its block.
+    void write(Address address, std::span<const uint8_t> bytes);
 
     class InvalidAddress : public std::out_of_range {
     public:

@@ -81,15 +81,14 @@ bool MetaDirectory::read() {
         };
         if (dataBlock != 0) {
             e.dataPos = blockPos(dataBlock);
+            // Read when the position can be reached; a table beyond the file opens as none.
             uint32_t len = 0;
-            if (!file_.be32At(e.dataPos - 4, len)) return false;
-            e.storedLength = static_cast<int32_t>(len & 0x7FFFFFFF);
+            e.storedLength = file_.be32At(e.dataPos - 4, len) ? static_cast<int32_t>(len & 0x7FFFFFFF) : 0;
         }
         if (memoBlock != 0) {
             e.memoPos = blockPos(memoBlock);
             uint32_t m = 0;
-            if (!file_.be16At(e.memoPos + 6, m)) return false;
-            e.memoBlockSize = static_cast<int32_t>(m);
+            e.memoBlockSize = file_.be16At(e.memoPos + 6, m) ? static_cast<int32_t>(m) : 0;
         }
         if (indexBlock != 0) e.indexPos = blockPos(indexBlock);
         entries_.push_back(std::move(e));

@@ -14,6 +14,7 @@ constexpr size_t kDdicRecord = 172;
 constexpr size_t kItemMinimum = 34;   // positions the engine reads in a layout item
 constexpr size_t kNamesPerField = 78;
 constexpr size_t kNameRoom = 26;
+constexpr size_t kLayoutNameMax = 31;
 
 std::string rlPrefix(int32_t number) {
     char buf[32];
@@ -71,6 +72,7 @@ std::vector<std::string> RecordLayouts::componentRecords(const char* type) const
 }
 
 LayoutEntry* RecordLayouts::findLayout(std::string_view name, bool last) {
+    name = name.substr(0, std::min<size_t>(name.size(), kLayoutNameMax));  // as the table keeps it
     LayoutEntry* found = nullptr;
     for (auto& l : layouts_) {
         if (!l.inUse() || !equalsIgnoreCase(l.name, name)) continue;
@@ -213,7 +215,7 @@ int32_t RecordLayouts::initRecordLayout(Address buffer, int32_t bufferLength, st
             l.number = number;
             l.buffer = buffer;
             l.bufferLength = bufferLength;
-            l.name = std::string(name.substr(0, std::min<size_t>(name.size(), 31)));
+            l.name = std::string(name.substr(0, std::min<size_t>(name.size(), kLayoutNameMax)));
         }
 
         const DirectoryEntry* comp = directory_.find(kCompTable);

@@ -279,3 +279,45 @@ TEST_F(Host, EngineVariablesThroughTheExports) {
     EXPECT_EQ(EEx_GetVar(id(), "colour", value), 1001);
     EXPECT_STREQ(value, "");
 }
+
+TEST_F(Host, EveryDateFormAndTypeIsSetThroughUpdateField) {
+    int32_t r = alloc(104);
+    EEx_SetRecord(id(), r, ' ');
+    ASSERT_EQ(EEx_InitRecordLayout(id(), r, "MAIN"), 0);
+    auto le = [](int32_t v) {
+        std::string s(4, '\0');
+        for (int i = 0; i < 4; ++i) s[size_t(i)] = char(uint32_t(v) >> (8 * i));
+        return s;
+    };
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* format;
+        std::string stored;
+    };
+    // One date, 28 July 2005, given in form 8 and stored in every form.
+    const Case cases[] = {
+        {"DATE1", "07282005", "D8", "20050728"},   {"DATE2", "07282005", "D8", le(20050728)},
+        {"DATE3", "07282005", "D8", "050728"},     {"DATE4", "07282005", "D8", le(50728)},
+        {"DATE5", "07282005", "D8", "07/28/05"},   {"DATE6", "07282005", "D8", "07/28/2005"},
+        {"DATE7", "07282005", "D8", "072805"},     {"DATE8", "20050728", "D1", "07282005"},
+        {"DATE9", "07/28/2005", "D6", "072005"},   {"DATEA", "072805", "D7", "0705"},
+        {"COUNT", "12", "", le(12)},               {"TOTAL", "2005", "", le(2005)},
+        {"AMOUNT", "12", "", "    12"},            {"NAMELAST", "Smith", "", "Smith     "},
+        {"RECTYPE", "I", "", "I"},                 {"CODEZ", "AB", "", std::string("AB\0\0\0", 5)},
+    };
+    for (const auto& c : cases) {
+        int32_t h = EEx_FieldHandle(id(), c.field, "S", "MAIN");
+        ASSERT_GE(h, 0) << c.field;
+        ASSERT_EQ(EEx_UpdateField(id(), h, c.value, c.format), 0) << c.field;
+        char name[32];
+        ASSERT_EQ(EEx_FieldName(id(), h, "S", name), 0);
+        int32_t count = 0, start = 0, local = 0, length = 0, handle = 0;
+        char s[32], l[32], type[4], t[32];
+        ASSERT_EQ(EEx_GetRecordLayoutInit(id(), "MAIN", &count), 0);
+        while (EEx_GetRecordLayoutField(id(), &start, &local, s, l, type, t, &length, &handle) == 0 && handle != h) {
+        }
+        ASSERT_EQ(handle, h);
+        EXPECT_EQ(record(r, 104).substr(size_t(start - 1), size_t(length)), c.stored) << c.field;
+    }
+}
