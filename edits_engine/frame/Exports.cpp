@@ -156,9 +156,10 @@ int32_t EE_GetRecordPtr(int32_t) { return 0; }
 
 // The engine error table ------------------------------------------------------------------
 
+// The EEi_ twins answer as the EEerr_ ones: no failure may leave the library either way.
 int32_t EEi_GetEngineErrorMessage(int32_t code, char* message, int32_t messageLength, char* function,
                                   int32_t functionLength) {
-    return getEngineErrorMessage(code, message, messageLength, function, functionLength);
+    return unbound([&] { return getEngineErrorMessage(code, message, messageLength, function, functionLength); });
 }
 
 int32_t EEerr_GetEngineErrorMessage(int32_t code, char* message, int32_t messageLength, char* function,
@@ -166,7 +167,9 @@ int32_t EEerr_GetEngineErrorMessage(int32_t code, char* message, int32_t message
     return unbound([&] { return getEngineErrorMessage(code, message, messageLength, function, functionLength); });
 }
 
-int32_t EEi_ExportErrorList(const char* path) { return exportErrorList(path); }
+int32_t EEi_ExportErrorList(const char* path) {
+    return unbound([&] { return exportErrorList(path); });
+}
 
 int32_t EEerr_ExportErrorList(const char* path) {
     return unbound([&] { return exportErrorList(path); });

@@ -103,8 +103,11 @@ void TMetaFile::init(const char* path, std::vector<uint8_t>* image, char* versio
 int32_t TMetaFile::clearEditSetMap() {
     if (editSetCache_.empty()) return 0;
     try {
-        for (auto& [name, handle] : editSetCache_)
-            if (handle) pool_.intFree(handle);
+        for (auto& [name, handle] : editSetCache_) {
+            if (!handle) continue;
+            if (releaseEditSet_) releaseEditSet_(handle);
+            pool_.intFree(handle);
+        }
         editSetCache_.clear();
         return 0;
     } catch (...) {

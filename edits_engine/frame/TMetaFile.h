@@ -2,6 +2,7 @@
 // One engine instance: an open edits metafile and everything the engine keeps for it.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,11 @@ inline constexpr const char* kEngineVersion = "2.0.1.6";
 inline constexpr const char* kMetafileVersion = "2.00";
 inline constexpr size_t kMaxPath = 259;
 
+// Everything of an instance lives here and in the components it owns: the error state, the
+// handle pool (and its 32-bit address space), the metafile stream and directory, the index
+// search, the record slots, the layouts with their field table and field values, the named
+// engine variables and the choice list. Edit sets keep their handles in editSetCache(); field
+// option changes reach them through layouts().setOptionsChangedHook().
 class TMetaFile {
 public:
     // Opens the metafile at path (constructor, MetaInit, EEi_Init). Raises an engine failure
@@ -72,8 +78,10 @@ public:
     const DirectoryEntry* compTable() const { return directory_.find(kCompTable); }
     const DirectoryEntry* ddicTable() const { return directory_.find(kDdicTable); }
 
-    // The edit-set cache: name (exact characters) to edit-set handle.
+    // The edit-set cache: name (exact characters) to edit-set handle. Closing frees each
+    // handle through releaseEditSet (by default the set's own block only).
     std::map<std::string, int32_t>& editSetCache() { return editSetCache_; }
+    void setEditSetReleaser(std::function<void(int32_t handle)> release) { releaseEditSet_ = std::move(release); }
 
     // Records -------------------------------------------------------------------------------
     int32_t freeRecord(int32_t number);  // also unbinds the fields that pointed into it
@@ -85,6 +93,7 @@ private:
     void init(const char* path, std::vector<uint8_t>* image, char* versionBuffer);
 
     std::map<std::string, int32_t> editSetCache_;
+    std::function<void(int32_t)> releaseEditSet_;
     std::string path_;
     int32_t mfID_ = -1;
     EngineErrorState errors_;

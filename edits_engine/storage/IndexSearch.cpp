@@ -93,11 +93,10 @@ int32_t IndexSearch::keyCompare(const std::string& key) const {
 int32_t IndexSearch::descend(uint32_t root) {
     std::vector<uint8_t> node;
     uint32_t offset = root;
-    bool interiorOnly = false;
     for (int depth = 0; depth < kMaxDepth; ++depth) {
         if (!readNode(offset, node)) corrupt();
         uint32_t attributes = le16(node.data());
-        if ((attributes & 2) && !interiorOnly) {
+        if (attributes & 2) {
             leaf_ = decodeLeaf(node);
             haveLeaf_ = true;
             return 0;
@@ -118,7 +117,6 @@ int32_t IndexSearch::descend(uint32_t root) {
             chosen = static_cast<int32_t>(count - 1);
         }
         offset = be32(node.data() + 12 + size_t(chosen) * entry + keyLength_ + 4);
-        (void)interiorOnly;
     }
     corrupt();
 }

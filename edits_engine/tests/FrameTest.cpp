@@ -233,3 +233,22 @@ TEST(Instance, TwoInstancesKeepSeparateState) {
     char value[80];
     EXPECT_EQ(EEx_GetVar(b.id(), "X", value), 1001);
 }
+
+TEST(Instance, ClosingFreesCachedEditSetsAndEveryPool) {
+    TMetaFile m(sample(), nullptr);
+    m.errors().beginCall();
+    std::vector<int32_t> released;
+    m.setEditSetReleaser([&](int32_t h) { released.push_back(h); });
+    for (const char* name : {"A", "B", "C"}) {
+        int32_t h = m.pool().allocMem(1, 10, false, 64);
+        EXPECT_GT(h, 1);  // handle 1 is never an edit set: the directory takes it
+        EXPECT_EQ(m.pool().handleType(h), 10);
+        m.editSetCache()[name] = h;
+    }
+    m.pool().allocMem(100, 9, false, 8);
+    EXPECT_EQ(m.exit(), 0);
+    EXPECT_EQ(released.size(), 3u);
+    EXPECT_TRUE(m.editSetCache().empty());
+    EXPECT_FALSE(m.pool().created());
+    EXPECT_FALSE(m.file().isOpen());
+}
