@@ -448,7 +448,7 @@ void MetafileBuilder::write(const std::string& path) const {
 
 MetafileBuilder sampleMetafile() {
     MetafileBuilder b;
-    struct Spec {
+    struct SampleField {
         int32_t local;
         const char* nameS;
         const char* nameL;
@@ -457,7 +457,7 @@ MetafileBuilder sampleMetafile() {
         int32_t length;
         const char* choice;
     };
-    const Spec specs[] = {
+    const SampleField sampleFields[] = {
         {10, "RECTYPE", "Record Type", "RTYP", "C", 1, ""},
         {20, "NAMELAST", "Name--Last", "NAMELAST", "S", 10, ""},
         {30, "SITE", "Primary Site", "PSITE", "S", 4, "SITES.DBF.CODE"},
@@ -480,7 +480,7 @@ MetafileBuilder sampleMetafile() {
     };
     Layout main{1, "MAIN", {}};
     int32_t start = 1;
-    for (const auto& s : specs) {
+    for (const auto& s : sampleFields) {
         b.addField({s.local, s.nameS, s.nameL, s.nameT, s.choice});
         if (s.local == 70) continue;
         main.items.push_back({s.local, s.type, start, s.length});
