@@ -130,20 +130,22 @@ std::optional<OpenTable> MetaDirectory::openTable(std::string_view name) {
 }
 
 std::optional<std::string> MetaDirectory::readRecord(OpenTable& t, bool keep) {
-    if (t.recordsRead >= t.recordCount) return std::nullopt;
-    ++t.recordsRead;
-    if (t.kind == 1) {
-        if (t.recordLength < 1) return std::nullopt;
-        std::string rec(static_cast<size_t>(t.recordLength), '\0');
-        if (file_.read(rec.data(), rec.size(), 1) != 1) return std::nullopt;
-        return rec.substr(1);
-    }
-    if (t.kind == 2) {
-        std::string line;
-        if (!file_.readLine(line, 1024)) return std::nullopt;
-        return keep ? line : trimRight(line);
-    }
-    return std::nullopt;
+    return guarded(errors_, 479, "EEi_Tblreadrec", [&]() -> std::optional<std::string> {
+        if (t.recordsRead >= t.recordCount) return std::nullopt;
+        ++t.recordsRead;
+        if (t.kind == 1) {
+            if (t.recordLength < 1) return std::nullopt;
+            std::string rec(static_cast<size_t>(t.recordLength), '\0');
+            if (file_.read(rec.data(), rec.size(), 1) != 1) return std::nullopt;
+            return rec.substr(1);
+        }
+        if (t.kind == 2) {
+            std::string line;
+            if (!file_.readLine(line, 1024)) return std::nullopt;
+            return keep ? line : trimRight(line);
+        }
+        return std::nullopt;
+    });
 }
 
 uint32_t MetaDirectory::memoTextPos(const DirectoryEntry& e, int32_t block) const {
