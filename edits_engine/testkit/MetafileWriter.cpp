@@ -183,7 +183,15 @@ uint32_t writeTree(Bytes& image, const IndexTag& tag, bool withHeader, uint8_t o
     do {
         size_t limit = tag.keysPerLeaf > 0 ? size_t(tag.keysPerLeaf) : keys.size();
         size_t n = std::min(limit, keys.size() - i);
-        while (n > 0 && !encodeLeaf(keys, i, n, L, tag.leaf, false, node)) --n;
+        if (n > 0 && !encodeLeaf(keys, i, n, L, tag.leaf, false, node)) {
+            // The most keys that fit: encodeLeaf fails early, so each try is cheap.
+            size_t fits = 0, fails = n;
+            while (fails - fits > 1) {
+                size_t mid = (fits + fails) / 2;
+                (encodeLeaf(keys, i, mid, L, tag.leaf, false, node) ? fits : fails) = mid;
+            }
+            n = fits;
+        }
         if (n == 0 && i < keys.size()) throw std::runtime_error("key does not fit a leaf");
         encodeLeaf(keys, i, n, L, tag.leaf, false, node);
         size_t at = image.size();
