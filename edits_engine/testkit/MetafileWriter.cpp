@@ -398,12 +398,12 @@ std::vector<StoredFile> MetafileBuilder::storedFiles() const {
     // _re_edse.dbf: 2 columns, 60 characters; the memo holds each set's edit list.
     MemoWriter edseMemo(options_.memoBlockSize);
     DbfWriter edse({{"NAME", 'C', 50}, {"MEMO", 'C', 10}}, 0xF5);
-    for (const auto& [name, list] : editSets_) {
-        int32_t block = edseMemo.add(list);
-        edse.addRecord({name, number(block, 10)});
-        int32_t compBlock = compMemo.add(list);
-        comp.addRaw("ES" + pad(name, 50) + number(0, 8) + number(0, 8) + number(0, 8) + std::string(76, ' ') +
-                    number(compBlock, 10));
+    for (const auto& set : editSets_) {
+        int32_t block = edseMemo.add(set.editList);
+        edse.addRecord({set.name, number(block, 10)});
+        int32_t compBlock = compMemo.add(set.component);
+        comp.addRaw("ES" + pad(set.name, 50) + number(set.numbers[0], 8) + number(set.numbers[1], 8) +
+                    number(set.numbers[2], 8) + std::string(76, ' ') + number(compBlock, 10));
     }
     // _re_cedi.dbf: 6 columns, 94 characters.
     DbfWriter cedi({{"NAME", 'C', 50}, {"MSG_NUM", 'C', 4}, {"LOGIC", 'C', 10}, {"DESCRIPT", 'C', 10},
@@ -439,7 +439,13 @@ std::vector<StoredFile> MetafileBuilder::storedFiles() const {
         files.push_back(table("_RE_CEDI.DBF", cedi, nullptr, IndexWriter::compound({tagOf("EDIT_NAME", 50)})));
     if (include("_re_erms.dbf")) files.push_back(table("_RE_ERMS.DBF", erms, nullptr, IndexWriter::compound({numTag})));
     if (include("_re_buff.dbf")) files.push_back(table("_RE_BUFF.DBF", buff, nullptr, {}));
-    for (const auto& f : extra_) files.push_back(f);
+    for (const auto& f : extra_) {
+        auto same = std::find_if(files.begin(), files.end(), [&](const StoredFile& g) { return g.name == f.name; });
+        if (same != files.end())
+            *same = f;
+        else
+            files.push_back(f);
+    }
     return files;
 }
 

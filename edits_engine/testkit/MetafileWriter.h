@@ -143,8 +143,20 @@ public:
     Options& options() { return options_; }
     void addField(DictField field) { fields_.push_back(std::move(field)); }
     void addLayout(Layout layout) { layouts_.push_back(std::move(layout)); }
-    void addEditSet(const std::string& name, const std::string& editList = {}) { editSets_.push_back({name, editList}); }
+    // An edit set: its "_re_edse.dbf" record with the memo `editList`, and its "ES" component
+    // with the memo `component` and three numbers (written as 8-character number texts).
+    struct EditSet {
+        std::string name;
+        std::string editList;
+        std::string component;
+        int32_t numbers[3] = {0, 0, 0};
+    };
+    void addEditSet(const std::string& name, const std::string& editList = {}) {
+        editSets_.push_back({name, editList, editList, {0, 0, 0}});
+    }
+    void addEditSet(EditSet set) { editSets_.push_back(std::move(set)); }
     void addMessage(int32_t number, const std::string& text) { messages_[number] = text; }
+    // A further stored file; one named like a generated table ("_RE_CEDI.DBF") replaces it.
     void addStoredFile(StoredFile file) { extra_.push_back(std::move(file)); }
 
     // A code table NAME.DBF with the given columns and rows and a compound index with one
@@ -161,7 +173,7 @@ private:
     Options options_;
     std::vector<DictField> fields_;
     std::vector<Layout> layouts_;
-    std::vector<std::pair<std::string, std::string>> editSets_;
+    std::vector<EditSet> editSets_;
     std::map<int32_t, std::string> messages_;
     std::vector<StoredFile> extra_;
 };

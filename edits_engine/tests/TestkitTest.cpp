@@ -93,3 +93,21 @@ TEST(Testkit, MemoBlocksStartPastTheMemoHeader) {
     EXPECT_EQ(bytes[11 * 48 + 7], 5);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[11 * 48 + 8]), 5), "hello");
 }
+
+TEST(Testkit, AddedStoredFilesReplaceGeneratedTables) {
+    auto builder = testkit::sampleMetafile();
+    testkit::DbfWriter cedi({{"NAME", 'C', 50}, {"MSG_NUM", 'C', 4}, {"LOGIC", 'C', 10}, {"DESCRIPT", 'C', 10},
+                             {"HELP", 'C', 10}, {"FIELDS", 'C', 10}},
+                            0xF5);
+    cedi.addRecord({"EDIT ONE", "   1"});
+    builder.addStoredFile({"_RE_CEDI.DBF", cedi.bytes(), {}, {}, 1, cedi.recordLength()});
+    builder.addEditSet({"Third Set", "list", "component", {1, 2, 3}});
+    auto b = builder.build();
+    auto dir = directory(b);
+    EXPECT_EQ(dir["_RE_CEDI.DBF"].count, 1);
+    EXPECT_EQ(dir["_RE_CEDI.DBF"].index, 0);
+    EXPECT_EQ(dir["_RE_EDSE.DBF"].count, 3);
+    size_t comp = dir["_RE_COMP.DBF"].data + 226 + 4 * 183;  // two layouts, then the sets
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[comp]), 11), "ESThird Set");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[comp + 52]), 24), "       1       2       3");
+}
