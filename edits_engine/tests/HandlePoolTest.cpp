@@ -126,3 +126,21 @@ TEST_F(PoolFixture, ExhaustionGivesTheMemoryCodes) {
     EXPECT_EQ(errors.lastError(), 3002);
     EXPECT_FALSE(pool.valid(h));
 }
+
+TEST_F(PoolFixture, WritesAndTextsStayInsideTheirBlock) {
+    Address a = pool.allocLock(2, 28, 6);
+    const uint8_t hello[] = {'h', 'e', 'l', 'l', 'o', 0};
+    pool.write(a, hello);
+    auto text = pool.textAt(a, 80);
+    EXPECT_EQ(std::string(text.begin(), text.end()), "hello");
+    EXPECT_THROW(pool.write(a + 1, hello), HandlePool::InvalidAddress);
+    pool.write(a, std::span<const uint8_t>(hello, 5));
+    pool.bytes(pool.handleAt(a))[5] = 'x';  // no NUL: the text ends with the block
+    text = pool.textAt(a, 80);
+    EXPECT_EQ(text.size(), 6u);
+    pool.freePool(2);
+    EXPECT_TRUE(pool.textAt(a, 80).empty());
+    // Freed ranges are reused, so long runs do not exhaust the 32-bit space.
+    for (int i = 0; i < 70000; ++i) pool.free(pool.allocLock(2, 28, 1 << 16));
+    EXPECT_NE(pool.allocLock(2, 28, 16), 0u);
+}
