@@ -50,6 +50,13 @@ void FieldGrid::resize(int rows, int cols)
 {
     if (rows == m_rows && cols == m_cols)
         return;
+    if (cols == m_cols) {
+        // Rows only: the row-major cells grow or shrink at the end (amortised for added rows).
+        m_cells.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
+        m_rowHeights.resize(static_cast<std::size_t>(rows), kDefaultRowHeight);
+        m_rows = rows;
+        return;
+    }
     std::vector<Cell> cells(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
     const int keepRows = std::min(rows, m_rows);
     const int keepCols = std::min(cols, m_cols);

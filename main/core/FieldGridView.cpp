@@ -279,6 +279,7 @@ void FieldGridView::resizeEvent(QResizeEvent* event)
 
 void FieldGridView::mousePressEvent(QMouseEvent* event)
 {
+    m_rowSelAtPress = m_grid.rowSel();
     QTableView::mousePressEvent(event);
     int button = 0;
     switch (event->button()) {

@@ -57,6 +57,9 @@ public:
     FieldGrid& grid() { return m_grid; }
     FieldGridTableModel* gridModel() { return m_model; }
 
+    // The grid's RowSel as it was when the last press began (the anchor of a Shift press).
+    int rowSelAtPress() const { return m_rowSelAtPress; }
+
     int twipsToPixelsX(int twips) const;
     int twipsToPixelsY(int twips) const;
     int pixelsToTwipsX(int pixels) const;
@@ -81,6 +84,7 @@ private:
     FieldGrid m_grid;
     FieldGridTableModel* m_model;
     bool m_syncing = false;
+    int m_rowSelAtPress = 0;
 };
 
 // ScrollGridRowIntoView for a shown grid and a detail panel placed at the grid's origin first:

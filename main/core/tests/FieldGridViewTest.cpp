@@ -109,6 +109,8 @@ TEST(FieldGridView, PressesMoveTheCurrentCellAndReportButtonAndShift)
     const QRect other = view.visualRect(view.gridModel()->index(4, 1));
     QTest::mousePress(view.viewport(), Qt::RightButton, Qt::ControlModifier, other.center());
     ASSERT_EQ(pressed.count(), 2);
+    EXPECT_EQ(view.rowSelAtPress(), 3); // the row before this press
+    EXPECT_EQ(view.grid().row(), 5);
     EXPECT_EQ(pressed.at(1).at(0).toInt(), 2);
     EXPECT_EQ(pressed.at(1).at(1).toInt(), 2);
 
