@@ -1,6 +1,7 @@
 #include "main/records/AbstractServices.h"
 
 #include "main/core/DataServices.h"
+#include "main/core/FieldGrid.h"
 #include "main/core/Rights.h"
 #include "main/records/CaseLog.h"
 #include "platform/dataobjects/NAACCRInfo.h"
@@ -35,7 +36,7 @@ std::vector<MissingFieldEntry>& MissingField()
     return entries;
 }
 
-int CheckCriticalFields(const std::vector<CriticalGridRow>& grid, const std::array<int, 21>& projectFlags)
+int CheckCriticalFields(const core::FieldGrid& grid, const std::array<int, 21>& projectFlags)
 {
     bool anyProject = false;
     for (int k = 1; k <= 20; ++k)
@@ -46,10 +47,10 @@ int CheckCriticalFields(const std::vector<CriticalGridRow>& grid, const std::arr
                               ui::Buttons::OK, ui::Icon::Critical, "Critical Fields Missing");
         return kNoProjectAssociation;
     }
-    // The first grid row of each item number.
+    // The first grid row of each item number (read as a 16-bit number, as the grid holds it).
     QHash<int, int> rowOfItem;
-    for (int r = int(grid.size()) - 1; r >= 0; --r)
-        rowOfItem.insert(grid[r].itemNumber, r);
+    for (int r = grid.rows() - 1; r >= 1; --r)
+        rowOfItem.insert(int(qint16(grid.text(r, 2).trimmed().toInt())), r);
 
     auto& conn = mainConnection();
     std::vector<MissingFieldEntry> found(1);
@@ -62,7 +63,7 @@ int CheckCriticalFields(const std::vector<CriticalGridRow>& grid, const std::arr
         for (; !rs.eof(); rs.moveNext()) {
             const int fieldId = int(rs.integer("FIELDID"));
             const auto it = rowOfItem.constFind(fieldId);
-            if (it != rowOfItem.constEnd() && grid[*it].value.isEmpty())
+            if (it != rowOfItem.constEnd() && grid.text(*it, 1).isEmpty())
                 found.push_back({fieldId, k});
         }
     }

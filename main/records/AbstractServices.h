@@ -6,6 +6,9 @@
 #include <functional>
 #include <vector>
 
+namespace quendle::core {
+class FieldGrid;
+}
 namespace quendle::dataobjects {
 class NAACCRInfo;
 }
@@ -21,11 +24,6 @@ std::int64_t IsCaseIDGenerated(std::int64_t projectId);
 
 // ---- Critical fields of projects ----
 
-// One field row of an abstract grid as the check reads it: the shown value and the item number.
-struct CriticalGridRow {
-    QString value;
-    int itemNumber = 0;
-};
 struct MissingFieldEntry {
     int fieldId = 0;
     int projectId = 0;
@@ -33,12 +31,12 @@ struct MissingFieldEntry {
 // Entries 1..count of the last check (index 0 unused, as the missing-fields window reads them).
 std::vector<MissingFieldEntry>& MissingField();
 
-// Checks the abstract's grid against the critical-field lists of its projects (flags 1..20,
+// Checks the abstract's field grid (rows 1.. ; column 1 the shown value, column 2 the item number) against the critical-field lists of its projects (flags 1..20,
 // -1 member; every project is examined). 999 after "A project association is required ..." when
 // the abstract is in no project; else the number of critical fields found empty (a field shown
 // with any text, blanks included, is present; a field the grid does not show is not counted).
 inline constexpr int kNoProjectAssociation = 999;
-int CheckCriticalFields(const std::vector<CriticalGridRow>& grid, const std::array<int, 21>& projectFlags);
+int CheckCriticalFields(const core::FieldGrid& grid, const std::array<int, 21>& projectFlags);
 
 // The selected list of the selection window: title and item number.
 struct CriticalFieldItem {

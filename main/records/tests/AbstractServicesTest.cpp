@@ -1,6 +1,8 @@
 #include "main/records/AbstractServices.h"
 #include "main/records/tests/CaseFixture.h"
 
+#include "main/core/FieldGrid.h"
+
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/error/AppError.h"
 
@@ -44,7 +46,9 @@ TEST_P(AbstractServices, HeldForAndCaseIdGeneration)
 
 TEST_P(AbstractServices, CheckCriticalFields)
 {
-    const std::vector<CriticalGridRow> grid{{"", 390}, {" ", 400}, {"X", 390}, {"", 410}};
+    core::FieldGrid grid("grdFields", 1, 3);
+    for (const auto& [v, item] : std::vector<std::pair<QString, QString>>{{"", "390"}, {" ", "400"}, {"X", "390"}, {"", "410"}})
+        grid.addRow({"Field", v, item});
     // No project: the message and 999.
     EXPECT_EQ(CheckCriticalFields(grid, flags({})), kNoProjectAssociation);
     ASSERT_EQ(prompts->messages().size(), 1u);
@@ -63,7 +67,9 @@ TEST_P(AbstractServices, CheckCriticalFields)
     EXPECT_EQ(CheckCriticalFields(grid, flags({12})), 1);
     EXPECT_EQ(MissingField()[1].fieldId, 410);
     // A critical item the grid does not show is not counted.
-    EXPECT_EQ(CheckCriticalFields({{"", 999}}, flags({1})), 0);
+    core::FieldGrid other("grdFields", 1, 3);
+    other.addRow({"Field", "", "999"});
+    EXPECT_EQ(CheckCriticalFields(other, flags({1})), 0);
 }
 
 TEST_P(AbstractServices, LoadAndSaveCriticalFields)

@@ -29,7 +29,9 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        setup::createMainDatabase(conn(), "admin");
+        // The main database's tables and delivered rows (no administrator password: hashing is slow).
+        setup::applySchema(conn(), "main.sql");
+        setup::applySchema(conn(), "main-rows.sql");
         conn().executeScript(conn().dialect().expandSchema(
             "CREATE TABLE PATIENTS (PatientID BIGINT PRIMARY KEY, NameX VARCHAR(60), LastName VARCHAR(40), "
             "FirstName VARCHAR(40), MiddleName VARCHAR(40), SOUNDEX VARCHAR(4), REMARKS TEXT, DATECREATED VARCHAR(8), "
