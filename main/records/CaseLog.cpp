@@ -46,8 +46,9 @@ QVariant optionalText(const std::optional<QString>& v)
 
 CaseTransaction::CaseTransaction(db::Connection& connection) : m_conn(connection)
 {
-    const bool joined = core::coreState().gblnInTransaction || m_conn.inTransaction();
-    if (joined) {
+    // The flag alone (a caller keeping routines from starting their own transaction, with none
+    // open) gives nothing to join: the work then runs in a transaction of its own, whole or not at all.
+    if (m_conn.inTransaction()) {
         m_savepoint = nextSavepointName();
         m_conn.savepoint(m_savepoint);
     } else {

@@ -21,8 +21,8 @@ QString todayStored();
 // Today as a date value for the date columns of the log tables.
 QDate todayDate();
 
-// A unit of work on the main connection that joins a transaction already open (the caller's,
-// marked by gblnInTransaction or open on the connection) or begins its own. Joined work runs
+// A unit of work on the main connection that joins the transaction open on it (the caller's,
+// which gblnInTransaction marks) or begins its own when none is open. Joined work runs
 // under a savepoint, so a failure undoes exactly this routine's changes and leaves the caller's
 // transaction open and usable; whether the caller then rolls back is its choice. Unless
 // commit() was called, the destructor undoes the work (own: rollback; joined: back to the

@@ -382,6 +382,13 @@ TEST_P(Restructure, ResetTumorSequenceInsideCallersTransaction)
     conn().rollbackTrans();
     core::coreState().gblnInTransaction = false;
     EXPECT_EQ(snapshot(), before);
+
+    // The flag set around the call with no transaction open: the work still runs whole.
+    core::coreState().gblnInTransaction = true;
+    EXPECT_TRUE(ResetTumorSequence(200, "00", "01"));
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_TRUE(core::coreState().gblnInTransaction);
+    EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 2001").toString(), "01");
 }
 
 // ---- ReassignTumorSequence -------------------------------------------------------------------
