@@ -143,7 +143,9 @@ int SeqNumValue(const QString& seq)
 
 // ---------------------------------------------------------------------------------------------
 
-int DeleteTumor(std::int64_t caseId, const QString& tumSeq, long answer)
+namespace {
+// DeleteTumor on the case's tumour with that MedRefID (above 0), else the one with that number.
+int deleteTumor(std::int64_t caseId, std::int64_t knownMedRefId, const QString& tumSeq, long answer)
 {
     const bool toPending = answer == 6;
     try {
@@ -154,7 +156,10 @@ int DeleteTumor(std::int64_t caseId, const QString& tumSeq, long answer)
         core::TickActivity();
         QString where = "PatientID = ?";
         QVariantList params{qint64(caseId)};
-        if (!tumSeq.isEmpty()) {
+        if (knownMedRefId > 0) {
+            where += " AND MedRefID = ?";
+            params << qint64(knownMedRefId);
+        } else if (!tumSeq.isEmpty()) {
             where += " AND SeqNumCentr = ?";
             params << tumSeq;
         }
@@ -182,6 +187,12 @@ int DeleteTumor(std::int64_t caseId, const QString& tumSeq, long answer)
         showCritical("Error occurred while deleting tumor record. \n" + ErrorTail(e.number(), e.description()));
         return 0;
     }
+}
+} // namespace
+
+int DeleteTumor(std::int64_t caseId, const QString& tumSeq, long answer)
+{
+    return deleteTumor(caseId, 0, tumSeq, answer);
 }
 
 bool DeleteCase(std::int64_t caseId, long abstractsAction)
@@ -280,11 +291,12 @@ int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QSt
     try {
         auto& conn = mainConnection();
         core::TickActivity();
-        auto abs = db::Recordset::open(conn, "SELECT PatientID, SeqNumCentr, NameX FROM ABSTRACTS WHERE AbsRefID = ?",
+        auto abs = db::Recordset::open(conn, "SELECT PatientID, MedRefID, SeqNumCentr, NameX FROM ABSTRACTS WHERE AbsRefID = ?",
                                        {qint64(absRefId)});
         if (abs.eof())
             throw AppError(kNoCurrentRecord, "ReassignAbstract", kNoCurrentRecordText);
         const qint64 oldCase = abs.integer("PatientID");
+        const qint64 oldMedRefId = abs.integer("MedRefID");
         const std::optional<QString> oldSeqValue = abs.optionalText("SeqNumCentr");
         const QString oldSeq = oldSeqValue.value_or(QString());
         const QString name = abs.text("NameX");
@@ -333,7 +345,8 @@ int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QSt
                 return fail(0, "");
             result = 1;
         } else if (oldCase != 0 && oldTumorCount > 1 && oldAbstractCount == 1) {
-            if (DeleteTumor(oldCase, oldSeq, 0) != -1)
+            // The old tumour by its MedRefID when known (an abstract without a number names no tumour by it).
+            if (deleteTumor(oldCase, oldMedRefId, oldSeq, 0) != -1)
                 return fail(0, "");
             result = 2;
         }
