@@ -5,6 +5,10 @@
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
 
+#include "platform/dataobjects/LayoutCsv.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <map>
 
@@ -70,17 +74,17 @@ protected:
     std::map<QString, std::int64_t> counters{{"Patients", 100}, {"MedicalSum", 7}};
 };
 
-TEST_P(RecordObjectsTest, GeneratedRecordsComeBackAsTheSameText)
+// Stores generated abstracts through the record objects and reads each back as a record text.
+void roundTrip(RecordObjectFactory& factory, db::Connection& conn, const NAACCRInfo& info)
 {
     testkit::GeneratorOptions options;
     options.patients = 4;
     options.fillAllFields = true;
-    const auto file = testkit::generateRecordFile(*layout, options);
+    const auto file = testkit::generateRecordFile(info, options);
     ASSERT_FALSE(file.records.empty());
-    const NAACCRInfo& info = *layout;
 
-    conn().beginTrans();
-    auto a = factory->GetAbstracts(-1, -1, -1);
+    conn.beginTrans();
+    auto a = factory.GetAbstracts(-1, -1, -1);
     a->SetDisplayValues(false);
     for (const auto& rec : file.records) {
         a->AddNew(rec.values.text(info.IndexOfField("AbsRefID")).toLongLong());
@@ -95,7 +99,7 @@ TEST_P(RecordObjectsTest, GeneratedRecordsComeBackAsTheSameText)
         setProjectFlagsFromRecord(*a, rec.values.projectIds);
         a->Update();
     }
-    conn().commitTrans();
+    conn.commitTrans();
 
     for (const auto& rec : file.records) {
         // Fields that no abstract table holds do not come back.
@@ -103,10 +107,28 @@ TEST_P(RecordObjectsTest, GeneratedRecordsComeBackAsTheSameText)
         for (int i = 1; i <= info.FieldCount(); ++i)
             if (info.IsPositioned(i) && !info.IsTextField(i) && !info.IsAbstractField(i))
                 expected.replace(info.FieldStart(i) - 1, info.FieldLength(i), QString(info.FieldLength(i), ' '));
-        auto back = factory->GetAbstracts(rec.values.text(info.IndexOfField("AbsRefID")).toLongLong(), -1, -1);
+        auto back = factory.GetAbstracts(rec.values.text(info.IndexOfField("AbsRefID")).toLongLong(), -1, -1);
         ASSERT_FALSE(back->IsEOF());
-        EXPECT_EQ(factory->AbstractBuffer(*back), expected);
+        EXPECT_EQ(factory.AbstractBuffer(*back), expected);
     }
+}
+
+TEST_P(RecordObjectsTest, GeneratedRecordsComeBackAsTheSameText)
+{
+    roundTrip(*factory, conn(), *layout);
+}
+
+TEST_P(RecordObjectsTest, GeneratedRecordsOfTheDeliveredLayoutComeBackAsTheSameText)
+{
+    // This file lives in platform/dataobjects/tests/ of the repository.
+    const QString dir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath("../../../data/layout/");
+    auto delivered = std::make_shared<const NAACCRInfo>(
+        NAACCRInfo::load(readLayoutCsv(dir + "layout.csv"), readLayoutSettingsCsv(dir + "layout-settings.csv")));
+    auto other = db().extraDatabase("delivered");
+    auto conn2 = db::Connection::connect(other);
+    createCaseTables(*conn2, *delivered);
+    RecordObjectFactory f(conn2, delivered);
+    roundTrip(f, *conn2, *delivered);
 }
 
 TEST_P(RecordObjectsTest, ACaseSpanningEveryTableLoadsAndSaves)
