@@ -33,6 +33,7 @@ struct KindSchema {
     QHash<QString, int> byName;         // upper-cased name -> column (table 1 first)
     std::vector<int> fieldColumn;       // by dictionary index: column of an own field, else -1
     int projectColumn[NAACCRInfo::ProjectIdCount] = {}; // PROJECT1..20 in table 1, -1 when absent
+    QString selectFrom; // SELECT every column FROM the numbered tables joined on the key
 };
 
 struct RowData {
@@ -145,6 +146,13 @@ std::shared_ptr<KindSchema> buildSchema(db::Connection& conn, const NAACCRInfo& 
         const int c = s->byName.value(QStringLiteral("PROJECT%1").arg(m), -1);
         s->projectColumn[m - 1] = (c >= 0 && s->tableOf[size_t(c)] == 0) ? c : -1;
     }
+    QStringList select;
+    for (int c = 0; c < s->columns.size(); ++c)
+        select << QStringLiteral("t%1.%2").arg(s->tableOf[size_t(c)] + 1).arg(db::checkedIdentifier(s->columns[c]));
+    s->selectFrom = QStringLiteral("SELECT %1 FROM %2 t1").arg(select.join(QStringLiteral(", ")), s->tables[0].name);
+    for (size_t t = 1; t < s->tables.size(); ++t)
+        s->selectFrom +=
+            QStringLiteral(" LEFT JOIN %1 t%2 ON t%2.%3 = t1.%3").arg(s->tables[t].name).arg(t + 1).arg(s->key);
     return s;
 }
 
@@ -234,14 +242,7 @@ const std::vector<RowData>& RecordObject::rows() const { return *m_rows; }
 void RecordObject::load(const QString& where, const QVariantList& params, const Criteria& criteria)
 {
     const KindSchema& s = *m_schema;
-    QStringList select;
-    for (size_t t = 0; t < s.tables.size(); ++t)
-        for (int c = s.tables[t].first; c < s.tables[t].first + s.tables[t].count; ++c)
-            select << QStringLiteral("t%1.%2").arg(t + 1).arg(db::checkedIdentifier(s.columns[c]));
-    QString sql = QStringLiteral("SELECT %1 FROM %2 t1").arg(select.join(QStringLiteral(", ")), s.tables[0].name);
-    for (size_t t = 1; t < s.tables.size(); ++t)
-        sql += QStringLiteral(" LEFT JOIN %1 t%2 ON t%2.%3 = t1.%3").arg(s.tables[t].name).arg(t + 1).arg(s.key);
-
+    QString sql = s.selectFrom;
     QStringList conditions;
     QVariantList bound = params;
     if (!where.isEmpty())

@@ -9,7 +9,8 @@
 //     Abstracts ABSTRACTS + Abstracts_2 + _3     key AbsRefID
 //   A field lives in the table its dictionary row names (PatTable, MedTable, QndAbsTable);
 //   system columns that have no dictionary row (REMARKS, PROJECT1..20, Status2, DATECREATED,
-//   CaseLockedBy, ...) are reached by name, checked against the catalog once per open.
+//   CaseLockedBy, ...) are reached by name, as the catalog lists them. Writing a field of
+//   another kind raises 3265. DisplayValues is true on a new object.
 // - Fields(index) uses the dictionary index (1..FieldCount), so index f means the same field in
 //   NAACCRInfo and in every record object. Fields(name) compares names without regard to case.
 //   A name that is neither a field nor a column of the kind's tables, or an index outside
