@@ -9,8 +9,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <map>
+#include <sqlite3.h>
 
 using namespace quendle;
 using namespace quendle::dataobjects;
@@ -311,6 +313,61 @@ TEST_P(RecordObjectsTest, ConsolidatedBufferTakesPatientAndTumourFields)
     const int name = layout->IndexOfField("LastName");
     EXPECT_EQ(text.mid(layout->FieldStart(dx) - 1, 8), "02152001");
     EXPECT_EQ(text.mid(layout->FieldStart(name) - 1, 5), "Marsh");
+}
+
+// Counts the statements an SQLite connection runs, by their first word.
+class StatementCounter {
+public:
+    explicit StatementCounter(db::Connection& c)
+    {
+        const QVariant v = c.database().driver()->handle();
+        m_handle = *static_cast<sqlite3* const*>(v.constData());
+        sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StatementCounter::trace, this);
+    }
+    ~StatementCounter() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
+    int count(const QString& verb) const { return m_counts.value(verb); }
+
+private:
+    static int trace(unsigned, void* self, void*, void* sql)
+    {
+        const QString text = QString::fromUtf8(static_cast<const char*>(sql)).trimmed();
+        static_cast<StatementCounter*>(self)->m_counts[text.section(' ', 0, 0).toUpper()]++;
+        return 0;
+    }
+    sqlite3* m_handle = nullptr;
+    QHash<QString, int> m_counts;
+};
+
+TEST_P(RecordObjectsTest, ACaseCostsOneSelectPerKindAndOneStatementPerChangedRowAndTable)
+{
+    if (engine() != db::Engine::SQLite)
+        GTEST_SKIP() << "statements are counted through SQLite's trace";
+    makeCase(3);
+    factory->GetPatient(1); // the catalog is read once, before counting
+    factory->GetTumors(1, -1);
+    factory->GetAbstracts(1, -1, -1);
+
+    StatementCounter counter(conn());
+    conn().beginTrans();
+    auto p = factory->GetPatient(3);
+    auto t = factory->GetTumors(-1, 3);
+    auto a = factory->GetAbstracts(-1, 3, -1);
+    EXPECT_EQ(counter.count("SELECT"), 3);
+    p->SetDisplayValues(false);
+    p->SetField("LastName", QString("Reed"));
+    p->SetField("SOCSEC", QString("123456789"));
+    p->Update(); // PATIENTS only
+    for (t->MoveFirst(); !t->IsEOF(); t->MoveNext()) {
+        t->SetField("PSite", QString("C619"));
+        t->SetField("Laterality", QString("0")); // MEDICALSUM and MEDICALSUM_2
+        t->Update();
+    }
+    for (a->MoveFirst(); !a->IsEOF(); a->MoveNext())
+        a->Update(); // unchanged: nothing written
+    conn().commitTrans();
+    EXPECT_EQ(counter.count("UPDATE"), 1 + 3 * 2);
+    EXPECT_EQ(counter.count("INSERT"), 0);
+    EXPECT_EQ(counter.count("SELECT"), 3);
 }
 
 QUENDLE_DB_TEST(RecordObjectsTest);
