@@ -1,8 +1,5 @@
 #include "main/records/CaseRecords.h"
 
-// Built once the record objects are in place.
-#if __has_include("platform/dataobjects/CaseSchema.h")
-
 #include "main/core/Connections.h"
 #include "main/core/CoreState.h"
 #include "main/core/DateHelpers.h"
@@ -465,5 +462,3 @@ QString HighestSeqNum(Tumor& tumors, const QString& /*low*/, const QString& high
 }
 
 } // namespace quendle::records
-
-#endif

@@ -1,8 +1,5 @@
 #include "main/records/CaseRecords.h"
 
-// Built once the record objects are in place.
-#if __has_include("platform/dataobjects/CaseSchema.h")
-
 #include "main/core/CoreState.h"
 #include "main/core/ErrorReporter.h"
 #include "main/core/FieldGrid.h"
@@ -351,5 +348,3 @@ TEST_P(CaseRecordsTest, SequenceNumbersOfATumourSet)
 QUENDLE_DB_TEST(CaseRecordsTest);
 
 } // namespace
-
-#endif
