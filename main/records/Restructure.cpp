@@ -10,6 +10,8 @@
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 namespace quendle::records {
@@ -44,6 +46,48 @@ QStringList continuationTables(db::Connection& conn, const QString& base)
         found << name;
     }
     return found;
+}
+
+// Sets columns of the case rows whose keys keySelect gives, in whichever numbered table of the
+// kind each column lives (the layout may place an item in ABSTRACTS_3 or MEDICALSUM_2); a
+// numbered table without a row for a key gets one first, as the record objects do.
+void setCaseColumns(db::Connection& conn, const QString& base, const QString& key, const QString& keySelect,
+                    const QVariantList& keyParams, const QList<QPair<QString, QVariant>>& values)
+{
+    QStringList tables{base};
+    tables += continuationTables(conn, base);
+    QList<QStringList> columnsOf;
+    for (const QString& t : tables) {
+        QStringList upper;
+        for (const QString& c : conn.columns(t))
+            upper << c.toUpper();
+        columnsOf << upper;
+    }
+    for (int k = 0; k < tables.size(); ++k) {
+        QStringList sets;
+        QVariantList params;
+        for (const auto& [column, v] : values) {
+            int home = -1;
+            for (int j = 0; j < tables.size() && home < 0; ++j)
+                if (columnsOf[j].contains(column.toUpper()))
+                    home = j;
+            if (home < 0)
+                throw AppError(3265, "Quendle",
+                               "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+            if (home == k) {
+                sets << column + " = ?";
+                params << v;
+            }
+        }
+        if (sets.isEmpty())
+            continue;
+        if (k > 0)
+            conn.execute("INSERT INTO " + tables[k] + " (" + key + ") SELECT " + key + " FROM " + base + " WHERE " + key +
+                             " IN (" + keySelect + ") AND " + key + " NOT IN (SELECT " + key + " FROM " + tables[k] + ")",
+                         keyParams);
+        conn.execute("UPDATE " + tables[k] + " SET " + sets.join(", ") + " WHERE " + key + " IN (" + keySelect + ")",
+                     params + keyParams);
+    }
 }
 
 QVariantList projectFlags(const db::Recordset& rs)
@@ -334,10 +378,14 @@ int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QSt
 
         const QString today = todayStored();
         core::TickActivity();
-        conn.execute("UPDATE ABSTRACTS SET PatientID = ?, SeqNumCentr = ?, MedRefID = ?, Status1 = 103, "
-                     "StatusDate1 = ?, DateFacUpdated = ? WHERE AbsRefID = ?",
-                     {qint64(targetCaseId), db::textValue(targetTumSeq), targetMedRefId, today, today,
-                      qint64(absRefId)});
+        setCaseColumns(conn, "ABSTRACTS", "AbsRefID", "SELECT AbsRefID FROM ABSTRACTS WHERE AbsRefID = ?",
+                       {qint64(absRefId)},
+                       {{"PatientID", qint64(targetCaseId)},
+                        {"SeqNumCentr", db::textValue(targetTumSeq)},
+                        {"MedRefID", targetMedRefId},
+                        {"Status1", 103},
+                        {"StatusDate1", today},
+                        {"DateFacUpdated", today}});
 
         int result = 3;
         if (oldCase != 0 && oldTumorCount == 1 && oldAbstractCount == 1) {
@@ -513,12 +561,19 @@ long ReassignTumorSequence(std::int64_t targetCaseId, const QString& newSeq, std
         CaseTransaction tx(conn);
         const QString today = todayStored();
         core::TickActivity();
-        conn.execute("UPDATE ABSTRACTS SET PatientID = ?, SeqNumCentr = ?, Status1 = 102, Status2 = 0, StatusDate1 = ?, "
-                     "StatusDate2 = ?, DateFacUpdated = ? WHERE MedRefID = ?",
-                     {qint64(targetCaseId), db::textValue(newSeq), today, today, today, medRefId});
-        conn.execute("UPDATE MEDICALSUM SET PatientID = ?, SeqNumCentr = ?, DateCreated = ?, DateTumUpdated = ? "
-                     "WHERE MedRefID = ?",
-                     {qint64(targetCaseId), db::textValue(newSeq), today, today, medRefId});
+        setCaseColumns(conn, "ABSTRACTS", "AbsRefID", "SELECT AbsRefID FROM ABSTRACTS WHERE MedRefID = ?", {medRefId},
+                       {{"PatientID", qint64(targetCaseId)},
+                        {"SeqNumCentr", db::textValue(newSeq)},
+                        {"Status1", 102},
+                        {"Status2", 0},
+                        {"StatusDate1", today},
+                        {"StatusDate2", today},
+                        {"DateFacUpdated", today}});
+        setCaseColumns(conn, "MEDICALSUM", "MedRefID", "SELECT MedRefID FROM MEDICALSUM WHERE MedRefID = ?", {medRefId},
+                       {{"PatientID", qint64(targetCaseId)},
+                        {"SeqNumCentr", db::textValue(newSeq)},
+                        {"DateCreated", today},
+                        {"DateTumUpdated", today}});
 
         // The source case goes only when nothing of it is left: no tumour and no abstract.
         core::TickActivity();

@@ -4,6 +4,7 @@
 
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
+#include "setup/lib/DeliveredData.h"
 
 using namespace quendle;
 using namespace quendle::records;
@@ -517,5 +518,69 @@ TEST_P(Restructure, CheckExistingTumorFailureIsDistinctAndRollsBack)
 }
 
 QUENDLE_DB_TEST(Restructure);
+
+} // namespace
+
+namespace {
+
+// The routines on the case tables the setup step makes from the delivered layout.
+class DeliveredTables : public db::testkit::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        setup::applySchema(conn(), "main.sql");
+        setup::applySchema(conn(), "main-rows.sql");
+        setup::createDeliveredCaseTables(conn(), setup::deliveredDataFolder());
+        core::resetCoreState();
+        core::coreState().gconMain = sharedConn();
+        core::coreState().gstrUserID = "AB ";
+        core::DataServices().setMainConnection(sharedConn());
+        prompts = std::make_shared<ui::ScriptedPrompter>();
+        ui::setPrompter(prompts);
+    }
+    void TearDown() override
+    {
+        ui::setPrompter(nullptr);
+        core::resetCoreState();
+        DbTest::TearDown();
+    }
+    void addCase(qint64 patientId, const QStringList& seqs)
+    {
+        conn().execute("INSERT INTO PATIENTS (PatientID, NameX, Project3) VALUES (?, 'A,B,', -1)", {patientId});
+        for (int k = 0; k < seqs.size(); ++k) {
+            const qint64 med = patientId * 10 + k;
+            conn().execute("INSERT INTO MEDICALSUM (MedRefID, PatientID, SeqNumCentr) VALUES (?, ?, ?)",
+                           {med, patientId, seqs[k]});
+            conn().execute("INSERT INTO ABSTRACTS (AbsRefID, PatientID, MedRefID, SeqNumCentr, Status1, Status2, "
+                           "RepHosp) VALUES (?, ?, ?, ?, 103, 0, '1')",
+                           {med * 10, patientId, med, seqs[k]});
+        }
+    }
+    std::shared_ptr<ui::ScriptedPrompter> prompts;
+};
+
+TEST_P(DeliveredTables, EveryRoutineFindsItsColumns)
+{
+    addCase(1, {"00", "61"});
+    addCase(2, {"01", "02"});
+    addCase(3, {"05"});
+    EXPECT_TRUE(ResetTumorSequence(1, "00", "01"));
+    EXPECT_EQ(CheckExistingTumor(1, "01", true), 1);
+    EXPECT_EQ(ReassignTumorSequence(1, "03", 3, "05"), -1);
+    EXPECT_EQ(ReassignAbstract(200, 1, "03"), 2); // the only abstract of tumour 01 of case 2
+    // Items the layout keeps in the numbered tables land there.
+    EXPECT_EQ(conn().scalar("SELECT DateFacUpdated FROM ABSTRACTS_3 WHERE AbsRefID = 200").toString(), todayStored());
+    EXPECT_EQ(conn().scalar("SELECT DateTumUpdated FROM MEDICALSUM_2 WHERE MedRefID = 30").toString(), todayStored());
+    EXPECT_TRUE(DetachAbstract(100, 2));
+    EXPECT_TRUE(TransferToPending(100));
+    EXPECT_EQ(DeleteTumor(1, "61", 6), -1);
+    EXPECT_TRUE(DeleteCase(2, 7));
+    for (const auto& m : prompts->messages())
+        ADD_FAILURE() << m.text().toStdString();
+    EXPECT_EQ(conn().count("SELECT * FROM REKEYLOG"), 7);
+}
+
+QUENDLE_DB_TEST(DeliveredTables);
 
 } // namespace
