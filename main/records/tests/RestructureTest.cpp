@@ -223,6 +223,25 @@ TEST_P(Restructure, DeleteCaseRefusalsAndFailures)
     EXPECT_FALSE(ui::IsHourglassShown());
 }
 
+TEST_P(Restructure, DeleteCaseInsideCallersTransactionAndWithOneTumourTable)
+{
+    const QString before = snapshot();
+    conn().beginTrans();
+    core::coreState().gblnInTransaction = true;
+    EXPECT_TRUE(DeleteCase(100, 6));
+    EXPECT_TRUE(conn().inTransaction()); // nothing committed here
+    conn().rollbackTrans();
+    core::coreState().gblnInTransaction = false;
+    EXPECT_EQ(snapshot(), before);
+
+    // A layout with MEDICALSUM alone.
+    conn().execute("DROP TABLE MEDICALSUM_2");
+    conn().execute("DROP TABLE MEDICALSUM_3");
+    EXPECT_TRUE(DeleteCase(200, 7));
+    EXPECT_EQ(count("SELECT * FROM MEDICALSUM WHERE PatientID = 200"), 0);
+    EXPECT_EQ(rekeyText(1), "200, ROE,RICHARD, is deleted.  Projects Assigned: .  All associated abstracts are voided.");
+}
+
 // ---- DetachAbstract / TransferToPending ------------------------------------------------------
 
 TEST_P(Restructure, DetachAbstractVoidsOrReturnsToPendingAndLogs)
