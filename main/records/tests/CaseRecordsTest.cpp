@@ -177,6 +177,31 @@ TEST_P(CaseRecordsTest, AddingADuplicateTumourIsRefused)
     EXPECT_EQ(a->Fields("MedRefID"), FieldValue("502"));
 }
 
+TEST_P(CaseRecordsTest, AddPatientFailuresAndANullLastName)
+{
+    makeCase();
+    auto a = factory->GetAbstracts(7001, -1, -1);
+    auto p = factory->GetPatient(-1);
+    a->SetDisplayValues(true);
+    p->SetDisplayValues(true);
+    // The key is taken: five attempts, then the failure goes on with the routine's name.
+    try {
+        AddPatient(55, *a, *p, *layout);
+        FAIL() << "no failure";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.source().endsWith(", AddPatient")) << e.source().toStdString();
+    }
+    EXPECT_TRUE(a->DisplayValues());
+    EXPECT_TRUE(p->DisplayValues());
+
+    // A null last name gives the code of an empty name instead of a failure.
+    a->SetField("LastName", FieldValue());
+    AddPatient(56, *a, *p, *layout);
+    p->SetDisplayValues(false);
+    EXPECT_EQ(p->Fields("LastName"), FieldValue(""));
+    EXPECT_TRUE(p->Fields("SOUNDEX").has_value());
+}
+
 TEST_P(CaseRecordsTest, SavePatientChangesWritesAuditRowsWithTheSave)
 {
     makeCase();
