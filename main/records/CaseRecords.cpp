@@ -294,7 +294,7 @@ bool SaveAbstractChanges(Abstracts& abs, const core::FieldGrid& grid, bool& text
         report(" Saving Abstract ...", 0);
         CaseTransaction tx(conn);
         abs.SetDisplayValues(true);
-        applyGridChanges(abs, grid, layout, "A", keyDigits(abs.Fields("ABSREFID")), abs.Fields("SEQNUMCENTR").value_or(""),
+        applyGridChanges(abs, grid, layout, "A", keyDigits(abs.Fields("ABSREFID")), abs.Fields("SEQNUMCENTR"),
                          true, progress, lastField);
         if (textChanged) {
             abs.SetField("REMARKS", remarks.size() > layout.TextFieldCount() ? core::TrimBlanks(remarks) : QString(""));

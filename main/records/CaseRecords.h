@@ -36,7 +36,8 @@ void AddTumor(std::int64_t medRefId, dataobjects::Abstracts& abstracts, dataobje
 
 // The savers read a record's field grid: rows 1..rows-1, column 1 the value text, column 3 the
 // dictionary index, column 4 the changed mark ("1" once edited).
-// The main window's status text and flood bar (percent -1 hides the bar).
+// The main window's status text and flood bar: an empty status keeps the text shown, percent -1
+// hides the bar.
 using SaveProgress = std::function<void(const QString& status, int percent)>;
 
 // Writes the changed rows into the abstract with one ICULOG row each ("A"), takes over the
