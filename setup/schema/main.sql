@@ -43,3 +43,41 @@ CREATE TABLE LOCKMANAGER (
     LOCKSTATUS VARCHAR(1),
     LOCKTIME @TIMESTAMP@
 );
+
+-- Field-level audit: one row per changed field of a patient (P), tumour summary (M) or
+-- abstract (A). Rows are only added.
+CREATE TABLE ICULOG (
+    ZURLogID BIGINT NOT NULL PRIMARY KEY,
+    CaseID VARCHAR(20),
+    SEQTUM VARCHAR(10),
+    UserID VARCHAR(3),
+    DateModified DATE,
+    DBTABLE VARCHAR(1),
+    fieldname VARCHAR(50),
+    OldValue TEXT,
+    NewValue TEXT
+);
+CREATE INDEX ICULOG_CaseID ON ICULOG (CaseID, DBTABLE);
+
+-- Structural changes of cases: one row per action. TumSeq is text: it holds "01" from the
+-- restructuring routines and 1 from the shared logger. Rows are only added.
+CREATE TABLE REKEYLOG (
+    RekeyID BIGINT NOT NULL PRIMARY KEY,
+    CaseID BIGINT,
+    ActionCode SMALLINT,
+    ActionDescription TEXT,
+    TumSeq VARCHAR(10),
+    medrefid BIGINT DEFAULT 0,
+    AbstractID BIGINT DEFAULT 0,
+    UserID VARCHAR(3),
+    ActionDate DATE
+);
+CREATE INDEX REKEYLOG_CaseID ON REKEYLOG (CaseID);
+CREATE INDEX REKEYLOG_AbstractID ON REKEYLOG (AbstractID);
+
+-- Critical fields of projects: one row per project and NAACCR item number.
+CREATE TABLE CRITICALFIELDS (
+    PROJECTID INTEGER NOT NULL,
+    FIELDID INTEGER NOT NULL
+);
+CREATE INDEX CRITICALFIELDS_PROJECTID ON CRITICALFIELDS (PROJECTID);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace quendle::core {
+class FieldGrid;
+}
+namespace quendle::dataobjects {
+class NAACCRInfo;
+}
+
+namespace quendle::records {
+
+// Stores for whom a pending abstract is held (empty: nobody). An AbsRefID without a row
+// changes nothing.
+void SetHeldFor(std::int64_t absRefId, const QString& heldFor);
+
+// The project's CaseIDGenerated flag as a whole number; 0 when the project has no row.
+std::int64_t IsCaseIDGenerated(std::int64_t projectId);
+
+// ---- Critical fields of projects ----
+
+struct MissingFieldEntry {
+    int fieldId = 0;
+    int projectId = 0;
+};
+// Entries 1..count of the last check (index 0 unused, as the missing-fields window reads them).
+std::vector<MissingFieldEntry>& MissingField();
+
+// Checks the abstract's field grid (rows 1.. ; column 1 the shown value, column 2 the item number) against the critical-field lists of its projects (flags 1..20,
+// -1 member; every project is examined). 999 after "A project association is required ..." when
+// the abstract is in no project; else the number of critical fields found empty (a field shown
+// with any text, blanks included, is present; a field the grid does not show is not counted).
+inline constexpr int kNoProjectAssociation = 999;
+int CheckCriticalFields(const core::FieldGrid& grid, const std::array<int, 21>& projectFlags);
+
+// The selected list of the selection window: title and item number.
+struct CriticalFieldItem {
+    QString title;
+    int fieldId = 0;
+};
+// The project's critical fields in the table's order, titled from the layout ("Item n" for an
+// item the layout does not carry).
+std::vector<CriticalFieldItem> LoadCriticalFields(std::int64_t projectId, const dataobjects::NAACCRInfo& layout);
+
+// Replaces the project's rows by the list, under the table-group lock "CRF" and in one
+// transaction; the lock is released on every path. False, with nothing changed and nothing
+// shown, when the lock is refused. status receives the status texts and the percentage
+// (-1: hide the bar). A database failure is thrown after the rows are restored.
+using CriticalStatus = std::function<void(const QString& status, int percent)>;
+bool SaveCriticalFields(std::int64_t projectId, const std::vector<int>& fieldIds, const CriticalStatus& status = {});
+
+} // namespace quendle::records

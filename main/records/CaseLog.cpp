@@ -1,0 +1,189 @@
+#include "main/records/CaseLog.h"
+
+#include "main/core/CoreState.h"
+#include "main/core/NextId.h"
+#include "main/core/Rights.h"
+#include "main/core/Today.h"
+#include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/Prompter.h"
+
+#include <QStringList>
+#include <atomic>
+
+namespace quendle::records {
+
+db::Connection& mainConnection()
+{
+    auto& conn = core::coreState().gconMain;
+    if (!conn)
+        throw AppError(91, "Quendle", "Object variable or With block variable not set");
+    return *conn;
+}
+
+QString todayStored()
+{
+    return core::Today().toString("yyyyMMdd");
+}
+
+QDate todayDate()
+{
+    return core::Today();
+}
+
+namespace {
+QString nextSavepointName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("quendle_case_%1").arg(++counter);
+}
+
+QVariant optionalText(const std::optional<QString>& v)
+{
+    return v ? db::textValue(*v) : QVariant();
+}
+} // namespace
+
+CaseTransaction::CaseTransaction(db::Connection& connection) : m_conn(connection)
+{
+    // The flag alone (a caller keeping routines from starting their own transaction, with none
+    // open) gives nothing to join: the work then runs in a transaction of its own, whole or not at all.
+    if (m_conn.inTransaction()) {
+        m_savepoint = nextSavepointName();
+        m_conn.savepoint(m_savepoint);
+    } else {
+        m_conn.beginTrans();
+        m_own = true;
+    }
+}
+
+CaseTransaction::~CaseTransaction()
+{
+    if (!m_done) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void CaseTransaction::commit()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (m_own)
+        m_conn.commitTrans();
+    else
+        m_conn.releaseSavepoint(m_savepoint);
+}
+
+void CaseTransaction::rollback()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (m_own) {
+        if (m_conn.inTransaction())
+            m_conn.rollbackTrans();
+    } else if (m_conn.inTransaction()) {
+        m_conn.rollbackToSavepoint(m_savepoint);
+        m_conn.releaseSavepoint(m_savepoint);
+    }
+}
+
+std::int64_t TakeLogKey(const QString& counterName)
+{
+    core::NextIdHooks hooks;
+    hooks.ask = [](const QString& text, const QString& title) {
+        return ui::prompter().msgBox(text, ui::Buttons::YesNo, ui::Icon::Question, title) == ui::Answer::Yes;
+    };
+    const qint64 key = core::GetNextBaseID(counterName, hooks);
+    if (key <= 0)
+        throw AppError(kCounterRefused, "TakeLogKey",
+                       "No key could be taken from counter " + counterName + "; nothing was saved.");
+    return key;
+}
+
+std::int64_t WriteRekeyRow(const RekeyRow& row)
+{
+    auto& conn = mainConnection();
+    const std::int64_t key = TakeLogKey("RekeyLog");
+    core::TickActivity();
+    conn.execute("INSERT INTO REKEYLOG (RekeyID, CaseID, ActionCode, ActionDescription, TumSeq, medrefid, "
+                 "AbstractID, UserID, ActionDate) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 {qint64(key), qint64(row.caseId), row.actionCode, db::textValue(row.description),
+                  db::textValue(row.tumSeq), qint64(row.medRefId), qint64(row.abstractId),
+                  db::textValue(core::coreState().gstrUserID), todayDate()});
+    return key;
+}
+
+long RekeyLog(int actionCode, std::int64_t caseId, int tumSeq, std::int64_t abstractId, std::int64_t medRefId,
+              const QString& actionDescription)
+{
+    try {
+        WriteRekeyRow({caseId, actionCode, actionDescription, QString::number(tumSeq), medRefId, abstractId});
+        return 0;
+    } catch (const AppError& e) {
+        if (e.number() == kCounterRefused)
+            return -1;
+        ui::prompter().msgBox("Error occurred in RekeyLog function. \n" + e.description() + "(" +
+                                  QString::number(e.number()) + ")",
+                              ui::Buttons::OK, ui::Icon::Critical, "Quendle");
+        return -1;
+    }
+}
+
+std::int64_t WriteAuditRow(const AuditRow& row)
+{
+    auto& conn = mainConnection();
+    const std::int64_t key = TakeLogKey("ZURLog");
+    conn.execute("INSERT INTO ICULOG (ZURLogID, CaseID, SEQTUM, UserID, DateModified, DBTABLE, fieldname, "
+                 "OldValue, NewValue) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 {qint64(key), db::textValue(row.caseId), optionalText(row.seqTum),
+                  db::textValue(core::coreState().gstrUserID), todayDate(), db::textValue(row.dbTable),
+                  db::textValue(row.fieldName.trimmed()), optionalText(row.oldValue), optionalText(row.newValue)});
+    return key;
+}
+
+std::int64_t AddLog(const QString& dbTable, std::int64_t caseId, const QString& seqTum, const QString& fieldName,
+                    const std::optional<QString>& oldValue, const QString& newValue)
+{
+    try {
+        core::TickActivity();
+        return WriteAuditRow({dbTable, QString::number(caseId), seqTum.isNull() ? QString("") : seqTum, fieldName,
+                              oldValue, newValue});
+    } catch (const AppError& e) {
+        if (e.number() != kCounterRefused)
+            ui::prompter().msgBox("Error occurred in AddLog.\n" + e.description() + "(" +
+                                      QString::number(e.number()) + ")",
+                                  ui::Buttons::OK, ui::Icon::Critical, "Quendle");
+        return -1;
+    }
+}
+
+QString ProjectListText(const QVariantList& flags)
+{
+    QString list;
+    for (int n = 1; n <= flags.size(); ++n) {
+        const QVariant& v = flags.at(n - 1);
+        if (!v.isNull() && v.toLongLong() == -1)
+            list += "[" + QString::number(n) + "]";
+    }
+    return list;
+}
+
+QString ProjectColumns()
+{
+    QStringList cols;
+    for (int n = 1; n <= 20; ++n)
+        cols << "Project" + QString::number(n);
+    return cols.join(", ");
+}
+
+QString ErrorTail(int number, const QString& description)
+{
+    return "Error: " + description + "(" + QString::number(number) + ")";
+}
+
+} // namespace quendle::records

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <optional>
+
+namespace quendle::db {
+class Connection;
+}
+
+namespace quendle::records {
+
+// The main connection (gconMain); throws AppError 91 when none is set.
+db::Connection& mainConnection();
+
+// Today's date in the stored form yyyymmdd, built from the date itself (not from a locale's
+// short date text).
+QString todayStored();
+// Today as a date value for the date columns of the log tables.
+QDate todayDate();
+
+// A unit of work on the main connection that joins the transaction open on it (the caller's,
+// which gblnInTransaction marks) or begins its own when none is open. Joined work runs
+// under a savepoint, so a failure undoes exactly this routine's changes and leaves the caller's
+// transaction open and usable; whether the caller then rolls back is its choice. Unless
+// commit() was called, the destructor undoes the work (own: rollback; joined: back to the
+// savepoint). The main connection is never closed or reopened.
+class CaseTransaction {
+public:
+    explicit CaseTransaction(db::Connection& connection);
+    ~CaseTransaction();
+    CaseTransaction(const CaseTransaction&) = delete;
+    CaseTransaction& operator=(const CaseTransaction&) = delete;
+
+    bool ownsTransaction() const { return m_own; }
+    void commit();
+    // Undoes the work now (the destructor then does nothing).
+    void rollback();
+
+private:
+    db::Connection& m_conn;
+    bool m_own = false;
+    bool m_done = false;
+    QString m_savepoint;
+};
+
+// The next value of a log counter of BaseIDs ("ZURLog", "RekeyLog"), asking the user through
+// the prompter when the counter stays locked. A value of 0 or less (no counter row, or the
+// user gave up) is thrown as AppError kCounterRefused: no log row may be stored without a key.
+inline constexpr int kCounterRefused = 1011;
+std::int64_t TakeLogKey(const QString& counterName);
+
+// One REKEYLOG row. TumSeq is text ("01", or "1" from RekeyLog); AbstractID and MedRefID are
+// written as given (0 for "none").
+struct RekeyRow {
+    std::int64_t caseId = 0;
+    int actionCode = 0;
+    QString description;
+    QString tumSeq;
+    std::int64_t medRefId = 0;
+    std::int64_t abstractId = 0;
+};
+// Writes the row with a key from "RekeyLog" on the main connection (in whatever transaction is
+// open) and returns the key. Throws AppError on failure, kCounterRefused for a refused key.
+std::int64_t WriteRekeyRow(const RekeyRow& row);
+
+// The shared structural logger: 0 when the row was written, -1 when not. A refused counter
+// returns -1 silently (the counter has asked already); any other failure shows "Error occurred
+// in RekeyLog function. " with the error and returns -1. No transaction of its own.
+long RekeyLog(int actionCode, std::int64_t caseId, int tumSeq, std::int64_t abstractId, std::int64_t medRefId,
+              const QString& actionDescription);
+
+// One ICULOG row.
+struct AuditRow {
+    QString dbTable; // "P", "M" or "A"
+    QString caseId;  // the record's key as digits
+    std::optional<QString> seqTum; // not set: Null
+    QString fieldName;
+    std::optional<QString> oldValue; // Null stays Null
+    std::optional<QString> newValue;
+};
+// Writes the row with a key from "ZURLog" and returns the key; throws as WriteRekeyRow.
+std::int64_t WriteAuditRow(const AuditRow& row);
+
+// MedSum.AddLog of the consolidation review: the ZURLogID written, or -1 when no row was
+// written (a refused counter silently; any other failure after "Error occurred in AddLog.").
+std::int64_t AddLog(const QString& dbTable, std::int64_t caseId, const QString& seqTum, const QString& fieldName,
+                    const std::optional<QString>& oldValue, const QString& newValue);
+
+// "[n]" for each project n (1-based position in flags) whose flag holds -1, in order, joined
+// without separators: [2][7]. Empty when no flag is set.
+QString ProjectListText(const QVariantList& flags);
+// "Project1, Project2, ..., Project20" for a SELECT.
+QString ProjectColumns();
+
+// "Error: description(number)" as the routines' error boxes end.
+QString ErrorTail(int number, const QString& description);
+
+} // namespace quendle::records

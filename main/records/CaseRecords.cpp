@@ -1,0 +1,464 @@
+#include "main/records/CaseRecords.h"
+
+#include "main/core/Connections.h"
+#include "main/core/CoreState.h"
+#include "main/core/DateHelpers.h"
+#include "main/core/ErrorReporter.h"
+#include "main/core/FieldGrid.h"
+#include "main/core/FieldHelpers.h"
+#include "main/core/Rights.h"
+#include "main/linkage/SorvaldLibrary.h"
+#include "main/records/CaseLog.h"
+#include "platform/dataobjects/NAACCRInfo.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/Prompter.h"
+
+#include <QCoreApplication>
+#include <cmath>
+
+namespace quendle::records {
+
+using dataobjects::Abstracts;
+using dataobjects::FieldValue;
+using dataobjects::NAACCRInfo;
+using dataobjects::Patient;
+using dataobjects::RecordObject;
+using dataobjects::Tumor;
+
+namespace {
+
+constexpr int kAttempts = 5;
+
+// Passes a failure on with the routine's name added to its source.
+[[noreturn]] void passOn(const AppError& e, const QString& routine)
+{
+    throw AppError(e.number(), e.source() + ", " + routine, e.description(), e.helpFile(), e.helpContext());
+}
+
+// Puts an object's display switch back on every way out.
+class DisplaySwitch {
+public:
+    explicit DisplaySwitch(RecordObject& o) : m_o(o), m_old(o.DisplayValues()) {}
+    ~DisplaySwitch() { m_o.SetDisplayValues(m_old); }
+
+private:
+    RecordObject& m_o;
+    bool m_old;
+};
+
+QString text(const FieldValue& v)
+{
+    return v.value_or(QString(""));
+}
+
+QString trimmed(const FieldValue& v)
+{
+    return core::TrimBlanks(text(v));
+}
+
+// LASTNAME,FIRSTNAME,M — a Null part counts as empty.
+QString nameKey(const RecordObject& o)
+{
+    return trimmed(o.Fields("LASTNAME")) + "," + trimmed(o.Fields("FIRSTNAME")) + "," +
+           trimmed(o.Fields("MIDDLENAME")).left(1);
+}
+
+// Starts a new row, up to five attempts with a pause between.
+void addNewWithRetries(RecordObject& o, std::int64_t key)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            o.AddNew(key);
+            return;
+        } catch (const AppError&) {
+            if (attempt >= kAttempts)
+                throw;
+            int pause = 500;
+            core::BusyWait(pause);
+        }
+    }
+}
+
+// Saves the current row, up to five attempts; each attempt under its own savepoint so that a
+// refused write leaves the surrounding transaction usable for the next one.
+void updateWithRetries(RecordObject& o, db::Connection& conn)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            CaseTransaction step(conn);
+            o.Update();
+            step.commit();
+            return;
+        } catch (const AppError&) {
+            if (attempt >= kAttempts)
+                throw;
+            int pause = 500;
+            core::BusyWait(pause);
+        }
+    }
+}
+
+void copyProjectFlags(const RecordObject& from, RecordObject& to)
+{
+    for (int n = 1; n <= 5; ++n) {
+        const QString name = "PROJECT" + QString::number(n);
+        to.SetField(name, from.Fields(name));
+    }
+}
+
+bool isNumber(const QString& s, double* value)
+{
+    bool ok = false;
+    const double v = s.trimmed().toDouble(&ok);
+    if (ok && value)
+        *value = v;
+    return ok && !s.trimmed().isEmpty();
+}
+
+// The change rule of the grid savers: the changed rows' audit rows and field writes.
+// Returns the last field name handled (for the failure message) through lastField.
+void applyGridChanges(RecordObject& o, const core::FieldGrid& grid, const NAACCRInfo& layout,
+                      const QString& dbTable, const QString& caseId, const std::optional<QString>& seqTum,
+                      bool neverWriteKey, const SaveProgress& progress, QString& lastField)
+{
+    const int n = grid.rows() - 1;
+    int percent = 0;
+    for (int r = 1; r <= n; ++r) {
+        if (grid.text(r, 4).trimmed() != "1")
+            continue;
+        if (percent < 99) {
+            percent = int(std::lround(double(r) / n * 100));
+            if (progress)
+                progress({}, percent);
+        }
+        const int fieldIndex = int(qint16(grid.text(r, 3).trimmed().toInt()));
+        const QString name = layout.FieldName(fieldIndex).trimmed();
+        lastField = name;
+        const QString newValue = grid.text(r, 1).isNull() ? QString("") : grid.text(r, 1);
+        const FieldValue current = o.Fields(fieldIndex);
+        if (current && *current == newValue)
+            continue;
+        WriteAuditRow({dbTable, caseId, seqTum, name, current, newValue});
+        if (!(neverWriteKey && name.compare("ABSREFID", Qt::CaseInsensitive) == 0))
+            o.SetField(name, newValue);
+    }
+}
+
+QString keyDigits(const FieldValue& v)
+{
+    return QString::number(text(v).trimmed().toLongLong());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void AddAbstract(std::int64_t absRefId, const QString& record, Abstracts& abs, const NAACCRInfo& layout)
+{
+    static const QStringList excluded{"DATEFACUPDATED", "DATETUMUPDATED", "DATEPTUPDATED",
+                                      "ABSREFID",       "PATIENTID",      "IHSLINK"};
+    try {
+        abs.AddNew(absRefId);
+        abs.SetDisplayValues(false);
+        for (int i = 1; i <= layout.FieldCount(); ++i) {
+            const int length = abs.FieldLength(i).toInt();
+            if (length <= 0 || !abs.IsOwnField(i))
+                continue;
+            const int start = abs.FieldStart(i).toInt();
+            QString value = start >= 1 ? core::TrimBlanks(QStringView(record).mid(start - 1, length)) : QString("");
+            if (value.isNull())
+                value = "";
+            if (abs.FieldType(i) == "D" && !value.isEmpty()) {
+                // Month, day and year digits become the shown form, then the stored form.
+                QString shown = value;
+                if (value.size() == 8 && std::all_of(value.begin(), value.end(), [](QChar c) { return c.isDigit(); }))
+                    shown = value.left(2) + "/" + value.mid(2, 2) + "/" + value.mid(4);
+                value = core::ConvertDate(shown, "M");
+            }
+            if (!excluded.contains(abs.FieldName(i).trimmed().toUpper()))
+                abs.SetField(i, value);
+        }
+        const QString today = todayStored();
+        abs.SetField("NAMEX", nameKey(abs));
+        abs.SetField("DATECREATED", today);
+        abs.SetField("PATIENTID", QString("0"));
+        abs.SetField("MEDREFID", QString("0"));
+        abs.SetField("STATUSDATE1", today);
+        abs.SetField("STATUS1", QString("99"));
+        abs.SetField("Status2", QString("0"));
+        abs.SetField("DateFacUpdated", today);
+    } catch (const AppError& e) {
+        passOn(e, "AddAbstract");
+    }
+}
+
+void AddPatient(std::int64_t patientId, Abstracts& abs, Patient& patient, const NAACCRInfo& layout)
+{
+    try {
+        DisplaySwitch keepAbs(abs);
+        DisplaySwitch keepPatient(patient);
+        abs.SetDisplayValues(false);
+        patient.SetDisplayValues(false);
+        addNewWithRetries(patient, patientId);
+        for (int i = 1; i <= layout.FieldCount(); ++i) {
+            if (!patient.IsOwnField(i) || !abs.IsOwnField(i))
+                continue;
+            const QString name = patient.FieldName(i).trimmed().toUpper();
+            if (name == "DATEPTUPDATED" || name == "PATIENTID")
+                continue;
+            patient.SetField(i, text(abs.Fields(i)));
+        }
+        const QString today = todayStored();
+        patient.SetField("NAMEX", abs.Fields("NAMEX"));
+        patient.SetField("DATECREATED", today);
+        patient.SetField("DATEPTUPDATED", today);
+        // A patient without a last name gets the code of an empty name.
+        patient.SetField("SOUNDEX", linkage::GetSoundex(text(abs.Fields("LASTNAME"))));
+        copyProjectFlags(abs, patient);
+    } catch (const AppError& e) {
+        passOn(e, "AddPatient");
+    }
+}
+
+void AddTumor(std::int64_t medRefId, Abstracts& abs, Tumor& tumor, const NAACCRInfo& layout)
+{
+    // The duplicate test, on stored values.
+    {
+        DisplaySwitch keepAbs(abs);
+        abs.SetDisplayValues(false);
+        bool duplicate = true;
+        try {
+            core::TickActivity();
+            duplicate = mainConnection()
+                            .scalar("SELECT PatientID FROM MEDICALSUM WHERE PatientID = ? AND SeqNumCentr = ?",
+                                    {text(abs.Fields("PATIENTID")).trimmed().toLongLong(),
+                                     abs.Fields("SEQNUMCENTR") ? QVariant(*abs.Fields("SEQNUMCENTR")) : QVariant()})
+                            .isValid();
+        } catch (const AppError&) {
+            duplicate = true; // a test that cannot be run refuses as well
+        }
+        if (duplicate)
+            throw AppError(kDuplicateTumor, "AddTumor",
+                           "You are attempting to add duplicate tumor record. Request denied.");
+    }
+    QString lastField;
+    try {
+        DisplaySwitch keepAbs(abs);
+        DisplaySwitch keepTumor(tumor);
+        addNewWithRetries(tumor, medRefId);
+        abs.SetDisplayValues(false);
+        tumor.SetDisplayValues(false);
+        for (int i = 1; i <= layout.FieldCount(); ++i) {
+            if (!tumor.IsOwnField(i) || !abs.IsOwnField(i))
+                continue;
+            const QString name = abs.FieldName(i).trimmed().toUpper();
+            if (name == "DATETUMUPDATED" || name == "MEDREFID")
+                continue;
+            lastField = tumor.FieldName(i);
+            tumor.SetField(i, text(abs.Fields(i)));
+        }
+        lastField.clear();
+        const QString today = todayStored();
+        tumor.SetField("DATECREATED", today);
+        tumor.SetField("DATETUMUPDATED", today);
+        tumor.SetField("DtTumorRecAvail", today);
+        abs.SetField("MedRefID", QString::number(medRefId));
+        copyProjectFlags(abs, tumor);
+    } catch (const AppError& e) {
+        try {
+            core::WriteProfileTrace("AddTumor Error: Last field: " + lastField);
+        } catch (...) {
+        }
+        passOn(e, "AddTumor");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool SaveAbstractChanges(Abstracts& abs, const core::FieldGrid& grid, bool& textChanged,
+                         const QString& remarks, const NAACCRInfo& layout, const SaveProgress& progress)
+{
+    const auto report = [&](const QString& status, int percent) {
+        if (progress)
+            progress(status, percent);
+    };
+    core::TickActivity();
+    QString lastField;
+    const bool textChangedBefore = textChanged;
+    try {
+        auto& conn = mainConnection();
+        ui::HourglassGuard hourglass;
+        report(" Saving Abstract ...", 0);
+        CaseTransaction tx(conn);
+        abs.SetDisplayValues(true);
+        applyGridChanges(abs, grid, layout, "A", keyDigits(abs.Fields("ABSREFID")), abs.Fields("SEQNUMCENTR"),
+                         true, progress, lastField);
+        if (textChanged) {
+            abs.SetField("REMARKS", remarks.size() > layout.TextFieldCount() ? core::TrimBlanks(remarks) : QString(""));
+            textChanged = false;
+        }
+        abs.SetDisplayValues(false);
+        abs.SetField("EDITORINIT", core::coreState().gstrUserID);
+        abs.SetField("DateFacUpdated", todayStored());
+        abs.SetField("NAMEX", nameKey(abs));
+        updateWithRetries(abs, conn);
+        tx.commit();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        report(" Ready", 100);
+        report(" Ready", -1);
+        return true;
+    } catch (const AppError& e) {
+        textChanged = textChangedBefore; // the remarks were not saved either
+        abs.SetDisplayValues(false);
+        ui::prompter().msgBox("Error occurred while saving Abstracts Grid\nLast modified field: " + lastField +
+                                  "\nError Number: " + QString::number(e.number()) +
+                                  "\nError Description: " + e.description(),
+                              ui::Buttons::OK, ui::Icon::Critical, "Quendle");
+        return false;
+    }
+}
+
+bool SavePatientChanges(Patient& patient, const core::FieldGrid& grid, const QString& patientRemarks,
+                        const NAACCRInfo& layout, const SaveProgress& progress)
+{
+    const auto report = [&](const QString& status, int percent) {
+        if (progress)
+            progress(status, percent);
+    };
+    QString lastField;
+    try {
+        auto& conn = mainConnection();
+        ui::HourglassGuard hourglass;
+        patient.SetDisplayValues(true);
+        report(" Saving Patient ...", 0);
+        CaseTransaction tx(conn);
+        applyGridChanges(patient, grid, layout, "P", keyDigits(patient.Fields("PATIENTID")), std::nullopt, false,
+                         progress, lastField);
+        patient.SetDisplayValues(false);
+        // A Null part makes the whole name key Null.
+        const FieldValue last = patient.Fields("LASTNAME");
+        const FieldValue first = patient.Fields("FIRSTNAME");
+        const FieldValue middle = patient.Fields("MIDDLENAME");
+        patient.SetField("NAMEX", last && first && middle ? FieldValue(core::TrimBlanks(*last) + "," +
+                                                                       core::TrimBlanks(*first) + "," +
+                                                                       core::TrimBlanks(*middle).left(1))
+                                                          : FieldValue());
+        patient.SetField("SOUNDEX", linkage::GetSoundex(text(last)));
+        patient.SetField("REMARKS", patientRemarks.isNull() ? QString("") : patientRemarks);
+        patient.SetField("DatePtUpdated", todayStored());
+        updateWithRetries(patient, conn);
+        tx.commit();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        report(" Ready", 100);
+        report(" Ready", -1);
+        return true;
+    } catch (const AppError& e) {
+        patient.SetDisplayValues(false);
+        ui::prompter().msgBox("Error occurred while saving Patient Grid.\r\nLast modified field: " + lastField +
+                                  "\r\nError Number: " + QString::number(e.number()) +
+                                  "\r\nError Description: " + e.description(),
+                              ui::Buttons::OK, ui::Icon::Critical, "Quendle");
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int ResolveDuplicateAbstract(Abstracts& existing, Abstracts& incoming, const DuplicateChoice& choose)
+{
+    DisplaySwitch keepExisting(existing);
+    DisplaySwitch keepIncoming(incoming);
+    existing.SetDisplayValues(false);
+    incoming.SetDisplayValues(false);
+    const FieldValue hosp = incoming.Fields("RepHosp");
+    const FieldValue absRef = incoming.Fields("AbsRefID");
+    const FieldValue medRef = incoming.Fields("MedRefID");
+    const auto number = [](const FieldValue& v) { return v ? std::optional<qint64>(v->trimmed().toLongLong()) : std::nullopt; };
+    bool found = false;
+    if (hosp && absRef && medRef) {
+        for (existing.MoveFirst(); !existing.IsEOF(); existing.MoveNext()) {
+            const FieldValue h = existing.Fields("RepHosp");
+            const auto a = number(existing.Fields("AbsRefID"));
+            const auto m = number(existing.Fields("MedRefID"));
+            if (h && a && m && *h == *hosp && *a != *number(absRef) && *m == *number(medRef)) {
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found)
+        return -1;
+
+    const QString incomingId = QString::number(*number(absRef));
+    const QString duplicateId = QString::number(*number(existing.Fields("AbsRefID")));
+    const QString message = "The incoming abstract (AbsRefID = " + incomingId +
+                            ") is a duplicate of an existing abstract (AbsRefID = " + duplicateId +
+                            ", Reporting Hospital = " + text(existing.Fields("RepHosp")) +
+                            ") . How do you want to dispose of it? ";
+    int choice = choose ? choose(message) : 1;
+    if (choice != 0 && choice != 2)
+        choice = 1; // closing the box counts as Update
+    const QString today = todayStored();
+    if (choice == 0) {
+        incoming.SetField("PatientID", QString("0"));
+        incoming.SetField("SeqNumCentr", QString("00"));
+        incoming.SetField("MedRefID", QString("0"));
+        incoming.SetField("Status1", QString("97"));
+        incoming.SetField("StatusDate1", today);
+        incoming.SetField("DateFacUpdated", today);
+        incoming.SetField("StatusDate2", today);
+        incoming.SetField("Status2", QString("0"));
+        RekeyLog(7, 0, 0, *number(absRef), 0,
+                 "AbstrefID = " + incomingId + " voided because it was a duplicate of AbsRefID = " + duplicateId);
+        ui::prompter().msgBox("AbsRefID = " + incomingId + " has been voided.", ui::Buttons::OK, ui::Icon::Information,
+                              "Quendle");
+        return 0;
+    }
+    incoming.SetField("Status2", QString("0"));
+    incoming.SetField("StatusDate2", today);
+    return choice;
+}
+
+bool SeqNumExists(Tumor& tumors, const QString& from, const QString& to)
+{
+    double low = 0, high = 0;
+    const bool range = !to.isEmpty();
+    if (range) {
+        isNumber(from, &low);
+        isNumber(to, &high);
+    }
+    for (tumors.MoveFirst(); !tumors.IsEOF(); tumors.MoveNext()) {
+        const FieldValue v = tumors.Fields("seqnumcentr");
+        if (!v)
+            continue;
+        if (!range) {
+            if (*v == from)
+                return true;
+        } else {
+            double value = 0;
+            if (isNumber(*v, &value) && low <= value && value <= high)
+                return true;
+        }
+    }
+    tumors.MoveFirst();
+    return false;
+}
+
+QString HighestSeqNum(Tumor& tumors, const QString& /*low*/, const QString& high)
+{
+    const int limit = high.trimmed().toInt();
+    int highest = 0;
+    for (tumors.MoveFirst(); !tumors.IsEOF(); tumors.MoveNext()) {
+        double value = 0;
+        const FieldValue v = tumors.Fields("SeqNumCentr");
+        if (v && isNumber(*v, &value) && value > highest && value <= limit)
+            highest = int(value);
+    }
+    tumors.MoveFirst();
+    return QString::number(highest).rightJustified(2, '0');
+}
+
+} // namespace quendle::records

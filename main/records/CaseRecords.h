@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace quendle::core {
+class FieldGrid;
+}
+namespace quendle::dataobjects {
+class Abstracts;
+class NAACCRInfo;
+class Patient;
+class Tumor;
+} // namespace quendle::dataobjects
+
+namespace quendle::records {
+
+// ---- New rows (nothing is saved here: the caller updates the objects in its transaction) ----
+
+// Starts a new pending abstract on the object from one record of an import file. Failures are
+// passed on with ", AddAbstract" added to their source.
+void AddAbstract(std::int64_t absRefId, const QString& record, dataobjects::Abstracts& abstracts,
+                 const dataobjects::NAACCRInfo& layout);
+// Starts a new patient from the abstract (five attempts to start the row).
+void AddPatient(std::int64_t patientId, dataobjects::Abstracts& abstracts, dataobjects::Patient& patient,
+                const dataobjects::NAACCRInfo& layout);
+// Starts a new tumour from the abstract, whose PatientID and SeqNumCentr the caller has set;
+// refuses a tumour number the case already has (AppError kDuplicateTumor, tumour untouched).
+inline constexpr int kDuplicateTumor = 1010;
+void AddTumor(std::int64_t medRefId, dataobjects::Abstracts& abstracts, dataobjects::Tumor& tumor,
+              const dataobjects::NAACCRInfo& layout);
+
+// ---- Grid savers ----
+
+// The savers read a record's field grid: rows 1..rows-1, column 1 the value text, column 3 the
+// dictionary index, column 4 the changed mark ("1" once edited).
+// The main window's status text and flood bar: an empty status keeps the text shown, percent -1
+// hides the bar.
+using SaveProgress = std::function<void(const QString& status, int percent)>;
+
+// Writes the changed rows into the abstract with one ICULOG row each ("A"), takes over the
+// remarks when textChanged, stamps EDITORINIT, DateFacUpdated and NAMEX, and saves it (five
+// attempts). The audit rows and the save commit together, in the caller's transaction or one
+// of its own; a failure undoes both, shows "Error occurred while saving Abstracts Grid" and
+// gives false.
+bool SaveAbstractChanges(dataobjects::Abstracts& abstracts, const core::FieldGrid& grid, bool& textChanged,
+                         const QString& remarks, const dataobjects::NAACCRInfo& layout, const SaveProgress& progress = {});
+
+// The same for the patient grid ("P" rows, no SEQTUM), then NAMEX, SOUNDEX, REMARKS and
+// DatePtUpdated; "Error occurred while saving Patient Grid." on failure.
+bool SavePatientChanges(dataobjects::Patient& patient, const core::FieldGrid& grid,
+                        const QString& patientRemarks, const dataobjects::NAACCRInfo& layout,
+                        const SaveProgress& progress = {});
+
+// ---- Duplicates and sequence numbers over record objects ----
+
+// Looks among existing for an abstract of the same facility and tumour as incoming (another
+// AbsRefID); -1 when none. Otherwise asks through choose (the add/update/void box, given its
+// message; 0 Void, 1 Update, 2 Add, anything else counts as Update) and applies the choice to
+// incoming in memory; a Void also writes REKEYLOG code 7 and tells the user.
+using DuplicateChoice = std::function<int(const QString& message)>;
+int ResolveDuplicateAbstract(dataobjects::Abstracts& existing, dataobjects::Abstracts& incoming,
+                             const DuplicateChoice& choose);
+
+// Whether a tumour of the set carries From (To empty: equal text) or a number From..To (numeric).
+// Found: the set stays on that row; not found: on its first row.
+bool SeqNumExists(dataobjects::Tumor& tumors, const QString& from, const QString& to);
+// The highest number of the set not above High, at least two digits ("00" when none).
+QString HighestSeqNum(dataobjects::Tumor& tumors, const QString& low, const QString& high);
+
+} // namespace quendle::records

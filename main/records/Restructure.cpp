@@ -1,0 +1,652 @@
+#include "main/records/Restructure.h"
+
+#include "main/core/CoreState.h"
+#include "main/core/DataServices.h"
+#include "main/core/Rights.h"
+#include "main/records/CaseLog.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/Prompter.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+namespace quendle::records {
+
+namespace {
+
+// ADO's text for a query that found no current row.
+constexpr int kNoCurrentRecord = 3021;
+const char* const kNoCurrentRecordText =
+    "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.";
+// A renumbering or move that would give two tumours of a case one number.
+constexpr int kSequenceTaken = 1012;
+
+void showCritical(const QString& text, const QString& title = "Quendle")
+{
+    ui::prompter().msgBox(text, ui::Buttons::OK, ui::Icon::Critical, title);
+}
+
+void showInformation(const QString& text, const QString& title = "Quendle")
+{
+    ui::prompter().msgBox(text, ui::Buttons::OK, ui::Icon::Information, title);
+}
+
+// The numbered continuation tables of a case table that exist (MEDICALSUM_2, ...).
+QStringList continuationTables(db::Connection& conn, const QString& base)
+{
+    QStringList found;
+    for (int k = 2; k <= 9; ++k) {
+        const QString name = base + "_" + QString::number(k);
+        if (!conn.tableExists(name))
+            break;
+        found << name;
+    }
+    return found;
+}
+
+// Sets columns of the case rows whose keys keySelect gives, in whichever numbered table of the
+// kind each column lives (the layout may place an item in ABSTRACTS_3 or MEDICALSUM_2); a
+// numbered table without a row for a key gets one first, as the record objects do.
+void setCaseColumns(db::Connection& conn, const QString& base, const QString& key, const QString& keySelect,
+                    const QVariantList& keyParams, const QList<QPair<QString, QVariant>>& values)
+{
+    QStringList tables{base};
+    tables += continuationTables(conn, base);
+    QList<QStringList> columnsOf;
+    for (const QString& t : tables) {
+        QStringList upper;
+        for (const QString& c : conn.columns(t))
+            upper << c.toUpper();
+        columnsOf << upper;
+    }
+    for (int k = 0; k < tables.size(); ++k) {
+        QStringList sets;
+        QVariantList params;
+        for (const auto& [column, v] : values) {
+            int home = -1;
+            for (int j = 0; j < tables.size() && home < 0; ++j)
+                if (columnsOf[j].contains(column.toUpper()))
+                    home = j;
+            if (home < 0)
+                throw AppError(3265, "Quendle",
+                               "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+            if (home == k) {
+                sets << column + " = ?";
+                params << v;
+            }
+        }
+        if (sets.isEmpty())
+            continue;
+        if (k > 0)
+            conn.execute("INSERT INTO " + tables[k] + " (" + key + ") SELECT " + key + " FROM " + base + " WHERE " + key +
+                             " IN (" + keySelect + ") AND " + key + " NOT IN (SELECT " + key + " FROM " + tables[k] + ")",
+                         keyParams);
+        conn.execute("UPDATE " + tables[k] + " SET " + sets.join(", ") + " WHERE " + key + " IN (" + keySelect + ")",
+                     params + keyParams);
+    }
+}
+
+QVariantList projectFlags(const db::Recordset& rs)
+{
+    QVariantList flags;
+    for (int n = 1; n <= 20; ++n)
+        flags << rs.value("Project" + QString::number(n));
+    return flags;
+}
+
+// Detaches abstracts: to pending (Status1 99) or void (Status1 97; with keepPending an abstract
+// already pending keeps its Status1 and StatusDate1). whereSql selects the rows.
+// clearLocks empties the abstract lock columns as well.
+void detachAbstracts(db::Connection& conn, bool toPending, bool keepPending, bool clearLocks, const QString& whereSql,
+                     const QVariantList& whereParams)
+{
+    const QString today = todayStored();
+    const QString locks = clearLocks ? ", AbstractLockedBy = '', AbstractLockedT = NULL" : "";
+    core::TickActivity();
+    if (toPending || !keepPending) {
+        conn.execute("UPDATE ABSTRACTS SET PatientID = 0, MedRefID = 0, Status1 = ?, StatusDate1 = ?, Status2 = 0, "
+                     "StatusDate2 = ?" + locks + " WHERE " + whereSql,
+                     QVariantList{toPending ? 99 : 97, today, today} + whereParams);
+    } else {
+        conn.execute("UPDATE ABSTRACTS SET PatientID = 0, MedRefID = 0, "
+                     "StatusDate1 = CASE WHEN Status1 = 99 THEN StatusDate1 ELSE ? END, "
+                     "Status1 = CASE WHEN Status1 = 99 THEN 99 ELSE 97 END, Status2 = 0, StatusDate2 = ?" +
+                         locks + " WHERE " + whereSql,
+                     QVariantList{today, today} + whereParams);
+    }
+}
+
+// Deletes tumour rows from MEDICALSUM and every continuation table.
+void deleteTumorRows(db::Connection& conn, const QString& medicalSumWhere, const QVariantList& params)
+{
+    for (const QString& t : continuationTables(conn, "MEDICALSUM"))
+        conn.execute("DELETE FROM " + t + " WHERE MedRefID IN (SELECT MedRefID FROM MEDICALSUM WHERE " +
+                         medicalSumWhere + ")",
+                     params);
+    conn.execute("DELETE FROM MEDICALSUM WHERE " + medicalSumWhere, params);
+}
+
+void deletePatientRows(db::Connection& conn, std::int64_t caseId)
+{
+    for (const QString& t : continuationTables(conn, "PATIENTS"))
+        conn.execute("DELETE FROM " + t + " WHERE PatientID = ?", {qint64(caseId)});
+    conn.execute("DELETE FROM PATIENTS WHERE PatientID = ?", {qint64(caseId)});
+}
+
+QString patientName(db::Connection& conn, std::int64_t caseId)
+{
+    core::TickActivity();
+    return conn.scalar("SELECT NameX FROM PATIENTS WHERE PatientID = ?", {qint64(caseId)}).toString();
+}
+
+// Restores gblnInTransaction on every way out.
+class TransactionFlag {
+public:
+    explicit TransactionFlag(bool set) : m_old(core::coreState().gblnInTransaction)
+    {
+        if (set)
+            core::coreState().gblnInTransaction = true;
+    }
+    ~TransactionFlag() { core::coreState().gblnInTransaction = m_old; }
+
+private:
+    bool m_old;
+};
+
+// Runs a callable when the scope ends.
+template <class F>
+class ScopeExit {
+public:
+    explicit ScopeExit(F f) : m_f(std::move(f)) {}
+    ~ScopeExit()
+    {
+        if (m_armed)
+            try { m_f(); } catch (...) {}
+    }
+    void dismiss() { m_armed = false; }
+
+private:
+    F m_f;
+    bool m_armed = true;
+};
+
+} // namespace
+
+int SeqNumValue(const QString& seq)
+{
+    const QString t = seq.trimmed();
+    int i = 0;
+    while (i < t.size() && t.at(i).isDigit())
+        ++i;
+    return i == 0 ? 0 : t.left(i).toInt();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+// DeleteTumor on the case's tumour with that MedRefID (above 0), else the one with that number.
+int deleteTumor(std::int64_t caseId, std::int64_t knownMedRefId, const QString& tumSeq, long answer)
+{
+    const bool toPending = answer == 6;
+    try {
+        auto& conn = mainConnection();
+        CaseTransaction tx(conn);
+
+        // The tumour first: its abstracts are found by its MedRefID.
+        core::TickActivity();
+        QString where = "PatientID = ?";
+        QVariantList params{qint64(caseId)};
+        if (knownMedRefId > 0) {
+            where += " AND MedRefID = ?";
+            params << qint64(knownMedRefId);
+        } else if (!tumSeq.isEmpty()) {
+            where += " AND SeqNumCentr = ?";
+            params << tumSeq;
+        }
+        auto tumor = db::Recordset::open(conn, "SELECT MedRefID, " + ProjectColumns() + " FROM MEDICALSUM WHERE " +
+                                                   where + " ORDER BY SeqNumCentr, MedRefID",
+                                         params);
+        if (tumor.eof())
+            throw AppError(kNoCurrentRecord, "DeleteTumor", kNoCurrentRecordText);
+        const qint64 medRefId = tumor.integer("MedRefID");
+        const QString projects = ProjectListText(projectFlags(tumor));
+        tumor.close();
+
+        detachAbstracts(conn, toPending, false, true, "MedRefID = ?", {medRefId});
+        const QString name = patientName(conn, caseId);
+        deleteTumorRows(conn, "MedRefID = ?", {medRefId});
+
+        WriteRekeyRow({caseId, 2,
+                       "CaseID: " + QString::number(caseId) + ", TumSeq: " + tumSeq + " - " + name +
+                           " is deleted.  Projects Assigned: " + projects + ".  All associated abstracts are " +
+                           (toPending ? "moved to pending system." : "voided."),
+                       tumSeq, medRefId, 0});
+        tx.commit();
+        return -1;
+    } catch (const AppError& e) {
+        showCritical("Error occurred while deleting tumor record. \n" + ErrorTail(e.number(), e.description()));
+        return 0;
+    }
+}
+} // namespace
+
+int DeleteTumor(std::int64_t caseId, const QString& tumSeq, long answer)
+{
+    return deleteTumor(caseId, 0, tumSeq, answer);
+}
+
+bool DeleteCase(std::int64_t caseId, long abstractsAction)
+{
+    if (caseId == 0) {
+        showCritical("Case number " + QString::number(caseId) + " not found.", "Delete Case");
+        return false;
+    }
+    const bool toPending = abstractsAction == 6;
+    ui::HourglassGuard hourglass;
+    try {
+        auto& conn = mainConnection();
+        CaseTransaction tx(conn);
+
+        detachAbstracts(conn, toPending, true, true, "PatientID = ?", {qint64(caseId)});
+
+        core::TickActivity();
+        deleteTumorRows(conn, "PatientID = ?", {qint64(caseId)});
+
+        core::TickActivity();
+        auto patient = db::Recordset::open(conn, "SELECT NameX, " + ProjectColumns() +
+                                                     " FROM PATIENTS WHERE PatientID = ?",
+                                           {qint64(caseId)});
+        if (patient.eof())
+            throw AppError(kNoCurrentRecord, "DeleteCase", kNoCurrentRecordText);
+        const QString name = patient.text("NameX");
+        const QString projects = ProjectListText(projectFlags(patient));
+        patient.close();
+        deletePatientRows(conn, caseId);
+
+        WriteRekeyRow({caseId, 1,
+                       QString::number(caseId) + ", " + name + " is deleted.  Projects Assigned: " + projects +
+                           ".  All associated abstracts are " + (toPending ? "moved to pending system." : "voided."),
+                       "0", 0, 0});
+        tx.commit();
+        return true;
+    } catch (const AppError& e) {
+        showCritical("Error occurred while deleting case.\r\n" + e.description() + "(" + QString::number(e.number()) +
+                     ")");
+        return false;
+    }
+}
+
+bool DetachAbstract(std::int64_t absRefId, long detachMode)
+{
+    auto& conn = mainConnection();
+    core::TickActivity();
+    auto rs = db::Recordset::open(conn, "SELECT NameX FROM ABSTRACTS WHERE AbsRefID = ?", {qint64(absRefId)});
+    if (rs.eof()) {
+        showCritical("Abstract ID " + QString::number(absRefId) + " not found.", "Assign Abstract");
+        return false;
+    }
+    const QString name = rs.text("NameX");
+    rs.close();
+
+    const bool voiding = detachMode == 1;
+    CaseTransaction tx(conn);
+    detachAbstracts(conn, !voiding, false, false, "AbsRefID = ?", {qint64(absRefId)}); // locks stay the caller's
+    WriteRekeyRow({0, voiding ? 6 : 7,
+                   "AbstractID: " + QString::number(absRefId) + " - " + name + " is " +
+                       (voiding ? "voided." : "moved to pending system."),
+                   "0", 0, absRefId});
+    tx.commit();
+    return true;
+}
+
+bool TransferToPending(std::int64_t absRefId)
+{
+    try {
+        auto& conn = mainConnection();
+        core::TickActivity();
+        if (!conn.scalar("SELECT AbsRefID FROM ABSTRACTS WHERE AbsRefID = ?", {qint64(absRefId)}).isValid()) {
+            showCritical("Unable to find Abstract ID " + QString::number(absRefId) + ".", "UnLock Abstract");
+            return false;
+        }
+        const QString today = todayStored();
+        core::TickActivity();
+        // The project memberships stay as they are.
+        conn.execute("UPDATE ABSTRACTS SET Status1 = 99, Status2 = 0, StatusDate1 = ?, StatusDate2 = ?, PatientID = 0, "
+                     "MedRefID = 0, AbstractLockedBy = ?, AbstractLockedT = NULL WHERE AbsRefID = ?",
+                     {today, today, QString(""), qint64(absRefId)});
+        return true;
+    } catch (const AppError& e) {
+        showCritical("Error occurred while transfering record to pending.\r\n" + e.description() + "(" +
+                     QString::number(e.number()) + ")");
+        return false;
+    }
+}
+
+int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QString& targetTumSeq)
+{
+    const auto fail = [](int number, const QString& description) {
+        showCritical("Error occurred while reassigning abstract.\r\n" + ErrorTail(number, description));
+        return 0;
+    };
+    try {
+        auto& conn = mainConnection();
+        core::TickActivity();
+        auto abs = db::Recordset::open(conn, "SELECT PatientID, MedRefID, SeqNumCentr, NameX FROM ABSTRACTS WHERE AbsRefID = ?",
+                                       {qint64(absRefId)});
+        if (abs.eof())
+            throw AppError(kNoCurrentRecord, "ReassignAbstract", kNoCurrentRecordText);
+        const qint64 oldCase = abs.integer("PatientID");
+        const qint64 oldMedRefId = abs.integer("MedRefID");
+        const std::optional<QString> oldSeqValue = abs.optionalText("SeqNumCentr");
+        const QString oldSeq = oldSeqValue.value_or(QString());
+        const QString name = abs.text("NameX");
+        abs.close();
+        if (oldCase == targetCaseId && oldSeqValue && oldSeq == targetTumSeq) {
+            showInformation("New Sequence Number is the same as the existing one.");
+            return 0;
+        }
+
+        core::TickActivity();
+        const qint64 oldTumorCount = conn.scalar("SELECT COUNT(*) FROM MEDICALSUM WHERE PatientID = ?", {oldCase})
+                                         .toLongLong();
+        core::TickActivity();
+        const QVariant target = conn.scalar("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ? AND SeqNumCentr = ? "
+                                            "ORDER BY MedRefID",
+                                            {qint64(targetCaseId), db::textValue(targetTumSeq)});
+        if (!target.isValid())
+            throw AppError(kNoCurrentRecord, "ReassignAbstract", kNoCurrentRecordText);
+        const qint64 targetMedRefId = target.toLongLong();
+        core::TickActivity();
+        const qint64 oldAbstractCount =
+            oldSeqValue ? conn.scalar("SELECT COUNT(*) FROM ABSTRACTS WHERE PatientID = ? AND SeqNumCentr = ?",
+                                      {oldCase, oldSeq})
+                              .toLongLong()
+                        : conn.scalar("SELECT COUNT(*) FROM ABSTRACTS WHERE PatientID = ? AND SeqNumCentr IS NULL",
+                                      {oldCase})
+                              .toLongLong();
+
+        // The target case's lock goes once the work is settled, whatever the outcome.
+        ScopeExit unlock([targetCaseId] {
+            core::DataServices().unlockCase(QString::number(targetCaseId), 0, false);
+        });
+        CaseTransaction tx(conn);
+        TransactionFlag flag(true); // the deletions below join this transaction
+
+        const QString today = todayStored();
+        core::TickActivity();
+        setCaseColumns(conn, "ABSTRACTS", "AbsRefID", "SELECT AbsRefID FROM ABSTRACTS WHERE AbsRefID = ?",
+                       {qint64(absRefId)},
+                       {{"PatientID", qint64(targetCaseId)},
+                        {"SeqNumCentr", db::textValue(targetTumSeq)},
+                        {"MedRefID", targetMedRefId},
+                        {"Status1", 103},
+                        {"StatusDate1", today},
+                        {"DateFacUpdated", today}});
+
+        int result = 3;
+        if (oldCase != 0 && oldTumorCount == 1 && oldAbstractCount == 1) {
+            if (!DeleteCase(oldCase, 0))
+                return fail(0, "");
+            result = 1;
+        } else if (oldCase != 0 && oldTumorCount > 1 && oldAbstractCount == 1) {
+            // The old tumour by its MedRefID when known (an abstract without a number names no tumour by it).
+            if (deleteTumor(oldCase, oldMedRefId, oldSeq, 0) != -1)
+                return fail(0, "");
+            result = 2;
+        }
+
+        QString text = "Abstract ID: " + QString::number(absRefId) + " is re-assigned to CaseID: " +
+                       QString::number(targetCaseId) + ", TumSeq: " + targetTumSeq + " - " + name + ".  " +
+                       "OldCaseID: " + QString::number(oldCase) + ", OldTumSeq: " + oldSeq + ".";
+        if (result == 1)
+            text += "  Old case is deleted.";
+        else if (result == 2)
+            text += "  Old tumor sequence is deleted.";
+        WriteRekeyRow({targetCaseId, 8, text, targetTumSeq, targetMedRefId, absRefId});
+        tx.commit();
+        return result;
+    } catch (const AppError& e) {
+        return fail(e.number(), e.description());
+    }
+}
+
+bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QString& newSeq)
+{
+    if (patientId == 0) {
+        showCritical("Case number " + QString::number(patientId) + " not found.");
+        return false;
+    }
+    ui::HourglassGuard hourglass;
+    try {
+        auto& conn = mainConnection();
+        CaseTransaction tx(conn);
+
+        const bool oldIsZero = oldSeq.isEmpty() || oldSeq == "00";
+        const QString oldCond = oldIsZero ? "(SeqNumCentr = '00' OR SeqNumCentr IS NULL)" : "SeqNumCentr = ?";
+        QVariantList caseAndOld{qint64(patientId)};
+        if (!oldIsZero)
+            caseAndOld << oldSeq;
+
+        core::TickActivity();
+        if (conn.count("SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ? AND " + oldCond + " AND Status1 > 100",
+                       caseAndOld) == 0)
+            return false; // nothing changed; the transaction is undone by its guard
+
+        core::TickActivity();
+        const QVariant tumor = conn.scalar("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ? AND " + oldCond +
+                                               " ORDER BY MedRefID",
+                                           caseAndOld);
+        const qint64 medRefId = tumor.isValid() ? tumor.toLongLong() : 0;
+        if (tumor.isValid()) {
+            if (conn.count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ? AND SeqNumCentr = ? AND MedRefID <> ?",
+                           {qint64(patientId), db::textValue(newSeq), medRefId}) > 0)
+                throw AppError(kSequenceTaken, "ResetTumorSequence",
+                               "Case " + QString::number(patientId) + " already has a tumor with sequence " + newSeq +
+                                   ".");
+            conn.execute("UPDATE MEDICALSUM SET SeqNumCentr = ? WHERE MedRefID = ?", {db::textValue(newSeq), medRefId});
+        }
+
+        // The filed abstracts of the old number; for "00" also the abstracts of this tumour (or of
+        // no tumour) that carry no number. Abstracts of the case's other tumours stay as they are.
+        QString absWhere = "PatientID = ? AND ((" + oldCond + " AND Status1 > 100)";
+        QVariantList absParams = {db::textValue(newSeq)};
+        absParams += caseAndOld;
+        if (oldIsZero) {
+            absWhere += " OR (SeqNumCentr IS NULL AND (MedRefID = ? OR MedRefID = 0 OR MedRefID IS NULL))";
+            absParams << medRefId;
+        }
+        absWhere += ")";
+        core::TickActivity();
+        conn.execute("UPDATE ABSTRACTS SET SeqNumCentr = ? WHERE " + absWhere, absParams);
+
+        core::TickActivity();
+        WriteRekeyRow({patientId, 4,
+                       "CaseID: " + QString::number(patientId) + ", TumSeq: " + newSeq + " - " +
+                           " tumor sequence reset." + "Old tumor sequence: " + oldSeq + ".",
+                       newSeq, medRefId, 0});
+        tx.commit();
+        return true;
+    } catch (const AppError& e) {
+        showCritical("Error occurred while resetting Sequence Number Rivevur\n" + ErrorTail(e.number(), e.description()));
+        return false;
+    }
+}
+
+bool SeqNumInUse(std::int64_t patientId, const QString& from, const QString& to, std::int64_t medRefId)
+{
+    auto& conn = mainConnection();
+    QString sql = "SELECT SeqNumCentr FROM MEDICALSUM WHERE PatientID = ?";
+    QVariantList params{qint64(patientId)};
+    if (medRefId > 0) {
+        sql += " AND MedRefID <> ?";
+        params << qint64(medRefId);
+    }
+    if (to.isEmpty()) {
+        sql += " AND SeqNumCentr = ?";
+        params << db::textValue(from);
+    } else {
+        sql += " AND SeqNumCentr >= ? AND SeqNumCentr <= ?";
+        params << db::textValue(from) << db::textValue(to);
+    }
+    return conn.exec(conn.dialect().limit(sql, 1), params).next();
+}
+
+std::int64_t GetMedRefID(std::int64_t patientId, const QString& seqNumCentr)
+{
+    auto& conn = mainConnection();
+    core::TickActivity();
+    QString sql = "SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ?";
+    QVariantList params{qint64(patientId)};
+    if (!seqNumCentr.isEmpty()) {
+        sql += " AND SeqNumCentr = ?";
+        params << seqNumCentr;
+    }
+    const QVariant v = conn.scalar(sql + " ORDER BY MedRefID", params);
+    return v.isValid() ? v.toLongLong() : 0;
+}
+
+long ReassignTumorSequence(std::int64_t targetCaseId, const QString& newSeq, std::int64_t sourceCaseId,
+                           const QString& oldSeq)
+{
+    try {
+        auto& conn = mainConnection();
+        core::TickActivity();
+        auto target = db::Recordset::open(conn, "SELECT NameX FROM PATIENTS WHERE PatientID = ?", {qint64(targetCaseId)});
+        if (target.eof()) {
+            showCritical("Case ID " + QString::number(targetCaseId) + " not found.", "Assign Tumor Summary");
+            return 0;
+        }
+        const QString targetName = target.text("NameX");
+        target.close();
+
+        core::TickActivity();
+        const bool taken = newSeq.isEmpty()
+                               ? conn.count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ?", {qint64(targetCaseId)}) > 0
+                               : SeqNumInUse(targetCaseId, newSeq, "", 0);
+        if (taken) {
+            showCritical("Tumor Summary for Case ID: " + QString::number(targetCaseId) +
+                             " , Sequence of Tumor: " + newSeq + " already exists.",
+                         "Assign Tumor Summary");
+            return 9;
+        }
+
+        const int v = SeqNumValue(newSeq);
+        const auto refuse = [](const QString& text) {
+            showInformation(text, "Change Sequence of Tumor");
+            return 9L;
+        };
+        if (newSeq == "00" && SeqNumInUse(targetCaseId, "01", "35", 0))
+            return refuse("Sequence No = 00 is not allowed if tumors with sequence nos 01-35 exist in the database.");
+        if (newSeq == "60" && SeqNumInUse(targetCaseId, "61", "88", 0))
+            return refuse("Sequence No = 60 is not allowed if tumors with sequence nos 61-88 exist in the database.");
+        if (v >= 61 && v <= 88 && SeqNumInUse(targetCaseId, "60", "", 0))
+            return refuse("Cannot change sequence to 61-88 when there is already a tumor with sequence = 60 in the "
+                          "database");
+        if (((v >= 1 && v <= 35) || v == 99) && SeqNumInUse(targetCaseId, "00", "", 0))
+            return refuse("Sequence No = " + newSeq +
+                          " is not allowed if a tumor with sequence no 00 exists in the database.");
+
+        core::TickActivity();
+        const QVariant tumor = conn.scalar(
+            "SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ? AND SeqNumCentr = ? ORDER BY MedRefID",
+            {qint64(sourceCaseId), db::textValue(oldSeq)});
+        if (!tumor.isValid())
+            throw AppError(kNoCurrentRecord, "ReassignTumorSequence", kNoCurrentRecordText);
+        const qint64 medRefId = tumor.toLongLong();
+
+        CaseTransaction tx(conn);
+        const QString today = todayStored();
+        core::TickActivity();
+        setCaseColumns(conn, "ABSTRACTS", "AbsRefID", "SELECT AbsRefID FROM ABSTRACTS WHERE MedRefID = ?", {medRefId},
+                       {{"PatientID", qint64(targetCaseId)},
+                        {"SeqNumCentr", db::textValue(newSeq)},
+                        {"Status1", 102},
+                        {"Status2", 0},
+                        {"StatusDate1", today},
+                        {"StatusDate2", today},
+                        {"DateFacUpdated", today}});
+        setCaseColumns(conn, "MEDICALSUM", "MedRefID", "SELECT MedRefID FROM MEDICALSUM WHERE MedRefID = ?", {medRefId},
+                       {{"PatientID", qint64(targetCaseId)},
+                        {"SeqNumCentr", db::textValue(newSeq)},
+                        {"DateCreated", today},
+                        {"DateTumUpdated", today}});
+
+        // The source case goes only when nothing of it is left: no tumour and no abstract.
+        core::TickActivity();
+        long result = 1;
+        if (conn.count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ?", {qint64(sourceCaseId)}) == 0 &&
+            conn.count("SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ?", {qint64(sourceCaseId)}) == 0) {
+            deletePatientRows(conn, sourceCaseId);
+            result = -1;
+        }
+
+        core::TickActivity();
+        WriteRekeyRow({targetCaseId, 5,
+                       "CaseID: " + QString::number(targetCaseId) + ", TumSeq: " + newSeq + " - " + targetName +
+                           " is re-assigned.  " + "OldCaseID: " + QString::number(sourceCaseId) +
+                           ", OldTumSeq: " + oldSeq + "." + (result == -1 ? "  Old case is deleted." : ""),
+                       newSeq, medRefId, 0});
+        tx.commit();
+        return result;
+    } catch (const AppError& e) {
+        showCritical("Error occurred while re-assigning tumor sequence. \n" + ErrorTail(e.number(), e.description()));
+        return 0;
+    }
+}
+
+std::array<int, 21>& TumorProjectFlags()
+{
+    static std::array<int, 21> flags{};
+    return flags;
+}
+
+int CheckExistingTumor(std::int64_t patientId, const QString& seqNumCentr, bool loadProjects)
+{
+    try {
+        auto& conn = mainConnection();
+        core::TickActivity();
+        const QString where = seqNumCentr.isEmpty() ? "SeqNumCentr IS NULL" : "SeqNumCentr = ?";
+        QVariantList params{qint64(patientId)};
+        if (!seqNumCentr.isEmpty())
+            params << seqNumCentr;
+        auto rs = db::Recordset::open(conn, "SELECT SeqNumCentr, " + ProjectColumns() +
+                                                " FROM MEDICALSUM WHERE PatientID = ? AND " + where + " ORDER BY MedRefID",
+                                      params);
+        if (rs.eof())
+            return -1;
+        int result = 0;
+        if (!seqNumCentr.isEmpty()) {
+            bool ok = false;
+            result = seqNumCentr.trimmed().toShort(&ok);
+            if (!ok)
+                throw AppError(13, "CheckExistingTumor", "Type mismatch");
+        }
+        if (loadProjects) {
+            auto& flags = TumorProjectFlags();
+            for (int n = 1; n <= 20; ++n) {
+                const QVariant v = rs.value("Project" + QString::number(n));
+                flags[n] = (!v.isNull() && v.toLongLong() == -1) ? -1 : 0;
+            }
+        }
+        return result;
+    } catch (const AppError& e) {
+        auto& s = core::coreState();
+        if (s.gblnInTransaction) {
+            try {
+                if (s.gconMain && s.gconMain->inTransaction())
+                    s.gconMain->rollbackTrans();
+            } catch (...) {
+            }
+            s.gblnInTransaction = false;
+        }
+        showCritical("Error occurred while checking existing tumor for this patient.\r\n" +
+                     ErrorTail(e.number(), e.description()));
+        return kCheckTumorFailed;
+    }
+}
+
+} // namespace quendle::records

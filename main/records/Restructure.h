@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace quendle::records {
+
+// Routines that restructure a case on the main connection (gconMain). Each joins the
+// transaction open on it (gblnInTransaction) or begins its own; its changes and its REKEYLOG
+// row commit or undo together. On a failure a routine undoes exactly its own work (its own
+// transaction, or its savepoint inside the caller's) and leaves the caller's transaction open
+// for the caller to settle. Messages go through the prompter.
+
+// Deletes the case's tumour summary with the sequence number (empty: the case's first tumour):
+// its abstracts (found by the tumour's MedRefID) go to pending (answer 6) or are voided (any
+// other answer) and are detached; its rows in every tumour table are deleted; REKEYLOG code 2.
+// -1 deleted; 0 failed after "Error occurred while deleting tumor record. ".
+int DeleteTumor(std::int64_t caseId, const QString& tumSeq, long answer);
+
+// Deletes the case (patient rows and every tumour row); its abstracts are detached and go to
+// pending (action 6) or are voided (any other value; pending ones stay pending); REKEYLOG code 1.
+bool DeleteCase(std::int64_t caseId, long abstractsAction);
+
+// Takes one abstract out of its case and tumour: mode 1 voids it, mode 2 returns it to pending;
+// REKEYLOG code 6 or 7. False after "Abstract ID n not found.". Other failures are thrown after
+// the change is undone.
+bool DetachAbstract(std::int64_t absRefId, long detachMode);
+
+// Returns a non-analytic or voided abstract to pending, keeping its project memberships and
+// clearing its record lock. No log row.
+bool TransferToPending(std::int64_t absRefId);
+
+// Files the abstract with the target case's tumour of that sequence number; deletes the old
+// case (1) or the old tumour (2) when the abstract was the last one there, else 3; REKEYLOG
+// code 8. 0 when refused or failed (nothing changed). The target case's lock is released on
+// every path past the checks.
+int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QString& targetTumSeq);
+
+// Gives the case's tumour OldSeq ("" counts as "00") the number NewSeq, with its filed
+// abstracts (and, for "00", the tumour's abstracts without a number); REKEYLOG code 4.
+// Refuses a number another tumour of the case holds. False when no filed abstract carries
+// OldSeq (nothing changed) or after "Error occurred while resetting Sequence Number Rivevur".
+bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QString& newSeq);
+
+// Moves a tumour summary with its abstracts to another case under NewSeq; REKEYLOG code 5.
+// 1 moved; -1 moved and the emptied source case deleted; 9 refused by a check (message shown);
+// 0 target missing or failed and undone.
+long ReassignTumorSequence(std::int64_t targetCaseId, const QString& newSeq, std::int64_t sourceCaseId,
+                           const QString& oldSeq);
+
+// True when the case has a tumour (other than medRefId, when above 0) numbered From (To empty)
+// or From..To (text comparison of the two-character numbers).
+bool SeqNumInUse(std::int64_t patientId, const QString& from, const QString& to, std::int64_t medRefId);
+
+// The MedRefID of the case's tumour with that number (empty: its first tumour); 0 when none.
+std::int64_t GetMedRefID(std::int64_t patientId, const QString& seqNumCentr);
+
+// The numeric value of a sequence number's leading digits; 0 when none.
+int SeqNumValue(const QString& seq);
+
+// Whether the case has a tumour with that sequence number ("" finds a tumour without one):
+// -1 none; its numeric value when found; kCheckTumorFailed after a failure (reported; an open
+// transaction of the caller is rolled back and gblnInTransaction cleared). With loadProjects,
+// the found tumour's twenty project flags go into TumorProjectFlags().
+inline constexpr int kCheckTumorFailed = -2;
+int CheckExistingTumor(std::int64_t patientId, const QString& seqNumCentr, bool loadProjects = false);
+// Indexes 1..20 used: -1 member, 0 not.
+std::array<int, 21>& TumorProjectFlags();
+
+} // namespace quendle::records

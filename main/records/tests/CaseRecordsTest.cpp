@@ -1,0 +1,375 @@
+#include "main/records/CaseRecords.h"
+
+#include "main/core/CoreState.h"
+#include "main/core/ErrorReporter.h"
+#include "main/core/FieldGrid.h"
+#include "main/core/Today.h"
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/dataobjects/testkit/LayoutBuilder.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/testkit/DbTest.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/ScriptedPrompter.h"
+#include "setup/lib/RegistrySetup.h"
+
+using namespace quendle;
+using namespace quendle::records;
+using namespace quendle::dataobjects;
+
+namespace {
+
+// Case tables made from a small layout, record objects over them, gconMain set.
+class CaseRecordsTest : public db::testkit::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        setup::applySchema(conn(), "main.sql");
+        setup::applySchema(conn(), "main-rows.sql");
+        layout = std::make_shared<const NAACCRInfo>(testkit::smallLayout()
+                                                        .unpositioned(9150, "DateFacUpdated")
+                                                        .unpositioned(9160, "DateTumUpdated")
+                                                        .tumor(1)
+                                                        .unpositioned(9170, "EDITORINIT")
+                                                        .unpositioned(9180, "DtTumorRecAvail")
+                                                        .tumor(1)
+                                                        .abstractTable(0)
+                                                        .build());
+        createCaseTables(conn(), *layout);
+        factory = std::make_unique<RecordObjectFactory>(sharedConn(), layout);
+        core::resetCoreState();
+        core::coreState().gconMain = sharedConn();
+        core::coreState().gstrUserID = "AB ";
+        core::SetTodayForTesting(QDate(2026, 3, 4));
+        core::SetBusyWaitSleeper([](int) {});
+        prompts = std::make_shared<ui::ScriptedPrompter>();
+        ui::setPrompter(prompts);
+    }
+    void TearDown() override
+    {
+        ui::setPrompter(nullptr);
+        core::SetBusyWaitSleeper({});
+        core::SetTodayForTesting(std::nullopt);
+        core::resetCoreState();
+        factory.reset();
+        DbTest::TearDown();
+    }
+
+    // A record text with the given fields placed at their columns.
+    QString record(const std::map<QString, QString>& values) const
+    {
+        QString text(layout->RecordLengthA(), ' ');
+        for (const auto& [name, v] : values) {
+            const int i = layout->IndexOfField(name);
+            text.replace(layout->FieldStart(i) - 1, v.size(), v);
+        }
+        return text;
+    }
+    int index(const QString& name) const { return layout->IndexOfField(name); }
+    QVariant value(const QString& sql, const QVariantList& params = {}) { return conn().scalar(sql, params); }
+    qint64 count(const QString& sql, const QVariantList& params = {}) { return conn().count(sql, params); }
+
+    // A case 55 made through the routines: patient, tumour "00", abstract 7001.
+    void makeCase()
+    {
+        auto a = factory->GetAbstracts(-1, -1, -1);
+        AddAbstract(7001, record({{"LastName", "DOE"}, {"FirstName", "JANE"}, {"RepHosp", "0000000042"}}), *a, *layout);
+        a->SetField("PatientID", QString("55"));
+        a->SetField("SeqNumCentr", QString("00"));
+        a->SetField("PROJECT2", QString("-1"));
+        auto p = factory->GetPatient(-1);
+        auto t = factory->GetTumors(-1, -1);
+        AddPatient(55, *a, *p, *layout);
+        AddTumor(501, *a, *t, *layout);
+        conn().beginTrans();
+        p->Update();
+        t->Update();
+        a->Update();
+        conn().commitTrans();
+    }
+    // A field grid of a record: rows of (field name, value text, changed mark).
+    core::FieldGrid grid(const std::vector<std::tuple<QString, QString, QString>>& rows)
+    {
+        core::FieldGrid g("GridNum1", 1, 6);
+        for (const auto& [name, v, mark] : rows)
+            g.addRow({name, v, "", QString::number(index(name)), mark, ""});
+        return g;
+    }
+
+    std::shared_ptr<const NAACCRInfo> layout;
+    std::unique_ptr<RecordObjectFactory> factory;
+    std::shared_ptr<ui::ScriptedPrompter> prompts;
+};
+
+TEST_P(CaseRecordsTest, AddAbstractReadsTheRecord)
+{
+    auto a = factory->GetAbstracts(-1, -1, -1);
+    a->SetDisplayValues(true);
+    AddAbstract(7001,
+                record({{"LastName", "  DOE "}, {"FirstName", "JANE"}, {"DxDate", "12252001"},
+                        {"Date1stCont", "00000000"}, {"PatientID", "00000099"}, {"AbsRefID", "0000000123"}}),
+                *a, *layout);
+    EXPECT_FALSE(a->DisplayValues());
+    EXPECT_EQ(a->Fields("LastName"), FieldValue("DOE"));
+    EXPECT_EQ(a->Fields("DxDate"), FieldValue("20011225"));
+    EXPECT_EQ(a->Fields("Date1stCont"), FieldValue("00000000"));
+    EXPECT_EQ(a->Fields("BIRTHDATE"), FieldValue("")); // blanks give an empty date
+    EXPECT_EQ(a->Fields("NAMEX"), FieldValue("DOE,JANE,"));
+    EXPECT_EQ(a->Fields("PatientID"), FieldValue("0"));
+    EXPECT_EQ(a->Fields("MedRefID"), FieldValue("0"));
+    EXPECT_EQ(a->Fields("Status1"), FieldValue("99"));
+    EXPECT_EQ(a->Fields("Status2"), FieldValue("0"));
+    EXPECT_EQ(a->Fields("StatusDate1"), FieldValue("20260304"));
+    EXPECT_EQ(a->Fields("DateFacUpdated"), FieldValue("20260304"));
+    EXPECT_EQ(a->Fields("DATECREATED"), FieldValue("20260304"));
+    a->Update();
+    EXPECT_EQ(value("SELECT AbsRefID FROM ABSTRACTS").toLongLong(), 7001);
+
+    // A short record and a record without names.
+    auto b = factory->GetAbstracts(-1, -1, -1);
+    AddAbstract(7002, "A", *b, *layout);
+    EXPECT_EQ(b->Fields("NAMEX"), FieldValue(",,"));
+    EXPECT_EQ(b->Fields("DxDate"), FieldValue(""));
+}
+
+TEST_P(CaseRecordsTest, NewPatientAndTumourFromAnAbstract)
+{
+    makeCase();
+    auto p = factory->GetPatient(55);
+    p->SetDisplayValues(false);
+    EXPECT_EQ(p->Fields("LastName"), FieldValue("DOE"));
+    EXPECT_EQ(p->Fields("NAMEX"), FieldValue("DOE,JANE,"));
+    EXPECT_EQ(p->Fields("SOUNDEX"), FieldValue("D000"));
+    EXPECT_EQ(p->Fields("DatePtUpdated"), FieldValue("20260304"));
+    EXPECT_EQ(p->Fields("PROJECT2"), FieldValue("-1"));
+    EXPECT_EQ(p->Fields("SOCSEC"), FieldValue("")); // null on the abstract: empty text
+    auto t = factory->GetTumors(501, -1);
+    t->SetDisplayValues(false);
+    EXPECT_EQ(t->Fields("PatientID"), FieldValue("55"));
+    EXPECT_EQ(t->Fields("SeqNumCentr"), FieldValue("00"));
+    EXPECT_EQ(t->Fields("DtTumorRecAvail"), FieldValue("20260304"));
+    EXPECT_EQ(t->Fields("DateTumUpdated"), FieldValue("20260304"));
+    EXPECT_EQ(value("SELECT MedRefID FROM ABSTRACTS WHERE AbsRefID = 7001").toLongLong(), 501);
+}
+
+TEST_P(CaseRecordsTest, AddingADuplicateTumourIsRefused)
+{
+    makeCase();
+    auto a = factory->GetAbstracts(-1, -1, -1);
+    AddAbstract(7002, record({{"LastName", "DOE"}}), *a, *layout);
+    a->SetField("PatientID", QString("55"));
+    a->SetField("SeqNumCentr", QString("00"));
+    auto t = factory->GetTumors(-1, -1);
+    try {
+        AddTumor(502, *a, *t, *layout);
+        FAIL() << "no refusal";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), kDuplicateTumor);
+        EXPECT_EQ(e.source(), "AddTumor");
+        EXPECT_EQ(e.description(), "You are attempting to add duplicate tumor record. Request denied.");
+    }
+    EXPECT_TRUE(t->IsEOF()); // untouched
+    EXPECT_EQ(a->Fields("MedRefID"), FieldValue("0"));
+    // Another number of the same case passes.
+    a->SetField("SeqNumCentr", QString("01"));
+    AddTumor(502, *a, *t, *layout);
+    EXPECT_EQ(a->Fields("MedRefID"), FieldValue("502"));
+}
+
+TEST_P(CaseRecordsTest, AddPatientFailuresAndANullLastName)
+{
+    makeCase();
+    auto a = factory->GetAbstracts(7001, -1, -1);
+    auto p = factory->GetPatient(-1);
+    a->SetDisplayValues(true);
+    p->SetDisplayValues(true);
+    // The key is taken: five attempts, then the failure goes on with the routine's name.
+    try {
+        AddPatient(55, *a, *p, *layout);
+        FAIL() << "no failure";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.source().endsWith(", AddPatient")) << e.source().toStdString();
+    }
+    EXPECT_TRUE(a->DisplayValues());
+    EXPECT_TRUE(p->DisplayValues());
+
+    // A null last name gives the code of an empty name instead of a failure.
+    a->SetField("LastName", FieldValue());
+    AddPatient(56, *a, *p, *layout);
+    p->SetDisplayValues(false);
+    EXPECT_EQ(p->Fields("LastName"), FieldValue(""));
+    EXPECT_TRUE(p->Fields("SOUNDEX").has_value());
+}
+
+TEST_P(CaseRecordsTest, SavePatientChangesWritesAuditRowsWithTheSave)
+{
+    makeCase();
+    conn().execute("UPDATE PATIENTS SET MiddleName = NULL WHERE PatientID = 55");
+    auto p = factory->GetPatient(55);
+    const auto g = grid({{"LastName", "SMITH", "1"},
+                         {"FirstName", "JANE", "1"},   // unchanged: no row
+                         {"MiddleName", "", "1"},      // Null to empty: a row
+                         {"SOCSEC", "123", "0"}});     // not marked
+    std::vector<QString> statuses;
+    EXPECT_TRUE(SavePatientChanges(*p, g, "notes", *layout, [&](const QString& s, int) {
+        if (!s.isEmpty())
+            statuses.push_back(s);
+    }));
+    EXPECT_EQ(statuses.front(), " Saving Patient ...");
+    EXPECT_EQ(statuses.back(), " Ready");
+    auto rs = db::Recordset::open(conn(), "SELECT * FROM ICULOG ORDER BY ZURLogID");
+    ASSERT_EQ(rs.recordCount(), 2);
+    EXPECT_EQ(rs.text("DBTABLE"), "P");
+    EXPECT_EQ(rs.text("CaseID"), "55");
+    EXPECT_TRUE(rs.isNull("SEQTUM"));
+    EXPECT_EQ(rs.text("fieldname"), "LastName");
+    EXPECT_EQ(rs.text("OldValue"), "DOE");
+    EXPECT_EQ(rs.text("NewValue"), "SMITH");
+    EXPECT_EQ(rs.text("UserID"), "AB ");
+    rs.moveNext();
+    EXPECT_EQ(rs.text("fieldname"), "MiddleName");
+    EXPECT_TRUE(rs.isNull("OldValue"));
+    EXPECT_EQ(rs.text("NewValue"), "");
+    EXPECT_FALSE(rs.isNull("NewValue"));
+    auto saved = db::Recordset::open(conn(), "SELECT * FROM PATIENTS WHERE PatientID = 55");
+    EXPECT_EQ(saved.text("LastName"), "SMITH");
+    EXPECT_EQ(saved.text("NAMEX"), "SMITH,JANE,");
+    EXPECT_EQ(saved.text("SOUNDEX"), "S530");
+    EXPECT_EQ(saved.text("REMARKS"), "notes");
+    EXPECT_EQ(saved.text("SOCSEC"), "");
+    EXPECT_FALSE(conn().inTransaction());
+}
+
+TEST_P(CaseRecordsTest, SavePatientChangesFailureLeavesNoAuditRows)
+{
+    makeCase();
+    auto p = factory->GetPatient(55);
+    // Another workstation changes the row: every save attempt is refused.
+    conn().execute("UPDATE PATIENTS SET FirstName = 'OTHER' WHERE PatientID = 55");
+    EXPECT_FALSE(SavePatientChanges(*p, grid({{"FirstName", "JOAN", "1"}}), "", *layout));
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_TRUE(prompts->lastMessage().text().startsWith(
+        "Error occurred while saving Patient Grid.\r\nLast modified field: FirstName\r\nError Number: "));
+    EXPECT_EQ(count("SELECT * FROM ICULOG"), 0);
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "OTHER");
+    EXPECT_FALSE(conn().inTransaction());
+
+    // Inside a caller's transaction: the caller's work stays, its transaction stays open.
+    auto q = factory->GetPatient(55);
+    conn().beginTrans();
+    core::coreState().gblnInTransaction = true;
+    conn().execute("UPDATE ABSTRACTS SET HeldFor = 'AB' WHERE AbsRefID = 7001");
+    conn().execute("DELETE FROM BaseIDs WHERE BaseIDName = 'ZURLog'"); // the audit key is refused
+    EXPECT_FALSE(SavePatientChanges(*q, grid({{"FirstName", "JOAN", "1"}}), "", *layout));
+    EXPECT_TRUE(conn().inTransaction());
+    EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 7001").toString(), "AB");
+    conn().commitTrans();
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "OTHER");
+    EXPECT_EQ(count("SELECT * FROM ICULOG"), 0);
+}
+
+TEST_P(CaseRecordsTest, SaveAbstractChanges)
+{
+    makeCase();
+    auto a = factory->GetAbstracts(7001, -1, -1);
+    bool textChanged = true;
+    const auto g = grid({{"FirstName", "JOAN", "1"}, {"AbsRefID", "9999", "1"}, {"RepHosp", "0000000042", "1"}});
+    EXPECT_TRUE(SaveAbstractChanges(*a, g, textChanged, " long remarks text ", *layout));
+    EXPECT_FALSE(textChanged);
+    auto rs = db::Recordset::open(conn(), "SELECT * FROM ICULOG ORDER BY ZURLogID");
+    ASSERT_EQ(rs.recordCount(), 2); // RepHosp unchanged
+    EXPECT_EQ(rs.text("DBTABLE"), "A");
+    EXPECT_EQ(rs.text("CaseID"), "7001");
+    EXPECT_EQ(rs.text("SEQTUM"), "00");
+    EXPECT_EQ(rs.text("NewValue"), "JOAN");
+    rs.moveNext();
+    EXPECT_EQ(rs.text("fieldname"), "AbsRefID"); // logged, never written
+    auto saved = db::Recordset::open(conn(), "SELECT * FROM ABSTRACTS");
+    EXPECT_EQ(saved.integer("AbsRefID"), 7001);
+    EXPECT_EQ(saved.text("FirstName"), "JOAN");
+    EXPECT_EQ(saved.text("NAMEX"), "DOE,JOAN,");
+    EXPECT_EQ(saved.text("EDITORINIT"), "AB ");
+    EXPECT_EQ(saved.text("DateFacUpdated"), "20260304");
+    EXPECT_EQ(saved.text("REMARKS"), "long remarks text");
+
+    // A failed save undoes its audit rows and keeps the text for the next try.
+    conn().execute("UPDATE ABSTRACTS SET LastName = 'X' WHERE AbsRefID = 7001");
+    textChanged = true;
+    EXPECT_FALSE(SaveAbstractChanges(*a, grid({{"LastName", "ROE", "1"}}), textChanged, "t", *layout));
+    EXPECT_TRUE(prompts->lastMessage().text().startsWith(
+        "Error occurred while saving Abstracts Grid\nLast modified field: LastName\nError Number: "));
+    EXPECT_TRUE(textChanged);
+    EXPECT_EQ(count("SELECT * FROM ICULOG"), 2);
+}
+
+TEST_P(CaseRecordsTest, VoidingADuplicateAbstract)
+{
+    makeCase();
+    auto existing = factory->GetAbstracts(-1, 55, -1);
+    auto incoming = factory->GetAbstracts(-1, -1, -1);
+    AddAbstract(7002, record({{"LastName", "DOE"}, {"RepHosp", "0000000042"}}), *incoming, *layout);
+    incoming->SetField("MedRefID", QString("501"));
+    incoming->SetField("PatientID", QString("55"));
+
+    QString asked;
+    EXPECT_EQ(ResolveDuplicateAbstract(*existing, *incoming, [&](const QString& m) {
+        asked = m;
+        return 0;
+    }),
+              0);
+    EXPECT_EQ(asked, "The incoming abstract (AbsRefID = 7002) is a duplicate of an existing abstract (AbsRefID = 7001, "
+                     "Reporting Hospital = 0000000042) . How do you want to dispose of it? ");
+    incoming->SetDisplayValues(false);
+    EXPECT_EQ(incoming->Fields("Status1"), FieldValue("97"));
+    EXPECT_EQ(incoming->Fields("SeqNumCentr"), FieldValue("00"));
+    EXPECT_EQ(incoming->Fields("PatientID"), FieldValue("0"));
+    EXPECT_EQ(incoming->Fields("MedRefID"), FieldValue("0"));
+    EXPECT_EQ(prompts->lastMessage().text(), "AbsRefID = 7002 has been voided.");
+    EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Information);
+    auto log = db::Recordset::open(conn(), "SELECT * FROM REKEYLOG");
+    EXPECT_EQ(log.integer("ActionCode"), 7);
+    EXPECT_EQ(log.integer("AbstractID"), 7002);
+    EXPECT_EQ(log.text("ActionDescription"), "AbstrefID = 7002 voided because it was a duplicate of AbsRefID = 7001");
+
+    // Update, a closed box (counts as Update), Add; no duplicate at all.
+    for (int answer : {1, -1, 2}) {
+        auto again = factory->GetAbstracts(-1, -1, -1);
+        AddAbstract(7003, record({{"RepHosp", "0000000042"}}), *again, *layout);
+        again->SetField("MedRefID", QString("501"));
+        EXPECT_EQ(ResolveDuplicateAbstract(*existing, *again, [&](const QString&) { return answer; }),
+                  answer == 2 ? 2 : 1);
+    }
+    auto other = factory->GetAbstracts(-1, -1, -1);
+    AddAbstract(7004, record({{"RepHosp", "0000000043"}}), *other, *layout);
+    other->SetField("MedRefID", QString("501"));
+    EXPECT_EQ(ResolveDuplicateAbstract(*existing, *other, {}), -1);
+}
+
+TEST_P(CaseRecordsTest, SequenceNumbersOfATumourSet)
+{
+    conn().beginTrans();
+    auto t = factory->GetTumors(-1, -1);
+    t->SetDisplayValues(false);
+    const QStringList seqs{"00", "02", "07", "60"};
+    for (int k = 0; k < seqs.size(); ++k) {
+        t->AddNew(900 + k);
+        t->SetField("PatientID", QString("77"));
+        t->SetField("SeqNumCentr", seqs[k]);
+        t->Update();
+    }
+    conn().commitTrans();
+    auto set = factory->GetTumors(-1, 77);
+    EXPECT_TRUE(SeqNumExists(*set, "07", ""));
+    EXPECT_EQ(set->Fields("SeqNumCentr"), FieldValue("07"));
+    EXPECT_FALSE(SeqNumExists(*set, "99", ""));
+    EXPECT_EQ(set->Fields("SeqNumCentr"), FieldValue("00"));
+    EXPECT_TRUE(SeqNumExists(*set, "01", "35"));
+    EXPECT_FALSE(SeqNumExists(*set, "61", "87"));
+    EXPECT_EQ(HighestSeqNum(*set, "01", "35"), "07");
+    EXPECT_EQ(HighestSeqNum(*set, "01", "01"), "00");
+}
+
+QUENDLE_DB_TEST(CaseRecordsTest);
+
+} // namespace
