@@ -404,8 +404,9 @@ int32_t EE_FreeChoices(void) { return EEx_FreeChoices(0); }
 int32_t EEx_GetVar(int32_t mfID, const char* name, char* value) {
     return onInstance(mfID, [&](TMetaFile& m) {
         std::string text;
-        int32_t rc = m.vars().get(needText(name), text);
-        copyOut(&need(value), text, EngineVars::kMaxText);
+        const char* n = needText(name);
+        int32_t rc = guarded(m.errors(), 433, "EEi_GetVar", [&] { return m.vars().getVar(n, text); });
+        copyOut(&need(value), text, logic::EngineVariables::kMaxText);
         return rc;
     });
 }
@@ -414,25 +415,44 @@ int32_t EE_GetVar(const char* name, char* value) { return EEx_GetVar(0, name, va
 int32_t EEx_GetVarIndex(int32_t mfID, const char* name, int32_t index, char* value) {
     return onInstance(mfID, [&](TMetaFile& m) {
         std::string text;
-        int32_t rc = m.vars().getIndex(needText(name), index, text);
-        copyOut(&need(value), text, EngineVars::kMaxText);
+        const char* n = needText(name);
+        int32_t rc = guarded(m.errors(), 1002, "EEi_GetVarIndex", [&] { return m.vars().getVarIndex(n, index, text); });
+        copyOut(&need(value), text, logic::EngineVariables::kMaxText);
         return rc;
     });
 }
 int32_t EE_GetVarIndex(const char* name, int32_t index, char* value) { return EEx_GetVarIndex(0, name, index, value); }
 
 int32_t EEx_GetVarSize(int32_t mfID, const char* name, int32_t* size) {
-    return onInstance(mfID, [&](TMetaFile& m) { return m.vars().size(needText(name), need(size)); });
+    return onInstance(mfID, [&](TMetaFile& m) {
+        const char* n = needText(name);
+        int32_t& out = need(size);
+        return guarded(m.errors(), 434, "EEi_GetVarSize", [&] { return m.vars().getVarSize(n, out); });
+    });
 }
 int32_t EE_GetVarSize(const char* name, int32_t* size) { return EEx_GetVarSize(0, name, size); }
 
 int32_t EEx_SetVar(int32_t mfID, const char* name, const char* value) {
-    return onInstance(mfID, [&](TMetaFile& m) { return m.vars().set(needText(name), needText(value)); });
+    return onInstance(mfID, [&](TMetaFile& m) {
+        const char* n = needText(name);
+        const char* v = needText(value);
+        return guarded(m.errors(), 449, "EEi_SetVar", [&] {
+            m.vars().setVar(n, v);
+            return 0;
+        });
+    });
 }
 int32_t EE_SetVar(const char* name, const char* value) { return EEx_SetVar(0, name, value); }
 
 int32_t EEx_SetVarIndex(int32_t mfID, const char* name, const char* value, int32_t index) {
-    return onInstance(mfID, [&](TMetaFile& m) { return m.vars().setIndex(needText(name), needText(value), index); });
+    return onInstance(mfID, [&](TMetaFile& m) {
+        const char* n = needText(name);
+        const char* v = needText(value);
+        return guarded(m.errors(), 450, "EEi_SetVarIndex", [&] {
+            m.vars().setVarIndex(n, v, index);
+            return 0;
+        });
+    });
 }
 int32_t EE_SetVarIndex(const char* name, const char* value, int32_t index) {
     return EEx_SetVarIndex(0, name, value, index);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "edits_engine/frame/EngineErrors.h"
-#include "edits_engine/logic/EngineVars.h"
+#include "edits_engine/logic/EngineVariables.h"
 #include "edits_engine/runs/ChoiceList.h"
 #include "edits_engine/storage/HandlePool.h"
 #include "edits_engine/storage/IndexSearch.h"
@@ -71,7 +71,7 @@ public:
     IndexSearch& index() { return index_; }
     RecordSlots& records() { return records_; }
     RecordLayouts& layouts() { return layouts_; }
-    EngineVars& vars() { return vars_; }
+    logic::EngineVariables& vars() { return vars_; }
     ChoiceList& choices() { return choices_; }
 
     // Entries of the required tables, found at instance start; comp may be absent.
@@ -110,7 +110,7 @@ private:
     IndexSearch index_{file_, directory_, errors_};
     RecordSlots records_{pool_, errors_};
     RecordLayouts layouts_{pool_, file_, directory_, records_, errors_};
-    EngineVars vars_{errors_};
+    logic::EngineVariables vars_;
     ChoiceList choices_{file_, directory_, index_, errors_};
 };
 
