@@ -38,6 +38,8 @@ TMetaFile::TMetaFile(std::vector<uint8_t> image, char* versionBuffer) {
 
 TMetaFile::~TMetaFile() = default;
 
+int32_t TMetaFile::todayNow() const { return clock_ ? clock_() : todayNumber(); }
+
 void TMetaFile::metaInit() {
     try {
         fileVersion_ = kMetafileVersion;
