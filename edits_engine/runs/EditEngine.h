@@ -216,6 +216,10 @@ private:
     std::optional<std::string> editMemo(int32_t block, int32_t seekCode, int32_t sizeCode, const char* routine);
     void readEditMemos(RunFrame& frame);
     const DirectoryEntry* cedi() const;
+    // The logic work text with its NUL, as the interpreter reads stored logic.
+    std::span<const uint8_t> workLogic() const {
+        return {reinterpret_cast<const uint8_t*>(workText_.c_str()), workText_.size() + 1};
+    }
 
     struct RunScope;
 

@@ -179,7 +179,7 @@ int32_t EditEngine::runEdit(EditSet& s, CompEdit& e, int32_t flags, int32_t fail
             frame_[0] = record_.message;
             readEditMemos(frame_);
             currentEditName_ = record_.name;
-            result = interpretText({reinterpret_cast<const uint8_t*>(workText_.data()), workText_.size()});
+            result = interpretText(workLogic());
         }
 
         if (result == 0) e.status |= editstatus::kFailed;
@@ -206,7 +206,7 @@ int32_t EditEngine::runEdit(EditSet& s, CompEdit& e, int32_t flags, int32_t fail
 }
 
 int32_t EditEngine::interpretHeld(const EditSet& s, const CompEdit& e) {
-    return interpretText({s.logic.data() + e.logicStart, e.logicLength});
+    return interpretText({s.logic.data() + e.logicStart, e.logicLength + 1});  // with its NUL
 }
 
 // A failure of the logic records its own code as the last engine error.
@@ -241,7 +241,7 @@ int32_t EditEngine::runEditByName(std::string_view name, intptr_t userData, void
         lastRunSet_ = 0;  // a run by name belongs to no edit set
         currentEditName_ = record_.name;
         suppressWarnings_ = false;
-        int32_t result = interpretText({reinterpret_cast<const uint8_t*>(workText_.data()), workText_.size()});
+        int32_t result = interpretText(workLogic());
         if (result == 0 || result == 2) addEditMessage(result, frame_);
         return 0;
     });
