@@ -419,8 +419,10 @@ int32_t EEx_GetEditInfo(int32_t mfID, int32_t editSet, int32_t index, const char
         std::string text;
         const char* t = needText(templateText);
         char& out = need(buffer);
-        int32_t rc = m.edits().getEditInfo(editSet, index, t, text, size_t(std::max(length, 0)));
-        if (rc == 0) copyOut(&out, text, size_t(std::max(length, 0)));
+        if (length < 1) throw InvalidArgument("buffer length");
+        // The NUL stays inside the length the caller gave.
+        int32_t rc = m.edits().getEditInfo(editSet, index, t, text, size_t(length - 1));
+        if (rc == 0) copyOut(&out, text, size_t(length - 1));
         return rc;
     });
 }

@@ -305,10 +305,13 @@ TEST_F(DemoSession, FailedEditsGiveTheirMessagesFlagsAndCounters) {
 
     // The information template of an edit: its field's column, name (kind T) and value.
     char info[128];
-    ASSERT_EQ(e.GetEditInfo(set, editIndex(set, "Sex (NAACCR 220)"), "%E: %C1 %F1 = %V1", info, sizeof info - 1), 0);
+    ASSERT_EQ(e.GetEditInfo(set, editIndex(set, "Sex (NAACCR 220)"), "%E: %C1 %F1 = %V1", info, sizeof info), 0);
     EXPECT_STREQ(info, "Sex (NAACCR 220): (133) SEX = 7");
-    ASSERT_EQ(e.GetEditInfo(set, editIndex(set, "Date of Birth, Date of Diagnosis"), "%S2 %V2 %W1 %S3 %S", info, 127), 0);
+    ASSERT_EQ(e.GetEditInfo(set, editIndex(set, "Date of Birth, Date of Diagnosis"), "%S2 %V2 %W1 %S3 %S", info, 128), 0);
     EXPECT_STREQ(info, "Date of Diagnosis 20050610 _ _ _ _ _ _ _ _   xxx");  // W1, S3 empty, S alone xxx
+    char small[8];
+    ASSERT_EQ(e.GetEditInfo(set, editIndex(set, "Sex (NAACCR 220)"), "%E", small, sizeof small), 0);
+    EXPECT_STREQ(small, "Sex (NA");  // cut so that the NUL fits the given length
 }
 
 TEST_F(DemoSession, SingleFieldRunsAndSkipRules) {
