@@ -213,3 +213,30 @@ TEST(EditRuns, RunawayLogicEndsWithAnEngineError) {
 
 }  // namespace
 }  // namespace trelka
+
+namespace trelka {
+namespace {
+
+TEST(EditRuns, ASetLoadedBeforeItsLayoutIsBoundHasMissingFields) {
+    TMetaFile m(builder({{"ONE", 1, {10, 20}, logic("return fail;"), "", ""}}).build(), nullptr);
+    m.errors().beginCall();
+    std::string type, text;
+    EXPECT_EQ(m.edits().getMessageText(type, 1, text, 200), 0);  // no run yet: the last error, none
+    EXPECT_EQ(text, "No error; this is the default initialization value.");
+    int32_t set = 0, status = -1;
+    ASSERT_EQ(m.edits().loadEditSet(set, "SET", status, 1), 0);
+    EXPECT_EQ(status, 5);
+    EXPECT_EQ(m.errors().messageText(), "Missing field \"ALPHA\" in edit \"ONE\"");
+    EXPECT_EQ(m.edits().set(set)->edits[0].skips, -20);  // the last missing field
+    int32_t count = -1;
+    ASSERT_EQ(m.edits().runBatch(set, 0, count, 0, nullptr), 0);
+    EXPECT_EQ(count, 0);  // an edit with a missing field never runs
+    ASSERT_EQ(m.edits().runSingle(set, 10, 0, count, 0, nullptr), 312);
+    int32_t options = -1;
+    EXPECT_EQ(m.edits().editOptions(set, 0, options), 0);
+    EXPECT_EQ(options, 512);
+    EXPECT_EQ(m.edits().editOptions(0, 0, options), 307);
+}
+
+}  // namespace
+}  // namespace trelka
