@@ -66,6 +66,7 @@ int32_t EditEngine::loadEditSet(int32_t& handle, std::string_view name, int32_t&
         if (EditSet* s = set(handle)) resetSet(*s);
         return 0;
     }
+    handle = 0;  // also after a failed load
     int32_t h = guarded(m_.errors(), 438, "EEi_LoadEditSet", [&] { return loadFromMetafile(name, status, option); });
     handle = h;
     m_.editSetCache()[key] = h;
