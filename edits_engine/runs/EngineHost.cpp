@@ -99,8 +99,8 @@ int32_t EditEngine::recordEmpty(int32_t layout) {
 
 std::optional<int32_t> EditEngine::binLookup(logic::Interpreter&, std::string_view table, int32_t row,
                                              int32_t column) {
-    // A BIN table's element kind and columns come from its directory entry: the record
-    // length is the element kind, the record count the number of columns.
+    // A BIN table's element kind and columns come from its directory record: its record
+    // length is the element kind, its record count the number of columns.
     const DirectoryEntry* e = m_.directory().find(table);
     if (!e || !e->dataPos) return std::nullopt;
     const int32_t kind = e->recordLength;
@@ -109,8 +109,8 @@ std::optional<int32_t> EditEngine::binLookup(logic::Interpreter&, std::string_vi
     if (index < 0) return 0;
     const uint64_t base = e->dataPos;
     uint8_t b[4] = {};
-    auto at = [&](uint64_t offset, size_t n) {
-        if (base + offset + n > m_.file().size()) return false;
+    auto at = [&](uint64_t offset, size_t n) {  // an element outside the stored table reads as 0
+        if (offset + n > uint64_t(std::max(e->storedLength, 0)) || base + offset + n > m_.file().size()) return false;
         return m_.file().readAt(uint32_t(base + offset), b, n);
     };
     switch (kind) {

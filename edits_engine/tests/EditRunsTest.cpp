@@ -240,3 +240,42 @@ TEST(EditRuns, ASetLoadedBeforeItsLayoutIsBoundHasMissingFields) {
 
 }  // namespace
 }  // namespace trelka
+
+namespace trelka {
+namespace {
+
+TEST(EditRuns, BinaryTableLookups) {
+    auto b = builder({{"BITS", 1, {10},
+                       logic("if (binlookup(\"WORDS.BIN\", 2, 3) != -2) return fail;"
+                             "if (binlookup(\"WORDS.BIN\", 1, 1) != 513) return fail;"
+                             "if (binlookup(\"WORDS.BIN\", 9, 1) != 0) return fail;"
+                             "if (binlookup(\"FLAGS.BIN\", 2) != 1) return fail;"
+                             "if (binlookup(\"FLAGS.BIN\", 1) != 0) return fail;"
+                             "return pass;"),
+                       "", ""}});
+    // Two rows of three signed 16-bit elements; one byte of bits.
+    testkit::StoredFile words{"WORDS.BIN", {1, 2, 3, 0, 4, 0, 5, 0, 6, 0, 0xFE, 0xFF}, {}, {}, 3, -16};
+    testkit::StoredFile flags{"FLAGS.BIN", {0x40}, {}, {}, 1, 1};
+    b.addStoredFile(words);
+    b.addStoredFile(flags);
+    Fixture f(b);
+    EXPECT_EQ(f.run(), 0) << ::testing::PrintToString(f.messages());
+}
+
+TEST(EditRuns, TablesReadRecordByRecord) {
+    auto b = builder({{"READS", 1, {10},
+                       logic("int n; use(\"CODES.DBF\"); if (read(2) == 0) return fail;"
+                             "if (strcmp(CODE, \"B2\") != 0) return fail;"
+                             "while (read()) n = n + 1; if (n != 1) return fail;"
+                             "if (strcmp(NAME, \"Third\") != 0) return fail;"
+                             "return lookup(\"C3\", \"CODES.DBF.CODE\") && lookup(\"Z9\", \"CODES.DBF.CODE\") == 0 &&"
+                             " ilookup(\"B2\", \"CODES.DBF.CODE\");"),
+                       "", ""}});
+    b.addCodeTable("CODES.DBF", {{"CODE", 'C', 2}, {"NAME", 'C', 10}}, {{"A1", "First"}, {"B2", "Second"}, {"C3", "Third"}},
+                   {{"CODE", 0}});
+    Fixture f(b);
+    EXPECT_EQ(f.run(), 0) << ::testing::PrintToString(f.messages());
+}
+
+}  // namespace
+}  // namespace trelka
