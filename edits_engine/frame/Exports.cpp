@@ -365,6 +365,286 @@ int32_t EEx_GetEditSetName(int32_t mfID, int32_t number, char* name) {
 }
 int32_t EE_GetEditSetName(int32_t number, char* name) { return EEx_GetEditSetName(0, number, name); }
 
+// Edit sets and edits --------------------------------------------------------------------------
+
+int32_t EEx_LoadEditSet(int32_t mfID, int32_t* editSet, const char* name, int32_t* status, int32_t option) {
+    return onInstance(mfID, [&](TMetaFile& m) {
+        int32_t& handle = need(editSet);
+        int32_t& st = need(status);
+        return m.edits().loadEditSet(handle, needText(name), st, option);
+    });
+}
+int32_t EE_LoadEditSet(int32_t* editSet, const char* name, int32_t* status, int32_t option) {
+    return EEx_LoadEditSet(0, editSet, name, status, option);
+}
+
+int32_t EEx_GetEditSetInfo(int32_t mfID, int32_t editSet, char* name, int32_t* edits, int32_t* runFlags,
+                           int32_t* runField) {
+    return onInstance(mfID, [&](TMetaFile& m) {
+        std::string text;
+        int32_t rc = m.edits().getEditSetInfo(editSet, text, need(edits), need(runFlags), need(runField));
+        if (rc == 0) copyOut(&need(name), text, 50);
+        return rc;
+    });
+}
+int32_t EE_GetEditSetInfo(int32_t editSet, char* name, int32_t* edits, int32_t* runFlags, int32_t* runField) {
+    return EEx_GetEditSetInfo(0, editSet, name, edits, runFlags, runField);
+}
+
+int32_t EEx_GetEditSetSize(int32_t mfID, int32_t editSet, int32_t* edits) {
+    return onInstance(mfID, [&](TMetaFile& m) { return m.edits().getEditSetSize(editSet, need(edits)); });
+}
+int32_t EE_GetEditSetSize(int32_t editSet, int32_t* edits) { return EEx_GetEditSetSize(0, editSet, edits); }
+
+int32_t EEx_GetEditName(int32_t mfID, int32_t editSet, int32_t index, char* name) {
+    return onInstance(mfID, [&](TMetaFile& m) {
+        std::string text;
+        int32_t rc = m.edits().getEditName(editSet, index, text);
+        if (rc == 0) copyOut(&need(name), text, 50);
+        return rc;
+    });
+}
+int32_t EE_GetEditName(int32_t editSet, int32_t index, char* name) { return EEx_GetEditName(0, editSet, index, name); }
+
+int32_t EEx_GetEditHandle(int32_t mfID, int32_t editSet, int32_t* index, const char* name) {
+    return onInstance(mfID, [&](TMetaFile& m) { return m.edits().getEditHandle(editSet, need(index), needText(name)); });
+}
+int32_t EE_GetEditHandle(int32_t editSet, int32_t* index, const char* name) {
+    return EEx_GetEditHandle(0, editSet, index, name);
+}
+
+int32_t EEx_GetEditInfo(int32_t mfID, int32_t editSet, int32_t index, const char* templateText, char* buffer,
+                        int32_t length) {
+    return onInstance(mfID, [&](TMetaFile& m) {
+        std::string text;
+        const char* t = needText(templateText);
+        char& out = need(buffer);
+        if (length < 1) throw InvalidArgument("buffer length");
+        // The NUL stays inside the length the caller gave.
+        int32_t rc = m.edits().getEditInfo(editSet, index, t, text, size_t(length - 1));
+        if (rc == 0) copyOut(&out, text, size_t(length - 1));
+        return rc;
+    });
+}
+int32_t EE_GetEditInfo(int32_t editSet, int32_t index, const char* templateText, char* buffer, int32_t length) {
+    return EEx_GetEditInfo(0, editSet, index, templateText, buffer, length);
+}
+
+int32_t EEx_GetEditInfoEx(int32_t mfID, int32_t editSet, int32_t index, char* name, int32_t* fields, int32_t* status,
+                          int32_t* options, int32_t* errors, int32_t* warnings, int32_t* skips) {
+    return onInstance(mfID, [&](TMetaFile& m) {
+        std::string text;
+        int32_t f = 0, st = 0, o = 0, e = 0, w = 0, sk = 0;
+        need(name), need(fields), need(status), need(options), need(errors), need(warnings), need(skips);
+        int32_t rc = m.edits().getEditInfoEx(editSet, index, &text, f, st, o, e, w, sk);
+        if (rc == 0) {
+            copyOut(name, text, 50);
+            *fields = f, *status = st, *options = o, *errors = e, *warnings = w, *skips = sk;
+        }
+        return rc;
+    });
+}
+int32_t EE_GetEditInfoEx(int32_t editSet, int32_t index, char* name, int32_t* fields, int32_t* status,
+                         int32_t* options, int32_t* errors, int32_t* warnings, int32_t* skips) {
+    return EEx_GetEditInfoEx(0, editSet, index, name, fields, status, options, errors, warnings, skips);
+}
+
+int32_t EEx_GetEditCounts(int32_t mfID, int32_t editSet, int32_t index, int32_t* fields, int32_t* errors,
+                          int32_t* warnings, int32_t* skips) {
+    return onInstance(mfID, [&](TMetaFile& m) {
+        return m.edits().getEditCounts(editSet, index, need(fields), need(errors), need(warnings), need(skips));
+    });
+}
+int32_t EE_GetEditCounts(int32_t editSet, int32_t index, int32_t* fields, int32_t* errors, int32_t* warnings,
+                         int32_t* skips) {
+    return EEx_GetEditCounts(0, editSet, index, fields, errors, warnings, skips);
+}
+
+int32_t EEx_EditOptions(int32_t mfID, int32_t editSet, int32_t index, int32_t* options) {
+    return onInstance(mfID, [&](TMetaFile& m) { return m.edits().editOptions(editSet, index, need(options)); });
+}
+int32_t EE_EditOptions(int32_t editSet, int32_t index, int32_t* options) {
+    return EEx_EditOptions(0, editSet, index, options);
+}
+
+namespace {
+int32_t editText(int32_t mfID, int32_t editSet, int32_t index, int32_t width, int32_t bufferLength, int32_t* length,
+                 char* buffer, int32_t mode, int32_t kind) {
+    return onInstance(mfID, [&](TMetaFile& m) {
+        int32_t& out = need(length);
+        if (mode != 0) need(buffer);
+        if (bufferLength < 1) throw InvalidArgument("buffer length");
+        int32_t rc = m.edits().getEditText(editSet, index, width, bufferLength, out, mode == 0 ? nullptr : buffer,
+                                           mode, kind);
+        if (rc == -1) {  // no such text: an empty one
+            if (buffer) buffer[0] = '\0';
+            out = 0;
+            return 0;
+        }
+        return rc;
+    });
+}
+}  // namespace
+
+int32_t EEx_GetEditDescript(int32_t mfID, int32_t editSet, int32_t index, int32_t width, int32_t bufferLength,
+                            int32_t* length, char* buffer, int32_t mode) {
+    return editText(mfID, editSet, index, width, bufferLength, length, buffer, mode, 2);
+}
+int32_t EE_GetEditDescript(int32_t editSet, int32_t index, int32_t width, int32_t bufferLength, int32_t* length,
+                           char* buffer, int32_t mode) {
+    return EEx_GetEditDescript(0, editSet, index, width, bufferLength, length, buffer, mode);
+}
+int32_t EEx_GetEditHelp(int32_t mfID, int32_t editSet, int32_t index, int32_t width, int32_t bufferLength,
+                        int32_t* length, char* buffer, int32_t mode) {
+    return editText(mfID, editSet, index, width, bufferLength, length, buffer, mode, 1);
+}
+int32_t EE_GetEditHelp(int32_t editSet, int32_t index, int32_t width, int32_t bufferLength, int32_t* length,
+                       char* buffer, int32_t mode) {
+    return EEx_GetEditHelp(0, editSet, index, width, bufferLength, length, buffer, mode);
+}
+
+int32_t EEx_GetEditLogic(int32_t mfID, int32_t editSet, int32_t index, int32_t bufferLength, const char* separator,
+                         int32_t* length, char* buffer) {
+    return onInstance(mfID, [&](TMetaFile& m) {
+        return m.edits().getEditLogic(editSet, index, bufferLength, needText(separator), need(length), &need(buffer));
+    });
+}
+int32_t EE_GetEditLogic(int32_t editSet, int32_t index, int32_t bufferLength, const char* separator, int32_t* length,
+                        char* buffer) {
+    return EEx_GetEditLogic(0, editSet, index, bufferLength, separator, length, buffer);
+}
+
+int32_t EEx_GetEncodedEdit(int32_t mfID, int32_t editSet, int32_t index, char* buffer, int32_t length, char* name,
+                           int32_t nameLength) {
+    return onInstance(mfID, [&](TMetaFile& m) {
+        return m.edits().getEncodedEdit(editSet, index, &need(buffer), length, name, nameLength);
+    });
+}
+
+// Runs ------------------------------------------------------------------------------------------
+
+int32_t EEx_RunBatch(int32_t mfID, int32_t editSet, int32_t flags, int32_t* messages, intptr_t userData,
+                     EE_MessagesCallback callback) {
+    return onInstance(mfID, [&](TMetaFile& m) {
+        return m.edits().runBatch(editSet, flags, need(messages), userData, callback);
+    });
+}
+int32_t EE_RunBatch(int32_t editSet, int32_t flags, int32_t* messages, intptr_t userData, EE_MessagesCallback callback) {
+    return EEx_RunBatch(0, editSet, flags, messages, userData, callback);
+}
+
+int32_t EEx_RunSingle(int32_t mfID, int32_t editSet, int32_t localNumber, int32_t flags, int32_t* messages,
+                      intptr_t userData, EE_MessagesCallback callback) {
+    return onInstance(mfID, [&](TMetaFile& m) {
+        return m.edits().runSingle(editSet, localNumber, flags, need(messages), userData, callback);
+    });
+}
+int32_t EE_RunSingle(int32_t editSet, int32_t localNumber, int32_t flags, int32_t* messages, intptr_t userData,
+                     EE_MessagesCallback callback) {
+    return EEx_RunSingle(0, editSet, localNumber, flags, messages, userData, callback);
+}
+
+int32_t EEx_RunEditByName(int32_t mfID, const char* name, intptr_t userData, EE_MessagesCallback callback) {
+    return onInstance(mfID, [&](TMetaFile& m) { return m.edits().runEditByName(needText(name), userData, callback); });
+}
+int32_t EE_RunEditByName(const char* name, intptr_t userData, EE_MessagesCallback callback) {
+    return EEx_RunEditByName(0, name, userData, callback);
+}
+
+// Messages and flags ------------------------------------------------------------------------------
+
+int32_t EEx_GetMessageCount(int32_t mfID, int32_t* count) {
+    return onInstance(mfID, [&](TMetaFile& m) {
+        need(count) = m.edits().messageCount();
+        return 0;
+    });
+}
+int32_t EE_GetMessageCount(int32_t* count) { return EEx_GetMessageCount(0, count); }
+
+int32_t EEx_GetMessageText(int32_t mfID, char* type, int32_t number, char* text, int32_t length) {
+    return onInstance(mfID, [&](TMetaFile& m) {
+        char& t = need(type);
+        char& out = need(text);
+        if (length < 1) throw InvalidArgument("text length");
+        std::string letter, message;
+        int32_t rc;
+        try {
+            rc = m.edits().getMessageText(letter, number, message, length);
+        } catch (const EngineFailure& failure) {
+            copyOut(&out, failure.what(), size_t(length - 1));
+            throw;
+        }
+        copyOut(&t, letter, 1);
+        copyOut(&out, message, size_t(length - 1));
+        return rc;
+    });
+}
+int32_t EE_GetMessageText(char* type, int32_t number, char* text, int32_t length) {
+    return EEx_GetMessageText(0, type, number, text, length);
+}
+
+int32_t EEx_GetMessageTextEx(int32_t mfID, char* type, int32_t number, char* text, int32_t length,
+                             int32_t* messageNumber, int32_t* editSet, int32_t* index, char* editName,
+                             int32_t* fields) {
+    return onInstance(mfID, [&](TMetaFile& m) {
+        char& t = need(type);
+        char& out = need(text);
+        need(messageNumber), need(editSet), need(index), need(editName), need(fields);
+        if (length < 1) throw InvalidArgument("text length");
+        std::string letter, message, name;
+        int32_t rc;
+        try {
+            rc = m.edits().getMessageTextEx(letter, number, message, length, *messageNumber, *editSet, *index, name,
+                                            *fields);
+        } catch (const EngineFailure& failure) {
+            copyOut(&out, failure.what(), size_t(length - 1));
+            throw;
+        }
+        copyOut(&t, letter, 1);
+        copyOut(&out, message, size_t(length - 1));
+        copyOut(editName, name, 50);
+        return rc;
+    });
+}
+int32_t EE_GetMessageTextEx(char* type, int32_t number, char* text, int32_t length, int32_t* messageNumber,
+                            int32_t* editSet, int32_t* index, char* editName, int32_t* fields) {
+    return EEx_GetMessageTextEx(0, type, number, text, length, messageNumber, editSet, index, editName, fields);
+}
+
+int32_t EEx_GetEditSetHandle(int32_t mfID, int32_t number, int32_t* editSet, int32_t* index) {
+    return onInstance(mfID, [&](TMetaFile& m) {
+        return m.edits().getEditSetHandle(number, need(editSet), need(index), nullptr);
+    });
+}
+int32_t EE_GetEditSetHandle(int32_t number, int32_t* editSet, int32_t* index) {
+    return EEx_GetEditSetHandle(0, number, editSet, index);
+}
+
+int32_t EEx_CheckFlag(int32_t mfID, int32_t* value, int32_t flag) {
+    return onInstance(mfID, [&](TMetaFile& m) { return m.edits().checkFlag(need(value), flag); });
+}
+int32_t EE_CheckFlag(int32_t* value, int32_t flag) { return EEx_CheckFlag(0, value, flag); }
+
+int32_t EEx_SetFlag(int32_t mfID, int32_t flag, int32_t value) {
+    return onInstance(mfID, [&](TMetaFile& m) { return m.edits().setFlagExport(flag, value); });
+}
+int32_t EE_SetFlag(int32_t flag, int32_t value) { return EEx_SetFlag(0, flag, value); }
+
+int32_t EEx_ClearAllFlags(int32_t mfID) {
+    return onInstance(mfID, [&](TMetaFile& m) { return m.edits().clearAllFlagsExport(); });
+}
+int32_t EE_ClearAllFlags(void) { return EEx_ClearAllFlags(0); }
+
+int32_t EEx_CountFlags(int32_t mfID, int32_t* count) {
+    return onInstance(mfID, [&](TMetaFile& m) { return m.edits().countFlags(need(count)); });
+}
+int32_t EE_CountFlags(int32_t* count) { return EEx_CountFlags(0, count); }
+
+int32_t EEx_SumFlags(int32_t mfID, int32_t* sum) {
+    return onInstance(mfID, [&](TMetaFile& m) { return m.edits().sumFlags(need(sum)); });
+}
+int32_t EE_SumFlags(int32_t* sum) { return EEx_SumFlags(0, sum); }
+
 // Choice lists -----------------------------------------------------------------------------------
 
 int32_t EEx_InitChoices(int32_t mfID, const char* table, const char* startKey, uint8_t* widths, int32_t* totalWidth,
@@ -404,8 +684,9 @@ int32_t EE_FreeChoices(void) { return EEx_FreeChoices(0); }
 int32_t EEx_GetVar(int32_t mfID, const char* name, char* value) {
     return onInstance(mfID, [&](TMetaFile& m) {
         std::string text;
-        int32_t rc = m.vars().get(needText(name), text);
-        copyOut(&need(value), text, EngineVars::kMaxText);
+        const char* n = needText(name);
+        int32_t rc = guarded(m.errors(), 433, "EEi_GetVar", [&] { return m.vars().getVar(n, text); });
+        copyOut(&need(value), text, logic::EngineVariables::kMaxText);
         return rc;
     });
 }
@@ -414,25 +695,44 @@ int32_t EE_GetVar(const char* name, char* value) { return EEx_GetVar(0, name, va
 int32_t EEx_GetVarIndex(int32_t mfID, const char* name, int32_t index, char* value) {
     return onInstance(mfID, [&](TMetaFile& m) {
         std::string text;
-        int32_t rc = m.vars().getIndex(needText(name), index, text);
-        copyOut(&need(value), text, EngineVars::kMaxText);
+        const char* n = needText(name);
+        int32_t rc = guarded(m.errors(), 1002, "EEi_GetVarIndex", [&] { return m.vars().getVarIndex(n, index, text); });
+        copyOut(&need(value), text, logic::EngineVariables::kMaxText);
         return rc;
     });
 }
 int32_t EE_GetVarIndex(const char* name, int32_t index, char* value) { return EEx_GetVarIndex(0, name, index, value); }
 
 int32_t EEx_GetVarSize(int32_t mfID, const char* name, int32_t* size) {
-    return onInstance(mfID, [&](TMetaFile& m) { return m.vars().size(needText(name), need(size)); });
+    return onInstance(mfID, [&](TMetaFile& m) {
+        const char* n = needText(name);
+        int32_t& out = need(size);
+        return guarded(m.errors(), 434, "EEi_GetVarSize", [&] { return m.vars().getVarSize(n, out); });
+    });
 }
 int32_t EE_GetVarSize(const char* name, int32_t* size) { return EEx_GetVarSize(0, name, size); }
 
 int32_t EEx_SetVar(int32_t mfID, const char* name, const char* value) {
-    return onInstance(mfID, [&](TMetaFile& m) { return m.vars().set(needText(name), needText(value)); });
+    return onInstance(mfID, [&](TMetaFile& m) {
+        const char* n = needText(name);
+        const char* v = needText(value);
+        return guarded(m.errors(), 449, "EEi_SetVar", [&] {
+            m.vars().setVar(n, v);
+            return 0;
+        });
+    });
 }
 int32_t EE_SetVar(const char* name, const char* value) { return EEx_SetVar(0, name, value); }
 
 int32_t EEx_SetVarIndex(int32_t mfID, const char* name, const char* value, int32_t index) {
-    return onInstance(mfID, [&](TMetaFile& m) { return m.vars().setIndex(needText(name), needText(value), index); });
+    return onInstance(mfID, [&](TMetaFile& m) {
+        const char* n = needText(name);
+        const char* v = needText(value);
+        return guarded(m.errors(), 450, "EEi_SetVarIndex", [&] {
+            m.vars().setVarIndex(n, v, index);
+            return 0;
+        });
+    });
 }
 int32_t EE_SetVarIndex(const char* name, const char* value, int32_t index) {
     return EEx_SetVarIndex(0, name, value, index);

@@ -38,6 +38,8 @@ TMetaFile::TMetaFile(std::vector<uint8_t> image, char* versionBuffer) {
 
 TMetaFile::~TMetaFile() = default;
 
+int32_t TMetaFile::todayNow() const { return clock_ ? clock_() : todayNumber(); }
+
 void TMetaFile::metaInit() {
     try {
         fileVersion_ = kMetafileVersion;
@@ -146,7 +148,7 @@ int32_t TMetaFile::recWritten(const char* layoutName, int32_t& flag) {
     if (!layoutName) throw InvalidArgument("layout name");
     return guarded(errors_, 441, "EEi_RecWritten", [&]() -> int32_t {
         std::string value;
-        int32_t status = vars_.getIndex("_BUFDIRTY", layouts_.layoutNumber(layoutName), value);
+        int32_t status = vars_.getVarIndex("_BUFDIRTY", layouts_.layoutNumber(layoutName), value);
         flag = value == "Y" ? 1 : 0;
         return status;
     });
@@ -156,8 +158,11 @@ int32_t TMetaFile::recWriteClear(const char* layoutName) {
     if (!layoutName) throw InvalidArgument("layout name");
     return guarded(errors_, 440, "EEi_RecWriteClear", [&]() -> int32_t {
         int32_t number = layouts_.layoutNumber(layoutName);
-        if (number == 0) return vars_.set("_BUFDIRTY", "");
-        return vars_.setIndex("_BUFDIRTY", "", number);
+        if (number == 0)
+            vars_.setVar("_BUFDIRTY", "");
+        else
+            vars_.setVarIndex("_BUFDIRTY", "", number);
+        return 0;
     });
 }
 

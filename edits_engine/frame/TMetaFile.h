@@ -8,8 +8,9 @@
 #include <string>
 
 #include "edits_engine/frame/EngineErrors.h"
-#include "edits_engine/logic/EngineVars.h"
+#include "edits_engine/logic/EngineVariables.h"
 #include "edits_engine/runs/ChoiceList.h"
+#include "edits_engine/runs/EditEngine.h"
 #include "edits_engine/storage/HandlePool.h"
 #include "edits_engine/storage/IndexSearch.h"
 #include "edits_engine/storage/MetaDirectory.h"
@@ -56,6 +57,9 @@ public:
     int32_t lastEngineError() const { return errors_.lastError(); }
     int32_t today() const { return today_; }
     void setToday(int32_t yyyymmdd) { today_ = yyyymmdd; }
+    // The local calendar date now, as YYYYMMDD (EEi_SetToday reads it); tests may fix the clock.
+    int32_t todayNow() const;
+    void setClock(std::function<int32_t()> clock) { clock_ = std::move(clock); }
 
     intptr_t callbackUserData() const { return userData_; }
     MessagesCallback callback() const { return callback_; }
@@ -71,8 +75,9 @@ public:
     IndexSearch& index() { return index_; }
     RecordSlots& records() { return records_; }
     RecordLayouts& layouts() { return layouts_; }
-    EngineVars& vars() { return vars_; }
+    logic::EngineVariables& vars() { return vars_; }
     ChoiceList& choices() { return choices_; }
+    EditEngine& edits() { return edits_; }
 
     // Entries of the required tables, found at instance start; comp may be absent.
     const DirectoryEntry* compTable() const { return directory_.find(kCompTable); }
@@ -102,6 +107,7 @@ private:
     char showEditName_ = 0;
     std::string fileVersion_;
     int32_t today_ = 0;
+    std::function<int32_t()> clock_;
     bool closed_ = false;
 
     HandlePool pool_{errors_};
@@ -110,8 +116,9 @@ private:
     IndexSearch index_{file_, directory_, errors_};
     RecordSlots records_{pool_, errors_};
     RecordLayouts layouts_{pool_, file_, directory_, records_, errors_};
-    EngineVars vars_{errors_};
+    logic::EngineVariables vars_;
     ChoiceList choices_{file_, directory_, index_, errors_};
+    EditEngine edits_{*this};  // last: it registers with the members above
 };
 
 }  // namespace trelka

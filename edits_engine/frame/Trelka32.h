@@ -102,6 +102,82 @@ TRELKA_API int32_t EE_GetEditSetCount(int32_t* count);
 TRELKA_API int32_t EEx_GetEditSetName(int32_t mfID, int32_t number, char* name);
 TRELKA_API int32_t EE_GetEditSetName(int32_t number, char* name);
 
+// Edit sets and edits.
+TRELKA_API int32_t EEx_LoadEditSet(int32_t mfID, int32_t* editSet, const char* name, int32_t* status, int32_t option);
+TRELKA_API int32_t EE_LoadEditSet(int32_t* editSet, const char* name, int32_t* status, int32_t option);
+TRELKA_API int32_t EEx_GetEditSetInfo(int32_t mfID, int32_t editSet, char* name, int32_t* edits, int32_t* runFlags,
+                                      int32_t* runField);
+TRELKA_API int32_t EE_GetEditSetInfo(int32_t editSet, char* name, int32_t* edits, int32_t* runFlags, int32_t* runField);
+TRELKA_API int32_t EEx_GetEditSetSize(int32_t mfID, int32_t editSet, int32_t* edits);
+TRELKA_API int32_t EE_GetEditSetSize(int32_t editSet, int32_t* edits);
+TRELKA_API int32_t EEx_GetEditName(int32_t mfID, int32_t editSet, int32_t index, char* name);
+TRELKA_API int32_t EE_GetEditName(int32_t editSet, int32_t index, char* name);
+TRELKA_API int32_t EEx_GetEditHandle(int32_t mfID, int32_t editSet, int32_t* index, const char* name);
+TRELKA_API int32_t EE_GetEditHandle(int32_t editSet, int32_t* index, const char* name);
+TRELKA_API int32_t EEx_GetEditInfo(int32_t mfID, int32_t editSet, int32_t index, const char* templateText, char* buffer,
+                                   int32_t length);
+TRELKA_API int32_t EE_GetEditInfo(int32_t editSet, int32_t index, const char* templateText, char* buffer, int32_t length);
+TRELKA_API int32_t EEx_GetEditInfoEx(int32_t mfID, int32_t editSet, int32_t index, char* name, int32_t* fields,
+                                     int32_t* status, int32_t* options, int32_t* errors, int32_t* warnings,
+                                     int32_t* skips);
+TRELKA_API int32_t EE_GetEditInfoEx(int32_t editSet, int32_t index, char* name, int32_t* fields, int32_t* status,
+                                    int32_t* options, int32_t* errors, int32_t* warnings, int32_t* skips);
+TRELKA_API int32_t EEx_GetEditCounts(int32_t mfID, int32_t editSet, int32_t index, int32_t* fields, int32_t* errors,
+                                     int32_t* warnings, int32_t* skips);
+TRELKA_API int32_t EE_GetEditCounts(int32_t editSet, int32_t index, int32_t* fields, int32_t* errors,
+                                    int32_t* warnings, int32_t* skips);
+TRELKA_API int32_t EEx_EditOptions(int32_t mfID, int32_t editSet, int32_t index, int32_t* options);
+TRELKA_API int32_t EE_EditOptions(int32_t editSet, int32_t index, int32_t* options);
+TRELKA_API int32_t EEx_GetEditDescript(int32_t mfID, int32_t editSet, int32_t index, int32_t width, int32_t bufferLength,
+                                       int32_t* length, char* buffer, int32_t mode);
+TRELKA_API int32_t EE_GetEditDescript(int32_t editSet, int32_t index, int32_t width, int32_t bufferLength,
+                                      int32_t* length, char* buffer, int32_t mode);
+TRELKA_API int32_t EEx_GetEditHelp(int32_t mfID, int32_t editSet, int32_t index, int32_t width, int32_t bufferLength,
+                                   int32_t* length, char* buffer, int32_t mode);
+TRELKA_API int32_t EE_GetEditHelp(int32_t editSet, int32_t index, int32_t width, int32_t bufferLength, int32_t* length,
+                                  char* buffer, int32_t mode);
+TRELKA_API int32_t EEx_GetEditLogic(int32_t mfID, int32_t editSet, int32_t index, int32_t bufferLength,
+                                    const char* separator, int32_t* length, char* buffer);
+TRELKA_API int32_t EE_GetEditLogic(int32_t editSet, int32_t index, int32_t bufferLength, const char* separator,
+                                   int32_t* length, char* buffer);
+TRELKA_API int32_t EEx_GetEncodedEdit(int32_t mfID, int32_t editSet, int32_t index, char* buffer, int32_t length,
+                                      char* name, int32_t nameLength);
+
+// Runs.
+TRELKA_API int32_t EEx_RunBatch(int32_t mfID, int32_t editSet, int32_t flags, int32_t* messages, intptr_t userData,
+                                EE_MessagesCallback callback);
+TRELKA_API int32_t EE_RunBatch(int32_t editSet, int32_t flags, int32_t* messages, intptr_t userData,
+                               EE_MessagesCallback callback);
+TRELKA_API int32_t EEx_RunSingle(int32_t mfID, int32_t editSet, int32_t localNumber, int32_t flags, int32_t* messages,
+                                 intptr_t userData, EE_MessagesCallback callback);
+TRELKA_API int32_t EE_RunSingle(int32_t editSet, int32_t localNumber, int32_t flags, int32_t* messages,
+                                intptr_t userData, EE_MessagesCallback callback);
+TRELKA_API int32_t EEx_RunEditByName(int32_t mfID, const char* name, intptr_t userData, EE_MessagesCallback callback);
+TRELKA_API int32_t EE_RunEditByName(const char* name, intptr_t userData, EE_MessagesCallback callback);
+
+// Messages and flags.
+TRELKA_API int32_t EEx_GetMessageCount(int32_t mfID, int32_t* count);
+TRELKA_API int32_t EE_GetMessageCount(int32_t* count);
+TRELKA_API int32_t EEx_GetMessageText(int32_t mfID, char* type, int32_t number, char* text, int32_t length);
+TRELKA_API int32_t EE_GetMessageText(char* type, int32_t number, char* text, int32_t length);
+TRELKA_API int32_t EEx_GetMessageTextEx(int32_t mfID, char* type, int32_t number, char* text, int32_t length,
+                                        int32_t* messageNumber, int32_t* editSet, int32_t* index, char* editName,
+                                        int32_t* fields);
+TRELKA_API int32_t EE_GetMessageTextEx(char* type, int32_t number, char* text, int32_t length, int32_t* messageNumber,
+                                       int32_t* editSet, int32_t* index, char* editName, int32_t* fields);
+TRELKA_API int32_t EEx_GetEditSetHandle(int32_t mfID, int32_t number, int32_t* editSet, int32_t* index);
+TRELKA_API int32_t EE_GetEditSetHandle(int32_t number, int32_t* editSet, int32_t* index);
+TRELKA_API int32_t EEx_CheckFlag(int32_t mfID, int32_t* value, int32_t flag);
+TRELKA_API int32_t EE_CheckFlag(int32_t* value, int32_t flag);
+TRELKA_API int32_t EEx_SetFlag(int32_t mfID, int32_t flag, int32_t value);
+TRELKA_API int32_t EE_SetFlag(int32_t flag, int32_t value);
+TRELKA_API int32_t EEx_ClearAllFlags(int32_t mfID);
+TRELKA_API int32_t EE_ClearAllFlags(void);
+TRELKA_API int32_t EEx_CountFlags(int32_t mfID, int32_t* count);
+TRELKA_API int32_t EE_CountFlags(int32_t* count);
+TRELKA_API int32_t EEx_SumFlags(int32_t mfID, int32_t* sum);
+TRELKA_API int32_t EE_SumFlags(int32_t* sum);
+
 // Choice lists.
 TRELKA_API int32_t EEx_InitChoices(int32_t mfID, const char* table, const char* startKey, uint8_t* widths,
                                    int32_t* totalWidth, int32_t* entries);

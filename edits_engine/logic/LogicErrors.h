@@ -1,7 +1,8 @@
 #pragma once
 // Engine error codes raised by the edit logic (token reader, evaluator, statements,
-// formatting, dates). Values follow the engine's error table; the full table with
-// its texts belongs to the engine core.
+// formatting, dates). Each is an entry of the one engine error table
+// (frame/EngineErrors.h), which holds their texts; the instance records the code of a
+// LogicError as its last engine error.
 
 #include <cstdint>
 #include <stdexcept>

@@ -133,8 +133,10 @@ public:
     // Names of a field by kind, from its layout's names block.
     std::string nameOf(const FieldEntry& f, int kind) const;
 
+    // Records of "_re_comp.dbf" after their deletion mark, of type "RL" or "ES" (null: all), in order.
+    std::vector<std::string> componentRecords(const char* type) const;
+
 private:
-    std::vector<std::string> componentRecords(const char* type) const;  // "RL" or "ES", in order
     LayoutEntry* findLayout(std::string_view name, bool last = false);
     int32_t allocLayoutEntry();
     int32_t freeFieldEntry(int32_t from);

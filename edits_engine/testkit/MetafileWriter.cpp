@@ -1,6 +1,7 @@
 #include "edits_engine/testkit/MetafileWriter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -349,6 +350,31 @@ void MetafileBuilder::addCodeTable(const std::string& name, const std::vector<Db
     extra_.push_back(std::move(f));
 }
 
+void MetafileBuilder::addEditSetOf(const std::string& name, const std::vector<std::string>& editNames,
+                                   int32_t logicBuffer) {
+    EditSet set;
+    set.name = name;
+    int64_t nameBytes = 0, logicBytes = 0, refs = 0;
+    for (const auto& editName : editNames) {
+        auto it = std::find_if(edits_.begin(), edits_.end(), [&](const Edit& e) { return e.name == editName; });
+        if (it == edits_.end()) throw std::runtime_error("no edit " + editName);
+        uint32_t record = uint32_t(it - edits_.begin() + 1);
+        for (int i = 0; i < 4; ++i) set.editList += char((record >> (8 * i)) & 0xFF);
+        std::string description = number(int64_t(it->name.size()), 2) + it->name + number(it->message, 4) +
+                                  number(int64_t(it->fields.size()), 2);
+        for (int32_t f : it->fields) description += number(f, 8);
+        description += number(int64_t(it->logic.size()), 4);
+        set.component += number(int64_t(description.size()), 4) + description + it->logic;
+        nameBytes += int64_t(it->name.size()) + 1;
+        logicBytes += int64_t(it->logic.size()) + 1;
+        refs += int64_t(it->fields.size());
+    }
+    set.numbers[0] = int32_t(nameBytes);
+    set.numbers[1] = logicBuffer >= 0 ? logicBuffer : int32_t(logicBytes);
+    set.numbers[2] = int32_t(refs);
+    editSets_.push_back(std::move(set));
+}
+
 std::vector<StoredFile> MetafileBuilder::storedFiles() const {
     std::vector<StoredFile> files;
     auto tagOf = [&](const std::string& name, int length) {
@@ -409,6 +435,20 @@ std::vector<StoredFile> MetafileBuilder::storedFiles() const {
     DbfWriter cedi({{"NAME", 'C', 50}, {"MSG_NUM", 'C', 4}, {"LOGIC", 'C', 10}, {"DESCRIPT", 'C', 10},
                     {"HELP", 'C', 10}, {"FIELDS", 'C', 10}},
                    0xF5);
+    MemoWriter cediMemo(options_.memoBlockSize);
+    IndexTag editNameTag = tagOf("EDIT_NAME", 50);
+    for (size_t i = 0; i < edits_.size(); ++i) {
+        const Edit& e = edits_[i];
+        auto memo = [&](const std::string& text) { return text.empty() ? 0 : cediMemo.add(text); };
+        std::string fieldList;
+        for (int32_t f : e.fields)
+            for (int b = 0; b < 4; ++b) fieldList += char((uint32_t(f) >> (8 * b)) & 0xFF);
+        cedi.addRecord({e.name, number(e.message, 4), number(memo(e.logic), 10), number(memo(e.description), 10),
+                        number(memo(e.help), 10), number(memo(fieldList), 10)});
+        std::string key;
+        for (char c : e.name.substr(0, 50)) key += char(std::toupper(static_cast<unsigned char>(c)));
+        editNameTag.keys.push_back({key, int32_t(i + 1)});
+    }
     // _re_erms.dbf: the number and the text.
     DbfWriter erms({{"NUM", 'C', 4}, {"TEXT", 'C', 120}}, 0x03);
     IndexTag numTag = tagOf("NUM", 4);
@@ -436,7 +476,8 @@ std::vector<StoredFile> MetafileBuilder::storedFiles() const {
     if (include("_re_ddic.dbf")) files.push_back(table("_RE_DDIC.DBF", ddic, nullptr, IndexWriter::compound({localTag})));
     if (include("_re_edse.dbf")) files.push_back(table("_RE_EDSE.DBF", edse, &edseMemo, {}));
     if (include("_re_cedi.dbf"))
-        files.push_back(table("_RE_CEDI.DBF", cedi, nullptr, IndexWriter::compound({tagOf("EDIT_NAME", 50)})));
+        files.push_back(table("_RE_CEDI.DBF", cedi, cediMemo.empty() ? nullptr : &cediMemo,
+                              IndexWriter::compound({editNameTag})));
     if (include("_re_erms.dbf")) files.push_back(table("_RE_ERMS.DBF", erms, nullptr, IndexWriter::compound({numTag})));
     if (include("_re_buff.dbf")) files.push_back(table("_RE_BUFF.DBF", buff, nullptr, {}));
     for (const auto& f : extra_) {

@@ -156,6 +156,19 @@ public:
     }
     void addEditSet(EditSet set) { editSets_.push_back(std::move(set)); }
     void addMessage(int32_t number, const std::string& text) { messages_[number] = text; }
+    // An edit: its record in "_re_cedi.dbf" (records in the order added) with its memos.
+    struct Edit {
+        std::string name;
+        int32_t message = 0;
+        std::vector<int32_t> fields;  // local field numbers, in the edit's order
+        std::string logic;            // the stored (compiled) logic
+        std::string description;
+        std::string help;
+    };
+    void addEdit(Edit edit) { edits_.push_back(std::move(edit)); }
+    // An edit set of edits added with addEdit, named in the set's order: its edit list, its
+    // compiled edits and its buffer sizes. logicBuffer < 0 gives room for all of its logic.
+    void addEditSetOf(const std::string& name, const std::vector<std::string>& editNames, int32_t logicBuffer = -1);
     // A further stored file; one named like a generated table ("_RE_CEDI.DBF") replaces it.
     void addStoredFile(StoredFile file) { extra_.push_back(std::move(file)); }
 
@@ -176,6 +189,7 @@ private:
     std::vector<EditSet> editSets_;
     std::map<int32_t, std::string> messages_;
     std::vector<StoredFile> extra_;
+    std::vector<Edit> edits_;
 };
 
 // A small metafile used by many tests: a dictionary of fields of every type, a main layout
