@@ -176,6 +176,15 @@ struct MemoryEngine {
     }
 
     bool initialize() { return engine.fnkInitialize(); }
+
+    // A host without the default registration routine.
+    customlogic::ScriptedHost& freshHost()
+    {
+        auto h = std::make_unique<customlogic::ScriptedHost>();
+        host = h.get();
+        engine.setCustomLogicHost(std::move(h));
+        return *host;
+    }
 };
 
 } // namespace quendle::fennick::testing
