@@ -5,6 +5,28 @@
 
 namespace quendle::fennick {
 
+namespace {
+
+// PostgreSQL gives unquoted names in lower case; rows handed to custom logic routines carry
+// the spelling the routines are written against.
+QString canonicalColumn(const QString& catalogName)
+{
+    static const char* const kNames[] = {
+        "lngAID", "lngTID", "lngRHID", "dtmDateStamp", "lngAbsRefID", "lngPatientID", "strAuditSource", "strsitevalue",
+        "strHistologyValue", "strLateralityValue", "strbehaviourvalue", "strdxdateValue", "dtmDxDate",
+        "strDxFacilityValue", "strHistologyType", "strDisposition", "strRuleName", "lngMedRefID", "strSeqNumCentr",
+        "strSiteCode", "intSamenessScore", "lngDisposition", "strHistologyActualResult", "lngHistologyCodeResult",
+        "strSiteActualResult", "lngSiteCodeResult", "strLateralityActualResult", "lngLateralityCodeResult",
+        "strBehaviourActualResult", "lngBehaviourCodeResult", "strDxFacilityActualResult", "lngDxFacilityCodeResult",
+        "strDxDateActualResult", "lngDxDateCodeResult"};
+    for (const char* n : kNames)
+        if (catalogName.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return QLatin1String(n);
+    return catalogName;
+}
+
+} // namespace
+
 AuditWriter::AuditWriter(PreparedStatements& statements) : m_sql(statements) {}
 
 QString AuditWriter::tableName(AuditTable t)
@@ -46,7 +68,7 @@ const AuditWriter::Shape& AuditWriter::shape(AuditTable t)
     for (const QString& c : all) {
         if (c.compare(key, Qt::CaseInsensitive) == 0)
             continue;
-        made->columns << c;
+        made->columns << canonicalColumn(c);
         marks << QStringLiteral("?");
         sets << c + QStringLiteral(" = ?");
     }

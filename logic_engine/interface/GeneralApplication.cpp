@@ -125,6 +125,7 @@ std::vector<int> LinkageEngine::agmMapFieldsFromOneRecordToAnother(
             const int c = destination.column(f.destination);
             if (c < 0)
                 throw itemNotFound(f.destination);
+            destination.columns[c] = f.destination; // the spelling the mapping gives
             columns.push_back(c);
         }
         std::vector<int> extraColumns;
