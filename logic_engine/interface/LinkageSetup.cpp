@@ -105,6 +105,15 @@ bool LinkageEngine::fnkInitialize()
             }
         }
 
+        // The audit is the engine's own record in its own file: a commit need not wait for the
+        // disk (WAL keeps the file consistent; a power cut may lose the last runs' audit rows).
+        if (m_connection && m_connection->engine() == db::Engine::SQLite && !m_connection->inTransaction()) {
+            try {
+                m_connection->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+            } catch (const AppError&) {
+            }
+        }
+
         if (!InitCustomLogic(agmGetAppParm(QStringLiteral("FnkCustomLogicPath")))) {
             Notice n;
             n.text = QStringLiteral("There was a problem initializing the Custom Logic Rules Database.\r\n\r\n"

@@ -1,6 +1,7 @@
 #include "logic_engine/interface/Fennick.h"
 #include "logic_engine/interface/LinkageEngine.h"
 #include "platform/customlogic/LuaHost.h"
+#include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/testkit/DbTest.h"
 #include "setup/lib/RegistrySetup.h"
 
@@ -12,6 +13,10 @@
 using namespace quendle;
 using namespace quendle::fennick;
 using quendle::db::testkit::DbTest;
+
+// The record objects of the data-object layer serve as sources as they are.
+template class quendle::fennick::RecordObjectSource<quendle::dataobjects::Abstracts>;
+template class quendle::fennick::RecordObjectSource<quendle::dataobjects::Tumor>;
 
 namespace {
 
@@ -291,6 +296,32 @@ TEST_P(LinkageRunDb, TheClassSharesOneEngine)
     first->setLinkageRulesConnection(nullptr);
     first->setCatValsConnection(nullptr);
     linkageEngine().setNotifier(nullptr);
+}
+
+TEST_P(LinkageRunDb, DeliveredRowsFillEveryAuditColumnTheLinkageNames)
+{
+    EXPECT_EQ(conn().scalar("SELECT strParameter FROM tblAppParms WHERE strKeyWord = 'FnkCustomLogicPath'").toString(),
+              script);
+    EXPECT_EQ(conn().scalar("SELECT strParameter FROM tblAppParms WHERE strKeyWord = 'DxDateSpread'").toString(), "6");
+    const std::pair<const char*, QStringList> mappings[] = {
+        {"Abstracts", {"strsitevalue", "strHistologyValue", "strLateralityValue", "strbehaviourvalue", "strdxdateValue",
+                       "strDxFacilityValue", "lngAbsRefID"}},
+        {"MedSums", {"lngMedRefID", "strsitevalue", "strHistologyValue", "strLateralityValue", "strbehaviourvalue",
+                     "strdxdateValue", "strSiteCode"}},
+        {"ReportingHospitals", {"lngMedRefID", "strDxFacilityValue"}},
+    };
+    for (const auto& [source, columns] : mappings) {
+        QSqlQuery q = conn().exec("SELECT f.strDestinationFieldName FROM tblDataMappingFields f INNER JOIN tblDataMappingTables t "
+                                  "ON f.lngTableMappingID = t.lngTableMappingID WHERE t.strSourceTable = ?",
+                                  {QString(source)});
+        QStringList mapped;
+        while (q.next())
+            mapped << q.value(0).toString();
+        for (const QString& c : columns)
+            EXPECT_TRUE(mapped.contains(c)) << source << " " << c.toStdString();
+    }
+    // The general rules are those named up to C000100; the colon rule that needs custom logic is off.
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM tblLinkageRules WHERE fActive = 0").toInt(), 1);
 }
 
 QUENDLE_DB_TEST(LinkageRunDb);
