@@ -65,8 +65,16 @@ public:
     {
         savedRepository = after;
     }
-    std::optional<std::int32_t> mappingId(const QString&, const QString&) override { return std::nullopt; }
-    std::vector<MappingField> mappingFields(std::int32_t) override { return {}; }
+    QHash<QString, std::int32_t> mappingIds; // "source|destination"
+    std::map<std::int32_t, std::vector<MappingField>> mappings;
+    std::optional<std::int32_t> mappingId(const QString& source, const QString& destination) override
+    {
+        const QString key = source + '|' + destination;
+        if (!mappingIds.contains(key))
+            return std::nullopt;
+        return mappingIds.value(key);
+    }
+    std::vector<MappingField> mappingFields(std::int32_t id) override { return mappings[id]; }
 
     void addEquivalency(const QString& item, const QString& a, const QString& b, const QString& rule)
     {
