@@ -118,3 +118,28 @@ TEST(LinkageSetup, RegistrationGetsTheRepositoryRows)
     ASSERT_TRUE(m.data->savedRepository);
     EXPECT_EQ(m.data->savedRepository->value(0, "strCustomLogicModuleName"), Variant("NewRoutine"));
 }
+
+#include "setup/lib/RegistrySetup.h"
+
+TEST(LinkageSetup, ADeliveredRegistrySetsTheEngineUp)
+{
+    QTemporaryDir dir;
+    setup::RegistryOptions options;
+    options.dataFolder = dir.path();
+    options.adminPassword = "secret";
+    const setup::RegistryResult made = setup::createRegistry(options);
+    auto connection = db::Connection::connect(made.fennickConnect);
+    EXPECT_EQ(connection->scalar("SELECT strParameter FROM tblAppParms WHERE strKeyWord = 'FnkCustomLogicPath'").toString(),
+              dir.filePath("mdbs/FennickLogic.lua"));
+
+    LinkageEngine engine; // with the Lua host, as the program runs it
+    RecordingNotifier notifier;
+    engine.setNotifier(&notifier);
+    engine.SetLinkageRulesConnection(connection);
+    EXPECT_TRUE(engine.fnkInitialize());
+    EXPECT_TRUE(notifier.shown().empty());
+    EXPECT_EQ(engine.customLogicProject(), "FennickLogic");
+    EXPECT_EQ(engine.dxDateSpread(), 6);
+    EXPECT_EQ(engine.master(Master::Histologies).at(0).type, "S");
+    engine.SetLinkageRulesConnection(nullptr);
+}
