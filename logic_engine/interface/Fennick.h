@@ -1,14 +1,32 @@
 #pragma once
 
+#include "logic_engine/interface/ConsolidationEntry.h"
+#include "logic_engine/interface/LinkageSource.h"
+#include "platform/script/Variant.h"
+
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+
+namespace quendle::db {
+class Connection;
+}
 
 namespace quendle::fennick {
 
+// Identifiers the engine's class has always been known by (kept as data: nothing registers them).
+inline constexpr const char* kLibraryName = "Fennick1";
+inline constexpr const char* kLibraryId = "{C04F7125-E5B1-46C2-A816-A2AF22A1C690}";
+inline constexpr const char* kInterfaceId = "{1FCE38D7-C5C7-4443-A361-8CC6CB126C6D}";
+inline constexpr const char* kClassId = "{9C1D90BE-6AA9-4F67-9386-240A04F799DB}";
+
 // The logic engine's public class, through which the program drives tumour linkage and
 // consolidation. It holds no state of its own: every instance works on the one engine of the
-// process. Its members arrive with the linkage and consolidation runs.
+// process (linkageEngine()), so connections set through one are seen by all.
+//
+// Calling order: create once; set LinkageRulesConnection, then CatValsConnection; call fnkExec
+// once per abstract to link and Consolidate once per abstract to consolidate.
 class IFennick {
 public:
     IFennick() = default;
@@ -16,6 +34,35 @@ public:
 
     // The engine library's version, "2.00.0089".
     static QString version();
+
+    // Links one incoming abstract (prsA, positioned on it) to the patient's tumours (prsT) with
+    // the patient's abstracts (prsF): disposition New, Consolidate, Review or Error, the rule name
+    // followed by ":", the chosen tumour's MedRefID (unchanged when none was chosen) and the audit
+    // ID. Failures are shown by the engine and give the disposition "Error"; the rest of the
+    // out-parameters then stay as they came in. The result is always Empty.
+    virtual Variant fnkExec(LinkageSource& prsA, LinkageSource& prsT, LinkageSource& prsF, bool& pfRealData,
+                            QString& pstrDisposition, QString& pstrRuleName, std::int64_t& plngMedRefID,
+                            std::int64_t& plngAuditID, bool pfSimulatorData = false);
+
+    // Drops the loaded tables and rules (the next fnkExec sets the engine up again) and releases
+    // the validation-code connection; the linkage-rules connection stays.
+    virtual void Destroy();
+
+    virtual Variant Consolidate(std::int64_t IncomingAbstractID, dataobjects::Patient& ExistingPatient,
+                                dataobjects::Tumor& ExistingTumor, dataobjects::Abstracts& Abstracts,
+                                db::Recordset& HistoricalAbstractIDs, const dataobjects::NAACCRInfo& NAACCRInfo,
+                                QString& TumorDisposition, QString& PatientDisposition,
+                                std::int64_t& ConsolidationLogID, std::int64_t& LinkedMedRefID);
+    virtual Variant SimulateConsolidation(std::int64_t ScenarioID, const dataobjects::NAACCRInfo& NAACCRInfo,
+                                          QString& pDisposition, QString& pActualResult, Variant& pConsolidationLog,
+                                          QString& pDirectives);
+    virtual void GetConsolidateActions(const QString& LinkageDisposition, QString& TumorConsolidateAction,
+                                       QString& PatientConsolidateAction);
+
+    std::shared_ptr<db::Connection> CatValsConnection() const;
+    void setCatValsConnection(std::shared_ptr<db::Connection> connection);
+    std::shared_ptr<db::Connection> LinkageRulesConnection() const;
+    void setLinkageRulesConnection(std::shared_ptr<db::Connection> connection);
 };
 
 // The factory the program calls once to create the engine's class.

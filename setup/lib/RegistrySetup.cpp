@@ -19,6 +19,7 @@
 static void initSchemaResources()
 {
     Q_INIT_RESOURCE(schema);
+    Q_INIT_RESOURCE(fennick_scripts);
 }
 
 namespace quendle::setup {
@@ -101,6 +102,31 @@ void createMainDatabase(db::Connection& connection, const QString& adminPassword
     }
 }
 
+void createLinkageDatabase(db::Connection& connection, const QString& customLogicPath)
+{
+    connection.beginTrans();
+    try {
+        applySchema(connection, "linkage.sql");
+        applySchema(connection, "linkage-rows.sql");
+        connection.execute("UPDATE tblAppParms SET strParameter = ? WHERE strKeyWord = 'FnkCustomLogicPath'",
+                           {customLogicPath});
+        connection.commitTrans();
+    } catch (...) {
+        if (connection.inTransaction())
+            connection.rollbackTrans();
+        throw;
+    }
+}
+
+QByteArray defaultCustomLogicScript()
+{
+    initSchemaResources();
+    QFile f(":/scripts/default.lua");
+    if (!f.open(QIODevice::ReadOnly))
+        failSetup("The custom logic script default.lua is missing from the program.");
+    return f.readAll();
+}
+
 QStringList registryFolders()
 {
     return {"mdbs", "edits", "EDITS", "PRINT", "IMPORTS", "Extracts", "EXPORTS"};
@@ -166,9 +192,17 @@ RegistryResult createRegistry(const RegistryOptions& options)
                 madeFiles << path;
                 c.open(cs, {.createIfMissing = true});
             }
-            if (QString(spec.key) == "Main")
+            if (QString(spec.key) == "Main") {
                 createMainDatabase(c, options.adminPassword);
-            else
+            } else if (QString(spec.key) == "Fennick") {
+                // The logic engine's custom logic script, which the linkage-rules database names.
+                const QString script = home.filePath("mdbs/FennickLogic.lua");
+                QSaveFile out(script);
+                const QByteArray text = defaultCustomLogicScript();
+                if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+                    failSetup("Could not write " + script);
+                createLinkageDatabase(c, script);
+            } else
                 applySchema(c, spec.schema);
             applyDeliveredData(spec.key, c);
             if (postgres) {

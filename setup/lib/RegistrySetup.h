@@ -17,6 +17,12 @@ void applySchema(db::Connection& connection, const QString& fileName);
 // password stored as a hash.
 void createMainDatabase(db::Connection& connection, const QString& adminPassword);
 
+// Creates the linkage-rules database's tables and delivered rows, with FnkCustomLogicPath set to
+// the given custom logic script.
+void createLinkageDatabase(db::Connection& connection, const QString& customLogicPath);
+// The delivered custom logic script (it registers no routines).
+QByteArray defaultCustomLogicScript();
+
 // The sub-folders of a registry data folder.
 QStringList registryFolders();
 

@@ -1,0 +1,153 @@
+#include "logic_engine/interface/AuditWriter.h"
+
+#include "logic_engine/interface/SqlValues.h"
+#include "platform/script/VbError.h"
+
+namespace quendle::fennick {
+
+namespace {
+
+// PostgreSQL gives unquoted names in lower case; rows handed to custom logic routines carry
+// the spelling the routines are written against.
+QString canonicalColumn(const QString& catalogName)
+{
+    static const char* const kNames[] = {
+        "lngAID", "lngTID", "lngRHID", "dtmDateStamp", "lngAbsRefID", "lngPatientID", "strAuditSource", "strsitevalue",
+        "strHistologyValue", "strLateralityValue", "strbehaviourvalue", "strdxdateValue", "dtmDxDate",
+        "strDxFacilityValue", "strHistologyType", "strDisposition", "strRuleName", "lngMedRefID", "strSeqNumCentr",
+        "strSiteCode", "intSamenessScore", "lngDisposition", "strHistologyActualResult", "lngHistologyCodeResult",
+        "strSiteActualResult", "lngSiteCodeResult", "strLateralityActualResult", "lngLateralityCodeResult",
+        "strBehaviourActualResult", "lngBehaviourCodeResult", "strDxFacilityActualResult", "lngDxFacilityCodeResult",
+        "strDxDateActualResult", "lngDxDateCodeResult"};
+    for (const char* n : kNames)
+        if (catalogName.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return QLatin1String(n);
+    return catalogName;
+}
+
+} // namespace
+
+AuditWriter::AuditWriter(PreparedStatements& statements) : m_sql(statements) {}
+
+QString AuditWriter::tableName(AuditTable t)
+{
+    switch (t) {
+    case AuditTable::Abstracts: return QStringLiteral("tblAuditAbstracts");
+    case AuditTable::Tumors: return QStringLiteral("tblAuditTumors");
+    case AuditTable::ReportingHospitals: return QStringLiteral("tblAuditReportingHospitals");
+    }
+    return {};
+}
+
+QString AuditWriter::keyColumn(AuditTable t)
+{
+    switch (t) {
+    case AuditTable::Abstracts: return QStringLiteral("lngAID");
+    case AuditTable::Tumors: return QStringLiteral("lngTID");
+    case AuditTable::ReportingHospitals: return QStringLiteral("lngRHID");
+    }
+    return {};
+}
+
+const AuditWriter::Shape& AuditWriter::shape(AuditTable t)
+{
+    std::unique_ptr<Shape>& s = m_shapes[static_cast<size_t>(t)];
+    if (s)
+        return *s;
+    auto made = std::make_unique<Shape>();
+    const QString table = tableName(t);
+    const QString key = keyColumn(t);
+    const QStringList all = m_sql.connection().columns(table);
+    if (all.isEmpty())
+        throw DriverFailure(AppError(-2147217865, QStringLiteral("fnkExec"),
+                                     QStringLiteral("The linkage-rules database has no table ") + table + QLatin1Char('.')),
+                            {db::DriverError{-2147217865, QStringLiteral("The linkage-rules database has no table ") + table + '.',
+                                             QStringLiteral("fnkExec"), {}, 0}});
+    QStringList marks;
+    QStringList sets;
+    for (const QString& c : all) {
+        if (c.compare(key, Qt::CaseInsensitive) == 0)
+            continue;
+        made->columns << canonicalColumn(c);
+        marks << QStringLiteral("?");
+        sets << c + QStringLiteral(" = ?");
+    }
+    made->insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                          .arg(table, made->columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), key);
+    made->updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, sets.join(QStringLiteral(", ")), key);
+    s = std::move(made);
+    return *s;
+}
+
+customlogic::Table AuditWriter::emptyRows(AuditTable t)
+{
+    customlogic::Table rows;
+    rows.columns = QStringList{keyColumn(t)} + shape(t).columns;
+    return rows;
+}
+
+void AuditWriter::begin()
+{
+    db::Connection& c = m_sql.connection();
+    m_own = !c.inTransaction();
+    if (m_own) {
+        try {
+            c.beginTrans();
+        } catch (const AppError& e) {
+            m_own = false;
+            throw DriverFailure(e, c.errors());
+        }
+    }
+}
+
+void AuditWriter::end()
+{
+    if (!m_own)
+        return;
+    m_own = false;
+    db::Connection& c = m_sql.connection();
+    try {
+        c.commitTrans();
+    } catch (const AppError& e) {
+        throw DriverFailure(e, c.errors());
+    }
+}
+
+QVariantList AuditWriter::values(AuditTable, const Shape& s, const customlogic::Table& rows, int r) const
+{
+    const db::Dialect& dialect = m_sql.connection().dialect();
+    QVariantList out;
+    out.reserve(s.columns.size() + 1);
+    const auto& row = rows.rows.at(size_t(r));
+    for (const QString& c : s.columns) {
+        const int index = rows.column(c);
+        const Variant v = index >= 0 && index < int(row.size()) ? row[size_t(index)] : Variant();
+        out << toSql(v, c, dialect);
+    }
+    return out;
+}
+
+std::int64_t AuditWriter::insert(AuditTable t, customlogic::Table& rows, int r)
+{
+    const Shape& s = shape(t);
+    QSqlQuery& q = m_sql.run(s.insertSql, values(t, s, rows, r));
+    std::int64_t key = 0;
+    if (q.next())
+        key = q.value(0).toLongLong();
+    q.finish();
+    rows.set(r, keyColumn(t), key <= 2147483647 ? Variant(int(key)) : Variant(double(key)));
+    return key;
+}
+
+void AuditWriter::update(AuditTable t, const customlogic::Table& rows, int r)
+{
+    const Shape& s = shape(t);
+    QVariantList params = values(t, s, rows, r);
+    const Variant key = rows.value(r, keyColumn(t));
+    if (key.isNull() || key.isEmpty())
+        return; // a row the run did not write (rows handed back by a routine)
+    params << toSql(key, keyColumn(t), m_sql.connection().dialect());
+    m_sql.run(s.updateSql, params).finish();
+}
+
+} // namespace quendle::fennick

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "logic_engine/interface/UserNotifier.h"
+
+namespace quendle::fennick {
+
+// Shows the engine's message boxes through the program's prompter (platform/ui), so that the
+// program wires the engine with linkageEngine().setNotifier(&notifier) and tests can answer
+// them from a script. The prompter has no Help button: the help context goes unused.
+class PrompterNotifier : public UserNotifier {
+public:
+    NoticeAnswer show(const Notice& notice) override;
+};
+
+} // namespace quendle::fennick
