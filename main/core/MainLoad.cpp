@@ -12,6 +12,8 @@
 #include "platform/config/UserSettings.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
+#include "main/core/Rights.h"
+#include "platform/security/PasswordHash.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
@@ -118,6 +120,23 @@ MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::
     if (stopped && isSetupUser() && !RunSetupUserPath(prompter, owner))
         return MainLoadOutcome::EndProgram;
     return MainLoadOutcome::Stopped;
+}
+
+bool VerifyAdminPassword(db::Connection& c, const QString& typed)
+{
+    TickActivity();
+    const QVariant stored = c.scalar("SELECT ADMINPASS FROM ADMINPASS");
+    const QString text = stored.isValid() && !stored.isNull() ? stored.toString() : QString();
+    switch (security::verifyPassword(typed, text)) {
+    case security::PasswordCheck::Mismatch:
+        return false;
+    case security::PasswordCheck::MatchNeedsRehash:
+        c.execute("UPDATE ADMINPASS SET ADMINPASS = ?", {security::hashPassword(typed)});
+        return true;
+    case security::PasswordCheck::Match:
+        return true;
+    }
+    return false;
 }
 
 bool LogoutTimerTick()

@@ -4,6 +4,9 @@
 
 class QWidget;
 
+namespace quendle::db {
+class Connection;
+}
 namespace quendle::config {
 class UserSettings;
 }
@@ -40,6 +43,10 @@ MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::
 // The set-up user's path: "Do you have the Administrator's Password?"; true when the password
 // was verified (the user maintenance then opened), false when the program must end.
 bool RunSetupUserPath(ui::Prompter& prompter, QWidget* owner);
+
+// True when typed matches the administrator's stored password (ADMINPASS); a legacy clear value
+// that matches is replaced by its hash.
+bool VerifyAdminPassword(db::Connection& connection, const QString& typed);
 
 // One tick of the log-out timer (every 60000 ms). True when the program must log out now: the
 // thirtieth tick found no activity since the previous check and the time-out is on. While a

@@ -5,8 +5,10 @@
 #include "main/core/DataServices.h"
 #include "main/core/FieldHelpers.h"
 #include "main/core/Lookups.h"
+#include "main/core/ProgramHooks.h"
 #include "main/core/SummaryReport.h"
 #include "main/core/Today.h"
+#include "platform/db/Connection.h"
 #include "main/core/frmOption.h"
 #include "platform/config/UserSettings.h"
 #include "platform/ui/HelpService.h"
@@ -14,6 +16,10 @@
 #include "platform/ui/WindowRegistry.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
@@ -28,6 +34,7 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QToolBar>
@@ -60,7 +67,7 @@ QIcon toolIcon(const QString& control)
         {"cmdReKey", QStyle::SP_BrowserReload},             {"cmdPend", QStyle::SP_FileDialogListView},
         {"cmdNAICU", QStyle::SP_FileIcon},                  {"cmdImportAbs", QStyle::SP_ArrowDown},
         {"cmdHospEdit", QStyle::SP_DirHomeIcon},            {"cmdEditMiss", QStyle::SP_MessageBoxWarning},
-        {"cmdqndHelp", QStyle::SP_DialogHelpButton},
+        {"cmdqndHelp", QStyle::SP_MessageBoxQuestion},
     };
     const auto it = icons.find(control);
     return it == icons.end() ? QIcon() : s->standardIcon(*it);
@@ -198,6 +205,8 @@ void frmQuendle::installHandlers()
         QPrintDialog dialog(&printer, this);
         dialog.exec();
     });
+    if (!programHooks().ShowAdminPassword)
+        programHooks().ShowAdminPassword = [](QWidget* owner) { return ShowAdminPasswordDialog(owner); };
     set("mnuLinkage", [this] { ShowLinkageReport(m_prompter, this); });
     set("mnuOption", [this] { frmOption::ShowModal(this); });
     set("mnuNotePad", [] { RunNotepad(QString()); });
@@ -230,6 +239,9 @@ void frmQuendle::runCommand(const QString& control)
 MainLoadOutcome frmQuendle::Load()
 {
     showMaximized();
+    // Without a window manager nothing maximises: take the screen's room ourselves.
+    if (!isMaximized() && screen())
+        setGeometry(screen()->availableGeometry());
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     tmrLogout->start();
     const MainLoadOutcome outcome = RunMainLoad(*this, m_prompter, config::userSettings(), this);
@@ -292,6 +304,31 @@ void frmQuendle::closeEvent(QCloseEvent* event)
     }
     event->accept();
     QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
+}
+
+bool ShowAdminPasswordDialog(QWidget* owner)
+{
+    QDialog dialog(owner);
+    dialog.setObjectName("frmAdmin");
+    dialog.setWindowTitle("Administrator's Password");
+    auto* box = new QLineEdit(&dialog);
+    box->setEchoMode(QLineEdit::Password);
+    box->setMaxLength(7);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel("Enter the Administrator's Password:", &dialog));
+    layout->addWidget(box);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    ui::ScopedWindow registered(&dialog, "frmAdmin");
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    auto& c = coreState().gconMain;
+    if (c && c->isOpen() && VerifyAdminPassword(*c, box->text()))
+        return true;
+    ui::prompter().msgBox("Invalid Password.", ui::Buttons::OK, ui::Icon::Critical, "Quendle");
+    return false;
 }
 
 void HandOverToMainWindow(frmQuendle& window)

@@ -71,6 +71,10 @@ private:
     bool m_endRequested = false;
 };
 
+// The administrator-password window used until the administration provides its own: true when
+// the password matches the stored one.
+bool ShowAdminPasswordDialog(QWidget* owner);
+
 // Shows the main window after sign-on: load, status panels, data-services user.
 void HandOverToMainWindow(frmQuendle& window);
 
