@@ -9,6 +9,9 @@
 #include "main/core/SummaryReport.h"
 #include "main/core/Today.h"
 #include "platform/db/Connection.h"
+#include "main/core/VersionCheck.h"
+#include "main/core/frmCompany.h"
+#include "main/core/frmCredits.h"
 #include "main/core/frmOption.h"
 #include "platform/config/UserSettings.h"
 #include "platform/ui/HelpService.h"
@@ -210,6 +213,8 @@ void frmQuendle::installHandlers()
     set("mnuLinkage", [this] { ShowLinkageReport(m_prompter, this); });
     set("mnuOption", [this] { frmOption::ShowModal(this); });
     set("mnuNotePad", [] { RunNotepad(QString()); });
+    set("mnuAbout", [this] { frmCompany::ShowModal(kProgramVersion, this); });
+    set("mnuCredit", [this] { frmCredits::ShowModeless(this); });
     set("cmdViewCase", [this] {
         if (IsFormLoaded("frmZUR")) {
             m_prompter.msgBox("You currently have Update Case window open. Please close it before trying to view a case.",
