@@ -44,7 +44,7 @@ report::ReportDefinition BuildLinkageReport(const DatabaseCounts& counts, const 
     r.addSection(SectionKind::PageHeader, "PageHeader", 0);
     r.addSection(SectionKind::Detail, "Detail", 0);
     Section& footer = r.addSection(SectionKind::PageFooter, "PageFooter", 400);
-    footer.addLabel("lblDate", QRect(0, 100, 3000, 300), "DATE: %D");
+    footer.addLabel("lblDate", QRect(0, 100, 3000, 300), "DATE: %d");
     footer.addLabel("lblPage", QRect(6000, 100, 3000, 300), "Page %p of %P").setAlignment(Alignment::Right);
 
     Section& totals = r.addSection(SectionKind::ReportFooter, "ReportFooter", 3600);

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -66,6 +67,8 @@ frmQndAuthorize::frmQndAuthorize(ui::Prompter& prompter, const StartupSequence& 
     lstAbst = new QListWidget(this);
     lstAbst->setObjectName("lstAbst");
     lstAbst->setFont(bold);
+    // Wide enough for the name and, past the tab stop, the ID.
+    lstAbst->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QLatin1Char('x')) * 48);
     SetListTabStop(lstAbst, 160);
     lstAbst->addItems(startup.userEntries());
     cmdOk = new QPushButton("&Ok", this);

@@ -245,7 +245,7 @@ MainLoadOutcome frmQuendle::Load()
 {
     showMaximized();
     // Without a window manager nothing maximises: take the screen's room ourselves.
-    if (!isMaximized() && screen())
+    if (screen() && (width() < screen()->availableGeometry().width() || height() < screen()->availableGeometry().height()))
         setGeometry(screen()->availableGeometry());
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     tmrLogout->start();
