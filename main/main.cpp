@@ -6,8 +6,11 @@
 #include "main/core/Startup.h"
 #include "main/core/frmQndAuthorize.h"
 #include "main/core/frmQuendle.h"
+#include "main/core/HospitalCountyLists.h"
+#include "main/core/Lookups.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
+#include "platform/db/Recordset.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
@@ -24,6 +27,17 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quendle"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quendle"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // Connections close while Qt SQL still runs: before the application object goes.
+    struct ReleaseAtEnd {
+        ~ReleaseAtEnd()
+        {
+            core::ResetLookupWindows();
+            core::grsLookup().close();
+            core::grsQuery().close();
+            core::CloseProfileTrace();
+            core::resetCoreState();
+        }
+    } releaseAtEnd;
 
     // A second start brings the running program to the front and ends before reading anything.
     core::SingleInstance instance(core::SingleInstance::defaultKey(config::ProgramFolder()));
@@ -60,6 +74,5 @@ int main(int argc, char** argv)
 
     const int rc = app.exec();
     mainWindow.reset();
-    core::CloseProfileTrace();
     return rc;
 }
