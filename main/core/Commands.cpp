@@ -5,6 +5,9 @@
 #include "main/core/ProgramHooks.h"
 #include "main/core/Rights.h"
 #include "main/core/Startup.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
 
 #include <QHash>
@@ -334,6 +337,56 @@ MainCommands::Result MainCommands::runHandler(const CommandEntry& entry)
     }
     m_prompter.msgBox(NotAvailableText(entry), ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
     return Result::NotAvailable;
+}
+
+std::optional<ActiveEditsList> BuildActiveEditsList(ui::Prompter& prompter, bool resultsWindowOpen, const QString& gridKind,
+                                                    const QString& configName, QString& abstractConfig,
+                                                    QString& consolidatedConfig)
+{
+    const QString title = QStringLiteral("Quendle");
+    if (resultsWindowOpen) {
+        prompter.msgBox("Cannot display Active Editsets while EDIT Results Window is open.", ui::Buttons::OK,
+                        ui::Icon::Information, title);
+        return std::nullopt;
+    }
+    const QString kind = gridKind.trimmed();
+    if (kind.isEmpty()) {
+        prompter.msgBox("Please select either an Abstract grid or a Tumor Summary grid to display active EDIT sets",
+                        ui::Buttons::OK, ui::Icon::Information, title);
+        return std::nullopt;
+    }
+    const bool consolidated = kind == u"P" || kind == u"M";
+    auto& c = coreState().gconMain;
+    if (!c || !c->isOpen())
+        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+    TickActivity();
+    db::Recordset rs = db::Recordset::open(*c, "Select * from preferences WHERE applyto = ?",
+                                           {consolidated ? QStringLiteral("C") : QStringLiteral("A")});
+    if (rs.eof()) {
+        prompter.msgBox(consolidated ? "No consolidated EDITS Configurations have been defined in the database."
+                                     : "No abstracts EDITS Configurations have been defined in the database.",
+                        ui::Buttons::OK, ui::Icon::Critical, title);
+        return std::nullopt;
+    }
+    ActiveEditsList list;
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString name = rs.text("ConfigName");
+        const int index = list.items.size();
+        if (rs.integer("BxConsolidatedDefault") != 0) {
+            list.items << name + " *Consolidated";
+            list.selected = index;
+            consolidatedConfig = name;
+        } else if (rs.integer("BxAbstractDefault") != 0) {
+            list.items << name + " *Abstracts";
+            list.selected = index;
+            abstractConfig = name;
+        } else {
+            list.items << name;
+        }
+        if (name == configName)
+            list.selected = index;
+    }
+    return list;
 }
 
 } // namespace quendle::core

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <optional>
 #include <functional>
 #include <vector>
 
@@ -62,5 +64,18 @@ private:
 
     ui::Prompter& m_prompter;
 };
+
+// Active EDITS: the edits configurations that fit the selected grid's record kind ("P" or "M":
+// consolidated; "A": abstracts), for the chooser. The defaults are marked " *Consolidated" or
+// " *Abstracts" and become abstractConfig / consolidatedConfig; the loaded configuration
+// (configName) is selected when listed, else the last default. Nothing (after its message) when
+// the results window is open, no grid is selected or no configuration fits.
+struct ActiveEditsList {
+    QStringList items;
+    int selected = -1;
+};
+std::optional<ActiveEditsList> BuildActiveEditsList(ui::Prompter& prompter, bool resultsWindowOpen, const QString& gridKind,
+                                                    const QString& configName, QString& abstractConfig,
+                                                    QString& consolidatedConfig);
 
 } // namespace quendle::core

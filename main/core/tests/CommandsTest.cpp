@@ -139,3 +139,41 @@ TEST(CommandTable, NamesAreUniqueAndDelegatesExist)
 }
 
 QUENDLE_DB_TEST(CommandsDb);
+
+class ActiveEditsDb : public core::testing::ProgramDb {};
+
+TEST_P(ActiveEditsDb, ListsTheConfigurationsOfTheGridsKind)
+{
+    QString abstractConfig, consolidatedConfig;
+    auto build = [&](bool resultsOpen, const QString& kind, const QString& loaded) {
+        return BuildActiveEditsList(*prompter, resultsOpen, kind, loaded, abstractConfig, consolidatedConfig);
+    };
+    EXPECT_FALSE(build(true, "A", ""));
+    EXPECT_EQ(prompter->lastMessage().text(), "Cannot display Active Editsets while EDIT Results Window is open.");
+    EXPECT_FALSE(build(false, " ", ""));
+    EXPECT_EQ(prompter->lastMessage().text(),
+              "Please select either an Abstract grid or a Tumor Summary grid to display active EDIT sets");
+
+    if (!conn().tableExists("preferences"))
+        conn().execute("CREATE TABLE preferences (ConfigName VARCHAR(50), ApplyTo VARCHAR(1), BxAbstractDefault SMALLINT, "
+                       "BxConsolidatedDefault SMALLINT)");
+    EXPECT_FALSE(build(false, "M", ""));
+    EXPECT_EQ(prompter->lastMessage().text(), "No consolidated EDITS Configurations have been defined in the database.");
+    EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::Critical);
+
+    for (const QVariantList& r : {QVariantList{"Std", "A", -1, 0}, {"Other's", "A", 0, 0}, {"Cons", "C", 0, -1}})
+        conn().execute("INSERT INTO preferences (ConfigName, ApplyTo, BxAbstractDefault, BxConsolidatedDefault) "
+                       "VALUES (?, ?, ?, ?)", r);
+    auto list = build(false, "A", "Other's");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->items.contains("Std *Abstracts"));
+    EXPECT_EQ(list->items.at(list->selected), "Other's"); // the loaded configuration wins
+    EXPECT_EQ(abstractConfig, "Std");
+    list = build(false, "P", "");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->items, QStringList{"Cons *Consolidated"});
+    EXPECT_EQ(list->selected, 0);
+    EXPECT_EQ(consolidatedConfig, "Cons");
+}
+
+QUENDLE_DB_TEST(ActiveEditsDb);
