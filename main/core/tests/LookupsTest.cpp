@@ -171,3 +171,23 @@ TEST_P(LookupsDb, HospitalAndCountyLists)
 }
 
 QUENDLE_DB_TEST(LookupsDb);
+
+TEST_P(LookupsDb, PreloadFillsEachListOnceAndShowsNothing)
+{
+    catvals->execute("CREATE TABLE SexTab (value VARCHAR(15), label VARCHAR(255))");
+    catvals->execute("INSERT INTO SexTab VALUES ('1', 'Male')");
+    const dataobjects::NAACCRInfo layout = dataobjects::testkit::LayoutBuilder()
+                                               .field(400, "PrimarySite", 4).lookup("PRIMARYSITE(BxSites) preload")
+                                               .field(410, "Laterality", 1).lookup("PrimarySite(BxSites)")
+                                               .field(220, "Sex", 1).lookup("SPECIALGENERIC(SexTab) Preload")
+                                               .field(221, "Sex2", 1).lookup("SPECIALGENERIC(sextab, x) preload")
+                                               .field(222, "Sex3", 1).lookup("SPECIALGENERIC preload")
+                                               .build();
+    LoadSpecialLookups(&layout);
+    frmLookup& sites = ShowPrimarySiteLookup(false, false, "BxSites");
+    EXPECT_EQ(codes(sites).size(), 4);
+    EXPECT_FALSE(sites.isVisible());
+    ASSERT_EQ(gcolGridLookups().size(), 1); // one window for the table, under the first field's item
+    ASSERT_TRUE(gcolGridLookups().contains("220"));
+    EXPECT_EQ(codes(*gcolGridLookups().value("220")), QStringList{"1"});
+}
