@@ -339,6 +339,14 @@ MainCommands::Result MainCommands::runHandler(const CommandEntry& entry)
     return Result::NotAvailable;
 }
 
+PrintCaseStart PrintCaseFrom(const CaseWindowState& updateCase, const CaseWindowState& viewCase)
+{
+    const CaseWindowState& front = updateCase.loaded ? updateCase : viewCase;
+    if (front.loaded && front.visible)
+        return {front.caseId, true};
+    return {};
+}
+
 std::optional<ActiveEditsList> BuildActiveEditsList(ui::Prompter& prompter, bool resultsWindowOpen, const QString& gridKind,
                                                     const QString& configName, QString& abstractConfig,
                                                     QString& consolidatedConfig)

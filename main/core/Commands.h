@@ -65,6 +65,19 @@ private:
     ui::Prompter& m_prompter;
 };
 
+// Print Case: what the print window starts with, from the case window in front. The update-case
+// window, when loaded, decides (hidden: no case); otherwise a shown view-case window.
+struct CaseWindowState {
+    bool loaded = false;
+    bool visible = false;
+    QString caseId; // its txtCaseID
+};
+struct PrintCaseStart {
+    QString caseId;              // txtCase of the print window
+    bool patientAndTumor = false; // optPrintType(0) "Print Patient and Tumor Summaries" selected
+};
+PrintCaseStart PrintCaseFrom(const CaseWindowState& updateCase, const CaseWindowState& viewCase);
+
 // Active EDITS: the edits configurations that fit the selected grid's record kind ("P" or "M":
 // consolidated; "A": abstracts), for the chooser. The defaults are marked " *Consolidated" or
 // " *Abstracts" and become abstractConfig / consolidatedConfig; the loaded configuration

@@ -177,3 +177,15 @@ TEST_P(ActiveEditsDb, ListsTheConfigurationsOfTheGridsKind)
 }
 
 QUENDLE_DB_TEST(ActiveEditsDb);
+
+TEST(PrintCase, TheUpdateWindowDecidesWhenLoaded)
+{
+    const CaseWindowState none, hiddenZur{true, false, "0000000012"}, shownZur{true, true, "0000000012"},
+        shownView{true, true, "0000000034"};
+    EXPECT_EQ(PrintCaseFrom(shownZur, shownView).caseId, "0000000012");
+    EXPECT_TRUE(PrintCaseFrom(shownZur, shownView).patientAndTumor);
+    EXPECT_EQ(PrintCaseFrom(hiddenZur, shownView).caseId, ""); // even with a view window shown
+    EXPECT_FALSE(PrintCaseFrom(hiddenZur, shownView).patientAndTumor);
+    EXPECT_EQ(PrintCaseFrom(none, shownView).caseId, "0000000034");
+    EXPECT_EQ(PrintCaseFrom(none, CaseWindowState{true, false, "x"}).caseId, "");
+}

@@ -210,3 +210,25 @@ TEST_F(Logout, ATransactionOrLongJobDefersTheLogOut)
     }
     EXPECT_EQ(tick(1), 1);
 }
+
+TEST_P(MainLoadDb, TheWindowLoadsAndLogsOutAfterThirtyIdleTicks)
+{
+    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1);
+    coreState().gconMain = db().connect(); // closing closes it
+    frmQuendle window(*prompter);
+    programHooks().InitEdits = [] { return true; };
+    EXPECT_EQ(window.Load(), MainLoadOutcome::Ready);
+    EXPECT_EQ(window.pnlStatus->text(), " Ready");
+    EXPECT_FALSE(window.pnlLogo->isHidden());
+    EXPECT_TRUE(window.pnlBar->isHidden());
+    EXPECT_TRUE(window.tmrLogout->isActive());
+
+    coreState().gblnTimeOutOff = false;
+    for (int i = 0; i < 29; ++i)
+        window.tmrLogout_Timer();
+    EXPECT_TRUE(window.isVisible());
+    window.tmrLogout_Timer();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.tmrLogout->isActive());
+    EXPECT_EQ(conn().scalar("SELECT LogonStatus FROM USERS WHERE USERID = 'ABC'").toInt(), 0);
+}
