@@ -1,12 +1,14 @@
 // QuendleSetup: makes a registry data folder (sub-folders, databases, Quendle.ini).
 //
 //   QuendleSetup [--data-folder DIR] [--postgres "Driver=PostgreSQL;Server=...;Port=...;User=..."]
-//                [--prefix NAME] [--setup-user-id ID]
+//                [--prefix NAME] [--setup-user-id ID] [--data-dir DATA]
 //
 // Without --postgres the databases are SQLite files under DIR/mdbs ("File Server"). With it,
 // the databases NAME_main, NAME_control, NAME_catvals and NAME_linkage are made on that server
 // ("Client Server"); give the password through the libpq password file (~/.pgpass) so that it
 // never lands in Quendle.ini. DIR defaults to $QUENDLE_HOME, else ~/.local/share/Quendle.
+// DATA is the folder of the delivered data files (layout/, validation/); by default they are found
+// beside the program, under ../share/quendle/data, or in the source tree it was built from.
 // The administrator's password comes from QUENDLE_ADMIN_PASSWORD or is asked on the terminal.
 //
 //   QuendleSetup --clear-marks [--sign-ons] [--data-folder DIR]
@@ -15,6 +17,7 @@
 // close (they keep every workstation from starting), and with --sign-ons the sign-on marks too.
 
 #include "platform/error/AppError.h"
+#include "setup/lib/DeliveredData.h"
 #include "setup/lib/RegistrySetup.h"
 
 #include <QCoreApplication>
@@ -68,7 +71,7 @@ QString askAdminPassword()
 int usage()
 {
     std::cerr << "usage: QuendleSetup [--data-folder DIR] [--postgres SERVER-CONNECTION] [--prefix NAME] "
-                 "[--setup-user-id ID]\n"
+                 "[--setup-user-id ID] [--data-dir DATA]\n"
                  "       QuendleSetup --clear-marks [--sign-ons] [--data-folder DIR]\n";
     return 2;
 }
@@ -98,6 +101,8 @@ int main(int argc, char** argv)
             options.postgresPrefix = args[++i];
         else if (a == "--setup-user-id" && hasValue)
             options.setupUserId = args[++i];
+        else if (a == "--data-dir" && hasValue)
+            quendle::setup::setDeliveredDataFolder(args[++i]);
         else if (a == "--clear-marks")
             clearMarks = true;
         else if (a == "--sign-ons")

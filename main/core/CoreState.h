@@ -10,6 +10,10 @@ class Connection;
 namespace quendle::dataservices {
 class DataServices;
 }
+namespace quendle::dataobjects {
+class NAACCRInfo;
+class RecordObjectFactory;
+}
 
 namespace quendle::core {
 
@@ -55,6 +59,19 @@ struct CoreState {
     // Users signed on when exclusive use was refused, each after a line break.
     QString gstrLoggedOnUsers;
     bool gblnClosing = false;
+
+    // The record layout, set once at start-up by LoadLayoutSettings (RecordLayout.h).
+    std::shared_ptr<dataobjects::NAACCRInfo> gobjLayout;
+    QString gstrLayoutTable;
+    std::int32_t giLayoutFieldCount = 0;
+    QString gstrNAACCRVersion;
+    QString gstrEditsLayout;
+    QString gstrAltEditsLayout;
+    QString gstrEditsMetafile;
+    std::int32_t giSeqNumCentrItemNo = 0;
+    bool gblnViewUnconsolidatedAbstracts = true;
+    // The record-object factory, made on first use (RecordFactory()).
+    std::shared_ptr<dataobjects::RecordObjectFactory> gobjRecordFactory;
 };
 
 CoreState& coreState();

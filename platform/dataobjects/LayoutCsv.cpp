@@ -182,21 +182,30 @@ std::vector<LayoutRow> readLayoutCsv(const QString& path)
 LayoutSettings readLayoutSettingsCsv(const QString& path)
 {
     const std::vector<QStringList> lines = parseCsv(readText(path));
-    QHash<QString, QString> values;
+    std::vector<std::pair<QString, QString>> values;
     for (size_t k = 1; k < lines.size(); ++k)
         if (lines[k].size() >= 2)
-            values.insert(lines[k][0].trimmed().toUpper(), lines[k][1].trimmed());
+            values.emplace_back(lines[k][0], lines[k][1]);
+    return layoutSettingsFromValues(values, path);
+}
+
+LayoutSettings layoutSettingsFromValues(const std::vector<std::pair<QString, QString>>& nameValues,
+                                        const QString& source)
+{
+    QHash<QString, QString> values;
+    for (const auto& [name, value] : nameValues)
+        values.insert(name.trimmed().toUpper(), value.trimmed());
     auto text = [&](const char* name) {
         const QString key = QString::fromLatin1(name).toUpper();
         if (!values.contains(key))
-            throw AppError(5, kSource, QStringLiteral("%1 has no value %2.").arg(path, QLatin1String(name)));
+            throw AppError(5, kSource, QStringLiteral("%1 has no value %2.").arg(source, QLatin1String(name)));
         return values.value(key);
     };
     auto number = [&](const char* name) {
         bool ok = false;
         const int v = text(name).toInt(&ok);
         if (!ok)
-            throw AppError(13, kSource, QStringLiteral("%1: %2 is not a number.").arg(path, QLatin1String(name)));
+            throw AppError(13, kSource, QStringLiteral("%1: %2 is not a number.").arg(source, QLatin1String(name)));
         return v;
     };
     LayoutSettings s;
@@ -214,6 +223,24 @@ LayoutSettings readLayoutSettingsCsv(const QString& path)
     s.altEditsLayout = text("AltEditsLayout");
     s.editsMetafile = text("EditsMetafile");
     return s;
+}
+
+std::vector<std::pair<QString, QString>> layoutSettingsValues(const LayoutSettings& s)
+{
+    const auto n = [](int v) { return QString::number(v); };
+    return {{QStringLiteral("DictionaryTable"), s.dictionaryTable},
+            {QStringLiteral("Version"), s.version},
+            {QStringLiteral("VersionStart"), n(s.versionStart)},
+            {QStringLiteral("RecordTypeStart"), n(s.recordTypeStart)},
+            {QStringLiteral("ProjectIDsStart"), n(s.projectIdsStart)},
+            {QStringLiteral("RecordLengthA"), n(s.recordLengthA)},
+            {QStringLiteral("RecordLengthC"), n(s.recordLengthC)},
+            {QStringLiteral("RecordLengthI"), n(s.recordLengthI)},
+            {QStringLiteral("TumorTableCount"), n(s.tumorTableCount)},
+            {QStringLiteral("AbstractTableCount"), n(s.abstractTableCount)},
+            {QStringLiteral("EditsLayout"), s.editsLayout},
+            {QStringLiteral("AltEditsLayout"), s.altEditsLayout},
+            {QStringLiteral("EditsMetafile"), s.editsMetafile}};
 }
 
 } // namespace quendle::dataobjects

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 namespace quendle::dataobjects {
@@ -14,6 +15,13 @@ namespace quendle::dataobjects {
 // file, a missing column or a value that does not read as a number where one is needed.
 std::vector<LayoutRow> readLayoutCsv(const QString& path);
 LayoutSettings readLayoutSettingsCsv(const QString& path);
+
+// Layout-wide values from name/value pairs (names without regard to case); source names the
+// origin in messages. Throws AppError on a missing value or a value that is not a number.
+LayoutSettings layoutSettingsFromValues(const std::vector<std::pair<QString, QString>>& nameValues,
+                                        const QString& source);
+// The values as name/value pairs, in the order of the delivered file.
+std::vector<std::pair<QString, QString>> layoutSettingsValues(const LayoutSettings& settings);
 
 // Parses CSV text into rows of fields (used by the readers above; exposed for tests).
 std::vector<QStringList> parseCsv(const QString& text);

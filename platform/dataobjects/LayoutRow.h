@@ -27,6 +27,8 @@ struct LayoutRow {
     bool isProtected = false; // IsProtected
     QString unknownValues;    // UnknownValues: codes meaning unknown, joined by ","
     int parentItem = 0;       // ParentItem: item number of the item this one is a part of
+
+    bool operator==(const LayoutRow&) const = default;
 };
 
 // Layout-wide values kept beside the layout table.
@@ -44,6 +46,8 @@ struct LayoutSettings {
     QString editsLayout;
     QString altEditsLayout;
     QString editsMetafile;
+
+    bool operator==(const LayoutSettings&) const = default;
 };
 
 } // namespace quendle::dataobjects

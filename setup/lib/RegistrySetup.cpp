@@ -1,5 +1,7 @@
 #include "setup/lib/RegistrySetup.h"
 
+#include "setup/lib/DeliveredData.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/Identifier.h"
@@ -128,6 +130,7 @@ RegistryResult createRegistry(const RegistryOptions& options)
     result.iniPath = home.filePath("Quendle.ini");
     if (QFile::exists(result.iniPath))
         failSetup("The data folder already has a Quendle.ini: " + result.iniPath);
+    deliveredDataFolder(); // refuses before anything is made when the data files are missing
     const bool postgres = !options.postgresServer.isEmpty();
     result.mode = postgres ? "Client Server" : "File Server";
 
@@ -167,6 +170,7 @@ RegistryResult createRegistry(const RegistryOptions& options)
                 createMainDatabase(c, options.adminPassword);
             else
                 applySchema(c, spec.schema);
+            applyDeliveredData(spec.key, c);
             if (postgres) {
                 try {
                     db::ReadOnlyExecutor::grantReaderRole(c);

@@ -27,7 +27,7 @@ void expectDeliveredMainDatabase(Connection& c, const QString& password)
 {
     for (const char* t : {"USERS", "ADMINPASS", "BaseIDs", "Version", "LOCKMANAGER"})
         EXPECT_TRUE(c.tableExists(t)) << t;
-    EXPECT_EQ(c.count("SELECT * FROM BaseIDs WHERE BaseID = 0"), 6);
+    EXPECT_EQ(c.count("SELECT * FROM BaseIDs WHERE BaseID <> 0"), 0);
     for (const char* name : {"ZURLog", "RekeyLog", "ImportDetail", "XCHGLOG", "XCHGDETAIL", "ExtractID"})
         EXPECT_EQ(c.count("SELECT * FROM BaseIDs WHERE BaseIDName = ?", {name}), 1) << name;
     Recordset v = Recordset::open(c, "SELECT * FROM version");
@@ -151,7 +151,7 @@ TEST(RegistrySetup, PostgresVariantMakesServerDatabasesWithoutStoringThePassword
         EXPECT_EQ(main.mode(), "Client Server");
         expectDeliveredMainDatabase(main, "PG");
         EXPECT_THROW(ReadOnlyExecutor(main).run("SELECT * FROM ADMINPASS"), AppError);
-        EXPECT_EQ(ReadOnlyExecutor(main).run("SELECT BaseIDName FROM BaseIDs").recordCount(), 6);
+        EXPECT_EQ(ReadOnlyExecutor(main).run("SELECT BaseIDName FROM BaseIDs WHERE BaseIDName = 'ZURLog'").recordCount(), 1);
     }
     Connection server;
     server.open(qEnvironmentVariable("QUENDLE_TEST_PG"));

@@ -1,0 +1,751 @@
+#include "platform/dataobjects/RecordObjects.h"
+
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Identifier.h"
+#include "platform/error/AppError.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+
+namespace quendle::dataobjects {
+
+namespace detail {
+
+struct TableSchema {
+    QString name;        // the catalog's spelling
+    int first = 0;       // first flattened column
+    int count = 0;       // number of columns
+    int keyColumn = -1;  // flattened column of the key
+};
+
+// The numbered tables of one kind as the catalog has them, with every column flattened into
+// one list: column c of the row is column (c - first) of its table.
+struct KindSchema {
+    RecordKind kind;
+    QString key;
+    std::vector<TableSchema> tables;
+    QStringList columns;                // flattened column names
+    std::vector<bool> numeric;          // by flattened column
+    std::vector<int> tableOf;           // by flattened column
+    QHash<QString, int> byName;         // upper-cased name -> column (table 1 first)
+    std::vector<int> fieldColumn;       // by dictionary index: column of an own field, else -1
+    int projectColumn[NAACCRInfo::ProjectIdCount] = {}; // PROJECT1..20 in table 1, -1 when absent
+    QString selectFrom; // SELECT every column FROM the numbered tables joined on the key
+};
+
+struct RowData {
+    std::vector<FieldValue> values;
+    std::vector<FieldValue> original;
+    std::vector<bool> changed;
+    std::vector<bool> tableExists;
+    bool isNew = false;
+};
+
+} // namespace detail
+
+using detail::KindSchema;
+using detail::RowData;
+
+namespace {
+
+const QString kSource = QStringLiteral("BxDataObjects");
+
+[[noreturn]] void noCurrentRow()
+{
+    throw AppError(3021, kSource,
+                   QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. Requested "
+                                  "operation requires a current record."));
+}
+
+[[noreturn]] void notFound(const QString& what)
+{
+    throw AppError(3265, kSource,
+                   QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
+                                  "ordinal. (%1)")
+                       .arg(what));
+}
+
+bool ownField(RecordKind kind, const NAACCRInfo& info, int i)
+{
+    switch (kind) {
+    case RecordKind::Patient: return info.IsPatientField(i);
+    case RecordKind::Tumor: return info.IsTumorField(i);
+    case RecordKind::Abstract: break;
+    }
+    return info.IsAbstractField(i);
+}
+
+int tableNumberOf(RecordKind kind, const NAACCRInfo& info, int i)
+{
+    switch (kind) {
+    case RecordKind::Patient: return info.PatientTableNumber(i);
+    case RecordKind::Tumor: return info.TumorTableNumber(i);
+    case RecordKind::Abstract: break;
+    }
+    return info.AbstractTableNumber(i);
+}
+
+int tableCount(RecordKind kind, const NAACCRInfo& info)
+{
+    switch (kind) {
+    case RecordKind::Patient: return info.PatientTableCount();
+    case RecordKind::Tumor: return info.TumorTableCount();
+    case RecordKind::Abstract: break;
+    }
+    return info.AbstractTableCount();
+}
+
+std::shared_ptr<KindSchema> buildSchema(db::Connection& conn, const NAACCRInfo& info, RecordKind kind)
+{
+    auto s = std::make_shared<KindSchema>();
+    s->kind = kind;
+    s->key = caseTableKey(kind);
+    const int count = std::max(1, tableCount(kind, info));
+    for (int n = 1; n <= count; ++n) {
+        detail::TableSchema t;
+        t.name = db::checkedTableName(conn, caseTableName(kind, n));
+        t.first = int(s->columns.size());
+        const QSqlRecord rec = conn.database().record(t.name);
+        for (int c = 0; c < rec.count(); ++c) {
+            const QString column = rec.fieldName(c);
+            const int flat = int(s->columns.size());
+            s->columns << column;
+            s->numeric.push_back(isNumericCaseColumn(column));
+            s->tableOf.push_back(n - 1);
+            if (!s->byName.contains(column.toUpper()))
+                s->byName.insert(column.toUpper(), flat);
+            if (column.compare(s->key, Qt::CaseInsensitive) == 0)
+                t.keyColumn = flat;
+        }
+        t.count = int(s->columns.size()) - t.first;
+        if (t.keyColumn < 0)
+            throw AppError(3265, kSource, QStringLiteral("The table %1 has no key column %2.").arg(t.name, s->key));
+        s->tables.push_back(t);
+    }
+    s->fieldColumn.assign(size_t(info.FieldCount()) + 1, -1);
+    for (int i = 1; i <= info.FieldCount(); ++i) {
+        if (!ownField(kind, info, i))
+            continue;
+        const int n = tableNumberOf(kind, info, i);
+        if (n < 1 || n > int(s->tables.size()))
+            continue;
+        const detail::TableSchema& t = s->tables[size_t(n) - 1];
+        int found = -1;
+        for (int c = t.first; c < t.first + t.count; ++c)
+            if (s->columns[c].compare(info.FieldName(i), Qt::CaseInsensitive) == 0)
+                found = c;
+        if (found < 0)
+            throw AppError(3265, kSource,
+                           QStringLiteral("The table %1 has no column for the field %2.").arg(t.name, info.FieldName(i)));
+        s->fieldColumn[size_t(i)] = found;
+    }
+    for (int m = 1; m <= NAACCRInfo::ProjectIdCount; ++m) {
+        const int c = s->byName.value(QStringLiteral("PROJECT%1").arg(m), -1);
+        s->projectColumn[m - 1] = (c >= 0 && s->tableOf[size_t(c)] == 0) ? c : -1;
+    }
+    QStringList select;
+    for (int c = 0; c < s->columns.size(); ++c)
+        select << QStringLiteral("t%1.%2").arg(s->tableOf[size_t(c)] + 1).arg(db::checkedIdentifier(s->columns[c]));
+    s->selectFrom = QStringLiteral("SELECT %1 FROM %2 t1").arg(select.join(QStringLiteral(", ")), s->tables[0].name);
+    for (size_t t = 1; t < s->tables.size(); ++t)
+        s->selectFrom +=
+            QStringLiteral(" LEFT JOIN %1 t%2 ON t%2.%3 = t1.%3").arg(s->tables[t].name).arg(t + 1).arg(s->key);
+    return s;
+}
+
+FieldValue fromSql(const QVariant& v)
+{
+    if (v.isNull())
+        return std::nullopt;
+    return v.toString();
+}
+
+// The bound form of a stored value in a column.
+QVariant toSql(const KindSchema& s, int column, const FieldValue& value)
+{
+    if (!value)
+        return {};
+    if (!s.numeric[size_t(column)])
+        return db::textValue(*value);
+    const QString t = value->trimmed();
+    if (t.isEmpty())
+        return {};
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    if (!ok)
+        throw AppError(13, kSource,
+                       QStringLiteral("Type mismatch: \"%1\" is not a number for %2.").arg(*value, s.columns[column]));
+    return n;
+}
+
+// Comparison of two stored values: numbers as numbers when both read as numbers.
+int compareValues(const QString& a, const QString& b, bool numeric)
+{
+    if (numeric) {
+        bool okA = false, okB = false;
+        const qlonglong x = a.trimmed().toLongLong(&okA);
+        const qlonglong y = b.trimmed().toLongLong(&okB);
+        if (okA && okB)
+            return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return a.compare(b);
+}
+
+bool matches(const FieldValue& v, const Criterion& c, bool numeric)
+{
+    using Op = Criterion::Op;
+    switch (c.op) {
+    case Op::IsNull: return !v;
+    case Op::IsNotNull: return v.has_value();
+    case Op::In:
+        if (!v)
+            return false;
+        return std::any_of(c.values.begin(), c.values.end(),
+                           [&](const QVariant& x) { return compareValues(*v, x.toString(), numeric) == 0; });
+    default: break;
+    }
+    if (!v || c.value.isNull())
+        return false; // SQL: a comparison with Null is never true
+    const int r = compareValues(*v, c.value.toString(), numeric);
+    switch (c.op) {
+    case Op::Equal: return r == 0;
+    case Op::NotEqual: return r != 0;
+    case Op::Less: return r < 0;
+    case Op::LessOrEqual: return r <= 0;
+    case Op::Greater: return r > 0;
+    case Op::GreaterOrEqual: return r >= 0;
+    default: break;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- RecordObject
+
+RecordObject::RecordObject(std::shared_ptr<db::Connection> connection, std::shared_ptr<const NAACCRInfo> layout,
+                           std::shared_ptr<const KindSchema> schema, OpenMode mode)
+    : m_conn(std::move(connection)), m_layout(std::move(layout)), m_schema(std::move(schema)), m_mode(mode),
+      m_rows(std::make_unique<std::vector<RowData>>())
+{
+}
+
+RecordObject::~RecordObject() = default;
+
+RecordKind RecordObject::kind() const { return m_schema->kind; }
+
+const std::vector<RowData>& RecordObject::rows() const { return *m_rows; }
+
+void RecordObject::load(const QString& where, const QVariantList& params, const Criteria& criteria)
+{
+    const KindSchema& s = *m_schema;
+    QString sql = s.selectFrom;
+    QStringList conditions;
+    QVariantList bound = params;
+    if (!where.isEmpty())
+        conditions << where;
+    auto qualified = [&](const QString& name) {
+        const int c = columnOf(name);
+        if (c < 0)
+            notFound(name);
+        return std::make_pair(
+            QStringLiteral("t%1.%2").arg(s.tableOf[size_t(c)] + 1).arg(db::checkedIdentifier(s.columns[c])), c);
+    };
+    using Op = Criterion::Op;
+    for (const Criterion& cr : criteria.conditions) {
+        const auto [col, c] = qualified(cr.column);
+        auto bind = [&](const QVariant& v) { return toSql(s, c, v.isNull() ? FieldValue() : FieldValue(v.toString())); };
+        switch (cr.op) {
+        case Op::IsNull: conditions << col + QStringLiteral(" IS NULL"); break;
+        case Op::IsNotNull: conditions << col + QStringLiteral(" IS NOT NULL"); break;
+        case Op::In: {
+            if (cr.values.isEmpty()) {
+                conditions << QStringLiteral("1 = 0");
+                break;
+            }
+            QStringList marks;
+            for (const QVariant& v : cr.values) {
+                marks << QStringLiteral("?");
+                bound << bind(v);
+            }
+            conditions << col + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+            break;
+        }
+        default: {
+            static const char* const ops[] = {"=", "<>", "<", "<=", ">", ">="};
+            conditions << col + QLatin1Char(' ') + QLatin1String(ops[int(cr.op)]) + QStringLiteral(" ?");
+            bound << bind(cr.value);
+        }
+        }
+    }
+    if (!conditions.isEmpty())
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    QStringList order;
+    for (const QString& o : criteria.orderBy) {
+        QString name = o.trimmed();
+        QString dir;
+        if (name.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
+            name = name.left(name.size() - 5).trimmed();
+            dir = QStringLiteral(" DESC");
+        } else if (name.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
+            name = name.left(name.size() - 4).trimmed();
+        }
+        order << qualified(name).first + dir;
+    }
+    order << QStringLiteral("t1.") + s.key;
+    sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+
+    QSqlQuery q = m_conn->exec(sql, bound);
+    const int width = int(s.columns.size());
+    m_rows->clear();
+    while (q.next()) {
+        RowData r;
+        r.values.resize(size_t(width));
+        for (int c = 0; c < width; ++c)
+            r.values[size_t(c)] = fromSql(q.value(c));
+        r.original = r.values;
+        r.changed.assign(size_t(width), false);
+        r.tableExists.resize(s.tables.size());
+        for (size_t t = 0; t < s.tables.size(); ++t)
+            r.tableExists[t] = r.values[size_t(s.tables[t].keyColumn)].has_value();
+        m_rows->push_back(std::move(r));
+    }
+    m_pos = 0;
+}
+
+bool RecordObject::IsEOF() const { return m_pos < 0 || m_pos >= int(m_rows->size()); }
+bool RecordObject::IsBOF() const { return m_rows->empty() || m_pos < 0; }
+void RecordObject::MoveFirst() { m_pos = 0; }
+void RecordObject::MoveNext()
+{
+    if (IsEOF())
+        noCurrentRow();
+    ++m_pos;
+}
+int RecordObject::RecordCount() const { return int(m_rows->size()); }
+void RecordObject::Close()
+{
+    m_rows->clear();
+    m_pos = 0;
+}
+int RecordObject::Bookmark() const
+{
+    if (IsEOF())
+        noCurrentRow();
+    return m_pos;
+}
+void RecordObject::MoveTo(int bookmark)
+{
+    if (bookmark < 0 || bookmark >= int(m_rows->size()))
+        throw AppError(3001, kSource, QStringLiteral("The bookmark is not valid."));
+    m_pos = bookmark;
+}
+
+RowData& RecordObject::current()
+{
+    if (IsEOF())
+        noCurrentRow();
+    return (*m_rows)[size_t(m_pos)];
+}
+
+const RowData& RecordObject::current() const
+{
+    if (IsEOF())
+        noCurrentRow();
+    return (*m_rows)[size_t(m_pos)];
+}
+
+int RecordObject::columnOf(const QString& name) const
+{
+    const int i = m_layout->IndexOfField(name);
+    if (i > 0 && m_schema->fieldColumn[size_t(i)] >= 0)
+        return m_schema->fieldColumn[size_t(i)];
+    return m_schema->byName.value(name.toUpper(), -1);
+}
+
+void RecordObject::Find(const Criterion& criterion)
+{
+    const int c = columnOf(criterion.column);
+    if (c < 0)
+        notFound(criterion.column);
+    const bool numeric = m_schema->numeric[size_t(c)];
+    for (m_pos = 0; m_pos < int(m_rows->size()); ++m_pos)
+        if (matches((*m_rows)[size_t(m_pos)].values[size_t(c)], criterion, numeric))
+            return;
+}
+
+FieldValue RecordObject::Fields(int index) const
+{
+    if (index < 1 || index > m_layout->FieldCount())
+        notFound(QString::number(index));
+    const RowData& r = current();
+    const int c = m_schema->fieldColumn[size_t(index)];
+    if (c < 0)
+        return std::nullopt; // a field of another kind
+    const FieldValue& v = r.values[size_t(c)];
+    if (!v || !m_display)
+        return v;
+    return displayValue(*m_layout, index, *v);
+}
+
+FieldValue RecordObject::Fields(const QString& name) const
+{
+    const int i = m_layout->IndexOfField(name);
+    if (i > 0 && m_schema->fieldColumn[size_t(i)] >= 0)
+        return Fields(i);
+    const int c = m_schema->byName.value(name.toUpper(), -1);
+    if (c >= 0)
+        return current().values[size_t(c)];
+    if (i > 0) {
+        current();
+        return std::nullopt;
+    }
+    notFound(name);
+}
+
+void RecordObject::setColumn(int column, const FieldValue& stored)
+{
+    if (m_mode == OpenMode::ReadOnly)
+        throw AppError(3251, kSource, QStringLiteral("Current Recordset does not support updating."));
+    RowData& r = current();
+    toSql(*m_schema, column, stored); // a value the column cannot hold fails here, not at Update
+    if (r.values[size_t(column)] == stored)
+        return;
+    r.values[size_t(column)] = stored;
+    r.changed[size_t(column)] = true;
+    // The key is one value across the numbered tables.
+    if (column == m_schema->tables[0].keyColumn)
+        for (const auto& t : m_schema->tables) {
+            r.values[size_t(t.keyColumn)] = stored;
+            r.changed[size_t(t.keyColumn)] = true;
+        }
+}
+
+void RecordObject::SetField(int index, const FieldValue& value)
+{
+    if (index < 1 || index > m_layout->FieldCount())
+        notFound(QString::number(index));
+    const int c = m_schema->fieldColumn[size_t(index)];
+    if (c < 0)
+        notFound(m_layout->FieldName(index));
+    setColumn(c, value && m_display ? FieldValue(storedValue(*m_layout, index, *value)) : value);
+}
+
+void RecordObject::SetField(const QString& name, const FieldValue& value)
+{
+    const int i = m_layout->IndexOfField(name);
+    if (i > 0 && m_schema->fieldColumn[size_t(i)] >= 0)
+        return SetField(i, value);
+    const int c = m_schema->byName.value(name.toUpper(), -1);
+    if (c < 0)
+        notFound(name);
+    setColumn(c, value);
+}
+
+NamedValues RecordObject::CurrentRow() const
+{
+    const RowData& r = current();
+    NamedValues out;
+    for (qsizetype c = 0; c < m_schema->columns.size(); ++c)
+        out.emplace(m_schema->columns[c], r.values[size_t(c)]); // table 1 first: emplace keeps the first
+    return out;
+}
+
+bool RecordObject::IsChanged() const
+{
+    const RowData& r = current();
+    return r.isNew || std::find(r.changed.begin(), r.changed.end(), true) != r.changed.end();
+}
+
+void RecordObject::AddNew(std::int64_t key)
+{
+    if (m_mode == OpenMode::ReadOnly)
+        throw AppError(3251, kSource, QStringLiteral("Current Recordset does not support updating."));
+    const KindSchema& s = *m_schema;
+    const QString keyText = QString::number(key);
+    const bool taken =
+        std::any_of(m_rows->begin(), m_rows->end(),
+                    [&](const RowData& r) { return r.values[size_t(s.tables[0].keyColumn)] == FieldValue(keyText); }) ||
+        m_conn->scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(s.tables[0].name, s.key), {qlonglong(key)})
+            .isValid();
+    if (taken)
+        throw AppError(-2147217900, kSource,
+                       QStringLiteral("The %1 %2 already exists in %3.").arg(s.key, keyText, s.tables[0].name));
+    RowData r;
+    const size_t width = size_t(s.columns.size());
+    r.values.resize(width);
+    r.original.resize(width);
+    r.changed.assign(width, false);
+    r.tableExists.assign(s.tables.size(), false);
+    r.isNew = true;
+    for (const auto& t : s.tables) {
+        r.values[size_t(t.keyColumn)] = keyText;
+        r.changed[size_t(t.keyColumn)] = true;
+    }
+    m_beforeAddNew = IsEOF() ? -1 : m_pos;
+    m_rows->push_back(std::move(r));
+    m_pos = int(m_rows->size()) - 1;
+}
+
+void RecordObject::Update()
+{
+    if (m_mode == OpenMode::ReadOnly)
+        throw AppError(3251, kSource, QStringLiteral("Current Recordset does not support updating."));
+    RowData& r = current();
+    const KindSchema& s = *m_schema;
+    const FieldValue key = r.original[size_t(s.tables[0].keyColumn)] ? r.original[size_t(s.tables[0].keyColumn)]
+                                                                      : r.values[size_t(s.tables[0].keyColumn)];
+    struct Statement {
+        QString sql;
+        QVariantList params;
+        bool optimistic;
+    };
+    std::vector<Statement> statements;
+    for (size_t t = 0; t < s.tables.size(); ++t) {
+        const auto& table = s.tables[t];
+        QStringList names;
+        QVariantList values;
+        for (int c = table.first; c < table.first + table.count; ++c) {
+            const bool include = r.tableExists[t] ? bool(r.changed[size_t(c)])
+                                                  : (r.isNew ? r.values[size_t(c)].has_value() || c == table.keyColumn
+                                                             : bool(r.changed[size_t(c)]));
+            if (!include)
+                continue;
+            names << db::checkedIdentifier(s.columns[c]);
+            values << toSql(s, c, r.values[size_t(c)]);
+        }
+        if (!r.tableExists[t] && (r.isNew || !names.isEmpty())) {
+            if (!names.contains(s.columns[table.keyColumn], Qt::CaseInsensitive)) {
+                names.prepend(s.columns[table.keyColumn]);
+                values.prepend(toSql(s, table.keyColumn, key));
+            }
+            QStringList marks;
+            for (int k = 0; k < names.size(); ++k)
+                marks << QStringLiteral("?");
+            statements.push_back({QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                      .arg(table.name, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                                  values, false});
+        } else if (r.tableExists[t] && !names.isEmpty()) {
+            QStringList sets, guards;
+            QVariantList params = values;
+            params << toSql(s, table.keyColumn, key);
+            for (int c = table.first; c < table.first + table.count; ++c) {
+                if (!r.changed[size_t(c)])
+                    continue;
+                sets << db::checkedIdentifier(s.columns[c]) + QStringLiteral(" = ?");
+                if (c == table.keyColumn)
+                    continue;
+                guards << m_conn->dialect().nullSafeEquals(s.columns[c], QStringLiteral("?"));
+                params << toSql(s, c, r.original[size_t(c)]);
+            }
+            statements.push_back({QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
+                                      .arg(table.name, sets.join(QStringLiteral(", ")), s.key,
+                                           guards.isEmpty() ? QString()
+                                                            : QStringLiteral(" AND ") + guards.join(QStringLiteral(" AND "))),
+                                  params, true});
+        }
+    }
+    if (statements.empty())
+        return;
+    const bool own = !m_conn->inTransaction();
+    if (own)
+        m_conn->beginTrans();
+    try {
+        for (const Statement& st : statements) {
+            const int n = m_conn->execute(st.sql, st.params);
+            if (st.optimistic && n != 1)
+                throw AppError(int(db::kRowChangedError), kSource,
+                               QStringLiteral("Row cannot be located for updating. Some values may have been changed "
+                                              "since it was last read."));
+        }
+        if (own)
+            m_conn->commitTrans();
+    } catch (...) {
+        if (own && m_conn->inTransaction())
+            m_conn->rollbackTrans();
+        throw;
+    }
+    r.original = r.values;
+    r.changed.assign(r.changed.size(), false);
+    r.tableExists.assign(r.tableExists.size(), true);
+    r.isNew = false;
+}
+
+void RecordObject::CancelUpdate()
+{
+    if (IsEOF())
+        return;
+    RowData& r = current();
+    if (r.isNew) {
+        m_rows->erase(m_rows->begin() + m_pos);
+        m_pos = m_beforeAddNew >= 0 && m_beforeAddNew < int(m_rows->size()) ? m_beforeAddNew : int(m_rows->size());
+        m_beforeAddNew = -1;
+        return;
+    }
+    r.values = r.original;
+    r.changed.assign(r.changed.size(), false);
+}
+
+QString RecordObject::FieldName(int index) const { return m_layout->FieldName(index); }
+QString RecordObject::FieldTitle(int index) const { return m_layout->FieldTitle(index); }
+bool RecordObject::IsOwnField(int index) const
+{
+    return index >= 1 && index <= m_layout->FieldCount() && m_schema->fieldColumn[size_t(index)] >= 0;
+}
+QString RecordObject::FieldKind(int index) const
+{
+    const NAACCRInfo& info = *m_layout;
+    if (info.IsTextField(index))
+        return QStringLiteral("X");
+    if (info.EntryCheck(index).startsWith(QLatin1Char('H')) || info.PromptKind(index) == QLatin1String("H"))
+        return QStringLiteral("H");
+    return info.PromptKind(index);
+}
+
+// ---------------------------------------------------------------- kinds
+
+FieldValue Tumor::MaxValue(const QString& column) const
+{
+    const int c = columnOf(column);
+    if (c < 0)
+        notFound(column);
+    bool allNumbers = true;
+    for (const RowData& r : rows()) {
+        const FieldValue& v = r.values[size_t(c)];
+        bool ok = true;
+        if (v)
+            v->trimmed().toLongLong(&ok);
+        allNumbers = allNumbers && ok;
+    }
+    FieldValue best;
+    for (const RowData& r : rows()) {
+        const FieldValue& v = r.values[size_t(c)];
+        if (v && (!best || compareValues(*v, *best, allNumbers) > 0))
+            best = v;
+    }
+    return best;
+}
+
+QString Abstracts::FieldStart(int index) const { return QString::number(layout().FieldStart(index)); }
+QString Abstracts::FieldLength(int index) const { return QString::number(layout().FieldLength(index)); }
+QString Abstracts::FieldType(int index) const { return layout().DataType(index); }
+
+// ---------------------------------------------------------------- factory
+
+RecordObjectFactory::RecordObjectFactory(std::shared_ptr<db::Connection> main, std::shared_ptr<const NAACCRInfo> layout,
+                                         Counter counter)
+    : m_conn(std::move(main)), m_layout(std::move(layout)), m_counter(std::move(counter))
+{
+    if (!m_conn || !m_layout)
+        throw AppError(91, kSource, QStringLiteral("Object variable or With block variable not set"));
+}
+
+RecordObjectFactory::~RecordObjectFactory() = default;
+
+std::shared_ptr<const KindSchema> RecordObjectFactory::schema(RecordKind kind)
+{
+    auto& s = m_schemas[int(kind)];
+    if (!s)
+        s = buildSchema(*m_conn, *m_layout, kind);
+    return s;
+}
+
+std::unique_ptr<Abstracts> RecordObjectFactory::GetAbstracts(std::int64_t absRefId, std::int64_t patientId,
+                                                             std::int64_t medRefId, const Criteria& criteria)
+{
+    std::unique_ptr<Abstracts> a(new Abstracts(m_conn, m_layout, schema(RecordKind::Abstract), m_mode));
+    QStringList where;
+    QVariantList params;
+    if (absRefId != -1) {
+        where << QStringLiteral("t1.AbsRefID = ?");
+        params << qlonglong(absRefId);
+    }
+    if (patientId != -1) {
+        where << QStringLiteral("t1.PatientID = ?");
+        params << qlonglong(patientId);
+    }
+    if (medRefId != -1) {
+        where << QStringLiteral("t1.MedRefID = ?");
+        params << qlonglong(medRefId);
+    }
+    if (!where.isEmpty() || !criteria.empty())
+        a->load(where.join(QStringLiteral(" AND ")), params, criteria);
+    return a;
+}
+
+std::unique_ptr<Patient> RecordObjectFactory::GetPatient(std::int64_t patientId)
+{
+    std::unique_ptr<Patient> p(new Patient(m_conn, m_layout, schema(RecordKind::Patient), m_mode));
+    if (patientId != -1)
+        p->load(QStringLiteral("t1.PatientID = ?"), {qlonglong(patientId)}, {});
+    return p;
+}
+
+std::unique_ptr<Tumor> RecordObjectFactory::GetTumors(std::int64_t medRefId, std::int64_t patientId,
+                                                      const Criteria& criteria)
+{
+    std::unique_ptr<Tumor> t(new Tumor(m_conn, m_layout, schema(RecordKind::Tumor), m_mode));
+    QStringList where;
+    QVariantList params;
+    if (medRefId != -1) {
+        where << QStringLiteral("t1.MedRefID = ?");
+        params << qlonglong(medRefId);
+    }
+    if (patientId != -1) {
+        where << QStringLiteral("t1.PatientID = ?");
+        params << qlonglong(patientId);
+    }
+    if (!where.isEmpty() || !criteria.empty())
+        t->load(where.join(QStringLiteral(" AND ")), params, criteria);
+    return t;
+}
+
+std::int64_t RecordObjectFactory::NextID(const QString& table)
+{
+    if (!m_counter)
+        throw AppError(91, QStringLiteral("NextID"), QStringLiteral("No counter routine is set for new identifiers."));
+    const std::int64_t value = m_counter(table);
+    if (value == 0)
+        throw AppError(3021, QStringLiteral("NextID"),
+                       QStringLiteral("The counter %1 is missing from BaseIDs.").arg(table));
+    if (value < 0)
+        throw AppError(3218, QStringLiteral("NextID"),
+                       QStringLiteral("No new identifier for %1: the counter could not be updated.").arg(table));
+    return value;
+}
+
+QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts) const
+{
+    FieldValues values = valuesFromRow(*m_layout, abstracts.CurrentRow(), true);
+    const KindSchema& s = *abstracts.m_schema;
+    const RowData& r = abstracts.current();
+    if (s.projectColumn[0] >= 0) {
+        QString ids(NAACCRInfo::ProjectIdCount, QLatin1Char(' '));
+        for (int m = 0; m < NAACCRInfo::ProjectIdCount; ++m) {
+            const int c = s.projectColumn[m];
+            if (c >= 0 && r.values[size_t(c)] && r.values[size_t(c)]->trimmed() == QLatin1String("-1"))
+                ids[m] = QLatin1Char('1');
+        }
+        values.projectIds = ids;
+    }
+    return buildRecordText(*m_layout, values, 1);
+}
+
+QString RecordObjectFactory::ConsolidatedBuffer(const Patient& patient, const Tumor& tumor) const
+{
+    return dataobjects::ConsolidatedBuffer(*m_layout, patient.CurrentRow(), tumor.CurrentRow());
+}
+
+void setProjectFlagsFromRecord(RecordObject& object, const QString& projectIds)
+{
+    for (int m = 1; m <= NAACCRInfo::ProjectIdCount; ++m) {
+        const QChar ch = m <= projectIds.size() ? projectIds.at(m - 1) : QLatin1Char(' ');
+        object.SetField(QStringLiteral("PROJECT%1").arg(m),
+                        ch >= QLatin1Char('1') && ch <= QLatin1Char('9') ? QStringLiteral("-1") : QStringLiteral("0"));
+    }
+}
+
+} // namespace quendle::dataobjects

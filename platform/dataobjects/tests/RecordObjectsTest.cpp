@@ -1,0 +1,375 @@
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/dataobjects/testkit/LayoutBuilder.h"
+#include "platform/dataobjects/testkit/RecordFileGenerator.h"
+#include "platform/db/testkit/DbTest.h"
+#include "platform/error/AppError.h"
+
+#include "platform/dataobjects/LayoutCsv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <map>
+#include <sqlite3.h>
+
+using namespace quendle;
+using namespace quendle::dataobjects;
+
+namespace {
+
+class RecordObjectsTest : public db::testkit::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        layout = std::make_shared<const NAACCRInfo>(testkit::smallLayout().build());
+        createCaseTables(conn(), *layout);
+        factory = std::make_unique<RecordObjectFactory>(sharedConn(), layout, [this](const QString& name) {
+            auto it = counters.find(name);
+            return it == counters.end() ? std::int64_t(0) : ++it->second;
+        });
+    }
+
+    // A case: one patient, three tumours, two abstracts per tumour, every table with a row.
+    void makeCase(std::int64_t patientId)
+    {
+        conn().beginTrans();
+        auto p = factory->GetPatient(-1);
+        p->SetDisplayValues(false);
+        p->AddNew(patientId);
+        p->SetField("LastName", QString("Marsh"));
+        p->SetField("BIRTHDATE", QString("19500317"));
+        p->SetField("DatePtUpdated", QString("20100101"));
+        p->SetField("NAMEX", QString("MARSH,ANN,"));
+        p->Update();
+        auto t = factory->GetTumors(-1, -1);
+        auto a = factory->GetAbstracts(-1, -1, -1);
+        t->SetDisplayValues(false);
+        a->SetDisplayValues(false);
+        for (int k = 1; k <= 3; ++k) {
+            const std::int64_t med = patientId * 10 + k;
+            t->AddNew(med);
+            t->SetField("PatientID", QString::number(patientId));
+            t->SetField("SeqNumCentr", QString("0%1").arg(k));
+            t->SetField("DxDate", QString("2001%1").arg(k, 2, 10, QChar('0')) + "15");
+            t->SetField("Laterality", QString::number(k));
+            t->Update();
+            for (int j = 1; j <= 2; ++j) {
+                a->AddNew(med * 10 + j);
+                a->SetField("PatientID", QString::number(patientId));
+                a->SetField("MedRefID", QString::number(med));
+                a->SetField("SeqNumHosp", QString("0%1").arg(j));
+                a->SetField("Date1stCont", QString("20020101"));
+                a->SetField("Status2", QString("0"));
+                a->Update();
+            }
+        }
+        conn().commitTrans();
+    }
+
+    int rowsIn(const QString& table) { return int(conn().scalar("SELECT COUNT(*) FROM " + table).toLongLong()); }
+
+    std::shared_ptr<const NAACCRInfo> layout;
+    std::unique_ptr<RecordObjectFactory> factory;
+    std::map<QString, std::int64_t> counters{{"Patients", 100}, {"MedicalSum", 7}};
+};
+
+// Stores generated abstracts through the record objects and reads each back as a record text.
+void roundTrip(RecordObjectFactory& factory, db::Connection& conn, const NAACCRInfo& info)
+{
+    testkit::GeneratorOptions options;
+    options.patients = 4;
+    options.fillAllFields = true;
+    const auto file = testkit::generateRecordFile(info, options);
+    ASSERT_FALSE(file.records.empty());
+
+    conn.beginTrans();
+    auto a = factory.GetAbstracts(-1, -1, -1);
+    a->SetDisplayValues(false);
+    for (const auto& rec : file.records) {
+        a->AddNew(rec.values.text(info.IndexOfField("AbsRefID")).toLongLong());
+        TextItems texts;
+        for (int i = 1; i <= info.FieldCount(); ++i) {
+            if (info.IsTextField(i))
+                texts[size_t(i)] = rec.values.text(i);
+            else if (a->IsOwnField(i) && info.FieldName(i).compare("AbsRefID", Qt::CaseInsensitive) != 0)
+                a->SetField(i, rec.values.at(i));
+        }
+        a->SetField("REMARKS", info.JoinTextFields(texts));
+        setProjectFlagsFromRecord(*a, rec.values.projectIds);
+        a->Update();
+    }
+    conn.commitTrans();
+
+    for (const auto& rec : file.records) {
+        // Fields that no abstract table holds do not come back.
+        QString expected = rec.text;
+        for (int i = 1; i <= info.FieldCount(); ++i)
+            if (info.IsPositioned(i) && !info.IsTextField(i) && !info.IsAbstractField(i))
+                expected.replace(info.FieldStart(i) - 1, info.FieldLength(i), QString(info.FieldLength(i), ' '));
+        auto back = factory.GetAbstracts(rec.values.text(info.IndexOfField("AbsRefID")).toLongLong(), -1, -1);
+        ASSERT_FALSE(back->IsEOF());
+        EXPECT_EQ(factory.AbstractBuffer(*back), expected);
+    }
+}
+
+TEST_P(RecordObjectsTest, GeneratedRecordsComeBackAsTheSameText)
+{
+    roundTrip(*factory, conn(), *layout);
+}
+
+TEST_P(RecordObjectsTest, GeneratedRecordsOfTheDeliveredLayoutComeBackAsTheSameText)
+{
+    // This file lives in platform/dataobjects/tests/ of the repository.
+    const QString dir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath("../../../data/layout/");
+    auto delivered = std::make_shared<const NAACCRInfo>(
+        NAACCRInfo::load(readLayoutCsv(dir + "layout.csv"), readLayoutSettingsCsv(dir + "layout-settings.csv")));
+    auto other = db().extraDatabase("delivered");
+    auto conn2 = db::Connection::connect(other);
+    createCaseTables(*conn2, *delivered);
+    RecordObjectFactory f(conn2, delivered);
+    roundTrip(f, *conn2, *delivered);
+}
+
+TEST_P(RecordObjectsTest, ACaseSpanningEveryTableLoadsAndSaves)
+{
+    makeCase(5);
+    for (const char* table : {"PATIENTS", "PATIENTS_2", "MEDICALSUM", "MEDICALSUM_2", "ABSTRACTS", "ABSTRACTS_2",
+                              "ABSTRACTS_3"})
+        EXPECT_EQ(rowsIn(table), QString(table).startsWith("PAT") ? 1 : QString(table).startsWith("MED") ? 3 : 6)
+            << table;
+
+    auto p = factory->GetPatient(5);
+    auto t = factory->GetTumors(-1, 5);
+    auto a = factory->GetAbstracts(-1, 5, -1);
+    ASSERT_EQ(p->RecordCount(), 1);
+    ASSERT_EQ(t->RecordCount(), 3);
+    ASSERT_EQ(a->RecordCount(), 6);
+    // Shown forms by default; stored forms with DisplayValues off.
+    EXPECT_EQ(p->Fields("BIRTHDATE"), QString("03/17/1950"));
+    EXPECT_EQ(p->Fields("DatePtUpdated"), QString("01/01/2010"));
+    p->SetDisplayValues(false);
+    EXPECT_EQ(p->Fields(layout->IndexOfField("BIRTHDATE")), QString("19500317"));
+    EXPECT_EQ(p->Fields("SOCSEC"), std::nullopt);     // Null, not ""
+    EXPECT_EQ(p->Fields("DxDate"), std::nullopt);     // a tumour field
+    EXPECT_EQ(p->Fields("CaseLockedBy"), std::nullopt); // a column without a dictionary row
+    EXPECT_THROW(p->Fields("NoSuchField"), AppError);
+    EXPECT_THROW(p->Fields(0), AppError);
+
+    // Changes in every numbered table, written with one statement per changed table.
+    conn().beginTrans();
+    p->SetField("SOCSEC", QString(""));
+    p->SetField("DatePtUpdated", QString("20200202"));
+    p->Update();
+    t->SetDisplayValues(false);
+    t->Find(Criterion::equal("SeqNumCentr", "02"));
+    ASSERT_FALSE(t->IsEOF());
+    t->SetField("Laterality", QString("9"));
+    t->SetField("PSite", QString("C509"));
+    t->Update();
+    a->SetDisplayValues(false);
+    for (a->MoveFirst(); !a->IsEOF(); a->MoveNext()) {
+        a->SetField("Date1stCont", QString("20030303"));
+        a->SetField("SeqNumHosp", QString("09"));
+    }
+    for (a->MoveFirst(); !a->IsEOF(); a->MoveNext())
+        a->Update();
+    conn().commitTrans();
+
+    auto p2 = factory->GetPatient(5);
+    p2->SetDisplayValues(false);
+    EXPECT_EQ(p2->Fields("SOCSEC"), QString(""));
+    EXPECT_EQ(p2->Fields("DatePtUpdated"), QString("20200202"));
+    EXPECT_EQ(p2->Fields("LastName"), QString("Marsh"));
+    auto t2 = factory->GetTumors(52, -1);
+    EXPECT_EQ(t2->Fields("Laterality"), QString("9"));
+    EXPECT_EQ(t2->Fields("PSite"), QString("C509"));
+    EXPECT_EQ(t2->Fields("SeqNumCentr"), QString("02"));
+    auto a2 = factory->GetAbstracts(-1, -1, 53, {{Criterion::equal("SeqNumHosp", "09")}, {"AbsRefID DESC"}});
+    ASSERT_EQ(a2->RecordCount(), 2);
+    EXPECT_EQ(a2->Fields("AbsRefID"), QString("532"));
+    a2->SetDisplayValues(false);
+    EXPECT_EQ(a2->Fields("Date1stCont"), QString("20030303"));
+    EXPECT_EQ(t->MaxValue("seqnumcentr"), QString("03"));
+}
+
+TEST_P(RecordObjectsTest, UpdateFailsWhenTheRowChangedUnderneath)
+{
+    makeCase(6);
+    auto t = factory->GetTumors(61, -1);
+    t->SetDisplayValues(false);
+    conn().execute("UPDATE MEDICALSUM_2 SET Laterality = '8' WHERE MedRefID = 61");
+    t->SetField("Laterality", QString("2"));
+    try {
+        t->Update();
+        FAIL() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), int(db::kRowChangedError));
+    }
+    EXPECT_EQ(conn().scalar("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 61").toString(), "8");
+    t->CancelUpdate();
+    EXPECT_EQ(t->Fields("Laterality"), QString("1"));
+    EXPECT_FALSE(t->IsChanged());
+}
+
+TEST_P(RecordObjectsTest, FindOnAMissingRowSetsEOF)
+{
+    makeCase(7);
+    auto t = factory->GetTumors(-1, 7);
+    t->Find(Criterion::equal("SeqNumCentr", "04"));
+    EXPECT_TRUE(t->IsEOF());
+    EXPECT_THROW(t->Fields("PSite"), AppError);
+    t->Find(Criterion::equal("MedRefID", 73));
+    ASSERT_FALSE(t->IsEOF());
+    EXPECT_EQ(t->Fields("SeqNumCentr"), QString("03"));
+    auto a = factory->GetAbstracts(-1, -1, -1, {{Criterion::equal("AbsRefID", 999)}, {}});
+    EXPECT_TRUE(a->IsEOF());
+    EXPECT_EQ(a->RecordCount(), 0);
+    auto none = factory->GetPatient(12345);
+    EXPECT_TRUE(none->IsEOF());
+}
+
+TEST_P(RecordObjectsTest, NewRowsAndCancelledRows)
+{
+    makeCase(8);
+    auto p = factory->GetPatient(-1);
+    EXPECT_TRUE(p->IsEOF());
+    EXPECT_THROW(p->AddNew(8), AppError); // the key exists
+    p->AddNew(9);
+    p->SetField("LastName", QString("Lowe"));
+    p->CancelUpdate();
+    EXPECT_TRUE(p->IsEOF());
+    EXPECT_EQ(rowsIn("PATIENTS"), 1);
+
+    // A new row lands in every numbered table, written in its own transaction.
+    p->AddNew(9);
+    p->SetField("LastName", QString("Lowe"));
+    EXPECT_THROW(p->SetField("Status1", QString("pending")), AppError); // not a number
+    p->Update();
+    EXPECT_EQ(rowsIn("PATIENTS"), 2);
+    EXPECT_EQ(rowsIn("PATIENTS_2"), 2);
+    EXPECT_FALSE(conn().inTransaction());
+
+    // A rolled-back transaction takes the writes with it.
+    conn().beginTrans();
+    auto t = factory->GetTumors(-1, -1);
+    t->AddNew(91);
+    t->SetField("PatientID", QString("9"));
+    t->Update();
+    conn().rollbackTrans();
+    EXPECT_EQ(rowsIn("MEDICALSUM WHERE MedRefID = 91"), 0);
+}
+
+TEST_P(RecordObjectsTest, DictionaryViewsAndDisplayForms)
+{
+    auto a = factory->GetAbstracts(-1, -1, -1);
+    auto t = factory->GetTumors(-1, -1);
+    const int text = layout->IndexOfField("TextRemarks");
+    const int age = layout->IndexOfField("AgeDx");
+    const int dx = layout->IndexOfField("DxDate");
+    EXPECT_EQ(a->FieldKind(text), "X");
+    EXPECT_EQ(t->FieldKind(age), "H");
+    EXPECT_EQ(a->FieldType(dx), "D");
+    EXPECT_EQ(a->FieldStart(dx), QString::number(layout->FieldStart(dx)));
+    EXPECT_EQ(a->FieldLength(dx), "8");
+    EXPECT_TRUE(t->IsOwnField(dx));
+    EXPECT_FALSE(t->IsOwnField(layout->IndexOfField("LastName")));
+    EXPECT_FALSE(a->IsOwnField(text));
+
+    t->AddNew(1);
+    t->SetField(dx, QString("03/04/2005")); // shown form in, stored form kept
+    t->SetField(age, QString("7"));
+    t->SetDisplayValues(false);
+    EXPECT_EQ(t->Fields(dx), QString("20050304"));
+    EXPECT_EQ(t->Fields(age), QString("007")); // the stored form of its justification
+    t->SetField(age, QString("007"));
+    t->SetDisplayValues(true);
+    EXPECT_EQ(t->Fields(age), QString("7"));
+    EXPECT_EQ(t->Fields("MedRefID"), QString("1"));
+}
+
+TEST_P(RecordObjectsTest, NextIdComesFromTheCounter)
+{
+    EXPECT_EQ(factory->NextID("Patients"), 101);
+    EXPECT_EQ(factory->NextID("Patients"), 102);
+    EXPECT_EQ(factory->NextID("MedicalSum"), 8);
+    EXPECT_THROW(factory->NextID("ImportLog"), AppError); // no such counter
+    RecordObjectFactory bare(sharedConn(), layout);
+    EXPECT_THROW(bare.NextID("Patients"), AppError);
+    RecordObjectFactory givesUp(sharedConn(), layout, [](const QString&) { return std::int64_t(-1); });
+    EXPECT_THROW(givesUp.NextID("Patients"), AppError);
+}
+
+TEST_P(RecordObjectsTest, ConsolidatedBufferTakesPatientAndTumourFields)
+{
+    makeCase(4);
+    auto p = factory->GetPatient(4);
+    auto t = factory->GetTumors(42, -1);
+    const QString text = factory->ConsolidatedBuffer(*p, *t);
+    ASSERT_EQ(text.size(), layout->RecordLength(1));
+    const int dx = layout->IndexOfField("DxDate");
+    const int name = layout->IndexOfField("LastName");
+    EXPECT_EQ(text.mid(layout->FieldStart(dx) - 1, 8), "02152001");
+    EXPECT_EQ(text.mid(layout->FieldStart(name) - 1, 5), "Marsh");
+}
+
+// Counts the statements an SQLite connection runs, by their first word.
+class StatementCounter {
+public:
+    explicit StatementCounter(db::Connection& c)
+    {
+        const QVariant v = c.database().driver()->handle();
+        m_handle = *static_cast<sqlite3* const*>(v.constData());
+        sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StatementCounter::trace, this);
+    }
+    ~StatementCounter() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
+    int count(const QString& verb) const { return m_counts.value(verb); }
+
+private:
+    static int trace(unsigned, void* self, void*, void* sql)
+    {
+        const QString text = QString::fromUtf8(static_cast<const char*>(sql)).trimmed();
+        static_cast<StatementCounter*>(self)->m_counts[text.section(' ', 0, 0).toUpper()]++;
+        return 0;
+    }
+    sqlite3* m_handle = nullptr;
+    QHash<QString, int> m_counts;
+};
+
+TEST_P(RecordObjectsTest, ACaseCostsOneSelectPerKindAndOneStatementPerChangedRowAndTable)
+{
+    if (engine() != db::Engine::SQLite)
+        GTEST_SKIP() << "statements are counted through SQLite's trace";
+    makeCase(3);
+    factory->GetPatient(1); // the catalog is read once, before counting
+    factory->GetTumors(1, -1);
+    factory->GetAbstracts(1, -1, -1);
+
+    StatementCounter counter(conn());
+    conn().beginTrans();
+    auto p = factory->GetPatient(3);
+    auto t = factory->GetTumors(-1, 3);
+    auto a = factory->GetAbstracts(-1, 3, -1);
+    EXPECT_EQ(counter.count("SELECT"), 3);
+    p->SetDisplayValues(false);
+    p->SetField("LastName", QString("Reed"));
+    p->SetField("SOCSEC", QString("123456789"));
+    p->Update(); // PATIENTS only
+    for (t->MoveFirst(); !t->IsEOF(); t->MoveNext()) {
+        t->SetField("PSite", QString("C619"));
+        t->SetField("Laterality", QString("0")); // MEDICALSUM and MEDICALSUM_2
+        t->Update();
+    }
+    for (a->MoveFirst(); !a->IsEOF(); a->MoveNext())
+        a->Update(); // unchanged: nothing written
+    conn().commitTrans();
+    EXPECT_EQ(counter.count("UPDATE"), 1 + 3 * 2);
+    EXPECT_EQ(counter.count("INSERT"), 0);
+    EXPECT_EQ(counter.count("SELECT"), 3);
+}
+
+QUENDLE_DB_TEST(RecordObjectsTest);
+
+} // namespace

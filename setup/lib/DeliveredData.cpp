@@ -1,0 +1,140 @@
+#include "setup/lib/DeliveredData.h"
+
+#include "main/reference/ValidationData.h"
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/dataobjects/LayoutCsv.h"
+#include "platform/dataobjects/LayoutDatabase.h"
+#include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+namespace quendle::setup {
+
+namespace {
+
+QString& overrideFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+bool holdsData(const QString& folder)
+{
+    const QDir d(folder);
+    return !folder.isEmpty() && QFileInfo::exists(d.filePath("layout/layout.csv")) &&
+           QFileInfo::exists(d.filePath("layout/layout-settings.csv")) &&
+           QFileInfo::exists(d.filePath("validation/schema.sql"));
+}
+
+template <typename F>
+void inTransaction(db::Connection& c, F&& work)
+{
+    c.beginTrans();
+    try {
+        work();
+        c.commitTrans();
+    } catch (...) {
+        if (c.inTransaction())
+            c.rollbackTrans();
+        throw;
+    }
+}
+
+dataobjects::NAACCRInfo deliveredLayout(const QString& dataFolder)
+{
+    const QDir d(dataFolder);
+    return dataobjects::NAACCRInfo::load(dataobjects::readLayoutCsv(d.filePath("layout/layout.csv")),
+                                         dataobjects::readLayoutSettingsCsv(d.filePath("layout/layout-settings.csv")));
+}
+
+} // namespace
+
+void setDeliveredDataFolder(const QString& folder) { overrideFolder() = folder; }
+
+QString deliveredDataFolder()
+{
+    QStringList candidates;
+    if (!overrideFolder().isEmpty())
+        candidates << overrideFolder();
+    else if (!qEnvironmentVariable("QUENDLE_DATA_DIR").isEmpty())
+        candidates << qEnvironmentVariable("QUENDLE_DATA_DIR");
+    else {
+        if (QCoreApplication::instance()) {
+            const QDir app(QCoreApplication::applicationDirPath());
+            candidates << app.filePath("data") << app.filePath("../share/quendle/data");
+        }
+#ifdef QUENDLE_SOURCE_DATA_DIR
+        candidates << QStringLiteral(QUENDLE_SOURCE_DATA_DIR);
+#endif
+    }
+    for (const QString& c : candidates)
+        if (holdsData(c))
+            return QFileInfo(c).absoluteFilePath();
+    throw AppError(53, "QuendleSetup",
+                   "The delivered data (layout/ and validation/) was not found in: " + candidates.join(", ") +
+                       ". Give its folder with --data-dir.");
+}
+
+void loadDeliveredLayout(db::Connection& control, const QString& dataFolder)
+{
+    const QDir d(dataFolder);
+    const auto rows = dataobjects::readLayoutCsv(d.filePath("layout/layout.csv"));
+    const auto settings = dataobjects::readLayoutSettingsCsv(d.filePath("layout/layout-settings.csv"));
+    dataobjects::NAACCRInfo::load(rows, settings); // refuses a layout that fails its checks
+    inTransaction(control, [&] { dataobjects::writeLayoutTables(control, rows, settings); });
+}
+
+void createDeliveredCaseTables(db::Connection& main, const QString& dataFolder)
+{
+    const dataobjects::NAACCRInfo info = deliveredLayout(dataFolder);
+    inTransaction(main, [&] {
+        dataobjects::createCaseTables(main, info);
+        const QString insert =
+            main.dialect().insertIgnore("BaseIDs", {"BaseIDName", "BaseID"}, {"BaseIDName"});
+        for (const char* counter : {"Patients", "MedicalSum", "Abstracts", "ImportLog"})
+            main.execute(insert, {QString::fromLatin1(counter), 0});
+    });
+}
+
+void loadDeliveredValidationData(db::Connection& catvals, const QString& dataFolder)
+{
+    reference::ValidationData data;
+    QString error;
+    if (!data.loadFolder(QDir(dataFolder).filePath("validation"), &error))
+        throw AppError(5, "QuendleSetup", "The validation-code data cannot be read: " + error);
+    inTransaction(catvals, [&] {
+        for (const QString& statement : data.schemaStatements())
+            catvals.exec(statement);
+        for (const reference::ValidationTable& table : data.tables()) {
+            const QString sql = reference::ValidationData::insertStatement(table);
+            if (sql.isEmpty())
+                throw AppError(5, "QuendleSetup", "The validation table " + table.name + " has an unusable name.");
+            // One prepared statement per table: thousands of rows.
+            QSqlQuery q(catvals.database());
+            if (!q.prepare(sql))
+                catvals.fail(q.lastError());
+            for (const QStringList& row : table.rows) {
+                for (int c = 0; c < row.size(); ++c)
+                    q.bindValue(c, reference::ValidationData::bindValue(row[c]));
+                if (!q.exec())
+                    catvals.fail(q.lastError());
+            }
+        }
+    });
+}
+
+void applyDeliveredData(const QString& databaseKey, db::Connection& connection)
+{
+    if (databaseKey == "Main")
+        createDeliveredCaseTables(connection, deliveredDataFolder());
+    else if (databaseKey == "Control")
+        loadDeliveredLayout(connection, deliveredDataFolder());
+    else if (databaseKey == "Catvals")
+        loadDeliveredValidationData(connection, deliveredDataFolder());
+}
+
+} // namespace quendle::setup
