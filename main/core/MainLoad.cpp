@@ -73,7 +73,7 @@ MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::
         s.gconCatvals = DataServices().openConnection(s.gstrCatvalsConnect, 3, 10, 0);
 
         // Until a data dictionary is loaded no table is named, and there is nothing to cache.
-        const QString layoutTable = hooks.LayoutTable ? hooks.LayoutTable() : QString();
+        const QString layoutTable = s.gstrLayoutTable;
         if (!layoutTable.isEmpty()) {
             status.setBarVisible(true);
             if (!LoadValidationTablesOrAbort(prompter, layoutTable,
@@ -85,7 +85,7 @@ MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::
         status.setBarVisible(true);
         status.setBarPercent(0, true);
         status.setStatus(" Loading Special Lookups ...");
-        LoadSpecialLookups(hooks.Layout ? hooks.Layout() : nullptr, owner);
+        LoadSpecialLookups(s.gobjLayout.get(), owner);
 
         const bool editsReady = hooks.InitEdits ? hooks.InitEdits() : DefaultInitEdits();
         if (!editsReady) {

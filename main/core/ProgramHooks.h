@@ -5,18 +5,16 @@
 
 class QWidget;
 
-namespace quendle::dataobjects {
-class NAACCRInfo;
-}
-
 namespace quendle::core {
 
 // Steps of the start-up and of the main window's load that other subsystems provide. Each
 // subsystem sets its entries when the program starts; an empty entry is a step with nothing to
 // do yet (InitEdits excepted: see DefaultInitEdits).
 struct ProgramHooks {
-    // Before sign-on (logon window's load).
+    // Before sign-on (logon window's load). LoadLayoutSettings replaces the core's own loader
+    // (tests); the custom display loader runs inside it.
     std::function<void()> LoadLayoutSettings;
+    std::function<void()> LoadCustomDisplay;
     std::function<void()> LoadDefaultConfigs;
     // Main window's load.
     std::function<void()> LoadMatchingParameters;
@@ -27,9 +25,6 @@ struct ProgramHooks {
     // verified) and the user maintenance window.
     std::function<bool(QWidget* owner)> ShowAdminPassword;
     std::function<void(QWidget* owner)> ShowUserMaintenance;
-    // The data dictionary and its layout table, once loaded (nullptr / empty before).
-    std::function<const dataobjects::NAACCRInfo*()> Layout;
-    std::function<QString()> LayoutTable;
 };
 
 ProgramHooks& programHooks();

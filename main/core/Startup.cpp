@@ -5,6 +5,7 @@
 #include "main/core/FieldHelpers.h"
 #include "main/core/LogonState.h"
 #include "main/core/ProgramHooks.h"
+#include "main/core/RecordLayout.h"
 #include "main/core/Rights.h"
 #include "main/core/VersionCheck.h"
 #include "platform/config/IniFile.h"
@@ -97,7 +98,10 @@ StartupOutcome StartupSequence::run()
     // The layout and the default edit configurations trap nothing of their own: a failure ends
     // the start-up with its description.
     try {
-        runHook(programHooks().LoadLayoutSettings);
+        if (programHooks().LoadLayoutSettings)
+            programHooks().LoadLayoutSettings();
+        else
+            LoadLayoutSettings(programHooks().LoadCustomDisplay);
         runHook(programHooks().LoadDefaultConfigs);
     } catch (const AppError& e) {
         ui::ShowDefaultPointer();

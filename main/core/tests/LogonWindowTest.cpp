@@ -14,6 +14,7 @@ protected:
     void SetUp() override
     {
         ProgramDb::SetUp();
+        loadDeliveredLayout();
         coreState().gconMain.reset(); // the start-up opens its own
         addUserWithPassword("ABC", "Abby Brown", "SECRET1");
         writeIni();

@@ -1,5 +1,7 @@
 #include "main/core/LogonState.h"
+#include "main/core/Lookups.h"
 #include "main/core/MainLoad.h"
+#include "main/core/RecordLayout.h"
 #include "main/core/frmQuendle.h"
 #include "main/core/tests/ProgramFixture.h"
 #include "platform/ui/WindowRegistry.h"
@@ -231,4 +233,17 @@ TEST_P(MainLoadDb, TheWindowLoadsAndLogsOutAfterThirtyIdleTicks)
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.tmrLogout->isActive());
     EXPECT_EQ(conn().scalar("SELECT LogonStatus FROM USERS WHERE USERID = 'ABC'").toInt(), 0);
+}
+
+TEST_P(MainLoadDb, TheDeliveredLayoutAndTablesFillTheCache)
+{
+    loadDeliveredLayout();
+    setup::loadDeliveredValidationData(*db::Connection::connect(catvalsConnect), setup::deliveredDataFolder());
+    coreState().gconControl = db::Connection::connect(controlConnect);
+    LoadLayoutSettings();
+    programHooks().InitEdits = [] { return true; };
+    ASSERT_EQ(load(), MainLoadOutcome::Ready) << shownTexts().join("|").toStdString();
+    EXPECT_GT(validationTableCache().TableCount, 0);
+    EXPECT_GT(FindValidationTable(220), 0); // sex
+    ResetLookupWindows();
 }

@@ -6,6 +6,7 @@
 #include "main/core/ProgramHooks.h"
 #include "main/core/ValidationTables.h"
 #include "main/core/tests/CoreDbFixture.h"
+#include "setup/lib/DeliveredData.h"
 #include "platform/config/UserSettings.h"
 #include "platform/security/PasswordHash.h"
 #include "platform/ui/ScriptedPrompter.h"
@@ -46,6 +47,13 @@ protected:
         else
             qputenv("QUENDLE_HOME", oldHome);
         CoreDb::TearDown();
+    }
+
+    // The delivered record layout in the control database (as the registry set-up loads it).
+    void loadDeliveredLayout()
+    {
+        auto control = db::Connection::connect(controlConnect);
+        setup::loadDeliveredLayout(*control, setup::deliveredDataFolder());
     }
 
     QString mode() const { return engine() == db::Engine::SQLite ? "File Server" : "Client Server"; }

@@ -14,6 +14,7 @@ protected:
     void SetUp() override
     {
         ProgramDb::SetUp();
+        loadDeliveredLayout();
         coreState().gconMain.reset();
     }
 };
@@ -29,6 +30,12 @@ TEST_P(StartupDb, RunsToTheLogonWithTheUserList)
     StartupSequence startup(*prompter, *settings);
     ASSERT_EQ(startup.run(), StartupOutcome::ShowLogon) << shownTexts().join("|").toStdString();
     EXPECT_EQ(order, (std::vector<QString>{"layout", "configs"}));
+    programHooks().LoadLayoutSettings = nullptr;
+    resetCoreState();
+    StartupSequence again(*prompter, *settings);
+    ASSERT_EQ(again.run(), StartupOutcome::ShowLogon) << shownTexts().join("|").toStdString();
+    ASSERT_TRUE(coreState().gobjLayout); // the delivered layout, read from the control database
+    EXPECT_FALSE(coreState().gstrLayoutTable.isEmpty());
     EXPECT_TRUE(startup.userEntries().contains("Abby Brown\tABC"));
     EXPECT_EQ(startup.userEntries().size(), 2);
     EXPECT_EQ(startup.setupUserId(), "QX9");
