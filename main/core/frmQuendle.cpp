@@ -4,6 +4,8 @@
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
 #include "main/core/FieldHelpers.h"
+#include "main/core/LogonState.h"
+#include "platform/error/AppError.h"
 #include "main/core/Lookups.h"
 #include "main/core/ProgramHooks.h"
 #include "main/core/SummaryReport.h"
@@ -257,8 +259,14 @@ MainLoadOutcome frmQuendle::Load()
 
 void frmQuendle::endProgram()
 {
-    // Ends at once: no closing pass, no log-off (the set-up user has no mark of its own).
+    // Ends at once, without the closing passes; a sign-on mark left behind would keep the ID out
+    // until an administrator cleared it, so it goes.
     tmrLogout->stop();
+    try {
+        if (coreState().gconMain && coreState().gconMain->isOpen())
+            LogOffUser(coreState().gstrUserID);
+    } catch (const AppError&) {
+    }
     m_closed = true;
     m_endRequested = true;
     hide();
