@@ -101,6 +101,9 @@ frmQuendle::frmQuendle(ui::Prompter& prompter, QWidget* parent) : QMainWindow(pa
 
 frmQuendle::~frmQuendle()
 {
+    // The handlers reach this window: they go with it.
+    for (const QString& control : std::as_const(m_ownHandlers))
+        MainCommands::setHandler(control, {});
     ui::WindowRegistry::instance().remove(this);
 }
 
@@ -197,9 +200,11 @@ void frmQuendle::buildStatusBar()
 void frmQuendle::installHandlers()
 {
     // The commands whose windows are this subsystem's own; other subsystems add theirs.
-    auto set = [](const char* control, MainCommands::Handler h) {
-        if (!MainCommands::handler(control))
+    auto set = [this](const char* control, MainCommands::Handler h) {
+        if (!MainCommands::handler(control)) {
             MainCommands::setHandler(control, std::move(h));
+            m_ownHandlers << control;
+        }
     };
     set("mnuMainExit", [this] { mnuMainExit(); });
     set("mnuHelpContents", [] { ui::HelpService::openContents(); });

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QStringList>
 
 class QAction;
 class QLabel;
@@ -69,6 +70,7 @@ private:
     QHash<QString, QToolButton*> m_buttons;
     bool m_closed = false;
     bool m_endRequested = false;
+    QStringList m_ownHandlers;
 };
 
 // The administrator-password window used until the administration provides its own: true when
