@@ -1,10 +1,22 @@
 #include "main/core/Configuration.h"
+#include "main/core/Connections.h"
+#include "main/core/CoreState.h"
+#include "main/core/ProgramHooks.h"
+#include "main/core/SingleInstance.h"
+#include "main/core/Startup.h"
+#include "main/core/frmQndAuthorize.h"
+#include "main/core/frmQuendle.h"
+#include "main/core/HospitalCountyLists.h"
+#include "main/core/Lookups.h"
 #include "platform/config/ProgramFolder.h"
+#include "platform/config/UserSettings.h"
+#include "platform/db/Recordset.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 
 #include <QApplication>
+#include <memory>
 
 using namespace quendle;
 
@@ -13,18 +25,54 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quendle"));
     QApplication::setApplicationName(QStringLiteral("Quendle"));
-    ui::HelpService::installHelpKey();
+    QApplication::setApplicationDisplayName(QStringLiteral("Quendle"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    // Connections close while Qt SQL still runs: before the application object goes.
+    struct ReleaseAtEnd {
+        ~ReleaseAtEnd()
+        {
+            core::ResetLookupWindows();
+            core::grsLookup().close();
+            core::grsQuery().close();
+            core::CloseProfileTrace();
+            core::resetCoreState();
+        }
+    } releaseAtEnd;
 
+    // A second start brings the running program to the front and ends before reading anything.
+    core::SingleInstance instance(core::SingleInstance::defaultKey(config::ProgramFolder()));
+    if (instance.activatePrevInstance())
+        return 0;
+
+    ui::HelpService::installHelpKey();
     QString error;
     if (!core::CreateProgramFolders(config::ProgramFolder(), &error)) {
         ui::prompter().msgBox(error, ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
         return 1;
     }
 
-    const core::StartupSettingsStatus status = core::ReadStartupSettings();
-    ui::ShowDefaultPointer();
-    if (status == core::StartupSettingsStatus::NoConnectionString)
-        return 1; // the message has been shown
-    // The connections, the logon and the main window follow here.
-    return 0;
+    ui::Prompter& prompter = ui::prompter();
+    core::StartupSequence startup(prompter, config::userSettings());
+    if (startup.run() == core::StartupOutcome::EndProgram) {
+        ui::ShowDefaultPointer();
+        return 1;
+    }
+
+    auto mainWindow = std::make_unique<core::frmQuendle>(prompter);
+    core::frmQndAuthorize logon(prompter, startup);
+    instance.setWindow(&logon);
+    logon.setHandOver([&] {
+        instance.setWindow(mainWindow.get());
+        core::HandOverToMainWindow(*mainWindow);
+    });
+    logon.show();
+    logon.activateWindow();
+    if (logon.exec() != QDialog::Accepted || !logon.signedOn())
+        return 0; // Cancel: the main connection is closed, nothing was marked
+    if (mainWindow->endRequested())
+        return 0; // ended at once by the main window's load
+
+    const int rc = app.exec();
+    mainWindow.reset();
+    return rc;
 }

@@ -53,6 +53,9 @@ struct CoreState {
     QString gstrUserID;
     QString gstrLogonUserID;
     std::int64_t glngActivityCount = 0;
+    // The inactivity log-out: timer ticks since the last check, and the counter at that check.
+    std::int32_t glngLogoutTicks = 0;
+    std::int64_t glngActivitySnapshot = 0;
     // Users signed on when exclusive use was refused, each after a line break.
     QString gstrLoggedOnUsers;
     bool gblnClosing = false;

@@ -1,0 +1,191 @@
+#include "main/core/Commands.h"
+#include "main/core/tests/ProgramFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::core;
+
+class CommandsDb : public core::testing::ProgramDb {
+protected:
+    void SetUp() override
+    {
+        ProgramDb::SetUp();
+        //                     ADMIN EDITOR VIEWER LINKER TABLEEDITOR
+        addUser("NON", "Nobody", {0, 0, 0, 0, 0});
+        addUser("LNK", "Linker", {0, 0, 0, -1, 0});
+        addUser("TAB", "Tables", {0, 0, 0, 0, -1});
+        addUser("ADM", "Admin", {-1, -1, -1, -1, -1}, -1);
+    }
+    MainCommands::Result run(const QString& user, const QString& control)
+    {
+        coreState().gstrUserID = user;
+        coreState().gstrLogonUserID = user;
+        return MainCommands(*prompter).run(control);
+    }
+};
+
+TEST_P(CommandsDb, RefusalsShowTheCommandsOwnTexts)
+{
+    struct Case {
+        const char* user;
+        const char* control;
+        QString text;
+    };
+    const QString viewer = "You do not have authorization to use this facility. [VIEWER]";
+    const Case cases[] = {
+        {"NON", "mnuViewCase", viewer},
+        {"NON", "cmdViewCase", viewer}, // the toolbar asks what the menu asks
+        {"NON", "cmdOpenCase", viewer},
+        {"NON", "cmdPrint", "You do not have authorization to use this facility. [EDITOR/TABLEEDITOR]"},
+        {"NON", "mnuSQLQuery", "You do not have authorization to use this facility. [EDITOR]"},
+        {"NON", "mnuLinkage", viewer},
+        {"NON", "mnuPending", "You do not have authorization to use this facility. [CONSOLIDATOR]"},
+        // The menu item's own check passes, the button's refuses.
+        {"LNK", "mnuPending", "You do not have authorization to use the Pending Abstracts Disposition facility. [EDITOR]"},
+        {"TAB", "mnuEditHosp",
+         "You do not have authorization to use the Hospital Information Update facility. [EDITOR/NAEDITOR]"},
+        {"NON", "mnuExportData", "You do not have authorization to use the Case Export facility. [EDITOR]"},
+        {"NON", "cmdNAICU", "You do not have authorization to use the Non-Analytical Abstract Update facility.  [NA-EDITOR]"},
+        {"NON", "mnuUnlockTabs", "You do not have authorization to Unlock Database Tables. [ADMIN]"},
+        {"LNK", "cmdImportAbs", "You do not have authorization to use the Import facility. [ADMIN]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        prompter->clear();
+        EXPECT_EQ(run(c.user, c.control), MainCommands::Result::Refused);
+        ASSERT_EQ(prompter->messages().size(), 1u) << shownTexts().join("|").toStdString();
+        EXPECT_EQ(prompter->lastMessage().text(), c.text);
+        EXPECT_EQ(prompter->lastMessage().title(), "Access Denied");
+        EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::Critical);
+    }
+}
+
+TEST_P(CommandsDb, EveryLevelIsAskedAndCountsAsActivity)
+{
+    const auto before = coreState().glngActivityCount;
+    bool opened = false;
+    MainCommands::setHandler("cmdOpenCase", [&] { opened = true; });
+    EXPECT_EQ(run("LNK", "mnuFindCase"), MainCommands::Result::Done);
+    EXPECT_TRUE(opened);
+    // Three levels for the menu item and three for its button.
+    EXPECT_EQ(coreState().glngActivityCount - before, 6);
+}
+
+TEST_P(CommandsDb, GrantedCommandsRunTheirHandlerOrSayTheyAreNotAvailable)
+{
+    EXPECT_EQ(run("ADM", "mnuUtilLock"), MainCommands::Result::NotAvailable);
+    EXPECT_EQ(prompter->lastMessage().text(), "\"Unlock Case/Abstract\" is not available in this version of Quendle.");
+    bool ran = false;
+    MainCommands::setHandler("mnuUtilLock", [&] { ran = true; });
+    EXPECT_EQ(run("ADM", "mnuUtilLock"), MainCommands::Result::Done);
+    EXPECT_TRUE(ran);
+    // Disabled items cannot be given.
+    EXPECT_EQ(run("ADM", "mnuMatchNA"), MainCommands::Result::Unknown);
+    EXPECT_EQ(run("ADM", "mnuMergeDB"), MainCommands::Result::Unknown);
+}
+
+TEST_P(CommandsDb, UserAuthorizationWithoutAdminOffersTheAdministratorPassword)
+{
+    int asked = 0;
+    programHooks().ShowAdminPassword = [&](QWidget*) { ++asked; return true; };
+    bool security = false;
+    MainCommands::setHandler("mnuUserAuth", [&] { security = true; });
+    prompter->answer(ui::Answer::No).answer(ui::Answer::Yes);
+    EXPECT_EQ(run("NON", "mnuUserAuth"), MainCommands::Result::Refused);
+    EXPECT_EQ(prompter->lastMessage().text(), "You do not have authorization to use the User Authorization facility. "
+                                              "[ADMIN]\nDo you have the Administrator's Password?");
+    EXPECT_EQ(prompter->lastMessage().title(), "Access Denied");
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(run("NON", "mnuUserAuth"), MainCommands::Result::Refused);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(security); // nothing follows the password window
+}
+
+TEST_P(CommandsDb, ExclusiveCommandsNeedEveryoneElseOff)
+{
+    bool imported = false;
+    MainCommands::setHandler("cmdImportAbs", [&] {
+        imported = true;
+        EXPECT_EQ(conn().scalar("SELECT DBExclusiveUse FROM USERS WHERE USERID = 'ADM'").toInt(), -1);
+    });
+    EXPECT_EQ(run("ADM", "mnuImportAbstracts"), MainCommands::Result::Done);
+    EXPECT_TRUE(imported);
+    EXPECT_EQ(conn().scalar("SELECT DBExclusiveUse FROM USERS WHERE USERID = 'ADM'").toInt(), 0);
+
+    conn().execute("UPDATE USERS SET LogonStatus = -1 WHERE USERID = 'LNK'");
+    imported = false;
+    EXPECT_EQ(run("ADM", "cmdImportAbs"), MainCommands::Result::ExclusiveRefused);
+    EXPECT_FALSE(imported);
+    EXPECT_TRUE(prompter->lastMessage().text().startsWith(
+        "There are other users connected to the database. Can not import abstracts.\r\nCurrently logged user(s): "));
+    EXPECT_TRUE(prompter->lastMessage().text().contains("Linker"));
+    EXPECT_EQ(prompter->lastMessage().title(), "Import Abstracts");
+    EXPECT_EQ(conn().scalar("SELECT DBExclusiveUse FROM USERS WHERE USERID = 'ADM'").toInt(), 0);
+}
+
+TEST(CommandTable, NamesAreUniqueAndDelegatesExist)
+{
+    QSet<QString> names;
+    for (const CommandEntry& e : MainCommandTable()) {
+        EXPECT_FALSE(names.contains(e.control.toLower())) << e.control.toStdString();
+        names.insert(e.control.toLower());
+        if (!e.delegate.isEmpty())
+            EXPECT_NE(FindCommand(e.delegate), nullptr) << e.delegate.toStdString();
+        if (!e.levels.empty())
+            EXPECT_FALSE(e.refusal.isEmpty()) << e.control.toStdString();
+    }
+    EXPECT_EQ(FindCommand("mnuLinkage")->caption, "&Linkage and  Consolidation Results Report");
+}
+
+QUENDLE_DB_TEST(CommandsDb);
+
+class ActiveEditsDb : public core::testing::ProgramDb {};
+
+TEST_P(ActiveEditsDb, ListsTheConfigurationsOfTheGridsKind)
+{
+    QString abstractConfig, consolidatedConfig;
+    auto build = [&](bool resultsOpen, const QString& kind, const QString& loaded) {
+        return BuildActiveEditsList(*prompter, resultsOpen, kind, loaded, abstractConfig, consolidatedConfig);
+    };
+    EXPECT_FALSE(build(true, "A", ""));
+    EXPECT_EQ(prompter->lastMessage().text(), "Cannot display Active Editsets while EDIT Results Window is open.");
+    EXPECT_FALSE(build(false, " ", ""));
+    EXPECT_EQ(prompter->lastMessage().text(),
+              "Please select either an Abstract grid or a Tumor Summary grid to display active EDIT sets");
+
+    if (!conn().tableExists("preferences"))
+        conn().execute("CREATE TABLE preferences (ConfigName VARCHAR(50), ApplyTo VARCHAR(1), BxAbstractDefault SMALLINT, "
+                       "BxConsolidatedDefault SMALLINT)");
+    EXPECT_FALSE(build(false, "M", ""));
+    EXPECT_EQ(prompter->lastMessage().text(), "No consolidated EDITS Configurations have been defined in the database.");
+    EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::Critical);
+
+    for (const QVariantList& r : {QVariantList{"Std", "A", -1, 0}, {"Other's", "A", 0, 0}, {"Cons", "C", 0, -1}})
+        conn().execute("INSERT INTO preferences (ConfigName, ApplyTo, BxAbstractDefault, BxConsolidatedDefault) "
+                       "VALUES (?, ?, ?, ?)", r);
+    auto list = build(false, "A", "Other's");
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->items.contains("Std *Abstracts"));
+    EXPECT_EQ(list->items.at(list->selected), "Other's"); // the loaded configuration wins
+    EXPECT_EQ(abstractConfig, "Std");
+    list = build(false, "P", "");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->items, QStringList{"Cons *Consolidated"});
+    EXPECT_EQ(list->selected, 0);
+    EXPECT_EQ(consolidatedConfig, "Cons");
+}
+
+QUENDLE_DB_TEST(ActiveEditsDb);
+
+TEST(PrintCase, TheUpdateWindowDecidesWhenLoaded)
+{
+    const CaseWindowState none, hiddenZur{true, false, "0000000012"}, shownZur{true, true, "0000000012"},
+        shownView{true, true, "0000000034"};
+    EXPECT_EQ(PrintCaseFrom(shownZur, shownView).caseId, "0000000012");
+    EXPECT_TRUE(PrintCaseFrom(shownZur, shownView).patientAndTumor);
+    EXPECT_EQ(PrintCaseFrom(hiddenZur, shownView).caseId, ""); // even with a view window shown
+    EXPECT_FALSE(PrintCaseFrom(hiddenZur, shownView).patientAndTumor);
+    EXPECT_EQ(PrintCaseFrom(none, shownView).caseId, "0000000034");
+    EXPECT_EQ(PrintCaseFrom(none, CaseWindowState{true, false, "x"}).caseId, "");
+}

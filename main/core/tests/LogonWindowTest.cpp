@@ -1,0 +1,90 @@
+#include "main/core/frmQndAuthorize.h"
+#include "main/core/tests/ProgramFixture.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::core;
+
+class LogonWindowDb : public core::testing::ProgramDb {
+protected:
+    void SetUp() override
+    {
+        ProgramDb::SetUp();
+        loadDeliveredLayout();
+        coreState().gconMain.reset(); // the start-up opens its own
+        addUserWithPassword("ABC", "Abby Brown", "SECRET1");
+        writeIni();
+        startup = std::make_unique<StartupSequence>(*prompter, *settings);
+        ASSERT_EQ(startup->run(), StartupOutcome::ShowLogon);
+        window = std::make_unique<frmQndAuthorize>(*prompter, *startup);
+        window->setHandOver([this] { ++handOvers; });
+        window->show();
+        window->activateWindow();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CloseMainConnection();
+        ProgramDb::TearDown();
+    }
+    std::unique_ptr<StartupSequence> startup;
+    std::unique_ptr<frmQndAuthorize> window;
+    int handOvers = 0;
+};
+
+TEST_P(LogonWindowDb, TypedLettersArriveInCapitalsAndTheRightPasswordSignsOn)
+{
+    QTest::keyClicks(window->txtAbst, "abc");
+    QApplication::processEvents();
+    EXPECT_EQ(window->txtAbst->text(), "ABC");
+    EXPECT_EQ(coreState().gstrLogonUserID, "ABC");
+    QTest::keyClicks(window->txtPassword, "secret1");
+    EXPECT_EQ(window->txtPassword->text(), "SECRET1");
+    QTest::keyClick(window->txtPassword, Qt::Key_Return); // Enter acts as OK
+    EXPECT_EQ(handOvers, 1);
+    EXPECT_TRUE(window->signedOn());
+    EXPECT_EQ(coreState().gstrUserID, "ABC");
+    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+}
+
+TEST_P(LogonWindowDb, AWrongPasswordEmptiesOnlyThePasswordBox)
+{
+    window->lstAbst->setCurrentRow(0);
+    emit window->lstAbst->itemClicked(window->lstAbst->item(0));
+    EXPECT_EQ(window->txtAbst->text(), "ABC");
+    window->txtPassword->setText("WRONG");
+    window->cmdOk_Click();
+    EXPECT_EQ(prompter->lastMessage().text(), "Invalid Password.");
+    EXPECT_EQ(window->txtPassword->text(), "");
+    EXPECT_EQ(window->txtAbst->text(), "ABC");
+    EXPECT_EQ(handOvers, 0);
+}
+
+TEST_P(LogonWindowDb, AnUnlistedIdIsReportedAtItsThirdLetter)
+{
+    QTest::keyClicks(window->txtAbst, "zzz");
+    QApplication::processEvents();
+    ASSERT_FALSE(prompter->messages().empty());
+    EXPECT_EQ(prompter->lastMessage().text(), "Invalid Userid.");
+}
+
+TEST_P(LogonWindowDb, TheSetupIdHandsOverAtOnce)
+{
+    QTest::keyClicks(window->txtAbst, "qx9");
+    EXPECT_EQ(handOvers, 1);
+    EXPECT_EQ(coreState().gstrUserID, "QX9");
+}
+
+TEST_P(LogonWindowDb, CancelWritesNothing)
+{
+    window->cmdCancel_Click();
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0"), 0);
+    EXPECT_FALSE(coreState().gconMain);
+}
+
+QUENDLE_DB_TEST(LogonWindowDb);

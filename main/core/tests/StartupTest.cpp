@@ -1,0 +1,197 @@
+#include "main/core/LogonState.h"
+#include "main/core/Startup.h"
+#include "main/core/tests/ProgramFixture.h"
+#include "platform/error/AppError.h"
+
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::core;
+
+// The start-up opens its own connections: the fixture's stays for arranging and checking.
+class StartupDb : public core::testing::ProgramDb {
+protected:
+    void SetUp() override
+    {
+        ProgramDb::SetUp();
+        loadDeliveredLayout();
+        coreState().gconMain.reset();
+    }
+};
+
+TEST_P(StartupDb, RunsToTheLogonWithTheUserList)
+{
+    addUser("ABC", "Abby Brown");
+    addUser("XYZ", "Xavier Young");
+    writeIni();
+    std::vector<QString> order;
+    programHooks().LoadLayoutSettings = [&] { order.push_back("layout"); };
+    programHooks().LoadDefaultConfigs = [&] { order.push_back("configs"); };
+    StartupSequence startup(*prompter, *settings);
+    ASSERT_EQ(startup.run(), StartupOutcome::ShowLogon) << shownTexts().join("|").toStdString();
+    EXPECT_EQ(order, (std::vector<QString>{"layout", "configs"}));
+    programHooks().LoadLayoutSettings = nullptr;
+    resetCoreState();
+    StartupSequence again(*prompter, *settings);
+    ASSERT_EQ(again.run(), StartupOutcome::ShowLogon) << shownTexts().join("|").toStdString();
+    ASSERT_TRUE(coreState().gobjLayout); // the delivered layout, read from the control database
+    EXPECT_FALSE(coreState().gstrLayoutTable.isEmpty());
+    EXPECT_TRUE(startup.userEntries().contains("Abby Brown\tABC"));
+    EXPECT_EQ(startup.userEntries().size(), 2);
+    EXPECT_EQ(startup.setupUserId(), "QX9");
+    EXPECT_TRUE(coreState().gconControl && coreState().gconControl->isOpen());
+    EXPECT_TRUE(coreState().gconCatvals && coreState().gconCatvals->isOpen());
+    const QString db = engine() == db::Engine::SQLite ? QString() : coreState().gstrDatabaseName.toUpper();
+    EXPECT_EQ(startup.caption(), "Quendle Logon (" + db + ")");
+    if (engine() == db::Engine::SQLite)
+        EXPECT_EQ(startup.caption(), "Quendle Logon ()");
+}
+
+TEST_P(StartupDb, EachFatalFailureEndsTheStartUpWithItsMessage)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        QString expectedStart;
+    };
+    const std::vector<Case> cases = {
+        {"no connection string", [this] { writeIni(QString()); }, "No database connection string! Exiting ..."},
+        {"failed open",
+         [this] {
+             writeIni(engine() == db::Engine::SQLite ? "Driver=SQLite;Database=" + home.filePath("none/x.sqlite")
+                                                     : db().connectionString() + "_missing");
+         },
+         "Error trying to open databases."},
+        {"exclusive use held",
+         [this] {
+             addUser("EXC", "Exclusive", {0, 0, 0, 0, 0}, 0, -1);
+             writeIni();
+         },
+         "Can not connect to the database since it has been opened for exclusive use by EXC."},
+        {"failed user list",
+         [this] {
+             conn().execute("ALTER TABLE USERS DROP COLUMN NAME");
+             writeIni();
+         },
+         "Error loding users. \nError Number: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter->clear();
+        resetCoreState();
+        c.arrange();
+        StartupSequence startup(*prompter, *settings);
+        EXPECT_EQ(startup.run(), StartupOutcome::EndProgram);
+        ASSERT_FALSE(prompter->messages().empty());
+        EXPECT_TRUE(prompter->lastMessage().text().startsWith(c.expectedStart))
+            << prompter->lastMessage().text().toStdString();
+        conn().execute("UPDATE USERS SET DBExclusiveUse = 0");
+    }
+}
+
+TEST_P(StartupDb, ALayoutFailureEndsTheStartUpWithItsDescription)
+{
+    writeIni();
+    programHooks().LoadLayoutSettings = [] { throw AppError(3078, "GetNAACCRInfo", "The layout table is missing."); };
+    StartupSequence startup(*prompter, *settings);
+    EXPECT_EQ(startup.run(), StartupOutcome::EndProgram);
+    EXPECT_EQ(prompter->lastMessage().text(), "Error occurred in Form_Load\nThe layout table is missing. (3078)");
+}
+
+TEST_P(StartupDb, SetupUserIdComesFromTheIniFile)
+{
+    writeIni(db().connectionString(), "[Logon]\nSetupUserID=ZZ1\n");
+    StartupSequence startup(*prompter, *settings);
+    ASSERT_EQ(startup.run(), StartupOutcome::ShowLogon);
+    EXPECT_EQ(startup.setupUserId(), "ZZ1");
+}
+
+// --- sign-on ---------------------------------------------------------------------------------
+
+class LogonDb : public core::testing::ProgramDb {
+protected:
+    void SetUp() override
+    {
+        ProgramDb::SetUp();
+        addUserWithPassword("ABC", "Abby Brown", "Secret1");
+        addUser("NOP", "No Password");
+    }
+    Logon logon() { return Logon(*prompter, LoadUsers(), "QX9"); }
+};
+
+TEST_P(LogonDb, RightPasswordSignsOnInAnyLetterCase)
+{
+    Logon l = logon();
+    EXPECT_EQ(l.idChanged("ABC"), Logon::IdChange::FocusPassword);
+    EXPECT_EQ(coreState().gstrLogonUserID, "ABC");
+    EXPECT_EQ(l.signOn("ABC", " secret1 "), Logon::SignOn::SignedOn);
+    EXPECT_EQ(coreState().gstrUserID, "ABC");
+    EXPECT_EQ(conn().scalar("SELECT LogonStatus FROM USERS WHERE USERID = 'ABC'").toInt(), -1);
+    EXPECT_TRUE(prompter->messages().empty());
+    EXPECT_GT(coreState().glngActivityCount, 0);
+}
+
+TEST_P(LogonDb, WrongPasswordIsRefusedWithoutMarkingAnything)
+{
+    Logon l = logon();
+    l.idChanged("ABC");
+    EXPECT_EQ(l.signOn("ABC", "WRONG"), Logon::SignOn::InvalidPassword);
+    EXPECT_EQ(prompter->lastMessage().text(), "Invalid Password.");
+    EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::None);
+    EXPECT_EQ(prompter->lastMessage().title(), "Quendle");
+    EXPECT_TRUE(coreState().gstrUserID.isEmpty());
+    EXPECT_EQ(conn().scalar("SELECT LogonStatus FROM USERS WHERE USERID = 'ABC'").toInt(), 0);
+    // A Null password never matches, not even an empty one.
+    l.idChanged("NOP");
+    EXPECT_EQ(l.signOn("NOP", ""), Logon::SignOn::InvalidPassword);
+}
+
+TEST_P(LogonDb, UnknownIdsAreRefusedWithTheirTwoTexts)
+{
+    Logon l = logon();
+    EXPECT_FALSE(l.passwordGotFocus("ZZZ"));
+    EXPECT_EQ(prompter->lastMessage().text(), "Invalid Userid.");
+    EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::Critical);
+    EXPECT_EQ(l.signOn("AB", "x"), Logon::SignOn::InvalidUserId);
+    EXPECT_EQ(prompter->lastMessage().text(), "Invalid User ID.");
+    EXPECT_EQ(l.idChanged("AB"), Logon::IdChange::Nothing);
+    EXPECT_EQ(l.pickEntry(0).size(), 3);
+}
+
+TEST_P(LogonDb, SecondSignOnAsTheSameUserIsRefused)
+{
+    Logon first = logon();
+    first.idChanged("ABC");
+    ASSERT_EQ(first.signOn("ABC", "SECRET1"), Logon::SignOn::SignedOn);
+    // Another workstation, same ID.
+    resetCoreState();
+    coreState().gconMain = db().connect();
+    Logon second = logon();
+    second.idChanged("ABC");
+    EXPECT_EQ(second.signOn("ABC", "SECRET1"), Logon::SignOn::Refused);
+    EXPECT_EQ(prompter->lastMessage().text(), "Some one is already logged on as ABC. Please use a different user id.");
+    EXPECT_TRUE(coreState().gstrUserID.isEmpty());
+}
+
+TEST_P(LogonDb, LegacyClearPasswordIsReplacedByItsHash)
+{
+    addUser("OLD", "Old Style");
+    conn().execute("UPDATE USERS SET PASSWORD = 'pass' WHERE USERID = 'OLD'");
+    Logon l = logon();
+    l.idChanged("OLD");
+    EXPECT_EQ(l.signOn("OLD", "PASS"), Logon::SignOn::SignedOn);
+    EXPECT_TRUE(security::isPasswordHash(conn().scalar("SELECT PASSWORD FROM USERS WHERE USERID = 'OLD'").toString()));
+}
+
+TEST_P(LogonDb, SetupIdSignsOnAtItsThirdCharacterWithoutAPassword)
+{
+    Logon l = logon();
+    EXPECT_EQ(l.idChanged("QX"), Logon::IdChange::Nothing);
+    EXPECT_EQ(l.idChanged("QX9"), Logon::IdChange::SetupSignOn);
+    l.setupSignOn();
+    EXPECT_EQ(coreState().gstrUserID, "QX9");
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus = -1"), 0);
+}
+
+QUENDLE_DB_TEST(StartupDb);
+QUENDLE_DB_TEST(LogonDb);
