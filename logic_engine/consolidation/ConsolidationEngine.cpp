@@ -57,10 +57,12 @@ void ConsolidationEngine::setCatValsConnection(std::shared_ptr<db::Connection> c
     m_catVals = std::move(connection);
 }
 
-void ConsolidationEngine::ShowError(const QString& text, const QString& title) const
+void ConsolidationEngine::Show(const Notice& notice) const
 {
-    if (m_errorSink)
-        m_errorSink(text, title);
+    if (m_notifier)
+        m_notifier->show(notice);
+    else
+        LoggingNotifier().show(notice);
 }
 
 // --- State -------------------------------------------------------------------------------
@@ -122,7 +124,7 @@ std::vector<int> ConsolidationEngine::GetOriginalAbstracts(int fieldIndex) const
             return m_tumorRows;
     }
     throw EngineError::raised(2226, QStringLiteral("GetOriginalAbstracts"),
-                              QStringLiteral("Field is not a Patient or Tumor field."), 6);
+                              QStringLiteral("Not a patient or tumor field."), 10049);
 }
 
 // --- Log grid ----------------------------------------------------------------------------

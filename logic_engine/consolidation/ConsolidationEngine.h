@@ -3,6 +3,7 @@
 #include "logic_engine/consolidation/DirectiveParser.h"
 #include "logic_engine/consolidation/DirectiveTable.h"
 #include "logic_engine/interface/OrderedDictionary.h"
+#include "logic_engine/interface/UserNotifier.h"
 #include "platform/script/Variant.h"
 
 #include <QString>
@@ -69,6 +70,7 @@ struct HierarchyEntry {
     QString fieldName;
     QString hierarchyString;
     QStringList codes;
+    bool beginningCodeWins = false;
 };
 
 // The outcome words of a consolidation run.
@@ -80,20 +82,12 @@ struct ConsolidationResult {
 
 // The outcome of the simulation of one field.
 struct SimulationResult {
-    Variant chosenValue;
+    QString actualResult;      // Chosen as text; "(null)" for Null
+    QString directives;
     QString dispositionText;   // "UpdateDatabase", "DoNotUpdateDatabase", "ManualReview" or ""
     std::optional<LogGrid> log;
 };
 
-// A scenario of test abstracts for the simulation of one field: the Existing value and one
-// value per abstract (row 2 on), with the values of further fields the directives read.
-struct ScenarioRow {
-    std::int32_t abstractId = 0;
-    std::vector<std::pair<QString, Variant>> values; // field name -> value
-};
-
-// How the engine shows an error that no caller receives (a run that failed): text and title.
-using ErrorSink = std::function<void(const QString& text, const QString& title)>;
 
 // The consolidation engine: builds the value grid of a patient's abstracts, runs the rule table
 // through the directives, and writes the chosen values and the audit. One engine per calling
@@ -109,7 +103,8 @@ public:
     void setCatValsConnection(std::shared_ptr<db::Connection> connection);
     db::Connection* linkageRulesConnection() const { return m_rules.get(); }
     db::Connection* catValsConnection() const { return m_catVals.get(); }
-    void setErrorSink(ErrorSink sink) { m_errorSink = std::move(sink); }
+    // Where the run's error boxes go (not owned); none = logged only.
+    void setNotifier(UserNotifier* notifier) { m_notifier = notifier; }
     // The user recorded in the audit (tblAuditConsolidation.UserID).
     void setUserId(const QString& userId) { m_userId = userId; }
 
@@ -135,9 +130,11 @@ public:
                                     std::int32_t linkedMedRefId, dataobjects::Tumor* existingTumor,
                                     dataobjects::Patient* existingPatient);
 
-    // --- The simulation of one field over a scenario of tblScenario.
-    SimulationResult SimulateConsolidation(const dataobjects::NAACCRInfo& layout, const QString& fieldName,
-                                           const QString& directivesText, const QString& scenarioName);
+    // --- The simulation of one field over a scenario of tblScenario / qryScenarioData. Failures
+    // are shown, logged on the field line and make the field manual review.
+    SimulationResult SimulateConsolidation(std::int32_t scenarioId, const dataobjects::NAACCRInfo& layout);
+    // Builds the run state from the scenario; answers the scenario's field name and index.
+    void SimulatePreprocess(std::int32_t scenarioId, QString& fieldName, int& fieldIndex);
 
     // --- State of the run, for the directives.
     const dataobjects::NAACCRInfo& layout() const { return *m_layout; }
@@ -215,7 +212,7 @@ public:
 
     // --- Hierarchies (tblHierarchy, cached for the engine's life).
     // Makes the hierarchy of name current, reading it once; returns its cache position.
-    int InitHierarchy(const QString& hierarchyName);
+    int InitHierarchy(const QString& hierarchyName, bool* beginningCodeWins = nullptr);
     const HierarchyEntry& HierarchyAt(int position) const { return m_hierarchies.at(size_t(position)); }
     const QStringList& CurrentHierarchy() const { return m_currentHierarchy; }
     void SetCurrentHierarchy(QStringList codes) { m_currentHierarchy = std::move(codes); }
@@ -226,6 +223,8 @@ public:
     void GetGoldenReporters();
     void GetFacilityTypeRanks();
     void GetFacilityTypeForRepHosp();
+    // The distinct reporting hospitals of the abstract rows, ignoring case, in row order.
+    QStringList ReportingHospitals() const;
 
     // Builds an empty grid for `rows` abstract rows over layout (the simulation and tests).
     void ResetGrid(const dataobjects::NAACCRInfo& layout, int historicalCount);
@@ -233,14 +232,15 @@ public:
 private:
     LogGrid FreshGrid(int fieldIndex) const;
     bool KnownOverUnknown(const QString& fieldName);
-    void ShowError(const QString& text, const QString& title) const;
+    void Show(const Notice& notice) const;
+    void FillRow(int row, dataobjects::Abstracts& abstracts);
     void WriteAudit(std::int32_t& consolidationLogId, const QString& tumorOutcome, const QString& patientOutcome,
                     std::int32_t incomingAbstractId, std::int32_t linkedMedRefId);
 
     const DirectiveTable& m_directives;
     std::shared_ptr<db::Connection> m_rules;
     std::shared_ptr<db::Connection> m_catVals;
-    ErrorSink m_errorSink;
+    UserNotifier* m_notifier = nullptr;
     QString m_userId;
 
     const dataobjects::NAACCRInfo* m_layout = nullptr;
