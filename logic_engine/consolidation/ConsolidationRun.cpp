@@ -176,6 +176,10 @@ void ConsolidationEngine::Preprocess(std::int32_t incomingAbstractId, dataobject
 {
     try {
         const int h = historicalAbstractIds.recordCount();
+        // The grid is sized from the count: a forward-only recordset cannot give it.
+        if (h < 0)
+            throw AppError(3251, QStringLiteral("Quendle"),
+                           QStringLiteral("Current Recordset does not support this operation."));
         // The linked tumour of this run only: a kept value of an earlier run would label and
         // select rows of another tumour.
         m_linkedTumorMedRefId = m_consolidateTumor ? linkedMedRefId : 0;
