@@ -1,0 +1,441 @@
+// Whole consolidation runs over case tables, the linkage-rules schema and the validation-code
+// tables, on every test engine.
+#include "logic_engine/consolidation/ConsolidationEngine.h"
+#include "logic_engine/consolidation/DirectiveParser.h"
+#include "logic_engine/interface/EngineError.h"
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/dataobjects/LayoutCsv.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/dataobjects/testkit/LayoutBuilder.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/testkit/DbTest.h"
+
+#include <QFile>
+#include <QSqlQuery>
+
+using namespace quendle;
+using namespace quendle::fennick;
+using dataobjects::NAACCRInfo;
+
+namespace {
+
+const QString crlf = QStringLiteral("\r\n");
+
+QString readSource(const QString& relative)
+{
+    QFile f(QStringLiteral(QUENDLE_SOURCE_DIR "/") + relative);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("missing " + relative.toStdString());
+    return QString::fromUtf8(f.readAll());
+}
+
+// The audit's run rows belong to the linkage audit; a minimal table where that schema has none.
+void ensureRunTable(db::Connection& c)
+{
+    if (!c.tableExists(QStringLiteral("tblAuditAbstracts")))
+        c.createTable(QStringLiteral("tblAuditAbstracts"),
+                      QStringLiteral("lngAID @IDENTITY@, lngAbsRefID BIGINT, strRuleName VARCHAR(50), "
+                                     "strDisposition VARCHAR(50), lngMedRefID BIGINT, dtmDateStamp @TIMESTAMP@"));
+}
+
+class ConsolidationRunTest : public db::testkit::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        layout = std::make_shared<const NAACCRInfo>(dataobjects::testkit::smallLayout().build());
+        dataobjects::createCaseTables(conn(), *layout);
+        factory = std::make_unique<dataobjects::RecordObjectFactory>(sharedConn(), layout);
+
+        rules = db::Connection::connect(db().extraDatabase(QStringLiteral("rules")));
+        rules->executeScript(rules->dialect().expandSchema(readSource(QStringLiteral("setup/schema/linkage.sql"))));
+        ensureRunTable(*rules);
+        rules->execute(QStringLiteral("DELETE FROM tblConsolidationRules"));
+        rules->execute(QStringLiteral("DELETE FROM tblHierarchy"));
+        catVals = db::Connection::connect(db().extraDatabase(QStringLiteral("catvals")));
+        catVals->executeScript(catVals->dialect().expandSchema(readSource(QStringLiteral("data/validation/schema.sql"))));
+
+        engine.setLinkageRulesConnection(rules);
+        engine.setCatValsConnection(catVals);
+        engine.setNotifier(&notifier);
+        makeCase();
+    }
+
+    // Patient 1 with tumours 11 and 12; abstracts 111 (incoming) and 112 of tumour 11, 113 of 12.
+    void makeCase()
+    {
+        auto p = factory->GetPatient(-1);
+        p->SetDisplayValues(false);
+        p->AddNew(1);
+        p->SetField("LastName", QString("Marsh"));
+        p->SetField("SEX", QString("1"));
+        p->Update();
+        auto t = factory->GetTumors(-1, -1);
+        t->SetDisplayValues(false);
+        for (int med : {11, 12}) {
+            t->AddNew(med);
+            t->SetField("PatientID", QString("1"));
+            t->SetField("DxDate", QString("20010115"));
+            t->SetField("PSite", QString("C500"));
+            t->Update();
+        }
+        auto a = factory->GetAbstracts(-1, -1, -1);
+        a->SetDisplayValues(false);
+        struct Abs {
+            int id, med;
+            const char *sex, *dx, *site, *hosp;
+        };
+        for (const Abs& x : {Abs{111, 11, "2", "20010115", "C501", "H1"}, Abs{112, 11, "2", "20010215", "C501", "h1"},
+                             Abs{113, 12, "2", "20020101", "C340", "H2"}}) {
+            a->AddNew(x.id);
+            a->SetField("PatientID", QString("1"));
+            a->SetField("MedRefID", QString::number(x.med));
+            a->SetField("LastName", QString(" Marsh "));
+            a->SetField("SEX", QString(x.sex));
+            a->SetField("DxDate", QString(x.dx));
+            a->SetField("PSite", QString(x.site));
+            a->SetField("RepHosp", QString(x.hosp));
+            a->Update();
+        }
+    }
+
+    void rule(const QString& field, const QString& directives, int active = 1)
+    {
+        static int order = 0;
+        rules->execute(QStringLiteral("INSERT INTO tblConsolidationRules (AbstractFieldName, DirectivesString, active, "
+                                      "SortOrder) VALUES (?, ?, ?, ?)"),
+                       {field, directives, active, ++order});
+    }
+
+    struct Run {
+        QString tumor, patient;
+        std::int32_t logId = -5;
+        std::unique_ptr<dataobjects::Patient> p;
+        std::unique_ptr<dataobjects::Tumor> t;
+    };
+
+    Run consolidate(const QString& linkage, std::int32_t linkedMed = 11, std::int32_t incoming = 111)
+    {
+        Run r;
+        r.p = factory->GetPatient(1);
+        r.t = factory->GetTumors(-1, 1);
+        auto abstracts = factory->GetAbstracts(-1, 1, -1);
+        db::Recordset history = db::Recordset::open(
+            conn(), QStringLiteral("SELECT AbsRefID, MedRefID FROM ABSTRACTS WHERE PatientID = ? AND AbsRefID <> ? "
+                                   "ORDER BY AbsRefID"),
+            {1, 111}, db::CursorKind::Static);
+        r.tumor = linkage;
+        engine.Consolidate(incoming, *r.p, *r.t, *abstracts, history, *layout, r.tumor, r.patient, r.logId, linkedMed);
+        return r;
+    }
+
+    int f(const QString& name) const { return layout->IndexOfName(name); }
+    QString fieldLine(const QString& name)
+    {
+        const auto& g = engine.Field(f(name)).fieldLog;
+        return g ? vb::textOf(g->at(0, g->commentColumn)) : QString();
+    }
+    qint64 count(const QString& sql, const QVariantList& params = {}) { return rules->scalar(sql, params).toLongLong(); }
+
+    std::shared_ptr<const NAACCRInfo> layout;
+    std::unique_ptr<dataobjects::RecordObjectFactory> factory;
+    std::shared_ptr<db::Connection> rules;
+    std::shared_ptr<db::Connection> catVals;
+    DirectiveTable directives;
+    ConsolidationEngine engine{directives};
+    RecordingNotifier notifier;
+};
+
+TEST_P(ConsolidationRunTest, OutcomesAuditAndRecordObjects)
+{
+    rule("LastName", "KnownOverUnknown");
+    rule("SEX", "KnownOverUnknown");
+    rule("DxDate", "KnownOverUnknown");
+    rule("PSite", "KnownOverUnknown");
+    rule("RepHosp", "KnownOverUnknown");
+    rule("FirstName", "KnownOverUnknown", 0);
+    Run r = consolidate(QStringLiteral("Consolidate"));
+    ASSERT_TRUE(notifier.shown().empty()) << notifier.texts().front().toStdString();
+
+    EXPECT_EQ(r.tumor, "2=Manual Review");
+    EXPECT_EQ(r.patient, "0=Update Database");
+    EXPECT_EQ(engine.TumorRows(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(engine.PatientRows(), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(fieldLine("LastName"), "All values were the same.");
+    EXPECT_EQ(engine.Chosen(f("LastName")), Variant("Marsh")); // trimmed in the grid
+    EXPECT_EQ(fieldLine("DxDate"), "Manual review because directives unable to consolidate.");
+    EXPECT_EQ(vb::textOf(engine.Field(f("DxDate")).fieldLog->at(2, 0)), "Existing" + crlf + "M=11");
+    EXPECT_EQ(vb::textOf(engine.Field(f("SEX")).fieldLog->at(2, 0)), "Existing" + crlf + "P=1");
+    EXPECT_EQ(fieldLine("RepHosp"), crlf + "Error. Source: ConsolidateRules.RunRules" + crlf + "RunRules" + crlf
+                                        + "Field RepHosp has a directive but is not a Patient or Tumor field.  Skipping.(611)");
+    EXPECT_FALSE(engine.Field(f("FirstName")).fieldLog.has_value());
+
+    // Fields to update are set in memory even though the tumour outcome is manual review.
+    r.p->SetDisplayValues(false);
+    r.t->SetDisplayValues(false);
+    EXPECT_EQ(r.p->Fields("SEX"), std::optional<QString>("2"));
+    EXPECT_EQ(r.t->Fields("PSite"), std::optional<QString>("C501"));
+    EXPECT_EQ(r.t->Fields("DxDate"), std::optional<QString>("20010115"));
+    EXPECT_EQ(r.t->Fields("MedRefID"), std::optional<QString>("11"));
+
+    // The audit: one run row, a field row per logged field, a grid row per log row.
+    ASSERT_GT(r.logId, 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tblAuditAbstracts WHERE lngAID = ? AND strRuleName = 'ConsolAudit' "
+                    "AND lngAbsRefID = 111 AND lngMedRefID = 11 AND strDisposition IS NULL",
+                    {r.logId}),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tblAuditConsolidationFields WHERE lngAID = ?", {r.logId}), 5);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tblAuditConsolidationGrid WHERE lngAID = ?", {r.logId}), 5 * 6);
+    QSqlQuery q = rules->exec(QStringLiteral("SELECT strDisposition, strDirectives, strConsolidatedValue, strExistingValue, "
+                                             "strIncomingValue, lngAuditConsolidationFieldID FROM tblAuditConsolidationFields "
+                                             "WHERE lngAID = ? AND strFieldName = 'DxDate'"),
+                              {r.logId});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "2");
+    EXPECT_EQ(q.value(1).toString(), "KnownOverUnknown");
+    EXPECT_EQ(q.value(2).toString(), "20010115");
+    EXPECT_EQ(q.value(4).toString(), "20010115");
+    QSqlQuery g = rules->exec(QStringLiteral("SELECT intRow, strColumnData FROM tblAuditConsolidationGrid "
+                                             "WHERE lngAuditConsolidationFieldID = ? ORDER BY intRow"),
+                              {q.value(5)});
+    QStringList lines;
+    while (g.next())
+        lines << g.value(1).toString();
+    ASSERT_EQ(lines.size(), 6);
+    for (const QString& line : lines)
+        EXPECT_EQ(line.count(QLatin1Char('\t')), 4);
+    EXPECT_EQ(lines[1], "Abstract\tChosen\tDxDate\tComment\tClick for Help");
+    EXPECT_EQ(lines[0], "\t\t\tManual review because directives unable to consolidate.\t3");
+    EXPECT_EQ(lines[4], "1" + crlf + "112\t\t20010215\t\t");
+}
+
+TEST_P(ConsolidationRunTest, NewLinkageSkipsTumourFields)
+{
+    rule("SEX", "KnownOverUnknown");
+    rule("PSite", "KnownOverUnknown");
+    Run r = consolidate(QStringLiteral("new"));
+    ASSERT_TRUE(notifier.shown().empty());
+    EXPECT_EQ(r.tumor, "1=Do Not Update Database");
+    EXPECT_EQ(r.patient, "0=Update Database");
+    EXPECT_TRUE(fieldLine("PSite").endsWith("Field PSite has a directive but is not a Patient or Tumor field.  Skipping.(611)"));
+    EXPECT_EQ(engine.Field(f("PSite")).disposition, Variant(2));
+    EXPECT_EQ(engine.linkedTumorMedRefId(), 0);
+    r.t->SetDisplayValues(false);
+    EXPECT_EQ(r.t->Fields("PSite"), std::optional<QString>("C500"));
+    // The skipped field is still audited.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tblAuditConsolidationFields WHERE lngAID = ? AND strFieldName = 'PSite' "
+                    "AND strDisposition = '2'",
+                    {r.logId}),
+              1);
+}
+
+TEST_P(ConsolidationRunTest, FailuresAreShownAndLeaveTheOutputs)
+{
+    rule("SEX", "KnownOverUnknown");
+    struct Case {
+        QString linkage;
+        std::int32_t med;
+        QString text;
+        QString title;
+    };
+    const Case cases[] = {
+        {"Consolidate", 4711, "Consolidate" + crlf + "Expected to find tumor with MedRefID 4711(137)",
+         "ConsolidateRules.Consolidate"},
+        {" New", 11, "Consolidate" + crlf + "GetConsolidateActions" + crlf + "Unknown Linkage Disposition.(2668)",
+         "GetConsolidateActions"},
+    };
+    for (const Case& c : cases) {
+        notifier.clear();
+        Run r = consolidate(c.linkage, c.med);
+        ASSERT_EQ(notifier.shown().size(), 1u);
+        EXPECT_EQ(notifier.shown()[0].text, c.text);
+        EXPECT_EQ(notifier.shown()[0].title, c.title);
+        EXPECT_EQ(r.tumor, c.linkage);
+        EXPECT_TRUE(r.patient.isEmpty());
+        EXPECT_EQ(r.logId, -5);
+    }
+    // An incoming abstract that is not the patient's: its own box, then the run's.
+    notifier.clear();
+    Run missing = consolidate(QStringLiteral("Consolidate"), 11, 999);
+    ASSERT_EQ(notifier.shown().size(), 2u);
+    EXPECT_EQ(notifier.shown()[0].text, "Incoming Abstract, AbsRefID = 999 is not attached to the selected Patient.");
+    EXPECT_EQ(notifier.shown()[0].title, "Fennick");
+    EXPECT_TRUE(notifier.shown()[1].text.startsWith("Consolidate" + crlf + "Preprocess" + crlf + "Incoming Abstract"));
+    EXPECT_EQ(missing.tumor, "Consolidate");
+
+    // The grid table missing: outcomes are set before the audit fails, the run row stays, and
+    // the record objects are untouched.
+    notifier.clear();
+    rules->execute(QStringLiteral("DROP TABLE tblAuditConsolidationGrid"));
+    Run noAudit = consolidate(QStringLiteral("Consolidate"));
+    ASSERT_EQ(notifier.shown().size(), 1u);
+    EXPECT_TRUE(notifier.shown()[0].text.startsWith("Consolidate" + crlf + "PostProcess" + crlf));
+    EXPECT_EQ(noAudit.patient, "0=Update Database");
+    noAudit.p->SetDisplayValues(false);
+    EXPECT_EQ(noAudit.p->Fields("SEX"), std::optional<QString>("1"));
+
+    notifier.clear();
+    engine.setCatValsConnection(nullptr);
+    consolidate(QStringLiteral("Review"));
+    ASSERT_EQ(notifier.shown().size(), 1u);
+    EXPECT_EQ(notifier.shown()[0].text, "Consolidate" + crlf + "Preprocess" + crlf + "GetGoldenReporters" + crlf
+                                            + "GetConnection" + crlf + "CatVals ADO Connection is nothing.(941)");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tblAuditAbstracts WHERE lngAbsRefID = 111"), 1); // the failed audit's row
+}
+
+TEST_P(ConsolidationRunTest, RunWithoutLogsWritesOnlyTheRunRow)
+{
+    Run r = consolidate(QStringLiteral("Review"));
+    ASSERT_TRUE(notifier.shown().empty());
+    EXPECT_EQ(r.tumor, "1=Do Not Update Database");
+    EXPECT_EQ(r.patient, "1=Do Not Update Database");
+    ASSERT_GT(r.logId, 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tblAuditConsolidationFields"), 0);
+    Run second = consolidate(QStringLiteral("Review"));
+    EXPECT_GT(second.logId, r.logId);
+}
+
+TEST_P(ConsolidationRunTest, ReporterAndFacilityTypeRanks)
+{
+    catVals->executeScript(QStringLiteral(
+        "INSERT INTO SourceRanking VALUES (1, 'LastName', 'H1', 1);"
+        "INSERT INTO SourceRanking VALUES (1, 'LastName', 'ZZ', 2);"
+        "INSERT INTO SourceRanking VALUES (1, 'LastName', 'AZXCDT', 3);"
+        "INSERT INTO SourceRanking VALUES (1, 'SEX', 'H9', 1);"
+        "INSERT INTO SourceRanking VALUES (2, 'PSite', 'Hosp', 1);"
+        "INSERT INTO SourceRanking VALUES (2, 'PSite', 'Clinic', 2);"
+        "INSERT INTO HOSPCODES (value, label, FacilityType) VALUES ('H1', 'One', 'Hosp');"
+        "INSERT INTO HOSPCODES (value, label, FacilityType) VALUES ('H2', 'Two', '');"
+        "INSERT INTO HOSPCODES (value, label, FacilityType) VALUES ('O''Neil', 'Three', 'Clinic');"));
+    consolidate(QStringLiteral("Consolidate"));
+    ASSERT_TRUE(notifier.shown().empty());
+    EXPECT_EQ(engine.Field(f("LastName")).goldenReporters, Variant("H1,AZXCDT"));
+    EXPECT_TRUE(engine.Field(f("SEX")).goldenReporters.isEmpty());
+    EXPECT_EQ(engine.Field(f("PSite")).facilityTypeRanks, Variant("Hosp,Clinic"));
+    const int column = engine.facilityTypeColumn();
+    EXPECT_EQ(engine.Value(2, column), Variant("Hosp"));
+    EXPECT_EQ(engine.Value(3, column), Variant("Hosp")); // h1 matches H1
+    EXPECT_TRUE(engine.Value(4, column).isEmpty());       // H2 has no facility type
+    EXPECT_EQ(engine.ReportingHospitals(), (QStringList{"H1", "H2"}));
+
+    // Hospitals with a quote, and abstracts without any hospital, are both plain values.
+    conn().execute(QStringLiteral("UPDATE ABSTRACTS SET RepHosp = ? WHERE AbsRefID = 112"), {QStringLiteral("O'Neil")});
+    consolidate(QStringLiteral("Consolidate"));
+    ASSERT_TRUE(notifier.shown().empty());
+    EXPECT_EQ(engine.Value(3, column), Variant("Clinic"));
+    conn().execute(QStringLiteral("UPDATE ABSTRACTS SET RepHosp = NULL"));
+    consolidate(QStringLiteral("Consolidate"));
+    ASSERT_TRUE(notifier.shown().empty());
+    EXPECT_EQ(engine.Field(f("LastName")).goldenReporters, Variant("AZXCDT"));
+}
+
+TEST_P(ConsolidationRunTest, HierarchiesAreReadOnceAndSearchedExactly)
+{
+    rules->execute(QStringLiteral("INSERT INTO tblHierarchy (FieldName, HierarchyString, BeginningCodeWins) VALUES (?, ?, ?)"),
+                   {QStringLiteral("Grade"), QStringLiteral("1,2,5-7,9"), -1});
+    rules->execute(QStringLiteral("INSERT INTO tblHierarchy (FieldName, HierarchyString, BeginningCodeWins) VALUES (?, ?, ?)"),
+                   {QStringLiteral("Bad"), QStringLiteral("1-2-3"), 0});
+    bool wins = false;
+    const int at = engine.InitHierarchy(QStringLiteral("Grade"), &wins);
+    EXPECT_TRUE(wins);
+    EXPECT_EQ(engine.CurrentHierarchy(), (QStringList{"1", "2", "5", "6", "7", "9"}));
+    EXPECT_EQ(engine.HierarchyAt(at).hierarchyString, "1,2,5-7,9");
+    EXPECT_EQ(engine.GetHierarchyValue(Variant("6")), 3);
+    EngineError e(0, {}, {});
+    try {
+        engine.GetHierarchyValue(Variant("8"));
+    } catch (const EngineError& x) {
+        e = x;
+    }
+    EXPECT_EQ(e.number(), engineErrorNumber(2050));
+    EXPECT_EQ(e.description(), "GetHierarchyValue" + crlf + "value 8 not found in the hierarchy.");
+    EXPECT_THROW(engine.GetHierarchyValue(Variant(6)), EngineError); // a number equals no code
+
+    rules->execute(QStringLiteral("DELETE FROM tblHierarchy WHERE FieldName = 'Grade'"));
+    engine.SetCurrentHierarchy({});
+    EXPECT_EQ(engine.InitHierarchy(QStringLiteral("GRADE")), at); // from the cache
+    EXPECT_EQ(engine.CurrentHierarchy().size(), 6);
+
+    for (const auto& [name, number, text] :
+         {std::tuple{QStringLiteral("Nope"), 1941, "InitHierarchy" + crlf + "Nope not found in table Hierarchy."},
+          std::tuple{QStringLiteral("Bad"), 2047,
+                     "InitHierarchy" + crlf + "ExplodeHierarchyFromString" + crlf
+                         + "Bad has invalid hierarchy element: 1-2-3"}}) {
+        try {
+            engine.InitHierarchy(name);
+            ADD_FAILURE() << name.toStdString();
+        } catch (const EngineError& x) {
+            EXPECT_EQ(x.number(), engineErrorNumber(number));
+            EXPECT_EQ(x.description(), text);
+        }
+    }
+    EXPECT_EQ(engine.CurrentHierarchy().size(), 6); // failed requests leave it
+}
+
+TEST_P(ConsolidationRunTest, SimulationOfOneField)
+{
+    rule("LastName", "KnownOverUnknown");
+    rules->execute(QStringLiteral("INSERT INTO tblScenario (ScenarioID, FieldName) VALUES (1, 'LastName')"));
+    int order = 0;
+    for (const auto& [field, value] : {std::pair{"LastName", "a"}, std::pair{"LastName", "b"}, std::pair{"LastName", "c"},
+                                       std::pair{"SEX", "1"}, std::pair{"SEX", "2"}, std::pair{"SEX", "2"},
+                                       std::pair{"SEX", "2"}})
+        rules->execute(QStringLiteral("INSERT INTO tblScenarioData (ScenarioID, FieldName, fieldvalue, SortOrder) "
+                                      "VALUES (1, ?, ?, ?)"),
+                       {QString(field), QString(value), ++order});
+    SimulationResult r = engine.SimulateConsolidation(1, *layout);
+    ASSERT_TRUE(notifier.shown().empty()) << notifier.texts().front().toStdString();
+    EXPECT_EQ(r.directives, "KnownOverUnknown");
+    EXPECT_EQ(r.dispositionText, "ManualReview");
+    EXPECT_EQ(r.actualResult, "a");
+    ASSERT_TRUE(r.log.has_value());
+    EXPECT_EQ(r.log->rowCount(), 6); // rows 0 to R + 1, R = 4
+    EXPECT_EQ(engine.Value(kExistingRow, f("LastName")), Variant("a"));
+    EXPECT_EQ(engine.Value(4, f("SEX")), Variant("2"));
+    EXPECT_EQ(engine.CandidateRows(f("LastName")), (std::vector<int>{1, 2, 3}));
+
+    struct Case {
+        std::int32_t id;
+        QString text;
+    };
+    for (const Case& c :
+         {Case{99, "Source: SimulatePreprocess" + crlf + "SimulateConsolidation" + crlf + "SimulatePreprocess" + crlf
+                       + "ScenarioID not found in tblScenario: 99(1001)"},
+          Case{40000, "Source: Fennick1" + crlf + "SimulateConsolidation" + crlf + "SimulatePreprocess" + crlf}}) {
+        notifier.clear();
+        r = engine.SimulateConsolidation(c.id, *layout);
+        ASSERT_GE(notifier.shown().size(), 1u);
+        EXPECT_TRUE(notifier.shown()[0].text.startsWith(c.text)) << notifier.shown()[0].text.toStdString();
+        EXPECT_EQ(notifier.shown()[0].title, "FennickHelp");
+        EXPECT_TRUE(r.dispositionText.isEmpty());
+    }
+}
+
+QUENDLE_DB_TEST(ConsolidationRunTest);
+
+// The delivered rules name fields of the delivered layout that consolidation works on, with
+// directives of the keyword table.
+TEST(DeliveredRules, NameConsolidatedFieldsAndKnownDirectives)
+{
+    const auto info = NAACCRInfo::load(
+        dataobjects::readLayoutCsv(QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout/layout.csv")),
+        dataobjects::readLayoutSettingsCsv(QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout/layout-settings.csv")));
+    db::testkit::TestDatabase database(db::Engine::SQLite);
+    auto c = database.connect();
+    c->executeScript(c->dialect().expandSchema(readSource(QStringLiteral("setup/schema/linkage.sql"))));
+    QSqlQuery q = c->exec(QStringLiteral("SELECT AbstractFieldName, DirectivesString FROM tblConsolidationRules"));
+    DirectiveTable table;
+    int rows = 0;
+    while (q.next()) {
+        ++rows;
+        const int f = info.IndexOfName(q.value(0).toString());
+        ASSERT_GT(f, 0) << q.value(0).toString().toStdString();
+        EXPECT_TRUE(info.IsPatientField(f) || info.IsTumorField(f));
+        EXPECT_TRUE(info.IsAbstractField(f));
+        for (const Directive& d : ParseDirectiveString(q.value(1).toString()))
+            EXPECT_NE(table.Find(d.name), nullptr) << d.name.toStdString();
+    }
+    EXPECT_GT(rows, 100);
+}
+
+} // namespace
