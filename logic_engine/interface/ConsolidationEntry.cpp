@@ -1,26 +1,66 @@
 #include "logic_engine/interface/ConsolidationEntry.h"
 
+#include "logic_engine/consolidation/ConsolidationEngine.h"
 #include "logic_engine/interface/EngineError.h"
+#include "logic_engine/interface/LinkageEngine.h"
+
+#include <limits>
 
 namespace quendle::fennick {
 
 namespace {
-[[noreturn]] void notAvailable(const QString& procedure)
+
+// One consolidation engine serves the process, on the linkage engine's connections and notifier.
+ConsolidationEngine& consolidationEngine()
 {
-    throw EngineError::raised(1000, procedure, procedure + QStringLiteral("\r\nThe consolidation engine is not available."),
-                              0);
+    static ConsolidationEngine engine;
+    LinkageEngine& linkage = linkageEngine();
+    engine.setLinkageRulesConnection(linkage.GetLinkageRulesConnection());
+    engine.setCatValsConnection(linkage.GetCatValsConnection());
+    engine.setNotifier(&linkage.notifier());
+    return engine;
 }
+
+std::int32_t checkedId(std::int64_t id, const QString& procedure)
+{
+    if (id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max())
+        throw EngineError::raised(6, procedure, procedure + QStringLiteral("\r\nOverflow"), 0);
+    return static_cast<std::int32_t>(id);
+}
+
 } // namespace
 
-Variant Consolidate(std::int64_t, dataobjects::Patient&, dataobjects::Tumor&, dataobjects::Abstracts&, db::Recordset&,
-                    const dataobjects::NAACCRInfo&, QString&, QString&, std::int64_t&, std::int64_t&)
+std::optional<LogGrid>& lastSimulationLog()
 {
-    notAvailable(QStringLiteral("Consolidate"));
+    static std::optional<LogGrid> log;
+    return log;
 }
 
-Variant SimulateConsolidation(std::int64_t, const dataobjects::NAACCRInfo&, QString&, QString&, Variant&, QString&)
+Variant Consolidate(std::int64_t incomingAbstractId, dataobjects::Patient& existingPatient,
+                    dataobjects::Tumor& existingTumor, dataobjects::Abstracts& abstracts,
+                    db::Recordset& historicalAbstractIds, const dataobjects::NAACCRInfo& info, QString& tumorDisposition,
+                    QString& patientDisposition, std::int64_t& consolidationLogId, std::int64_t& linkedMedRefId)
 {
-    notAvailable(QStringLiteral("SimulateConsolidation"));
+    const QString procedure = QStringLiteral("Consolidate");
+    std::int32_t logId = 0;
+    consolidationEngine().Consolidate(checkedId(incomingAbstractId, procedure), existingPatient, existingTumor,
+                                      abstracts, historicalAbstractIds, info, tumorDisposition, patientDisposition,
+                                      logId, checkedId(linkedMedRefId, procedure));
+    consolidationLogId = logId;
+    return {};
+}
+
+Variant SimulateConsolidation(std::int64_t scenarioId, const dataobjects::NAACCRInfo& info, QString& disposition,
+                              QString& actualResult, Variant& consolidationLog, QString& directives)
+{
+    SimulationResult result =
+        consolidationEngine().SimulateConsolidation(checkedId(scenarioId, QStringLiteral("SimulateConsolidation")), info);
+    disposition = result.dispositionText;
+    actualResult = result.actualResult;
+    directives = result.directives;
+    consolidationLog = Variant();
+    lastSimulationLog() = std::move(result.log);
+    return {};
 }
 
 } // namespace quendle::fennick

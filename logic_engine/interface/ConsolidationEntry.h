@@ -1,10 +1,12 @@
 #pragma once
 
+#include "logic_engine/consolidation/ConsolidationEngine.h"
 #include "platform/script/Variant.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace quendle::db {
 class Recordset;
@@ -18,8 +20,8 @@ class NAACCRInfo;
 
 namespace quendle::fennick {
 
-// Entry points of the consolidation engine that the engine class forwards to. Until the
-// consolidation engine is built they raise error base + 1000 ("not available").
+// Entry points of the consolidation engine that the engine class forwards to. One engine serves
+// the process, on the linkage engine's connections and notifier.
 Variant Consolidate(std::int64_t incomingAbstractId, dataobjects::Patient& existingPatient,
                     dataobjects::Tumor& existingTumor, dataobjects::Abstracts& abstracts,
                     db::Recordset& historicalAbstractIds, const dataobjects::NAACCRInfo& info, QString& tumorDisposition,
@@ -27,5 +29,8 @@ Variant Consolidate(std::int64_t incomingAbstractId, dataobjects::Patient& exist
 
 Variant SimulateConsolidation(std::int64_t scenarioId, const dataobjects::NAACCRInfo& info, QString& disposition,
                               QString& actualResult, Variant& consolidationLog, QString& directives);
+
+// The field log of the last simulation (the log grid the simulation hands back).
+std::optional<LogGrid>& lastSimulationLog();
 
 } // namespace quendle::fennick
