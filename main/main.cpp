@@ -8,6 +8,7 @@
 #include "main/core/frmQuendle.h"
 #include "main/core/HospitalCountyLists.h"
 #include "main/core/Lookups.h"
+#include "main/edits/EditsStartup.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
 #include "platform/db/Recordset.h"
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
         return 0;
 
     ui::HelpService::installHelpKey();
+    // The subsystems' steps of the start-up and of the main window's load.
+    edits::installProgramHooks();
     QString error;
     if (!core::CreateProgramFolders(config::ProgramFolder(), &error)) {
         ui::prompter().msgBox(error, ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));

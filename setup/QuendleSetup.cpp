@@ -1,7 +1,7 @@
 // QuendleSetup: makes a registry data folder (sub-folders, databases, Quendle.ini).
 //
 //   QuendleSetup [--data-folder DIR] [--postgres "Driver=PostgreSQL;Server=...;Port=...;User=..."]
-//                [--prefix NAME] [--setup-user-id ID] [--data-dir DATA]
+//                [--prefix NAME] [--setup-user-id ID] [--data-dir DATA] [--metafile FILE]
 //
 // Without --postgres the databases are SQLite files under DIR/mdbs ("File Server"). With it,
 // the databases NAME_main, NAME_control, NAME_catvals and NAME_linkage are made on that server
@@ -71,7 +71,7 @@ QString askAdminPassword()
 int usage()
 {
     std::cerr << "usage: QuendleSetup [--data-folder DIR] [--postgres SERVER-CONNECTION] [--prefix NAME] "
-                 "[--setup-user-id ID] [--data-dir DATA]\n"
+                 "[--setup-user-id ID] [--data-dir DATA] [--metafile FILE]\n"
                  "       QuendleSetup --clear-marks [--sign-ons] [--data-folder DIR]\n";
     return 2;
 }
@@ -103,6 +103,8 @@ int main(int argc, char** argv)
             options.setupUserId = args[++i];
         else if (a == "--data-dir" && hasValue)
             quendle::setup::setDeliveredDataFolder(args[++i]);
+        else if (a == "--metafile" && hasValue)
+            quendle::setup::setDeliveredEditsMetafile(args[++i]);
         else if (a == "--clear-marks")
             clearMarks = true;
         else if (a == "--sign-ons")

@@ -30,9 +30,9 @@ struct ProgramHooks {
 ProgramHooks& programHooks();
 void resetProgramHooks();
 
-// The edits engine start used until the edits integration provides its own: the engine library
-// is not there, so it says so ("Could not find Trelkaxx.DLL", title "EDITS not initialized!")
-// and answers False.
+// The edits engine start of a program without the edits subsystem (the program installs the
+// real one, edits::installProgramHooks): the engine library is not there, so it says so
+// ("Could not find Trelkaxx.DLL", title "EDITS not initialized!") and answers False.
 bool DefaultInitEdits();
 
 } // namespace quendle::core

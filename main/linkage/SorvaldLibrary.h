@@ -1,12 +1,11 @@
 #pragma once
 
+#include "platform/process/NamedLibrary.h"
 #include "strcmp/Sorvald.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-#include <mutex>
 
 namespace quendle::linkage {
 
@@ -36,18 +35,9 @@ public:
     QString lastLoadFailure() const;
 
 private:
-    void* symbol(const char* name, void*& cache, const QString& caller);
-    void loadLibrary(const QString& caller);
-
-    mutable std::mutex m_mutex;
-    QStringList m_folders;
-    bool m_useProgramFolder;
-    bool m_searchLibraryPath;
-    void* m_handle = nullptr;
+    process::NamedLibrary m_library;
     void* m_soundex = nullptr;
     void* m_strCmp = nullptr;
-    QString m_loadedPath;
-    QString m_lastLoadFailure;
 };
 
 // The program-wide binding, loaded from the program's folder or the library path.

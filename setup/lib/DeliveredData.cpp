@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -20,6 +21,12 @@ QString& overrideFolder()
 {
     static QString folder;
     return folder;
+}
+
+QString& overrideMetafile()
+{
+    static QString path;
+    return path;
 }
 
 bool holdsData(const QString& folder)
@@ -77,6 +84,50 @@ QString deliveredDataFolder()
     throw AppError(53, "QuendleSetup",
                    "The delivered data (layout/ and validation/) was not found in: " + candidates.join(", ") +
                        ". Give its folder with --data-dir.");
+}
+
+void setDeliveredEditsMetafile(const QString& path) { overrideMetafile() = path; }
+
+QString deliveredEditsMetafile()
+{
+    QStringList candidates;
+    if (!overrideMetafile().isEmpty())
+        return QFileInfo::exists(overrideMetafile()) ? QFileInfo(overrideMetafile()).absoluteFilePath() : QString();
+    if (QCoreApplication::instance())
+        candidates << QDir(QCoreApplication::applicationDirPath()).filePath("QuendleDemo.rmf");
+#ifdef QUENDLE_DEMO_METAFILE
+    candidates << QStringLiteral(QUENDLE_DEMO_METAFILE);
+#endif
+    for (const QString& c : candidates)
+        if (QFileInfo(c).isFile())
+            return QFileInfo(c).absoluteFilePath();
+    return {};
+}
+
+QString editsMetafileName(const QString& dataFolder)
+{
+    const QString stored = deliveredLayout(dataFolder).EditsMetafile();
+    const qsizetype cut = std::max(stored.lastIndexOf(QLatin1Char('\\')), stored.lastIndexOf(QLatin1Char('/')));
+    return cut < 0 ? stored : stored.mid(cut + 1);
+}
+
+QString installEditsMetafile(const QString& registryFolder, const QString& dataFolder)
+{
+    const QString source = deliveredEditsMetafile();
+    if (source.isEmpty())
+        throw AppError(53, "QuendleSetup", "The edits metafile to install was not found. Give it with --metafile.");
+    const QString name = editsMetafileName(dataFolder);
+    if (name.isEmpty() || name == "." || name == "..")
+        throw AppError(5, "QuendleSetup", "The layout settings name no edits metafile.");
+    const QDir edits(QDir(registryFolder).filePath("edits"));
+    if (!edits.exists() && !QDir().mkpath(edits.path()))
+        throw AppError(75, "QuendleSetup", "Could not make the folder " + edits.path());
+    const QString target = edits.filePath(name);
+    if (QFileInfo::exists(target) && !QFile::remove(target))
+        throw AppError(75, "QuendleSetup", "Could not replace " + target);
+    if (!QFile::copy(source, target))
+        throw AppError(75, "QuendleSetup", "Could not copy the edits metafile " + source + " to " + target);
+    return target;
 }
 
 void loadDeliveredLayout(db::Connection& control, const QString& dataFolder)

@@ -24,6 +24,21 @@ void createDeliveredCaseTables(db::Connection& main, const QString& dataFolder);
 // The validation-code tables and rows (validation/schema.sql and its CSV files).
 void loadDeliveredValidationData(db::Connection& catvals, const QString& dataFolder);
 
+// The edits metafile the set-up installs. Found, in order: the file given by
+// setDeliveredEditsMetafile (QuendleSetup --metafile); QuendleDemo.rmf beside the program; the
+// demo metafile the build made. Empty when none is there.
+QString deliveredEditsMetafile();
+void setDeliveredEditsMetafile(const QString& path);
+
+// The metafile's file name in the registry's edits folder, as the delivered layout settings
+// name it (the part after the last "\" or "/").
+QString editsMetafileName(const QString& dataFolder);
+
+// Copies the delivered metafile into the registry folder's edits/ under editsMetafileName,
+// replacing a file of that name. Returns the installed path; throws AppError when there is no
+// metafile to install or the copy fails.
+QString installEditsMetafile(const QString& registryFolder, const QString& dataFolder);
+
 // What the registry set-up loads into a database after its schema, by the database's role in
 // Quendle.ini ("Main", "Control", "Catvals"; nothing for others). Each load is one transaction.
 void applyDeliveredData(const QString& databaseKey, db::Connection& connection);

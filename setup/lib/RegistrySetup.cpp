@@ -163,6 +163,8 @@ RegistryResult createRegistry(const RegistryOptions& options)
     for (const QString& sub : registryFolders())
         if (!home.mkpath(sub))
             failSetup("Could not make the folder " + home.filePath(sub));
+    // The edits engine's metafile, under the name the layout settings give it.
+    installEditsMetafile(home.absolutePath(), deliveredDataFolder());
 
     QStringList connectStrings;
     QStringList madeFiles;

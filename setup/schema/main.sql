@@ -81,3 +81,43 @@ CREATE TABLE CRITICALFIELDS (
     FIELDID INTEGER NOT NULL
 );
 CREATE INDEX CRITICALFIELDS_PROJECTID ON CRITICALFIELDS (PROJECTID);
+
+-- Edit configurations: one row per named configuration; the per-edit options of a
+-- configuration in EditConfigExceptions. CSCalculation is the collaborative-stage setting that
+-- the default abstract configuration gives.
+CREATE TABLE preferences (
+    configid INTEGER NOT NULL PRIMARY KEY,
+    ConfigName VARCHAR(50) NOT NULL UNIQUE,
+    ApplyTo VARCHAR(1),
+    BxAbstractDefault SMALLINT DEFAULT 0,
+    BxConsolidatedDefault SMALLINT DEFAULT 0,
+    QzDefault SMALLINT DEFAULT 0,
+    DmDefault SMALLINT DEFAULT 0,
+    DisplayName VARCHAR(50),
+    SkipEmpty SMALLINT DEFAULT 0,
+    SkipFail SMALLINT DEFAULT 0,
+    SuppressWarn SMALLINT DEFAULT 0,
+    RunOnOpen SMALLINT DEFAULT 0,
+    RunSingle SMALLINT DEFAULT 0,
+    RunMulti SMALLINT DEFAULT 0,
+    RunOnMove SMALLINT DEFAULT 0,
+    RunOnSave SMALLINT DEFAULT 0,
+    EditSetName VARCHAR(50),
+    LowerBDt VARCHAR(8),
+    UpperDXDt VARCHAR(8),
+    UpperFUDt VARCHAR(8),
+    CSCalculation SMALLINT DEFAULT 0
+);
+CREATE INDEX preferences_BxAbstractDefault ON preferences (BxAbstractDefault);
+CREATE INDEX preferences_BxConsolidatedDefault ON preferences (BxConsolidatedDefault);
+
+CREATE TABLE EditConfigExceptions (
+    configid INTEGER NOT NULL,
+    EditName VARCHAR(50) NOT NULL,
+    noskip SMALLINT DEFAULT 0,
+    suppress SMALLINT DEFAULT 0,
+    SkipEmpty SMALLINT DEFAULT 0,
+    SkipFail SMALLINT DEFAULT 0,
+    SuppressWarn SMALLINT DEFAULT 0,
+    PRIMARY KEY (configid, EditName)
+);

@@ -6,6 +6,7 @@
 #include "platform/db/testkit/TestDatabase.h"
 #include "platform/error/AppError.h"
 #include "platform/security/PasswordHash.h"
+#include "setup/lib/DeliveredData.h"
 #include "setup/lib/RegistrySetup.h"
 
 #include <QDir>
@@ -38,6 +39,18 @@ void expectDeliveredMainDatabase(Connection& c, const QString& password)
     EXPECT_TRUE(security::isPasswordHash(stored));
     EXPECT_EQ(security::verifyPassword(password, stored), security::PasswordCheck::Match);
     EXPECT_EQ(c.count("SELECT * FROM USERS"), 0);
+    // One default edit configuration for each record kind, over the demo metafile's edit sets.
+    Recordset p = Recordset::open(c, "SELECT * FROM preferences ORDER BY configid");
+    ASSERT_EQ(p.recordCount(), 2);
+    EXPECT_EQ(p.text("ConfigName"), "Default Abstracts");
+    EXPECT_EQ(p.text("ApplyTo"), "A");
+    EXPECT_EQ(p.text("EditSetName"), "Rivevur: 1998 Vosk - Required");
+    EXPECT_EQ(c.scalar("SELECT ConfigName FROM preferences WHERE BxAbstractDefault <> 0").toString(), "Default Abstracts");
+    EXPECT_EQ(c.scalar("SELECT ConfigName FROM preferences WHERE BxConsolidatedDefault <> 0").toString(),
+              "Default Consolidated");
+    EXPECT_EQ(c.scalar("SELECT EditSetName FROM preferences WHERE ApplyTo = 'C'").toString(),
+              "Quendle Demo - Consolidated");
+    EXPECT_EQ(c.count("SELECT * FROM EditConfigExceptions"), 0);
 }
 
 } // namespace
@@ -52,6 +65,14 @@ TEST(RegistrySetup, MakesAFolderThatOpensAgainThroughItsIni)
 
     for (const QString& sub : setup::registryFolders())
         EXPECT_TRUE(QDir(o.dataFolder).exists(sub)) << sub.toStdString();
+    // The demo metafile under the name the layout settings give it.
+    EXPECT_EQ(setup::editsMetafileName(setup::deliveredDataFolder()), "QuendleDemo.rmf");
+    QFile installed(QDir(o.dataFolder).filePath("edits/QuendleDemo.rmf"));
+    QFile delivered(setup::deliveredEditsMetafile());
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(delivered.open(QIODevice::ReadOnly));
+    EXPECT_GT(installed.size(), 0);
+    EXPECT_EQ(installed.readAll(), delivered.readAll());
     const QString ini = QDir(o.dataFolder).filePath("Quendle.ini");
     EXPECT_EQ(r.iniPath, ini);
     EXPECT_EQ(iniValue(ini, "RegDB", "RegDBMode"), "File Server");
@@ -65,6 +86,30 @@ TEST(RegistrySetup, MakesAFolderThatOpensAgainThroughItsIni)
         EXPECT_NO_THROW(other.open(iniValue(ini, "Databases", key))) << key;
         EXPECT_EQ(other.mode(), "File Server");
     }
+}
+
+TEST(RegistrySetup, WithoutAMetafileNoRegistryIsMade)
+{
+    QTemporaryDir dir;
+    setup::setDeliveredEditsMetafile(dir.filePath("missing.rmf"));
+    setup::RegistryOptions o;
+    o.dataFolder = dir.filePath("home");
+    o.adminPassword = "Sesame";
+    EXPECT_THROW(setup::createRegistry(o), AppError);
+    setup::setDeliveredEditsMetafile({});
+    EXPECT_FALSE(QFile::exists(QDir(o.dataFolder).filePath("Quendle.ini")));
+    EXPECT_FALSE(QFile::exists(QDir(o.dataFolder).filePath("mdbs/quendle.sqlite")));
+    // Given explicitly, any metafile is installed under the layout's name.
+    QFile mine(dir.filePath("mine.rmf"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("metafile");
+    mine.close();
+    setup::setDeliveredEditsMetafile(mine.fileName());
+    EXPECT_NO_THROW(setup::createRegistry(o));
+    setup::setDeliveredEditsMetafile({});
+    QFile installed(QDir(o.dataFolder).filePath("edits/QuendleDemo.rmf"));
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(installed.readAll(), "metafile");
 }
 
 TEST(RegistrySetup, ClearMarksReleasesLeftOverExclusiveUse)

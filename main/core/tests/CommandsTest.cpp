@@ -154,9 +154,11 @@ TEST_P(ActiveEditsDb, ListsTheConfigurationsOfTheGridsKind)
     EXPECT_EQ(prompter->lastMessage().text(),
               "Please select either an Abstract grid or a Tumor Summary grid to display active EDIT sets");
 
-    if (!conn().tableExists("preferences"))
-        conn().execute("CREATE TABLE preferences (ConfigName VARCHAR(50), ApplyTo VARCHAR(1), BxAbstractDefault SMALLINT, "
-                       "BxConsolidatedDefault SMALLINT)");
+    // A table of its own, without the delivered configurations.
+    if (conn().tableExists("preferences"))
+        conn().dropTable("preferences");
+    conn().execute("CREATE TABLE preferences (ConfigName VARCHAR(50), ApplyTo VARCHAR(1), BxAbstractDefault SMALLINT, "
+                   "BxConsolidatedDefault SMALLINT)");
     EXPECT_FALSE(build(false, "M", ""));
     EXPECT_EQ(prompter->lastMessage().text(), "No consolidated EDITS Configurations have been defined in the database.");
     EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::Critical);

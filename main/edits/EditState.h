@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+namespace quendle::edits {
+
+// One edit of the loaded edit set.
+struct EditEntry {
+    QString EditName;
+    std::int32_t FieldCount = 0;
+    std::int32_t Option = 0;
+    std::int32_t AppliedOption = 0;
+    std::int16_t Position = 0;
+    std::int32_t ResultFlags = 0;
+    std::int32_t Extra1 = 0;
+    std::int32_t Extra2 = 0;
+    std::int32_t Extra3 = 0;
+};
+
+// One message of an edit run.
+struct EditMessage {
+    QString EditName;
+    std::int32_t EditPosition = 0;
+    std::int32_t EditSetHandle = 0;
+    QString TypeLabel;
+    QString Text;
+    QString FieldText;
+    std::int32_t FieldCount = 0;
+};
+
+// One field of the engine's main record layout.
+struct LayoutField {
+    std::int32_t LocalNumber = 0;
+    std::int16_t StartColumn = 0;
+    std::int16_t Length = 0;
+    std::int16_t FieldHandle = 0;
+};
+
+// One per-edit option to be stored with a configuration.
+struct EditException {
+    QString EditName;
+    std::int16_t Option = 0;
+};
+
+// The edit set loaded until a configuration names another.
+inline constexpr const char* kDefaultEditSetName = "Rivevur: 1998 Vosk - Required";
+
+// The program-wide edit state: the engine's two records, the loaded configuration and edit set,
+// and the messages of the last run. The arrays keep position 0 unused (index 1 is the first
+// entry), except giMessageFieldNumbers, so that every user counts as the engine's callers do.
+struct EditState {
+    // Engine records, allocated once by InitEdits and kept for the whole run.
+    std::int32_t glngMainRecord = -1;
+    std::int32_t glngDateRecord = -1;
+
+    QString gstrAbstractConfig;
+    QString gstrConsolidatedConfig;
+    QString gstrConfigName;
+    QString gstrApplyTo;
+    QString gstrDisplayName;
+    // Positions 1 to the number of edit sets; position 0 unused.
+    QStringList gstrEditSetNames{QString()};
+    QString gstrEditSetName;
+    std::int32_t glngEditSetHandle = 0;
+    std::int32_t glngEditSetIndex = 0;
+    std::int32_t glngEditFlags = 0;
+    QString gstrLowerBDt;
+    QString gstrUpperDXDt;
+    QString gstrUpperFUDt;
+    bool gblnRunOnOpen = false;
+    bool gblnRunOnSave = false;
+    bool gblnRunSingle = false;
+    bool gblnRunMulti = false;
+    bool gblnRunOnMove = false;
+    bool gblnDefaultConfig = false;
+    std::int32_t glngEditCount = 0;
+    std::vector<EditEntry> gEditEntries{1};
+    std::vector<EditException> gEditExceptions{1};
+    std::vector<EditMessage> gEditMessages{1};
+    std::vector<std::int16_t> giMessageFieldNumbers;
+    std::vector<LayoutField> gLayoutFields{1};
+    QString gstrEditsRecord;
+    bool gblnConfigChanged = false;
+    bool gblnConsolidatedEditsReady = false;
+    // The collaborative-stage calculation setting (1 SS1977, 2 SS2000, 4 AJCC, summed), as the
+    // default abstract configuration gives it.
+    std::int16_t giCSCalculation = 0;
+
+    // Number of edit sets read from the metafile (upper bound of gstrEditSetNames).
+    std::int32_t editSetCount() const { return static_cast<std::int32_t>(gstrEditSetNames.size()) - 1; }
+    // Upper bound of gLayoutFields; 1 means "no fields".
+    std::int32_t layoutFieldsUpperBound() const { return static_cast<std::int32_t>(gLayoutFields.size()) - 1; }
+};
+
+EditState& editState();
+void resetEditState();
+
+} // namespace quendle::edits

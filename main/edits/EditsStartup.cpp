@@ -1,0 +1,168 @@
+#include "main/edits/EditsStartup.h"
+
+#include "main/core/CoreState.h"
+#include "main/core/FieldHelpers.h"
+#include "main/core/ProgramHooks.h"
+#include "main/core/Rights.h"
+#include "main/edits/EditState.h"
+#include "main/edits/TrelkaLibrary.h"
+#include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/Prompter.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <exception>
+
+namespace quendle::edits {
+
+namespace {
+
+constexpr int kFileNotFound = 53;
+// EE_Init: the metafile cannot be opened.
+constexpr std::int32_t kMetafileNotOpened = 710;
+
+// A non-zero engine status of a step that must succeed.
+struct StepFailed {};
+
+void check(std::int32_t status)
+{
+    if (status != 0)
+        throw StepFailed{};
+}
+
+void showInitFailure(ui::Prompter& prompter, const QString& description, int number)
+{
+    prompter.msgBox(QStringLiteral("Error Initializing Edits metafile.\n") + description + QStringLiteral("(") +
+                        QString::number(number) + QStringLiteral(")"),
+                    ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
+}
+
+void showNotInitialized(ui::Prompter& prompter, const QString& text)
+{
+    prompter.msgBox(text, ui::Buttons::OK, ui::Icon::Exclamation, QStringLiteral("EDITS not initialized!"));
+}
+
+// The ConfigName of the first row of a default-mark query, or "" when there is none.
+QString firstConfigName(QSqlQuery& query)
+{
+    if (!query.next())
+        return {};
+    const QVariant name = query.value(QStringLiteral("ConfigName"));
+    return name.isNull() ? QString() : name.toString();
+}
+
+} // namespace
+
+void LoadLayoutFields(TrelkaLibrary& engine, const QString& layout)
+{
+    EditState& state = editState();
+    std::int32_t count = 0;
+    const std::int32_t status = engine.GetRecordLayoutInit(layout, &count);
+    if (status != 0 || count < 1) {
+        state.gLayoutFields.assign(2, LayoutField{});
+        return;
+    }
+    state.gLayoutFields.assign(static_cast<std::size_t>(count) + 1, LayoutField{});
+    for (std::int32_t i = 1; i <= count; ++i) {
+        TrelkaLibrary::LayoutFieldInfo info;
+        engine.GetRecordLayoutField(&info);
+        LayoutField& f = state.gLayoutFields[static_cast<std::size_t>(i)];
+        f.LocalNumber = info.localNumber;
+        f.StartColumn = static_cast<std::int16_t>(info.start);
+        f.Length = static_cast<std::int16_t>(info.length);
+        f.FieldHandle = static_cast<std::int16_t>(info.handle);
+    }
+}
+
+bool InitEdits(ui::Prompter& prompter, TrelkaLibrary& engine, const QString& metafile, const QString& layout)
+{
+    EditState& state = editState();
+    state.gEditMessages.assign(1, EditMessage{});
+    state.gLayoutFields.assign(1, LayoutField{});
+    try {
+        const std::int32_t opened = engine.Init(metafile, nullptr);
+        if (opened != 0) {
+            if (opened == kMetafileNotOpened)
+                showNotInitialized(prompter, QStringLiteral("Could not find ") + metafile);
+            return false;
+        }
+        check(engine.AllocRecord(kMainRecordSize, &state.glngMainRecord));
+        check(engine.InitRecordLayout(state.glngMainRecord, layout));
+        LoadLayoutFields(engine, layout);
+        check(engine.SetRecord(state.glngMainRecord, 32));
+        check(engine.AllocRecord(kDateRecordSize, &state.glngDateRecord));
+        check(engine.UpdateRecord(state.glngDateRecord, QByteArray(kDefaultDateBounds)));
+
+        std::int32_t count = 0;
+        engine.GetEditSetCount(&count);
+        count = std::max(count, 0);
+        QStringList names;
+        names.reserve(count + 1);
+        names << QString();
+        state.gstrEditSetName = QString::fromLatin1(kDefaultEditSetName);
+        for (std::int32_t i = 1; i <= count; ++i) {
+            QString name;
+            engine.GetEditSetName(i, &name);
+            names << TrimAtNull(name).trimmed();
+        }
+        state.gstrEditSetNames = names;
+        LoadDefaultConfigs();
+        return true;
+    } catch (const StepFailed&) {
+        showInitFailure(prompter, QString(), 0);
+    } catch (const AppError& e) {
+        if (e.number() == kFileNotFound)
+            showNotInitialized(prompter, QStringLiteral("Could not find Trelkaxx.DLL"));
+        else
+            showInitFailure(prompter, e.description(), e.number());
+    } catch (const std::exception& e) {
+        showInitFailure(prompter, QString::fromLocal8Bit(e.what()), 0);
+    }
+    return false;
+}
+
+bool InitEdits()
+{
+    const core::CoreState& s = core::coreState();
+    return InitEdits(ui::prompter(), trelkaLibrary(), s.gstrEditsMetafile, s.gstrEditsLayout);
+}
+
+void LoadDefaultConfigs(db::Connection& main)
+{
+    EditState& state = editState();
+    core::TickActivity();
+    {
+        QSqlQuery abstracts = main.exec(QStringLiteral("SELECT * FROM preferences WHERE BxAbstractDefault <> 0"));
+        const QString csColumn = core::FindFieldName(abstracts.record(), QStringLiteral("CSCalculation"));
+        const bool hasRow = abstracts.next();
+        state.gstrAbstractConfig =
+            hasRow && !abstracts.value(QStringLiteral("ConfigName")).isNull()
+                ? abstracts.value(QStringLiteral("ConfigName")).toString()
+                : QString();
+        // Without a default abstract configuration there is no setting to read: none is in force.
+        state.giCSCalculation =
+            hasRow && !csColumn.isEmpty() ? static_cast<std::int16_t>(abstracts.value(csColumn).toInt()) : 0;
+    }
+    QSqlQuery consolidated = main.exec(QStringLiteral("SELECT * FROM preferences WHERE BxConsolidatedDefault <>0;"));
+    state.gstrConsolidatedConfig = firstConfigName(consolidated);
+}
+
+void LoadDefaultConfigs()
+{
+    const auto main = core::coreState().gconMain;
+    if (!main)
+        throw AppError(91, QStringLiteral("LoadDefaultConfigs"),
+                       QStringLiteral("Object variable or With block variable not set"));
+    LoadDefaultConfigs(*main);
+}
+
+void installProgramHooks()
+{
+    core::ProgramHooks& hooks = core::programHooks();
+    hooks.InitEdits = [] { return InitEdits(); };
+    hooks.LoadDefaultConfigs = [] { LoadDefaultConfigs(); };
+}
+
+} // namespace quendle::edits
