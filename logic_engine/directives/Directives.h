@@ -1,0 +1,52 @@
+#pragma once
+
+// The directive procedures of the consolidation engine. Each works on the engine's state for its
+// field and answers false when the field is settled, true when the next directive is to run.
+// Those that other directives call are declared here with plain arguments.
+
+#include "logic_engine/directives/SupportRoutines.h"
+#include "platform/script/Variant.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace quendle::fennick {
+
+class ConsolidationEngine;
+class DirectiveTable;
+
+// Registers every directive keyword's procedure into table. The engine's table must be filled
+// through this before a run (RegisterStandardDirectives(DirectiveTable::standard())).
+void RegisterStandardDirectives(DirectiveTable& table);
+
+using DirectiveParams = std::optional<QStringList>;
+
+// A member of a field collection: its value-grid field and its name as written.
+struct CollectionMember {
+    int field = 0;
+    QString name;
+};
+
+// The ranking MostFrequentCollection hands back in gathering mode: the distinct values, their
+// counts (same positions), the positions ordered by ascending count (equal counts by descending
+// value) and the members.
+struct CollectionRanking {
+    std::vector<Variant> keys;
+    std::vector<Variant> counts;
+    std::vector<int> order;
+    std::vector<CollectionMember> spec;
+};
+
+bool Filler(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+bool ManualIfAmbiguous(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+bool MostFrequent(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
+                  bool keepEliminations);
+// ranking null: builds the members from params and hands out the values. ranking given: gathers
+// the ranking without choosing (members taken from ranking->spec when it has any).
+bool MostFrequentCollection(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
+                            CollectionRanking* ranking = nullptr);
+
+} // namespace quendle::fennick
