@@ -117,14 +117,16 @@ QString ConsolidationEngine::FieldTitle(int field) const
 
 std::vector<int> ConsolidationEngine::GetOriginalAbstracts(int fieldIndex) const
 {
-    if (fieldIndex >= 1 && fieldIndex <= m_fieldCount) {
-        if (m_layout->IsPatientField(fieldIndex))
-            return m_patientRows;
-        if (m_layout->IsTumorField(fieldIndex))
-            return m_tumorRows;
-    }
-    throw EngineError::raised(2226, QStringLiteral("GetOriginalAbstracts"),
-                              QStringLiteral("Not a patient or tumor field."), 10049);
+    return guarded(QStringLiteral("GetOriginalAbstracts"), HelpRule::IfNoHelpFile, 10049, [&] {
+        if (fieldIndex >= 1 && fieldIndex <= m_fieldCount) {
+            if (m_layout->IsPatientField(fieldIndex))
+                return m_patientRows;
+            if (m_layout->IsTumorField(fieldIndex))
+                return m_tumorRows;
+        }
+        throw EngineError::raised(2226, QStringLiteral("GetOriginalAbstracts"),
+                                  QStringLiteral("Not a patient or tumor field."), 10049);
+    });
 }
 
 // --- Log grid ----------------------------------------------------------------------------

@@ -92,6 +92,13 @@ struct SimulationResult {
 // The consolidation engine: builds the value grid of a patient's abstracts, runs the rule table
 // through the directives, and writes the chosen values and the audit. One engine per calling
 // thread; the state of the last run stays readable until the next one.
+//
+// A directive (see DirectiveTable.h) works through the public state below: the value grid
+// (Value, Chosen), its field's FieldState (Disposition, CandidateRows, its log), the log services
+// (AddLog, AddLogField, AddLogFromMatch, LogComment, LogChosen with the grid's own column
+// positions), the value tests (IsUnknown, CountUniques), GetFieldDisposition, GetOriginalAbstracts,
+// the hierarchies and FillerSetting. Eliminations mark entries kEmptyEntry and store
+// CleanupEmpties of the list.
 class ConsolidationEngine {
 public:
     explicit ConsolidationEngine(const DirectiveTable& directives = DirectiveTable::standard());
@@ -107,6 +114,10 @@ public:
     void setNotifier(UserNotifier* notifier) { m_notifier = notifier; }
     // The user recorded in the audit (tblAuditConsolidation.UserID).
     void setUserId(const QString& userId) { m_userId = userId; }
+
+    // The tumour and patient actions of a linkage disposition (see ValueRules.h).
+    static void GetConsolidateActions(const QString& linkageDisposition, QString& tumorAction,
+                                      QString& patientAction);
 
     // --- The run.
     // Consolidates the abstract incomingAbstractId into the patient and, unless the linkage said

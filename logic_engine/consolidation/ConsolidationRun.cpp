@@ -104,6 +104,12 @@ db::Connection& connectionNamed(db::Connection* c, const QString& name)
 
 // --- The run -------------------------------------------------------------------------------
 
+void ConsolidationEngine::GetConsolidateActions(const QString& linkageDisposition, QString& tumorAction,
+                                                QString& patientAction)
+{
+    fennick::GetConsolidateActions(linkageDisposition, tumorAction, patientAction);
+}
+
 void ConsolidationEngine::Consolidate(std::int32_t incomingAbstractId, dataobjects::Patient& existingPatient,
                                       dataobjects::Tumor& existingTumor, dataobjects::Abstracts& abstracts,
                                       db::Recordset& historicalAbstractIds, const dataobjects::NAACCRInfo& layout,

@@ -364,6 +364,45 @@ TEST_F(FieldRunTest, FailuresCarryTheCallPathAndClearTheFiller)
     EXPECT_TRUE(e.description().startsWith("RunFieldRules" + crlf + "CountUniques"));
 }
 
+TEST_F(FieldRunTest, DirectiveStringsReachTheDirectivesAsParsed)
+{
+    std::vector<std::optional<QStringList>> seen;
+    auto record = [&](ConsolidationEngine&, DirectiveCall& c) {
+        seen.push_back(c.parameters);
+        return true;
+    };
+    table.Register(QStringLiteral("Longer"), record);
+    table.Register(QStringLiteral("UpdateIfMeetsCondition"), record);
+    struct Case {
+        QString text;
+        std::vector<std::optional<QStringList>> parameters;
+    };
+    const Case cases[] = {
+        {"Longer", {std::nullopt}},
+        {"Longer()", {QStringList{}}},
+        {" longer ( A , B ) ;Longer(A,)", {QStringList{"A", "B"}, QStringList{"A", ""}}},
+        {"Longer(a,(b,c),d)", {QStringList{"a", "b,c", "d"}}},
+        {"Longer(b,c,(b,c))", {QStringList{"b,c", "b", "c"}}},
+        {"Longer(\"x,y\")b", {QStringList{"\"x", "y\"b"}}},
+        {"updateifmeetscondition ( [\"SEX\"=\"2\"], 9)", {QStringList{"[\"SEX\"=\"2\"], 9)"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        grid(2);
+        seen.clear();
+        values("LastName", Variant("a"), {Variant("b"), Variant("c"), Variant("d")});
+        engine->RunFieldRules(QStringLiteral("LastName"), c.text);
+        EXPECT_EQ(seen, c.parameters);
+    }
+    // An empty entry is reached only after the directives before it went on.
+    grid(2);
+    seen.clear();
+    values("LastName", Variant("a"), {Variant("b"), Variant("c"), Variant("d")});
+    const EngineError e = failure([&] { engine->RunFieldRules(QStringLiteral("LastName"), QStringLiteral("Longer;;Longer")); });
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(e.description(), "RunFieldRules" + crlf + "Invalid Directive: ");
+}
+
 TEST_F(EngineTest, CountUniquesPlainAndByGroup)
 {
     values("LastName", Variant(), {Variant("abc"), Variant("ABC "), Variant("x")});

@@ -1,0 +1,134 @@
+// One consolidation run on SQLite over the delivered layout, rules and schema: a patient with
+// two tumours and twenty abstracts, every field filled, the audit written in full.
+#include "logic_engine/consolidation/ConsolidationEngine.h"
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/dataobjects/LayoutCsv.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/dataobjects/testkit/RecordFileGenerator.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/testkit/TestDatabase.h"
+
+#include <QFile>
+#include <benchmark/benchmark.h>
+
+using namespace quendle;
+using namespace quendle::dataobjects;
+
+namespace {
+
+constexpr std::int64_t kPatient = 1;
+constexpr int kAbstracts = 20;
+
+QString readSource(const QString& relative)
+{
+    QFile f(QStringLiteral(QUENDLE_SOURCE_DIR "/") + relative);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+struct Fixture {
+    db::testkit::TestDatabase database{db::Engine::SQLite};
+    std::shared_ptr<db::Connection> conn = database.connect();
+    std::shared_ptr<db::Connection> rules;
+    std::shared_ptr<db::Connection> catVals;
+    std::shared_ptr<const NAACCRInfo> layout;
+    std::unique_ptr<RecordObjectFactory> factory;
+    fennick::ConsolidationEngine engine;
+    fennick::LoggingNotifier notifier;
+
+    Fixture()
+    {
+        const QString dir = QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout/");
+        layout = std::make_shared<const NAACCRInfo>(NAACCRInfo::load(readLayoutCsv(dir + "layout.csv"),
+                                                                     readLayoutSettingsCsv(dir + "layout-settings.csv")));
+        createCaseTables(*conn, *layout);
+        factory = std::make_unique<RecordObjectFactory>(conn, layout);
+
+        rules = db::Connection::connect(database.extraDatabase(QStringLiteral("rules")));
+        rules->executeScript(rules->dialect().expandSchema(readSource(QStringLiteral("setup/schema/linkage.sql"))));
+        if (!rules->tableExists(QStringLiteral("tblAuditAbstracts")))
+            rules->createTable(QStringLiteral("tblAuditAbstracts"),
+                               QStringLiteral("lngAID @IDENTITY@, lngAbsRefID BIGINT, strRuleName VARCHAR(50), "
+                                              "strDisposition VARCHAR(50), lngMedRefID BIGINT, dtmDateStamp @TIMESTAMP@"));
+        catVals = db::Connection::connect(database.extraDatabase(QStringLiteral("catvals")));
+        catVals->executeScript(catVals->dialect().expandSchema(readSource(QStringLiteral("data/validation/schema.sql"))));
+        engine.setLinkageRulesConnection(rules);
+        engine.setCatValsConnection(catVals);
+        engine.setNotifier(&notifier);
+
+        testkit::GeneratorOptions options;
+        options.patients = 8;
+        options.fillAllFields = true;
+        options.withTexts = false;
+        const auto file = testkit::generateRecordFile(*layout, options);
+        // Abstracts repeat a few source records, so that many fields agree and some differ.
+        auto fill = [&](RecordObject& o, int record) {
+            const FieldValues& v = file.records[size_t(record % file.records.size())].values;
+            for (int i = 1; i <= layout->FieldCount(); ++i) {
+                const QString name = layout->FieldName(i).toUpper();
+                if (o.IsOwnField(i) && name != "PATIENTID" && name != "MEDREFID" && name != "ABSREFID" && v.at(i))
+                    o.SetField(i, v.at(i));
+            }
+            o.SetField("PatientID", QString::number(kPatient));
+        };
+        conn->beginTrans();
+        auto p = factory->GetPatient(-1);
+        auto t = factory->GetTumors(-1, -1);
+        auto a = factory->GetAbstracts(-1, -1, -1);
+        for (auto* o : std::initializer_list<RecordObject*>{p.get(), t.get(), a.get()})
+            o->SetDisplayValues(false);
+        p->AddNew(kPatient);
+        fill(*p, 0);
+        p->Update();
+        for (int k = 1; k <= 2; ++k) {
+            t->AddNew(k);
+            fill(*t, k);
+            t->Update();
+        }
+        for (int k = 1; k <= kAbstracts; ++k) {
+            a->AddNew(k);
+            fill(*a, k % 3);
+            a->SetField("MedRefID", QString::number(1 + k % 2));
+            a->Update();
+        }
+        conn->commitTrans();
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+// Abstract 1 consolidated into tumour 2 (ten of the twenty abstracts belong to it).
+void ConsolidatePatientWith20Abstracts(benchmark::State& state)
+{
+    auto& f = fixture();
+    std::int64_t fields = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto p = f.factory->GetPatient(kPatient);
+        auto t = f.factory->GetTumors(-1, kPatient);
+        auto a = f.factory->GetAbstracts(-1, kPatient, -1);
+        db::Recordset history = db::Recordset::open(
+            *f.conn, QStringLiteral("SELECT AbsRefID, MedRefID FROM ABSTRACTS WHERE PatientID = ? AND AbsRefID <> 1 "
+                                    "ORDER BY AbsRefID"),
+            {qint64(kPatient)}, db::CursorKind::Static);
+        QString tumor = QStringLiteral("Consolidate");
+        QString patient;
+        std::int32_t logId = 0;
+        state.ResumeTiming();
+        f.engine.Consolidate(1, *p, *t, *a, history, *f.layout, tumor, patient, logId, 2);
+        benchmark::DoNotOptimize(logId);
+        if (logId <= 0)
+            state.SkipWithError("the run failed");
+        fields = f.rules->scalar(QStringLiteral("SELECT COUNT(*) FROM tblAuditConsolidationFields WHERE lngAID = ?"),
+                                 {logId})
+                     .toLongLong();
+    }
+    state.counters["audited_fields"] = double(fields);
+}
+BENCHMARK(ConsolidatePatientWith20Abstracts)->Unit(benchmark::kMillisecond);
+
+} // namespace
