@@ -49,4 +49,14 @@ bool MostFrequent(ConsolidationEngine& engine, const QString& fieldName, const D
 bool MostFrequentCollection(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
                             CollectionRanking* ranking = nullptr);
 
+bool MostRecent(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
+                bool keepEliminations);
+bool MostRecentCollection(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
+                          bool keepEliminations);
+bool VerifyDCandLastContact(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+// The checks of VerifyDCandLastContact over the given rows (the directive passes the field's
+// original candidate list); the log columns are added by the directive.
+bool VerifyDCRows(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
+                  const std::vector<int>& rows);
+
 } // namespace quendle::fennick

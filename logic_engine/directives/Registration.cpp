@@ -14,6 +14,11 @@ void RegisterStandardDirectives(DirectiveTable& t)
                [](E& e, C& c) { return MostFrequent(e, c.fieldName, c.parameters, c.flag); });
     t.Register(QStringLiteral("MostFrequentCollection"),
                [](E& e, C& c) { return MostFrequentCollection(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("MostRecent"), [](E& e, C& c) { return MostRecent(e, c.fieldName, c.parameters, c.flag); });
+    t.Register(QStringLiteral("MostRecentCollection"),
+               [](E& e, C& c) { return MostRecentCollection(e, c.fieldName, c.parameters, c.flag); });
+    t.Register(QStringLiteral("VerifyDCandLastContact"),
+               [](E& e, C& c) { return VerifyDCandLastContact(e, c.fieldName, c.parameters); });
 }
 
 } // namespace quendle::fennick
