@@ -59,4 +59,10 @@ bool VerifyDCandLastContact(ConsolidationEngine& engine, const QString& fieldNam
 bool VerifyDCRows(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
                   const std::vector<int>& rows);
 
+bool Longer(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params, bool keepEliminations);
+bool MostCompleteDate(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
+                      bool keepEliminations);
+bool MostElements(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
+                  bool keepEliminations);
+
 } // namespace quendle::fennick

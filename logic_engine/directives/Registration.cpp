@@ -19,6 +19,11 @@ void RegisterStandardDirectives(DirectiveTable& t)
                [](E& e, C& c) { return MostRecentCollection(e, c.fieldName, c.parameters, c.flag); });
     t.Register(QStringLiteral("VerifyDCandLastContact"),
                [](E& e, C& c) { return VerifyDCandLastContact(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("Longer"), [](E& e, C& c) { return Longer(e, c.fieldName, c.parameters, c.flag); });
+    t.Register(QStringLiteral("MostCompleteDate"),
+               [](E& e, C& c) { return MostCompleteDate(e, c.fieldName, c.parameters, c.flag); });
+    t.Register(QStringLiteral("MostElements"),
+               [](E& e, C& c) { return MostElements(e, c.fieldName, c.parameters, c.flag); });
 }
 
 } // namespace quendle::fennick
