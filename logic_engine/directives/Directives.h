@@ -65,4 +65,12 @@ bool MostCompleteDate(ConsolidationEngine& engine, const QString& fieldName, con
 bool MostElements(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
                   bool keepEliminations);
 
+bool Hierarchy(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
+               bool keepEliminations);
+bool GoldenReporter(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
+                    bool keepEliminations);
+bool FacilityType(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
+                  bool keepEliminations);
+bool SameSourceAs(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+
 } // namespace quendle::fennick

@@ -24,6 +24,12 @@ void RegisterStandardDirectives(DirectiveTable& t)
                [](E& e, C& c) { return MostCompleteDate(e, c.fieldName, c.parameters, c.flag); });
     t.Register(QStringLiteral("MostElements"),
                [](E& e, C& c) { return MostElements(e, c.fieldName, c.parameters, c.flag); });
+    t.Register(QStringLiteral("Hierarchy"), [](E& e, C& c) { return Hierarchy(e, c.fieldName, c.parameters, c.flag); });
+    t.Register(QStringLiteral("GoldenReporter"),
+               [](E& e, C& c) { return GoldenReporter(e, c.fieldName, c.parameters, c.flag); });
+    t.Register(QStringLiteral("FacilityType"),
+               [](E& e, C& c) { return FacilityType(e, c.fieldName, c.parameters, c.flag); });
+    t.Register(QStringLiteral("SameSourceAs"), [](E& e, C& c) { return SameSourceAs(e, c.fieldName, c.parameters); });
 }
 
 } // namespace quendle::fennick

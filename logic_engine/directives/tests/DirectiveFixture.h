@@ -66,6 +66,7 @@ protected:
             candidates.push_back(int(k) + 2);
         }
         engine->CandidateRows(i) = candidates;
+        engine->Field(i).fieldLog.reset(); // a new scenario starts a new log
     }
     // Values on rows 2.. without touching candidates.
     void cells(const QString& field, const std::vector<Variant>& rows)
