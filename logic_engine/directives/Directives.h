@@ -73,4 +73,7 @@ bool FacilityType(ConsolidationEngine& engine, const QString& fieldName, const D
                   bool keepEliminations);
 bool SameSourceAs(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
 
+bool CheckRaceCodingSystem(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
+                           bool keepEliminations);
+
 } // namespace quendle::fennick

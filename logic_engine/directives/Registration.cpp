@@ -30,6 +30,8 @@ void RegisterStandardDirectives(DirectiveTable& t)
     t.Register(QStringLiteral("FacilityType"),
                [](E& e, C& c) { return FacilityType(e, c.fieldName, c.parameters, c.flag); });
     t.Register(QStringLiteral("SameSourceAs"), [](E& e, C& c) { return SameSourceAs(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("CheckRaceCodingSystem"),
+               [](E& e, C& c) { return CheckRaceCodingSystem(e, c.fieldName, c.parameters, c.flag); });
 }
 
 } // namespace quendle::fennick
