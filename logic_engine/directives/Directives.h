@@ -13,6 +13,10 @@
 #include <optional>
 #include <vector>
 
+namespace quendle::script {
+class Evaluator;
+}
+
 namespace quendle::fennick {
 
 class ConsolidationEngine;
@@ -75,5 +79,29 @@ bool SameSourceAs(ConsolidationEngine& engine, const QString& fieldName, const D
 
 bool CheckRaceCodingSystem(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
                            bool keepEliminations);
+
+// --- Conditions.
+// A row's value as a quoted condition literal (inner double quotes doubled; Null and Empty give "").
+QString QuotedConditionValue(const Variant& value);
+// The text with every layout field name between double quotes (any case) replaced, in one pass,
+// by the row's value as a quoted literal.
+QString SubstituteFieldValues(const ConsolidationEngine& engine, const QString& text, int row);
+std::vector<QString> SubstituteFieldNameByFieldValue(const ConsolidationEngine& engine,
+                                                     const std::vector<QString>& texts, int row);
+// Whether the condition pieces (from SplitOnBounds) hold over the field's candidate rows: each
+// piece holds when some row satisfies it; the keywords between pieces combine them.
+bool ConditionHolds(ConsolidationEngine& engine, int field, const std::vector<QString>& pieces,
+                    const script::Evaluator& evaluator);
+QString SubstituteQuotedFieldNames(const ConsolidationEngine& engine, const QString& condition, int row);
+// Codes and ranges separated by commas into codes; range numbers zero-filled to the width of
+// the text before the dash.
+std::vector<Variant> ConvertStringListToArray(const QString& listText);
+QString PadValue(const QString& value, const QString& padCode, int width);
+
+bool UpdateIfMeetsCondition(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+bool ManualIfMeetsCondition(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+bool EliminateIfMeetsCondition(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+bool selectIfMeetsCondition(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+bool EliminateByPresence(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
 
 } // namespace quendle::fennick

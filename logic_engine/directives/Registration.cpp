@@ -32,6 +32,16 @@ void RegisterStandardDirectives(DirectiveTable& t)
     t.Register(QStringLiteral("SameSourceAs"), [](E& e, C& c) { return SameSourceAs(e, c.fieldName, c.parameters); });
     t.Register(QStringLiteral("CheckRaceCodingSystem"),
                [](E& e, C& c) { return CheckRaceCodingSystem(e, c.fieldName, c.parameters, c.flag); });
+    t.Register(QStringLiteral("UpdateIfMeetsCondition"),
+               [](E& e, C& c) { return UpdateIfMeetsCondition(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("ManualIfMeetsCondition"),
+               [](E& e, C& c) { return ManualIfMeetsCondition(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("EliminateIfMeetsCondition"),
+               [](E& e, C& c) { return EliminateIfMeetsCondition(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("SelectIfMeetsCondition"),
+               [](E& e, C& c) { return selectIfMeetsCondition(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("EliminateByPresence"),
+               [](E& e, C& c) { return EliminateByPresence(e, c.fieldName, c.parameters); });
 }
 
 } // namespace quendle::fennick
