@@ -104,4 +104,12 @@ bool EliminateIfMeetsCondition(ConsolidationEngine& engine, const QString& field
 bool selectIfMeetsCondition(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
 bool EliminateByPresence(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
 
+bool HighestCode(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+bool LowestCode(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+// Whether the row's class of case (field "ClassCase") is 0, 1, 2, 6 or 7, compared as numbers.
+bool IsAnalyticClassCase(const ConsolidationEngine& engine, int row);
+bool AnalyticEliminatesNonanalytic(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+bool FullnameOverInitial(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+bool DoNotConsolidateIfAmbiguous(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+
 } // namespace quendle::fennick

@@ -42,6 +42,14 @@ void RegisterStandardDirectives(DirectiveTable& t)
                [](E& e, C& c) { return selectIfMeetsCondition(e, c.fieldName, c.parameters); });
     t.Register(QStringLiteral("EliminateByPresence"),
                [](E& e, C& c) { return EliminateByPresence(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("HighestCode"), [](E& e, C& c) { return HighestCode(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("LowestCode"), [](E& e, C& c) { return LowestCode(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("AnalyticEliminatesNonanalytic"),
+               [](E& e, C& c) { return AnalyticEliminatesNonanalytic(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("FullnameOverInitial"),
+               [](E& e, C& c) { return FullnameOverInitial(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("DoNotConsolidateIfAmbiguous"),
+               [](E& e, C& c) { return DoNotConsolidateIfAmbiguous(e, c.fieldName, c.parameters); });
 }
 
 } // namespace quendle::fennick

@@ -24,7 +24,7 @@ class DirectiveTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        layout = dataobjects::testkit::smallLayout().build();
+        layout = dataobjects::testkit::smallLayout().field(9901, "ClassCase", 2).field(9902, "NameSuffix", 3).build();
         RegisterStandardDirectives(table);
         engine = std::make_unique<ConsolidationEngine>(table);
         grid(4);
