@@ -112,4 +112,11 @@ bool AnalyticEliminatesNonanalytic(ConsolidationEngine& engine, const QString& f
 bool FullnameOverInitial(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
 bool DoNotConsolidateIfAmbiguous(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
 
+bool NextMostFrequentCollection(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+// NextMostFrequentCollection over the given rows (the directive passes the field's original list).
+bool NextMostFrequentCollectionOver(ConsolidationEngine& engine, const QString& fieldName,
+                                    const DirectiveParams& params, const std::vector<int>& rows);
+bool MostEarlyCollection(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
+                         bool keepCandidates);
+
 } // namespace quendle::fennick

@@ -50,6 +50,10 @@ void RegisterStandardDirectives(DirectiveTable& t)
                [](E& e, C& c) { return FullnameOverInitial(e, c.fieldName, c.parameters); });
     t.Register(QStringLiteral("DoNotConsolidateIfAmbiguous"),
                [](E& e, C& c) { return DoNotConsolidateIfAmbiguous(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("NextMostFrequentCollection"),
+               [](E& e, C& c) { return NextMostFrequentCollection(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("MostEarlyCollection"),
+               [](E& e, C& c) { return MostEarlyCollection(e, c.fieldName, c.parameters, c.flag); });
 }
 
 } // namespace quendle::fennick
