@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -118,5 +119,15 @@ bool NextMostFrequentCollectionOver(ConsolidationEngine& engine, const QString& 
                                     const DirectiveParams& params, const std::vector<int>& rows);
 bool MostEarlyCollection(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
                          bool keepCandidates);
+
+bool NameSuffix(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+// Keeps the candidates of the most complete address (weights one item per part) and chooses
+// every address field from the first of them when the best candidates agree.
+bool MostCompleteAddress(ConsolidationEngine& engine, int field, std::vector<AddressPart>& parts,
+                         const QStringList& names, const QString& weights);
+bool MostCompleteAddressByDate(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+// The directive with the field's original rows supplied by the caller.
+bool MostCompleteAddressByDateOver(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
+                                   const std::function<std::vector<int>()>& originalRows);
 
 } // namespace quendle::fennick

@@ -54,6 +54,9 @@ void RegisterStandardDirectives(DirectiveTable& t)
                [](E& e, C& c) { return NextMostFrequentCollection(e, c.fieldName, c.parameters); });
     t.Register(QStringLiteral("MostEarlyCollection"),
                [](E& e, C& c) { return MostEarlyCollection(e, c.fieldName, c.parameters, c.flag); });
+    t.Register(QStringLiteral("NameSuffix"), [](E& e, C& c) { return NameSuffix(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("MostCompleteAddressByDate"),
+               [](E& e, C& c) { return MostCompleteAddressByDate(e, c.fieldName, c.parameters); });
 }
 
 } // namespace quendle::fennick
