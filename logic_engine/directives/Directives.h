@@ -130,4 +130,12 @@ bool MostCompleteAddressByDate(ConsolidationEngine& engine, const QString& field
 bool MostCompleteAddressByDateOver(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,
                                    const std::function<std::vector<int>()>& originalRows);
 
+// -1, 0 or 1 as a sorts before, equal to or after b by character code.
+int CompareText(const QString& a, const QString& b);
+bool EarliestDate(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+bool LatestDate(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+bool EarliestMostCompleteDate(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
+// The keyword "Earliest".
+bool MostEarly(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params, bool keepCandidates);
+
 } // namespace quendle::fennick

@@ -57,6 +57,11 @@ void RegisterStandardDirectives(DirectiveTable& t)
     t.Register(QStringLiteral("NameSuffix"), [](E& e, C& c) { return NameSuffix(e, c.fieldName, c.parameters); });
     t.Register(QStringLiteral("MostCompleteAddressByDate"),
                [](E& e, C& c) { return MostCompleteAddressByDate(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("EarliestDate"), [](E& e, C& c) { return EarliestDate(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("LatestDate"), [](E& e, C& c) { return LatestDate(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("EarliestMostCompleteDate"),
+               [](E& e, C& c) { return EarliestMostCompleteDate(e, c.fieldName, c.parameters); });
+    t.Register(QStringLiteral("Earliest"), [](E& e, C& c) { return MostEarly(e, c.fieldName, c.parameters, c.flag); });
 }
 
 } // namespace quendle::fennick
