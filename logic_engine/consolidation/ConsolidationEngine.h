@@ -73,13 +73,6 @@ struct HierarchyEntry {
     bool beginningCodeWins = false;
 };
 
-// The outcome words of a consolidation run.
-struct ConsolidationResult {
-    QString tumorDisposition;
-    QString patientDisposition;
-    std::int32_t consolidationLogId = 0;
-};
-
 // The outcome of the simulation of one field.
 struct SimulationResult {
     QString actualResult;      // Chosen as text; "(null)" for Null
@@ -112,8 +105,6 @@ public:
     db::Connection* catValsConnection() const { return m_catVals.get(); }
     // Where the run's error boxes go (not owned); none = logged only.
     void setNotifier(UserNotifier* notifier) { m_notifier = notifier; }
-    // The user recorded in the audit (tblAuditConsolidation.UserID).
-    void setUserId(const QString& userId) { m_userId = userId; }
 
     // The tumour and patient actions of a linkage disposition (see ValueRules.h).
     static void GetConsolidateActions(const QString& linkageDisposition, QString& tumorAction,
@@ -137,9 +128,11 @@ public:
     void RunRules();
     QString GetFieldDirectives(const QString& abstractFieldName);
     void RunFieldRules(const QString& fieldName, const QString& directivesText);
-    ConsolidationResult PostProcess(const QString& linkageDisposition, std::int32_t incomingAbstractId,
-                                    std::int32_t linkedMedRefId, dataobjects::Tumor* existingTumor,
-                                    dataobjects::Patient* existingPatient);
+    // Sets the two outcome texts first, then writes the audit (setting consolidationLogId), then
+    // the values to update on the record objects given (null = that record is left alone).
+    void PostProcess(QString& tumorDisposition, QString& patientDisposition, std::int32_t& consolidationLogId,
+                     std::int32_t incomingAbstractId, std::int32_t linkedMedRefId, dataobjects::Tumor* existingTumor,
+                     dataobjects::Patient* existingPatient);
 
     // --- The simulation of one field over a scenario of tblScenario / qryScenarioData. Failures
     // are shown, logged on the field line and make the field manual review.
@@ -245,14 +238,12 @@ private:
     bool KnownOverUnknown(const QString& fieldName);
     void Show(const Notice& notice) const;
     void FillRow(int row, dataobjects::Abstracts& abstracts);
-    void WriteAudit(std::int32_t& consolidationLogId, const QString& tumorOutcome, const QString& patientOutcome,
-                    std::int32_t incomingAbstractId, std::int32_t linkedMedRefId);
+    void WriteAudit(std::int32_t& consolidationLogId, std::int32_t incomingAbstractId, std::int32_t linkedMedRefId);
 
     const DirectiveTable& m_directives;
     std::shared_ptr<db::Connection> m_rules;
     std::shared_ptr<db::Connection> m_catVals;
     UserNotifier* m_notifier = nullptr;
-    QString m_userId;
 
     const dataobjects::NAACCRInfo* m_layout = nullptr;
     int m_fieldCount = 0;

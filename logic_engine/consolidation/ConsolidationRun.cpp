@@ -146,12 +146,8 @@ void ConsolidationEngine::Consolidate(std::int32_t incomingAbstractId, dataobjec
         Preprocess(incomingAbstractId, existingPatient, existingTumor, abstracts, historicalAbstractIds, layout,
                    linkedMedRefId);
         RunRules();
-        const ConsolidationResult r = PostProcess(tumorDisposition, incomingAbstractId, linkedMedRefId,
-                                                  m_consolidateTumor ? &existingTumor : nullptr,
-                                                  m_consolidatePatient ? &existingPatient : nullptr);
-        tumorDisposition = r.tumorDisposition;
-        patientDisposition = r.patientDisposition;
-        consolidationLogId = r.consolidationLogId;
+        PostProcess(tumorDisposition, patientDisposition, consolidationLogId, incomingAbstractId, linkedMedRefId,
+                    m_consolidateTumor ? &existingTumor : nullptr, m_consolidatePatient ? &existingPatient : nullptr);
     } catch (...) {
         const EngineError e = passOnCurrent(QString());
         Notice n;
@@ -180,6 +176,10 @@ void ConsolidationEngine::Preprocess(std::int32_t incomingAbstractId, dataobject
 {
     try {
         const int h = historicalAbstractIds.recordCount();
+        // The grid is sized from the count: a forward-only recordset cannot give it.
+        if (h < 0)
+            throw AppError(3251, QStringLiteral("Quendle"),
+                           QStringLiteral("Current Recordset does not support this operation."));
         // The linked tumour of this run only: a kept value of an earlier run would label and
         // select rows of another tumour.
         m_linkedTumorMedRefId = m_consolidateTumor ? linkedMedRefId : 0;
@@ -318,14 +318,13 @@ QString ConsolidationEngine::GetFieldDirectives(const QString& abstractFieldName
 
 // --- Result and audit ----------------------------------------------------------------------
 
-ConsolidationResult ConsolidationEngine::PostProcess(const QString& /*linkageDisposition*/,
-                                                     std::int32_t incomingAbstractId, std::int32_t linkedMedRefId,
-                                                     dataobjects::Tumor* existingTumor,
-                                                     dataobjects::Patient* existingPatient)
+void ConsolidationEngine::PostProcess(QString& tumorDisposition, QString& patientDisposition,
+                                      std::int32_t& consolidationLogId, std::int32_t incomingAbstractId,
+                                      std::int32_t linkedMedRefId, dataobjects::Tumor* existingTumor,
+                                      dataobjects::Patient* existingPatient)
 {
     static const QString literal[] = {QStringLiteral("=Update Database"), QStringLiteral("=Do Not Update Database"),
                                       QStringLiteral("=Manual Review")};
-    ConsolidationResult result;
     try {
         int tumor = 1;
         int patient = 1;
@@ -344,11 +343,10 @@ ConsolidationResult ConsolidationEngine::PostProcess(const QString& /*linkageDis
             else if (code == 0)
                 *outcome = 0;
         }
-        result.tumorDisposition = QString::number(tumor) + literal[tumor];
-        result.patientDisposition = QString::number(patient) + literal[patient];
+        tumorDisposition = QString::number(tumor) + literal[tumor];
+        patientDisposition = QString::number(patient) + literal[patient];
 
-        WriteAudit(result.consolidationLogId, result.tumorDisposition, result.patientDisposition, incomingAbstractId,
-                   linkedMedRefId);
+        WriteAudit(consolidationLogId, incomingAbstractId, linkedMedRefId);
 
         StoredForms tumorForms(existingTumor), patientForms(existingPatient);
         for (int f = 1; f <= m_fieldCount; ++f) {
@@ -369,21 +367,25 @@ ConsolidationResult ConsolidationEngine::PostProcess(const QString& /*linkageDis
     } catch (...) {
         throw passOnCurrent(QStringLiteral("PostProcess"), HelpRule::IfNoHelpFile, 3);
     }
-    return result;
 }
 
-void ConsolidationEngine::WriteAudit(std::int32_t& consolidationLogId, const QString&, const QString&,
-                                     std::int32_t incomingAbstractId, std::int32_t linkedMedRefId)
+void ConsolidationEngine::WriteAudit(std::int32_t& consolidationLogId, std::int32_t incomingAbstractId,
+                                     std::int32_t linkedMedRefId)
 {
     if (!m_rules || !m_rules->isOpen())
         throw AppError(3704, QStringLiteral("Quendle"), QStringLiteral("Operation is not allowed when the object is closed."));
     db::Connection& c = *m_rules;
     const QVariant stamp = c.dialect().timestampValue(QDateTime::currentDateTime());
     // One transaction for the run's rows: thousands of rows cost one sync, not one each. A
-    // failure part-way keeps what was stored, as row-by-row writing did.
+    // failure part-way keeps the rows stored before it, as row-by-row writing did. PostgreSQL
+    // refuses to commit a transaction with a failed statement in it, so there each field's rows
+    // are written under a savepoint that a failure rolls back to.
+    const bool savepoints = c.engine() == db::Engine::PostgreSQL;
     const bool ownTransaction = !c.inTransaction();
     if (ownTransaction)
         c.beginTrans();
+    const QString savepoint = QStringLiteral("consolidation_audit");
+    bool inSavepoint = false;
     try {
         QSqlQuery run(c.database());
         if (!run.prepare(QStringLiteral("INSERT INTO tblAuditAbstracts (lngAbsRefID, strRuleName, strDisposition, "
@@ -406,6 +408,10 @@ void ConsolidationEngine::WriteAudit(std::int32_t& consolidationLogId, const QSt
             const FieldState& fs = m_fields[size_t(f)];
             if (!fs.fieldLog)
                 continue;
+            if (savepoints) {
+                c.savepoint(savepoint);
+                inSavepoint = true;
+            }
             if (!fieldRow) {
                 fieldRow.emplace(c.database());
                 if (!fieldRow->prepare(QStringLiteral(
@@ -455,10 +461,21 @@ void ConsolidationEngine::WriteAudit(std::int32_t& consolidationLogId, const QSt
             gridRow->addBindValue(aids);
             if (!gridRow->execBatch())
                 failQuery(*gridRow, QStringLiteral("tblAuditConsolidationGrid"));
+            if (savepoints) {
+                c.releaseSavepoint(savepoint);
+                inSavepoint = false;
+            }
         }
     } catch (...) {
-        if (ownTransaction)
-            c.commitTrans();
+        if (ownTransaction) {
+            try {
+                if (inSavepoint)
+                    c.rollbackToSavepoint(savepoint);
+                c.commitTrans();
+            } catch (...) {
+                c.rollbackTrans();
+            }
+        }
         throw;
     }
     if (ownTransaction)

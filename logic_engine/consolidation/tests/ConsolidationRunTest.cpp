@@ -114,7 +114,7 @@ protected:
         std::unique_ptr<dataobjects::Tumor> t;
     };
 
-    Run consolidate(const QString& linkage, std::int32_t linkedMed = 11)
+    Run consolidate(const QString& linkage, std::int32_t linkedMed = 11, std::int32_t incoming = 111)
     {
         Run r;
         r.p = factory->GetPatient(1);
@@ -125,7 +125,7 @@ protected:
                                    "ORDER BY AbsRefID"),
             {1, 111}, db::CursorKind::Static);
         r.tumor = linkage;
-        engine.Consolidate(111, *r.p, *r.t, *abstracts, history, *layout, r.tumor, r.patient, r.logId, linkedMed);
+        engine.Consolidate(incoming, *r.p, *r.t, *abstracts, history, *layout, r.tumor, r.patient, r.logId, linkedMed);
         return r;
     }
 
@@ -254,13 +254,45 @@ TEST_P(ConsolidationRunTest, FailuresAreShownAndLeaveTheOutputs)
         EXPECT_TRUE(r.patient.isEmpty());
         EXPECT_EQ(r.logId, -5);
     }
+    // An incoming abstract that is not the patient's: its own box, then the run's.
+    notifier.clear();
+    Run missing = consolidate(QStringLiteral("Consolidate"), 11, 999);
+    ASSERT_EQ(notifier.shown().size(), 2u);
+    EXPECT_EQ(notifier.shown()[0].text, "Incoming Abstract, AbsRefID = 999 is not attached to the selected Patient.");
+    EXPECT_EQ(notifier.shown()[0].title, "Fennick");
+    EXPECT_TRUE(notifier.shown()[1].text.startsWith("Consolidate" + crlf + "Preprocess" + crlf + "Incoming Abstract"));
+    EXPECT_EQ(missing.tumor, "Consolidate");
+
+    // The grid table missing: outcomes are set before the audit fails, the run row stays, and
+    // the record objects are untouched.
+    notifier.clear();
+    rules->execute(QStringLiteral("DROP TABLE tblAuditConsolidationGrid"));
+    Run noAudit = consolidate(QStringLiteral("Consolidate"));
+    ASSERT_EQ(notifier.shown().size(), 1u);
+    EXPECT_TRUE(notifier.shown()[0].text.startsWith("Consolidate" + crlf + "PostProcess" + crlf));
+    EXPECT_EQ(noAudit.patient, "0=Update Database");
+    noAudit.p->SetDisplayValues(false);
+    EXPECT_EQ(noAudit.p->Fields("SEX"), std::optional<QString>("1"));
+
     notifier.clear();
     engine.setCatValsConnection(nullptr);
     consolidate(QStringLiteral("Review"));
     ASSERT_EQ(notifier.shown().size(), 1u);
     EXPECT_EQ(notifier.shown()[0].text, "Consolidate" + crlf + "Preprocess" + crlf + "GetGoldenReporters" + crlf
                                             + "GetConnection" + crlf + "CatVals ADO Connection is nothing.(941)");
-    EXPECT_EQ(count("SELECT COUNT(*) FROM tblAuditAbstracts"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tblAuditAbstracts WHERE lngAbsRefID = 111"), 1); // the failed audit's row
+}
+
+TEST_P(ConsolidationRunTest, RunWithoutLogsWritesOnlyTheRunRow)
+{
+    Run r = consolidate(QStringLiteral("Review"));
+    ASSERT_TRUE(notifier.shown().empty());
+    EXPECT_EQ(r.tumor, "1=Do Not Update Database");
+    EXPECT_EQ(r.patient, "1=Do Not Update Database");
+    ASSERT_GT(r.logId, 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tblAuditConsolidationFields"), 0);
+    Run second = consolidate(QStringLiteral("Review"));
+    EXPECT_GT(second.logId, r.logId);
 }
 
 TEST_P(ConsolidationRunTest, ReporterAndFacilityTypeRanks)
