@@ -237,3 +237,12 @@ TEST_F(FrequencyTest, ManualIfAmbiguousOnAnotherField)
 }
 
 } // namespace
+
+TEST(Registration, EveryKeywordHasAProcedure)
+{
+    DirectiveTable table;
+    RegisterStandardDirectives(table);
+    for (const auto& k : table.keywords())
+        if (k.keyword != "KnownOverUnknown")
+            EXPECT_TRUE(bool(k.proc)) << k.keyword.toStdString();
+}
