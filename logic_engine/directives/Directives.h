@@ -124,7 +124,7 @@ bool NameSuffix(ConsolidationEngine& engine, const QString& fieldName, const Dir
 // Keeps the candidates of the most complete address (weights one item per part) and chooses
 // every address field from the first of them when the best candidates agree.
 bool MostCompleteAddress(ConsolidationEngine& engine, int field, std::vector<AddressPart>& parts,
-                         const QStringList& names, const QString& weights);
+                         const QString& weights);
 bool MostCompleteAddressByDate(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params);
 // The directive with the field's original rows supplied by the caller.
 bool MostCompleteAddressByDateOver(ConsolidationEngine& engine, const QString& fieldName, const DirectiveParams& params,

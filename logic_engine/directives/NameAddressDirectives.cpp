@@ -57,8 +57,7 @@ bool NameSuffix(ConsolidationEngine& e, const QString& fieldName, const Directiv
     });
 }
 
-bool MostCompleteAddress(ConsolidationEngine& e, int field, std::vector<AddressPart>& parts, const QStringList& names,
-                         const QString& weights)
+bool MostCompleteAddress(ConsolidationEngine& e, int field, std::vector<AddressPart>& parts, const QString& weights)
 {
     return guarded(QStringLiteral("MostCompleteAddress"), HelpRule::IfNoHelpFile, 28, [&]() -> bool {
         std::vector<int> rows = e.CandidateRows(field);
@@ -135,7 +134,6 @@ bool MostCompleteAddress(ConsolidationEngine& e, int field, std::vector<AddressP
             e.LogChosen(field, r, text(QStringLiteral("x")), -1);
             e.LogComment(field, r, text(QStringLiteral("Chose most complete address rank ") + QString::number(max)), 28);
         }
-        (void)names;
         return false;
     });
 }
@@ -180,7 +178,7 @@ bool MostCompleteAddressByDateOver(ConsolidationEngine& e, const QString& fieldN
         e.CandidateRows(field) = originalRows();
         if (e.CandidateRows(field).empty())
             return true;
-        if (!MostCompleteAddress(e, field, parts, names, weights))
+        if (!MostCompleteAddress(e, field, parts, weights))
             return false;
         if (e.CandidateRows(field).empty())
             return true;

@@ -243,6 +243,7 @@ TEST(Registration, EveryKeywordHasAProcedure)
     DirectiveTable table;
     RegisterStandardDirectives(table);
     for (const auto& k : table.keywords())
-        if (k.keyword != "KnownOverUnknown")
+        if (k.keyword != "KnownOverUnknown") {
             EXPECT_TRUE(bool(k.proc)) << k.keyword.toStdString();
+        }
 }

@@ -48,8 +48,9 @@ TEST_F(RaceCodingTest, Cases)
         for (size_t k = 0; k < c.comments.size(); ++k)
             EXPECT_EQ(comment("RACE1", int(k) + 2), c.comments[k]);
         EXPECT_EQ(titles("RACE1")[2], "SEX");
-        if (!c.fieldLine.isEmpty())
+        if (!c.fieldLine.isEmpty()) {
             EXPECT_EQ(help("RACE1", kFieldLine), "100100");
+        }
     }
 }
 
