@@ -35,6 +35,10 @@ bool MostFrequent(ConsolidationEngine& e, const QString& fieldName, const Direct
         if (e.hasFiller() && counts.exists(e.fillerValue()))
             counts.remove(e.fillerValue());
 
+        // Nothing counted (only empty texts or the filler): no value to choose.
+        if (counts.count() == 0)
+            return true;
+
         double highest = 0;
         bool tie = false;
         for (const auto& entry : counts.entries()) {

@@ -136,6 +136,10 @@ TEST_F(FrequencyTest, FillerValueIsNotCounted)
     EXPECT_EQ(chosen("LastName"), V("B")); // the filler never supplies the choice
     EXPECT_EQ(comment("LastName", 4), "Chose most frequent count=1");
 
+    values("FirstName", {V("00"), V("")});
+    EXPECT_TRUE(run("FirstName", "MostFrequent")); // nothing counted, nothing chosen
+    EXPECT_FALSE(hasLog("FirstName"));
+
     EXPECT_TRUE(run("LastName", "Filler"));
     EXPECT_EQ(engine->fillerValue(), V(""));
     EXPECT_TRUE(run("LastName", "Filler", QStringList()));
