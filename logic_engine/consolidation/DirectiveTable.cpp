@@ -1,4 +1,5 @@
 #include "logic_engine/consolidation/DirectiveTable.h"
+#include "logic_engine/directives/Directives.h"
 
 #include <stdexcept>
 
@@ -55,7 +56,12 @@ DirectiveTable::DirectiveTable()
 
 DirectiveTable& DirectiveTable::standard()
 {
-    static DirectiveTable table;
+    // Filled on first use, so that every engine of the program dispatches to the directives.
+    static DirectiveTable& table = [] () -> DirectiveTable& {
+        static DirectiveTable filled;
+        RegisterStandardDirectives(filled);
+        return filled;
+    }();
     return table;
 }
 

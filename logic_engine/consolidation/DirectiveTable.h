@@ -43,8 +43,8 @@ public:
 
     DirectiveTable();
 
-    // The table the engine uses unless given another: filled by the directive implementations
-    // (RegisterStandardDirectives in the directives folder, or DirectiveRegistration objects).
+    // The table the engine uses unless given another: holds every standard directive
+    // (RegisterStandardDirectives in the directives folder) from its first use.
     static DirectiveTable& standard();
 
     // Registers proc for keyword (any letter case); throws std::invalid_argument for a keyword
