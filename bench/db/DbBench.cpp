@@ -3,7 +3,6 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/testkit/TestDatabase.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 using namespace quendle::db;
@@ -76,12 +75,3 @@ void BM_ConditionalCounterWrite(benchmark::State& state)
 BENCHMARK(BM_ConditionalCounterWrite);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

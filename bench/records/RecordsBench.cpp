@@ -6,7 +6,6 @@
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
 #include "platform/db/testkit/TestDatabase.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 using namespace quendle;
@@ -118,12 +117,3 @@ void LoadAndSaveCase(benchmark::State& state)
 BENCHMARK(LoadAndSaveCase);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,7 +3,6 @@
 #include "main/core/ValidationTables.h"
 #include "platform/db/Connection.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -67,12 +66,3 @@ void BM_FindValidationTable(benchmark::State& state)
 BENCHMARK(BM_FindValidationTable);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
