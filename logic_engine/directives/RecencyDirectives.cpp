@@ -27,6 +27,25 @@ std::vector<int> compact(ConsolidationEngine& e, int field, std::vector<int>& ro
     return rows;
 }
 
+// Eliminates every row whose date is not the latest one, keeps the rest as the candidates, and
+// fails when no row is left.
+void keepMostRecent(ConsolidationEngine& e, int field, std::vector<int>& rows, int dateColumn,
+                    const QString& maximum, bool& eliminated, int helpCode, const QString& procedure)
+{
+    for (int& r : rows) {
+        if (r == kEmptyEntry || dateText(e, r, dateColumn) == maximum)
+            continue;
+        e.LogComment(field, r, text(QStringLiteral("Eliminated less recent")), helpCode);
+        r = kEmptyEntry;
+        eliminated = true;
+    }
+    compact(e, field, rows, eliminated);
+    if (rows.empty()) {
+        e.CandidateRows(field).clear();
+        throw EngineError::raised(0x57C, procedure, QStringLiteral("No abstracts remain after eliminations."), helpCode);
+    }
+}
+
 } // namespace
 
 bool MostRecent(ConsolidationEngine& e, const QString& fieldName, const DirectiveParams& params, bool keepEliminations)
@@ -55,19 +74,7 @@ bool MostRecent(ConsolidationEngine& e, const QString& fieldName, const Directiv
                 maximum = date;
             }
         }
-        for (int& r : rows) {
-            if (r == kEmptyEntry || dateText(e, r, dateColumn) == maximum)
-                continue;
-            e.LogComment(field, r, text(QStringLiteral("Eliminated less recent")), 11);
-            r = kEmptyEntry;
-            eliminated = true;
-        }
-        compact(e, field, rows, eliminated);
-        if (rows.empty()) {
-            e.CandidateRows(field).clear();
-            throw EngineError::raised(0x57C, QStringLiteral("MostRecent"),
-                                      QStringLiteral("No abstracts remain after eliminations."), 11);
-        }
+        keepMostRecent(e, field, rows, dateColumn, maximum, eliminated, 11, QStringLiteral("MostRecent"));
 
         bool result = false;
         if (rows.size() >= 2) {
@@ -174,19 +181,7 @@ bool MostRecentCollection(ConsolidationEngine& e, const QString& fieldName, cons
             if (date > maximum)
                 maximum = date;
         }
-        for (int& r : rows) {
-            if (r == kEmptyEntry || dateText(e, r, dateColumn) == maximum)
-                continue;
-            e.LogComment(field, r, text(QStringLiteral("Eliminated less recent")), 17);
-            r = kEmptyEntry;
-            eliminated = true;
-        }
-        compact(e, field, rows, eliminated);
-        if (rows.empty()) {
-            e.CandidateRows(field).clear();
-            throw EngineError::raised(0x57C, QStringLiteral("MostRecentCollection"),
-                                      QStringLiteral("No abstracts remain after eliminations."), 17);
-        }
+        keepMostRecent(e, field, rows, dateColumn, maximum, eliminated, 17, QStringLiteral("MostRecentCollection"));
 
         bool choose = rows.size() < 2;
         bool result = false;
