@@ -274,6 +274,11 @@ TEST_P(DeliveredRulesEndToEndTest, EveryKeywordRunsOverTheDeliveredRules)
             EXPECT_TRUE(line.endsWith(known->second)) << name.toStdString() << line.toStdString();
     }
 
+    // KnownOverUnknown, the engine's own: Grade 9 of abstract 4 (value-grid row 5) is struck.
+    const auto& grade = engine.Field(f(QStringLiteral("Grade"))).fieldLog;
+    ASSERT_TRUE(grade.has_value());
+    EXPECT_TRUE(vb::textOf(grade->at(5 + 1, grade->commentColumn)).contains(QStringLiteral("Eliminated unknown value")));
+
     EXPECT_EQ(r.tumor, "2=Manual Review");
     EXPECT_EQ(r.patient, "2=Manual Review");
     EXPECT_EQ(chosen("DateLastContact"), Variant("20070101"));  // LatestDate
