@@ -7,84 +7,94 @@ namespace quendle::fennick {
 
 using namespace detail;
 
+namespace {
+
+// The directive's work without its error handler: both entry points add the name once.
+bool nextMostFrequentCollection(ConsolidationEngine& e, const QString& fieldName, const DirectiveParams& params,
+                                const std::vector<int>& rows)
+{
+    const int field = e.IndexOfName(fieldName);
+    if (rows.empty())
+        return true;
+    e.CandidateRows(field) = rows;
+    e.Field(field).fieldLog.reset();
+    if (!params)
+        throw EngineError::raised(0x57A, QStringLiteral("NextMostFrequentCollection"),
+                                  QStringLiteral("No field names supplied."), 23);
+    if (params->isEmpty())
+        throw EngineError::raised(0x576, QStringLiteral("NextMostFrequentCollection"),
+                                  QStringLiteral("No field names supplied."), 23);
+    // A group entry without any field is the same configuration error.
+    if (params->size() < 2)
+        throw EngineError::raised(0x576, QStringLiteral("NextMostFrequentCollection"),
+                                  QStringLiteral("No field names supplied."), 23);
+    const QString group = (*params)[0];
+    CollectionRanking ranking;
+    for (int i = 1; i < params->size(); ++i) {
+        ranking.spec.push_back({e.IndexOfName((*params)[i]), (*params)[i]});
+        e.AddLogField(field, (*params)[i], e.CommentColumn(field));
+    }
+    if (!group.isEmpty())
+        e.AddLogField(field, group, -1);
+    const std::vector<CollectionMember> spec = ranking.spec;
+    if (MostFrequentCollection(e, fieldName, params, &ranking))
+        return true;
+    if (ranking.keys.empty())
+        return true; // every value unknown: nothing to choose from here
+
+    std::vector<bool> struck(ranking.keys.size(), false);
+    for (size_t m = 1; m < spec.size(); ++m) {
+        const Variant v = e.Chosen(spec[m].field);
+        if (v.isNull())
+            continue;
+        for (size_t k = 0; k < ranking.keys.size(); ++k) {
+            if (struck[k] || vb::textOf(ranking.keys[k]).compare(vb::textOf(v), Qt::CaseInsensitive) != 0)
+                continue;
+            for (const CollectionMember& target : spec) {
+                std::vector<int> match = e.CandidateRows(field);
+                e.AddLogFromMatch(field, v, target.name, e.CommentColumn(field),
+                                  text(QStringLiteral("Eliminated current value ") + vb::textOf(v) + QStringLiteral(" of ")
+                                       + spec[m].name + QStringLiteral(" from ") + target.name),
+                                  23, match);
+            }
+            struck[k] = true;
+        }
+    }
+    int winner = -1;
+    for (size_t i = ranking.order.size(); i-- > 0;) {
+        if (!struck[size_t(ranking.order[i])]) {
+            winner = ranking.order[i];
+            break;
+        }
+    }
+    if (winner < 0) {
+        e.Chosen(field) = e.UnknownValue(field);
+        e.LogComment(field, kFieldLine, text(QStringLiteral("Left blank since values are already used in other fields.")),
+                     23);
+    } else {
+        e.Chosen(field) = ranking.keys[size_t(winner)];
+        e.LogComment(field, kFieldLine,
+                     text(vb::textOf(ranking.keys[size_t(winner)]) + QStringLiteral(" chosen for ") + spec.front().name
+                          + QStringLiteral(" since frequency=") + vb::textOf(ranking.counts[size_t(winner)])),
+                     23);
+    }
+    e.Field(field).disposition = Variant(e.GetFieldDisposition(field));
+    return false;
+}
+
+} // namespace
+
 bool NextMostFrequentCollectionOver(ConsolidationEngine& e, const QString& fieldName, const DirectiveParams& params,
                                     const std::vector<int>& rows)
 {
-    return guarded(QStringLiteral("NextMostFrequentCollection"), HelpRule::IfNoContext, 23, [&]() -> bool {
-        const int field = e.IndexOfName(fieldName);
-        if (rows.empty())
-            return true;
-        e.CandidateRows(field) = rows;
-        e.Field(field).fieldLog.reset();
-        if (!params)
-            throw EngineError::raised(0x57A, QStringLiteral("NextMostFrequentCollection"),
-                                      QStringLiteral("No field names supplied."), 23);
-        if (params->isEmpty())
-            throw EngineError::raised(0x576, QStringLiteral("NextMostFrequentCollection"),
-                                      QStringLiteral("No field names supplied."), 23);
-        // A group entry without any field is the same configuration error.
-        if (params->size() < 2)
-            throw EngineError::raised(0x576, QStringLiteral("NextMostFrequentCollection"),
-                                      QStringLiteral("No field names supplied."), 23);
-        const QString group = (*params)[0];
-        CollectionRanking ranking;
-        for (int i = 1; i < params->size(); ++i) {
-            ranking.spec.push_back({e.IndexOfName((*params)[i]), (*params)[i]});
-            e.AddLogField(field, (*params)[i], e.CommentColumn(field));
-        }
-        if (!group.isEmpty())
-            e.AddLogField(field, group, -1);
-        const std::vector<CollectionMember> spec = ranking.spec;
-        if (MostFrequentCollection(e, fieldName, params, &ranking))
-            return true;
-        if (ranking.keys.empty())
-            return true; // every value unknown: nothing to choose from here
-
-        std::vector<bool> struck(ranking.keys.size(), false);
-        for (size_t m = 1; m < spec.size(); ++m) {
-            const Variant v = e.Chosen(spec[m].field);
-            if (v.isNull())
-                continue;
-            for (size_t k = 0; k < ranking.keys.size(); ++k) {
-                if (struck[k] || vb::textOf(ranking.keys[k]).compare(vb::textOf(v), Qt::CaseInsensitive) != 0)
-                    continue;
-                for (const CollectionMember& target : spec) {
-                    std::vector<int> match = e.CandidateRows(field);
-                    e.AddLogFromMatch(field, v, target.name, e.CommentColumn(field),
-                                      text(QStringLiteral("Eliminated current value ") + vb::textOf(v) + QStringLiteral(" of ")
-                                           + spec[m].name + QStringLiteral(" from ") + target.name),
-                                      23, match);
-                }
-                struck[k] = true;
-            }
-        }
-        int winner = -1;
-        for (size_t i = ranking.order.size(); i-- > 0;) {
-            if (!struck[size_t(ranking.order[i])]) {
-                winner = ranking.order[i];
-                break;
-            }
-        }
-        if (winner < 0) {
-            e.Chosen(field) = e.UnknownValue(field);
-            e.LogComment(field, kFieldLine, text(QStringLiteral("Left blank since values are already used in other fields.")),
-                         23);
-        } else {
-            e.Chosen(field) = ranking.keys[size_t(winner)];
-            e.LogComment(field, kFieldLine,
-                         text(vb::textOf(ranking.keys[size_t(winner)]) + QStringLiteral(" chosen for ") + spec.front().name
-                              + QStringLiteral(" since frequency=") + vb::textOf(ranking.counts[size_t(winner)])),
-                         23);
-        }
-        e.Field(field).disposition = Variant(e.GetFieldDisposition(field));
-        return false;
-    });
+    return guarded(QStringLiteral("NextMostFrequentCollection"), HelpRule::IfNoContext, 23,
+                   [&]() -> bool { return nextMostFrequentCollection(e, fieldName, params, rows); });
 }
 
 bool NextMostFrequentCollection(ConsolidationEngine& e, const QString& fieldName, const DirectiveParams& params)
 {
     return guarded(QStringLiteral("NextMostFrequentCollection"), HelpRule::IfNoContext, 23, [&]() -> bool {
-        return NextMostFrequentCollectionOver(e, fieldName, params, e.GetOriginalAbstracts(e.IndexOfName(fieldName)));
+        return nextMostFrequentCollection(e, fieldName, params, e.GetOriginalAbstracts(e.IndexOfName(fieldName)));
     });
 }
 
