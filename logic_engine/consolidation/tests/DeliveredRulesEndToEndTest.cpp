@@ -66,6 +66,9 @@ struct FieldValues {
 const FieldValues kValues[] = {
     // Fields of delivered rules that reach their other keywords.
     {"RACE1", "01", {"01", "02", "02", "96"}},
+    {"RaceCodSysCurrent", "7", {"7", "7", "7", "7"}},
+    {"DxAddrNoStreet", "", {"1 MAIN ST", "2 OAK AVE", "1 MAIN ST", ""}},
+    {"DxCounty", "", {"167", "167", "167", ""}},
     {"PSite", "", {"C501", "C500", "C501", "C500"}},
     {"DxCity", "", {"Springfield", "Shelbyville", "Springfield", ""}},
     {"DxState", "", {"IL", "IL", "IL", ""}},
@@ -253,25 +256,12 @@ TEST_P(DeliveredRulesEndToEndTest, EveryKeywordRunsOverTheDeliveredRules)
         EXPECT_GT(calls[k.keyword], 0) << "not dispatched: " << k.keyword.toStdString();
     }
 
-    // No field met a keyword the table does not hold. Two delivered rule strings fail on any case
-    // with differing values: the address rows give six weights for five address fields, and
-    // RACE1's CheckRaceCodingSystem names no coding-system field, so every candidate is
-    // eliminated and the final count meets an empty list. Every other field runs clean.
-    const std::map<QString, QString> knownFailures = {
-        {"DxCity", "Number of Weights does not equal the number of fields.(2997)"},
-        {"DxState", "Number of Weights does not equal the number of fields.(2997)"},
-        {"DxPostalCode", "Number of Weights does not equal the number of fields.(2997)"},
-        {"RACE1", "CountUniques" + crlf + "Type mismatch(13)"},
-    };
+    // No field met a keyword the table does not hold, and no field failed.
     for (int i = 1; i <= layout->FieldCount(); ++i) {
         const QString name = layout->FieldName(i);
         const QString line = fieldLine(name);
         EXPECT_FALSE(line.contains(QStringLiteral("Invalid Directive"))) << name.toStdString() << line.toStdString();
-        const auto known = knownFailures.find(name);
-        if (known == knownFailures.end())
-            EXPECT_FALSE(line.contains(QStringLiteral("Error. Source:"))) << name.toStdString() << line.toStdString();
-        else
-            EXPECT_TRUE(line.endsWith(known->second)) << name.toStdString() << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("Error. Source:"))) << name.toStdString() << line.toStdString();
     }
 
     // KnownOverUnknown, the engine's own: Grade 9 of abstract 4 (value-grid row 5) is struck.
