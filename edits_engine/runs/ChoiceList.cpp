@@ -10,7 +10,7 @@ namespace trelka {
 
 int32_t ChoiceList::init(const char* spec, const char* startKey, uint8_t* widths, int32_t* totalWidth,
                          int32_t* entries) {
-    if (!spec) throw InvalidArgument("table specification");
+    if (!spec) throw InvalidArgument("table definition");
     return guarded(errors_, 436, "EEi_InitChoices",
                    [&] { return open(spec, startKey, widths, totalWidth, entries); });
 }

@@ -25,7 +25,7 @@ public:
     // EEi_InitFieldChoices.
     int32_t initField(int32_t localNumber, const char* startKey, uint8_t* widths, int32_t* totalWidth,
                       int32_t* entries);
-    // EEi_GetChoiceTab: the field's choice specification, or empty.
+    // EEi_GetChoiceTab: the field's choice definition, or empty.
     std::string choiceTab(int32_t localNumber);
     // EEi_GetChoices.
     int32_t get(char* rows, int32_t direction, int32_t wanted, int32_t* written);

@@ -109,7 +109,7 @@ Bytes buildContainer(const std::vector<StoredFile>& files, const ContainerOption
 struct DictField {
     int32_t localNumber = 0;
     std::string nameS, nameL, nameT;
-    std::string choice;  // choice specification, for example "CODES.DBF.CODE"
+    std::string choice;  // choice definition, for example "CODES.DBF.CODE"
 };
 
 struct LayoutItem {

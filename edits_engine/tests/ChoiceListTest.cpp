@@ -93,7 +93,7 @@ TEST_P(Choices, ColumnListsByNumberAndName) {
     EXPECT_TRUE(get(1, 5).empty());
 }
 
-TEST_P(Choices, RefusedSpecifications) {
+TEST_P(Choices, RefusedDefinitions) {
     EXPECT_EQ(init("SITES", ""), 902);
     EXPECT_EQ(init("MISSING.DBF.CODE", ""), 904);
     EXPECT_EQ(init("NOTES.ASC", ""), 0);  // not a table: nothing more is done

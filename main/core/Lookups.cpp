@@ -109,7 +109,7 @@ LookupSpec ParseLookupSpec(const QString& spec)
     const qsizetype close = spec.indexOf(u')');
     if (open < 0 || close < 0) {
         result.name = spec.toUpper();
-        result.preload = false; // a specification without parentheses preloads nothing
+        result.preload = false; // a lookup text without parentheses preloads nothing
         return result;
     }
     result.name = spec.left(open).trimmed().toUpper();

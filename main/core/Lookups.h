@@ -35,7 +35,7 @@ struct LookupState {
 };
 LookupState& lookupState();
 
-// A lookup specification "NAME(table, ...)" with "preload" anywhere.
+// A lookup text "NAME(table, ...)" with "preload" anywhere.
 struct LookupSpec {
     QString name;  // in capitals
     QString table; // the first argument, trimmed

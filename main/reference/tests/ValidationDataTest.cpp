@@ -384,7 +384,7 @@ TEST_F(DeliveredData, CountiesBelongToKnownStates)
 }
 
 // The delivered record layout names its code tables by prompting "T" and its pick lists by lookup
-// specification; every one of them must be a table here.
+// text; every one of them must be a table here.
 TEST_F(DeliveredData, CoversEveryTableTheRecordLayoutNames)
 {
     QFile file(QDir(QStringLiteral(QUENDLE_SOURCE_DIR)).filePath("data/layout/layout.csv"));
