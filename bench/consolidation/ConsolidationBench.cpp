@@ -4,6 +4,7 @@
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/RecordObjects.h"
+#include "platform/dataobjects/testkit/GeneratedCase.h"
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/testkit/TestDatabase.h"
@@ -62,36 +63,13 @@ struct Fixture {
         options.withTexts = false;
         const auto file = testkit::generateRecordFile(*layout, options);
         // Abstracts repeat a few source records, so that many fields agree and some differ.
-        auto fill = [&](RecordObject& o, int record) {
-            const FieldValues& v = file.records[size_t(record % file.records.size())].values;
-            for (int i = 1; i <= layout->FieldCount(); ++i) {
-                const QString name = layout->FieldName(i).toUpper();
-                if (o.IsOwnField(i) && name != "PATIENTID" && name != "MEDREFID" && name != "ABSREFID" && v.at(i))
-                    o.SetField(i, v.at(i));
-            }
-            o.SetField("PatientID", QString::number(kPatient));
-        };
-        conn->beginTrans();
-        auto p = factory->GetPatient(-1);
-        auto t = factory->GetTumors(-1, -1);
-        auto a = factory->GetAbstracts(-1, -1, -1);
-        for (auto* o : std::initializer_list<RecordObject*>{p.get(), t.get(), a.get()})
-            o->SetDisplayValues(false);
-        p->AddNew(kPatient);
-        fill(*p, 0);
-        p->Update();
-        for (int k = 1; k <= 2; ++k) {
-            t->AddNew(k);
-            fill(*t, k);
-            t->Update();
-        }
-        for (int k = 1; k <= kAbstracts; ++k) {
-            a->AddNew(k);
-            fill(*a, k % 3);
-            a->SetField("MedRefID", QString::number(1 + k % 2));
-            a->Update();
-        }
-        conn->commitTrans();
+        testkit::GeneratedCase shape;
+        shape.patientId = kPatient;
+        shape.tumors = 2;
+        shape.abstracts = kAbstracts;
+        shape.abstractRecord = [](int k) { return k % 3; };
+        shape.abstractTumor = [](int k) { return 1 + k % 2; };
+        testkit::writeGeneratedCase(*conn, *factory, *layout, file, shape);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/RecordObjects.h"
+#include "platform/dataobjects/testkit/GeneratedCase.h"
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
 #include "platform/db/testkit/TestDatabase.h"
 
@@ -33,37 +34,14 @@ struct Fixture {
         options.patients = 13;
         options.fillAllFields = true;
         const auto file = testkit::generateRecordFile(*layout, options);
-        auto fill = [&](RecordObject& o, int record) {
-            const FieldValues& v = file.records[size_t(record % file.records.size())].values;
-            for (int i = 1; i <= layout->FieldCount(); ++i) {
-                const QString name = layout->FieldName(i).toUpper();
-                if (o.IsOwnField(i) && name != "PATIENTID" && name != "MEDREFID" && name != "ABSREFID" && v.at(i))
-                    o.SetField(i, v.at(i));
-            }
-            o.SetField("PatientID", QString::number(kPatient));
-        };
-        conn->beginTrans();
-        auto p = factory->GetPatient(-1);
-        auto t = factory->GetTumors(-1, -1);
-        auto a = factory->GetAbstracts(-1, -1, -1);
-        for (auto* o : std::initializer_list<RecordObject*>{p.get(), t.get(), a.get()})
-            o->SetDisplayValues(false);
-        p->AddNew(kPatient);
-        fill(*p, 0);
-        p->Update();
-        for (int k = 1; k <= 3; ++k) {
-            t->AddNew(k);
-            fill(*t, k);
-            t->SetField("SeqNumCentr", QStringLiteral("0%1").arg(k));
-            t->Update();
-        }
-        for (int k = 1; k <= 10; ++k) {
-            a->AddNew(k);
-            fill(*a, 3 + k);
-            a->SetField("MedRefID", QString::number(1 + (k - 1) % 3));
-            a->Update();
-        }
-        conn->commitTrans();
+        testkit::GeneratedCase shape;
+        shape.patientId = kPatient;
+        shape.tumors = 3;
+        shape.abstracts = 10;
+        shape.numberTumors = true;
+        shape.abstractRecord = [](int k) { return 3 + k; };
+        shape.abstractTumor = [](int k) { return 1 + (k - 1) % 3; };
+        testkit::writeGeneratedCase(*conn, *factory, *layout, file, shape);
     }
 };
 
