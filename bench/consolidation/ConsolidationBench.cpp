@@ -10,6 +10,8 @@
 #include "platform/db/testkit/TestDatabase.h"
 
 #include <QFile>
+#include "logic_engine/consolidation/tests/SourceText.h"
+
 #include <benchmark/benchmark.h>
 
 using namespace quendle;
@@ -19,13 +21,6 @@ namespace {
 
 constexpr std::int64_t kPatient = 1;
 constexpr int kAbstracts = 20;
-
-QString readSource(const QString& relative)
-{
-    QFile f(QStringLiteral(QUENDLE_SOURCE_DIR "/") + relative);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
 
 struct Fixture {
     db::testkit::TestDatabase database{db::Engine::SQLite};

@@ -9,6 +9,7 @@
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/testkit/DbTest.h"
+#include "logic_engine/consolidation/tests/SourceText.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -20,14 +21,6 @@ using dataobjects::NAACCRInfo;
 namespace {
 
 const QString crlf = QStringLiteral("\r\n");
-
-QString readSource(const QString& relative)
-{
-    QFile f(QStringLiteral(QUENDLE_SOURCE_DIR "/") + relative);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("missing " + relative.toStdString());
-    return QString::fromUtf8(f.readAll());
-}
 
 // The audit's run rows belong to the linkage audit; a minimal table where that schema has none.
 void ensureRunTable(db::Connection& c)

@@ -8,6 +8,7 @@
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/testkit/DbTest.h"
+#include "logic_engine/consolidation/tests/SourceText.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -21,14 +22,6 @@ using dataobjects::NAACCRInfo;
 namespace {
 
 const QString crlf = QStringLiteral("\r\n");
-
-QString readSource(const QString& relative)
-{
-    QFile f(QStringLiteral(QUENDLE_SOURCE_DIR "/") + relative);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("missing " + relative.toStdString());
-    return QString::fromUtf8(f.readAll());
-}
 
 // Rows for keywords that no delivered rule string holds; each replaces the field's delivered row.
 struct ExtraRule {
