@@ -270,19 +270,32 @@ int32_t sourceCount(Call& c, std::string& s, bool given, int32_t count, int32_t 
     return count;
 }
 
-int32_t callStrcpy(Interpreter& in) {
-    Call c(in, fc::kStrcpy);
+// The arguments of strcpy and strcat: (destination, source [, count]). Their failure codes are
+// firstCode (destination), firstCode + 1 (argument list) and firstCode + 2 (count, overrun).
+struct CopyArguments {
+    Call::Destination d;
+    std::string s;
+    int32_t count;
+};
+
+CopyArguments copyArguments(Call& c, int32_t firstCode) {
     c.expect('(');
-    Call::Destination d = c.destination(2057);
+    Call::Destination d = c.destination(firstCode);
     c.expect(',');
     std::string s = upToNul(cut(c.text(true), kWork));
-    bool given = c.more(2058);
+    bool given = c.more(firstCode + 1);
     int32_t count = 0;
     if (given) {
         count = c.expr();
         c.expect(')');
     }
-    count = sourceCount(c, s, given, count, 2059);
+    count = sourceCount(c, s, given, count, firstCode + 2);
+    return {d, std::move(s), count};
+}
+
+int32_t callStrcpy(Interpreter& in) {
+    Call c(in, fc::kStrcpy);
+    auto [d, s, count] = copyArguments(c, 2057);
     if (d.size && static_cast<int64_t>(s.size()) >= *d.size && *d.size < count) c.fail(2059);
     std::string out = s.substr(0, std::min(s.size(), static_cast<size_t>(count)));
     out.resize(static_cast<size_t>(count), '\0');
@@ -292,17 +305,7 @@ int32_t callStrcpy(Interpreter& in) {
 
 int32_t callStrcat(Interpreter& in) {
     Call c(in, fc::kStrcat);
-    c.expect('(');
-    Call::Destination d = c.destination(2060);
-    c.expect(',');
-    std::string s = upToNul(cut(c.text(true), kWork));
-    bool given = c.more(2061);
-    int32_t count = 0;
-    if (given) {
-        count = c.expr();
-        c.expect(')');
-    }
-    count = sourceCount(c, s, given, count, 2062);
+    auto [d, s, count] = copyArguments(c, 2060);
     std::string existing = c.textAt(d.address);
     if (d.size && static_cast<int64_t>(s.size() + existing.size()) >= *d.size) c.fail(2062);
     std::string out = s.substr(0, std::min(s.size(), static_cast<size_t>(count)));
