@@ -111,7 +111,7 @@ bool SaveCriticalFields(std::int64_t projectId, const std::vector<int>& fieldIds
     TableLock lock{"CRF"};
 
     auto& conn = mainConnection();
-    CaseTransaction tx(conn);
+    db::Transaction tx(conn);
     core::TickActivity();
     if (conn.count("SELECT FIELDID FROM CRITICALFIELDS WHERE PROJECTID = ?", {qint64(projectId)}) > 0) {
         show(" Replacing ...", 0);

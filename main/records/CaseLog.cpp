@@ -9,7 +9,6 @@
 #include "platform/ui/Prompter.h"
 
 #include <QStringList>
-#include <atomic>
 
 namespace quendle::records {
 
@@ -32,65 +31,11 @@ QDate todayDate()
 }
 
 namespace {
-QString nextSavepointName()
-{
-    static std::atomic<int> counter{0};
-    return QStringLiteral("quendle_case_%1").arg(++counter);
-}
-
 QVariant optionalText(const std::optional<QString>& v)
 {
     return v ? db::textValue(*v) : QVariant();
 }
 } // namespace
-
-CaseTransaction::CaseTransaction(db::Connection& connection) : m_conn(connection)
-{
-    // The flag alone (a caller keeping routines from starting their own transaction, with none
-    // open) gives nothing to join: the work then runs in a transaction of its own, whole or not at all.
-    if (m_conn.inTransaction()) {
-        m_savepoint = nextSavepointName();
-        m_conn.savepoint(m_savepoint);
-    } else {
-        m_conn.beginTrans();
-        m_own = true;
-    }
-}
-
-CaseTransaction::~CaseTransaction()
-{
-    if (!m_done) {
-        try {
-            rollback();
-        } catch (...) {
-        }
-    }
-}
-
-void CaseTransaction::commit()
-{
-    if (m_done)
-        return;
-    m_done = true;
-    if (m_own)
-        m_conn.commitTrans();
-    else
-        m_conn.releaseSavepoint(m_savepoint);
-}
-
-void CaseTransaction::rollback()
-{
-    if (m_done)
-        return;
-    m_done = true;
-    if (m_own) {
-        if (m_conn.inTransaction())
-            m_conn.rollbackTrans();
-    } else if (m_conn.inTransaction()) {
-        m_conn.rollbackToSavepoint(m_savepoint);
-        m_conn.releaseSavepoint(m_savepoint);
-    }
-}
 
 std::int64_t TakeLogKey(const QString& counterName)
 {

@@ -1,14 +1,12 @@
 #pragma once
 
+#include "platform/db/Transaction.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
 #include <cstdint>
 #include <optional>
-
-namespace quendle::db {
-class Connection;
-}
 
 namespace quendle::records {
 
@@ -20,31 +18,6 @@ db::Connection& mainConnection();
 QString todayStored();
 // Today as a date value for the date columns of the log tables.
 QDate todayDate();
-
-// A unit of work on the main connection that joins the transaction open on it (the caller's,
-// which gblnInTransaction marks) or begins its own when none is open. Joined work runs
-// under a savepoint, so a failure undoes exactly this routine's changes and leaves the caller's
-// transaction open and usable; whether the caller then rolls back is its choice. Unless
-// commit() was called, the destructor undoes the work (own: rollback; joined: back to the
-// savepoint). The main connection is never closed or reopened.
-class CaseTransaction {
-public:
-    explicit CaseTransaction(db::Connection& connection);
-    ~CaseTransaction();
-    CaseTransaction(const CaseTransaction&) = delete;
-    CaseTransaction& operator=(const CaseTransaction&) = delete;
-
-    bool ownsTransaction() const { return m_own; }
-    void commit();
-    // Undoes the work now (the destructor then does nothing).
-    void rollback();
-
-private:
-    db::Connection& m_conn;
-    bool m_own = false;
-    bool m_done = false;
-    QString m_savepoint;
-};
 
 // The next value of a log counter of BaseIDs ("ZURLog", "RekeyLog"), asking the user through
 // the prompter when the counter stays locked. A value of 0 or less (no counter row, or the

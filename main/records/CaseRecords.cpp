@@ -88,7 +88,7 @@ void updateWithRetries(RecordObject& o, db::Connection& conn)
 {
     for (int attempt = 1;; ++attempt) {
         try {
-            CaseTransaction step(conn);
+            db::Transaction step(conn);
             o.Update();
             step.commit();
             return;
@@ -292,7 +292,7 @@ bool SaveAbstractChanges(Abstracts& abs, const core::FieldGrid& grid, bool& text
         auto& conn = mainConnection();
         ui::HourglassGuard hourglass;
         report(" Saving Abstract ...", 0);
-        CaseTransaction tx(conn);
+        db::Transaction tx(conn);
         abs.SetDisplayValues(true);
         applyGridChanges(abs, grid, layout, "A", keyDigits(abs.Fields("ABSREFID")), abs.Fields("SEQNUMCENTR"),
                          true, progress, lastField);
@@ -334,7 +334,7 @@ bool SavePatientChanges(Patient& patient, const core::FieldGrid& grid, const QSt
         ui::HourglassGuard hourglass;
         patient.SetDisplayValues(true);
         report(" Saving Patient ...", 0);
-        CaseTransaction tx(conn);
+        db::Transaction tx(conn);
         applyGridChanges(patient, grid, layout, "P", keyDigits(patient.Fields("PATIENTID")), std::nullopt, false,
                          progress, lastField);
         patient.SetDisplayValues(false);

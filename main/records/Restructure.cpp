@@ -194,7 +194,7 @@ int deleteTumor(std::int64_t caseId, std::int64_t knownMedRefId, const QString& 
     const bool toPending = answer == 6;
     try {
         auto& conn = mainConnection();
-        CaseTransaction tx(conn);
+        db::Transaction tx(conn);
 
         // The tumour first: its abstracts are found by its MedRefID.
         core::TickActivity();
@@ -249,7 +249,7 @@ bool DeleteCase(std::int64_t caseId, long abstractsAction)
     ui::HourglassGuard hourglass;
     try {
         auto& conn = mainConnection();
-        CaseTransaction tx(conn);
+        db::Transaction tx(conn);
 
         detachAbstracts(conn, toPending, true, true, "PatientID = ?", {qint64(caseId)});
 
@@ -293,7 +293,7 @@ bool DetachAbstract(std::int64_t absRefId, long detachMode)
     rs.close();
 
     const bool voiding = detachMode == 1;
-    CaseTransaction tx(conn);
+    db::Transaction tx(conn);
     detachAbstracts(conn, !voiding, false, false, "AbsRefID = ?", {qint64(absRefId)}); // locks stay the caller's
     WriteRekeyRow({0, voiding ? 6 : 7,
                    "AbstractID: " + QString::number(absRefId) + " - " + name + " is " +
@@ -373,7 +373,7 @@ int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QSt
         ScopeExit unlock([targetCaseId] {
             core::DataServices().unlockCase(QString::number(targetCaseId), 0, false);
         });
-        CaseTransaction tx(conn);
+        db::Transaction tx(conn);
         TransactionFlag flag(true); // the deletions below join this transaction
 
         const QString today = todayStored();
@@ -423,7 +423,7 @@ bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QSt
     ui::HourglassGuard hourglass;
     try {
         auto& conn = mainConnection();
-        CaseTransaction tx(conn);
+        db::Transaction tx(conn);
 
         const bool oldIsZero = oldSeq.isEmpty() || oldSeq == "00";
         const QString oldCond = oldIsZero ? "(SeqNumCentr = '00' OR SeqNumCentr IS NULL)" : "SeqNumCentr = ?";
@@ -558,7 +558,7 @@ long ReassignTumorSequence(std::int64_t targetCaseId, const QString& newSeq, std
             throw AppError(kNoCurrentRecord, "ReassignTumorSequence", kNoCurrentRecordText);
         const qint64 medRefId = tumor.toLongLong();
 
-        CaseTransaction tx(conn);
+        db::Transaction tx(conn);
         const QString today = todayStored();
         core::TickActivity();
         setCaseColumns(conn, "ABSTRACTS", "AbsRefID", "SELECT AbsRefID FROM ABSTRACTS WHERE MedRefID = ?", {medRefId},

@@ -1,0 +1,63 @@
+#include "platform/db/Transaction.h"
+
+#include "platform/db/Connection.h"
+
+#include <atomic>
+
+namespace quendle::db {
+
+namespace {
+QString nextSavepointName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("quendle_sp_%1").arg(++counter);
+}
+} // namespace
+
+Transaction::Transaction(Connection& connection) : m_conn(connection)
+{
+    if (m_conn.inTransaction()) {
+        m_savepoint = nextSavepointName();
+        m_conn.savepoint(m_savepoint);
+    } else {
+        m_conn.beginTrans();
+        m_own = true;
+    }
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (m_own)
+        m_conn.commitTrans();
+    else
+        m_conn.releaseSavepoint(m_savepoint);
+}
+
+void Transaction::rollback()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (m_own) {
+        if (m_conn.inTransaction())
+            m_conn.rollbackTrans();
+    } else if (m_conn.inTransaction()) {
+        m_conn.rollbackToSavepoint(m_savepoint);
+        m_conn.releaseSavepoint(m_savepoint);
+    }
+}
+
+} // namespace quendle::db

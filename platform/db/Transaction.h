@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <type_traits>
+
+namespace quendle::db {
+
+class Connection;
+
+// The one unit of atomic work on a connection. It joins the transaction already open on the
+// connection through a savepoint of its own (a unique name), or begins its own transaction when
+// none is open. commit() makes the work stand (own: COMMIT; joined: RELEASE); unless commit() was
+// called, the destructor undoes the work (own: ROLLBACK; joined: back to the savepoint), so a
+// failure undoes exactly this scope's changes and leaves a caller's transaction open and usable
+// on both engines.
+class Transaction {
+public:
+    explicit Transaction(Connection& connection);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    Connection& connection() const { return m_conn; }
+    bool ownsTransaction() const { return m_own; }
+    bool isDone() const { return m_done; }
+    void commit();
+    // Undoes the work now (the destructor then does nothing).
+    void rollback();
+
+private:
+    Connection& m_conn;
+    bool m_own = false;
+    bool m_done = false;
+    QString m_savepoint;
+};
+
+// Runs work inside one Transaction and commits it when work returns; an exception undoes the
+// work and passes on.
+template <typename Work>
+auto atomically(Connection& connection, Work&& work)
+{
+    Transaction tx(connection);
+    if constexpr (std::is_void_v<decltype(work())>) {
+        work();
+        tx.commit();
+    } else {
+        auto result = work();
+        tx.commit();
+        return result;
+    }
+}
+
+} // namespace quendle::db

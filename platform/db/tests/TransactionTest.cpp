@@ -1,0 +1,68 @@
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/testkit/DbTest.h"
+#include "platform/error/AppError.h"
+
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::db;
+using quendle::db::testkit::DbTest;
+
+class TransactionTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        conn().execute("CREATE TABLE t (a INTEGER PRIMARY KEY)");
+    }
+    qint64 rows() { return conn().scalar("SELECT COUNT(*) FROM t").toLongLong(); }
+};
+
+TEST_P(TransactionTest, OwnScopeCommitsOrUndoesOnDestruction)
+{
+    {
+        Transaction tx(conn());
+        EXPECT_TRUE(tx.ownsTransaction());
+        conn().execute("INSERT INTO t VALUES (1)");
+    }
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(rows(), 0);
+    atomically(conn(), [&] { conn().execute("INSERT INTO t VALUES (2)"); });
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(rows(), 1);
+}
+
+// A failed statement inside a joined scope must leave the caller's transaction usable: on
+// PostgreSQL an error without a savepoint spoils the whole transaction.
+TEST_P(TransactionTest, FailedJoinedScopeLeavesCallersTransactionUsable)
+{
+    Transaction outer(conn());
+    conn().execute("INSERT INTO t VALUES (1)");
+    EXPECT_THROW(atomically(conn(), [&] {
+                     conn().execute("INSERT INTO t VALUES (2)");
+                     conn().execute("INSERT INTO t VALUES (1)"); // duplicate key
+                 }),
+                 AppError);
+    EXPECT_TRUE(conn().inTransaction());
+    conn().execute("INSERT INTO t VALUES (3)");
+    {
+        Transaction inner(conn());
+        EXPECT_FALSE(inner.ownsTransaction());
+        conn().execute("INSERT INTO t VALUES (4)");
+        inner.commit();
+    }
+    outer.commit();
+    EXPECT_EQ(conn().scalar("SELECT SUM(a) FROM t").toLongLong(), 1 + 3 + 4);
+}
+
+TEST_P(TransactionTest, CallersRollbackUndoesCommittedInnerScope)
+{
+    {
+        Transaction outer(conn());
+        atomically(conn(), [&] { conn().execute("INSERT INTO t VALUES (1)"); });
+    }
+    EXPECT_EQ(rows(), 0);
+}
+
+QUENDLE_DB_TEST(TransactionTest);
