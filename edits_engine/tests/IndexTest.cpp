@@ -162,13 +162,14 @@ struct TreeShape {
     int keysPerInterior;
 };
 
-std::vector<uint8_t> codeIndex(const TreeShape& shape, uint8_t options = 0) {
+std::vector<uint8_t> codeIndex(const TreeShape& shape, uint8_t options = 0, bool circularLeaves = false) {
     testkit::IndexTag tag;
     tag.name = "CODE";
     tag.keyLength = 4;
     tag.leaf = shape.leaf;
     tag.keysPerLeaf = shape.keysPerLeaf;
     tag.keysPerInterior = shape.keysPerInterior;
+    tag.circularLeaves = circularLeaves;
     for (int i = 0; i < 57; ++i) {
         char code[8];
         std::snprintf(code, sizeof code, "C%03d", i * 2);
@@ -244,30 +245,19 @@ TEST(IndexSearchTrees, SkipsWalkTheLeavesInBothDirections) {
 }
 
 TEST(IndexSearchTrees, LeavesLinkedInACircleFailTheWalkInEitherDirection) {
-    auto image = [](const TreeShape& shape) {
-        testkit::IndexTag tag;
-        tag.name = "CODE";
-        tag.keyLength = 4;
-        tag.leaf = shape.leaf;
-        tag.keysPerLeaf = shape.keysPerLeaf;
-        tag.keysPerInterior = shape.keysPerInterior;
-        tag.circularLeaves = true;
-        for (int i = 0; i < 12; ++i) tag.keys.push_back({"C" + std::to_string(100 + i), i + 1});
-        return testkit::IndexWriter::compound({tag});
-    };
     for (const auto& shape : kShapes) {
         SCOPED_TRACE(shape.label);
-        Searcher s(image(shape));
+        Searcher s(codeIndex(shape, 0, true));
         ASSERT_EQ(s.seek("CODE", "", SeekPrefix), 1);
         EXPECT_THROW(s.skip(1, 100), EngineFailure);
         EXPECT_EQ(s.errors.lastError(), 472);
-        ASSERT_EQ(s.seek("CODE", "C105", SeekExact), 6);
+        ASSERT_EQ(s.seek("CODE", "C010", SeekExact), 6);
         EXPECT_THROW(s.skip(-1, 100), EngineFailure);
         // Walks that turn revisit leaves legitimately: up to the last leaf, back to the first.
         ASSERT_EQ(s.seek("CODE", "", SeekPrefix), 1);
-        EXPECT_EQ(s.skip(1, 11).size(), 11u);
-        EXPECT_EQ(s.skip(-1, 11).size(), 11u);
-        EXPECT_EQ(s.skip(1, 11).size(), 11u);
+        EXPECT_EQ(s.skip(1, 56).size(), 56u);
+        EXPECT_EQ(s.skip(-1, 56).size(), 56u);
+        EXPECT_EQ(s.skip(1, 56).size(), 56u);
     }
 }
 
