@@ -1,8 +1,10 @@
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using quendle::config::UserSettings;
 
@@ -44,4 +46,23 @@ TEST(ProgramFolder, ComesFromQuendleHome)
     EXPECT_TRUE(quendle::config::ProgramFolder().endsWith("/Quendle"));
     if (!old.isEmpty())
         qputenv("QUENDLE_HOME", old);
+}
+
+// The settings store is read at start too: a FIFO or a link to a device in its place neither
+// hangs nor ends the program; the defaults apply.
+TEST(UserSettings, AStoreThatIsNotAPlainFileGivesTheDefaults)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.ini");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    for (const QString& path : {fifo, zero}) {
+        SCOPED_TRACE(path.toStdString());
+        UserSettings s(path);
+        EXPECT_EQ(s.error(), path + ": not a regular file");
+        EXPECT_EQ(s.GetSetting("Report", "RegistryName", "NOT FOUND"), "NOT FOUND");
+        s.SaveSetting("Report", "RegistryName", "North");
+        EXPECT_FALSE(s.sync());
+    }
 }
