@@ -1,5 +1,6 @@
 #include "platform/config/IniFile.h"
 #include "platform/config/PrivateFiles.h"
+#include "platform/config/tests/OddFiles.h"
 #include "platform/dataservices/ConnectionInfo.h"
 
 #include <QDir>
@@ -123,10 +124,8 @@ TEST(ConnectionInfo, ReadsMainDbOfRegDbVerbatim)
 TEST(IniFile, ReadsOnlyRegularFilesOfBoundedSize)
 {
     QTemporaryDir dir;
-    const QString fifo = dir.filePath("fifo.ini");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString zero = dir.filePath("zero.ini");
-    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const OddFiles odd(dir);
+    ASSERT_TRUE(odd.made);
     const QString big = dir.filePath("big.ini");
     {
         QFile f(big);
@@ -151,8 +150,8 @@ TEST(IniFile, ReadsOnlyRegularFilesOfBoundedSize)
         const char* error;
     };
     const Case cases[] = {
-        {fifo, false, "not a regular file"},
-        {zero, false, "not a regular file"},
+        {odd.fifo, false, "not a regular file"},
+        {odd.zero, false, "not a regular file"},
         {folder, false, "not a regular file"},
         {big, false, "larger than 1 MB"},
         {dir.filePath("missing.ini"), false, ""},

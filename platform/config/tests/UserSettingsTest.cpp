@@ -1,10 +1,9 @@
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
+#include "platform/config/tests/OddFiles.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using quendle::config::UserSettings;
 
@@ -53,11 +52,9 @@ TEST(ProgramFolder, ComesFromQuendleHome)
 TEST(UserSettings, AStoreThatIsNotAPlainFileGivesTheDefaults)
 {
     QTemporaryDir dir;
-    const QString fifo = dir.filePath("fifo.ini");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString zero = dir.filePath("zero.ini");
-    ASSERT_TRUE(QFile::link("/dev/zero", zero));
-    for (const QString& path : {fifo, zero}) {
+    const OddFiles odd(dir);
+    ASSERT_TRUE(odd.made);
+    for (const QString& path : {odd.fifo, odd.zero}) {
         SCOPED_TRACE(path.toStdString());
         UserSettings s(path);
         EXPECT_EQ(s.error(), path + ": not a regular file");
