@@ -50,9 +50,10 @@ QString lockErrorText(QLockFile::LockError error)
 SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent)
 {
     // The user's runtime folder is the user's alone: nobody else can take or fake the name.
-    m_serverName = QDir::isAbsolutePath(key)
-                       ? key
-                       : QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)).filePath(key);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    m_serverName = QDir::isAbsolutePath(key) ? key : QDir(folder).filePath(key);
 }
 
 SingleInstance::~SingleInstance()
