@@ -108,11 +108,13 @@ bool MakePrivatePath(const QString& path, QStringList* made, QString* error)
         const int e = errno;
         if (e == EEXIST && QFileInfo(folder).isDir())
             continue; // made by someone else meanwhile: not ours
-        if (error)
+        if (error) {
+            const QString where = folder == target ? QString() : QDir::toNativeSeparators(folder) + QStringLiteral(": ");
             *error = QStringLiteral("Could not create the folder %1: %2")
                          .arg(QDir::toNativeSeparators(target),
                               e == EEXIST ? QDir::toNativeSeparators(folder) + QStringLiteral(" is not a folder")
-                                          : QDir::toNativeSeparators(folder) + QStringLiteral(": ") + systemError(e));
+                                          : where + systemError(e));
+        }
         return false;
     }
     return true;
