@@ -6,6 +6,8 @@
 #include "logic_engine/interface/EngineError.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 
+#include <QSqlQuery>
+
 namespace quendle::fennick {
 
 namespace {
@@ -49,6 +51,8 @@ ConsolidationEngine::~ConsolidationEngine() = default;
 
 void ConsolidationEngine::setLinkageRulesConnection(std::shared_ptr<db::Connection> connection)
 {
+    if (connection != m_rules)
+        m_auditStatements.clear();
     m_rules = std::move(connection);
 }
 
@@ -208,7 +212,11 @@ void ConsolidationEngine::AddLog(int fieldIndex, int row, int& column, const Var
 {
     try {
         FieldState& f = Field(fieldIndex);
-        LogGrid g = f.fieldLog ? *f.fieldLog : FreshGrid(fieldIndex);
+        // Written in place once every check has passed; a new log is kept only then.
+        std::optional<LogGrid> fresh;
+        if (!f.fieldLog)
+            fresh = FreshGrid(fieldIndex);
+        LogGrid& g = f.fieldLog ? *f.fieldLog : *fresh;
         const int r = row == -1 ? 0 : row + 1;
         if (column == -1) {
             if (matchFieldName.isEmpty()) {
@@ -228,7 +236,8 @@ void ConsolidationEngine::AddLog(int fieldIndex, int row, int& column, const Var
             throw EngineError::raised(1237, QStringLiteral("AddLog"), QStringLiteral("Invalid log column."), 10047);
         appendText(g.cells[size_t(r)][size_t(column)], logText);
         appendHelp(g.cells[size_t(r)][size_t(g.helpColumn)], helpCode);
-        f.fieldLog = std::move(g);
+        if (fresh)
+            f.fieldLog = std::move(*fresh);
     } catch (...) {
         throw passOnCurrent(QStringLiteral("AddLog"), HelpRule::IfNoContext, 10047);
     }
@@ -240,7 +249,11 @@ void ConsolidationEngine::AddLogFromMatch(int fieldIndex, const Variant& matchVa
 {
     try {
         FieldState& f = Field(fieldIndex);
-        LogGrid g = f.fieldLog ? *f.fieldLog : FreshGrid(fieldIndex);
+        // Written in place once every check has passed; a new log is kept only then.
+        std::optional<LogGrid> fresh;
+        if (!f.fieldLog)
+            fresh = FreshGrid(fieldIndex);
+        LogGrid& g = f.fieldLog ? *f.fieldLog : *fresh;
         if (column < 0 || column >= g.columnCount())
             throw EngineError::raised(1322, QStringLiteral("AddLogFromMatch"), QStringLiteral("Invalid log column."),
                                       10040);
@@ -250,10 +263,11 @@ void ConsolidationEngine::AddLogFromMatch(int fieldIndex, const Variant& matchVa
                                       QStringLiteral("Invalid MatchFieldName."), 10040);
         if (rows.empty())
             rows = f.candidateRows;
+        for (int v : rows)
+            if (v + 1 < 0 || v + 1 >= g.rowCount())
+                throw AppError(9, QString(), QStringLiteral("Subscript out of range"));
         for (int v : rows) {
             const int r = v + 1;
-            if (r < 0 || r >= g.rowCount())
-                throw AppError(9, QString(), QStringLiteral("Subscript out of range"));
             const Variant& cell = g.cells[size_t(r)][size_t(match)];
             if (cell.isNull() || matchValue.isNull())
                 continue;
@@ -262,7 +276,8 @@ void ConsolidationEngine::AddLogFromMatch(int fieldIndex, const Variant& matchVa
             appendText(g.cells[size_t(r)][size_t(column)], logText);
             appendHelp(g.cells[size_t(r)][size_t(g.helpColumn)], helpCode);
         }
-        f.fieldLog = std::move(g);
+        if (fresh)
+            f.fieldLog = std::move(*fresh);
     } catch (...) {
         throw passOnCurrent(QStringLiteral("AddLogFromMatch"), HelpRule::IfNoContext, 10047);
     }

@@ -6,6 +6,7 @@
 #include "logic_engine/interface/UserNotifier.h"
 #include "platform/script/Variant.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,9 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QSqlQuery;
+class QVariant;
 
 namespace quendle::db {
 class Connection;
@@ -239,11 +243,15 @@ private:
     void Show(const Notice& notice) const;
     void FillRow(int row, dataobjects::Abstracts& abstracts);
     void WriteAudit(std::int32_t& consolidationLogId, std::int32_t incomingAbstractId, std::int32_t linkedMedRefId);
+    void WriteAuditFields(const std::vector<int>& fields, std::int32_t aid, const QVariant& stamp);
+    // An audit statement kept prepared on the linkage-rules connection.
+    QSqlQuery& AuditStatement(const QString& sql);
 
     const DirectiveTable& m_directives;
     std::shared_ptr<db::Connection> m_rules;
     std::shared_ptr<db::Connection> m_catVals;
     UserNotifier* m_notifier = nullptr;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_auditStatements; // by statement text
 
     const dataobjects::NAACCRInfo* m_layout = nullptr;
     int m_fieldCount = 0;

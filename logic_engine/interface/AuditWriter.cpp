@@ -49,7 +49,7 @@ QString AuditWriter::keyColumn(AuditTable t)
     return {};
 }
 
-const AuditWriter::Shape& AuditWriter::shape(AuditTable t)
+AuditWriter::Shape& AuditWriter::shape(AuditTable t)
 {
     std::unique_ptr<Shape>& s = m_shapes[static_cast<size_t>(t)];
     if (s)
@@ -89,48 +89,52 @@ customlogic::Table AuditWriter::emptyRows(AuditTable t)
 void AuditWriter::begin()
 {
     db::Connection& c = m_sql.connection();
-    m_own = !c.inTransaction();
-    if (m_own) {
-        try {
-            c.beginTrans();
-        } catch (const AppError& e) {
-            m_own = false;
-            throw DriverFailure(e, c.errors());
-        }
-    }
-}
-
-void AuditWriter::end()
-{
-    if (!m_own)
-        return;
-    m_own = false;
-    db::Connection& c = m_sql.connection();
     try {
-        c.commitTrans();
+        m_run.reset();
+        m_run.emplace(c);
     } catch (const AppError& e) {
         throw DriverFailure(e, c.errors());
     }
 }
 
-QVariantList AuditWriter::values(AuditTable, const Shape& s, const customlogic::Table& rows, int r) const
+void AuditWriter::end()
 {
+    if (!m_run)
+        return;
+    db::Connection& c = m_sql.connection();
+    try {
+        m_run->commit();
+        m_run.reset();
+    } catch (const AppError& e) {
+        m_run.reset();
+        throw DriverFailure(e, c.errors());
+    }
+}
+
+QVariantList AuditWriter::values(Shape& s, const customlogic::Table& rows, int r) const
+{
+    if (s.positions.empty() || s.rowColumns != rows.columns) {
+        s.positions.clear();
+        for (const QString& c : s.columns)
+            s.positions.push_back(rows.column(c));
+        s.rowColumns = rows.columns;
+    }
     const db::Dialect& dialect = m_sql.connection().dialect();
     QVariantList out;
     out.reserve(s.columns.size() + 1);
     const auto& row = rows.rows.at(size_t(r));
-    for (const QString& c : s.columns) {
-        const int index = rows.column(c);
+    for (qsizetype i = 0; i < s.columns.size(); ++i) {
+        const int index = s.positions[size_t(i)];
         const Variant v = index >= 0 && index < int(row.size()) ? row[size_t(index)] : Variant();
-        out << toSql(v, c, dialect);
+        out << toSql(v, s.columns[i], dialect);
     }
     return out;
 }
 
 std::int64_t AuditWriter::insert(AuditTable t, customlogic::Table& rows, int r)
 {
-    const Shape& s = shape(t);
-    QSqlQuery& q = m_sql.run(s.insertSql, values(t, s, rows, r));
+    Shape& s = shape(t);
+    QSqlQuery& q = m_sql.run(s.insertSql, values(s, rows, r));
     std::int64_t key = 0;
     if (q.next())
         key = q.value(0).toLongLong();
@@ -141,8 +145,8 @@ std::int64_t AuditWriter::insert(AuditTable t, customlogic::Table& rows, int r)
 
 void AuditWriter::update(AuditTable t, const customlogic::Table& rows, int r)
 {
-    const Shape& s = shape(t);
-    QVariantList params = values(t, s, rows, r);
+    Shape& s = shape(t);
+    QVariantList params = values(s, rows, r);
     const Variant key = rows.value(r, keyColumn(t));
     if (key.isNull() || key.isEmpty())
         return; // a row the run did not write (rows handed back by a routine)

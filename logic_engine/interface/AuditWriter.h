@@ -2,11 +2,15 @@
 
 #include "logic_engine/interface/DbRulesData.h"
 
+#include "platform/db/Transaction.h"
+
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace quendle::fennick {
 
@@ -14,8 +18,9 @@ namespace quendle::fennick {
 enum class AuditTable { Abstracts, Tumors, ReportingHospitals };
 
 // Writes the audit rows of linkage runs on the linkage-rules connection with statements kept
-// prepared. A run's inserts and updates form one transaction of that connection (joined when
-// one is already open there), outside any transaction of the caller's main connection.
+// prepared. A run's inserts and updates form one unit of work on that connection (a savepoint
+// of the transaction already open there, if any), outside any transaction of the caller's main
+// connection.
 class AuditWriter {
 public:
     explicit AuditWriter(PreparedStatements& statements);
@@ -38,13 +43,17 @@ private:
         QStringList columns; // catalog spelling, key excluded
         QString insertSql;
         QString updateSql;
+        // Where each column sits in the rows last written (looked up again when their columns
+        // change): a run writes the same rows several times.
+        QStringList rowColumns;
+        std::vector<int> positions;
     };
-    const Shape& shape(AuditTable t);
-    QVariantList values(AuditTable t, const Shape& s, const customlogic::Table& rows, int r) const;
+    Shape& shape(AuditTable t);
+    QVariantList values(Shape& s, const customlogic::Table& rows, int r) const;
 
     PreparedStatements& m_sql;
     std::array<std::unique_ptr<Shape>, 3> m_shapes;
-    bool m_own = false;
+    std::optional<db::Transaction> m_run; // the open run's unit of work
 };
 
 } // namespace quendle::fennick

@@ -1,6 +1,7 @@
 #include "logic_engine/interface/DbRulesData.h"
 
 #include "logic_engine/interface/SqlValues.h"
+#include "platform/db/Transaction.h"
 #include "platform/script/VbError.h"
 
 #include <QSqlDriver>
@@ -234,39 +235,32 @@ customlogic::Table DbRulesData::customLogicRepository()
 void DbRulesData::saveCustomLogicRepository(const customlogic::Table& before, const customlogic::Table& after)
 {
     db::Connection& c = m_sql.connection();
-    const bool own = !c.inTransaction();
     try {
-        if (own)
-            c.beginTrans();
-        for (int r = 0; r < int(after.rows.size()); ++r) {
-            const Variant id = after.value(r, QStringLiteral("lngCLRID"));
-            const Variant name = after.value(r, QStringLiteral("strCustomLogicModuleName"));
-            int existing = -1;
-            for (int b = 0; b < int(before.rows.size()) && existing < 0 && !id.isEmpty() && !id.isNull(); ++b)
-                if (vb::equals(before.value(b, QStringLiteral("lngCLRID")), id))
-                    existing = b;
-            const QVariant boundName = name.isNull() || name.isEmpty() ? QVariant() : QVariant(vb::cstr(name));
-            if (existing >= 0) {
-                if (!(before.value(existing, QStringLiteral("strCustomLogicModuleName")) == name))
-                    m_sql.run(QStringLiteral("UPDATE tblCustomLogicRepository SET strCustomLogicModuleName = ? WHERE lngCLRID = ?"),
-                              {boundName, qint64(vb::clng(id))});
-            } else if (id.isEmpty() || id.isNull()) {
-                m_sql.run(QStringLiteral("INSERT INTO tblCustomLogicRepository (strCustomLogicModuleName) VALUES (?)"),
-                          {boundName});
-            } else {
-                m_sql.run(QStringLiteral("INSERT INTO tblCustomLogicRepository (lngCLRID, strCustomLogicModuleName) VALUES (?, ?)"),
-                          {qint64(vb::clng(id)), boundName});
+        db::atomically(c, [&] {
+            for (int r = 0; r < int(after.rows.size()); ++r) {
+                const Variant id = after.value(r, QStringLiteral("lngCLRID"));
+                const Variant name = after.value(r, QStringLiteral("strCustomLogicModuleName"));
+                int existing = -1;
+                for (int b = 0; b < int(before.rows.size()) && existing < 0 && !id.isEmpty() && !id.isNull(); ++b)
+                    if (vb::equals(before.value(b, QStringLiteral("lngCLRID")), id))
+                        existing = b;
+                const QVariant boundName = name.isNull() || name.isEmpty() ? QVariant() : QVariant(vb::cstr(name));
+                if (existing >= 0) {
+                    if (!(before.value(existing, QStringLiteral("strCustomLogicModuleName")) == name))
+                        m_sql.run(QStringLiteral("UPDATE tblCustomLogicRepository SET strCustomLogicModuleName = ? WHERE lngCLRID = ?"),
+                                  {boundName, qint64(vb::clng(id))});
+                } else if (id.isEmpty() || id.isNull()) {
+                    m_sql.run(QStringLiteral("INSERT INTO tblCustomLogicRepository (strCustomLogicModuleName) VALUES (?)"),
+                              {boundName});
+                } else {
+                    m_sql.run(QStringLiteral("INSERT INTO tblCustomLogicRepository (lngCLRID, strCustomLogicModuleName) VALUES (?, ?)"),
+                              {qint64(vb::clng(id)), boundName});
+                }
             }
-        }
-        if (own)
-            c.commitTrans();
+        });
     } catch (const DriverFailure&) {
-        if (own && c.inTransaction())
-            try { c.rollbackTrans(); } catch (...) {}
         throw;
     } catch (const AppError& e) {
-        if (own && c.inTransaction())
-            try { c.rollbackTrans(); } catch (...) {}
         throw DriverFailure(e, c.errors());
     }
 }

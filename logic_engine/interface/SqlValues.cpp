@@ -56,6 +56,36 @@ std::optional<QString> optionalText(const QVariant& v)
     return v.toString();
 }
 
+namespace {
+
+// "yyyy-MM-dd HH:mm:ss" read without the format parser (the form every audit stamp has); an
+// invalid QDateTime for any other text, which the parser then reads as before.
+QDateTime canonicalTimestamp(const QString& text)
+{
+    static constexpr int kDigits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+    if (text.size() != 19 || text[4] != u'-' || text[7] != u'-' || text[10] != u' ' || text[13] != u':'
+        || text[16] != u':')
+        return {};
+    for (int i : kDigits)
+        if (text[i] < u'0' || text[i] > u'9')
+            return {};
+    auto number = [&](int at, int length) {
+        int n = 0;
+        for (int i = at; i < at + length; ++i)
+            n = n * 10 + (text[i].unicode() - u'0');
+        return n;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    QDateTime t(date, time);
+    // A local time the clock skips is left to the parser.
+    return t.date() == date && t.time() == time ? t : QDateTime();
+}
+
+} // namespace
+
 QVariant toSql(const Variant& v, const QString& column, const db::Dialect& dialect)
 {
     if (v.isEmpty() || v.isNull())
@@ -63,7 +93,9 @@ QVariant toSql(const Variant& v, const QString& column, const db::Dialect& diale
     const QString prefix = column.left(3).toLower();
     if (prefix == QLatin1String("dtm")) {
         const QString text = vb::textOf(v);
-        QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        QDateTime t = canonicalTimestamp(text);
+        if (!t.isValid())
+            t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (!t.isValid()) {
             const auto d = vb::toDate(text);
             if (!d)

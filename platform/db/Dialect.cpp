@@ -70,8 +70,15 @@ QString Dialect::insertIgnore(const QString& table, const QStringList& columns, 
 QVariant Dialect::timestampValue(const QDateTime& t) const
 {
     // SQLite has no date type: keep one sortable text form.
-    if (m_engine == Engine::SQLite)
+    if (m_engine == Engine::SQLite) {
+        // Written out by hand: the format parser is costly for a value written on every audit row.
+        const QDate d = t.date();
+        const QTime h = t.time();
+        if (d.isValid() && h.isValid() && d.year() >= 1000 && d.year() <= 9999)
+            return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), h.hour(),
+                                     h.minute(), h.second());
         return t.toString("yyyy-MM-dd HH:mm:ss");
+    }
     return t;
 }
 
