@@ -69,6 +69,7 @@ AuditWriter::Shape& AuditWriter::shape(AuditTable t)
         if (c.compare(key, Qt::CaseInsensitive) == 0)
             continue;
         made->columns << canonicalColumn(c);
+        made->catalogColumns << c;
         marks << QStringLiteral("?");
         sets << c + QStringLiteral(" = ?");
     }
@@ -91,6 +92,8 @@ void AuditWriter::begin()
     db::Connection& c = m_sql.connection();
     try {
         m_run.reset();
+        for (auto& written : m_written)
+            written.clear();
         m_run.emplace(c);
     } catch (const AppError& e) {
         throw DriverFailure(e, c.errors());
@@ -134,11 +137,13 @@ QVariantList AuditWriter::values(Shape& s, const customlogic::Table& rows, int r
 std::int64_t AuditWriter::insert(AuditTable t, customlogic::Table& rows, int r)
 {
     Shape& s = shape(t);
-    QSqlQuery& q = m_sql.run(s.insertSql, values(s, rows, r));
+    QVariantList params = values(s, rows, r);
+    QSqlQuery& q = m_sql.run(s.insertSql, params);
     std::int64_t key = 0;
     if (q.next())
         key = q.value(0).toLongLong();
     q.finish();
+    m_written[static_cast<size_t>(t)].insert(key, std::move(params));
     rows.set(r, keyColumn(t), key <= 2147483647 ? Variant(int(key)) : Variant(double(key)));
     return key;
 }
@@ -150,8 +155,29 @@ void AuditWriter::update(AuditTable t, const customlogic::Table& rows, int r)
     const Variant key = rows.value(r, keyColumn(t));
     if (key.isNull() || key.isEmpty())
         return; // a row the run did not write (rows handed back by a routine)
-    params << toSql(key, keyColumn(t), m_sql.connection().dialect());
-    m_sql.run(s.updateSql, params).finish();
+    const QVariant boundKey = toSql(key, keyColumn(t), m_sql.connection().dialect());
+    auto written = m_written[static_cast<size_t>(t)].find(boundKey.toLongLong());
+    if (written == m_written[static_cast<size_t>(t)].end()) {
+        params << boundKey;
+        m_sql.run(s.updateSql, params).finish();
+        return;
+    }
+    QStringList sets;
+    QVariantList changed;
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        if (params[i] == (*written)[i])
+            continue;
+        sets << s.catalogColumns[i] + QStringLiteral(" = ?");
+        changed << params[i];
+    }
+    if (changed.isEmpty())
+        return;
+    changed << boundKey;
+    m_sql.run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                  .arg(tableName(t), sets.join(QStringLiteral(", ")), keyColumn(t)),
+              changed)
+        .finish();
+    *written = std::move(params);
 }
 
 } // namespace quendle::fennick

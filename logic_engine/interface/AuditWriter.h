@@ -4,6 +4,7 @@
 
 #include "platform/db/Transaction.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <array>
@@ -40,7 +41,8 @@ public:
 
 private:
     struct Shape {
-        QStringList columns; // catalog spelling, key excluded
+        QStringList columns;        // canonical spelling, key excluded
+        QStringList catalogColumns; // the same columns as the catalog spells them
         QString insertSql;
         QString updateSql;
         // Where each column sits in the rows last written (looked up again when their columns
@@ -54,6 +56,9 @@ private:
     PreparedStatements& m_sql;
     std::array<std::unique_ptr<Shape>, 3> m_shapes;
     std::optional<db::Transaction> m_run; // the open run's unit of work
+    // The values each table's rows were last written with in the open run, by key: an update
+    // writes only the columns that changed since.
+    std::array<QHash<qint64, QVariantList>, 3> m_written;
 };
 
 } // namespace quendle::fennick

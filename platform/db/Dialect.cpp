@@ -74,9 +74,19 @@ QVariant Dialect::timestampValue(const QDateTime& t) const
         // Written out by hand: the format parser is costly for a value written on every audit row.
         const QDate d = t.date();
         const QTime h = t.time();
-        if (d.isValid() && h.isValid() && d.year() >= 1000 && d.year() <= 9999)
-            return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), h.hour(),
-                                     h.minute(), h.second());
+        if (d.isValid() && h.isValid() && d.year() >= 1000 && d.year() <= 9999) {
+            QString text(19, Qt::Uninitialized);
+            QChar* out = text.data();
+            auto put = [&out](int n, int digits) {
+                for (int i = digits - 1; i >= 0; --i, n /= 10)
+                    out[i] = QChar(u'0' + n % 10);
+                out += digits;
+            };
+            auto sep = [&out](char16_t c) { *out++ = QChar(c); };
+            put(d.year(), 4), sep(u'-'), put(d.month(), 2), sep(u'-'), put(d.day(), 2), sep(u' ');
+            put(h.hour(), 2), sep(u':'), put(h.minute(), 2), sep(u':'), put(h.second(), 2);
+            return text;
+        }
         return t.toString("yyyy-MM-dd HH:mm:ss");
     }
     return t;
