@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QSqlQuery;
@@ -263,6 +264,8 @@ private:
     std::vector<int> m_patientRows;
     std::vector<int> m_tumorRows;
     std::vector<std::int32_t> m_rowAbsRefIds;       // AbsRefID per value-grid row (rows 2..)
+    // The log label of each abstract row with the AbsRefID value it was made from.
+    mutable std::vector<std::optional<std::pair<Variant, Variant>>> m_rowLabels;
     bool m_fillerSet = false;
     Variant m_fillerValue;
     std::vector<HierarchyEntry> m_hierarchies;

@@ -530,10 +530,12 @@ void ConsolidationEngine::WriteAuditFields(const std::vector<int>& fields, std::
                              "CAST(? AS TIMESTAMP), CAST(? AS BIGINT) FROM jsonb_array_elements_text(CAST(? AS JSONB)) "
                              "WITH ORDINALITY AS t(line, n) ORDER BY t.n")
             : QStringLiteral("INSERT INTO tblAuditConsolidationGrid (lngAuditConsolidationFieldID, intRow, strColumnData, "
-                             "dtmDateStamp, lngAID) SELECT ?, key, value, ?, ? FROM json_each(?) ORDER BY key"));
+                             "dtmDateStamp, lngAID) SELECT ?, key, value, ?, ? FROM json_each(?)"));  // in array order
     for (int f : fields) {
         const LogGrid& g = *m_fields[size_t(f)].fieldLog;
-        QString lines = QStringLiteral("[");
+        QString lines;
+        lines.reserve(qsizetype(g.rowCount()) * 128);
+        lines += QLatin1Char('[');
         for (int r = 0; r < g.rowCount(); ++r) {
             if (r > 0)
                 lines += QLatin1Char(',');
