@@ -20,6 +20,8 @@
 #include <QSqlQuery>
 #include <QtDebug>
 
+#include <string>
+
 namespace quendle::fennick {
 
 namespace {
@@ -86,28 +88,24 @@ std::optional<qint64> idOf(const dataobjects::FieldValue& v)
 
 // Appends a log cell's text inside a JSON string. A tab inside a cell would shift the review
 // window's columns: it becomes a space.
-void appendJsonCell(QString& out, const QString& text)
+void appendJsonCell(std::u16string& out, QStringView text)
 {
-    const QStringView view(text);
-    qsizetype plain = 0; // start of the run of characters that need no escape
-    for (qsizetype i = 0; i < view.size(); ++i) {
-        const char16_t u = view[i].unicode();
-        if (u >= 0x20 && u != '"' && u != '\\')
-            continue;
-        out.append(view.mid(plain, i - plain));
-        plain = i + 1;
-        if (u == '\t') {
-            out += QLatin1Char(' ');
-        } else if (u == '"' || u == '\\') {
-            out += QLatin1Char('\\');
-            out += QChar(u);
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x20 && u != u'"' && u != u'\\') {
+            out += u;
+        } else if (u == u'\t') {
+            out += u' ';
+        } else if (u == u'"' || u == u'\\') {
+            out += u'\\';
+            out += u;
         } else {
-            out += QStringLiteral("\\u00");
-            out += QLatin1Char("0123456789abcdef"[u >> 4]);
-            out += QLatin1Char("0123456789abcdef"[u & 15]);
+            out += u"\\u00";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
         }
     }
-    out.append(view.mid(plain));
 }
 
 // One step of the consolidation audit. PostgreSQL refuses to go on after a failed statement, so
@@ -531,27 +529,31 @@ void ConsolidationEngine::WriteAuditFields(const std::vector<int>& fields, std::
                              "WITH ORDINALITY AS t(line, n) ORDER BY t.n")
             : QStringLiteral("INSERT INTO tblAuditConsolidationGrid (lngAuditConsolidationFieldID, intRow, strColumnData, "
                              "dtmDateStamp, lngAID) SELECT ?, key, value, ?, ? FROM json_each(?)"));  // in array order
+    std::u16string lines;
     for (int f : fields) {
         const LogGrid& g = *m_fields[size_t(f)].fieldLog;
-        QString lines;
-        lines.reserve(qsizetype(g.rowCount()) * 128);
-        lines += QLatin1Char('[');
+        lines.clear();
+        lines += u'[';
         for (int r = 0; r < g.rowCount(); ++r) {
             if (r > 0)
-                lines += QLatin1Char(',');
-            lines += QLatin1Char('"');
+                lines += u',';
+            lines += u'"';
             for (int col = 0; col < g.columnCount(); ++col) {
                 if (col > 0)
-                    lines += QStringLiteral("\\t");
-                appendJsonCell(lines, vb::textOf(g.at(r, col)));
+                    lines += u"\\t";
+                const Variant& cell = g.at(r, col);
+                if (cell.isString())
+                    appendJsonCell(lines, cell.stringValue());
+                else
+                    appendJsonCell(lines, vb::textOf(cell));
             }
-            lines += QLatin1Char('"');
+            lines += u'"';
         }
-        lines += QLatin1Char(']');
+        lines += u']';
         grid.bindValue(0, idOfField.value(f));
         grid.bindValue(1, stamp);
         grid.bindValue(2, aid);
-        grid.bindValue(3, lines);
+        grid.bindValue(3, QString::fromUtf16(lines.data(), qsizetype(lines.size())));
         if (!grid.exec())
             failQuery(grid, QStringLiteral("tblAuditConsolidationGrid"));
         grid.finish();
