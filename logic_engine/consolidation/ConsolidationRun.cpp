@@ -520,15 +520,17 @@ void ConsolidationEngine::WriteAuditFields(const std::vector<int>& fields, std::
                        QStringLiteral("tblAuditConsolidationFields: the keys of the new rows could not be read back."));
 
     // A grid's rows go in one statement: its lines as one JSON array, which the database
-    // spreads into rows numbered from 0 in array order.
+    // spreads into rows numbered from 0 in array order. SQLite is handed the array as UTF-8
+    // bytes read as text, sparing it the conversion of every character.
+    const bool postgres = m_rules->engine() == db::Engine::PostgreSQL;
     QSqlQuery& grid = AuditStatement(
-        m_rules->engine() == db::Engine::PostgreSQL
+        postgres
             ? QStringLiteral("INSERT INTO tblAuditConsolidationGrid (lngAuditConsolidationFieldID, intRow, strColumnData, "
                              "dtmDateStamp, lngAID) SELECT CAST(? AS BIGINT), CAST(t.n - 1 AS INTEGER), t.line, "
                              "CAST(? AS TIMESTAMP), CAST(? AS BIGINT) FROM jsonb_array_elements_text(CAST(? AS JSONB)) "
                              "WITH ORDINALITY AS t(line, n) ORDER BY t.n")
             : QStringLiteral("INSERT INTO tblAuditConsolidationGrid (lngAuditConsolidationFieldID, intRow, strColumnData, "
-                             "dtmDateStamp, lngAID) SELECT ?, key, value, ?, ? FROM json_each(?)"));  // in array order
+                             "dtmDateStamp, lngAID) SELECT ?, key, value, ?, ? FROM json_each(CAST(? AS TEXT))"));
     std::u16string lines;
     for (int f : fields) {
         const LogGrid& g = *m_fields[size_t(f)].fieldLog;
@@ -553,7 +555,8 @@ void ConsolidationEngine::WriteAuditFields(const std::vector<int>& fields, std::
         grid.bindValue(0, idOfField.value(f));
         grid.bindValue(1, stamp);
         grid.bindValue(2, aid);
-        grid.bindValue(3, QString::fromUtf16(lines.data(), qsizetype(lines.size())));
+        const QString json = QString::fromUtf16(lines.data(), qsizetype(lines.size()));
+        grid.bindValue(3, postgres ? QVariant(json) : QVariant(json.toUtf8()));
         if (!grid.exec())
             failQuery(grid, QStringLiteral("tblAuditConsolidationGrid"));
         grid.finish();
