@@ -6,8 +6,6 @@
 #include "logic_engine/interface/EngineError.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 
-#include <QSqlQuery>
-
 namespace quendle::fennick {
 
 namespace {

@@ -4,9 +4,9 @@
 #include "logic_engine/consolidation/DirectiveTable.h"
 #include "logic_engine/interface/OrderedDictionary.h"
 #include "logic_engine/interface/UserNotifier.h"
+#include "platform/db/StatementCache.h"
 #include "platform/script/Variant.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -16,9 +16,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-class QSqlQuery;
-class QVariant;
 
 namespace quendle::db {
 class Connection;
@@ -252,7 +249,7 @@ private:
     std::shared_ptr<db::Connection> m_rules;
     std::shared_ptr<db::Connection> m_catVals;
     UserNotifier* m_notifier = nullptr;
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_auditStatements; // by statement text
+    db::StatementCache m_auditStatements;
 
     const dataobjects::NAACCRInfo* m_layout = nullptr;
     int m_fieldCount = 0;

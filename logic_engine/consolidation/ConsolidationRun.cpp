@@ -120,9 +120,14 @@ void inStep(db::Connection& c, Work&& work)
         work();
 }
 
+[[noreturn]] void failWith(const QSqlError& error, const QString& what)
+{
+    throw AppError(-2147467259, QStringLiteral("Quendle"), what + QStringLiteral(": ") + error.text());
+}
+
 [[noreturn]] void failQuery(const QSqlQuery& q, const QString& what)
 {
-    throw AppError(-2147467259, QStringLiteral("Quendle"), what + QStringLiteral(": ") + q.lastError().text());
+    failWith(q.lastError(), what);
 }
 
 db::Connection& connectionNamed(db::Connection* c, const QString& name)
@@ -408,21 +413,10 @@ void ConsolidationEngine::PostProcess(QString& tumorDisposition, QString& patien
 
 QSqlQuery& ConsolidationEngine::AuditStatement(const QString& sql)
 {
-    db::Connection& c = *m_rules;
-    const QSqlDatabase database = c.database();
-    std::shared_ptr<QSqlQuery>& q = m_auditStatements[sql];
-    // A connection opened anew has a new driver: its statements are prepared again.
-    if (q && (q->driver() == nullptr || q->driver() != database.driver()))
-        q.reset();
-    if (!q) {
-        auto fresh = std::make_shared<QSqlQuery>(database);
-        fresh->setForwardOnly(true);
-        if (!fresh->prepare(sql)) {
-            m_auditStatements.remove(sql);
-            failQuery(*fresh, sql.section(QLatin1Char(' '), 2, 2));
-        }
-        q = std::move(fresh);
-    }
+    QSqlError error;
+    QSqlQuery* q = m_auditStatements.prepared(m_rules->database(), sql, error);
+    if (!q)
+        failWith(error, sql.section(QLatin1Char(' '), 2, 2)); // the table's name
     return *q;
 }
 

@@ -26,20 +26,10 @@ QSqlQuery& PreparedStatements::run(const QString& sql, const QVariantList& param
                                      QStringLiteral("Operation is not allowed when the object is closed.")),
                             {db::DriverError{3704, QStringLiteral("Operation is not allowed when the object is closed."),
                                              QStringLiteral("Quendle"), {}, 0}});
-    const QSqlDatabase db = m_conn->database();
-    std::shared_ptr<QSqlQuery>& q = m_queries[sql];
-    if (q && (q->driver() == nullptr || q->driver() != db.driver()))
-        q.reset();
-    if (!q) {
-        auto fresh = std::make_shared<QSqlQuery>(db);
-        fresh->setForwardOnly(true);
-        if (!fresh->prepare(sql)) {
-            const QSqlError err = fresh->lastError();
-            m_queries.remove(sql);
-            fail(err);
-        }
-        q = fresh;
-    }
+    QSqlError error;
+    QSqlQuery* q = m_queries.prepared(m_conn->database(), sql, error);
+    if (!q)
+        fail(error);
     QSqlQuery& query = *q;
     for (int i = 0; i < params.size(); ++i)
         query.bindValue(i, params[i]);
