@@ -37,6 +37,15 @@ bool isSetupUser()
 {
     return coreState().gstrUserID == SetupUserId();
 }
+
+// The load's own reading (tables, pick lists, engines) is not the user's activity: the first
+// log-out check compares with 0, as if nothing had been done since sign-on.
+void forgetLoadActivity()
+{
+    auto& s = coreState();
+    s.glngActivityCount = 0;
+    s.glngActivitySnapshot = 0;
+}
 } // namespace
 
 bool RunSetupUserPath(ui::Prompter& prompter, QWidget* owner)
@@ -94,6 +103,7 @@ MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::
             stopped = true;
         } else {
             runHook(hooks.CreateReportsTables);
+            forgetLoadActivity();
             if (isSetupUser()) {
                 ui::ShowDefaultPointer();
                 if (!RunSetupUserPath(prompter, owner))
@@ -113,6 +123,7 @@ MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::
                         QStringLiteral("Quendle"));
         stopped = true;
     }
+    forgetLoadActivity();
     // A load that ended early leaves its status text; pointer and progress panel are restored.
     ui::ShowDefaultPointer();
     status.setBarVisible(false);

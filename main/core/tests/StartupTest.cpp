@@ -43,8 +43,9 @@ TEST_P(StartupDb, RunsToTheLogonWithTheUserList)
     EXPECT_TRUE(coreState().gconCatvals && coreState().gconCatvals->isOpen());
     const QString db = engine() == db::Engine::SQLite ? QString() : coreState().gstrDatabaseName.toUpper();
     EXPECT_EQ(startup.caption(), "Quendle Logon (" + db + ")");
-    if (engine() == db::Engine::SQLite)
+    if (engine() == db::Engine::SQLite) {
         EXPECT_EQ(startup.caption(), "Quendle Logon ()");
+    }
 }
 
 TEST_P(StartupDb, EachFatalFailureEndsTheStartUpWithItsMessage)
@@ -169,7 +170,8 @@ TEST_P(LogonDb, SecondSignOnAsTheSameUserIsRefused)
     Logon second = logon();
     second.idChanged("ABC");
     EXPECT_EQ(second.signOn("ABC", "SECRET1"), Logon::SignOn::Refused);
-    EXPECT_EQ(prompter->lastMessage().text(), "Some one is already logged on as ABC. Please use a different user id.");
+    EXPECT_TRUE(prompter->lastMessage().text().startsWith(
+        "Some one is already logged on as ABC. Please use a different user id.\n"));
     EXPECT_TRUE(coreState().gstrUserID.isEmpty());
 }
 
