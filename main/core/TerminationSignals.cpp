@@ -48,6 +48,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
 
 TerminationSignals::~TerminationSignals()
 {
+    g_requested = false;
     if (g_pipe[0] < 0)
         return;
     ::sigaction(SIGTERM, &g_oldTerm, nullptr);

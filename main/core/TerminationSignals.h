@@ -19,7 +19,7 @@ public:
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
 
-    // A termination signal has arrived in this run.
+    // A termination signal has arrived while the object lives (the whole run, in the program).
     static bool requested();
 
 signals:

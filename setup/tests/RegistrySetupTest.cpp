@@ -136,6 +136,26 @@ TEST(RegistrySetup, ClearMarksReleasesLeftOverExclusiveUse)
     EXPECT_EQ(c.count("SELECT * FROM USERS WHERE LogonStatus = -1"), 0);
 }
 
+TEST(RegistrySetup, ClearMarksOfOneUserLeavesEveryoneElses)
+{
+    QTemporaryDir dir;
+    setup::RegistryOptions o;
+    o.dataFolder = dir.path();
+    o.adminPassword = "abc";
+    const auto r = setup::createRegistry(o);
+    Connection c;
+    c.open(r.mainConnect);
+    // ABC's program was killed; BOB runs an import under exclusive use.
+    c.execute("INSERT INTO USERS (USERID, NAME, LogonStatus, DBExclusiveUse) VALUES ('ABC', 'Ann', -1, -1)");
+    c.execute("INSERT INTO USERS (USERID, NAME, LogonStatus, DBExclusiveUse) VALUES ('BOB', 'Bob', -1, -1)");
+    EXPECT_THROW(setup::clearUserMarks(r.iniPath, true, "ZZZ"), AppError);
+    EXPECT_EQ(c.count("SELECT * FROM USERS WHERE LogonStatus = -1 AND DBExclusiveUse = -1"), 2);
+    EXPECT_EQ(setup::clearUserMarks(r.iniPath, true, " abc "), QStringList({"ABC"}));
+    EXPECT_EQ(c.count("SELECT * FROM USERS WHERE USERID = 'ABC' AND LogonStatus = 0 AND DBExclusiveUse = 0"), 1);
+    EXPECT_EQ(c.count("SELECT * FROM USERS WHERE USERID = 'BOB' AND LogonStatus = -1 AND DBExclusiveUse = -1"), 1);
+    EXPECT_EQ(setup::clearUserMarks(r.iniPath, true, "ABC"), QStringList()); // nothing left to clear
+}
+
 TEST(RegistrySetup, RefusesAnExistingRegistryAndBadPasswords)
 {
     QTemporaryDir dir;

@@ -235,6 +235,46 @@ TEST_P(MainLoadDb, TheWindowLoadsAndLogsOutAfterThirtyIdleTicks)
     EXPECT_EQ(conn().scalar("SELECT LogonStatus FROM USERS WHERE USERID = 'ABC'").toInt(), 0);
 }
 
+TEST_P(MainLoadDb, OnTheDeliveredLayoutTheFirstIdleCheckAfterTheLoadLogsOut)
+{
+    // The load's own reading (validation tables, preloaded pick lists) is no activity of the user.
+    loadDeliveredLayout();
+    setup::loadDeliveredValidationData(*db::Connection::connect(catvalsConnect), setup::deliveredDataFolder());
+    coreState().gconControl = db::Connection::connect(controlConnect);
+    LoadLayoutSettings();
+    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1);
+    coreState().gconMain = db().connect(); // closing closes it
+    frmQuendle window(*prompter);
+    programHooks().InitEdits = [] { return true; };
+    ASSERT_EQ(window.Load(), MainLoadOutcome::Ready) << shownTexts().join("|").toStdString();
+    EXPECT_EQ(coreState().glngActivityCount, 0);
+
+    coreState().gblnTimeOutOff = false;
+    for (int i = 0; i < 29; ++i)
+        window.tmrLogout_Timer();
+    EXPECT_TRUE(window.isVisible());
+    window.tmrLogout_Timer();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(conn().scalar("SELECT LogonStatus FROM USERS WHERE USERID = 'ABC'").toInt(), 0);
+    ResetLookupWindows();
+}
+
+TEST_P(MainLoadDb, AMenuCommandThatFailsIsReportedAndTheWindowStays)
+{
+    addUser("ABC", "Abby", {-1, 0, 0, 0, 0}, -1);
+    coreState().gconMain = db().connect();
+    frmQuendle window(*prompter);
+    programHooks().InitEdits = [] { return true; };
+    ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
+    MainCommands::setHandler("mnuUtilLock", [] { throw AppError(-2147467259, "SQLite", "database is locked"); });
+    window.action("mnuUtilLock")->trigger();
+    EXPECT_EQ(prompter->lastMessage().text(), "Error occurred in mnuUtilLock_Click\ndatabase is locked (-2147467259)");
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.tmrLogout->isActive());
+    MainCommands::setHandler("mnuUtilLock", {});
+    window.close();
+}
+
 TEST_P(MainLoadDb, TheDeliveredLayoutAndTablesFillTheCache)
 {
     loadDeliveredLayout();
