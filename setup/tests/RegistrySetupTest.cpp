@@ -112,19 +112,28 @@ TEST(RegistrySetup, WithoutAMetafileNoRegistryIsMade)
     EXPECT_EQ(installed.readAll(), "metafile");
 }
 
-TEST(RegistrySetup, ClearMarksReleasesLeftOverExclusiveUse)
+namespace {
+// A registry in dir whose users ABC (under exclusive use) and BOB (exclusive use as given) are
+// signed on.
+setup::RegistryResult registryWithMarks(const QTemporaryDir& dir, int bobExclusive)
 {
-    QTemporaryDir dir;
     setup::RegistryOptions o;
     o.dataFolder = dir.path();
     o.adminPassword = "abc";
     const auto r = setup::createRegistry(o);
-    {
-        Connection c;
-        c.open(r.mainConnect);
-        c.execute("INSERT INTO USERS (USERID, NAME, LogonStatus, DBExclusiveUse) VALUES ('ABC', 'Ann', -1, -1)");
-        c.execute("INSERT INTO USERS (USERID, NAME, LogonStatus, DBExclusiveUse) VALUES ('BOB', 'Bob', -1, 0)");
-    }
+    Connection c;
+    c.open(r.mainConnect);
+    c.execute("INSERT INTO USERS (USERID, NAME, LogonStatus, DBExclusiveUse) VALUES ('ABC', 'Ann', -1, -1)");
+    c.execute("INSERT INTO USERS (USERID, NAME, LogonStatus, DBExclusiveUse) VALUES ('BOB', 'Bob', -1, ?)",
+              {bobExclusive});
+    return r;
+}
+} // namespace
+
+TEST(RegistrySetup, ClearMarksReleasesLeftOverExclusiveUse)
+{
+    QTemporaryDir dir;
+    const auto r = registryWithMarks(dir, 0);
     EXPECT_EQ(setup::clearUserMarks(r.iniPath, false), QStringList({"ABC"}));
     Connection c;
     c.open(r.mainConnect);
@@ -139,15 +148,10 @@ TEST(RegistrySetup, ClearMarksReleasesLeftOverExclusiveUse)
 TEST(RegistrySetup, ClearMarksOfOneUserLeavesEveryoneElses)
 {
     QTemporaryDir dir;
-    setup::RegistryOptions o;
-    o.dataFolder = dir.path();
-    o.adminPassword = "abc";
-    const auto r = setup::createRegistry(o);
+    // ABC's program was killed; BOB runs an import under exclusive use.
+    const auto r = registryWithMarks(dir, -1);
     Connection c;
     c.open(r.mainConnect);
-    // ABC's program was killed; BOB runs an import under exclusive use.
-    c.execute("INSERT INTO USERS (USERID, NAME, LogonStatus, DBExclusiveUse) VALUES ('ABC', 'Ann', -1, -1)");
-    c.execute("INSERT INTO USERS (USERID, NAME, LogonStatus, DBExclusiveUse) VALUES ('BOB', 'Bob', -1, -1)");
     EXPECT_THROW(setup::clearUserMarks(r.iniPath, true, "ZZZ"), AppError);
     EXPECT_EQ(c.count("SELECT * FROM USERS WHERE LogonStatus = -1 AND DBExclusiveUse = -1"), 2);
     EXPECT_EQ(setup::clearUserMarks(r.iniPath, true, " abc "), QStringList({"ABC"}));
