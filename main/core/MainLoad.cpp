@@ -1,5 +1,6 @@
 #include "main/core/MainLoad.h"
 
+#include "main/core/ActionGuard.h"
 #include "main/core/Connections.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
@@ -191,15 +192,15 @@ void CloseMainWindow(ui::WindowRegistry& registry)
     s.gblnClosing = true;
     registry.closeAllExcept(QStringLiteral("frmQuendle"));
     if (s.gconMain && s.gconMain->isOpen()) {
-        try {
+        // The program ends either way; a mark that could not be cleared is reported, so that the
+        // administration can clear it.
+        RunGuarded(QStringLiteral("MDIForm_QueryUnload"), [&s] {
             LogOffUser(s.gstrUserID);
             ReleaseExclusiveUse(s.gstrUserID);
             // Exclusive use is taken under the ID as picked at logon: give that back too.
             if (!s.gstrLogonUserID.isEmpty() && s.gstrLogonUserID != s.gstrUserID)
                 ReleaseExclusiveUse(s.gstrLogonUserID);
-        } catch (const AppError&) {
-            // The program ends either way; a mark left behind is cleared by the administration.
-        }
+        });
     }
     CloseMainConnection();
 }

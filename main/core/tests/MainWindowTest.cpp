@@ -277,6 +277,23 @@ TEST_P(MainLoadDb, AMenuCommandThatFailsIsReportedAndTheWindowStays)
     window.close();
 }
 
+TEST_P(MainLoadDb, AMarkThatCannotBeClearedAtClosingIsReported)
+{
+    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1);
+    coreState().gconMain = db().connect();
+    frmQuendle window(*prompter);
+    programHooks().InitEdits = [] { return true; };
+    ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
+    {
+        auto lock = holdWriteLock(*coreState().gconMain);
+        window.mnuMainExit();
+    }
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_FALSE(prompter->messages().empty());
+    EXPECT_TRUE(prompter->lastMessage().text().startsWith("Error occurred in MDIForm_QueryUnload\n"));
+    EXPECT_FALSE(coreState().gconMain && coreState().gconMain->isOpen());
+}
+
 TEST_P(MainLoadDb, TheDeliveredLayoutAndTablesFillTheCache)
 {
     loadDeliveredRegistry();
