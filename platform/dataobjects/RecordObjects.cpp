@@ -286,14 +286,14 @@ void RecordObject::load(const QString& where, const QVariantList& params, const 
     QStringList order;
     for (const QString& o : criteria.orderBy) {
         QString name = o.trimmed();
-        QString dir;
+        bool descending = false;
         if (name.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
             name = name.left(name.size() - 5).trimmed();
-            dir = QStringLiteral(" DESC");
+            descending = true;
         } else if (name.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
             name = name.left(name.size() - 4).trimmed();
         }
-        order << qualified(name).first + dir;
+        order << m_conn->dialect().orderTerm(qualified(name).first, descending);
     }
     order << QStringLiteral("t1.") + s.key;
     sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));

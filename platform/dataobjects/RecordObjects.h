@@ -63,7 +63,8 @@ struct Criterion {
     static Criterion equal(const QString& column, const QVariant& value) { return {column, Op::Equal, value, {}}; }
 };
 
-// Conditions joined by AND, and the order of the rows (column names, each optionally " DESC").
+// Conditions joined by AND, and the order of the rows (column names, each optionally " DESC";
+// Null sorts below every value on both engines).
 struct Criteria {
     std::vector<Criterion> conditions;
     QStringList orderBy;

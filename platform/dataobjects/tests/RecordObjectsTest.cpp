@@ -290,6 +290,31 @@ TEST_P(RecordObjectsTest, DictionaryViewsAndDisplayForms)
     EXPECT_EQ(t->Fields("MedRefID"), QString("1"));
 }
 
+TEST_P(RecordObjectsTest, TumoursInNumberOrderPutTheOneWithoutANumberFirstOnBothEngines)
+{
+    conn().beginTrans();
+    auto t = factory->GetTumors(-1, -1);
+    t->SetDisplayValues(false);
+    const std::pair<int, FieldValue> tumours[] = {{41, QString("02")}, {42, std::nullopt}, {43, QString("01")}};
+    for (const auto& [med, seq] : tumours) {
+        t->AddNew(med);
+        t->SetField("PatientID", QString("4"));
+        t->SetField("SeqNumCentr", seq);
+        t->Update();
+    }
+    conn().commitTrans();
+    const auto keys = [&](const QString& order) {
+        auto set = factory->GetTumors(-1, 4, {{}, {order}});
+        QStringList out;
+        for (; !set->IsEOF(); set->MoveNext())
+            out << set->Fields("MedRefID").value_or("?");
+        return out;
+    };
+    EXPECT_EQ(keys("SeqNumCentr"), QStringList({"42", "43", "41"}));
+    EXPECT_EQ(keys("seqnumcentr ASC"), QStringList({"42", "43", "41"}));
+    EXPECT_EQ(keys("SeqNumCentr DESC"), QStringList({"41", "43", "42"}));
+}
+
 TEST_P(RecordObjectsTest, NextIdComesFromTheCounter)
 {
     EXPECT_EQ(factory->NextID("Patients"), 101);

@@ -74,6 +74,22 @@ TEST_P(DialectDb, InsertIgnoreAndNullSafeEquals)
     EXPECT_EQ(conn().count("SELECT * FROM k WHERE " + d.nullSafeEquals("v", "?"), {1}), 1);
 }
 
+TEST_P(DialectDb, NullSortsBelowEveryValueOnBothEngines)
+{
+    const Dialect& d = conn().dialect();
+    conn().execute("CREATE TABLE s (k INTEGER, v VARCHAR(2))");
+    conn().execute("INSERT INTO s VALUES (1, '02'), (2, NULL), (3, '01')");
+    const auto keys = [&](bool descending) {
+        QStringList out;
+        QSqlQuery q = conn().exec("SELECT k FROM s ORDER BY " + d.orderTerm("v", descending) + ", k");
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    EXPECT_EQ(keys(false), QStringList({"2", "3", "1"}));
+    EXPECT_EQ(keys(true), QStringList({"1", "3", "2"}));
+}
+
 TEST_P(DialectDb, TimestampsRoundTrip)
 {
     conn().execute(conn().dialect().expandSchema("CREATE TABLE t (at @TIMESTAMP@)"));
@@ -144,8 +160,9 @@ TEST_P(ReadOnlyDb, SelectRunsWithCredentialsHidden)
 TEST_P(ReadOnlyDb, CredentialsCannotBeReadByAnyRoute)
 {
     // SQLite reads them as Null; PostgreSQL refuses the statement. Neither shows the value.
-    if (engine() == Engine::PostgreSQL)
+    if (engine() == Engine::PostgreSQL) {
         EXPECT_THROW(ReadOnlyExecutor(conn()).run("SELECT * FROM users"), AppError);
+    }
     for (const char* sql : {"SELECT * FROM users", "SELECT password FROM users", "SELECT upper(PASSWORD) AS p FROM users",
                             "SELECT adminpass AS x FROM settings", "SELECT s.* FROM (SELECT * FROM users) s",
                             "SELECT u FROM users u", "SELECT query_to_xml('select pass' || 'word from users', true, false, '')"}) {
