@@ -370,6 +370,31 @@ TEST_P(CaseRecordsTest, SequenceNumbersOfATumourSet)
     EXPECT_EQ(HighestSeqNum(*set, "01", "01"), "00");
 }
 
+TEST_P(CaseRecordsTest, HighestSequenceNumberReadsLeadingDigits)
+{
+    conn().beginTrans();
+    auto t = factory->GetTumors(-1, -1);
+    t->SetDisplayValues(false);
+    const QStringList seqs{"02", "3X", "9", "X5"};
+    for (int k = 0; k < seqs.size(); ++k) {
+        t->AddNew(950 + k);
+        t->SetField("PatientID", QString("78"));
+        t->SetField("SeqNumCentr", seqs[k]);
+        t->Update();
+    }
+    conn().commitTrans();
+    auto set = factory->GetTumors(-1, 78);
+    struct Case {
+        const char* high;
+        const char* highest;
+    };
+    for (const Case& c : {Case{"35", "09"}, Case{"8", "03"}, Case{"3", "03"}, Case{"3Z", "03"}, Case{"2", "02"},
+                          Case{"1", "00"}}) {
+        EXPECT_EQ(HighestSeqNum(*set, "01", c.high), c.highest) << c.high;
+        EXPECT_EQ(set->Fields("SeqNumCentr"), FieldValue("02")); // back on the first row
+    }
+}
+
 QUENDLE_DB_TEST(CaseRecordsTest);
 
 } // namespace
