@@ -303,6 +303,29 @@ TEST_P(CaseRecordsTest, SaveAbstractChanges)
     EXPECT_EQ(count("SELECT * FROM ICULOG"), 2);
 }
 
+TEST_P(CaseRecordsTest, SaveAbstractChangesRefusesAValueLongerThanItsField)
+{
+    makeCase();
+    auto a = factory->GetAbstracts(7001, -1, -1);
+    const int length = layout->FieldLength(index("FirstName"));
+    bool textChanged = false;
+    const QString before = value("SELECT FirstName FROM ABSTRACTS WHERE AbsRefID = 7001").toString();
+    EXPECT_FALSE(SaveAbstractChanges(*a, grid({{"LastName", "ROE", "1"}, {"FirstName", QString(length + 1, 'J'), "1"}}),
+                                     textChanged, "", *layout));
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->lastMessage().text(),
+              QString("Error occurred while saving Abstracts Grid\nLast modified field: FirstName\nError Number: 3163"
+                      "\nError Description: The value for FirstName has %1 characters; the field holds at most %2.")
+                  .arg(length + 1)
+                  .arg(length));
+    EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+    // Nothing written: neither the abstract nor an audit row.
+    EXPECT_EQ(value("SELECT FirstName FROM ABSTRACTS WHERE AbsRefID = 7001").toString(), before);
+    EXPECT_EQ(value("SELECT LastName FROM ABSTRACTS WHERE AbsRefID = 7001").toString(), "DOE");
+    EXPECT_EQ(count("SELECT * FROM ICULOG"), 0);
+    EXPECT_FALSE(conn().inTransaction());
+}
+
 TEST_P(CaseRecordsTest, VoidingADuplicateAbstract)
 {
     makeCase();
