@@ -88,6 +88,21 @@ protected:
         a->Update();
         conn().commitTrans();
     }
+    // Tumours of a patient with these numbers (keys patient * 100 + k, in this order), read back.
+    std::unique_ptr<Tumor> tumoursNumbered(qint64 patientId, const QStringList& seqs)
+    {
+        conn().beginTrans();
+        auto t = factory->GetTumors(-1, -1);
+        t->SetDisplayValues(false);
+        for (int k = 0; k < seqs.size(); ++k) {
+            t->AddNew(patientId * 100 + k);
+            t->SetField("PatientID", QString::number(patientId));
+            t->SetField("SeqNumCentr", seqs[k]);
+            t->Update();
+        }
+        conn().commitTrans();
+        return factory->GetTumors(-1, patientId);
+    }
     // A field grid of a record: rows of (field name, value text, changed mark).
     core::FieldGrid grid(const std::vector<std::tuple<QString, QString, QString>>& rows)
     {
@@ -371,18 +386,7 @@ TEST_P(CaseRecordsTest, VoidingADuplicateAbstract)
 
 TEST_P(CaseRecordsTest, SequenceNumbersOfATumourSet)
 {
-    conn().beginTrans();
-    auto t = factory->GetTumors(-1, -1);
-    t->SetDisplayValues(false);
-    const QStringList seqs{"00", "02", "07", "60"};
-    for (int k = 0; k < seqs.size(); ++k) {
-        t->AddNew(900 + k);
-        t->SetField("PatientID", QString("77"));
-        t->SetField("SeqNumCentr", seqs[k]);
-        t->Update();
-    }
-    conn().commitTrans();
-    auto set = factory->GetTumors(-1, 77);
+    auto set = tumoursNumbered(77, {"00", "02", "07", "60"});
     EXPECT_TRUE(SeqNumExists(*set, "07", ""));
     EXPECT_EQ(set->Fields("SeqNumCentr"), FieldValue("07"));
     EXPECT_FALSE(SeqNumExists(*set, "99", ""));
@@ -395,18 +399,7 @@ TEST_P(CaseRecordsTest, SequenceNumbersOfATumourSet)
 
 TEST_P(CaseRecordsTest, HighestSequenceNumberReadsLeadingDigits)
 {
-    conn().beginTrans();
-    auto t = factory->GetTumors(-1, -1);
-    t->SetDisplayValues(false);
-    const QStringList seqs{"02", "3X", "9", "X5"};
-    for (int k = 0; k < seqs.size(); ++k) {
-        t->AddNew(950 + k);
-        t->SetField("PatientID", QString("78"));
-        t->SetField("SeqNumCentr", seqs[k]);
-        t->Update();
-    }
-    conn().commitTrans();
-    auto set = factory->GetTumors(-1, 78);
+    auto set = tumoursNumbered(78, {"02", "3X", "9", "X5"});
     struct Case {
         const char* high;
         const char* highest;
