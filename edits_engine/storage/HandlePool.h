@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "edits_engine/frame/EngineErrors.h"
+#include "edits_engine/base/EngineErrors.h"
 
 namespace trelka {
 

@@ -1,9 +1,9 @@
 #include "logic_engine/consolidation/ConsolidationEngine.h"
 
 #include "logic_engine/consolidation/ValueRules.h"
-#include "logic_engine/consolidation/ValueTests.h"
+#include "logic_engine/base/ValueTests.h"
 #include "logic_engine/directives/SupportRoutines.h"
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 
 namespace quendle::fennick {

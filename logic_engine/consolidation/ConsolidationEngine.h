@@ -2,8 +2,8 @@
 
 #include "logic_engine/consolidation/DirectiveParser.h"
 #include "logic_engine/consolidation/DirectiveTable.h"
-#include "logic_engine/interface/OrderedDictionary.h"
-#include "logic_engine/interface/UserNotifier.h"
+#include "logic_engine/base/OrderedDictionary.h"
+#include "logic_engine/base/UserNotifier.h"
 #include "platform/script/Variant.h"
 
 #include <QString>

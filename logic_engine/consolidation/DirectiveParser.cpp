@@ -1,7 +1,7 @@
 #include "logic_engine/consolidation/DirectiveParser.h"
 
 #include "logic_engine/directives/SupportRoutines.h"
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
 #include "platform/script/Variant.h"
 #include "platform/script/VbError.h"
 

@@ -3,7 +3,7 @@
 // Small helpers the directive procedures share.
 
 #include "logic_engine/consolidation/ConsolidationEngine.h"
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
 #include "platform/error/AppError.h"
 #include "platform/script/Variant.h"
 

@@ -1,8 +1,8 @@
 #include "logic_engine/directives/SupportRoutines.h"
 
 #include "logic_engine/consolidation/ConsolidationEngine.h"
-#include "logic_engine/consolidation/ValueTests.h"
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/ValueTests.h"
+#include "logic_engine/base/EngineError.h"
 #include "platform/script/Variant.h"
 
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "logic_engine/interface/ConsolidationEntry.h"
 
 #include "logic_engine/consolidation/ConsolidationEngine.h"
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
 #include "logic_engine/interface/LinkageEngine.h"
 
 #include <limits>

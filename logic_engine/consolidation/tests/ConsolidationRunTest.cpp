@@ -2,7 +2,7 @@
 // tables, on every test engine.
 #include "logic_engine/consolidation/ConsolidationEngine.h"
 #include "logic_engine/consolidation/DirectiveParser.h"
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/RecordObjects.h"

@@ -2,7 +2,7 @@
 // four abstracts whose values make every directive keyword of the standard table run at least
 // once. Keywords that no delivered rule uses get rule rows of their own in the test database.
 #include "logic_engine/consolidation/ConsolidationEngine.h"
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/RecordObjects.h"
