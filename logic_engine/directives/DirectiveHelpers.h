@@ -34,21 +34,6 @@ inline AppError subscriptError()
     return AppError(9, QString(), QStringLiteral("Subscript out of range"));
 }
 
-// A parameter that stands for a Boolean replaces the flag; any other leaves it.
-inline bool flagFromParams(const Params& params, bool flag)
-{
-    if (!hasParam(params, 0))
-        return flag;
-    const QString t = vb::trim((*params)[0]);
-    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-        return false;
-    if (const auto n = vb::parseNumber(t))
-        return *n != 0;
-    return flag;
-}
-
 inline Variant text(const QString& s) { return Variant(s); }
 
 } // namespace quendle::fennick::detail

@@ -9,18 +9,6 @@
 
 namespace quendle::fennick {
 
-bool TakesParameterList(const QString& name)
-{
-    const QString n = vb::ucase(vb::trim(name));
-    return n != QLatin1String("UPDATEIFMEETSCONDITION") && n != QLatin1String("ELIMINATEBYPRESENCE")
-        && n != QLatin1String("ELIMINATEIFMEETSCONDITION") && n != QLatin1String("MANUALIFMEETSCONDITION");
-}
-
-QString TempFieldName(int field, int fieldCount)
-{
-    return QStringLiteral("Temp") + QString::number(field - fieldCount);
-}
-
 namespace {
 
 // Adds word unless the list holds it already ignoring case (the first spelling stays).

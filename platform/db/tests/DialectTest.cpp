@@ -144,8 +144,9 @@ TEST_P(ReadOnlyDb, SelectRunsWithCredentialsHidden)
 TEST_P(ReadOnlyDb, CredentialsCannotBeReadByAnyRoute)
 {
     // SQLite reads them as Null; PostgreSQL refuses the statement. Neither shows the value.
-    if (engine() == Engine::PostgreSQL)
+    if (engine() == Engine::PostgreSQL) {
         EXPECT_THROW(ReadOnlyExecutor(conn()).run("SELECT * FROM users"), AppError);
+    }
     for (const char* sql : {"SELECT * FROM users", "SELECT password FROM users", "SELECT upper(PASSWORD) AS p FROM users",
                             "SELECT adminpass AS x FROM settings", "SELECT s.* FROM (SELECT * FROM users) s",
                             "SELECT u FROM users u", "SELECT query_to_xml('select pass' || 'word from users', true, false, '')"}) {
