@@ -60,4 +60,9 @@ void Transaction::rollback()
     }
 }
 
+void abandonTransaction(Connection& connection)
+{
+    connection.rollbackTrans();
+}
+
 } // namespace quendle::db

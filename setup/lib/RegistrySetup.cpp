@@ -6,6 +6,7 @@
 #include "platform/db/ConnectionString.h"
 #include "platform/db/Identifier.h"
 #include "platform/db/ReadOnlyExecutor.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/security/PasswordHash.h"
 
@@ -89,33 +90,21 @@ void createMainDatabase(db::Connection& connection, const QString& adminPassword
     const QString problem = adminPasswordProblem(adminPassword);
     if (!problem.isEmpty())
         failSetup(problem);
-    connection.beginTrans();
-    try {
+    db::atomically(connection, [&] {
         applySchema(connection, "main.sql");
         applySchema(connection, "main-rows.sql");
         connection.execute("INSERT INTO ADMINPASS (ADMINPASS) VALUES (?)", {security::hashPassword(adminPassword)});
-        connection.commitTrans();
-    } catch (...) {
-        if (connection.inTransaction())
-            connection.rollbackTrans();
-        throw;
-    }
+    });
 }
 
 void createLinkageDatabase(db::Connection& connection, const QString& customLogicPath)
 {
-    connection.beginTrans();
-    try {
+    db::atomically(connection, [&] {
         applySchema(connection, "linkage.sql");
         applySchema(connection, "linkage-rows.sql");
         connection.execute("UPDATE tblAppParms SET strParameter = ? WHERE strKeyWord = 'FnkCustomLogicPath'",
                            {customLogicPath});
-        connection.commitTrans();
-    } catch (...) {
-        if (connection.inTransaction())
-            connection.rollbackTrans();
-        throw;
-    }
+    });
 }
 
 QByteArray defaultCustomLogicScript()
@@ -278,20 +267,14 @@ QStringList clearUserMarks(const QString& iniPath, bool clearSignOns)
     c.open(iniValue(iniPath, "RegDB", "MainDB"));
     const QString where = clearSignOns ? "DBExclusiveUse = -1 OR LogonStatus = -1" : "DBExclusiveUse = -1";
     QStringList ids;
-    c.beginTrans();
-    try {
+    db::atomically(c, [&] {
         QSqlQuery q = c.exec("SELECT USERID FROM USERS WHERE " + where);
         while (q.next())
             ids << q.value(0).toString();
         q.finish();
         c.execute(clearSignOns ? "UPDATE USERS SET DBExclusiveUse = 0, LogonStatus = 0 WHERE " + where
                                : "UPDATE USERS SET DBExclusiveUse = 0 WHERE " + where);
-        c.commitTrans();
-    } catch (...) {
-        if (c.inTransaction())
-            c.rollbackTrans();
-        throw;
-    }
+    });
     return ids;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
 #include "setup/lib/DeliveredData.h"
+#include "platform/db/Transaction.h"
 
 using namespace quendle;
 using namespace quendle::records;
@@ -162,7 +163,7 @@ TEST_P(Restructure, DeleteTumorFailureLeavesTheDatabaseAsItWas)
 TEST_P(Restructure, DeleteTumorInsideCallersTransactionLeavesItToTheCaller)
 {
     const QString before = snapshot();
-    conn().beginTrans();
+    db::Transaction tx(conn());
     core::coreState().gblnInTransaction = true;
     EXPECT_EQ(DeleteTumor(100, "01", 6), -1);
     EXPECT_TRUE(conn().inTransaction()); // not committed here
@@ -174,7 +175,7 @@ TEST_P(Restructure, DeleteTumorInsideCallersTransactionLeavesItToTheCaller)
     EXPECT_TRUE(conn().inTransaction()); // the caller's transaction is still open and usable
     EXPECT_TRUE(core::coreState().gblnInTransaction);
     EXPECT_EQ(snapshot(), middle);
-    conn().rollbackTrans();
+    tx.rollback();
     core::coreState().gblnInTransaction = false;
     EXPECT_EQ(snapshot(), before);
 }
@@ -226,11 +227,11 @@ TEST_P(Restructure, DeleteCaseRefusalsAndFailures)
 TEST_P(Restructure, DeleteCaseInsideCallersTransactionAndWithOneTumourTable)
 {
     const QString before = snapshot();
-    conn().beginTrans();
+    db::Transaction tx(conn());
     core::coreState().gblnInTransaction = true;
     EXPECT_TRUE(DeleteCase(100, 6));
     EXPECT_TRUE(conn().inTransaction()); // nothing committed here
-    conn().rollbackTrans();
+    tx.rollback();
     core::coreState().gblnInTransaction = false;
     EXPECT_EQ(snapshot(), before);
 
@@ -394,12 +395,12 @@ TEST_P(Restructure, ResetTumorSequenceRefusals)
 TEST_P(Restructure, ResetTumorSequenceInsideCallersTransaction)
 {
     const QString before = snapshot();
-    conn().beginTrans();
+    db::Transaction tx(conn());
     core::coreState().gblnInTransaction = true;
     EXPECT_TRUE(ResetTumorSequence(200, "00", "01"));
     EXPECT_TRUE(conn().inTransaction());
     EXPECT_EQ(count("SELECT * FROM REKEYLOG"), 1);
-    conn().rollbackTrans();
+    tx.rollback();
     core::coreState().gblnInTransaction = false;
     EXPECT_EQ(snapshot(), before);
 
@@ -526,7 +527,7 @@ TEST_P(Restructure, CheckExistingTumor)
 TEST_P(Restructure, CheckExistingTumorFailureIsDistinctAndRollsBack)
 {
     addTumor(1010, 100, "AB");
-    conn().beginTrans();
+    db::Transaction tx(conn());
     core::coreState().gblnInTransaction = true;
     conn().execute("UPDATE PATIENTS SET NameX = 'CHANGED' WHERE PatientID = 100");
     EXPECT_EQ(CheckExistingTumor(100, "AB"), kCheckTumorFailed);

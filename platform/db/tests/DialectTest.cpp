@@ -3,6 +3,7 @@
 #include "platform/db/ReadOnlyExecutor.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
+#include "platform/db/Transaction.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
@@ -144,8 +145,9 @@ TEST_P(ReadOnlyDb, SelectRunsWithCredentialsHidden)
 TEST_P(ReadOnlyDb, CredentialsCannotBeReadByAnyRoute)
 {
     // SQLite reads them as Null; PostgreSQL refuses the statement. Neither shows the value.
-    if (engine() == Engine::PostgreSQL)
+    if (engine() == Engine::PostgreSQL) {
         EXPECT_THROW(ReadOnlyExecutor(conn()).run("SELECT * FROM users"), AppError);
+    }
     for (const char* sql : {"SELECT * FROM users", "SELECT password FROM users", "SELECT upper(PASSWORD) AS p FROM users",
                             "SELECT adminpass AS x FROM settings", "SELECT s.* FROM (SELECT * FROM users) s",
                             "SELECT u FROM users u", "SELECT query_to_xml('select pass' || 'word from users', true, false, '')"}) {
@@ -176,12 +178,12 @@ TEST_P(ReadOnlyDb, WritesAndSecondStatementsAreRefused)
 
 TEST_P(ReadOnlyDb, RunsInsideAnOpenTransactionWithoutEndingIt)
 {
-    conn().beginTrans();
+    db::Transaction tx(conn());
     conn().execute("UPDATE users SET name = 'Cy'");
     Recordset rs = ReadOnlyExecutor(conn()).run("SELECT name FROM users");
     EXPECT_EQ(rs.text("name"), "Cy");
     conn().execute("UPDATE users SET name = 'Di'");
-    conn().rollbackTrans();
+    tx.rollback();
     EXPECT_EQ(conn().scalar("SELECT name FROM users").toString(), "Ann");
 }
 
