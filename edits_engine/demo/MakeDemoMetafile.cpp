@@ -11,6 +11,7 @@
 
 #include "edits_engine/logic/testkit/LogicAssembler.h"
 #include "edits_engine/testkit/MetafileWriter.h"
+#include "platform/dataobjects/LayoutCsv.h"
 
 using namespace trelka::testkit;
 
@@ -22,47 +23,18 @@ struct Item {
     int32_t start = 0, length = 0;
 };
 
-std::vector<std::string> splitCsv(const std::string& line) {
-    std::vector<std::string> out;
-    std::string cell;
-    bool quoted = false;
-    for (char c : line) {
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (c == ',' && !quoted) {
-            out.push_back(cell);
-            cell.clear();
-        } else if (c != '\r') {
-            cell += c;
-        }
-    }
-    out.push_back(cell);
-    return out;
-}
-
+// The delivered layout through the program's own layout reader (one CSV reader for every data file).
 std::map<int32_t, Item> readLayout(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::string line;
-    std::vector<std::string> header;
     std::map<int32_t, Item> items;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        auto cells = splitCsv(line);
-        if (header.empty()) {
-            header = cells;
-            continue;
-        }
-        std::map<std::string, std::string> row;
-        for (size_t i = 0; i < header.size() && i < cells.size(); ++i) row[header[i]] = cells[i];
+    for (const quendle::dataobjects::LayoutRow& r : quendle::dataobjects::readLayoutCsv(QString::fromStdString(path))) {
         Item it;
-        it.number = std::stoi(row["NAACCR_Item_No"]);
-        it.title = row["Description"];
-        it.itemName = row["ItemName"];
-        it.fieldName = row["FieldName"];
-        it.start = std::stoi(row["ColumnStart"]);
-        it.length = std::stoi(row["FieldLength"]);
-        it.type = row["Justification"] == "D" ? "D1" : "S";  // dates are stored as CCYYMMDD
+        it.number = r.itemNumber;
+        it.title = r.description.toStdString();
+        it.itemName = r.itemName.toStdString();
+        it.fieldName = r.fieldName.toStdString();
+        it.start = r.columnStart;
+        it.length = r.fieldLength;
+        it.type = r.justification == QLatin1String("D") ? "D1" : "S";  // dates are stored as CCYYMMDD
         items[it.number] = it;
     }
     return items;

@@ -4,6 +4,7 @@
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/testkit/DbTest.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/QtPrinters.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -19,11 +20,6 @@ template class quendle::fennick::RecordObjectSource<quendle::dataobjects::Abstra
 template class quendle::fennick::RecordObjectSource<quendle::dataobjects::Tumor>;
 
 namespace {
-
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 // Record objects as the driver passes them: fields by their layout names.
 customlogic::Table records()

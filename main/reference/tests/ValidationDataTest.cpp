@@ -1,4 +1,5 @@
 #include "main/reference/ValidationData.h"
+#include "testsupport/SourcePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -202,7 +203,7 @@ protected:
     {
         data = new ValidationData;
         QString error;
-        loaded = data->loadFolder(ValidationData::folderIn(QStringLiteral(QUENDLE_SOURCE_DIR)), &error);
+        loaded = data->loadFolder(ValidationData::folderIn(quendle::testsupport::sourcePath(".")), &error);
         loadError = error.toStdString();
     }
     static void TearDownTestSuite()
@@ -387,7 +388,7 @@ TEST_F(DeliveredData, CountiesBelongToKnownStates)
 // text; every one of them must be a table here.
 TEST_F(DeliveredData, CoversEveryTableTheRecordLayoutNames)
 {
-    QFile file(QDir(QStringLiteral(QUENDLE_SOURCE_DIR)).filePath("data/layout/layout.csv"));
+    QFile file(quendle::testsupport::sourcePath("data/layout/layout.csv"));
     if (!file.exists())
         GTEST_SKIP() << "no data/layout/layout.csv in this tree";
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -1,7 +1,8 @@
 #include "platform/error/AppError.h"
 #include "platform/print/PrinterSurface.h"
 #include "platform/print/RecordingPrintSurface.h"
-#include "platform/print/tests/QtPrinters.h"
+#include "testsupport/QtPrinters.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -10,6 +11,7 @@
 
 using namespace quendle;
 using namespace quendle::print;
+using quendle::testsupport::expectAppError;
 
 TEST(RecordingPrintSurface, KeepsLinesWithTheirPlaceAndFont)
 {
@@ -123,12 +125,7 @@ TEST(RecordingPrintSurface, AFailingPrinterAbandonsTheJobAndTheNextJobStartsAfre
     p.print("a");
     p.newPage();
     p.print("b");
-    try {
-        p.print("c");
-        FAIL() << "no error";
-    } catch (const AppError& e) {
-        EXPECT_EQ(e.number(), 482);
-    }
+    expectAppError(482, [&] { p.print("c"); });
     EXPECT_FALSE(p.jobOpen());
     EXPECT_EQ(p.page(), 1);
     EXPECT_TRUE(p.jobs().empty());
