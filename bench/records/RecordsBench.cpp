@@ -5,9 +5,9 @@
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/testkit/GeneratedCase.h"
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/testkit/TestDatabase.h"
 #include "testsupport/DeliveredLayout.h"
-#include "platform/db/Transaction.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 #include "main/core/ErrorReporter.h"
 #include "main/core/tests/CoreDbFixture.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "testsupport/ExpectAppError.h"
-#include "platform/db/Transaction.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

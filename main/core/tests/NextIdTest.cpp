@@ -1,9 +1,9 @@
 #include "main/core/NextId.h"
 
 #include "main/core/tests/CoreDbFixture.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/ScriptedPrompter.h"
-#include "platform/db/Transaction.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 #include "main/core/tests/CoreDbFixture.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/DeliveredData.h"
 #include "testsupport/ExpectAppError.h"
-#include "platform/db/Transaction.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/ExpectAppError.h"
-#include "platform/db/Transaction.h"
 
 using namespace quendle;
 using namespace quendle::records;

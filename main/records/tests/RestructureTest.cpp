@@ -2,10 +2,10 @@
 #include "main/records/Restructure.h"
 #include "main/records/tests/CaseFixture.h"
 
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
 #include "setup/lib/DeliveredData.h"
-#include "platform/db/Transaction.h"
 
 using namespace quendle;
 using namespace quendle::records;

@@ -1,11 +1,11 @@
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/LayoutDatabase.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
-#include "testsupport/SourcePath.h"
 #include "testsupport/ExpectAppError.h"
-#include "platform/db/Transaction.h"
+#include "testsupport/SourcePath.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
-#include "platform/db/testkit/DbTest.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/testkit/DbTest.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

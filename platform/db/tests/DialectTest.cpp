@@ -1,9 +1,9 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/ReadOnlyExecutor.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
-#include "platform/db/Transaction.h"
 
 #include <QDate>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "platform/report/ReportDefinition.h"
 #include "platform/report/ValueFormat.h"
 
-#include "testsupport/QtPrinters.h"
 #include "testsupport/ExpectAppError.h"
+#include "testsupport/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
