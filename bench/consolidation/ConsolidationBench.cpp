@@ -39,13 +39,15 @@ struct Fixture {
         factory = std::make_unique<RecordObjectFactory>(conn, layout);
 
         rules = db::Connection::connect(database.extraDatabase(QStringLiteral("rules")));
-        rules->executeScript(rules->dialect().expandSchema(testsupport::readSource(QStringLiteral("setup/schema/linkage.sql"))));
+        rules->executeScript(
+            rules->dialect().expandSchema(testsupport::readSource(QStringLiteral("setup/schema/linkage.sql"))));
         if (!rules->tableExists(QStringLiteral("tblAuditAbstracts")))
             rules->createTable(QStringLiteral("tblAuditAbstracts"),
                                QStringLiteral("lngAID @IDENTITY@, lngAbsRefID BIGINT, strRuleName VARCHAR(50), "
                                               "strDisposition VARCHAR(50), lngMedRefID BIGINT, dtmDateStamp @TIMESTAMP@"));
         catVals = db::Connection::connect(database.extraDatabase(QStringLiteral("catvals")));
-        catVals->executeScript(catVals->dialect().expandSchema(testsupport::readSource(QStringLiteral("data/validation/schema.sql"))));
+        catVals->executeScript(
+            catVals->dialect().expandSchema(testsupport::readSource(QStringLiteral("data/validation/schema.sql"))));
         engine.setLinkageRulesConnection(rules);
         engine.setCatValsConnection(catVals);
         engine.setNotifier(&notifier);

@@ -26,7 +26,8 @@ struct Item {
 // The delivered layout through the program's own layout reader (one CSV reader for every data file).
 std::map<int32_t, Item> readLayout(const std::string& path) {
     std::map<int32_t, Item> items;
-    for (const quendle::dataobjects::LayoutRow& r : quendle::dataobjects::readLayoutCsv(QString::fromStdString(path))) {
+    for (const quendle::dataobjects::LayoutRow& r :
+         quendle::dataobjects::readLayoutCsv(QString::fromStdString(path))) {
         Item it;
         it.number = r.itemNumber;
         it.title = r.description.toStdString();

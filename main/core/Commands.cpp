@@ -71,8 +71,10 @@ std::vector<CommandEntry> buildTable()
                   tb = "toolbar";
     std::vector<CommandEntry> t;
     t.push_back(title("mnuMainFile", "&File"));
-    t.push_back(delegating("mnuViewCase", file, "&View Case ...", {kViewer, kEditor, kLinker}, kViewerRefusal, "cmdViewCase"));
-    t.push_back(delegating("mnuFindCase", file, "&Find Case / Abstract ...", {kViewer, kEditor, kLinker}, kViewerRefusal, "cmdOpenCase"));
+    t.push_back(
+        delegating("mnuViewCase", file, "&View Case ...", {kViewer, kEditor, kLinker}, kViewerRefusal, "cmdViewCase"));
+    t.push_back(delegating("mnuFindCase", file, "&Find Case / Abstract ...", {kViewer, kEditor, kLinker},
+                           kViewerRefusal, "cmdOpenCase"));
     t.push_back(item("mnuDBLocation", file, "&Database Location ...", {}, {}, {}, D::Hidden));
     t.push_back(separator("mnuFileLine1", file));
     t.push_back(delegating("mnuPending", file, "Pe&nding Abstracts ...", {kLinker}, kConsolidator, "cmdPend"));
@@ -98,7 +100,8 @@ std::vector<CommandEntry> buildTable()
     t.push_back(item("mnuMatchNA", na, "&Match Abstracts against Database ...", {}, {}, {}, D::Disabled));
 
     t.push_back(title("mnuAdmin", "&Administration"));
-    t.push_back(item("mnu1AdminOptions", admin, "&Preference and EDITS Configuration", {kAdmin}, kAdminFacility, "frmEdSetOptions"));
+    t.push_back(item("mnu1AdminOptions", admin, "&Preference and EDITS Configuration", {kAdmin}, kAdminFacility,
+                     "frmEdSetOptions"));
     t.push_back(item("mnuProjects", admin, "&Projects Definition ...", {}, {}, {}, D::Disabled));
     t.push_back(item("mnuCritMiss", admin, "Critical &Fields Selection ...", {}, {}, {}, D::Disabled));
     t.push_back(item("mnuCustomDisplay", admin, "Custom Display ...", {}, {}, {}, D::Disabled));
@@ -114,7 +117,8 @@ std::vector<CommandEntry> buildTable()
                      "You do not have authorization to Unlock Database Tables. [ADMIN]", "frmUnlockTabs"));
     t.push_back(item("mnuUnlockUsers", admin, "Unlock &Users ...", {kAdmin}, kAdminFacility, "frmUserLogStatus"));
     t.push_back(separator("mnuAdminLine3", admin));
-    t.push_back(delegating("mnuImportAbstracts", admin, "&Import Abstracts ...", {kAdmin}, kAdminFacility, "cmdImportAbs"));
+    t.push_back(
+        delegating("mnuImportAbstracts", admin, "&Import Abstracts ...", {kAdmin}, kAdminFacility, "cmdImportAbs"));
     t.push_back(exclusiveItem(item("mnuImportDoc", admin, "Import &Doctor Codes ...", {kAdmin},
                                    "You do not have authorization to use the Import Doctor Codes facility. [ADMIN]",
                                    "frmDQImport"),
@@ -132,9 +136,10 @@ std::vector<CommandEntry> buildTable()
     t.push_back(item("mnuNAExportAbst", admin, "Export &Abstracts", {}, {}, {}, D::Disabled));
     t.push_back(item("mnuExportRQS", admin, "Export Cases for &RQS", {}, {}, {}, D::Disabled));
     t.push_back(separator("mnuAdminLine4", admin));
-    t.push_back(exclusiveItem(item("mnuSpecImport", admin, "&Special Import ...", {kAdmin},
-                                   "You do not have authorization to use the Import facility. [ADMIN]", "frmSpecImport"),
-                              "do special import", "Special Import"));
+    t.push_back(
+        exclusiveItem(item("mnuSpecImport", admin, "&Special Import ...", {kAdmin},
+                           "You do not have authorization to use the Import facility. [ADMIN]", "frmSpecImport"),
+                      "do special import", "Special Import"));
     t.push_back(item("mnuMergeDB", admin, "&Merge Databases ...", {}, {}, {}, D::HiddenDisabled));
     t.push_back(item("mnuMergeLog", admin, "Database Merge Log", {}, {}, {}, D::HiddenDisabled));
     t.push_back(separator("mnu1IntegrityBreak", admin));
@@ -153,31 +158,34 @@ std::vector<CommandEntry> buildTable()
     t.push_back(item("mnuNotePad", util, "&Notepad"));
 
     t.push_back(title("mnuExtracts", "&Extracts"));
-    t.push_back(item("mnuVoskDornExtract", extracts, "Vosk Dorn Call For Data ...", {kViewer, kEditor, kLinker}, kEditorFacility,
-                     "frmExtractParamsVosk"));
-    t.push_back(item("mnuNAACCRExtract", extracts, "NAACCR Call For Data ...", {kViewer, kEditor, kLinker}, kEditorFacility,
-                     "frmExtractParamsNAACCR"));
-    t.push_back(item("mnuTYPEIExtract", extracts, "Extracts of Incidence Records by Date or County ...", {kViewer, kEditor, kLinker},
-                     kEditorFacility, "frmExtractParamsIType"));
-    t.push_back(item("mnuInterState", extracts, "Inter-State Data Exchange Extract ...", {kViewer, kEditor, kLinker}, kEditorFacility,
-                     "frmInterStateExtract"));
+    t.push_back(item("mnuVoskDornExtract", extracts, "Vosk Dorn Call For Data ...", {kViewer, kEditor, kLinker},
+                     kEditorFacility, "frmExtractParamsVosk"));
+    t.push_back(item("mnuNAACCRExtract", extracts, "NAACCR Call For Data ...", {kViewer, kEditor, kLinker},
+                     kEditorFacility, "frmExtractParamsNAACCR"));
+    t.push_back(item("mnuTYPEIExtract", extracts, "Extracts of Incidence Records by Date or County ...",
+                     {kViewer, kEditor, kLinker}, kEditorFacility, "frmExtractParamsIType"));
+    t.push_back(item("mnuInterState", extracts, "Inter-State Data Exchange Extract ...", {kViewer, kEditor, kLinker},
+                     kEditorFacility, "frmInterStateExtract"));
     t.push_back(item("mnuCustomizedExtract", extracts, "Customized Extract ...", {}, {}, {}, D::Hidden));
-    t.push_back(item("mnuExtractWizard", extracts, "Extract &Wizard ...", {kViewer, kEditor, kLinker}, kEditorFacility, "frmExtractWizard"));
+    t.push_back(item("mnuExtractWizard", extracts, "Extract &Wizard ...", {kViewer, kEditor, kLinker}, kEditorFacility,
+                     "frmExtractWizard"));
     t.push_back(separator("mnuSeperator", extracts));
-    t.push_back(exclusiveItem(item("mnuExportData", extracts, "Export &Data ...", {kAdmin},
-                                   "You do not have authorization to use the Case Export facility. [EDITOR]",
-                                   "frmDataExport"),
-                              "export database", "Export Data"));
+    t.push_back(
+        exclusiveItem(item("mnuExportData", extracts, "Export &Data ...", {kAdmin},
+                           "You do not have authorization to use the Case Export facility. [EDITOR]", "frmDataExport"),
+                      "export database", "Export Data"));
 
     t.push_back(title("mnuReport", "&Reports"));
-    t.push_back(item("mnuLinkage", reports, "&Linkage and  Consolidation Results Report", {kViewer, kEditor, kLinker}, kViewerRefusal));
-    t.push_back(item("mnuCaseReports", reports, "&Case Reports Received by Facility ...", {kViewer, kEditor, kLinker}, kViewerRefusal,
-                     "frmCaseReport"));
-    t.push_back(item("mnuFrequency", reports, "&Frequency of Select Coded Data Items ...", {kViewer, kEditor, kLinker}, kViewerRefusal,
-                     "frmFrequency"));
+    t.push_back(item("mnuLinkage", reports, "&Linkage and  Consolidation Results Report", {kViewer, kEditor, kLinker},
+                     kViewerRefusal));
+    t.push_back(item("mnuCaseReports", reports, "&Case Reports Received by Facility ...", {kViewer, kEditor, kLinker},
+                     kViewerRefusal, "frmCaseReport"));
+    t.push_back(item("mnuFrequency", reports, "&Frequency of Select Coded Data Items ...", {kViewer, kEditor, kLinker},
+                     kViewerRefusal, "frmFrequency"));
     t.push_back(item("mnuImportReport", reports, "Import Case Management Report ...", {}, {}, "frmImportCaseManagement"));
     t.push_back(item("mnuStatus", reports, "Abstracts Status Report ...", {}, {}, "frmStatuses"));
-    t.push_back(item("mnuOption", reports, "Report &Option ...", {kViewer, kEditor, kLinker}, kViewerRefusal, "frmOption"));
+    t.push_back(
+        item("mnuOption", reports, "Report &Option ...", {kViewer, kEditor, kLinker}, kViewerRefusal, "frmOption"));
 
     t.push_back(title("mnuMainHelp", "&Help"));
     t.push_back(item("mnuHelpContents", help, "&Contents"));

@@ -110,9 +110,12 @@ void detachAbstracts(db::Connection& conn, bool toPending, bool keepPending, boo
     const QString locks = clearLocks ? ", AbstractLockedBy = '', AbstractLockedT = NULL" : "";
     core::TickActivity();
     if (toPending || !keepPending) {
-        conn.execute("UPDATE ABSTRACTS SET PatientID = 0, MedRefID = 0, Status1 = ?, StatusDate1 = ?, Status2 = 0, "
-                     "StatusDate2 = ?" + locks + " WHERE " + whereSql,
-                     QVariantList{int(toPending ? dataobjects::kStatusPending : dataobjects::kStatusVoid), today, today} + whereParams);
+        conn.execute(
+            "UPDATE ABSTRACTS SET PatientID = 0, MedRefID = 0, Status1 = ?, StatusDate1 = ?, Status2 = 0, "
+            "StatusDate2 = ?" +
+                locks + " WHERE " + whereSql,
+            QVariantList{int(toPending ? dataobjects::kStatusPending : dataobjects::kStatusVoid), today, today} +
+                whereParams);
     } else {
         conn.execute(QString("UPDATE ABSTRACTS SET PatientID = 0, MedRefID = 0, "
                              "StatusDate1 = CASE WHEN Status1 = %1 THEN StatusDate1 ELSE ? END, "

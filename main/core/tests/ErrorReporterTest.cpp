@@ -21,7 +21,8 @@ TEST_P(ErrorReporterDb, RaiseRollsBackFirstThenThrows109)
     conn().execute("UPDATE BaseIDs SET BaseID = 9");
     int number = 0;
     {
-        const AppError e = expectAppError(109, [&] { ReportError(true, "No Abstract selected.", number, "SaveDisposition", recorder()); });
+        const AppError e = expectAppError(
+            109, [&] { ReportError(true, "No Abstract selected.", number, "SaveDisposition", recorder()); });
         EXPECT_EQ(e.description(), "No Abstract selected.");
         EXPECT_EQ(e.source(), "SaveDisposition");
         EXPECT_FALSE(coreState().gblnInTransaction);

@@ -305,7 +305,8 @@ TEST(LayoutCsv, ReportsMissingFilesColumnsAndBadNumbers)
     EXPECT_THROW(readLayoutSettingsCsv(write("settings.csv", "Name,Value\nVersion,A\n")), quendle::AppError);
 
     // A quote left open is refused with its line, not read silently to the end of the file.
-    const QString open = write("open.csv", header + "# a comment\n1,10,recordType,RECTYPE,\"Record Type,1,1,S,S,,0,0,0,0,1,S,,0,,\n");
+    const QString open =
+        write("open.csv", header + "# a comment\n1,10,recordType,RECTYPE,\"Record Type,1,1,S,S,,0,0,0,0,1,S,,0,,\n");
     const quendle::AppError e = quendle::testsupport::caughtAppError([&] { readLayoutCsv(open); });
     EXPECT_TRUE(e.description().contains("line 3: quoted field not closed")) << e.description().toStdString();
 }

@@ -72,7 +72,9 @@ TEST(Connection, FailedPostgresOpenNeverShowsThePassword)
 {
     Connection c;
     {
-        const AppError e = caughtAppError([&] { c.open("Driver=PostgreSQL;Server=/nonexistent-socket-folder;Port=1;Database=x;User=u;Password=hunter2"); });
+        const AppError e = caughtAppError([&] {
+            c.open("Driver=PostgreSQL;Server=/nonexistent-socket-folder;Port=1;Database=x;User=u;Password=hunter2");
+        });
         EXPECT_FALSE(e.description().contains("hunter2"));
     }
     EXPECT_FALSE(c.redactedConnectionString().contains("hunter2"));

@@ -9,8 +9,8 @@ using quendle::testsupport::expectAppError;
 
 TEST(Csv, ReadsQuotesCommentsBlankLinesAndLineEnds)
 {
-    const text::CsvText csv =
-        text::readCsv("# comment, with comma\r\na,\"b, c\",\"say \"\"hi\"\"\"\r\n\nx,,\n\"two\nlines\",\"#1\"\nlast", "t.csv");
+    const text::CsvText csv = text::readCsv(
+        "# comment, with comma\r\na,\"b, c\",\"say \"\"hi\"\"\"\r\n\nx,,\n\"two\nlines\",\"#1\"\nlast", "t.csv");
     EXPECT_EQ(csv.comments, QStringList{"comment, with comma"});
     ASSERT_EQ(csv.records.size(), 4u);
     EXPECT_EQ(csv.records[0].fields, (QStringList{"a", "b, c", "say \"hi\""}));
