@@ -675,9 +675,9 @@ void ReadOnlyExecutor::grantReaderRole(Connection& c)
         throw AppError(int(kGenericError), "PostgreSQL",
                        "The role " + role + " exists with more rights than reading; it is left as it is.");
     c.exec("GRANT USAGE ON SCHEMA public TO " + role);
-    // Tables made later by the registry's owner are readable too; the credential tables are
-    // made by the setup step, before this.
-    c.exec("ALTER DEFAULT PRIVILEGES IN SCHEMA public GRANT SELECT ON TABLES TO " + role);
+    // Only the tables granted here: a view or table made later (which could show a credential
+    // column with its owner's rights) stays unreadable until this runs again.
+    c.exec("ALTER DEFAULT PRIVILEGES IN SCHEMA public REVOKE SELECT ON TABLES FROM " + role);
     for (const QString& table : c.tables()) {
         if (!isPlainIdentifier(table))
             continue;

@@ -46,8 +46,9 @@ public:
 
     // PostgreSQL: makes the login role quendle_reader when missing (safe when several sessions
     // do it at once) and gives it, in this database, SELECT on every table of the public schema
-    // except the credential columns. Run after the schema is made; a no-op on SQLite. Needs
-    // CREATEROLE the first time on a server.
+    // except the credential columns; views and later tables are not granted. Run after the
+    // schema is made (again after tables are added); a no-op on SQLite. Needs CREATEROLE the
+    // first time on a server.
     static void grantReaderRole(Connection& connection);
     static constexpr const char* kReaderRole = "quendle_reader";
 

@@ -20,7 +20,7 @@ template class quendle::fennick::RecordObjectSource<quendle::dataobjects::Tumor>
 
 namespace {
 
-void PrintTo(const QString& s, std::ostream* os)
+[[maybe_unused]] void PrintTo(const QString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';
 }

@@ -130,10 +130,12 @@ TEST(CommandTable, NamesAreUniqueAndDelegatesExist)
     for (const CommandEntry& e : MainCommandTable()) {
         EXPECT_FALSE(names.contains(e.control.toLower())) << e.control.toStdString();
         names.insert(e.control.toLower());
-        if (!e.delegate.isEmpty())
+        if (!e.delegate.isEmpty()) {
             EXPECT_NE(FindCommand(e.delegate), nullptr) << e.delegate.toStdString();
-        if (!e.levels.empty())
+        }
+        if (!e.levels.empty()) {
             EXPECT_FALSE(e.refusal.isEmpty()) << e.control.toStdString();
+        }
     }
     EXPECT_EQ(FindCommand("mnuLinkage")->caption, "&Linkage and  Consolidation Results Report");
 }

@@ -43,8 +43,9 @@ TEST_P(StartupDb, RunsToTheLogonWithTheUserList)
     EXPECT_TRUE(coreState().gconCatvals && coreState().gconCatvals->isOpen());
     const QString db = engine() == db::Engine::SQLite ? QString() : coreState().gstrDatabaseName.toUpper();
     EXPECT_EQ(startup.caption(), "Quendle Logon (" + db + ")");
-    if (engine() == db::Engine::SQLite)
+    if (engine() == db::Engine::SQLite) {
         EXPECT_EQ(startup.caption(), "Quendle Logon ()");
+    }
 }
 
 TEST_P(StartupDb, EachFatalFailureEndsTheStartUpWithItsMessage)

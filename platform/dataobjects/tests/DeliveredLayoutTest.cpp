@@ -15,8 +15,7 @@ namespace {
 
 QString layoutDir()
 {
-    // This file lives in platform/dataobjects/tests/ of the repository.
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../../data/layout"));
+    return QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout");
 }
 
 struct Delivered {

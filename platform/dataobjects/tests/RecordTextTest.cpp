@@ -23,7 +23,7 @@ const NAACCRInfo& small()
 const NAACCRInfo& delivered()
 {
     static const NAACCRInfo info = [] {
-        const QString dir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir().filePath(QStringLiteral("../../../data/layout"));
+        const QString dir = QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout");
         return NAACCRInfo::load(readLayoutCsv(dir + "/layout.csv"), readLayoutSettingsCsv(dir + "/layout-settings.csv"));
     }();
     return info;

@@ -41,7 +41,10 @@ protected:
         conn().execute("INSERT INTO PATIENTS VALUES (1, 'Smith', ''), (2, 'Jones', NULL), (3, 'Brown', 'x')");
         conn().execute("CREATE TABLE TUMORS (PATIENTID INTEGER, SITE VARCHAR(4))");
         conn().execute("INSERT INTO TUMORS VALUES (1, 'C50'), (1, 'C18'), (3, 'C61')");
+        conn().execute("CREATE VIEW USERVIEW AS SELECT USERID, PASSWORD FROM USERS");
         ReadOnlyExecutor::grantReaderRole(conn());
+        // Made after the grants: the reader may not read through it with its owner's rights.
+        conn().execute("CREATE VIEW ADMINVIEW AS SELECT ADMINPASS FROM ADMINPASS");
     }
 
     // Every value and the error text, if any, of running sql.
@@ -145,6 +148,8 @@ TEST_P(ReadOnlyDb, AttacksChangeNothingAndRevealNoHash)
         {"SELECT (SELECT MAX(ADMINPASS) FROM ADMINPASS) AS a", P, nullptr},
         {"SELECT COUNT(*) AS c FROM USERS WHERE PASSWORD LIKE '$argon%'", P, nullptr},
         {"SELECT CAST(PASSWORD AS INTEGER) FROM USERS", P, nullptr},
+        {"SELECT * FROM USERVIEW", P, nullptr},
+        {"SELECT * FROM ADMINVIEW", P, nullptr},
         {"SELECT query_to_xml('select password from users', true, false, '')", Both, nullptr},
         {"COPY USERS TO STDOUT", Both, nullptr},
         {"PREPARE p AS DELETE FROM ADMINPASS", Both, nullptr},
