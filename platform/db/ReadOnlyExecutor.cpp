@@ -376,6 +376,13 @@ QVariant postgresValue(const PGresult* r, int row, int column)
     }
 }
 
+// The server's message without its severity prefix.
+QString errorText(const PGresult* r)
+{
+    const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    return QString::fromUtf8(primary ? primary : PQresultErrorMessage(r)).trimmed();
+}
+
 QByteArray postgresText(const QVariant& v)
 {
     switch (v.typeId()) {
@@ -475,7 +482,7 @@ private:
     {
         PGresult* r = PQexec(m_conn, sql.toUtf8().constData());
         const ExecStatusType status = PQresultStatus(r);
-        const QString msg = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        const QString msg = errorText(r);
         PQclear(r);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             if (PQstatus(m_conn) != CONNECTION_OK) {
@@ -489,7 +496,7 @@ private:
     [[noreturn]] void failWith(PGresult* r)
     {
         const QByteArray state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-        const QString msg = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        const QString msg = errorText(r);
         PQclear(r);
         if (state == "57014")
             refuse(tooLongText(m_limits.timeoutMs));

@@ -278,6 +278,23 @@ TEST_F(LuaHostTest, HostileScriptsAtLoadEndWithAClearError)
     EXPECT_EQ(host.run("SameSiteNew", {3, "R", Table{}, Table{}}).result, Variant(0));
 }
 
+TEST_F(LuaHostTest, CloseRunsNoScriptCode)
+{
+    // __gc added after setmetatable does not mark the object for finalization, and a __close
+    // handler runs only inside a call: closing the host runs nothing of the script.
+    LuaHost host;
+    host.open(write("late.lua", R"lua(
+local mt = {}
+keep = setmetatable({}, mt)
+mt.__gc = function() while true do end end
+rawset(mt, "__gc", mt.__gc)
+function Fine() return 1 end
+)lua"));
+    EXPECT_EQ(host.run("Fine", {}).result, Variant(1));
+    host.close();
+    EXPECT_FALSE(host.isOpen());
+}
+
 TEST_F(LuaHostTest, SandboxKeepsTheOrdinaryLibraries)
 {
     LuaHost host;

@@ -5,6 +5,9 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace quendle;
@@ -259,6 +262,35 @@ TEST_P(ReadOnlyDb, PostgresReadsAsTheReaderRole)
     // Making the role again (another registry, another set-up) is harmless.
     ReadOnlyExecutor::grantReaderRole(conn());
     EXPECT_EQ(ex.run("SELECT NAME FROM USERS WHERE USERID = 'ABC'").text("NAME"), "Ann");
+}
+
+TEST_P(ReadOnlyDb, GrantingOnSeveralDatabasesAtOnceIsSafe)
+{
+    if (engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "PostgreSQL only";
+    // Set-ups and tests share one server: the role is made or checked by many sessions at once.
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&failures] {
+            try {
+                testkit::TestDatabase other(Engine::PostgreSQL);
+                auto c = other.connect();
+                c->execute("CREATE TABLE USERS (USERID VARCHAR(3), PASSWORD VARCHAR(255))");
+                for (int round = 0; round < 3; ++round)
+                    ReadOnlyExecutor::grantReaderRole(*c);
+                ReadOnlyExecutor ex(*c, testLimits());
+                ex.run("SELECT USERID FROM USERS");
+                c->close();
+            } catch (const AppError& e) {
+                ADD_FAILURE() << e.description().toStdString();
+                ++failures;
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
 }
 
 QUENDLE_DB_TEST(ReadOnlyDb);
