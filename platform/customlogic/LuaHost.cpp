@@ -64,10 +64,10 @@ struct LuaHost::State {
             s->used -= old;
             return nullptr;
         }
-        if (s->limited && nsize > old && s->used + (nsize - old) > s->limits.memoryBytes) {
-            s->stop(kMemoryStop);
+        // A refusal here is not yet the end: Lua collects garbage and asks again. Only a memory
+        // error that reaches a protected call stops the routine (see stopOnMemoryError).
+        if (s->limited && nsize > old && s->used + (nsize - old) > s->limits.memoryBytes)
             return nullptr;
-        }
         void* p = std::realloc(ptr, nsize);
         if (p)
             s->used = s->used - old + nsize;
@@ -77,6 +77,12 @@ struct LuaHost::State {
     static constexpr int kHookEvery = 1000;
     static constexpr const char* kInstructionStop = "the routine ran longer than its instruction limit";
     static constexpr const char* kMemoryStop = "the routine used more memory than its limit allows";
+
+    static void stopOnMemoryError(lua_State* L, int status)
+    {
+        if (status == LUA_ERRMEM)
+            of(L)->stop(kMemoryStop);
+    }
 
     // Raises the limit's error when the call has been stopped. The message text is kept in
     // the registry so that raising needs no memory.
@@ -110,6 +116,8 @@ struct LuaHost::State {
         lua_sethook(L, countHook, LUA_MASKCOUNT, kHookEvery);
         limited = true;
         const int status = lua_pcall(L, nargs, nresults, 0);
+        if (status == LUA_ERRMEM && !stopped)
+            stopped = kMemoryStop;
         limited = false;
         lua_sethook(L, nullptr, 0, 0);
         if (status != LUA_OK && stopped) { // Lua's own "not enough memory" says less
@@ -166,6 +174,7 @@ struct LuaHost::State {
         const char* name = luaL_optstring(L, 2, text);
         const bool hasEnv = !lua_isnone(L, 4);
         const int status = luaL_loadbufferx(L, text, len, name, "t");
+        stopOnMemoryError(L, status);
         raiseIfStopped(L);
         if (status != LUA_OK) {
             lua_pushnil(L);
@@ -185,6 +194,7 @@ struct LuaHost::State {
     {
         luaL_checkany(L, 1);
         const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+        stopOnMemoryError(L, status);
         raiseIfStopped(L);
         lua_pushboolean(L, status == LUA_OK);
         lua_insert(L, 1);
@@ -201,6 +211,7 @@ struct LuaHost::State {
         lua_copy(L, 2, 1); // the handler below the function
         lua_replace(L, 2);
         const int status = lua_pcall(L, n - 2, LUA_MULTRET, 0);
+        stopOnMemoryError(L, status);
         raiseIfStopped(L);
         if (status == LUA_OK) {
             lua_pushboolean(L, 1);

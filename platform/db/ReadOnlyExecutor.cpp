@@ -409,7 +409,14 @@ public:
     {
         if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
             connect();
-        command("BEGIN TRANSACTION READ ONLY");
+        try {
+            command("BEGIN TRANSACTION READ ONLY");
+        } catch (const AppError&) {
+            if (m_conn)
+                throw;
+            connect(); // the server ended the session since the last query: once more
+            command("BEGIN TRANSACTION READ ONLY");
+        }
         command(QString("SELECT set_config('statement_timeout', '%1', true), set_config('lock_timeout', '%1', true)")
                     .arg(m_limits.timeoutMs));
         try {

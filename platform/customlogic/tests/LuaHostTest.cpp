@@ -295,6 +295,21 @@ function Fine() return 1 end
     EXPECT_FALSE(host.isOpen());
 }
 
+TEST_F(LuaHostTest, GarbageNearTheMemoryLimitIsCollectedNotStopped)
+{
+    LuaHost::Limits limits;
+    limits.memoryBytes = 8u << 20;
+    LuaHost host(limits);
+    host.open(write("churn.lua", R"lua(
+function Churn()
+  local n = 0
+  for i = 1, 100 do n = n + #(string.rep("x", 1 << 20) .. i) end
+  return n > 0
+end
+)lua"));
+    EXPECT_EQ(host.run("Churn", {}).result, Variant(true));
+}
+
 TEST_F(LuaHostTest, SandboxKeepsTheOrdinaryLibraries)
 {
     LuaHost host;
