@@ -42,17 +42,19 @@ int main(int argc, char** argv)
 
     // A second start brings the running program to the front and ends before reading anything.
     core::SingleInstance instance(core::SingleInstance::defaultKey(config::ProgramFolder()));
-    if (instance.activatePrevInstance())
+    switch (instance.activatePrevInstance()) {
+    case core::SingleInstance::Start::First:
+        break;
+    case core::SingleInstance::Start::OtherRunning:
         return 0;
+    case core::SingleInstance::Start::Failed:
+        ui::prompter().msgBox(instance.errorString(), ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
+        return 1;
+    }
 
     ui::HelpService::installHelpKey();
     // The subsystems' steps of the start-up and of the main window's load.
     edits::installProgramHooks();
-    QString error;
-    if (!core::CreateProgramFolders(config::ProgramFolder(), &error)) {
-        ui::prompter().msgBox(error, ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
-        return 1;
-    }
 
     ui::Prompter& prompter = ui::prompter();
     core::StartupSequence startup(prompter, config::userSettings());

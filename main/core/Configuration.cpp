@@ -4,6 +4,7 @@
 #include "main/core/FieldHelpers.h"
 #include "main/core/Random.h"
 #include "platform/config/IniFile.h"
+#include "platform/config/PrivateFiles.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
 #include "platform/dataservices/ConnectionInfo.h"
@@ -51,8 +52,13 @@ void recreateEmptyDatabase(const QString& path)
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         removeIfExists(path + QLatin1String(suffix));
 
-    const QString connection = QStringLiteral("quendle-new-db-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // Made by hand first so that it is the owner's only; SQLite gives its journal files the
+    // database file's mode.
     QString failure;
+    if (!config::CreatePrivateFile(path, &failure))
+        throw AppError(kPathFileAccessError, kSource,
+                       QStringLiteral("Path/File access error: %1: %2").arg(QDir::toNativeSeparators(path), failure));
+    const QString connection = QStringLiteral("quendle-new-db-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(path);
@@ -61,12 +67,6 @@ void recreateEmptyDatabase(const QString& path)
         db.close();
     }
     QSqlDatabase::removeDatabase(connection);
-    if (failure.isEmpty() && !QFile::exists(path)) {
-        // Make the file itself: an empty file is an empty SQLite database.
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            failure = f.errorString();
-    }
     if (!failure.isEmpty())
         throw AppError(kPathFileAccessError, kSource,
                        QStringLiteral("Path/File access error: %1: %2").arg(QDir::toNativeSeparators(path), failure));
@@ -76,19 +76,13 @@ void recreateEmptyDatabase(const QString& path)
 
 bool CreateProgramFolders(const QString& programFolder, QString* error)
 {
-    QDir dir(programFolder);
+    const QDir dir(programFolder);
     const char16_t* subs[] = {kMdbsFolder, kEditsFolder, kPrintFolder, kImportsFolder, kExtractsFolder, kExportsFolder};
-    if (!dir.mkpath(QStringLiteral("."))) {
-        if (error)
-            *error = QStringLiteral("Could not create the folder %1.").arg(QDir::toNativeSeparators(programFolder));
+    if (!config::MakePrivatePath(programFolder, nullptr, error))
         return false;
-    }
     for (const char16_t* sub : subs) {
-        if (!dir.mkpath(str(sub))) {
-            if (error)
-                *error = QStringLiteral("Could not create the folder %1.").arg(QDir::toNativeSeparators(dir.filePath(str(sub))));
+        if (!config::MakePrivatePath(dir.filePath(str(sub)), nullptr, error))
             return false;
-        }
     }
     return true;
 }
@@ -141,12 +135,17 @@ StartupSettingsStatus ReadStartupSettings(ui::Prompter& prompter, config::UserSe
 
         const QString iniPath = app.filePath(str(config::kIniFileName));
         const config::IniFile ini(iniPath);
+        if (!ini.error().isEmpty())
+            throw AppError(kPathFileAccessError, kSource,
+                           QStringLiteral("Path/File access error: %1: %2").arg(QDir::toNativeSeparators(iniPath), ini.error()));
         const QString notAvailable = str(kNotAvailable);
 
         st.gstrRemoteObjectsHost = TrimBlanks(ini.readString(u"Servers", u"bxRemoteObjects", notAvailable));
         if (st.gstrRemoteObjectsHost == notAvailable)
             st.gstrRemoteObjectsHost.clear();
         st.gstrRegDBMode = TrimBlanks(ini.readString(u"RegDB", u"RegDBMode", notAvailable));
+        if (!settings.error().isEmpty())
+            throw AppError(kPathFileAccessError, kSource, QStringLiteral("Path/File access error: ") + settings.error());
         st.gstrRegistryName = ReadRegistryName(settings);
         st.gstrCatvalsPath = ini.readString(u"Databases", u"Catvals", notAvailable);
         st.gstrFennickConnect = ini.readString(u"Databases", u"Fennick");

@@ -31,7 +31,8 @@ inline constexpr char16_t kNotAvailable[] = u"Not Available";
 inline constexpr char16_t kRegistryNameNotFound[] = u"NOT FOUND";
 inline constexpr char16_t kNoConnectionStringText[] = u"No database connection string! Exiting ...";
 
-// Creates the program folder and its sub-folders when missing; false (and why, in error) on failure.
+// Creates the program folder and its sub-folders when missing, each new one for its owner only
+// (0700); false (and why, in error) on failure.
 bool CreateProgramFolders(const QString& programFolder, QString* error = nullptr);
 
 // The twenty project flag columns as SQL texts name them.
@@ -50,12 +51,13 @@ enum class StartupSettingsStatus {
     Ok,
     // No main connection string: the message was shown and the program must end.
     NoConnectionString,
-    // A step failed: the message was shown, the later settings stay unset, and start-up goes on.
+    // A step failed: the message was shown, the later settings stay unset, and the program must
+    // end (going on would only add a second, misleading message).
     Failed,
 };
 
 // Reads the start-up configuration into the core state: the program folder, the scratch files
-// (trace file deleted, reports database made new and empty), Quendle.ini of the program folder,
+// (trace file deleted, reports database made new, empty and 0600), Quendle.ini of the program folder,
 // the per-user registry name and the main connection string. Messages go through prompter.
 StartupSettingsStatus ReadStartupSettings(ui::Prompter& prompter, config::UserSettings& settings);
 StartupSettingsStatus ReadStartupSettings();

@@ -2,6 +2,7 @@
 
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
+#include "platform/config/PrivateFiles.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
 
@@ -130,7 +131,7 @@ void WriteProfileTrace(const QString& text)
         f.close();
     if (!f.isOpen()) {
         f.setFileName(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append, config::kPrivateFilePermissions))
             throw AppError(75, "WriteProfileTrace", "Path/File access error");
     }
     const QByteArray line =

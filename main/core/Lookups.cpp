@@ -127,6 +127,16 @@ QStringList SearchWords(const QString& text)
     return words;
 }
 
+QString LookupSearchProblem(const QString& searchText)
+{
+    const QString text = searchText.trimmed();
+    if (text.size() <= kMaxLookupSearchLength && SearchWords(text).size() <= kMaxLookupSearchWords)
+        return {};
+    return QStringLiteral("The search text is too long: use at most %1 characters and %2 words.")
+        .arg(kMaxLookupSearchLength)
+        .arg(kMaxLookupSearchWords);
+}
+
 std::optional<LookupQuery> BuildLookupSearch(int itemNo, const QString& searchText, const db::Dialect& dialect,
                                              const QString& fallbackTable)
 {
@@ -259,6 +269,12 @@ void LoadGenericLookupGrid(const QString& strTable, frmLookup& window)
 bool SearchLookupTable(frmLookup& window, ui::Prompter& prompter)
 {
     ui::HourglassGuard hourglass;
+    const QString problem = LookupSearchProblem(window.txtSearch->text());
+    if (!problem.isEmpty()) {
+        ui::ShowDefaultPointer();
+        prompter.msgBox(problem, ui::Buttons::OK, ui::Icon::Exclamation, QStringLiteral("Tallowin"));
+        return false;
+    }
     const int item = lookupState().giCurrentItemNo;
     const auto query = BuildLookupSearch(item, window.txtSearch->text(), catvals().dialect(), window.table());
     if (!query)

@@ -47,6 +47,13 @@ LookupSpec ParseLookupSpec(const QString& spec);
 // gives one empty word (it matches every row whose label or code is not Null).
 QStringList SearchWords(const QString& text);
 
+// Bounds of a search text: no label is longer, and a longer text or more words would make a
+// query the engines refuse.
+inline constexpr int kMaxLookupSearchLength = 255;
+inline constexpr int kMaxLookupSearchWords = 20;
+// The message for a search text beyond the bounds (trimmed length, words); empty when within.
+QString LookupSearchProblem(const QString& searchText);
+
 struct LookupQuery {
     QString sql;
     QVariantList params;
@@ -89,7 +96,8 @@ void LoadHistology3LookupGrid(const QString& strTable, frmLookup& window);
 void LoadGenericLookupGrid(const QString& strTable, frmLookup& window);
 
 // Refills the window's grid with the rows matching its search text; "No matching items found."
-// (title "Tallowin") and the rows kept when none match. False when nothing was found.
+// (title "Tallowin") and the rows kept when none match. A text beyond the bounds is refused with
+// its message and nothing searched. False when nothing was found.
 bool SearchLookupTable(frmLookup& window, ui::Prompter& prompter);
 
 // The fixed windows (one each, made at first use) and the generic ones (gcolGridLookups).

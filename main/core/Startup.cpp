@@ -80,7 +80,15 @@ StartupOutcome StartupSequence::run()
     s.glngActivitySnapshot = 0;
     ui::HourglassGuard hourglass;
 
-    if (ReadStartupSettings(m_prompter, m_settings) == StartupSettingsStatus::NoConnectionString)
+    // The program folder first: every later step needs it. Each failed step ends the start-up
+    // with its own message.
+    QString folderError;
+    if (!CreateProgramFolders(config::ProgramFolder(), &folderError)) {
+        ui::ShowDefaultPointer();
+        m_prompter.msgBox(folderError, ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
+        return StartupOutcome::EndProgram;
+    }
+    if (ReadStartupSettings(m_prompter, m_settings) != StartupSettingsStatus::Ok)
         return StartupOutcome::EndProgram;
     m_setupUserId = ReadSetupUserId(QDir(s.gstrAppPath).filePath(QString::fromUtf16(config::kIniFileName)));
 

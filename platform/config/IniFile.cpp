@@ -1,8 +1,8 @@
 #include "platform/config/IniFile.h"
 
+#include "platform/config/PrivateFiles.h"
 #include "platform/text/Windows1252.h"
 
-#include <QFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -63,11 +63,13 @@ QString decodeText(const QByteArray& bytes)
 
 IniFile::IniFile(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const FileBytes file = ReadRegularFile(path, kMaxSettingsFileSize);
+    if (file.status != FileRead::Read) {
+        m_error = file.error;
         return;
+    }
     m_exists = true;
-    parse(f.readAll());
+    parse(file.bytes);
 }
 
 IniFile IniFile::fromBytes(const QByteArray& bytes)

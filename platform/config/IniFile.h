@@ -23,12 +23,16 @@ public:
     static constexpr int kDefaultBufferSize = 255;
 
     IniFile() = default;
-    // Reads the file now; a missing or unreadable file behaves as an empty one.
+    // Reads the file now; a missing or unreadable file behaves as an empty one. Only a regular
+    // file of at most kMaxSettingsFileSize bytes is read (a FIFO or a device is never opened).
     explicit IniFile(const QString& path);
 
     static IniFile fromBytes(const QByteArray& bytes);
 
     bool exists() const { return m_exists; }
+    // Why an existing file was not read (not a regular file, too large, no access); empty when
+    // it was read or is missing.
+    const QString& error() const { return m_error; }
 
     QString readString(QStringView section, QStringView key, const QString& defaultValue = {},
                        int bufferSize = kDefaultBufferSize) const;
@@ -47,6 +51,7 @@ private:
 
     std::vector<Section> m_sections;
     bool m_exists = false;
+    QString m_error;
 };
 
 // One read of one key from the file at path, the way the program's start-up reads its keys.

@@ -27,8 +27,13 @@ public:
     // Writes pending changes; false when the store could not be written.
     bool sync();
 
+    // Why the store's file was not used (not a regular file, too large, no access): the store
+    // then gives the defaults and keeps nothing. Empty when usable.
+    const QString& error() const { return m_error; }
+
 private:
     std::unique_ptr<QSettings> m_settings;
+    QString m_error;
 };
 
 // The store the program uses. Until setUserSettings is called it is the user's own store.

@@ -2,6 +2,8 @@
 
 #include "setup/lib/DeliveredData.h"
 
+#include "platform/config/IniFile.h"
+#include "platform/config/PrivateFiles.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/Identifier.h"
@@ -15,6 +17,8 @@
 #include <QSaveFile>
 #include <QSqlQuery>
 #include <QRegularExpression>
+
+#include <limits>
 
 static void initSchemaResources()
 {
@@ -56,6 +60,34 @@ QString withoutPassword(const QString& cs)
     return kept.join(';');
 }
 
+// Writes a file of the registry, readable by its owner only.
+void writePrivateFile(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(config::kPrivateFilePermissions) ||
+        out.write(bytes) != bytes.size() || !out.commit())
+        failSetup("Could not write " + path);
+}
+
+// What one set-up made, removed again when it fails: its files, then its folders, innermost
+// first and only while empty. Nothing that existed before is touched.
+struct MadeItems {
+    QStringList folders; // outermost first
+    QStringList files;
+    QStringList databaseFiles; // with their journal files
+
+    void remove() const
+    {
+        for (const QString& f : files)
+            QFile::remove(f);
+        for (const QString& f : databaseFiles)
+            for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+                QFile::remove(f + QLatin1String(suffix));
+        for (auto it = folders.crbegin(); it != folders.crend(); ++it)
+            QDir().rmdir(*it);
+    }
+};
+
 QString withDatabase(const QString& server, const QString& database)
 {
     QStringList kept;
@@ -66,6 +98,15 @@ QString withDatabase(const QString& server, const QString& database)
     }
     kept << "Database=" + database;
     return kept.join(';');
+}
+
+// The server connection the set-up administers from: the one given, in the database "postgres"
+// when it names none (libpq would otherwise look for a database named like the user).
+QString serverConnection(const QString& server)
+{
+    if (!db::ConnectionString(server).value({"Database", "Initial Catalog"}).isEmpty())
+        return server;
+    return withDatabase(server, "postgres");
 }
 
 } // namespace
@@ -160,20 +201,29 @@ RegistryResult createRegistry(const RegistryOptions& options)
     const bool postgres = !options.postgresServer.isEmpty();
     result.mode = postgres ? "Client Server" : "File Server";
 
-    for (const QString& sub : registryFolders())
-        if (!home.mkpath(sub))
-            failSetup("Could not make the folder " + home.filePath(sub));
-    // The edits engine's metafile, under the name the layout settings give it.
-    installEditsMetafile(home.absolutePath(), deliveredDataFolder());
-
     QStringList connectStrings;
-    QStringList madeFiles;
+    MadeItems made;
     QStringList madeDatabases;
     std::unique_ptr<db::Connection> server;
     try {
+        // The folders and files hold patient data and password hashes: the owner's only.
+        QString error;
+        if (!config::MakePrivatePath(home.absolutePath(), &made.folders, &error))
+            failSetup(error);
+        for (const QString& sub : registryFolders())
+            if (!config::MakePrivatePath(home.filePath(sub), &made.folders, &error))
+                failSetup(error);
+        // The edits engine's metafile, under the name the layout settings give it.
+        const QString metafile = home.filePath("edits/" + editsMetafileName(deliveredDataFolder()));
+        const bool metafileExisted = QFileInfo::exists(metafile);
+        installEditsMetafile(home.absolutePath(), deliveredDataFolder());
+        if (!metafileExisted)
+            made.files << metafile;
+        QFile::setPermissions(metafile, config::kPrivateFilePermissions);
+
         if (postgres) {
             server = std::make_unique<db::Connection>();
-            server->open(options.postgresServer);
+            server->open(serverConnection(options.postgresServer));
         }
         for (const DatabaseSpec& spec : kDatabases) {
             QString cs;
@@ -188,21 +238,22 @@ RegistryResult createRegistry(const RegistryOptions& options)
                 cs = withoutPassword(withDatabase(options.postgresServer, name));
             } else {
                 const QString path = home.filePath(QString("mdbs/") + spec.file);
-                if (QFile::exists(path))
-                    failSetup("The database file already exists: " + path);
+                // Made here, 0600, before SQLite opens it: its journal files take its mode.
+                if (!config::CreatePrivateFile(path, &error))
+                    failSetup(QFileInfo::exists(path) ? "The database file already exists: " + path
+                                                      : "Could not make " + path + ": " + error);
+                made.databaseFiles << path;
                 cs = "Driver=SQLite;Database=" + path;
-                madeFiles << path;
-                c.open(cs, {.createIfMissing = true});
+                c.open(cs);
             }
             if (QString(spec.key) == "Main") {
                 createMainDatabase(c, options.adminPassword);
             } else if (QString(spec.key) == "Fennick") {
                 // The logic engine's custom logic script, which the linkage-rules database names.
                 const QString script = home.filePath("mdbs/FennickLogic.lua");
-                QSaveFile out(script);
-                const QByteArray text = defaultCustomLogicScript();
-                if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
-                    failSetup("Could not write " + script);
+                if (!QFileInfo::exists(script))
+                    made.files << script;
+                writePrivateFile(script, defaultCustomLogicScript());
                 createLinkageDatabase(c, script);
             } else
                 applySchema(c, spec.schema);
@@ -219,55 +270,40 @@ RegistryResult createRegistry(const RegistryOptions& options)
             c.close();
             connectStrings << cs;
         }
+        result.mainConnect = connectStrings[0];
+        result.controlConnect = connectStrings[1];
+        result.catvalsConnect = connectStrings[2];
+        result.fennickConnect = connectStrings[3];
+
+        // Written last: a folder with Quendle.ini is a complete registry.
+        QString ini;
+        ini += "[RegDB]\n";
+        ini += "RegDBMode=" + result.mode + "\n";
+        ini += "MainDB=" + result.mainConnect + "\n";
+        ini += "\n[Databases]\n";
+        ini += "Control=" + result.controlConnect + "\n";
+        ini += "Catvals=" + result.catvalsConnect + "\n";
+        ini += "Fennick=" + result.fennickConnect + "\n";
+        ini += "\n[Logon]\n";
+        ini += "SetupUserID=" + options.setupUserId + "\n";
+        writePrivateFile(result.iniPath, ini.toUtf8());
     } catch (...) {
-        for (const QString& f : madeFiles) {
-            QFile::remove(f);
-            QFile::remove(f + "-wal");
-            QFile::remove(f + "-shm");
-        }
+        made.remove();
         if (server)
             for (const QString& name : madeDatabases)
                 try { server->exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)"); } catch (...) {}
         throw;
     }
-    result.mainConnect = connectStrings[0];
-    result.controlConnect = connectStrings[1];
-    result.catvalsConnect = connectStrings[2];
-    result.fennickConnect = connectStrings[3];
-
-    // Written last: a folder with Quendle.ini is a complete registry.
-    QString ini;
-    ini += "[RegDB]\n";
-    ini += "RegDBMode=" + result.mode + "\n";
-    ini += "MainDB=" + result.mainConnect + "\n";
-    ini += "\n[Databases]\n";
-    ini += "Control=" + result.controlConnect + "\n";
-    ini += "Catvals=" + result.catvalsConnect + "\n";
-    ini += "Fennick=" + result.fennickConnect + "\n";
-    ini += "\n[Logon]\n";
-    ini += "SetupUserID=" + options.setupUserId + "\n";
-    QSaveFile out(result.iniPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(ini.toUtf8()) < 0 || !out.commit())
-        failSetup("Could not write " + result.iniPath);
     return result;
 }
 
 QString iniValue(const QString& iniPath, const QString& section, const QString& key)
 {
-    QFile f(iniPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString current;
-    for (const QString& raw : QString::fromUtf8(f.readAll()).split('\n')) {
-        const QString line = raw.trimmed();
-        if (line.startsWith('[') && line.contains(']')) {
-            current = line.mid(1, line.indexOf(']') - 1).trimmed();
-        } else if (current.compare(section, Qt::CaseInsensitive) == 0 && line.contains('=')) {
-            if (line.section('=', 0, 0).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-                return line.mid(line.indexOf('=') + 1);
-        }
-    }
-    return {};
+    // Read as the program reads it: only a regular file of bounded size.
+    const config::IniFile ini(iniPath);
+    if (!ini.error().isEmpty())
+        failSetup("Cannot read " + iniPath + ": " + ini.error());
+    return ini.readString(section, key, {}, std::numeric_limits<int>::max());
 }
 
 QStringList clearUserMarks(const QString& iniPath, bool clearSignOns)

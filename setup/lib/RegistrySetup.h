@@ -34,7 +34,8 @@ struct RegistryOptions {
     QString dataFolder;
     // Empty: SQLite files under mdbs/ ("File Server"). Otherwise a PostgreSQL server connection
     // string (Driver=PostgreSQL;Server=...;Port=...;User=...) on which the databases are made
-    // ("Client Server"); a password in it is used but never written to Quendle.ini.
+    // ("Client Server"); a password in it is used but never written to Quendle.ini. Without a
+    // Database= key the set-up works from the server's "postgres" database.
     QString postgresServer;
     QString postgresPrefix = "quendle"; // database names: PREFIX_main, PREFIX_control, ...
     QString adminPassword;
@@ -51,13 +52,15 @@ struct RegistryResult {
     QStringList warnings; // steps that failed without spoiling the registry
 };
 
-// Makes a registry data folder: its sub-folders, the four databases with their tables and
-// delivered rows, and Quendle.ini naming them. Refuses a folder that already has Quendle.ini or
-// database files. Throws quendle::AppError on failure, leaving no half-made databases behind.
+// Makes a registry data folder: its sub-folders (0700), the four databases with their tables and
+// delivered rows, and Quendle.ini naming them (files 0600). Refuses a folder that already has
+// Quendle.ini or database files. Throws quendle::AppError on failure, after removing what it
+// made (never what was there before).
 RegistryResult createRegistry(const RegistryOptions& options);
 
-// One value of an INI file (sections and keys without regard to case; the value verbatim), or
-// empty when missing.
+// One value of an INI file as the program reads it (sections and keys without regard to case;
+// blanks and one pair of quotes around the value dropped), or empty when missing. Throws
+// quendle::AppError when the file is there but cannot be read (not a regular file, too large).
 QString iniValue(const QString& iniPath, const QString& section, const QString& key);
 
 // Maintenance: clears every exclusive-use mark of the registry whose Quendle.ini is given (a

@@ -14,7 +14,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <QDirIterator>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace quendle;
 using namespace quendle::db;
@@ -23,6 +25,51 @@ using quendle::db::testkit::DbTest;
 namespace {
 
 using setup::iniValue;
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+// Every path under folder, relative, sorted (what a failed set-up must leave as it found).
+QStringList contentsOf(const QString& folder)
+{
+    QStringList all;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        all << QDir(folder).relativeFilePath(it.next());
+    all.sort();
+    return all;
+}
+
+// A copy of the delivered data whose validation codes cannot be loaded: the set-up fails at its
+// third database, after folders, the metafile and two databases were made.
+QString brokenDeliveredData(const QTemporaryDir& dir)
+{
+    const QString copy = dir.filePath("broken-data");
+    const QString from = setup::deliveredDataFolder();
+    QDirIterator it(from, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        const QString target = QDir(copy).filePath(QDir(from).relativeFilePath(f));
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(f, target);
+    }
+    QFile schema(QDir(copy).filePath("validation/schema.sql"));
+    schema.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    schema.write("CREATE TABLE broken (;\n");
+    return copy;
+}
+
+struct UmaskScope {
+    mode_t old;
+    explicit UmaskScope(mode_t mask) : old(::umask(mask)) {}
+    ~UmaskScope() { ::umask(old); }
+};
 
 void expectDeliveredMainDatabase(Connection& c, const QString& password)
 {
@@ -136,6 +183,17 @@ TEST(RegistrySetup, ClearMarksReleasesLeftOverExclusiveUse)
     EXPECT_EQ(c.count("SELECT * FROM USERS WHERE LogonStatus = -1"), 0);
 }
 
+TEST(RegistrySetup, MaintenanceRefusesAnIniThatIsNotAPlainFile)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("Quendle.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_THROW(setup::clearUserMarks(fifo, false), AppError); // read, it would wait for a writer
+    const QString zero = dir.filePath("zero.ini");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    EXPECT_THROW(iniValue(zero, "RegDB", "MainDB"), AppError);
+}
+
 TEST(RegistrySetup, RefusesAnExistingRegistryAndBadPasswords)
 {
     QTemporaryDir dir;
@@ -173,6 +231,58 @@ TEST(RegistrySetup, LeftoverDatabaseFilesAreNotOverwritten)
     EXPECT_EQ(keep.readAll(), "keep me");
 }
 
+TEST(RegistrySetup, TheFolderIsTheOwnersOnlyUnderTheUsualUmask)
+{
+    QTemporaryDir dir;
+    const UmaskScope umask(022);
+    setup::RegistryOptions o;
+    o.dataFolder = dir.filePath("parent/home");
+    o.adminPassword = "abc";
+    const auto r = setup::createRegistry(o);
+    {
+        // The databases in use, so that their journal files exist too.
+        Connection main;
+        main.open(r.mainConnect);
+        main.execute("INSERT INTO USERS (USERID, NAME) VALUES ('ABC', 'Ann')");
+        ASSERT_TRUE(QFile::exists(QDir(o.dataFolder).filePath("mdbs/quendle.sqlite-wal")));
+        EXPECT_EQ(modeOf(dir.filePath("parent")), 0700u);
+        for (const QString& entry : contentsOf(o.dataFolder)) {
+            const QString path = QDir(o.dataFolder).filePath(entry);
+            EXPECT_EQ(modeOf(path), QFileInfo(path).isDir() ? 0700u : 0600u) << entry.toStdString();
+        }
+        EXPECT_EQ(modeOf(o.dataFolder), 0700u);
+        EXPECT_EQ(modeOf(r.iniPath), 0600u);
+    }
+}
+
+TEST(RegistrySetup, AFailedSetupRemovesWhatItMadeAndOnlyThat)
+{
+    QTemporaryDir dir;
+    setup::setDeliveredDataFolder(brokenDeliveredData(dir));
+
+    // A new folder (and its new parent) goes altogether.
+    setup::RegistryOptions o;
+    o.dataFolder = dir.filePath("new/home");
+    o.adminPassword = "abc";
+    EXPECT_THROW(setup::createRegistry(o), AppError);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("new")));
+
+    // A folder that existed keeps what it held, and only that.
+    const QString existing = dir.filePath("existing");
+    ASSERT_TRUE(QDir().mkpath(existing + "/mdbs"));
+    ASSERT_TRUE(QDir().mkpath(existing + "/PRINT/old"));
+    for (const char* name : {"notes.txt", "mdbs/other.sqlite", "PRINT/old/list.txt"}) {
+        QFile f(QDir(existing).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    const QStringList before = contentsOf(existing);
+    o.dataFolder = existing;
+    EXPECT_THROW(setup::createRegistry(o), AppError);
+    setup::setDeliveredDataFolder({});
+    EXPECT_EQ(contentsOf(existing), before);
+}
+
 TEST(RegistrySetup, PostgresVariantMakesServerDatabasesWithoutStoringThePassword)
 {
     if (qEnvironmentVariable("QUENDLE_TEST_PG").isEmpty())
@@ -181,7 +291,12 @@ TEST(RegistrySetup, PostgresVariantMakesServerDatabasesWithoutStoringThePassword
     setup::RegistryOptions o;
     o.dataFolder = dir.path();
     o.adminPassword = "pg";
-    o.postgresServer = qEnvironmentVariable("QUENDLE_TEST_PG") + ";Password=notwritten";
+    // The server connection as the README gives it: without a Database= key.
+    QStringList withoutDatabase;
+    for (const QString& part : qEnvironmentVariable("QUENDLE_TEST_PG").split(';', Qt::SkipEmptyParts))
+        if (!part.trimmed().startsWith("Database=", Qt::CaseInsensitive))
+            withoutDatabase << part;
+    o.postgresServer = withoutDatabase.join(';') + ";Password=notwritten";
     o.postgresPrefix = "qsetup_" + QUuid::createUuid().toString(QUuid::Id128).left(10);
     const auto r = setup::createRegistry(o);
     const QString ini = r.iniPath;
@@ -202,6 +317,43 @@ TEST(RegistrySetup, PostgresVariantMakesServerDatabasesWithoutStoringThePassword
     server.open(qEnvironmentVariable("QUENDLE_TEST_PG"));
     for (const char* s : {"main", "control", "catvals", "linkage"})
         server.exec("DROP DATABASE IF EXISTS " + o.postgresPrefix.toLower() + "_" + s + " WITH (FORCE)");
+}
+
+// libpq takes a missing database name as the user's name, which names no database here.
+TEST(RegistrySetup, PostgresServerWithoutDatabaseKeyWorksFromThePostgresDatabase)
+{
+    if (qEnvironmentVariable("QUENDLE_TEST_PG").isEmpty())
+        GTEST_SKIP() << "QUENDLE_TEST_PG not set";
+    const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const QString role = "qsetup_user_" + suffix;
+    Connection admin;
+    admin.open(qEnvironmentVariable("QUENDLE_TEST_PG"));
+    admin.exec("CREATE ROLE " + role + " LOGIN CREATEDB");
+    QStringList parts;
+    for (const QString& part : qEnvironmentVariable("QUENDLE_TEST_PG").split(';', Qt::SkipEmptyParts)) {
+        const QString key = part.section('=', 0, 0).trimmed();
+        if (key.compare("Database", Qt::CaseInsensitive) != 0 && key.compare("User", Qt::CaseInsensitive) != 0)
+            parts << part;
+    }
+    QTemporaryDir dir;
+    setup::RegistryOptions o;
+    o.dataFolder = dir.path();
+    o.adminPassword = "pg";
+    o.postgresServer = parts.join(';') + ";User=" + role;
+    o.postgresPrefix = "qsetup_" + suffix;
+    QString failure;
+    try {
+        const auto r = setup::createRegistry(o);
+        Connection main;
+        main.open(r.mainConnect);
+        EXPECT_EQ(main.count("SELECT * FROM USERS"), 0);
+    } catch (const AppError& e) {
+        failure = e.description();
+    }
+    for (const char* s : {"main", "control", "catvals", "linkage"})
+        admin.exec("DROP DATABASE IF EXISTS " + o.postgresPrefix.toLower() + "_" + s + " WITH (FORCE)");
+    admin.exec("DROP ROLE " + role);
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
 }
 
 class SchemaDb : public DbTest {};

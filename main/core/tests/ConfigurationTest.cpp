@@ -1,6 +1,9 @@
 #include "main/core/Configuration.h"
+#include "main/core/Connections.h"
 #include "main/core/CoreState.h"
+#include "platform/config/PrivateFiles.h"
 #include "platform/config/UserSettings.h"
+#include "platform/db/Connection.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/ScriptedPrompter.h"
 
@@ -9,7 +12,9 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace quendle;
 using namespace quendle::core;
@@ -214,4 +219,101 @@ TEST(ProgramFolders, AreCreatedWhenMissing)
     QString error;
     EXPECT_FALSE(CreateProgramFolders(dir.filePath("file"), &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+namespace {
+mode_t modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+} // namespace
+
+// The program folder holds patient data: what the start makes is its owner's only, whatever
+// the usual umask would give.
+TEST_F(StartupSettings, WhatTheStartMakesIsTheOwnersOnly)
+{
+    const mode_t old = ::umask(022);
+    const QString root = home.filePath("new/registry");
+    const bool made = CreateProgramFolders(root);
+    ::umask(old);
+    ASSERT_TRUE(made);
+    for (const QString& folder : {home.filePath("new"), root, root + "/mdbs", root + "/edits", root + "/PRINT",
+                                  root + "/IMPORTS", root + "/Extracts", root + "/EXPORTS"})
+        EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
+
+    writeIni(kMain);
+    const QString reports = home.filePath("mdbs/reports.sqlite");
+    QFile old0644(reports);
+    ASSERT_TRUE(old0644.open(QIODevice::WriteOnly));
+    old0644.close();
+    ASSERT_TRUE(QFile::setPermissions(reports, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup));
+    const mode_t old2 = ::umask(022);
+    const StartupSettingsStatus status = run();
+    ::umask(old2);
+    ASSERT_EQ(status, StartupSettingsStatus::Ok);
+    EXPECT_EQ(modeOf(reports), 0600u);
+    {
+        // In use the database gets its journal files, with its mode.
+        db::Connection c;
+        c.open("Driver=SQLite;Database=" + reports);
+        c.execute("CREATE TABLE t (x INTEGER)");
+        ASSERT_TRUE(QFile::exists(reports + "-wal"));
+        EXPECT_EQ(modeOf(reports + "-wal"), 0600u);
+        EXPECT_EQ(modeOf(reports + "-shm"), 0600u);
+    }
+    WriteProfileTrace("start");
+    CloseProfileTrace();
+    EXPECT_EQ(modeOf(home.filePath("QndProfile.txt")), 0600u);
+}
+
+// A Quendle.ini that is not a plain, small file is refused with one message: it is never read
+// (a FIFO would block the start, a link to /dev/zero would never end).
+TEST_F(StartupSettings, AnIniFileThatIsNotAPlainSmallFileIsRefused)
+{
+    const QString ini = home.filePath("Quendle.ini");
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0); }, "not a regular file"},
+        {"a link to /dev/zero", [&] { ASSERT_TRUE(QFile::link("/dev/zero", ini)); }, "not a regular file"},
+        {"too large",
+         [&] {
+             QFile f(ini);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(kMain);
+             ASSERT_TRUE(f.resize(config::kMaxSettingsFileSize + 1));
+         },
+         "larger than 1 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(ini);
+        c.arrange();
+        prompter.clear();
+        resetCoreState();
+        EXPECT_EQ(run(), StartupSettingsStatus::Failed);
+        ASSERT_EQ(prompter.messages().size(), 1u);
+        EXPECT_EQ(prompter.lastMessage().text(), "Path/File access error: " + QDir::toNativeSeparators(ini) + ": " +
+                                                     c.reason + "(75)");
+        EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Critical);
+        EXPECT_EQ(coreState().gstrMainConnect, "");
+    }
+    QFile::remove(ini);
+}
+
+TEST_F(StartupSettings, AUserSettingsStoreThatIsNotAPlainFileIsRefused)
+{
+    writeIni(kMain);
+    const QString fifo = settingsDir.filePath("fifo.conf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    config::UserSettings unusable(fifo);
+    EXPECT_EQ(ReadStartupSettings(prompter, unusable), StartupSettingsStatus::Failed);
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.lastMessage().text(), "Path/File access error: " + fifo + ": not a regular file(75)");
 }

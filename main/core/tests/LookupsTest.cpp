@@ -102,6 +102,46 @@ TEST_P(LookupsDb, SearchFollowsTheSelectedItemAndJoinsHistologyCodes)
     EXPECT_EQ(SearchWords("   "), QStringList{QString()});
 }
 
+// A pasted text of tens of thousands of characters or hundreds of words made a query the engines
+// refuse; it is refused with a message before any query, the rows kept.
+TEST_P(LookupsDb, ASearchTextBeyondItsBoundsIsRefusedWithAMessage)
+{
+    lookupState().giCurrentItemNo = 400;
+    frmLookup& w = ShowPrimarySiteLookup(true, false, "BxSites");
+    const QString tooLong = "The search text is too long: use at most 255 characters and 20 words.";
+    struct Case {
+        const char* what;
+        QString text;
+        QString message; // empty: searched
+        int rows;
+    };
+    const Case cases[] = {
+        {"tens of thousands of characters", QString(30000, u'x'), tooLong, 4},
+        {"hundreds of words", QString("lung ").repeated(600), tooLong, 4},
+        {"256 characters", QString(256, u'x'), tooLong, 4},
+        {"21 words", QString("lung ").repeated(21), tooLong, 4},
+        {"255 characters", "  " + QString(255, u'x') + "  ", "No matching items found.", 4},
+        {"20 words", QString("lung ").repeated(20), QString(), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowPrimarySiteLookup(true, false, "BxSites");
+        prompter->clear();
+        w.txtSearch->setText(c.text);
+        bool found = false;
+        ASSERT_NO_THROW(found = SearchLookupTable(w, *prompter));
+        EXPECT_EQ(found, c.message.isEmpty());
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(prompter->messages().empty());
+        } else {
+            ASSERT_EQ(prompter->messages().size(), 1u);
+            EXPECT_EQ(prompter->lastMessage().text(), c.message);
+            EXPECT_EQ(prompter->lastMessage().title(), "Tallowin");
+        }
+        EXPECT_EQ(w.grdList->rowCount(), c.rows);
+    }
+}
+
 TEST_P(LookupsDb, GenericWindowsAreSharedByTable)
 {
     lookupState().gstrCurrentFieldName = "PrimarySite";

@@ -3,7 +3,11 @@
 #include "main/core/tests/ProgramFixture.h"
 #include "platform/error/AppError.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quendle;
 using namespace quendle::core;
@@ -48,14 +52,48 @@ TEST_P(StartupDb, RunsToTheLogonWithTheUserList)
     }
 }
 
+// Each failed step ends the start-up with its one message: nothing hangs or aborts, and no later
+// step adds a second, misleading one.
 TEST_P(StartupDb, EachFatalFailureEndsTheStartUpWithItsMessage)
 {
+    const QString ini = home.filePath("Quendle.ini");
+    const QString reports = home.filePath("mdbs/reports.sqlite");
+    const QByteArray realHome = qgetenv("QUENDLE_HOME");
     struct Case {
         const char* what;
         std::function<void()> arrange;
         QString expectedStart;
+        std::function<void()> undo = [] {};
     };
     const std::vector<Case> cases = {
+        {"Quendle.ini is a FIFO",
+         [&] {
+             QFile::remove(ini);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0);
+         },
+         "Path/File access error: " + ini + ": not a regular file(75)"},
+        {"Quendle.ini links to /dev/zero",
+         [&] {
+             QFile::remove(ini);
+             ASSERT_TRUE(QFile::link("/dev/zero", ini));
+         },
+         "Path/File access error: " + ini + ": not a regular file(75)", [&] { QFile::remove(ini); }},
+        {"the reports database cannot be made anew",
+         [&] {
+             writeIni();
+             QFile::remove(reports);
+             ASSERT_TRUE(QDir().mkpath(reports + "/in-use"));
+         },
+         "Path/File access error: " + reports + ": ", [&] { QDir(reports).removeRecursively(); }},
+        {"the data folder cannot be made",
+         [&] {
+             QFile blocker(home.filePath("blocker"));
+             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+             qputenv("QUENDLE_HOME", home.filePath("blocker/registry").toUtf8());
+         },
+         "Could not create the folder " + home.filePath("blocker/registry") + ": " + home.filePath("blocker") +
+             " is not a folder",
+         [&] { qputenv("QUENDLE_HOME", realHome); }},
         {"no connection string", [this] { writeIni(QString()); }, "No database connection string! Exiting ..."},
         {"failed open",
          [this] {
@@ -82,12 +120,35 @@ TEST_P(StartupDb, EachFatalFailureEndsTheStartUpWithItsMessage)
         resetCoreState();
         c.arrange();
         StartupSequence startup(*prompter, *settings);
-        EXPECT_EQ(startup.run(), StartupOutcome::EndProgram);
-        ASSERT_FALSE(prompter->messages().empty());
+        const StartupOutcome outcome = startup.run();
+        c.undo();
+        EXPECT_EQ(outcome, StartupOutcome::EndProgram);
+        ASSERT_EQ(prompter->messages().size(), 1u) << shownTexts().join("|").toStdString();
         EXPECT_TRUE(prompter->lastMessage().text().startsWith(c.expectedStart))
             << prompter->lastMessage().text().toStdString();
+        EXPECT_FALSE(coreState().gconMain && coreState().gconMain->isOpen());
         conn().execute("UPDATE USERS SET DBExclusiveUse = 0");
     }
+}
+
+// A data folder the user may not write to (a permission the superuser does not meet).
+TEST_P(StartupDb, AReadOnlyDataFolderEndsTheStartUpWithOneMessage)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser writes into read-only folders";
+    writeIni();
+    QFile old(home.filePath("mdbs/reports.sqlite"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(home.filePath("mdbs")).constData(), 0500), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0500), 0);
+    StartupSequence startup(*prompter, *settings);
+    const StartupOutcome outcome = startup.run();
+    ::chmod(QFile::encodeName(home.path()).constData(), 0700);
+    ::chmod(QFile::encodeName(home.filePath("mdbs")).constData(), 0700);
+    EXPECT_EQ(outcome, StartupOutcome::EndProgram);
+    ASSERT_EQ(prompter->messages().size(), 1u) << shownTexts().join("|").toStdString();
+    EXPECT_TRUE(prompter->lastMessage().text().startsWith("Path/File access error: ")) << shownTexts().join("|").toStdString();
 }
 
 TEST_P(StartupDb, ALayoutFailureEndsTheStartUpWithItsDescription)

@@ -1,9 +1,13 @@
 #include "platform/config/IniFile.h"
+#include "platform/config/PrivateFiles.h"
+#include "platform/config/tests/OddFiles.h"
 #include "platform/dataservices/ConnectionInfo.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using quendle::config::IniFile;
 using quendle::config::ReadProfileString;
@@ -113,4 +117,85 @@ TEST(ConnectionInfo, ReadsMainDbOfRegDbVerbatim)
     f.write(("[RegDB]\nmaindb = " + longString + "\n").toLatin1());
     f.close();
     EXPECT_EQ(quendle::dataservices::ConnectionInfo(path).ConnectionString(), longString);
+}
+
+// Only a regular file of bounded size is read: a FIFO would block the start for good, a link to
+// a device like /dev/zero would never end.
+TEST(IniFile, ReadsOnlyRegularFilesOfBoundedSize)
+{
+    QTemporaryDir dir;
+    const OddFiles odd(dir);
+    ASSERT_TRUE(odd.made);
+    const QString big = dir.filePath("big.ini");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[RegDB]\nMainDB=x\n");
+        ASSERT_TRUE(f.resize(quendle::config::kMaxSettingsFileSize + 1));
+    }
+    const QString folder = dir.filePath("folder.ini");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString good = dir.filePath("good.ini");
+    {
+        QFile f(good);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[RegDB]\nMainDB=x\n");
+    }
+    const QString linkToGood = dir.filePath("link.ini");
+    ASSERT_TRUE(QFile::link(good, linkToGood));
+
+    struct Case {
+        QString path;
+        bool read;
+        const char* error;
+    };
+    const Case cases[] = {
+        {odd.fifo, false, "not a regular file"},
+        {odd.zero, false, "not a regular file"},
+        {folder, false, "not a regular file"},
+        {big, false, "larger than 1 MB"},
+        {dir.filePath("missing.ini"), false, ""},
+        {good, true, ""},
+        {linkToGood, true, ""}, // a link to a regular file is fine
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const IniFile ini(c.path);
+        EXPECT_EQ(ini.exists(), c.read);
+        EXPECT_EQ(ini.error(), QString(c.error));
+        EXPECT_EQ(ini.readString(u"RegDB", u"MainDB", "none"), c.read ? "x" : "none");
+        EXPECT_EQ(ReadProfileString(c.path, u"RegDB", u"MainDB", "none"), c.read ? "x" : "none");
+    }
+}
+
+TEST(PrivateFiles, FoldersAre0700AndFiles0600WhateverTheUmask)
+{
+    QTemporaryDir dir;
+    const mode_t old = ::umask(022);
+    QStringList made;
+    QString error;
+    const bool ok = quendle::config::MakePrivatePath(dir.filePath("a/b/c"), &made, &error);
+    const bool fileMade = quendle::config::CreatePrivateFile(dir.filePath("a/b/c/f"), &error);
+    const bool again = quendle::config::CreatePrivateFile(dir.filePath("a/b/c/f"));
+    ::umask(old);
+    ASSERT_TRUE(ok) << error.toStdString();
+    EXPECT_EQ(made, (QStringList{dir.filePath("a"), dir.filePath("a/b"), dir.filePath("a/b/c")}));
+    for (const QString& folder : made) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder.toStdString();
+    }
+    EXPECT_TRUE(fileMade);
+    EXPECT_FALSE(again); // an existing file is never taken over
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath("a/b/c/f")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Existing folders are neither listed nor changed; a file in the way is an error.
+    made.clear();
+    EXPECT_TRUE(quendle::config::MakePrivatePath(dir.filePath("a/b"), &made));
+    EXPECT_TRUE(made.isEmpty());
+    EXPECT_FALSE(quendle::config::MakePrivatePath(dir.filePath("a/b/c/f/g"), &made, &error));
+    EXPECT_TRUE(made.isEmpty());
+    EXPECT_FALSE(error.isEmpty());
 }

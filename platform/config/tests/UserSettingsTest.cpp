@@ -1,5 +1,6 @@
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
+#include "platform/config/tests/OddFiles.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -44,4 +45,21 @@ TEST(ProgramFolder, ComesFromQuendleHome)
     EXPECT_TRUE(quendle::config::ProgramFolder().endsWith("/Quendle"));
     if (!old.isEmpty())
         qputenv("QUENDLE_HOME", old);
+}
+
+// The settings store is read at start too: a FIFO or a link to a device in its place neither
+// hangs nor ends the program; the defaults apply.
+TEST(UserSettings, AStoreThatIsNotAPlainFileGivesTheDefaults)
+{
+    QTemporaryDir dir;
+    const OddFiles odd(dir);
+    ASSERT_TRUE(odd.made);
+    for (const QString& path : {odd.fifo, odd.zero}) {
+        SCOPED_TRACE(path.toStdString());
+        UserSettings s(path);
+        EXPECT_EQ(s.error(), path + ": not a regular file");
+        EXPECT_EQ(s.GetSetting("Report", "RegistryName", "NOT FOUND"), "NOT FOUND");
+        s.SaveSetting("Report", "RegistryName", "North");
+        EXPECT_FALSE(s.sync());
+    }
 }

@@ -15,6 +15,7 @@ namespace {
 
 QString layoutDir()
 {
+    // This file lives in platform/dataobjects/tests/ of the repository.
     return QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout");
 }
 

@@ -122,6 +122,7 @@ TEST_P(RecordObjectsTest, GeneratedRecordsComeBackAsTheSameText)
 
 TEST_P(RecordObjectsTest, GeneratedRecordsOfTheDeliveredLayoutComeBackAsTheSameText)
 {
+    // This file lives in platform/dataobjects/tests/ of the repository.
     const QString dir = QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout/");
     auto delivered = std::make_shared<const NAACCRInfo>(
         NAACCRInfo::load(readLayoutCsv(dir + "layout.csv"), readLayoutSettingsCsv(dir + "layout-settings.csv")));
