@@ -220,7 +220,8 @@ public:
     const HierarchyEntry& HierarchyAt(int position) const { return m_hierarchies.at(size_t(position)); }
     const QStringList& CurrentHierarchy() const { return m_currentHierarchy; }
     void SetCurrentHierarchy(QStringList codes) { m_currentHierarchy = std::move(codes); }
-    // The position of value in the current hierarchy (ignoring case, trimmed); -1 when absent.
+    // The position of the first code of the current hierarchy that equals value exactly (letter
+    // case counts, nothing trimmed; a number or Null equals no code); raises 2050 when none does.
     int GetHierarchyValue(const Variant& value) const;
 
     // --- Reporter and facility-type ranks.
