@@ -1,12 +1,12 @@
 #include "main/edits/EditRun.h"
 
 #include "main/core/CoreState.h"
+#include "main/core/RecordLayout.h"
 #include "main/edits/EditState.h"
 #include "main/edits/EditsStartup.h"
 #include "main/edits/TrelkaLibrary.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
-#include "platform/dataobjects/RecordText.h"
 #include "platform/error/AppError.h"
 #include "platform/text/Windows1252.h"
 
@@ -160,26 +160,26 @@ EditRunResult RunEditSet(const QString& text)
 }
 
 EditRunResult RunAbstractEdits(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout,
-                               const dataobjects::Abstracts& abstracts)
+                               const dataobjects::RecordObjectFactory& factory, const dataobjects::Abstracts& abstracts)
 {
-    return RunEditSet(engine, layout, dataobjects::AbstractBuffer(layout, abstracts.CurrentRow()));
+    return RunEditSet(engine, layout, factory.AbstractBuffer(abstracts));
 }
 
 EditRunResult RunAbstractEdits(const dataobjects::Abstracts& abstracts)
 {
-    return RunAbstractEdits(trelkaLibrary(), programLayout(), abstracts);
+    return RunAbstractEdits(trelkaLibrary(), programLayout(), core::RecordFactory(), abstracts);
 }
 
 EditRunResult RunConsolidatedEdits(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout,
-                                   const dataobjects::Patient& patient, const dataobjects::Tumor& tumor)
+                                   const dataobjects::RecordObjectFactory& factory, const dataobjects::Patient& patient,
+                                   const dataobjects::Tumor& tumor)
 {
-    return RunEditSet(engine, layout,
-                      dataobjects::ConsolidatedBuffer(layout, patient.CurrentRow(), tumor.CurrentRow()));
+    return RunEditSet(engine, layout, factory.ConsolidatedBuffer(patient, tumor));
 }
 
 EditRunResult RunConsolidatedEdits(const dataobjects::Patient& patient, const dataobjects::Tumor& tumor)
 {
-    return RunConsolidatedEdits(trelkaLibrary(), programLayout(), patient, tumor);
+    return RunConsolidatedEdits(trelkaLibrary(), programLayout(), core::RecordFactory(), patient, tumor);
 }
 
 } // namespace quendle::edits

@@ -9,6 +9,7 @@ class NAACCRInfo;
 class Abstracts;
 class Patient;
 class Tumor;
+class RecordObjectFactory;
 } // namespace quendle::dataobjects
 
 namespace quendle::edits {
@@ -36,13 +37,15 @@ EditRunResult RunEditSet(const QString& text);
 void LoadEditsRecord(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout, const QString& mainLayout,
                      const QString& altLayout, bool writeFields = true);
 
-// Runs over the current abstract of the record object (its record text, long texts included).
+// Runs over the current abstract of the record object (its record text as the factory makes it:
+// long texts and project ids included).
 EditRunResult RunAbstractEdits(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout,
-                               const dataobjects::Abstracts& abstracts);
+                               const dataobjects::RecordObjectFactory& factory, const dataobjects::Abstracts& abstracts);
 EditRunResult RunAbstractEdits(const dataobjects::Abstracts& abstracts);
 // Runs over the consolidated record of the current patient and tumour.
 EditRunResult RunConsolidatedEdits(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout,
-                                   const dataobjects::Patient& patient, const dataobjects::Tumor& tumor);
+                                   const dataobjects::RecordObjectFactory& factory, const dataobjects::Patient& patient,
+                                   const dataobjects::Tumor& tumor);
 EditRunResult RunConsolidatedEdits(const dataobjects::Patient& patient, const dataobjects::Tumor& tumor);
 
 // The decimal number at the front of a text, blanks skipped ("123)" gives 123); 0 when none.

@@ -6,6 +6,8 @@
 #include "main/edits/EditResults.h"
 #include "main/edits/EditRun.h"
 #include "main/edits/frmEditResults.h"
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/RecordText.h"
 
 #include <QComboBox>
@@ -107,6 +109,35 @@ TEST_P(EditRuns, MessagesNameTheirFieldsByItemNumber)
     EXPECT_TRUE(results.fieldItems()[1].endsWith(" = 20100615")) << results.fieldItems()[1].toStdString();
     EXPECT_TRUE(results.fieldItems()[2].endsWith(" = 20000710")) << results.fieldItems()[2].toStdString();
     EXPECT_EQ(results.selectedField(), 0);
+}
+
+TEST_P(EditRuns, AnAbstractOfTheRecordObjectsRunsAsItsRecordText)
+{
+    dataobjects::createCaseTables(conn(), layout());
+    dataobjects::RecordObjectFactory factory(sharedConn(), deliveredLayout());
+    auto values = clean();
+    values.push_back({230, "020"});
+    {
+        auto a = factory.GetAbstracts(-1, -1, -1);
+        a->SetDisplayValues(false);
+        a->AddNew(41);
+        for (const auto& [item, value] : values) {
+            const int i = layout().IndexOfItem(item);
+            if (a->IsOwnField(i))
+                a->SetField(i, value);
+        }
+        a->Update();
+    }
+    auto stored = factory.GetAbstracts(41, -1, -1);
+    ASSERT_FALSE(stored->IsEOF());
+    const EditRunResult result = RunAbstractEdits(engine, layout(), factory, *stored);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, 1) << messageNames().join(", ").toStdString();
+    ASSERT_NE(message(kAgeEdit), nullptr);
+    EditResults results;
+    results.FillEditResults();
+    EXPECT_EQ(editState().giMessageFieldNumbers, (std::vector<std::int16_t>{230, 240, 390}));
+    EXPECT_EQ(editState().gstrEditsRecord, factory.AbstractBuffer(*stored));
 }
 
 TEST_P(EditRuns, OptionsAreAppliedAgainOnEveryRun)
