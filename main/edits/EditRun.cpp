@@ -111,7 +111,8 @@ EditRunResult RunEditSet(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& l
         s.gEditMessages.assign(1, EditMessage{});
         check(engine.ClearAllFlags());
         check(engine.SetRecord(s.glngMainRecord, 32));
-        check(engine.UpdateRecord(s.glngMainRecord, text::EncodeWindows1252(text)));
+        // The engine keeps no more than its record's size; the rest need not be converted.
+        check(engine.UpdateRecord(s.glngMainRecord, text::EncodeWindows1252(QStringView(text).left(kMainRecordSize))));
         // The whole text is in; the dates go again through the engine's conversion.
         const RecordFieldPlan& plan = recordFieldPlan(engine, layout);
         for (const RecordFieldPlan::Field& f : plan.fields)
