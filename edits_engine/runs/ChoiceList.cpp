@@ -97,17 +97,25 @@ int32_t ChoiceList::open(const std::string& spec, const char* startKey, uint8_t*
 
     if (!tag.empty() && table_->indexPos) {
         if (file_.seek(table_->indexPos) != 0) return 903;
-        int32_t first = index_.seek(tag, "", SeekPrefix);
-        if (first < 0) {
+        auto invalidIndex = [&] {
             index_.cleanup();
             table_.reset();
             return 903;
-        }
+        };
+        int32_t first = index_.seek(tag, "", SeekPrefix);
+        if (first < 0) return invalidIndex();
         int32_t count = 1, record = 0, found = 0;
-        while (true) {
-            index_.skip(1, &record, 1, found, false);
-            if (found != 1) break;
-            ++count;
+        try {
+            while (true) {
+                index_.skip(1, &record, 1, found, false);
+                if (found != 1) break;
+                ++count;
+            }
+        } catch (const EngineFailure&) {
+            // An index that cannot be walked to its end (leaves linked in a circle, a damaged
+            // leaf) is an invalid index.
+            errors_.record(903);
+            return invalidIndex();
         }
         if (entries) *entries = count;
         file_.seek(table_->indexPos);

@@ -98,7 +98,9 @@ int32_t IndexSearch::descend(uint32_t root) {
         uint32_t attributes = le16(node.data());
         if (attributes & 2) {
             leaf_ = decodeLeaf(node);
+            leaf_.page = offset;
             haveLeaf_ = true;
+            restartWalk();
             return 0;
         }
         uint32_t count = le16(node.data() + 2);
@@ -140,6 +142,7 @@ int32_t IndexSearch::seek(std::string_view tag, std::string_view key, int32_t mo
         cursor_ = 0;
         haveLeaf_ = false;
         leaf_ = Leaf{};
+        restartWalk();
         status_ = 0;
         active_ = true;
         tag_ = std::string(tag.substr(0, std::min<size_t>(tag.size(), 10)));
@@ -228,16 +231,41 @@ int32_t IndexSearch::seek(std::string_view tag, std::string_view key, int32_t mo
     });
 }
 
+void IndexSearch::restartWalk() {
+    walk_.clear();
+    walked_.clear();
+    if (haveLeaf_) {
+        walk_.push_back(leaf_.page);
+        walked_.insert(leaf_.page);
+    }
+}
+
+void IndexSearch::rewindWalk(size_t length) {
+    while (walk_.size() > length) {
+        walked_.erase(walk_.back());
+        walk_.pop_back();
+    }
+}
+
+bool IndexSearch::enterSibling(uint32_t page) {
+    std::vector<uint8_t> node;
+    if (!readNode(page, node) || !(le16(node.data()) & 2)) return false;
+    if (walked_.count(page)) corrupt();
+    Leaf next = decodeLeaf(node);
+    next.page = page;
+    walked_.insert(page);
+    walk_.push_back(page);
+    leaf_ = std::move(next);
+    return true;
+}
+
 bool IndexSearch::stepForward(int32_t& record) {
     for (int hop = 0; hop < kMaxSiblingHops; ++hop) {
         if (haveLeaf_ && cursor_ < leaf_.keys.size()) {
             record = leaf_.records[cursor_++];
             return true;
         }
-        if (!haveLeaf_ || leaf_.right == kNone) return false;
-        std::vector<uint8_t> node;
-        if (!readNode(leaf_.right, node) || !(le16(node.data()) & 2)) return false;
-        leaf_ = decodeLeaf(node);
+        if (!haveLeaf_ || leaf_.right == kNone || !enterSibling(leaf_.right)) return false;
         cursor_ = 0;
     }
     return false;
@@ -249,10 +277,7 @@ bool IndexSearch::stepBackward(int32_t& record) {
             record = leaf_.records[--cursor_];
             return true;
         }
-        if (!haveLeaf_ || leaf_.left == kNone) return false;
-        std::vector<uint8_t> node;
-        if (!readNode(leaf_.left, node) || !(le16(node.data()) & 2)) return false;
-        leaf_ = decodeLeaf(node);
+        if (!haveLeaf_ || leaf_.left == kNone || !enterSibling(leaf_.left)) return false;
         cursor_ = leaf_.keys.size();
     }
     return false;
@@ -268,6 +293,7 @@ int32_t IndexSearch::skip(int32_t direction, int32_t* list, int32_t count, int32
         int32_t record = 0;
         if (forward != forward_) {
             forward_ = forward;
+            restartWalk();
             bool extra = forward ? last != kStart : last != kEnd;
             if (extra && !(forward ? stepForward(record) : stepBackward(record)))
                 status_ = forward ? kEnd : kStart;
@@ -275,7 +301,7 @@ int32_t IndexSearch::skip(int32_t direction, int32_t* list, int32_t count, int32
         int32_t n = 0;
         for (; n < count; ++n) {
             Leaf savedLeaf;
-            size_t savedCursor = cursor_;
+            size_t savedCursor = cursor_, savedWalk = walk_.size();
             if (check) savedLeaf = leaf_;
             if (!(forward ? stepForward(record) : stepBackward(record))) {
                 status_ = forward ? kEnd : kStart;
@@ -286,6 +312,7 @@ int32_t IndexSearch::skip(int32_t direction, int32_t* list, int32_t count, int32
                 if (!passes(k)) {
                     leaf_ = std::move(savedLeaf);
                     cursor_ = savedCursor;
+                    rewindWalk(savedWalk);
                     status_ = forward ? kEnd : kStart;
                     break;
                 }
@@ -307,6 +334,7 @@ void IndexSearch::cleanup() {
     forward_ = true;
     status_ = 0;
     mode_ = 0;
+    restartWalk();
 }
 
 std::optional<std::string> IndexSearch::strLookUp(std::string_view value, std::string_view name, int32_t start,

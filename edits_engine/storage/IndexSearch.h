@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "edits_engine/frame/EngineErrors.h"
@@ -44,6 +45,7 @@ private:
         std::vector<int32_t> records;
         std::vector<std::string> keys;  // each keyLength_ bytes
         uint32_t left = 0xFFFFFFFF, right = 0xFFFFFFFF;
+        uint32_t page = 0xFFFFFFFF;  // the leaf's own offset in the index
     };
 
     bool readNode(uint32_t offset, std::vector<uint8_t>& node);
@@ -52,6 +54,11 @@ private:
     bool passes(const std::string& key) const;
     bool stepForward(int32_t& record);
     bool stepBackward(int32_t& record);
+    // Moves to the sibling leaf at page; false when it cannot be read or is no leaf.
+    bool enterSibling(uint32_t page);
+    // A new one-way walk from the current leaf.
+    void restartWalk();
+    void rewindWalk(size_t length);
     int32_t keyCompare(const std::string& key) const;  // sign of (search key - key) over L bytes
     [[noreturn]] void corrupt();
 
@@ -70,6 +77,10 @@ private:
     size_t cursor_ = 0;
     bool forward_ = true;
     int32_t status_ = 0;
+    // Leaves entered by the current one-way walk, in order: a walk never enters a leaf twice
+    // in a sound index, so a second visit means the sibling links run in a circle.
+    std::vector<uint32_t> walk_;
+    std::unordered_set<uint32_t> walked_;
 };
 
 }  // namespace trelka

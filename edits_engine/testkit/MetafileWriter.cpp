@@ -206,6 +206,10 @@ uint32_t writeTree(Bytes& image, const IndexTag& tag, bool withHeader, uint8_t o
         putLE32(image, leafOffsets[k] + 4, k ? uint32_t(leafOffsets[k - 1]) : 0xFFFFFFFF);
         putLE32(image, leafOffsets[k] + 8, k + 1 < leafOffsets.size() ? uint32_t(leafOffsets[k + 1]) : 0xFFFFFFFF);
     }
+    if (tag.circularLeaves) {
+        putLE32(image, leafOffsets.front() + 4, uint32_t(leafOffsets.back()));
+        putLE32(image, leafOffsets.back() + 8, uint32_t(leafOffsets.front()));
+    }
     if (level.size() == 1) putLE16(image, level[0].offset, 3);
 
     // Interior levels: each entry holds the last key of its child.
@@ -334,6 +338,7 @@ void MetafileBuilder::addCodeTable(const std::string& name, const std::vector<Db
         t.leaf = options_.leaf;
         t.keysPerLeaf = options_.keysPerLeaf;
         t.keysPerInterior = options_.keysPerInterior;
+        t.circularLeaves = options_.circularLeaves;
         for (size_t i = 0; i < rows.size(); ++i) {
             std::string key = pad(rows[i][size_t(column)], size_t(t.keyLength));
             while (!key.empty() && key.back() == ' ') key.pop_back();
@@ -384,6 +389,7 @@ std::vector<StoredFile> MetafileBuilder::storedFiles() const {
         t.leaf = options_.leaf;
         t.keysPerLeaf = options_.keysPerLeaf;
         t.keysPerInterior = options_.keysPerInterior;
+        t.circularLeaves = options_.circularLeaves;
         return t;
     };
     auto include = [&](const std::string& name) { return !options_.omit.count(name); };

@@ -78,6 +78,7 @@ struct IndexTag {
     int keysPerLeaf = 0;         // 0: as many as fit
     int keysPerInterior = 0;     // 0: as many as fit
     LeafFormat leaf;
+    bool circularLeaves = false;  // a damaged index: the last leaf links on to the first
 };
 
 // Index images: compound (tag directory + one tree per tag) or a single compact tree.
@@ -137,6 +138,7 @@ public:
         LeafFormat leaf;
         int keysPerLeaf = 0;
         int keysPerInterior = 0;
+        bool circularLeaves = false;  // every index tag's leaves link in a circle
         int32_t buffRecords = -1;  // -1: one per dictionary field
     };
 

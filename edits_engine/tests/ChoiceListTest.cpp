@@ -116,3 +116,33 @@ TEST_P(Choices, FieldChoicesComeFromTheDictionary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LeafSizes, Choices, ::testing::Values(0, 4));
+
+// A code table whose index leaves link in a circle: opening a list over it (directly or
+// through a field's choice definition) ends with "Invalid index" and leaves no list open.
+TEST(DamagedChoiceIndex, LeavesLinkedInACircleGiveInvalidIndex) {
+    auto b = testkit::sampleMetafile();
+    b.addField({80, "LOOPED", "Looped Codes", "LOOP", "LOOP.DBF.CODE"});
+    b.options().keysPerLeaf = 4;
+    b.options().circularLeaves = true;
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 10; ++i) rows.push_back({"L" + std::to_string(i)});
+    b.addCodeTable("LOOP.DBF", {{"CODE", 'C', 4}}, rows, {{"CODE", 0}});
+    b.options().circularLeaves = false;
+    OpenInstance inst(b.build(), "looped.rmf");
+    ASSERT_EQ(inst.rc(), 0);
+
+    uint8_t widths[24] = {};
+    int32_t total = -1, entries = -1, written = -1;
+    std::string out(64, '#');
+    EXPECT_EQ(EEx_InitChoices(inst.id(), "LOOP.DBF.CODE", "", widths, &total, &entries), 903);
+    EXPECT_EQ(EEx_GetLastEngineError(inst.id()), 903);
+    EXPECT_EQ(entries, -1);
+    EXPECT_EQ(EEx_GetChoices(inst.id(), out.data(), 1, 5, &written), 0);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(EEx_InitFieldChoices(inst.id(), 80, "L3", widths, &total, &entries), 903);
+    EXPECT_EQ(entries, -1);
+
+    // A sound index in the same file still opens.
+    EXPECT_EQ(EEx_InitChoices(inst.id(), "SITES.DBF.CODE", "", widths, &total, &entries), 0);
+    EXPECT_EQ(entries, 57);
+}

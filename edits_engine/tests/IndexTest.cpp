@@ -162,13 +162,14 @@ struct TreeShape {
     int keysPerInterior;
 };
 
-std::vector<uint8_t> codeIndex(const TreeShape& shape, uint8_t options = 0) {
+std::vector<uint8_t> codeIndex(const TreeShape& shape, uint8_t options = 0, bool circularLeaves = false) {
     testkit::IndexTag tag;
     tag.name = "CODE";
     tag.keyLength = 4;
     tag.leaf = shape.leaf;
     tag.keysPerLeaf = shape.keysPerLeaf;
     tag.keysPerInterior = shape.keysPerInterior;
+    tag.circularLeaves = circularLeaves;
     for (int i = 0; i < 57; ++i) {
         char code[8];
         std::snprintf(code, sizeof code, "C%03d", i * 2);
@@ -240,6 +241,23 @@ TEST(IndexSearchTrees, SkipsWalkTheLeavesInBothDirections) {
         ASSERT_EQ(s.seek("CODE", "C004", SeekExact), 3);
         EXPECT_EQ(s.skip(-1, 5, &st), (std::vector<int32_t>{1, 2}));
         EXPECT_EQ(st, IndexSearch::kStart);
+    }
+}
+
+TEST(IndexSearchTrees, LeavesLinkedInACircleFailTheWalkInEitherDirection) {
+    for (const auto& shape : kShapes) {
+        SCOPED_TRACE(shape.label);
+        Searcher s(codeIndex(shape, 0, true));
+        ASSERT_EQ(s.seek("CODE", "", SeekPrefix), 1);
+        EXPECT_THROW(s.skip(1, 100), EngineFailure);
+        EXPECT_EQ(s.errors.lastError(), 472);
+        ASSERT_EQ(s.seek("CODE", "C010", SeekExact), 6);
+        EXPECT_THROW(s.skip(-1, 100), EngineFailure);
+        // Walks that turn revisit leaves legitimately: up to the last leaf, back to the first.
+        ASSERT_EQ(s.seek("CODE", "", SeekPrefix), 1);
+        EXPECT_EQ(s.skip(1, 56).size(), 56u);
+        EXPECT_EQ(s.skip(-1, 56).size(), 56u);
+        EXPECT_EQ(s.skip(1, 56).size(), 56u);
     }
 }
 

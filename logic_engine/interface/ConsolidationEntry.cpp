@@ -1,8 +1,8 @@
 #include "logic_engine/interface/ConsolidationEntry.h"
 
 #include "logic_engine/consolidation/ConsolidationEngine.h"
-#include "logic_engine/interface/EngineError.h"
 #include "logic_engine/interface/LinkageEngine.h"
+#include "platform/script/VbError.h"
 
 #include <limits>
 
@@ -21,10 +21,12 @@ ConsolidationEngine& consolidationEngine()
     return engine;
 }
 
+// The consolidation engine keeps these IDs in 32 bits: a wider one raises the run-time overflow
+// error (6, "Overflow") with the entry point as source, before anything runs.
 std::int32_t checkedId(std::int64_t id, const QString& procedure)
 {
     if (id < std::numeric_limits<std::int32_t>::min() || id > std::numeric_limits<std::int32_t>::max())
-        throw EngineError::raised(6, procedure, procedure + QStringLiteral("\r\nOverflow"), 0);
+        vb::raise(vb::Overflow, procedure);
     return static_cast<std::int32_t>(id);
 }
 
@@ -42,11 +44,15 @@ Variant Consolidate(std::int64_t incomingAbstractId, dataobjects::Patient& exist
                     QString& patientDisposition, std::int64_t& consolidationLogId, std::int64_t& linkedMedRefId)
 {
     const QString procedure = QStringLiteral("Consolidate");
+    const std::int32_t abstractId = checkedId(incomingAbstractId, procedure);
+    const std::int32_t medRefId = checkedId(linkedMedRefId, procedure);
+    // Audit IDs are generated keys, never 0: 0 after the run means it failed before its audit
+    // row, and the caller's value stays.
     std::int32_t logId = 0;
-    consolidationEngine().Consolidate(checkedId(incomingAbstractId, procedure), existingPatient, existingTumor,
-                                      abstracts, historicalAbstractIds, info, tumorDisposition, patientDisposition,
-                                      logId, checkedId(linkedMedRefId, procedure));
-    consolidationLogId = logId;
+    consolidationEngine().Consolidate(abstractId, existingPatient, existingTumor, abstracts, historicalAbstractIds,
+                                      info, tumorDisposition, patientDisposition, logId, medRefId);
+    if (logId != 0)
+        consolidationLogId = logId;
     return {};
 }
 

@@ -48,6 +48,10 @@ public:
     // the validation-code connection; the linkage-rules connection stays.
     virtual void Destroy();
 
+    // Consolidates one abstract into the patient and the linked tumour; failures are shown by
+    // the engine, and ConsolidationLogID then stays as it came in unless the audit row was
+    // written. IncomingAbstractID or LinkedMedRefID beyond 32 bits raises AppError 6
+    // ("Overflow", source "Consolidate") before anything runs.
     virtual Variant Consolidate(std::int64_t IncomingAbstractID, dataobjects::Patient& ExistingPatient,
                                 dataobjects::Tumor& ExistingTumor, dataobjects::Abstracts& Abstracts,
                                 db::Recordset& HistoricalAbstractIDs, const dataobjects::NAACCRInfo& NAACCRInfo,

@@ -41,11 +41,6 @@ std::int32_t requireLong(const std::optional<std::int64_t>& v)
     return n;
 }
 
-QString keyText(const Variant& v)
-{
-    return vb::trim(vb::textOf(v.isNumber() ? Variant(vb::clng(v)) : v));
-}
-
 } // namespace
 
 bool ManualReviewHistologies(const QString& histology)
@@ -104,7 +99,8 @@ QString LinkageEngine::fnkEvaluateResults(const QString& siteCode, Rows& tumorRo
                 if (LoadSiteRules(siteCode))
                     decision = ApplyLinkageRules(tumorRows, siteCode, abstractRows);
             } else {
-                // Not shown: the run reports the empty decision as an error of its own.
+                // Neither shown nor passed on: the decision stays empty, which the run records
+                // as the disposition "Error" without a message.
                 throw EngineError::raised(0x447, QStringLiteral("fnkEvaluateResults"),
                                           QStringLiteral("Histology Type unexpected:") + type, 10012);
             }

@@ -23,13 +23,6 @@ std::int64_t keyOf(const QString& text)
     return vb::roundToEven(*d, std::numeric_limits<std::int64_t>::min() / 2, std::numeric_limits<std::int64_t>::max() / 2);
 }
 
-Variant keyVariant(std::int64_t key)
-{
-    return key >= std::numeric_limits<std::int32_t>::min() && key <= std::numeric_limits<std::int32_t>::max()
-        ? Variant(static_cast<int>(key))
-        : Variant(static_cast<double>(key));
-}
-
 } // namespace
 
 void LinkageEngine::fnkExec(LinkageSource& abstracts, LinkageSource& tumors, LinkageSource& facilities, bool realData,
@@ -87,8 +80,7 @@ void LinkageEngine::fnkExec(LinkageSource& abstracts, LinkageSource& tumors, Lin
         }
 
         t->current = 0;
-        if (a->current < 0)
-            a->current = 0;
+        a->current = 0;
         fnkCalculateEquivalency(*a, *t, realData, *f);
         a->current = a->current < 0 ? 0 : a->current;
         const QString decision =

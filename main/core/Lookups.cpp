@@ -1,5 +1,6 @@
 #include "main/core/Lookups.h"
 
+#include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/core/Rights.h"
 #include "platform/dataobjects/NAACCRInfo.h"
@@ -187,7 +188,7 @@ frmLookup::frmLookup(Kind kind, const QString& name, QWidget* owner) : QWidget(o
     layout->addLayout(top);
     layout->addWidget(grdList);
     resize(560, 420);
-    auto search = [this] { SearchLookupTable(*this, ui::prompter()); };
+    auto search = Guarded(QStringLiteral("cmdSearch_Click"), [this] { SearchLookupTable(*this, ui::prompter()); });
     connect(cmdSearch, &QPushButton::clicked, this, search);
     connect(txtSearch, &QLineEdit::returnPressed, this, search);
 }

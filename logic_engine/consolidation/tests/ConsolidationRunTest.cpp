@@ -3,6 +3,8 @@
 #include "logic_engine/consolidation/ConsolidationEngine.h"
 #include "logic_engine/consolidation/DirectiveParser.h"
 #include "logic_engine/interface/EngineError.h"
+#include "logic_engine/interface/Fennick.h"
+#include "logic_engine/interface/LinkageEngine.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -288,6 +290,74 @@ TEST_P(ConsolidationRunTest, RunWithoutLogsWritesOnlyTheRunRow)
     EXPECT_GT(second.logId, r.logId);
 }
 
+// Through the engine's class: a run that fails before its audit row keeps the caller's log ID;
+// an ID wider than 32 bits raises the overflow error before anything runs.
+TEST_P(ConsolidationRunTest, TheClassKeepsTheCallersLogIdAndRefusesWideIds)
+{
+    rule("SEX", "KnownOverUnknown");
+    LinkageEngine& linkage = linkageEngine();
+    linkage.SetLinkageRulesConnection(rules);
+    linkage.SetCatValsConnection(catVals);
+    linkage.setNotifier(&notifier);
+    auto fennick = createFennick();
+    auto run = [&](const QString& linkageDisposition, std::int64_t incoming, std::int64_t med, std::int64_t& logId) {
+        auto p = factory->GetPatient(1);
+        auto t = factory->GetTumors(-1, 1);
+        auto abstracts = factory->GetAbstracts(-1, 1, -1);
+        db::Recordset history = db::Recordset::open(
+            conn(), QStringLiteral("SELECT AbsRefID, MedRefID FROM ABSTRACTS WHERE PatientID = 1 AND AbsRefID <> 111"), {},
+            db::CursorKind::Static);
+        QString tumor = linkageDisposition, patient;
+        notifier.clear();
+        fennick->Consolidate(incoming, *p, *t, *abstracts, history, *layout, tumor, patient, logId, med);
+    };
+    const std::int64_t callers = 5000000000;
+    struct Case {
+        const char* name;
+        QString linkage;
+        std::int64_t incoming, med;
+        bool audited;
+    };
+    const Case cases[] = {
+        {"unknown disposition", "Bogus", 111, 11, false},
+        {"tumour not found", "Consolidate", 111, 4711, false},
+        {"abstract not attached", "Consolidate", 999, 11, false},
+        {"audited", "Consolidate", 111, 11, true},
+    };
+    for (const Case& c : cases) {
+        std::int64_t logId = callers;
+        run(c.linkage, c.incoming, c.med, logId);
+        EXPECT_EQ(notifier.shown().empty(), c.audited) << c.name;
+        if (c.audited) {
+            EXPECT_TRUE(logId > 0 && logId != callers) << c.name << " " << logId;
+        } else {
+            EXPECT_EQ(logId, callers) << c.name;
+        }
+
+        for (const auto& [incoming, med] : {std::pair<std::int64_t, std::int64_t>{c.incoming + 3000000000, c.med},
+                                            {c.incoming, c.med + 3000000000}}) {
+            logId = callers;
+            try {
+                run(c.linkage, incoming, med, logId);
+                ADD_FAILURE() << c.name << ": no overflow";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.number(), 6) << c.name;
+                EXPECT_EQ(e.description(), "Overflow") << c.name;
+                EXPECT_EQ(e.source(), "Consolidate") << c.name;
+            }
+            EXPECT_TRUE(notifier.shown().empty()) << c.name;
+            EXPECT_EQ(logId, callers) << c.name;
+        }
+    }
+    // The class's one consolidation engine takes the connections at every call: one more call
+    // lets go of this test's.
+    linkage.SetCatValsConnection(nullptr);
+    linkage.SetLinkageRulesConnection(nullptr);
+    std::int64_t logId = 0;
+    run(QStringLiteral("Bogus"), 111, 11, logId);
+    linkage.setNotifier(nullptr);
+}
+
 TEST_P(ConsolidationRunTest, ReporterAndFacilityTypeRanks)
 {
     catVals->executeScript(QStringLiteral(
@@ -343,6 +413,10 @@ TEST_P(ConsolidationRunTest, HierarchiesAreReadOnceAndSearchedExactly)
     EXPECT_EQ(e.number(), engineErrorNumber(2050));
     EXPECT_EQ(e.description(), "GetHierarchyValue" + crlf + "value 8 not found in the hierarchy.");
     EXPECT_THROW(engine.GetHierarchyValue(Variant(6)), EngineError); // a number equals no code
+    EXPECT_THROW(engine.GetHierarchyValue(Variant(" 6")), EngineError); // nothing is trimmed
+    engine.SetCurrentHierarchy({"A", "B"});
+    EXPECT_EQ(engine.GetHierarchyValue(Variant("B")), 1);
+    EXPECT_THROW(engine.GetHierarchyValue(Variant("b")), EngineError); // letter case counts
 
     rules->execute(QStringLiteral("DELETE FROM tblHierarchy WHERE FieldName = 'Grade'"));
     engine.SetCurrentHierarchy({});

@@ -116,6 +116,21 @@ TEST_F(Decision, GroupedSitesAndTumoursNoRuleFits)
     EXPECT_EQ(cell(t, 0, "lngDisposition"), Variant(2));
 }
 
+TEST_F(Decision, KeysBeyond32Bits)
+{
+    // Rows hold such keys as Doubles: the audit's generated keys, the mapped MedRefID.
+    addTumor(t, 0, 0, "C619", "8140", "0", "3", Variant("20200101"));
+    setCell(t, 0, "lngTID", Variant(4000000000.0));
+    setCell(t, 0, "lngMedRefID", Variant(3000000001.0));
+    score(t, 0, 6);
+    EXPECT_EQ(decide(), "Consolidate:OnlyExact:3000000001:4000000000");
+    score(t, 0, 4, 1, 1);
+    EXPECT_EQ(decide(), "Consolidate:S061010:3000000001:4000000000");
+    setCell(t, 0, "lngMedRefID", Variant(" 3000000001 "));
+    EXPECT_EQ(decide(), "Consolidate:S061010:3000000001:4000000000");
+    EXPECT_TRUE(m.notifier.shown().empty());
+}
+
 TEST_F(Decision, SiteNotInTheMasterTableOrUnexpectedHistologyType)
 {
     addTumor(t, 61, 601, "C619", "8140", "0", "3", Variant("20200101"));

@@ -35,7 +35,7 @@ customlogic::Table records()
     return t;
 }
 
-void addRecord(customlogic::Table& t, int absRefId, int medRefId, const QString& site, const QString& histology,
+void addRecord(customlogic::Table& t, int absRefId, std::int64_t medRefId, const QString& site, const QString& histology,
                const QString& laterality, const QString& behaviour, const QString& date, const QString& facility)
 {
     t.rows.push_back({Variant(QString("%1").arg(absRefId, 10, 10, QChar('0'))), Variant("00001234"), Variant(QString::number(medRefId)),
@@ -84,6 +84,17 @@ protected:
         return conn().scalar("SELECT " + column + " FROM tblAuditAbstracts WHERE lngAID = ?", {qint64(aid)});
     }
 
+    // The next generated key of an audit table.
+    void nextKey(const QString& table, const QString& key, qint64 next)
+    {
+        if (DbTest::engine() == db::Engine::PostgreSQL) {
+            conn().execute("ALTER TABLE " + table + " ALTER COLUMN " + key + " RESTART WITH " + QString::number(next));
+        } else {
+            conn().execute("INSERT INTO " + table + " (" + key + ") VALUES (?)", {next - 1});
+            conn().execute("DELETE FROM " + table + " WHERE " + key + " = ?", {next - 1});
+        }
+    }
+
     QString script;
     RecordingNotifier notifier;
     LinkageEngine engine;
@@ -121,7 +132,7 @@ TEST_P(LinkageRunDb, NoTumoursIsNewAndTheAuditRowHoldsTheMappedFields)
 TEST_P(LinkageRunDb, ExactTumoursAndTheRules)
 {
     struct Tumour {
-        int medRefId;
+        std::int64_t medRefId;
         const char* site;
         const char* histology;
         const char* laterality;
@@ -135,7 +146,7 @@ TEST_P(LinkageRunDb, ExactTumoursAndTheRules)
         std::vector<Tumour> tumours;
         const char* disposition;
         const char* rule;
-        int medRefId;
+        std::int64_t medRefId;
     } cases[] = {
         {"one exact", "C619", "8140", "0", {{11, "C619", "8140", "0", "20200301"}, {12, "C619", "8500", "0", "20100301"}},
          "Consolidate", "OnlyExact:", 11},
@@ -147,8 +158,20 @@ TEST_P(LinkageRunDb, ExactTumoursAndTheRules)
         {"breast, same side", "C504", "8500", "1", {{21, "C508", "8522", "1", "20100301"}}, "Consolidate", "S050020:", 21},
         {"months apart", "C619", "8140", "0", {{31, "C619", "8144", "0", "20180101"}}, "Review", ":", -7},
         {"another site", "C619", "8140", "0", {{31, "C340", "8140", "0", "20200115"}}, "New", "C000070:", -7},
+        // Keys beyond 32 bits, through the exact match and through the rules.
+        {"one exact, wide key", "C619", "8140", "0", {{3000000011, "C619", "8140", "0", "20200301"}}, "Consolidate",
+         "OnlyExact:", 3000000011},
+        {"breast, same side, wide key", "C504", "8500", "1", {{3000000021, "C508", "8522", "1", "20100301"}},
+         "Consolidate", "S050020:", 3000000021},
     };
+    bool wideKeys = false;
     for (const Case& c : cases) {
+        if (c.medRefId > 2147483647 && !wideKeys) {
+            // From here on the audit's generated keys are beyond 32 bits too.
+            nextKey("tblAuditTumors", "lngTID", 4000000000);
+            nextKey("tblAuditAbstracts", "lngAID", 5000000000);
+            wideKeys = true;
+        }
         abstract = records();
         tumours = records();
         facilities = records();
@@ -166,9 +189,15 @@ TEST_P(LinkageRunDb, ExactTumoursAndTheRules)
         EXPECT_EQ(auditValue("strDisposition", o.auditId).toString(), c.disposition) << c.name;
         EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM tblAuditTumors WHERE lngAID = ?", {qint64(o.auditId)}).toInt(),
                   int(c.tumours.size()));
+        if (c.medRefId > 2147483647) {
+            EXPECT_GE(o.auditId, 5000000000) << c.name;
+        }
         if (QString(c.disposition) == "Consolidate") {
             EXPECT_EQ(auditValue("lngMedRefID", o.auditId).toLongLong(), c.medRefId) << c.name;
             const qint64 tid = auditValue("lngTID", o.auditId).toLongLong();
+            if (c.medRefId > 2147483647) {
+                EXPECT_GE(tid, 4000000000) << c.name;
+            }
             EXPECT_EQ(conn().scalar("SELECT lngMedRefID FROM tblAuditTumors WHERE lngTID = ?", {tid}).toLongLong(),
                       c.medRefId) << c.name;
             EXPECT_EQ(conn().scalar("SELECT lngDisposition FROM tblAuditTumors WHERE lngTID = ?", {tid}).toInt(), 1);
@@ -296,6 +325,41 @@ TEST_P(LinkageRunDb, TheClassSharesOneEngine)
     first->setLinkageRulesConnection(nullptr);
     first->setCatValsConnection(nullptr);
     linkageEngine().setNotifier(nullptr);
+}
+
+TEST_P(LinkageRunDb, SimulatorModeStartsAtTheFirstAbstractRow)
+{
+    customlogic::Table sa, st, sf;
+    sa.columns = {"lngAID", "strsitevalue", "strHistologyValue", "strHistologyType"};
+    sa.rows.push_back({Variant(99), Variant("C619"), Variant("8140"), Variant()});
+    sa.rows.push_back({Variant(98), Variant("C619"), Variant("9680"), Variant()}); // would go to review
+    sa.current = 1; // the caller's recordset left on its last row
+    st.columns = {"lngTID", "lngMedRefID", "intSamenessScore"};
+    sf.columns = {"lngMedRefID", "strDxFacilityValue"};
+    RowsSource ra(sa), rt(st), rf(sf);
+    LinkageOutcome o{"in", "in", -7, -8};
+    engine.fnkExec(ra, rt, rf, true, o, true);
+    EXPECT_EQ(o.disposition, "New");
+    EXPECT_EQ(o.ruleName, "NoTumors:");
+    EXPECT_EQ(o.auditId, 99);
+    EXPECT_EQ(sa.value(0, "strDisposition"), Variant("New"));
+    EXPECT_TRUE(sa.value(1, "strDisposition").isEmpty());
+    EXPECT_TRUE(notifier.shown().empty());
+}
+
+TEST_P(LinkageRunDb, AnUnexpectedHistologyTypeGivesErrorWithoutAMessage)
+{
+    conn().execute("UPDATE tblHistologies SET strHistologyType = 'H' WHERE strHistologyCode = '8140'");
+    addRecord(abstract, 1, 0, "C619", "8140", "0", "3", "20200115", "0000000201");
+    addRecord(tumours, 0, 31, "C619", "8144", "0", "3", "20180101", "");
+    const LinkageOutcome o = run();
+    EXPECT_EQ(o.disposition, "Error");
+    EXPECT_EQ(o.ruleName, ":");
+    EXPECT_EQ(o.medRefId, -7);
+    EXPECT_GT(o.auditId, 0);
+    EXPECT_TRUE(notifier.shown().empty());
+    EXPECT_EQ(auditValue("strDisposition", o.auditId).toString(), "Error");
+    EXPECT_EQ(auditValue("strHistologyType", o.auditId).toString(), "H");
 }
 
 TEST_P(LinkageRunDb, DeliveredRowsFillEveryAuditColumnTheLinkageNames)
