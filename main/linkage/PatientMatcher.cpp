@@ -19,7 +19,6 @@ namespace quendle::linkage {
 namespace {
 
 const QString kSoundex = QStringLiteral("SOUNDEX");
-const QString kLastName = QStringLiteral("LASTNAME");
 
 QString normalized(const std::optional<QString>& v)
 {
@@ -47,7 +46,7 @@ struct LocalMatcher::Prepared {
         bool soundex = false;   // the field is the Soundex code of the last name
     };
     std::vector<Row> rows;
-    QString selectList;
+    QString selectList;  // columns and tables, up to WHERE
     QStringList columns; // the select list's columns, PatientID first
     double totalWeight = 0;
 };
@@ -60,17 +59,25 @@ void LocalMatcher::prepare(db::Connection& main)
     if (m_prepared)
         return;
     auto p = std::make_unique<Prepared>();
-    QHash<QString, QString> patientColumns; // upper case -> catalogue spelling
+    // Columns of PATIENTS, then of its second table, qualified for the one select list.
+    QHash<QString, QString> patientColumns; // upper case -> qualified name
     for (const QString& c : main.columns(QStringLiteral("PATIENTS")))
-        patientColumns.insert(c.toUpper(), c);
-    QStringList select{QStringLiteral("PatientID")};
+        patientColumns.insert(c.toUpper(), QStringLiteral("P.") + db::checkedIdentifier(c));
+    const bool hasSecond = main.tableExists(QStringLiteral("PATIENTS_2"));
+    if (hasSecond)
+        for (const QString& c : main.columns(QStringLiteral("PATIENTS_2")))
+            if (!patientColumns.contains(c.toUpper()))
+                patientColumns.insert(c.toUpper(), QStringLiteral("P2.") + db::checkedIdentifier(c));
+    QStringList select{QStringLiteral("P.PatientID")};
     QHash<QString, int> position;
+    bool usesSecond = false;
     auto columnOf = [&](const QString& upper) {
         if (!patientColumns.contains(upper))
             return -1;
         if (!position.contains(upper)) {
             position.insert(upper, static_cast<int>(select.size()));
-            select << db::checkedIdentifier(patientColumns.value(upper));
+            select << patientColumns.value(upper);
+            usesSecond = usesSecond || select.last().startsWith(QLatin1String("P2."));
         }
         return position.value(upper);
     };
@@ -93,9 +100,9 @@ void LocalMatcher::prepare(db::Connection& main)
         p->totalWeight += r.weight;
         p->rows.push_back(std::move(r));
     }
-    if (!position.contains(kLastName))
-        columnOf(kLastName);
-    p->selectList = select.join(QStringLiteral(", "));
+    p->selectList = select.join(QStringLiteral(", ")) + QStringLiteral(" FROM PATIENTS P");
+    if (usesSecond)
+        p->selectList += QStringLiteral(" LEFT JOIN PATIENTS_2 P2 ON P2.PatientID = P.PatientID");
     p->columns = select;
     m_prepared = std::move(p);
 }
@@ -144,7 +151,7 @@ std::vector<MatchResult> LocalMatcher::match(db::Connection& main, const Abstrac
         for (const QByteArray& v : {incoming[k].value, incoming[k].alias})
             if (!v.isEmpty())
                 values.insert(v);
-        const QString sql = QStringLiteral("SELECT %1 FROM PATIENTS WHERE %2 = ?").arg(p.selectList, p.columns.at(r.column));
+        const QString sql = QStringLiteral("SELECT %1 WHERE %2 = ?").arg(p.selectList, p.columns.at(r.column));
         for (const QByteArray& v : values) {
             QSqlQuery q = main.exec(sql, {QString::fromLatin1(v)});
             while (q.next()) {
@@ -207,22 +214,6 @@ std::vector<MatchResult> LocalMatcher::match(db::Connection& main, const Abstrac
 QString LocalMatcher::GetMatchingPatientIDs(db::Connection& main, const AbstractFields& abstract)
 {
     return formatMatchAnswer(match(main, abstract));
-}
-
-void LocalMatcher::createBlockingIndexes(db::Connection& main, const std::vector<MatchingParameter>& parameters)
-{
-    QHash<QString, QString> patientColumns;
-    for (const QString& c : main.columns(QStringLiteral("PATIENTS")))
-        patientColumns.insert(c.toUpper(), c);
-    QSet<QString> done;
-    for (const MatchingParameter& m : parameters) {
-        const QString field = m.FieldName.trimmed().toUpper();
-        if (m.ExactMatch != 1 || done.contains(field) || !patientColumns.contains(field))
-            continue;
-        done.insert(field);
-        const QString column = db::checkedIdentifier(patientColumns.value(field));
-        main.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS PATIENTS_%1 ON PATIENTS (%1)").arg(column));
-    }
 }
 
 QString formatMatchAnswer(const std::vector<MatchResult>& results)

@@ -41,6 +41,7 @@ public:
 };
 
 // The registry's own matcher, tuned by the rows of tblMatchingParameters:
+// - fields are columns of PATIENTS or of its second table PATIENTS_2;
 // - candidates are the patients sharing the exact value of a blocking field (a row with
 //   ExactMatch 1; SOUNDEX is the Soundex code of the abstract's last name), also through the
 //   row's alias field; one indexed query per blocking field, never a scan of all patients;
@@ -59,9 +60,6 @@ public:
 
     // The candidates at or above the potential score, best first (ties by PatientID).
     std::vector<MatchResult> match(db::Connection& main, const AbstractFields& abstract);
-
-    // Blocking fields of the parameters that have no index on PATIENTS get one (setup, tests).
-    static void createBlockingIndexes(db::Connection& main, const std::vector<MatchingParameter>& parameters);
 
 private:
     struct Prepared;

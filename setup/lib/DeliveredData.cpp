@@ -5,12 +5,14 @@
 #include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/LayoutDatabase.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Identifier.h"
 #include "platform/error/AppError.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace quendle::setup {
@@ -144,11 +146,31 @@ void createDeliveredCaseTables(db::Connection& main, const QString& dataFolder)
     const dataobjects::NAACCRInfo info = deliveredLayout(dataFolder);
     inTransaction(main, [&] {
         dataobjects::createCaseTables(main, info);
+        createMatchingIndexes(main);
         const QString insert =
             main.dialect().insertIgnore("BaseIDs", {"BaseIDName", "BaseID"}, {"BaseIDName"});
         for (const char* counter : {"Patients", "MedicalSum", "Abstracts", "ImportLog"})
             main.execute(insert, {QString::fromLatin1(counter), 0});
     });
+}
+
+void createMatchingIndexes(db::Connection& main)
+{
+    if (!main.tableExists("tblMatchingParameters") || !main.tableExists("PATIENTS"))
+        return;
+    QSet<QString> columns;
+    for (const QString& c : main.columns("PATIENTS"))
+        columns.insert(c.toUpper());
+    QSqlQuery q = main.exec("SELECT FieldName FROM tblMatchingParameters WHERE ExactMatch = 1 AND ignore <> 1");
+    QSet<QString> fields;
+    while (q.next())
+        fields.insert(q.value(0).toString().trimmed().toUpper());
+    for (const QString& field : fields) {
+        if (!columns.contains(field))
+            continue;
+        const QString column = db::checkedIdentifier(field);
+        main.exec("CREATE INDEX IF NOT EXISTS PATIENTS_" + column + " ON PATIENTS (" + column + ")");
+    }
 }
 
 void loadDeliveredValidationData(db::Connection& catvals, const QString& dataFolder)
