@@ -35,11 +35,11 @@ INSERT INTO tblMatchingParameters (FieldName, Weight, MissingValues, ExactMatch,
 INSERT INTO tblMatchingParameters (FieldName, Weight, MissingValues, ExactMatch, StringComparatorParam, AliasName, ignore)
     VALUES ('SOUNDEX', 4, '0000', 1, 0, 'NameMaiden', 0);
 INSERT INTO tblMatchingParameters (FieldName, Weight, MissingValues, ExactMatch, StringComparatorParam, AliasName, ignore)
-    VALUES ('BIRTHDATE', 20, '00000000,99999999', 1, 2, NULL, 0);
+    VALUES ('BIRTHDATE', 20, '00000000,99999999', 1, 3, NULL, 0);
 INSERT INTO tblMatchingParameters (FieldName, Weight, MissingValues, ExactMatch, StringComparatorParam, AliasName, ignore)
-    VALUES ('LastName', 15, NULL, 0, 4, 'NameMaiden', 0);
+    VALUES ('LastName', 15, NULL, 0, 3, 'NameMaiden', 0);
 INSERT INTO tblMatchingParameters (FieldName, Weight, MissingValues, ExactMatch, StringComparatorParam, AliasName, ignore)
-    VALUES ('FirstName', 12, NULL, 0, 4, NULL, 0);
+    VALUES ('FirstName', 12, NULL, 0, 3, NULL, 0);
 INSERT INTO tblMatchingParameters (FieldName, Weight, MissingValues, ExactMatch, StringComparatorParam, AliasName, ignore)
     VALUES ('MiddleName', 3, NULL, 0, 0, NULL, 0);
 INSERT INTO tblMatchingParameters (FieldName, Weight, MissingValues, ExactMatch, StringComparatorParam, AliasName, ignore)
