@@ -46,8 +46,9 @@ struct LocalMatcher::Prepared {
         bool soundex = false;   // the field is the Soundex code of the last name
     };
     std::vector<Row> rows;
-    QString selectList;  // columns and tables, up to WHERE
-    QStringList columns; // the select list's columns, PatientID first
+    QString selectList;  // the PATIENTS columns and table, up to WHERE
+    QStringList columns; // every column, PatientID first, then those of PATIENTS, then of PATIENTS_2
+    int firstCount = 0;  // columns read from PATIENTS (PatientID included)
     double totalWeight = 0;
 };
 
@@ -68,19 +69,21 @@ void LocalMatcher::prepare(db::Connection& main)
         for (const QString& c : main.columns(QStringLiteral("PATIENTS_2")))
             if (!patientColumns.contains(c.toUpper()))
                 patientColumns.insert(c.toUpper(), QStringLiteral("P2.") + db::checkedIdentifier(c));
+    // Positions are given in two passes so that the PATIENTS columns come first.
+    QStringList wanted;
+    for (const MatchingParameter& m : m_parameters)
+        wanted << m.FieldName.trimmed().toUpper() << m.AliasName.trimmed().toUpper();
     QStringList select{QStringLiteral("P.PatientID")};
     QHash<QString, int> position;
-    bool usesSecond = false;
-    auto columnOf = [&](const QString& upper) {
-        if (!patientColumns.contains(upper))
-            return -1;
-        if (!position.contains(upper)) {
+    for (int pass = 0; pass < 2; ++pass)
+        for (const QString& upper : wanted) {
+            const QString q = patientColumns.value(upper);
+            if (q.isEmpty() || position.contains(upper) || q.startsWith(QLatin1String("P2.")) != (pass == 1))
+                continue;
             position.insert(upper, static_cast<int>(select.size()));
-            select << patientColumns.value(upper);
-            usesSecond = usesSecond || select.last().startsWith(QLatin1String("P2."));
+            select << q;
         }
-        return position.value(upper);
-    };
+    auto columnOf = [&](const QString& upper) { return position.value(upper, -1); };
     for (const MatchingParameter& m : m_parameters) {
         Prepared::Row r;
         r.field = m.FieldName.trimmed().toUpper();
@@ -100,9 +103,12 @@ void LocalMatcher::prepare(db::Connection& main)
         p->totalWeight += r.weight;
         p->rows.push_back(std::move(r));
     }
-    p->selectList = select.join(QStringLiteral(", ")) + QStringLiteral(" FROM PATIENTS P");
-    if (usesSecond)
-        p->selectList += QStringLiteral(" LEFT JOIN PATIENTS_2 P2 ON P2.PatientID = P.PatientID");
+    p->firstCount = static_cast<int>(std::count_if(select.cbegin(), select.cend(), [](const QString& c) {
+        return c.startsWith(QLatin1String("P."));
+    }));
+    p->selectList = select.mid(0, p->firstCount).join(QStringLiteral(", ")) + QStringLiteral(" FROM PATIENTS P");
+    for (QString& c : select)
+        c = c.mid(c.indexOf(QLatin1Char('.')) + 1);
     p->columns = select;
     m_prepared = std::move(p);
 }
@@ -151,7 +157,9 @@ std::vector<MatchResult> LocalMatcher::match(db::Connection& main, const Abstrac
         for (const QByteArray& v : {incoming[k].value, incoming[k].alias})
             if (!v.isEmpty())
                 values.insert(v);
-        const QString sql = QStringLiteral("SELECT %1 WHERE %2 = ?").arg(p.selectList, p.columns.at(r.column));
+        if (r.column >= p.firstCount)
+            continue; // blocking reads PATIENTS only
+        const QString sql = QStringLiteral("SELECT %1 WHERE P.%2 = ?").arg(p.selectList, p.columns.at(r.column));
         for (const QByteArray& v : values) {
             QSqlQuery q = main.exec(sql, {QString::fromLatin1(v)});
             while (q.next()) {
@@ -159,7 +167,7 @@ std::vector<MatchResult> LocalMatcher::match(db::Connection& main, const Abstrac
                 if (candidates.contains(id))
                     continue;
                 std::vector<QByteArray> row(static_cast<std::size_t>(columnCount));
-                for (int c = 1; c < columnCount; ++c)
+                for (int c = 1; c < p.firstCount; ++c)
                     row[static_cast<std::size_t>(c)] = q.value(c).toString().trimmed().toUpper().toLatin1();
                 candidates.insert(id, std::move(row));
             }
@@ -172,20 +180,26 @@ std::vector<MatchResult> LocalMatcher::match(db::Connection& main, const Abstrac
             return a == b ? 1.0 : 0.0;
         return r.comparator == 0 ? (a == b ? 1.0 : 0.0) : library.compare(a, b, r.comparator);
     };
-    std::vector<MatchResult> results;
-    for (auto it = candidates.cbegin(); it != candidates.cend(); ++it) {
-        const std::vector<QByteArray>& patient = it.value();
+    // The score of a candidate. Without its PATIENTS_2 values (secondKnown false) those rows count
+    // as agreeing: an upper bound, which decides whether they need reading at all.
+    auto score = [&](const std::vector<QByteArray>& patient, bool secondKnown) {
         double agreed = 0, present = 0;
         for (std::size_t k = 0; k < p.rows.size(); ++k) {
             const Prepared::Row& r = p.rows[k];
+            const QByteArray& av = incoming[k].value;
+            const QByteArray& aa = incoming[k].alias;
+            const bool unknown = !secondKnown && (r.column >= p.firstCount || r.aliasColumn >= p.firstCount);
+            if (unknown && !(av.isEmpty() && aa.isEmpty())) {
+                agreed += r.weight;
+                present += r.weight;
+                continue;
+            }
             const QByteArray& pv = patient[static_cast<std::size_t>(r.column)];
             QByteArray pa;
             if (r.aliasColumn >= 0 && !r.soundex)
                 pa = patient[static_cast<std::size_t>(r.aliasColumn)];
             const bool pvOk = !isMissing(r, QString::fromLatin1(pv));
             const bool paOk = !pa.isEmpty() && !isMissing(r, QString::fromLatin1(pa));
-            const QByteArray& av = incoming[k].value;
-            const QByteArray& aa = incoming[k].alias;
             double best = -1;
             if (!av.isEmpty() && pvOk)
                 best = std::max(best, agreement(r, av, pv));
@@ -199,11 +213,42 @@ std::vector<MatchResult> LocalMatcher::match(db::Connection& main, const Abstrac
             present += r.weight;
         }
         const double denominator = std::max(present, 0.5 * p.totalWeight);
-        if (denominator <= 0)
-            continue;
-        const int score = static_cast<int>(std::lround(100.0 * agreed / denominator));
-        if (score >= m_potential && it.key() <= std::numeric_limits<qint32>::max())
-            results.push_back({static_cast<qint32>(it.key()), static_cast<qint16>(score)});
+        return denominator <= 0 ? -1 : static_cast<int>(std::lround(100.0 * agreed / denominator));
+    };
+
+    // Candidates that may still reach the cut-off get their PATIENTS_2 values, in one query per
+    // few hundred of them.
+    const bool needSecond = columnCount > p.firstCount;
+    std::vector<qint64> survivors;
+    for (auto it = candidates.cbegin(); it != candidates.cend(); ++it)
+        if (score(it.value(), !needSecond) >= m_potential && it.key() <= std::numeric_limits<qint32>::max())
+            survivors.push_back(it.key());
+    if (needSecond) {
+        const QString columns = p.columns.mid(p.firstCount).join(QStringLiteral(", "));
+        constexpr std::size_t kChunk = 200;
+        for (std::size_t from = 0; from < survivors.size(); from += kChunk) {
+            const std::size_t to = std::min(survivors.size(), from + kChunk);
+            QVariantList ids;
+            for (std::size_t k = from; k < to; ++k)
+                ids << QVariant::fromValue(survivors[k]);
+            const QString marks = QStringLiteral("?, ").repeated(static_cast<qsizetype>(to - from)).chopped(2);
+            QSqlQuery q = main.exec(
+                QStringLiteral("SELECT PatientID, %1 FROM PATIENTS_2 WHERE PatientID IN (%2)").arg(columns, marks), ids);
+            while (q.next()) {
+                auto found = candidates.find(q.value(0).toLongLong());
+                if (found == candidates.end())
+                    continue;
+                for (int c = p.firstCount; c < columnCount; ++c)
+                    found.value()[static_cast<std::size_t>(c)] =
+                        q.value(c - p.firstCount + 1).toString().trimmed().toUpper().toLatin1();
+            }
+        }
+    }
+    std::vector<MatchResult> results;
+    for (qint64 id : survivors) {
+        const int s = score(candidates.value(id), true);
+        if (s >= m_potential)
+            results.push_back({static_cast<qint32>(id), static_cast<qint16>(s)});
     }
     std::sort(results.begin(), results.end(), [](const MatchResult& a, const MatchResult& b) {
         return a.Score != b.Score ? a.Score > b.Score : a.PatientID < b.PatientID;

@@ -161,15 +161,31 @@ void createMatchingIndexes(db::Connection& main)
     QSet<QString> columns;
     for (const QString& c : main.columns("PATIENTS"))
         columns.insert(c.toUpper());
-    QSqlQuery q = main.exec("SELECT FieldName FROM tblMatchingParameters WHERE ExactMatch = 1 AND ignore <> 1");
-    QSet<QString> fields;
-    while (q.next())
-        fields.insert(q.value(0).toString().trimmed().toUpper());
-    for (const QString& field : fields) {
-        if (!columns.contains(field))
-            continue;
-        const QString column = db::checkedIdentifier(field);
-        main.exec("CREATE INDEX IF NOT EXISTS PATIENTS_" + column + " ON PATIENTS (" + column + ")");
+    QSqlQuery q = main.exec("SELECT FieldName, AliasName, ExactMatch FROM tblMatchingParameters WHERE ignore <> 1");
+    QStringList blocking, compared;
+    while (q.next()) {
+        for (int k = 0; k < 2; ++k) {
+            const QString field = q.value(k).toString().trimmed().toUpper();
+            if (!columns.contains(field))
+                continue;
+            if (k == 0 && q.value(2).toInt() == 1 && !blocking.contains(field))
+                blocking << field;
+            if (!compared.contains(field))
+                compared << field;
+        }
+    }
+    // Each blocking index also holds the compared columns, so that the matcher reads its
+    // candidates from the index alone.
+    for (const QString& field : blocking) {
+        QStringList indexed{db::checkedIdentifier(field)};
+        for (const QString& c : compared)
+            if (c != field)
+                indexed << db::checkedIdentifier(c);
+        indexed << "PatientID";
+        if (indexed.size() > 16)
+            indexed = QStringList{db::checkedIdentifier(field)};
+        main.exec("CREATE INDEX IF NOT EXISTS PATIENTS_MATCH_" + indexed.first() + " ON PATIENTS (" +
+                  indexed.join(", ") + ")");
     }
 }
 

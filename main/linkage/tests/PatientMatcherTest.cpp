@@ -142,14 +142,14 @@ TEST_P(PatientMatcherTest, BlockingQueriesUseAnIndex)
     if (engine() != db::Engine::SQLite)
         GTEST_SKIP() << "the plan is read on SQLite";
     for (const char* column : {"SOUNDEX", "BIRTHDATE", "SOCSEC"}) {
-        QSqlQuery q = conn().exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT P.PatientID FROM PATIENTS P LEFT JOIN "
-                                                 "PATIENTS_2 P2 ON P2.PatientID = P.PatientID WHERE P.%1 = ?")
+        QSqlQuery q = conn().exec(QStringLiteral("EXPLAIN QUERY PLAN SELECT P.PatientID, P.LastName, P.FirstName, "
+                                                 "P.BIRTHDATE FROM PATIENTS P WHERE P.%1 = ?")
                                       .arg(QString::fromLatin1(column)),
                                   {QStringLiteral("x")});
         QString plan;
         while (q.next())
             plan += q.value(3).toString() + QLatin1Char('\n');
-        EXPECT_TRUE(plan.contains("USING INDEX")) << column << "\n" << plan.toStdString();
+        EXPECT_TRUE(plan.contains("USING COVERING INDEX PATIENTS_MATCH_")) << column << "\n" << plan.toStdString();
         EXPECT_FALSE(plan.contains("SCAN P\n")) << column;
     }
 }
