@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 using namespace quendle;
 using namespace quendle::dataobjects;
 
@@ -79,6 +81,7 @@ void ConsolidatePatientWith20Abstracts(benchmark::State& state)
 {
     auto& f = fixture();
     std::int64_t fields = 0;
+    double ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto p = f.factory->GetPatient(kPatient);
@@ -92,7 +95,9 @@ void ConsolidatePatientWith20Abstracts(benchmark::State& state)
         QString patient;
         std::int32_t logId = 0;
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         f.engine.Consolidate(1, *p, *t, *a, history, *f.layout, tumor, patient, logId, 2);
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(logId);
         if (logId <= 0)
             state.SkipWithError("the run failed");
@@ -101,6 +106,8 @@ void ConsolidatePatientWith20Abstracts(benchmark::State& state)
                      .toLongLong();
     }
     state.counters["audited_fields"] = double(fields);
+    // Wall-clock milliseconds per run, audit included.
+    state.counters["ms_consolidate_20"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(ConsolidatePatientWith20Abstracts)->Unit(benchmark::kMillisecond);
 

@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <chrono>
+
 #include <benchmark/benchmark.h>
 
 using namespace quendle;
@@ -67,17 +69,22 @@ void BM_FnkExecFiveTumours(benchmark::State& state)
     add(facilities, 900, 0, "", "", "", "", "0000000301");
 
     std::int64_t audits = 0;
+    double ms = 0;
     for (auto _ : state) {
         abstract.current = tumours.current = facilities.current = 0;
         RowsSource a(abstract), t(tumours), fs(facilities);
         LinkageOutcome outcome;
+        const auto start = std::chrono::steady_clock::now();
         engine.fnkExec(a, t, fs, true, outcome);
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (outcome.disposition == "Error")
             state.SkipWithError("the run failed");
         audits = outcome.auditId;
         benchmark::DoNotOptimize(outcome);
     }
     state.counters["audits"] = double(audits);
+    // Wall-clock milliseconds per call, audit included.
+    state.counters["ms_fnkexec"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
     engine.SetLinkageRulesConnection(nullptr);
 }
 BENCHMARK(BM_FnkExecFiveTumours)->Unit(benchmark::kMicrosecond);

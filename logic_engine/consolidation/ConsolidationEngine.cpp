@@ -49,6 +49,8 @@ ConsolidationEngine::~ConsolidationEngine() = default;
 
 void ConsolidationEngine::setLinkageRulesConnection(std::shared_ptr<db::Connection> connection)
 {
+    if (connection != m_rules)
+        m_auditStatements.clear();
     m_rules = std::move(connection);
 }
 
@@ -75,6 +77,7 @@ void ConsolidationEngine::ResetGrid(const dataobjects::NAACCRInfo& layout, int h
     m_valueGrid.assign(size_t(historicalCount + 3), std::vector<Variant>(size_t(columns)));
     m_fields.assign(size_t(columns), FieldState{});
     m_rowAbsRefIds.assign(size_t(historicalCount + 3), 0);
+    m_rowLabels.clear();
     m_patientRows.clear();
     m_tumorRows.clear();
 }
@@ -157,10 +160,18 @@ LogGrid ConsolidationEngine::FreshGrid(int fieldIndex) const
         g.cells[2][2] = Value(kExistingRow, fieldIndex);
     }
     const int absRef = IndexOfName(QStringLiteral("AbsRefID"));
+    // Every field's log labels the abstract rows alike: each label is made once per run (again
+    // only should the AbsRefID it shows have changed).
+    if (m_rowLabels.size() < size_t(lastRow + 1))
+        m_rowLabels.resize(size_t(lastRow + 1));
     for (int r = 2; r <= lastRow; ++r) {
-        const QString id = absRef > 0 ? vb::textOf(Value(r, absRef)) : QString();
-        const QString label = r == kIncomingRow ? QStringLiteral("Incoming") : QString::number(r - 2);
-        g.cells[size_t(r + 1)][0] = Variant(label + kCrLf + id);
+        const Variant id = absRef > 0 ? Value(r, absRef) : Variant();
+        std::optional<std::pair<Variant, Variant>>& cached = m_rowLabels[size_t(r)];
+        if (!cached || !(cached->first == id)) {
+            const QString label = r == kIncomingRow ? QStringLiteral("Incoming") : QString::number(r - 2);
+            cached.emplace(id, Variant(label + kCrLf + (absRef > 0 ? vb::textOf(id) : QString())));
+        }
+        g.cells[size_t(r + 1)][0] = cached->second;
         g.cells[size_t(r + 1)][2] = Value(r, fieldIndex);
     }
     return g;
@@ -208,7 +219,11 @@ void ConsolidationEngine::AddLog(int fieldIndex, int row, int& column, const Var
 {
     try {
         FieldState& f = Field(fieldIndex);
-        LogGrid g = f.fieldLog ? *f.fieldLog : FreshGrid(fieldIndex);
+        // Written in place once every check has passed; a new log is kept only then.
+        std::optional<LogGrid> fresh;
+        if (!f.fieldLog)
+            fresh = FreshGrid(fieldIndex);
+        LogGrid& g = f.fieldLog ? *f.fieldLog : *fresh;
         const int r = row == -1 ? 0 : row + 1;
         if (column == -1) {
             if (matchFieldName.isEmpty()) {
@@ -228,7 +243,8 @@ void ConsolidationEngine::AddLog(int fieldIndex, int row, int& column, const Var
             throw EngineError::raised(1237, QStringLiteral("AddLog"), QStringLiteral("Invalid log column."), 10047);
         appendText(g.cells[size_t(r)][size_t(column)], logText);
         appendHelp(g.cells[size_t(r)][size_t(g.helpColumn)], helpCode);
-        f.fieldLog = std::move(g);
+        if (fresh)
+            f.fieldLog = std::move(*fresh);
     } catch (...) {
         throw passOnCurrent(QStringLiteral("AddLog"), HelpRule::IfNoContext, 10047);
     }
@@ -240,7 +256,11 @@ void ConsolidationEngine::AddLogFromMatch(int fieldIndex, const Variant& matchVa
 {
     try {
         FieldState& f = Field(fieldIndex);
-        LogGrid g = f.fieldLog ? *f.fieldLog : FreshGrid(fieldIndex);
+        // Written in place once every check has passed; a new log is kept only then.
+        std::optional<LogGrid> fresh;
+        if (!f.fieldLog)
+            fresh = FreshGrid(fieldIndex);
+        LogGrid& g = f.fieldLog ? *f.fieldLog : *fresh;
         if (column < 0 || column >= g.columnCount())
             throw EngineError::raised(1322, QStringLiteral("AddLogFromMatch"), QStringLiteral("Invalid log column."),
                                       10040);
@@ -250,10 +270,11 @@ void ConsolidationEngine::AddLogFromMatch(int fieldIndex, const Variant& matchVa
                                       QStringLiteral("Invalid MatchFieldName."), 10040);
         if (rows.empty())
             rows = f.candidateRows;
+        for (int v : rows)
+            if (v + 1 < 0 || v + 1 >= g.rowCount())
+                throw AppError(9, QString(), QStringLiteral("Subscript out of range"));
         for (int v : rows) {
             const int r = v + 1;
-            if (r < 0 || r >= g.rowCount())
-                throw AppError(9, QString(), QStringLiteral("Subscript out of range"));
             const Variant& cell = g.cells[size_t(r)][size_t(match)];
             if (cell.isNull() || matchValue.isNull())
                 continue;
@@ -262,7 +283,8 @@ void ConsolidationEngine::AddLogFromMatch(int fieldIndex, const Variant& matchVa
             appendText(g.cells[size_t(r)][size_t(column)], logText);
             appendHelp(g.cells[size_t(r)][size_t(g.helpColumn)], helpCode);
         }
-        f.fieldLog = std::move(g);
+        if (fresh)
+            f.fieldLog = std::move(*fresh);
     } catch (...) {
         throw passOnCurrent(QStringLiteral("AddLogFromMatch"), HelpRule::IfNoContext, 10047);
     }
@@ -473,9 +495,26 @@ void ConsolidationEngine::RunFieldRules(const QString& fieldName, const QString&
             if (d.name.toUpper() == QLatin1String("MOSTCOMPLETEADDRESSBYDATE"))
                 addressMode = true;
 
+        // Whether CountUniques would count one value: every value Null, or none Null and all the
+        // same trimmed text ignoring case. Rows it would refuse go to it for its error.
+        auto oneValue = [&](const std::vector<int>& rows) {
+            for (int r : rows)
+                if (r < 0 || r > lastRow())
+                    return CountUniques(f, rows).count() == 1;
+            if (rows.empty())
+                return CountUniques(f, rows).count() == 1;
+            const bool null = Value(rows.front(), f).isNull();
+            const QString key = null ? QString() : vb::trim(vb::cstr(Value(rows.front(), f))).toCaseFolded();
+            for (int r : rows) {
+                const Variant& v = Value(r, f);
+                if (v.isNull() != null || (!null && vb::trim(vb::cstr(v)).toCaseFolded() != key))
+                    return false;
+            }
+            return true;
+        };
         auto sameValues = [&](const QString& text) {
             const std::vector<int> rows = Field(f).candidateRows;
-            if (CountUniques(f, rows).count() != 1)
+            if (!oneValue(rows))
                 return false;
             Chosen(f) = Value(rows.front(), f);
             LogComment(f, kFieldLine, Variant(text), 43);

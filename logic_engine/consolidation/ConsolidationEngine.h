@@ -4,6 +4,7 @@
 #include "logic_engine/consolidation/DirectiveTable.h"
 #include "logic_engine/interface/OrderedDictionary.h"
 #include "logic_engine/interface/UserNotifier.h"
+#include "platform/db/StatementCache.h"
 #include "platform/script/Variant.h"
 
 #include <QString>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quendle::db {
@@ -240,11 +242,15 @@ private:
     void Show(const Notice& notice) const;
     void FillRow(int row, dataobjects::Abstracts& abstracts);
     void WriteAudit(std::int32_t& consolidationLogId, std::int32_t incomingAbstractId, std::int32_t linkedMedRefId);
+    void WriteAuditFields(const std::vector<int>& fields, std::int32_t aid, const QVariant& stamp);
+    // An audit statement kept prepared on the linkage-rules connection.
+    QSqlQuery& AuditStatement(const QString& sql);
 
     const DirectiveTable& m_directives;
     std::shared_ptr<db::Connection> m_rules;
     std::shared_ptr<db::Connection> m_catVals;
     UserNotifier* m_notifier = nullptr;
+    db::StatementCache m_auditStatements;
 
     const dataobjects::NAACCRInfo* m_layout = nullptr;
     int m_fieldCount = 0;
@@ -256,6 +262,8 @@ private:
     std::vector<int> m_patientRows;
     std::vector<int> m_tumorRows;
     std::vector<std::int32_t> m_rowAbsRefIds;       // AbsRefID per value-grid row (rows 2..)
+    // The log label of each abstract row with the AbsRefID value it was made from.
+    mutable std::vector<std::optional<std::pair<Variant, Variant>>> m_rowLabels;
     bool m_fillerSet = false;
     Variant m_fillerValue;
     std::vector<HierarchyEntry> m_hierarchies;

@@ -11,6 +11,7 @@
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Transaction.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -18,6 +19,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtDebug>
+
+#include <string>
 
 namespace quendle::fennick {
 
@@ -83,9 +86,48 @@ std::optional<qint64> idOf(const dataobjects::FieldValue& v)
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
+// Appends a log cell's text inside a JSON string. A tab inside a cell would shift the review
+// window's columns: it becomes a space.
+void appendJsonCell(std::u16string& out, QStringView text)
+{
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x20 && u != u'"' && u != u'\\') {
+            out += u;
+        } else if (u == u'\t') {
+            out += u' ';
+        } else if (u == u'"' || u == u'\\') {
+            out += u'\\';
+            out += u;
+        } else {
+            out += u"\\u00";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        }
+    }
+}
+
+// One step of the consolidation audit. PostgreSQL refuses to go on after a failed statement, so
+// there each step is a scope of its own that a failure undoes alone; SQLite goes on as it is,
+// where a savepoint would copy every page the step touches.
+template <typename Work>
+void inStep(db::Connection& c, Work&& work)
+{
+    if (c.engine() == db::Engine::PostgreSQL)
+        db::atomically(c, std::forward<Work>(work));
+    else
+        work();
+}
+
+[[noreturn]] void failWith(const QSqlError& error, const QString& what)
+{
+    throw AppError(-2147467259, QStringLiteral("Quendle"), what + QStringLiteral(": ") + error.text());
+}
+
 [[noreturn]] void failQuery(const QSqlQuery& q, const QString& what)
 {
-    throw AppError(-2147467259, QStringLiteral("Quendle"), what + QStringLiteral(": ") + q.lastError().text());
+    failWith(q.lastError(), what);
 }
 
 db::Connection& connectionNamed(db::Connection* c, const QString& name)
@@ -369,6 +411,15 @@ void ConsolidationEngine::PostProcess(QString& tumorDisposition, QString& patien
     }
 }
 
+QSqlQuery& ConsolidationEngine::AuditStatement(const QString& sql)
+{
+    QSqlError error;
+    QSqlQuery* q = m_auditStatements.prepared(m_rules->database(), sql, error);
+    if (!q)
+        failWith(error, sql.section(QLatin1Char(' '), 2, 2)); // the table's name
+    return *q;
+}
+
 void ConsolidationEngine::WriteAudit(std::int32_t& consolidationLogId, std::int32_t incomingAbstractId,
                                      std::int32_t linkedMedRefId)
 {
@@ -376,110 +427,134 @@ void ConsolidationEngine::WriteAudit(std::int32_t& consolidationLogId, std::int3
         throw AppError(3704, QStringLiteral("Quendle"), QStringLiteral("Operation is not allowed when the object is closed."));
     db::Connection& c = *m_rules;
     const QVariant stamp = c.dialect().timestampValue(QDateTime::currentDateTime());
-    // One transaction for the run's rows: thousands of rows cost one sync, not one each. A
-    // failure part-way keeps the rows stored before it, as row-by-row writing did. PostgreSQL
-    // refuses to commit a transaction with a failed statement in it, so there each field's rows
-    // are written under a savepoint that a failure rolls back to.
-    const bool savepoints = c.engine() == db::Engine::PostgreSQL;
-    const bool ownTransaction = !c.inTransaction();
-    if (ownTransaction)
-        c.beginTrans();
-    const QString savepoint = QStringLiteral("consolidation_audit");
-    bool inSavepoint = false;
+    // One unit of work for the run's rows: thousands of rows cost one sync, not one each. A
+    // failure part-way keeps what was stored before it, the rest still commits.
+    db::Transaction audit(c);
     try {
-        QSqlQuery run(c.database());
-        if (!run.prepare(QStringLiteral("INSERT INTO tblAuditAbstracts (lngAbsRefID, strRuleName, strDisposition, "
-                                        "lngMedRefID, dtmDateStamp) VALUES (?, ?, ?, ?, ?) RETURNING lngAID")))
-            failQuery(run, QStringLiteral("tblAuditAbstracts"));
-        run.addBindValue(incomingAbstractId);
-        run.addBindValue(QStringLiteral("ConsolAudit"));
-        run.addBindValue(QVariant(QMetaType(QMetaType::QString)));
-        run.addBindValue(linkedMedRefId);
-        run.addBindValue(stamp);
-        if (!run.exec() || !run.next())
-            failQuery(run, QStringLiteral("tblAuditAbstracts"));
-        const std::int32_t aid = std::int32_t(run.value(0).toLongLong());
+        std::int32_t aid = 0;
+        inStep(c, [&] {
+            QSqlQuery& run = AuditStatement(QStringLiteral(
+                "INSERT INTO tblAuditAbstracts (lngAbsRefID, strRuleName, strDisposition, lngMedRefID, dtmDateStamp) "
+                "VALUES (?, ?, ?, ?, ?) RETURNING lngAID"));
+            run.bindValue(0, incomingAbstractId);
+            run.bindValue(1, QStringLiteral("ConsolAudit"));
+            run.bindValue(2, QVariant(QMetaType(QMetaType::QString)));
+            run.bindValue(3, linkedMedRefId);
+            run.bindValue(4, stamp);
+            if (!run.exec() || !run.next())
+                failQuery(run, QStringLiteral("tblAuditAbstracts"));
+            aid = std::int32_t(run.value(0).toLongLong());
+            run.finish();
+        });
         consolidationLogId = aid;
-        run.finish();
 
-        std::optional<QSqlQuery> fieldRow;
-        std::optional<QSqlQuery> gridRow;
-        for (int f = 1; f <= m_fieldCount + 3; ++f) {
-            const FieldState& fs = m_fields[size_t(f)];
-            if (!fs.fieldLog)
-                continue;
-            if (savepoints) {
-                c.savepoint(savepoint);
-                inSavepoint = true;
-            }
-            if (!fieldRow) {
-                fieldRow.emplace(c.database());
-                if (!fieldRow->prepare(QStringLiteral(
-                        "INSERT INTO tblAuditConsolidationFields (lngAID, strFieldName, strDisposition, strDirectives, "
-                        "strConsolidatedValue, strExistingValue, strIncomingValue, dtmDateStamp) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING lngAuditConsolidationFieldID")))
-                    failQuery(*fieldRow, QStringLiteral("tblAuditConsolidationFields"));
-                gridRow.emplace(c.database());
-                if (!gridRow->prepare(QStringLiteral(
-                        "INSERT INTO tblAuditConsolidationGrid (lngAuditConsolidationFieldID, intRow, strColumnData, "
-                        "dtmDateStamp, lngAID) VALUES (?, ?, ?, ?, ?)")))
-                    failQuery(*gridRow, QStringLiteral("tblAuditConsolidationGrid"));
-            }
-            fieldRow->addBindValue(aid);
-            fieldRow->addBindValue(FieldTitle(f));
-            fieldRow->addBindValue(auditValue(fs.disposition));
-            fieldRow->addBindValue(auditValue(fs.directiveText));
-            fieldRow->addBindValue(auditValue(m_valueGrid[kChosenRow][size_t(f)]));
-            fieldRow->addBindValue(auditValue(m_valueGrid.size() > 1 ? m_valueGrid[kExistingRow][size_t(f)] : Variant()));
-            fieldRow->addBindValue(auditValue(m_valueGrid.size() > 2 ? m_valueGrid[kIncomingRow][size_t(f)] : Variant()));
-            fieldRow->addBindValue(stamp);
-            if (!fieldRow->exec() || !fieldRow->next())
-                failQuery(*fieldRow, QStringLiteral("tblAuditConsolidationFields"));
-            const qint64 fieldId = fieldRow->value(0).toLongLong();
-            fieldRow->finish();
-
-            const LogGrid& g = *fs.fieldLog;
-            QVariantList ids, rows, data, stamps, aids;
-            for (int r = 0; r < g.rowCount(); ++r) {
-                QString line;
-                for (int col = 0; col < g.columnCount(); ++col) {
-                    if (col > 0)
-                        line += QLatin1Char('\t');
-                    // A tab inside a cell would shift the review window's columns.
-                    line += vb::textOf(g.at(r, col)).replace(QLatin1Char('\t'), QLatin1Char(' '));
-                }
-                ids << fieldId;
-                rows << r;
-                data << line;
-                stamps << stamp;
-                aids << aid;
-            }
-            gridRow->addBindValue(ids);
-            gridRow->addBindValue(rows);
-            gridRow->addBindValue(data);
-            gridRow->addBindValue(stamps);
-            gridRow->addBindValue(aids);
-            if (!gridRow->execBatch())
-                failQuery(*gridRow, QStringLiteral("tblAuditConsolidationGrid"));
-            if (savepoints) {
-                c.releaseSavepoint(savepoint);
-                inSavepoint = false;
-            }
+        std::vector<int> logged;
+        for (int f = 1; f <= m_fieldCount + 3; ++f)
+            if (m_fields[size_t(f)].fieldLog)
+                logged.push_back(f);
+        // Fields go in groups: one statement for the group's field rows, one per grid. A group
+        // of the same size reuses the same prepared statement from run to run.
+        constexpr size_t kFieldsPerGroup = 16;
+        for (size_t next = 0; next < logged.size(); next += kFieldsPerGroup) {
+            const std::vector<int> group(logged.begin() + qsizetype(next),
+                                         logged.begin() + qsizetype(std::min(next + kFieldsPerGroup, logged.size())));
+            inStep(c, [&] { WriteAuditFields(group, aid, stamp); });
         }
     } catch (...) {
-        if (ownTransaction) {
-            try {
-                if (inSavepoint)
-                    c.rollbackToSavepoint(savepoint);
-                c.commitTrans();
-            } catch (...) {
-                c.rollbackTrans();
-            }
+        try {
+            audit.commit();
+        } catch (...) {
         }
         throw;
     }
-    if (ownTransaction)
-        c.commitTrans();
+    audit.commit();
+}
+
+void ConsolidationEngine::WriteAuditFields(const std::vector<int>& fields, std::int32_t aid, const QVariant& stamp)
+{
+    auto rowsOf = [](int rows, int columns) {
+        const QString row = QLatin1Char('(') + QStringLiteral("?, ").repeated(columns - 1) + QStringLiteral("?)");
+        QStringList all;
+        for (int r = 0; r < rows; ++r)
+            all << row;
+        return all.join(QStringLiteral(", "));
+    };
+    QSqlQuery& fieldRows = AuditStatement(
+        QStringLiteral("INSERT INTO tblAuditConsolidationFields (lngAID, strFieldName, strDisposition, strDirectives, "
+                       "strConsolidatedValue, strExistingValue, strIncomingValue, dtmDateStamp) VALUES ")
+        + rowsOf(int(fields.size()), 8) + QStringLiteral(" RETURNING lngAuditConsolidationFieldID, strFieldName"));
+    // Values are bound by position: a statement kept from a failed run holds no stale count.
+    int at = 0;
+    QHash<QString, int> byTitle;
+    for (int f : fields) {
+        const FieldState& fs = m_fields[size_t(f)];
+        const QString title = FieldTitle(f);
+        byTitle.insert(title, f);
+        fieldRows.bindValue(at++, aid);
+        fieldRows.bindValue(at++, title);
+        fieldRows.bindValue(at++, auditValue(fs.disposition));
+        fieldRows.bindValue(at++, auditValue(fs.directiveText));
+        fieldRows.bindValue(at++, auditValue(m_valueGrid[kChosenRow][size_t(f)]));
+        fieldRows.bindValue(at++, auditValue(m_valueGrid.size() > 1 ? m_valueGrid[kExistingRow][size_t(f)] : Variant()));
+        fieldRows.bindValue(at++, auditValue(m_valueGrid.size() > 2 ? m_valueGrid[kIncomingRow][size_t(f)] : Variant()));
+        fieldRows.bindValue(at++, stamp);
+    }
+    if (byTitle.size() != qsizetype(fields.size()))
+        throw AppError(-2147467259, QStringLiteral("Quendle"),
+                       QStringLiteral("tblAuditConsolidationFields: two logged fields have the same title."));
+    if (!fieldRows.exec())
+        failQuery(fieldRows, QStringLiteral("tblAuditConsolidationFields"));
+    // The rows come back in no promised order: each key is matched by its field's title.
+    QHash<int, qint64> idOfField;
+    while (fieldRows.next())
+        idOfField.insert(byTitle.value(fieldRows.value(1).toString(), 0), fieldRows.value(0).toLongLong());
+    fieldRows.finish();
+    if (idOfField.size() != qsizetype(fields.size()) || idOfField.contains(0))
+        throw AppError(-2147467259, QStringLiteral("Quendle"),
+                       QStringLiteral("tblAuditConsolidationFields: the keys of the new rows could not be read back."));
+
+    // A grid's rows go in one statement: its lines as one JSON array, which the database
+    // spreads into rows numbered from 0 in array order. SQLite is handed the array as UTF-8
+    // bytes read as text, sparing it the conversion of every character.
+    const bool postgres = m_rules->engine() == db::Engine::PostgreSQL;
+    QSqlQuery& grid = AuditStatement(
+        postgres
+            ? QStringLiteral("INSERT INTO tblAuditConsolidationGrid (lngAuditConsolidationFieldID, intRow, strColumnData, "
+                             "dtmDateStamp, lngAID) SELECT CAST(? AS BIGINT), CAST(t.n - 1 AS INTEGER), t.line, "
+                             "CAST(? AS TIMESTAMP), CAST(? AS BIGINT) FROM jsonb_array_elements_text(CAST(? AS JSONB)) "
+                             "WITH ORDINALITY AS t(line, n) ORDER BY t.n")
+            : QStringLiteral("INSERT INTO tblAuditConsolidationGrid (lngAuditConsolidationFieldID, intRow, strColumnData, "
+                             "dtmDateStamp, lngAID) SELECT ?, key, value, ?, ? FROM json_each(CAST(? AS TEXT))"));
+    std::u16string lines;
+    for (int f : fields) {
+        const LogGrid& g = *m_fields[size_t(f)].fieldLog;
+        lines.clear();
+        lines += u'[';
+        for (int r = 0; r < g.rowCount(); ++r) {
+            if (r > 0)
+                lines += u',';
+            lines += u'"';
+            for (int col = 0; col < g.columnCount(); ++col) {
+                if (col > 0)
+                    lines += u"\\t";
+                const Variant& cell = g.at(r, col);
+                if (cell.isString())
+                    appendJsonCell(lines, cell.stringValue());
+                else
+                    appendJsonCell(lines, vb::textOf(cell));
+            }
+            lines += u'"';
+        }
+        lines += u']';
+        grid.bindValue(0, idOfField.value(f));
+        grid.bindValue(1, stamp);
+        grid.bindValue(2, aid);
+        const QString json = QString::fromUtf16(lines.data(), qsizetype(lines.size()));
+        grid.bindValue(3, postgres ? QVariant(json) : QVariant(json.toUtf8()));
+        if (!grid.exec())
+            failQuery(grid, QStringLiteral("tblAuditConsolidationGrid"));
+        grid.finish();
+    }
 }
 
 // --- Rankings ------------------------------------------------------------------------------

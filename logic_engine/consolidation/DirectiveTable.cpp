@@ -50,8 +50,10 @@ DirectiveTable::DirectiveTable()
         {"SelectIfMeetsCondition", "selectIfMeetsCondition", false, false},
         {"Earliest", "MostEarly", false, true},
     };
-    for (const Row& r : rows)
+    for (const Row& r : rows) {
         m_keywords.push_back({QString::fromLatin1(r.keyword), QString::fromLatin1(r.procedure), r.flag, r.takesFlag, {}});
+        m_upperKeywords.push_back(m_keywords.back().keyword.toUpper());
+    }
 }
 
 DirectiveTable& DirectiveTable::standard()
@@ -79,9 +81,9 @@ void DirectiveTable::Register(const QString& keyword, DirectiveProc proc)
 const DirectiveTable::Keyword* DirectiveTable::Find(const QString& name) const
 {
     const QString upper = name.toUpper();
-    for (const Keyword& k : m_keywords)
-        if (k.keyword.toUpper() == upper)
-            return &k;
+    for (size_t i = 0; i < m_keywords.size(); ++i)
+        if (m_upperKeywords[i] == upper)
+            return &m_keywords[i];
     return nullptr;
 }
 

@@ -58,6 +58,7 @@ public:
 
 private:
     std::vector<Keyword> m_keywords;
+    std::vector<QString> m_upperKeywords; // the keywords in upper case, in table order
 };
 
 // Registers a procedure into the standard table when constructed (for a static object in the

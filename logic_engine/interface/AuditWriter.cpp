@@ -49,7 +49,7 @@ QString AuditWriter::keyColumn(AuditTable t)
     return {};
 }
 
-const AuditWriter::Shape& AuditWriter::shape(AuditTable t)
+AuditWriter::Shape& AuditWriter::shape(AuditTable t)
 {
     std::unique_ptr<Shape>& s = m_shapes[static_cast<size_t>(t)];
     if (s)
@@ -69,6 +69,7 @@ const AuditWriter::Shape& AuditWriter::shape(AuditTable t)
         if (c.compare(key, Qt::CaseInsensitive) == 0)
             continue;
         made->columns << canonicalColumn(c);
+        made->catalogColumns << c;
         marks << QStringLiteral("?");
         sets << c + QStringLiteral(" = ?");
     }
@@ -89,65 +90,94 @@ customlogic::Table AuditWriter::emptyRows(AuditTable t)
 void AuditWriter::begin()
 {
     db::Connection& c = m_sql.connection();
-    m_own = !c.inTransaction();
-    if (m_own) {
-        try {
-            c.beginTrans();
-        } catch (const AppError& e) {
-            m_own = false;
-            throw DriverFailure(e, c.errors());
-        }
-    }
-}
-
-void AuditWriter::end()
-{
-    if (!m_own)
-        return;
-    m_own = false;
-    db::Connection& c = m_sql.connection();
     try {
-        c.commitTrans();
+        m_run.reset();
+        for (auto& written : m_written)
+            written.clear();
+        m_run.emplace(c);
     } catch (const AppError& e) {
         throw DriverFailure(e, c.errors());
     }
 }
 
-QVariantList AuditWriter::values(AuditTable, const Shape& s, const customlogic::Table& rows, int r) const
+void AuditWriter::end()
 {
+    if (!m_run)
+        return;
+    db::Connection& c = m_sql.connection();
+    try {
+        m_run->commit();
+        m_run.reset();
+    } catch (const AppError& e) {
+        m_run.reset();
+        throw DriverFailure(e, c.errors());
+    }
+}
+
+QVariantList AuditWriter::values(Shape& s, const customlogic::Table& rows, int r) const
+{
+    if (s.positions.empty() || s.rowColumns != rows.columns) {
+        s.positions.clear();
+        for (const QString& c : s.columns)
+            s.positions.push_back(rows.column(c));
+        s.rowColumns = rows.columns;
+    }
     const db::Dialect& dialect = m_sql.connection().dialect();
     QVariantList out;
     out.reserve(s.columns.size() + 1);
     const auto& row = rows.rows.at(size_t(r));
-    for (const QString& c : s.columns) {
-        const int index = rows.column(c);
+    for (qsizetype i = 0; i < s.columns.size(); ++i) {
+        const int index = s.positions[size_t(i)];
         const Variant v = index >= 0 && index < int(row.size()) ? row[size_t(index)] : Variant();
-        out << toSql(v, c, dialect);
+        out << toSql(v, s.columns[i], dialect);
     }
     return out;
 }
 
 std::int64_t AuditWriter::insert(AuditTable t, customlogic::Table& rows, int r)
 {
-    const Shape& s = shape(t);
-    QSqlQuery& q = m_sql.run(s.insertSql, values(t, s, rows, r));
+    Shape& s = shape(t);
+    QVariantList params = values(s, rows, r);
+    QSqlQuery& q = m_sql.run(s.insertSql, params);
     std::int64_t key = 0;
     if (q.next())
         key = q.value(0).toLongLong();
     q.finish();
+    m_written[static_cast<size_t>(t)].insert(key, std::move(params));
     rows.set(r, keyColumn(t), key <= 2147483647 ? Variant(int(key)) : Variant(double(key)));
     return key;
 }
 
 void AuditWriter::update(AuditTable t, const customlogic::Table& rows, int r)
 {
-    const Shape& s = shape(t);
-    QVariantList params = values(t, s, rows, r);
+    Shape& s = shape(t);
+    QVariantList params = values(s, rows, r);
     const Variant key = rows.value(r, keyColumn(t));
     if (key.isNull() || key.isEmpty())
         return; // a row the run did not write (rows handed back by a routine)
-    params << toSql(key, keyColumn(t), m_sql.connection().dialect());
-    m_sql.run(s.updateSql, params).finish();
+    const QVariant boundKey = toSql(key, keyColumn(t), m_sql.connection().dialect());
+    auto written = m_written[static_cast<size_t>(t)].find(boundKey.toLongLong());
+    if (written == m_written[static_cast<size_t>(t)].end()) {
+        params << boundKey;
+        m_sql.run(s.updateSql, params).finish();
+        return;
+    }
+    QStringList sets;
+    QVariantList changed;
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        if (params[i] == (*written)[i])
+            continue;
+        sets << s.catalogColumns[i] + QStringLiteral(" = ?");
+        changed << params[i];
+    }
+    if (changed.isEmpty())
+        return;
+    changed << boundKey;
+    m_sql.run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                  .arg(tableName(t), sets.join(QStringLiteral(", ")), keyColumn(t)),
+              changed)
+        .finish();
+    *written = std::move(params);
 }
 
 } // namespace quendle::fennick

@@ -2,11 +2,16 @@
 
 #include "logic_engine/interface/DbRulesData.h"
 
+#include "platform/db/Transaction.h"
+
+#include <QHash>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace quendle::fennick {
 
@@ -14,8 +19,9 @@ namespace quendle::fennick {
 enum class AuditTable { Abstracts, Tumors, ReportingHospitals };
 
 // Writes the audit rows of linkage runs on the linkage-rules connection with statements kept
-// prepared. A run's inserts and updates form one transaction of that connection (joined when
-// one is already open there), outside any transaction of the caller's main connection.
+// prepared. A run's inserts and updates form one unit of work on that connection (a savepoint
+// of the transaction already open there, if any), outside any transaction of the caller's main
+// connection.
 class AuditWriter {
 public:
     explicit AuditWriter(PreparedStatements& statements);
@@ -35,16 +41,24 @@ public:
 
 private:
     struct Shape {
-        QStringList columns; // catalog spelling, key excluded
+        QStringList columns;        // canonical spelling, key excluded
+        QStringList catalogColumns; // the same columns as the catalog spells them
         QString insertSql;
         QString updateSql;
+        // Where each column sits in the rows last written (looked up again when their columns
+        // change): a run writes the same rows several times.
+        QStringList rowColumns;
+        std::vector<int> positions;
     };
-    const Shape& shape(AuditTable t);
-    QVariantList values(AuditTable t, const Shape& s, const customlogic::Table& rows, int r) const;
+    Shape& shape(AuditTable t);
+    QVariantList values(Shape& s, const customlogic::Table& rows, int r) const;
 
     PreparedStatements& m_sql;
     std::array<std::unique_ptr<Shape>, 3> m_shapes;
-    bool m_own = false;
+    std::optional<db::Transaction> m_run; // the open run's unit of work
+    // The values each table's rows were last written with in the open run, by key: an update
+    // writes only the columns that changed since.
+    std::array<QHash<qint64, QVariantList>, 3> m_written;
 };
 
 } // namespace quendle::fennick

@@ -1,6 +1,7 @@
 #include "logic_engine/interface/DbRulesData.h"
 
 #include "logic_engine/interface/SqlValues.h"
+#include "platform/db/Transaction.h"
 #include "platform/script/VbError.h"
 
 #include <QSqlDriver>
@@ -25,20 +26,10 @@ QSqlQuery& PreparedStatements::run(const QString& sql, const QVariantList& param
                                      QStringLiteral("Operation is not allowed when the object is closed.")),
                             {db::DriverError{3704, QStringLiteral("Operation is not allowed when the object is closed."),
                                              QStringLiteral("Quendle"), {}, 0}});
-    const QSqlDatabase db = m_conn->database();
-    std::shared_ptr<QSqlQuery>& q = m_queries[sql];
-    if (q && (q->driver() == nullptr || q->driver() != db.driver()))
-        q.reset();
-    if (!q) {
-        auto fresh = std::make_shared<QSqlQuery>(db);
-        fresh->setForwardOnly(true);
-        if (!fresh->prepare(sql)) {
-            const QSqlError err = fresh->lastError();
-            m_queries.remove(sql);
-            fail(err);
-        }
-        q = fresh;
-    }
+    QSqlError error;
+    QSqlQuery* q = m_queries.prepared(m_conn->database(), sql, error);
+    if (!q)
+        fail(error);
     QSqlQuery& query = *q;
     for (int i = 0; i < params.size(); ++i)
         query.bindValue(i, params[i]);
@@ -234,39 +225,32 @@ customlogic::Table DbRulesData::customLogicRepository()
 void DbRulesData::saveCustomLogicRepository(const customlogic::Table& before, const customlogic::Table& after)
 {
     db::Connection& c = m_sql.connection();
-    const bool own = !c.inTransaction();
     try {
-        if (own)
-            c.beginTrans();
-        for (int r = 0; r < int(after.rows.size()); ++r) {
-            const Variant id = after.value(r, QStringLiteral("lngCLRID"));
-            const Variant name = after.value(r, QStringLiteral("strCustomLogicModuleName"));
-            int existing = -1;
-            for (int b = 0; b < int(before.rows.size()) && existing < 0 && !id.isEmpty() && !id.isNull(); ++b)
-                if (vb::equals(before.value(b, QStringLiteral("lngCLRID")), id))
-                    existing = b;
-            const QVariant boundName = name.isNull() || name.isEmpty() ? QVariant() : QVariant(vb::cstr(name));
-            if (existing >= 0) {
-                if (!(before.value(existing, QStringLiteral("strCustomLogicModuleName")) == name))
-                    m_sql.run(QStringLiteral("UPDATE tblCustomLogicRepository SET strCustomLogicModuleName = ? WHERE lngCLRID = ?"),
-                              {boundName, qint64(vb::clng(id))});
-            } else if (id.isEmpty() || id.isNull()) {
-                m_sql.run(QStringLiteral("INSERT INTO tblCustomLogicRepository (strCustomLogicModuleName) VALUES (?)"),
-                          {boundName});
-            } else {
-                m_sql.run(QStringLiteral("INSERT INTO tblCustomLogicRepository (lngCLRID, strCustomLogicModuleName) VALUES (?, ?)"),
-                          {qint64(vb::clng(id)), boundName});
+        db::atomically(c, [&] {
+            for (int r = 0; r < int(after.rows.size()); ++r) {
+                const Variant id = after.value(r, QStringLiteral("lngCLRID"));
+                const Variant name = after.value(r, QStringLiteral("strCustomLogicModuleName"));
+                int existing = -1;
+                for (int b = 0; b < int(before.rows.size()) && existing < 0 && !id.isEmpty() && !id.isNull(); ++b)
+                    if (vb::equals(before.value(b, QStringLiteral("lngCLRID")), id))
+                        existing = b;
+                const QVariant boundName = name.isNull() || name.isEmpty() ? QVariant() : QVariant(vb::cstr(name));
+                if (existing >= 0) {
+                    if (!(before.value(existing, QStringLiteral("strCustomLogicModuleName")) == name))
+                        m_sql.run(QStringLiteral("UPDATE tblCustomLogicRepository SET strCustomLogicModuleName = ? WHERE lngCLRID = ?"),
+                                  {boundName, qint64(vb::clng(id))});
+                } else if (id.isEmpty() || id.isNull()) {
+                    m_sql.run(QStringLiteral("INSERT INTO tblCustomLogicRepository (strCustomLogicModuleName) VALUES (?)"),
+                              {boundName});
+                } else {
+                    m_sql.run(QStringLiteral("INSERT INTO tblCustomLogicRepository (lngCLRID, strCustomLogicModuleName) VALUES (?, ?)"),
+                              {qint64(vb::clng(id)), boundName});
+                }
             }
-        }
-        if (own)
-            c.commitTrans();
+        });
     } catch (const DriverFailure&) {
-        if (own && c.inTransaction())
-            try { c.rollbackTrans(); } catch (...) {}
         throw;
     } catch (const AppError& e) {
-        if (own && c.inTransaction())
-            try { c.rollbackTrans(); } catch (...) {}
         throw DriverFailure(e, c.errors());
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic_engine/interface/RulesData.h"
+#include "platform/db/StatementCache.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -26,7 +27,7 @@ public:
 
 private:
     std::shared_ptr<db::Connection> m_conn;
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_queries;
+    db::StatementCache m_queries;
 };
 
 // The linkage-rules database as the linkage reads it. Every outside value is bound; the only

@@ -56,23 +56,59 @@ std::optional<QString> optionalText(const QVariant& v)
     return v.toString();
 }
 
+namespace {
+
+// "yyyy-MM-dd HH:mm:ss" read without the format parser (the form every audit stamp has); an
+// invalid QDateTime for any other text, which the parser then reads.
+QDateTime canonicalTimestamp(const QString& text, Qt::TimeSpec spec)
+{
+    static constexpr int kDigits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+    if (text.size() != 19 || text[4] != u'-' || text[7] != u'-' || text[10] != u' ' || text[13] != u':'
+        || text[16] != u':')
+        return {};
+    for (int i : kDigits)
+        if (text[i] < u'0' || text[i] > u'9')
+            return {};
+    auto number = [&](int at, int length) {
+        int n = 0;
+        for (int i = at; i < at + length; ++i)
+            n = n * 10 + (text[i].unicode() - u'0');
+        return n;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!date.isValid() || !time.isValid())
+        return {};
+    QDateTime t(date, time, spec);
+    // A local time the clock skips is left to the parser.
+    return t.date() == date && t.time() == time ? t : QDateTime();
+}
+
+} // namespace
+
 QVariant toSql(const Variant& v, const QString& column, const db::Dialect& dialect)
 {
     if (v.isEmpty() || v.isNull())
         return {};
-    const QString prefix = column.left(3).toLower();
-    if (prefix == QLatin1String("dtm")) {
+    auto prefixed = [&column](const char* prefix) { return column.startsWith(QLatin1String(prefix), Qt::CaseInsensitive); };
+    if (prefixed("dtm")) {
         const QString text = vb::textOf(v);
-        QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        // SQLite stores the date and time as written: there they need no time zone, whose
+        // look-up costs more than the rest of the conversion.
+        const Qt::TimeSpec spec = dialect.engine() == db::Engine::SQLite ? Qt::UTC : Qt::LocalTime;
+        QDateTime t = canonicalTimestamp(text, spec);
+        // The format's separators are literal: a text without them is no such timestamp.
+        if (!t.isValid() && text.contains(QLatin1Char('-')) && text.contains(QLatin1Char(':')))
+            t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (!t.isValid()) {
             const auto d = vb::toDate(text);
             if (!d)
                 vb::raise(vb::TypeMismatch);
-            t = QDateTime(*d, QTime(0, 0));
+            t = QDateTime(*d, QTime(0, 0), spec);
         }
         return dialect.timestampValue(t);
     }
-    if (prefix == QLatin1String("lng") || prefix == QLatin1String("int")) {
+    if (prefixed("lng") || prefixed("int")) {
         if (v.isBoolean())
             return v.boolValue() ? -1 : 0;
         if (v.isWhole())
@@ -83,7 +119,7 @@ QVariant toSql(const Variant& v, const QString& column, const db::Dialect& diale
         return qint64(vb::roundToEven(*d, std::numeric_limits<std::int64_t>::min() / 2,
                                       std::numeric_limits<std::int64_t>::max() / 2));
     }
-    if (prefix == QLatin1String("str"))
+    if (prefixed("str"))
         return QVariant(vb::cstr(v));
     switch (v.type()) {
     case Variant::Type::Boolean: return v.boolValue() ? -1 : 0;

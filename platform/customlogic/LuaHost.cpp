@@ -223,8 +223,9 @@ struct LuaHost::State {
 
 int Table::column(const QString& name) const
 {
+    // Names equal ignoring case have the same length: the length test spares most comparisons.
     for (qsizetype i = 0; i < columns.size(); ++i)
-        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+        if (columns[i].size() == name.size() && columns[i].compare(name, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     return -1;
 }

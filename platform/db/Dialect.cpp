@@ -70,8 +70,25 @@ QString Dialect::insertIgnore(const QString& table, const QStringList& columns, 
 QVariant Dialect::timestampValue(const QDateTime& t) const
 {
     // SQLite has no date type: keep one sortable text form.
-    if (m_engine == Engine::SQLite)
+    if (m_engine == Engine::SQLite) {
+        // Written out by hand: the format parser is costly for a value written on every audit row.
+        const QDate d = t.date();
+        const QTime h = t.time();
+        if (d.isValid() && h.isValid() && d.year() >= 1000 && d.year() <= 9999) {
+            QString text(19, Qt::Uninitialized);
+            QChar* out = text.data();
+            auto put = [&out](int n, int digits) {
+                for (int i = digits - 1; i >= 0; --i, n /= 10)
+                    out[i] = QChar(u'0' + n % 10);
+                out += digits;
+            };
+            auto sep = [&out](char16_t c) { *out++ = QChar(c); };
+            put(d.year(), 4), sep(u'-'), put(d.month(), 2), sep(u'-'), put(d.day(), 2), sep(u' ');
+            put(h.hour(), 2), sep(u':'), put(h.minute(), 2), sep(u':'), put(h.second(), 2);
+            return text;
+        }
         return t.toString("yyyy-MM-dd HH:mm:ss");
+    }
     return t;
 }
 
