@@ -13,15 +13,15 @@ namespace quendle::linkage {
 
 namespace {
 
-QVariant column(const QSqlQuery& q, const char* name, const QString& source)
+QVariant column(const QSqlRecord& record, const char* name, const QString& source)
 {
-    const int i = q.record().indexOf(QString::fromLatin1(name));
+    const int i = record.indexOf(QString::fromLatin1(name));
     if (i < 0)
         throw AppError(3265, source,
                        QStringLiteral("Item cannot be found in the collection corresponding to the requested name "
                                       "or ordinal (%1).")
                            .arg(QString::fromLatin1(name)));
-    return q.value(i);
+    return record.value(i);
 }
 
 bool isNull(const QVariant& v)
@@ -85,15 +85,7 @@ void readMatchingParameters(db::Connection& main, std::vector<MatchingParameter>
     list.clear();
     list.reserve(rows.size());
     for (const QSqlRecord& r : rows) {
-        auto value = [&](const char* name) {
-            const int i = r.indexOf(QString::fromLatin1(name));
-            if (i < 0)
-                throw AppError(3265, source,
-                               QStringLiteral("Item cannot be found in the collection corresponding to the "
-                                              "requested name or ordinal (%1).")
-                                   .arg(QString::fromLatin1(name)));
-            return r.value(i);
-        };
+        auto value = [&](const char* name) { return column(r, name, source); };
         MatchingParameter p;
         const QVariant field = value("FieldName");
         if (isNull(field))
@@ -132,8 +124,8 @@ void LoadConsolidationParameters(db::Connection& main, LinkageSettings& s)
     {
         QSqlQuery q = main.exec(QStringLiteral("SELECT * FROM tblFnkParameters"));
         if (q.next()) {
-            auto b = [&](const char* name) { return asBoolean(column(q, name, source), name, source); };
-            auto i = [&](const char* name) { return asInt16(column(q, name, source), name, source); };
+            auto b = [&](const char* name) { return asBoolean(column(q.record(), name, source), name, source); };
+            auto i = [&](const char* name) { return asInt16(column(q.record(), name, source), name, source); };
             s.gblnLinkDuringImport = b("LinkDuringImport");
             s.gblnConsolidateDuringImport = b("ConsolidateDuringImport");
             s.gblnManualLinkInPending = b("ManualLinkInPending");
@@ -141,14 +133,14 @@ void LoadConsolidationParameters(db::Connection& main, LinkageSettings& s)
             s.giSurePatientMatch = i("SurePatientMatch");
             s.giPotentialPatientMatch = i("PotentialPatientMatch");
             s.giScoreDifferenceForPatientLink = i("ScoreDifferenceForPatientLink");
-            s.gblnVoidDuplicateAbstract = booleanWhenNumeric(column(q, "VoidDuplicateAbstract", source));
+            s.gblnVoidDuplicateAbstract = booleanWhenNumeric(column(q.record(), "VoidDuplicateAbstract", source));
         }
     }
     QSqlQuery q = main.exec(QStringLiteral("SELECT * FROM tblQndParameters"));
     if (!q.next())
         return;
-    s.gblnVoidDuplicateAbstract = booleanWhenNumeric(column(q, "VoidDuplicateAbstract", source));
-    s.gblnViewUnconsolidatedAbstracts = booleanWhenNumeric(column(q, "ViewUnconsolidatedAbstracts", source));
+    s.gblnVoidDuplicateAbstract = booleanWhenNumeric(column(q.record(), "VoidDuplicateAbstract", source));
+    s.gblnViewUnconsolidatedAbstracts = booleanWhenNumeric(column(q.record(), "ViewUnconsolidatedAbstracts", source));
 }
 
 } // namespace quendle::linkage

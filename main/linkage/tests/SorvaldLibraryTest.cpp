@@ -1,4 +1,5 @@
 #include "main/linkage/SorvaldLibrary.h"
+#include "main/linkage/tests/LinkageFixture.h"
 
 #include "platform/error/AppError.h"
 
@@ -15,18 +16,7 @@ namespace {
 const QString kBuiltFolder = QStringLiteral(QUENDLE_SORVALD_DIR);
 const QString kWithoutExportsFolder = QStringLiteral(QUENDLE_SORVALD_WITHOUT_EXPORTS_DIR);
 
-// Runs f and returns the AppError it raises; fails the test when it raises none.
-template <typename F>
-AppError raised(F f)
-{
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no AppError raised";
-    return AppError(0, {}, {});
-}
+using testing::raised;
 
 TEST(SorvaldLibrary, CodesNamesThroughTheBuiltLibrary)
 {

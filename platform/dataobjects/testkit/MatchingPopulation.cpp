@@ -1,4 +1,5 @@
 #include "platform/dataobjects/testkit/MatchingPopulation.h"
+#include "platform/dataobjects/testkit/GeneratorRandom.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
@@ -13,14 +14,6 @@
 namespace quendle::dataobjects::testkit {
 
 namespace {
-
-struct Rng {
-    explicit Rng(std::uint32_t seed) : g(seed) {}
-    int below(int n) { return n <= 1 ? 0 : static_cast<int>(g() % static_cast<std::uint32_t>(n)); }
-    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
-    bool chance(double p) { return p > 0 && (g() / 4294967296.0) < p; }
-    std::mt19937 g;
-};
 
 // The most common surnames, each about one percent of the patients.
 const char* const kCommonLast[] = {"SMITH", "JOHNSON", "WILLIAMS", "BROWN", "JONES", "GARCIA", "MILLER", "DAVIS",
@@ -81,11 +74,6 @@ const Given& given(Rng& rng, const QString& sex)
     return kFemale[rng.below(static_cast<int>(std::size(kFemale)))];
 }
 
-QString date(int year, int month, int day)
-{
-    return QStringLiteral("%1%2%3").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
-}
-
 QString withTypo(Rng& rng, const QString& name)
 {
     if (name.size() < 3)
@@ -124,7 +112,7 @@ public:
         p.last = surname(rng);
         p.first = QString::fromLatin1(given(rng, sex).name);
         p.middle = QString(QLatin1Char(static_cast<char>('A' + rng.below(26))));
-        p.birth = date(rng.between(fromYear, toYear), rng.between(1, 12), rng.between(1, 28));
+        p.birth = storedDate(rng.between(fromYear, toYear), rng.between(1, 12), rng.between(1, 28));
         p.ssn = ssn();
         return p;
     }
@@ -159,7 +147,7 @@ public:
         s.middle = father.middle;
         s.suffix = QStringLiteral("JR");
         const int year = father.birth.left(4).toInt() + rng.between(20, 35);
-        s.birth = date(year, rng.between(1, 12), rng.between(1, 28));
+        s.birth = storedDate(year, rng.between(1, 12), rng.between(1, 28));
         return s;
     }
 
@@ -211,7 +199,7 @@ MatchingPopulation generateMatchingPopulation(const PopulationOptions& o)
         } else if (m.rng.chance(o.fatherSonRate)) {
             p.sex = QStringLiteral("1");
             p.first = QString::fromLatin1(given(m.rng, p.sex).name);
-            p.birth = date(m.rng.between(1925, 1955), m.rng.between(1, 12), m.rng.between(1, 28));
+            p.birth = storedDate(m.rng.between(1925, 1955), m.rng.between(1, 12), m.rng.between(1, 28));
             PopulationPatient son = m.sonOf(p);
             if (m.rng.chance(0.5))
                 p.suffix = QStringLiteral("SR");
