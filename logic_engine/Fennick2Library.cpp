@@ -1,3 +1,3 @@
-// The shared library's own translation unit: everything else comes whole from the `fennick`
-// static library, so that every engine entry point is exported.
+// The shared library's own translation unit: everything else comes whole from the engine's
+// static libraries (every object file of each), so that every engine entry point is exported.
 #include "logic_engine/interface/Fennick.h"

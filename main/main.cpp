@@ -1,8 +1,10 @@
+#include "main/core/ActionGuard.h"
 #include "main/core/Configuration.h"
 #include "main/core/Connections.h"
 #include "main/core/CoreState.h"
 #include "main/core/ProgramHooks.h"
 #include "main/core/SingleInstance.h"
+#include "main/core/TerminationSignals.h"
 #include "main/core/Startup.h"
 #include "main/core/frmQndAuthorize.h"
 #include "main/core/frmQuendle.h"
@@ -23,7 +25,7 @@ using namespace quendle;
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    core::GuardedApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quendle"));
     QApplication::setApplicationName(QStringLiteral("Quendle"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quendle"));
@@ -52,6 +54,12 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // SIGTERM and SIGINT end the program through its windows' closing, marks cleared.
+    core::TerminationSignals termination;
+    core::frmQndAuthorize* logonWindow = nullptr;
+    core::frmQuendle* mainWindowShown = nullptr;
+    QObject::connect(&termination, &core::TerminationSignals::received,
+                     [&] { core::EndOnTermination(logonWindow, mainWindowShown); });
     ui::HelpService::installHelpKey();
     // The subsystems' steps of the start-up and of the main window's load.
     edits::installProgramHooks();
@@ -70,14 +78,24 @@ int main(int argc, char** argv)
         instance.setWindow(mainWindow.get());
         core::HandOverToMainWindow(*mainWindow);
     });
+    logonWindow = &logon;
+    mainWindowShown = mainWindow.get();
+    if (core::TerminationSignals::requested())
+        return 1; // during the start-up: nothing was marked yet
     logon.show();
     logon.activateWindow();
     if (logon.exec() != QDialog::Accepted || !logon.signedOn())
         return 0; // Cancel: the main connection is closed, nothing was marked
     if (mainWindow->endRequested())
         return 0; // ended at once by the main window's load
+    if (!mainWindow->isVisible()) {
+        // Closed during its load (a termination signal): the closing has run, the loop is left.
+        mainWindow->close();
+        return 0;
+    }
 
     const int rc = app.exec();
+    mainWindowShown = nullptr;
     mainWindow.reset();
     return rc;
 }

@@ -11,10 +11,11 @@
 // beside the program, under ../share/quendle/data, or in the source tree it was built from.
 // The administrator's password comes from QUENDLE_ADMIN_PASSWORD or is asked on the terminal.
 //
-//   QuendleSetup --clear-marks [--sign-ons] [--data-folder DIR]
+//   QuendleSetup --clear-marks [--sign-ons [USERID]] [--data-folder DIR]
 //
 // Maintenance of an existing registry: clears exclusive-use marks left by a program that did not
 // close (they keep every workstation from starting), and with --sign-ons the sign-on marks too.
+// With --sign-ons USERID only that user's marks are cleared (sign-on and exclusive use).
 
 #include "platform/error/AppError.h"
 #include "setup/lib/DeliveredData.h"
@@ -72,7 +73,7 @@ int usage()
 {
     std::cerr << "usage: QuendleSetup [--data-folder DIR] [--postgres SERVER-CONNECTION] [--prefix NAME] "
                  "[--setup-user-id ID] [--data-dir DATA] [--metafile FILE]\n"
-                 "       QuendleSetup --clear-marks [--sign-ons] [--data-folder DIR]\n";
+                 "       QuendleSetup --clear-marks [--sign-ons [USERID]] [--data-folder DIR]\n";
     return 2;
 }
 
@@ -90,6 +91,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments().mid(1);
     bool clearMarks = false;
     bool signOns = false;
+    QString signOnUser;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -107,8 +109,11 @@ int main(int argc, char** argv)
             quendle::setup::setDeliveredEditsMetafile(args[++i]);
         else if (a == "--clear-marks")
             clearMarks = true;
-        else if (a == "--sign-ons")
+        else if (a == "--sign-ons") {
             signOns = true;
+            if (hasValue && !args[i + 1].startsWith("--"))
+                signOnUser = args[++i];
+        }
         else
             return usage();
     }
@@ -116,7 +121,7 @@ int main(int argc, char** argv)
     if (clearMarks) {
         try {
             const QStringList ids =
-                quendle::setup::clearUserMarks(QDir(options.dataFolder).filePath("Quendle.ini"), signOns);
+                quendle::setup::clearUserMarks(QDir(options.dataFolder).filePath("Quendle.ini"), signOns, signOnUser);
             std::cout << "Marks cleared for: " << (ids.isEmpty() ? QString("nobody") : ids.join(", ")).toStdString()
                       << "\n";
             return 0;

@@ -1,6 +1,7 @@
 // One consolidation run on SQLite over the delivered layout, rules and schema: a patient with
 // two tumours and twenty abstracts, every field filled, the audit written in full.
 #include "logic_engine/consolidation/ConsolidationEngine.h"
+#include "logic_engine/interface/ConsolidationEntry.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -31,7 +32,7 @@ struct Fixture {
     std::shared_ptr<db::Connection> catVals;
     std::shared_ptr<const NAACCRInfo> layout;
     std::unique_ptr<RecordObjectFactory> factory;
-    fennick::ConsolidationEngine engine;
+    fennick::ConsolidationEngine engine{fennick::standardDirectives()};
     fennick::LoggingNotifier notifier;
 
     Fixture()

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "edits_engine/frame/TMetaFile.h"
+#include "edits_engine/runs/TMetaFile.h"
 
 using namespace trelka;
 

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "edits_engine/frame/TMetaFile.h"
+#include "edits_engine/runs/TMetaFile.h"
 #include "edits_engine/testkit/MetafileWriter.h"
 
 using namespace trelka;

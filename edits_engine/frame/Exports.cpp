@@ -5,7 +5,7 @@
 
 #include "edits_engine/frame/InstanceTable.h"
 #include "edits_engine/frame/Trelka32.h"
-#include "edits_engine/storage/TextHelpers.h"
+#include "edits_engine/base/TextHelpers.h"
 
 using namespace trelka;
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "edits_engine/frame/TMetaFile.h"
+#include "edits_engine/runs/TMetaFile.h"
 
 namespace trelka {
 

@@ -58,7 +58,6 @@ public:
     // eval_expression: reads the first token itself; ";" gives 0 and is consumed;
     // otherwise the token that ended the expression is put back.
     int32_t evalExpression();
-    bool lastExpressionEmpty() const { return lastEmpty_; }
     VarEntry* findVar(std::string_view name, bool mustExist);
     // Adds a local, or replaces the oldest one of the same name.
     void pushLocal(VarEntry entry);

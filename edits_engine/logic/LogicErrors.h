@@ -1,7 +1,7 @@
 #pragma once
 // Engine error codes raised by the edit logic (token reader, evaluator, statements,
 // formatting, dates). Each is an entry of the one engine error table
-// (frame/EngineErrors.h), which holds their texts; the instance records the code of a
+// (base/EngineErrors.h), which holds their texts; the instance records the code of a
 // LogicError as its last engine error.
 
 #include <cstdint>

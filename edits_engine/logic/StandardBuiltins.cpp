@@ -893,11 +893,6 @@ int32_t dateArgument(Interpreter& in, bool second) {
 
 }  // namespace
 
-std::string textArgument(Interpreter& in, int32_t failureCode) {
-    Call c(in, failureCode);
-    return c.text();
-}
-
 int32_t numberArgument(Interpreter& in) {
     Call c(in, 0);
     return c.number();
@@ -948,8 +943,6 @@ int32_t dateBuiltin(Interpreter& in, int kind) {
     if (kind == 2) return monthInterval(date1, date2, third, high, mode);
     return yearInterval(date1, date2, third, high, mode);
 }
-
-bool isStandardBuiltin(int code) { return code >= 0 && code < kBuiltinCount; }
 
 std::optional<int32_t> callStandardBuiltin(int code, Interpreter& in) {
     switch (code) {

@@ -13,17 +13,11 @@ namespace trelka::logic {
 
 class Interpreter;
 
-// Whether code names a built-in (0..69); some also need a hook of the host.
-bool isStandardBuiltin(int code);
-
 // Runs built-in code when it is one of them; nullopt otherwise (nothing read).
 std::optional<int32_t> callStandardBuiltin(int code, Interpreter& in);
 
 // The argument forms shared by every built-in. failureCode names the calling routine's
 // failure (a text address that refers to no text raises it).
-// Text argument: a string literal or field reference gives its token text; anything else
-// is an expression whose value is the address of a text.
-std::string textArgument(Interpreter& in, int32_t failureCode);
 // Number argument: a string literal or field reference gives its text read as a number;
 // anything else is an expression.
 int32_t numberArgument(Interpreter& in);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "edits_engine/storage/TextHelpers.h"
+#include "edits_engine/base/TextHelpers.h"
 
 namespace trelka {
 

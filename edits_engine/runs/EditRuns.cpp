@@ -1,10 +1,10 @@
 // Runs of edits: batch, single-field and by name; the run of one edit with its skip rules.
 #include <cstring>
 
-#include "edits_engine/frame/TMetaFile.h"
+#include "edits_engine/runs/TMetaFile.h"
 #include "edits_engine/logic/LogicErrors.h"
 #include "edits_engine/runs/EditEngine.h"
-#include "edits_engine/storage/TextHelpers.h"
+#include "edits_engine/base/TextHelpers.h"
 
 namespace trelka {
 

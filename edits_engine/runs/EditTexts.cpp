@@ -1,11 +1,11 @@
 // Edit records of "_re_cedi.dbf" and their memos: help, description, logic, field list.
 #include <cstring>
 
-#include "edits_engine/frame/TMetaFile.h"
+#include "edits_engine/runs/TMetaFile.h"
 #include "edits_engine/logic/LogicRenderer.h"
 #include "edits_engine/logic/TextFormat.h"
 #include "edits_engine/runs/EditEngine.h"
-#include "edits_engine/storage/TextHelpers.h"
+#include "edits_engine/base/TextHelpers.h"
 
 namespace trelka {
 

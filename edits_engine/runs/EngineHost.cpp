@@ -2,9 +2,9 @@
 // engine variables, tables of the metafile, and writing fields.
 #include <cstring>
 
-#include "edits_engine/frame/TMetaFile.h"
+#include "edits_engine/runs/TMetaFile.h"
 #include "edits_engine/runs/EditEngine.h"
-#include "edits_engine/storage/TextHelpers.h"
+#include "edits_engine/base/TextHelpers.h"
 
 namespace trelka {
 

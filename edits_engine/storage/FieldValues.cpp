@@ -5,7 +5,7 @@
 #include <string>
 
 #include "edits_engine/storage/RecordLayouts.h"
-#include "edits_engine/storage/TextHelpers.h"
+#include "edits_engine/base/TextHelpers.h"
 
 namespace trelka {
 

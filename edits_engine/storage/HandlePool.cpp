@@ -212,12 +212,6 @@ void HandlePool::freePool(int32_t kind) {
     highest_ = kept ? kept : first;
 }
 
-void HandlePool::freeKind(int32_t kind) {
-    if (kind <= 0 || !created_) return;
-    for (int32_t h = 1; h < capacity(); ++h)
-        if (entries_[h].kind == kind) release(h);
-}
-
 int32_t HandlePool::handleType(int32_t handle) const {
     if (handle > 1 && handle < capacity()) return entries_[handle].tag;
     return 0;
@@ -228,7 +222,6 @@ bool HandlePool::valid(int32_t handle) const {
 }
 int32_t HandlePool::kindOf(int32_t handle) const { return valid(handle) ? entries_[handle].kind : 0; }
 int32_t HandlePool::tagOf(int32_t handle) const { return valid(handle) ? entries_[handle].tag : 0; }
-size_t HandlePool::sizeOf(int32_t handle) const { return valid(handle) ? entries_[handle].block.size() : 0; }
 
 std::span<uint8_t> HandlePool::bytes(int32_t handle) {
     if (!valid(handle)) return {};

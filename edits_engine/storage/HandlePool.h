@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "edits_engine/frame/EngineErrors.h"
+#include "edits_engine/base/EngineErrors.h"
 
 namespace trelka {
 
@@ -49,16 +49,12 @@ public:
     void free(Address address);
     // EEi_FreePool: kinds k..99, or every kind from k up for 100 and 200.
     void freePool(int32_t kind);
-    // Releases the blocks of exactly this kind (used where the wider release would free
-    // blocks that are still in use).
-    void freeKind(int32_t kind);
     // EEi_HandleType: the tag for 1 < handle < capacity, else 0.
     int32_t handleType(int32_t handle) const;
 
     bool valid(int32_t handle) const;
     int32_t kindOf(int32_t handle) const;
     int32_t tagOf(int32_t handle) const;
-    size_t sizeOf(int32_t handle) const;
     // The block's bytes; valid until the block is resized or released.
     std::span<uint8_t> bytes(int32_t handle);
     std::span<const uint8_t> bytes(int32_t handle) const;

@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "edits_engine/frame/EngineErrors.h"
+#include "edits_engine/base/EngineErrors.h"
 #include "edits_engine/storage/MetaDirectory.h"
 #include "edits_engine/storage/MetaFileStream.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "edits_engine/storage/TextHelpers.h"
+#include "edits_engine/base/TextHelpers.h"
 
 namespace trelka {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "edits_engine/frame/EngineErrors.h"
+#include "edits_engine/base/EngineErrors.h"
 #include "edits_engine/storage/MetaFileStream.h"
 
 namespace trelka {

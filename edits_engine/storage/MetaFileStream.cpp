@@ -96,12 +96,6 @@ bool MetaFileStream::be32At(uint32_t offset, uint32_t& value) const {
     value = (uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 16) | (uint32_t(b[2]) << 8) | b[3];
     return true;
 }
-bool MetaFileStream::le16At(uint32_t offset, uint32_t& value) const {
-    uint8_t b[2];
-    if (!readAt(offset, b, 2)) return false;
-    value = uint32_t(b[0]) | (uint32_t(b[1]) << 8);
-    return true;
-}
 bool MetaFileStream::le32At(uint32_t offset, uint32_t& value) const {
     uint8_t b[4];
     if (!readAt(offset, b, 4)) return false;

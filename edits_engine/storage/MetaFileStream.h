@@ -37,7 +37,6 @@ public:
     bool readAt(uint32_t offset, void* buffer, size_t length) const;
     bool be16At(uint32_t offset, uint32_t& value) const;
     bool be32At(uint32_t offset, uint32_t& value) const;
-    bool le16At(uint32_t offset, uint32_t& value) const;
     bool le32At(uint32_t offset, uint32_t& value) const;
 
     uint32_t size() const { return static_cast<uint32_t>(data_.size()); }

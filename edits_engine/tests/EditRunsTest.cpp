@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "edits_engine/frame/TMetaFile.h"
+#include "edits_engine/runs/TMetaFile.h"
 #include "edits_engine/logic/testkit/LogicAssembler.h"
 #include "edits_engine/testkit/MetafileWriter.h"
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <sstream>
 
-#include "edits_engine/frame/EngineErrors.h"
+#include "edits_engine/base/EngineErrors.h"
 #include "edits_engine/frame/Trelka32.h"
 #include "edits_engine/tests/TestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "edits_engine/frame/TMetaFile.h"
+#include "edits_engine/runs/TMetaFile.h"
 #include "edits_engine/frame/Trelka32.h"
 #include "edits_engine/tests/TestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "edits_engine/frame/TMetaFile.h"
+#include "edits_engine/runs/TMetaFile.h"
 #include "edits_engine/storage/IndexSearch.h"
 #include "edits_engine/testkit/MetafileWriter.h"
 

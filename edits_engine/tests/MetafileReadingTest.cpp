@@ -6,7 +6,7 @@
 
 #include "edits_engine/storage/MetaDirectory.h"
 #include "edits_engine/storage/MetaFileStream.h"
-#include "edits_engine/storage/TextHelpers.h"
+#include "edits_engine/base/TextHelpers.h"
 
 using namespace trelka;
 

@@ -1,9 +1,8 @@
 #include "logic_engine/consolidation/ConsolidationEngine.h"
 
 #include "logic_engine/consolidation/ValueRules.h"
-#include "logic_engine/consolidation/ValueTests.h"
-#include "logic_engine/directives/SupportRoutines.h"
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/ValueTests.h"
+#include "logic_engine/base/EngineError.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 
 namespace quendle::fennick {
@@ -109,6 +108,11 @@ const FieldState& ConsolidationEngine::Field(int field) const
 int ConsolidationEngine::IndexOfName(const QString& name) const
 {
     return m_layout ? m_layout->IndexOfName(name) : 0;
+}
+
+QString TempFieldName(int field, int fieldCount)
+{
+    return QStringLiteral("Temp") + QString::number(field - fieldCount);
 }
 
 QString ConsolidationEngine::FieldTitle(int field) const
@@ -300,12 +304,6 @@ int ConsolidationEngine::ChosenColumn(int fieldIndex) const
 {
     const auto& log = Field(fieldIndex).fieldLog;
     return log ? log->chosenColumn : LogGrid{}.chosenColumn;
-}
-
-int ConsolidationEngine::HelpColumn(int fieldIndex) const
-{
-    const auto& log = Field(fieldIndex).fieldLog;
-    return log ? log->helpColumn : LogGrid{}.helpColumn;
 }
 
 void ConsolidationEngine::LogComment(int fieldIndex, int row, const Variant& text, std::int32_t helpCode)

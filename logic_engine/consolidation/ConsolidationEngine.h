@@ -2,8 +2,8 @@
 
 #include "logic_engine/consolidation/DirectiveParser.h"
 #include "logic_engine/consolidation/DirectiveTable.h"
-#include "logic_engine/interface/OrderedDictionary.h"
-#include "logic_engine/interface/UserNotifier.h"
+#include "logic_engine/base/OrderedDictionary.h"
+#include "logic_engine/base/UserNotifier.h"
 #include "platform/db/StatementCache.h"
 #include "platform/script/Variant.h"
 
@@ -29,6 +29,9 @@ class Abstracts;
 }
 
 namespace quendle::fennick {
+
+// The log title of a temporary value-grid column: "Temp" and its number after the layout's fields.
+QString TempFieldName(int field, int fieldCount);
 
 // Value-grid rows with a fixed meaning.
 inline constexpr int kChosenRow = 0;
@@ -96,7 +99,9 @@ struct SimulationResult {
 // CleanupEmpties of the list.
 class ConsolidationEngine {
 public:
-    explicit ConsolidationEngine(const DirectiveTable& directives = DirectiveTable::standard());
+    // directives: the procedures the rule table's keywords run (the program's engine uses
+    // standardDirectives() of ConsolidationEntry.h).
+    explicit ConsolidationEngine(const DirectiveTable& directives);
     ~ConsolidationEngine();
 
     // --- Connections (not owned): the linkage-rules database (rules, hierarchies, ranks, audit)
@@ -193,7 +198,6 @@ public:
     // Column positions of the field's log (of a fresh grid when it has none yet).
     int CommentColumn(int fieldIndex) const;
     int ChosenColumn(int fieldIndex) const;
-    int HelpColumn(int fieldIndex) const;
     // Shorthand: text into the Comment (or Chosen) column of row (kFieldLine = field line).
     void LogComment(int fieldIndex, int row, const Variant& text, std::int32_t helpCode);
     void LogChosen(int fieldIndex, int row, const Variant& text, std::int32_t helpCode);

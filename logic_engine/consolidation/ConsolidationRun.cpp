@@ -5,8 +5,7 @@
 
 #include "logic_engine/consolidation/HierarchyText.h"
 #include "logic_engine/consolidation/ValueRules.h"
-#include "logic_engine/directives/SupportRoutines.h"
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"

@@ -1,7 +1,6 @@
 #include "logic_engine/consolidation/DirectiveParser.h"
 
-#include "logic_engine/directives/SupportRoutines.h"
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
 #include "platform/script/Variant.h"
 #include "platform/script/VbError.h"
 
@@ -46,6 +45,13 @@ QStringList nestedParameters(QString r)
 }
 
 } // namespace
+
+bool TakesParameterList(const QString& name)
+{
+    const QString n = vb::ucase(vb::trim(name));
+    return n != QLatin1String("UPDATEIFMEETSCONDITION") && n != QLatin1String("ELIMINATEBYPRESENCE")
+        && n != QLatin1String("ELIMINATEIFMEETSCONDITION") && n != QLatin1String("MANUALIFMEETSCONDITION");
+}
 
 std::vector<Directive> ParseDirectiveString(const QString& directivesText)
 {

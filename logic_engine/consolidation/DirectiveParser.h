@@ -22,4 +22,9 @@ struct Directive {
 // "ParseDirectiveString" before the description and help context 5 when they had none.
 std::vector<Directive> ParseDirectiveString(const QString& directivesText);
 
+// False for the four directives whose parameter is one condition text (UpdateIfMeetsCondition,
+// EliminateByPresence, EliminateIfMeetsCondition, ManualIfMeetsCondition; any case, blanks
+// around ignored); true for every other name, whose parameters are a comma-separated list.
+bool TakesParameterList(const QString& name);
+
 } // namespace quendle::fennick

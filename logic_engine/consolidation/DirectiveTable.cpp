@@ -1,5 +1,4 @@
 #include "logic_engine/consolidation/DirectiveTable.h"
-#include "logic_engine/directives/Directives.h"
 
 #include <stdexcept>
 
@@ -54,17 +53,6 @@ DirectiveTable::DirectiveTable()
         m_keywords.push_back({QString::fromLatin1(r.keyword), QString::fromLatin1(r.procedure), r.flag, r.takesFlag, {}});
         m_upperKeywords.push_back(m_keywords.back().keyword.toUpper());
     }
-}
-
-DirectiveTable& DirectiveTable::standard()
-{
-    // Filled on first use, so that every engine of the program dispatches to the directives.
-    static DirectiveTable& table = [] () -> DirectiveTable& {
-        static DirectiveTable filled;
-        RegisterStandardDirectives(filled);
-        return filled;
-    }();
-    return table;
 }
 
 void DirectiveTable::Register(const QString& keyword, DirectiveProc proc)

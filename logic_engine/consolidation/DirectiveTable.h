@@ -29,7 +29,8 @@ using DirectiveProc = std::function<bool(ConsolidationEngine& engine, DirectiveC
 
 // The keyword table of the dispatch: every directive keyword the rule table may hold, in the
 // order of comparison, with the name of the procedure that carries it out and the flag it
-// receives. Implementations register into it by keyword; a keyword outside the table cannot be
+// receives. Implementations register into it by keyword (the directives folder's
+// RegisterStandardDirectives, called by the engine's factory); a keyword outside the table cannot be
 // registered. "KnownOverUnknown" is carried out by the engine itself and needs no procedure.
 class DirectiveTable {
 public:
@@ -43,10 +44,6 @@ public:
 
     DirectiveTable();
 
-    // The table the engine uses unless given another: holds every standard directive
-    // (RegisterStandardDirectives in the directives folder) from its first use.
-    static DirectiveTable& standard();
-
     // Registers proc for keyword (any letter case); throws std::invalid_argument for a keyword
     // the table does not hold. A later registration replaces an earlier one.
     void Register(const QString& keyword, DirectiveProc proc);
@@ -59,15 +56,6 @@ public:
 private:
     std::vector<Keyword> m_keywords;
     std::vector<QString> m_upperKeywords; // the keywords in upper case, in table order
-};
-
-// Registers a procedure into the standard table when constructed (for a static object in the
-// directive's own source file; that object file must be linked in, as the shared library does).
-struct DirectiveRegistration {
-    DirectiveRegistration(const QString& keyword, DirectiveProc proc)
-    {
-        DirectiveTable::standard().Register(keyword, std::move(proc));
-    }
 };
 
 } // namespace quendle::fennick

@@ -1,6 +1,6 @@
 #include "logic_engine/consolidation/ValueRules.h"
 
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
 
 namespace quendle::fennick {
 

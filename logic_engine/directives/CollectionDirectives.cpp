@@ -1,5 +1,5 @@
 // NextMostFrequentCollection and MostEarlyCollection.
-#include "logic_engine/consolidation/ValueTests.h"
+#include "logic_engine/base/ValueTests.h"
 #include "logic_engine/directives/DirectiveHelpers.h"
 #include "logic_engine/directives/Directives.h"
 

@@ -1,7 +1,7 @@
 // The condition directives (UpdateIfMeetsCondition, ManualIfMeetsCondition,
 // EliminateIfMeetsCondition, selectIfMeetsCondition, EliminateByPresence) and the condition
 // over the candidate rows they share.
-#include "logic_engine/consolidation/ValueTests.h"
+#include "logic_engine/base/ValueTests.h"
 #include "logic_engine/directives/ConditionText.h"
 #include "logic_engine/directives/DirectiveHelpers.h"
 #include "logic_engine/directives/Directives.h"

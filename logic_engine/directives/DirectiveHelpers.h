@@ -3,7 +3,7 @@
 // Small helpers the directive procedures share.
 
 #include "logic_engine/consolidation/ConsolidationEngine.h"
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
 #include "platform/error/AppError.h"
 #include "platform/script/Variant.h"
 
@@ -32,21 +32,6 @@ inline const QString& param(const Params& params, int i)
 inline AppError subscriptError()
 {
     return AppError(9, QString(), QStringLiteral("Subscript out of range"));
-}
-
-// A parameter that stands for a Boolean replaces the flag; any other leaves it.
-inline bool flagFromParams(const Params& params, bool flag)
-{
-    if (!hasParam(params, 0))
-        return flag;
-    const QString t = vb::trim((*params)[0]);
-    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-        return false;
-    if (const auto n = vb::parseNumber(t))
-        return *n != 0;
-    return flag;
 }
 
 inline Variant text(const QString& s) { return Variant(s); }

@@ -23,8 +23,8 @@ namespace quendle::fennick {
 class ConsolidationEngine;
 class DirectiveTable;
 
-// Registers every directive keyword's procedure into table. The engine's table must be filled
-// through this before a run (RegisterStandardDirectives(DirectiveTable::standard())).
+// Registers every directive keyword's procedure into table (the engine's factory fills its
+// table through this: standardDirectives() in ConsolidationEntry.h).
 void RegisterStandardDirectives(DirectiveTable& table);
 
 using DirectiveParams = std::optional<QStringList>;

@@ -1,6 +1,6 @@
 // MostFrequent, MostFrequentCollection, Filler and ManualIfAmbiguous.
 #include "logic_engine/consolidation/ValueRules.h"
-#include "logic_engine/consolidation/ValueTests.h"
+#include "logic_engine/base/ValueTests.h"
 #include "logic_engine/directives/DirectiveHelpers.h"
 #include "logic_engine/directives/Directives.h"
 

@@ -1,5 +1,5 @@
 // Longer, MostCompleteDate and MostElements: keep the candidates of the largest measure.
-#include "logic_engine/consolidation/ValueTests.h"
+#include "logic_engine/base/ValueTests.h"
 #include "logic_engine/directives/DirectiveHelpers.h"
 #include "logic_engine/directives/Directives.h"
 

@@ -1,6 +1,6 @@
 // Hierarchy, GoldenReporter, FacilityType and SameSourceAs.
 #include "logic_engine/consolidation/HierarchyText.h"
-#include "logic_engine/consolidation/ValueTests.h"
+#include "logic_engine/base/ValueTests.h"
 #include "logic_engine/directives/DirectiveHelpers.h"
 #include "logic_engine/directives/Directives.h"
 

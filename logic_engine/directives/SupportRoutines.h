@@ -8,14 +8,6 @@ namespace quendle::fennick {
 
 class ConsolidationEngine;
 
-// False for the four directives whose parameter is one condition text (UpdateIfMeetsCondition,
-// EliminateByPresence, EliminateIfMeetsCondition, ManualIfMeetsCondition; any case, blanks
-// around ignored); true for every other name, whose parameters are a comma-separated list.
-bool TakesParameterList(const QString& name);
-
-// The log title of a temporary value-grid column: "Temp" and its number after the layout's fields.
-QString TempFieldName(int field, int fieldCount);
-
 // Splits the known values of `field` on `rows` into generational-suffix words (those found, as a
 // part of the text ignoring case, in the "GenerationalSuffix" hierarchy string) and the other
 // words, written joined by blanks into the suffix and rest columns. A list without words leaves

@@ -1,6 +1,7 @@
 #include "logic_engine/interface/ConsolidationEntry.h"
 
 #include "logic_engine/consolidation/ConsolidationEngine.h"
+#include "logic_engine/directives/Directives.h"
 #include "logic_engine/interface/LinkageEngine.h"
 #include "platform/script/VbError.h"
 
@@ -13,7 +14,7 @@ namespace {
 // One consolidation engine serves the process, on the linkage engine's connections and notifier.
 ConsolidationEngine& consolidationEngine()
 {
-    static ConsolidationEngine engine;
+    static ConsolidationEngine engine{standardDirectives()};
     LinkageEngine& linkage = linkageEngine();
     engine.setLinkageRulesConnection(linkage.GetLinkageRulesConnection());
     engine.setCatValsConnection(linkage.GetCatValsConnection());
@@ -31,6 +32,16 @@ std::int32_t checkedId(std::int64_t id, const QString& procedure)
 }
 
 } // namespace
+
+const DirectiveTable& standardDirectives()
+{
+    static const DirectiveTable table = [] {
+        DirectiveTable t;
+        RegisterStandardDirectives(t);
+        return t;
+    }();
+    return table;
+}
 
 std::optional<LogGrid>& lastSimulationLog()
 {

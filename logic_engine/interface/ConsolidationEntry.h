@@ -30,6 +30,9 @@ Variant Consolidate(std::int64_t incomingAbstractId, dataobjects::Patient& exist
 Variant SimulateConsolidation(std::int64_t scenarioId, const dataobjects::NAACCRInfo& info, QString& disposition,
                               QString& actualResult, Variant& consolidationLog, QString& directives);
 
+// The directive table of the program's engine: every standard directive registered.
+const DirectiveTable& standardDirectives();
+
 // The field log of the last simulation (the log grid the simulation hands back).
 std::optional<LogGrid>& lastSimulationLog();
 

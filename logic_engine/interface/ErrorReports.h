@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logic_engine/interface/UserNotifier.h"
+#include "logic_engine/base/UserNotifier.h"
 #include "platform/error/AppError.h"
 
 #include <vector>

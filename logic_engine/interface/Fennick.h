@@ -15,12 +15,6 @@ class Connection;
 
 namespace quendle::fennick {
 
-// Identifiers the engine's class has always been known by (kept as data: nothing registers them).
-inline constexpr const char* kLibraryName = "Fennick1";
-inline constexpr const char* kLibraryId = "{C04F7125-E5B1-46C2-A816-A2AF22A1C690}";
-inline constexpr const char* kInterfaceId = "{1FCE38D7-C5C7-4443-A361-8CC6CB126C6D}";
-inline constexpr const char* kClassId = "{9C1D90BE-6AA9-4F67-9386-240A04F799DB}";
-
 // The logic engine's public class, through which the program drives tumour linkage and
 // consolidation. It holds no state of its own: every instance works on the one engine of the
 // process (linkageEngine()), so connections set through one are seen by all.

@@ -1,6 +1,6 @@
 // Comparison of the incoming abstract with each existing tumour, item by item, and the
 // sameness score.
-#include "logic_engine/consolidation/ValueTests.h"
+#include "logic_engine/base/ValueTests.h"
 #include "logic_engine/interface/LinkageDates.h"
 #include "logic_engine/interface/LinkageEngine.h"
 #include "logic_engine/interface/RowAccess.h"

@@ -1,6 +1,6 @@
 // The decision of a linkage run: fixed checks, the histology exclusion, then the linkage rules
 // of the abstract's site applied to each tumour.
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
 #include "logic_engine/interface/LinkageEngine.h"
 #include "logic_engine/interface/RowAccess.h"
 #include "platform/script/VbError.h"

@@ -3,7 +3,7 @@
 #include "logic_engine/interface/LinkageSource.h"
 #include "logic_engine/interface/MasterTables.h"
 #include "logic_engine/interface/RulesData.h"
-#include "logic_engine/interface/UserNotifier.h"
+#include "logic_engine/base/UserNotifier.h"
 #include "platform/customlogic/CustomLogicHost.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"

@@ -2,7 +2,7 @@
 // diagnosis-date spread and the five master code tables.
 #include "logic_engine/interface/AuditWriter.h"
 #include "logic_engine/interface/DbRulesData.h"
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
 #include "logic_engine/interface/ErrorReports.h"
 #include "logic_engine/interface/LinkageEngine.h"
 #include "platform/customlogic/LuaHost.h"

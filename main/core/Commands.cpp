@@ -1,5 +1,6 @@
 #include "main/core/Commands.h"
 
+#include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/core/LogonState.h"
 #include "main/core/ProgramHooks.h"
@@ -296,7 +297,9 @@ MainCommands::Result MainCommands::run(const QString& control)
     const CommandEntry* entry = FindCommand(control);
     if (!entry || !entry->canRun())
         return Result::Unknown;
-    return runEntry(*entry);
+    Result result = Result::Failed;
+    RunGuarded(m_prompter, entry->control + "_Click", [&] { result = runEntry(*entry); });
+    return result;
 }
 
 MainCommands::Result MainCommands::runEntry(const CommandEntry& entry)
@@ -307,26 +310,31 @@ MainCommands::Result MainCommands::runEntry(const CommandEntry& entry)
         const CommandEntry* button = FindCommand(entry.delegate);
         return button ? runEntry(*button) : Result::Unknown;
     }
-    if (!entry.exclusive)
+    // Exclusive use only around real work: a command that only says it is not available takes
+    // no mark that a crash could leave behind.
+    if (!entry.exclusive || !handler(entry.control))
         return runHandler(entry);
 
     auto& s = coreState();
     if (!TakeExclusiveUse(s.gstrLogonUserID)) {
-        m_prompter.msgBox(entry.exclusiveRefusal + "\r\n" + "Currently logged user(s): " + s.gstrLoggedOnUsers,
+        m_prompter.msgBox(entry.exclusiveRefusal + "\r\n" + "Currently logged user(s): " + s.gstrLoggedOnUsers + "\r\n" +
+                              ClearMarksRemedy(MarkKind::SignOn),
                           ui::Buttons::OK, ui::Icon::Critical, entry.exclusiveTitle);
         return Result::ExclusiveRefused;
     }
-    struct Release {
-        QString id;
-        ~Release()
-        {
-            try {
-                ReleaseExclusiveUse(id);
-            } catch (...) {
-            }
+    Result result = Result::Done;
+    try {
+        result = runHandler(entry);
+    } catch (...) {
+        // The failure is the one reported; a release that fails too is left to the closing.
+        try {
+            ReleaseExclusiveUse(s.gstrLogonUserID);
+        } catch (...) {
         }
-    } release{s.gstrLogonUserID};
-    return runHandler(entry);
+        throw;
+    }
+    ReleaseExclusiveUse(s.gstrLogonUserID);
+    return result;
 }
 
 MainCommands::Result MainCommands::runHandler(const CommandEntry& entry)

@@ -41,7 +41,9 @@ QString NotAvailableText(const CommandEntry& entry);
 
 // Runs the commands: rights first (each level asked, any grants; a refusal is a critical box
 // titled "Access Denied" with the command's text), then the delegated button's command, then
-// exclusive use around the handler. Subsystems plug their windows in with setHandler.
+// exclusive use around the handler (none without a handler). Every run is guarded: an error is
+// reported, exclusive use is given back and run says Failed. Subsystems plug their windows in
+// with setHandler.
 class MainCommands {
 public:
     using Handler = std::function<void()>;
@@ -52,7 +54,7 @@ public:
 
     explicit MainCommands(ui::Prompter& prompter);
 
-    enum class Result { Done, Refused, ExclusiveRefused, NotAvailable, Unknown };
+    enum class Result { Done, Refused, ExclusiveRefused, NotAvailable, Unknown, Failed };
     Result run(const QString& control);
 
     // The rights check of one command (true when granted; the refusal shown otherwise).

@@ -2,6 +2,7 @@
 
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
+#include "main/core/LogonState.h"
 #include "platform/config/PrivateFiles.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
@@ -29,7 +30,7 @@ QFile& traceFile()
 QString exclusiveUseMessage(const QString& userId)
 {
     return "Can not connect to the database since it has been opened for exclusive use by " + userId + ".\n" +
-           "Please try again later.";
+           "Please try again later.\n" + ClearMarksRemedy(MarkKind::ExclusiveUse);
 }
 
 OpenOutcome OpenDatabases(const ShowMessage& show)

@@ -45,8 +45,10 @@ std::int64_t CountHospitals()
 void FillHospitalList(QListWidget* list)
 {
     TickActivity();
-    db::Recordset rs = db::Recordset::open(open(coreState().gconCatvals), "SELECT value, label FROM HOSPCODES order by label",
-                                           {}, db::CursorKind::ForwardOnly);
+    db::Connection& conn = open(coreState().gconCatvals);
+    db::Recordset rs = db::Recordset::open(
+        conn, "SELECT value, label FROM HOSPCODES order by " + conn.dialect().orderTerm("label"), {},
+        db::CursorKind::ForwardOnly);
     SetListTabStop(list, 160);
     for (; !rs.eof(); rs.moveNext())
         list->addItem(rs.text("label").left(50) + "\t" + rs.text("value"));
@@ -66,10 +68,12 @@ void FillCountyList(QListWidget* list, const dataobjects::NAACCRInfo& layout, in
         return;
     }
     TickActivity();
-    db::Recordset rs = db::Recordset::open(
-        open(coreState().gconCatvals),
-        "SELECT COUNTYSTATE, CountyNum, CountyName FROM COUNTYTAB WHERE COUNTYSTATE = ? or COUNTYSTATE='*' order by CountyName",
-        {state});
+    db::Connection& conn = open(coreState().gconCatvals);
+    db::Recordset rs = db::Recordset::open(conn,
+                                           "SELECT COUNTYSTATE, CountyNum, CountyName FROM COUNTYTAB WHERE COUNTYSTATE = ? "
+                                           "or COUNTYSTATE='*' order by " +
+                                               conn.dialect().orderTerm("CountyName"),
+                                           {state});
     bool numeric = false;
     const qint64 current = TrimBlanks(layout.Value(editFieldIndex)).toLongLong(&numeric);
     int selected = -1;

@@ -92,14 +92,23 @@ bool LogOnUserOn(db::Connection& c, const QString& userId, const ShowMessage& sh
     case Result::SignedOn:
         return true;
     case Result::AlreadyOn:
-        show("Some one is already logged on as " + userId.toUpper() + ". Please use a different user id.", "Quendle",
-             MessageIcon::Information);
+        show("Some one is already logged on as " + userId.toUpper() + ". Please use a different user id.\n" +
+                 ClearMarksRemedy(MarkKind::SignOn, userId.toUpper()),
+             "Quendle", MessageIcon::Information);
         return false;
     case Result::Exclusive:
         show(exclusiveUseMessage(holder), "Quendle", MessageIcon::Critical);
         return false;
     }
     return false;
+}
+
+QString ClearMarksRemedy(MarkKind kind, const QString& userId)
+{
+    QString command = QStringLiteral("QuendleSetup --clear-marks");
+    if (kind == MarkKind::SignOn)
+        command += " --sign-ons " + (userId.isEmpty() ? QStringLiteral("USERID") : userId);
+    return "If that program is no longer running, an administrator can clear the mark with: " + command;
 }
 
 void LogOffUser(const QString& userId)

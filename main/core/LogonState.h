@@ -30,6 +30,12 @@ void LogOffUser(const QString& userId);
 bool TakeExclusiveUse(const QString& userId);
 void ReleaseExclusiveUse(const QString& userId);
 
+// The last sentence of every refusal caused by a mark: a mark left by a program that ended
+// without closing is cleared with QuendleSetup --clear-marks, a sign-on mark with --sign-ons and
+// the user's ID (USERID when no one user is meant).
+enum class MarkKind { ExclusiveUse, SignOn };
+QString ClearMarksRemedy(MarkKind kind, const QString& userId = {});
+
 // The same on a given connection (another workstation's, in tests).
 bool LogOnUserOn(db::Connection& connection, const QString& userId, const ShowMessage& show);
 bool TakeExclusiveUseOn(db::Connection& connection, const QString& userId, QString& loggedOnUsers);

@@ -1,5 +1,6 @@
 #include "main/core/Lookups.h"
 
+#include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/core/Rights.h"
 #include "platform/dataobjects/NAACCRInfo.h"
@@ -48,6 +49,12 @@ db::Connection& catvals()
 QString joinedCode(const db::Recordset& rs)
 {
     return rs.text("value") + "/" + rs.text("strHistologyBehaviour");
+}
+
+// Labels in order, a missing label first on both engines.
+QString byLabel()
+{
+    return " ORDER BY " + catvals().dialect().orderTerm("label");
 }
 
 void loadGrid(frmLookup& window, const QString& sql, bool histology, bool helpIds)
@@ -147,16 +154,18 @@ std::optional<LookupQuery> BuildLookupSearch(int itemNo, const QString& searchTe
         q.params << db::Dialect::likeContains(word) << db::Dialect::likeContains(word);
     }
     const QString c = " " + clauses.join(" AND ");
+    const QString byValue = " ORDER BY " + dialect.orderTerm("Value");
+    const QString byLabel = " ORDER BY " + dialect.orderTerm("label");
     switch (itemNo) {
-    case 250: q.sql = "SELECT value, label FROM place_birthtab WHERE" + c + " ORDER BY Value"; break;
-    case 400: q.sql = "SELECT value, label, HelpID FROM BxSites WHERE" + c + " ORDER BY label"; break;
-    case 420: q.sql = "SELECT value, strHistologyBehaviour, label, HelpID FROM Histology2 WHERE" + c + " ORDER BY label"; break;
-    case 522: q.sql = "SELECT value, strHistologyBehaviour, label, HelpID FROM Histology3 WHERE" + c + " ORDER BY label"; break;
-    case 1940: q.sql = "SELECT value, label FROM place_deathtab WHERE" + c + " ORDER BY Value"; break;
+    case 250: q.sql = "SELECT value, label FROM place_birthtab WHERE" + c + byValue; break;
+    case 400: q.sql = "SELECT value, label, HelpID FROM BxSites WHERE" + c + byLabel; break;
+    case 420: q.sql = "SELECT value, strHistologyBehaviour, label, HelpID FROM Histology2 WHERE" + c + byLabel; break;
+    case 522: q.sql = "SELECT value, strHistologyBehaviour, label, HelpID FROM Histology3 WHERE" + c + byLabel; break;
+    case 1940: q.sql = "SELECT value, label FROM place_deathtab WHERE" + c + byValue; break;
     default:
         if (fallbackTable.isEmpty())
             return std::nullopt;
-        q.sql = "SELECT value, label FROM " + db::checkedIdentifier(fallbackTable) + " WHERE" + c + " ORDER BY label";
+        q.sql = "SELECT value, label FROM " + db::checkedIdentifier(fallbackTable) + " WHERE" + c + byLabel;
         break;
     }
     return q;
@@ -187,7 +196,7 @@ frmLookup::frmLookup(Kind kind, const QString& name, QWidget* owner) : QWidget(o
     layout->addLayout(top);
     layout->addWidget(grdList);
     resize(560, 420);
-    auto search = [this] { SearchLookupTable(*this, ui::prompter()); };
+    auto search = Guarded(QStringLiteral("cmdSearch_Click"), [this] { SearchLookupTable(*this, ui::prompter()); });
     connect(cmdSearch, &QPushButton::clicked, this, search);
     connect(txtSearch, &QLineEdit::returnPressed, this, search);
 }
@@ -244,26 +253,26 @@ void frmLookup::closeEvent(QCloseEvent* event)
 
 void LoadSiteLookupGrid(const QString& strTable, frmLookup& window)
 {
-    loadGrid(window, "SELECT value, label, HelpID from " + db::checkedIdentifier(strTable) + " ORDER BY label", false, true);
+    loadGrid(window, "SELECT value, label, HelpID from " + db::checkedIdentifier(strTable) + byLabel(), false, true);
 }
 
 void LoadHistologyLookupGrid(const QString& strTable, frmLookup& window)
 {
     loadGrid(window,
-             "SELECT value, label,strHistologyBehaviour, HelpID from " + db::checkedIdentifier(strTable) + " ORDER BY label",
+             "SELECT value, label,strHistologyBehaviour, HelpID from " + db::checkedIdentifier(strTable) + byLabel(),
              true, true);
 }
 
 void LoadHistology3LookupGrid(const QString& strTable, frmLookup& window)
 {
     loadGrid(window,
-             "SELECT value, label, strHistologyBehaviour, HelpID from " + db::checkedIdentifier(strTable) + " ORDER BY label",
+             "SELECT value, label, strHistologyBehaviour, HelpID from " + db::checkedIdentifier(strTable) + byLabel(),
              true, true);
 }
 
 void LoadGenericLookupGrid(const QString& strTable, frmLookup& window)
 {
-    loadGrid(window, "SELECT value, label from " + db::checkedIdentifier(strTable) + " order by label", false, false);
+    loadGrid(window, "SELECT value, label from " + db::checkedIdentifier(strTable) + byLabel(), false, false);
 }
 
 bool SearchLookupTable(frmLookup& window, ui::Prompter& prompter)

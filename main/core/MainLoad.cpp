@@ -1,5 +1,6 @@
 #include "main/core/MainLoad.h"
 
+#include "main/core/ActionGuard.h"
 #include "main/core/Connections.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
@@ -36,6 +37,15 @@ void runHook(const std::function<void()>& hook)
 bool isSetupUser()
 {
     return coreState().gstrUserID == SetupUserId();
+}
+
+// The load's own reading (tables, pick lists, engines) is not the user's activity: the first
+// log-out check compares with 0, as if nothing had been done since sign-on.
+void forgetLoadActivity()
+{
+    auto& s = coreState();
+    s.glngActivityCount = 0;
+    s.glngActivitySnapshot = 0;
 }
 } // namespace
 
@@ -94,6 +104,7 @@ MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::
             stopped = true;
         } else {
             runHook(hooks.CreateReportsTables);
+            forgetLoadActivity();
             if (isSetupUser()) {
                 ui::ShowDefaultPointer();
                 if (!RunSetupUserPath(prompter, owner))
@@ -113,6 +124,7 @@ MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::
                         QStringLiteral("Quendle"));
         stopped = true;
     }
+    forgetLoadActivity();
     // A load that ended early leaves its status text; pointer and progress panel are restored.
     ui::ShowDefaultPointer();
     status.setBarVisible(false);
@@ -180,15 +192,15 @@ void CloseMainWindow(ui::WindowRegistry& registry)
     s.gblnClosing = true;
     registry.closeAllExcept(QStringLiteral("frmQuendle"));
     if (s.gconMain && s.gconMain->isOpen()) {
-        try {
+        // The program ends either way; a mark that could not be cleared is reported, so that the
+        // administration can clear it.
+        RunGuarded(QStringLiteral("MDIForm_QueryUnload"), [&s] {
             LogOffUser(s.gstrUserID);
             ReleaseExclusiveUse(s.gstrUserID);
             // Exclusive use is taken under the ID as picked at logon: give that back too.
             if (!s.gstrLogonUserID.isEmpty() && s.gstrLogonUserID != s.gstrUserID)
                 ReleaseExclusiveUse(s.gstrLogonUserID);
-        } catch (const AppError&) {
-            // The program ends either way; a mark left behind is cleared by the administration.
-        }
+        });
     }
     CloseMainConnection();
 }

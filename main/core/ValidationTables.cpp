@@ -56,7 +56,8 @@ int LoadValidationTables(db::Connection& control, const QString& layoutTable, db
     const QString layout = db::checkedIdentifier(layoutTable);
     db::Recordset entries = db::Recordset::open(
         control, "select NAACCR_Item_No, promptingvalue as tablename from " + layout +
-                     " where prompting = 'T' and promptingvalue is not null order by naaccr_item_no");
+                     " where prompting = 'T' and promptingvalue is not null order by " +
+                     control.dialect().orderTerm("naaccr_item_no"));
     const int n = entries.recordCount();
     if (n == 0)
         return 0;
@@ -90,13 +91,15 @@ int LoadValidationTables(db::Connection& control, const QString& layoutTable, db
         // The name comes from the layout table: only a plain name is spliced into the query.
         const QString t = db::checkedIdentifier(TrimBlanks(entries.text("tablename")).toUpper());
         QString sql;
+        const QString byValue = " order by " + catvals.dialect().orderTerm("value");
+        const QString byLabel = " order by " + catvals.dialect().orderTerm("label");
         if (t == u"HOSPCODES") {
-            sql = "select value, label from " + t + " order by label";
+            sql = "select value, label from " + t + byLabel;
         } else if (t == u"BXSITES" || t == u"PLACE_BIRTHTAB" || t == u"PLACE_DEATHTAB") {
-            sql = "select value, label from " + t + " WHERE preferred = -1 order by value";
+            sql = "select value, label from " + t + " WHERE preferred = -1" + byValue;
         } else {
             const qint64 rows = catvals.count("select value, label from " + t);
-            sql = "select value, label from " + t + (rows <= 10 ? " order by value" : " order by label");
+            sql = "select value, label from " + t + (rows <= 10 ? byValue : byLabel);
         }
         db::Recordset rows = db::Recordset::open(catvals, sql, {}, db::CursorKind::ForwardOnly);
         if (rows.eof())

@@ -1,5 +1,6 @@
 #include "main/core/frmOption.h"
 
+#include "main/core/ActionGuard.h"
 #include "main/core/Configuration.h"
 #include "main/core/CoreState.h"
 #include "platform/config/UserSettings.h"
@@ -53,7 +54,7 @@ frmOption::frmOption(QWidget* owner, config::UserSettings* settings)
     layout->setSizeConstraint(QLayout::SetFixedSize);
     txtRegistryName->setMinimumWidth(300);
 
-    connect(cmdOk, &QPushButton::clicked, this, &frmOption::cmdOk_Click);
+    connect(cmdOk, &QPushButton::clicked, this, Guarded(QStringLiteral("cmdOk_Click"), [this] { cmdOk_Click(); }));
     connect(cmdCancel, &QPushButton::clicked, this, &frmOption::cmdCancel_Click);
 }
 

@@ -1,6 +1,8 @@
 #include "main/core/frmQndAuthorize.h"
 
+#include "main/core/ActionGuard.h"
 #include "main/core/Connections.h"
+#include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
 #include "platform/ui/HelpService.h"
 
@@ -100,7 +102,8 @@ frmQndAuthorize::frmQndAuthorize(ui::Prompter& prompter, const StartupSequence& 
     connect(lstAbst, &QListWidget::itemClicked, this, &frmQndAuthorize::lstAbst_Click);
     connect(cmdOk, &QPushButton::clicked, this, &frmQndAuthorize::cmdOk_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmQndAuthorize::cmdCancel_Click);
-    connect(cmdHelp, &QPushButton::clicked, this, [] { ui::HelpService::open(kLogonHelpContext); });
+    connect(cmdHelp, &QPushButton::clicked, this,
+            Guarded(QStringLiteral("cmdHelp_Click"), [] { ui::HelpService::open(kLogonHelpContext); }));
 
     txtAbst->clear();
     HighlightField(txtAbst);
@@ -112,12 +115,17 @@ frmQndAuthorize::frmQndAuthorize(ui::Prompter& prompter, const StartupSequence& 
 
 void frmQndAuthorize::txtAbst_Change(const QString& text)
 {
-    switch (m_logon.idChanged(text)) {
+    Logon::IdChange change = Logon::IdChange::Nothing;
+    if (!RunGuarded(m_prompter, QStringLiteral("txtAbst_Change"), [&] { change = m_logon.idChanged(text); }))
+        return;
+    switch (change) {
     case Logon::IdChange::Nothing:
         break;
     case Logon::IdChange::SetupSignOn:
-        m_logon.setupSignOn();
-        finishSignOn();
+        if (RunGuarded(m_prompter, QStringLiteral("txtAbst_Change"), [this] { m_logon.setupSignOn(); }))
+            finishSignOn();
+        else
+            coreState().gstrUserID.clear(); // not signed on: its one write was undone
         break;
     case Logon::IdChange::FocusPassword:
         UnhighlightField(txtAbst);
@@ -131,9 +139,11 @@ void frmQndAuthorize::txtAbst_Change(const QString& text)
 
 void frmQndAuthorize::lstAbst_Click()
 {
-    const QString id = m_logon.pickEntry(lstAbst->currentRow());
-    if (!id.isEmpty())
-        txtAbst->setText(id);
+    RunGuarded(m_prompter, QStringLiteral("lstAbst_Click"), [this] {
+        const QString id = m_logon.pickEntry(lstAbst->currentRow());
+        if (!id.isEmpty())
+            txtAbst->setText(id);
+    });
 }
 
 void frmQndAuthorize::txtPassword_GotFocus()
@@ -141,12 +151,14 @@ void frmQndAuthorize::txtPassword_GotFocus()
     if (m_checkingFocus)
         return;
     m_checkingFocus = true;
-    if (m_logon.passwordGotFocus(txtAbst->text())) {
-        HighlightField(txtPassword);
-    } else {
-        txtAbst->setFocus();
-        HighlightField(txtAbst);
-    }
+    RunGuarded(m_prompter, QStringLiteral("txtPassword_GotFocus"), [this] {
+        if (m_logon.passwordGotFocus(txtAbst->text())) {
+            HighlightField(txtPassword);
+        } else {
+            txtAbst->setFocus();
+            HighlightField(txtAbst);
+        }
+    });
     m_checkingFocus = false;
 }
 
@@ -170,7 +182,14 @@ bool frmQndAuthorize::eventFilter(QObject* watched, QEvent* event)
 
 void frmQndAuthorize::cmdOk_Click()
 {
-    switch (m_logon.signOn(txtAbst->text(), txtPassword->text())) {
+    Logon::SignOn result = Logon::SignOn::Refused;
+    if (!RunGuarded(m_prompter, QStringLiteral("cmdOk_Click"),
+                    [&] { result = m_logon.signOn(txtAbst->text(), txtPassword->text()); })) {
+        // Not signed on: the sign-on mark is written in one transaction, undone with the error.
+        coreState().gstrUserID.clear();
+        return;
+    }
+    switch (result) {
     case Logon::SignOn::SignedOn:
         finishSignOn();
         break;
@@ -188,14 +207,16 @@ void frmQndAuthorize::finishSignOn()
 {
     m_signedOn = true;
     hide();
+    // The user is signed on and the main window shown: a failure of its load is reported and
+    // the window stays, its closing clearing the marks.
     if (m_handOver)
-        m_handOver();
+        RunGuarded(m_prompter, QStringLiteral("frmQuendle.Load"), m_handOver);
     accept();
 }
 
 void frmQndAuthorize::cmdCancel_Click()
 {
-    CloseMainConnection();
+    RunGuarded(m_prompter, QStringLiteral("cmdCancel_Click"), [] { CloseMainConnection(); });
     reject();
 }
 

@@ -1,5 +1,6 @@
 #include "main/core/frmQuendle.h"
 
+#include "main/core/ActionGuard.h"
 #include "main/core/Commands.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
@@ -303,8 +304,10 @@ void frmQuendle::setLogoVisible(bool visible)
 
 void frmQuendle::tmrLogout_Timer()
 {
-    if (LogoutTimerTick())
-        close();
+    RunGuarded(m_prompter, QStringLiteral("tmrLogout_Timer"), [this] {
+        if (LogoutTimerTick())
+            close();
+    });
 }
 
 void frmQuendle::mnuMainExit()

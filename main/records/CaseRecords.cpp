@@ -9,6 +9,7 @@
 #include "main/core/Rights.h"
 #include "main/linkage/SorvaldLibrary.h"
 #include "main/records/CaseLog.h"
+#include "main/records/Restructure.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
@@ -449,13 +450,14 @@ bool SeqNumExists(Tumor& tumors, const QString& from, const QString& to)
 
 QString HighestSeqNum(Tumor& tumors, const QString& /*low*/, const QString& high)
 {
-    const int limit = high.trimmed().toInt();
+    // Numbers by their leading digits: "3X" counts as 3.
+    const int limit = SeqNumValue(high);
     int highest = 0;
     for (tumors.MoveFirst(); !tumors.IsEOF(); tumors.MoveNext()) {
-        double value = 0;
         const FieldValue v = tumors.Fields("SeqNumCentr");
-        if (v && isNumber(*v, &value) && value > highest && value <= limit)
-            highest = int(value);
+        const int value = v ? SeqNumValue(*v) : 0;
+        if (value > highest && value <= limit)
+            highest = value;
     }
     tumors.MoveFirst();
     return QString::number(highest).rightJustified(2, '0');

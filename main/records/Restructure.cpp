@@ -207,8 +207,10 @@ int deleteTumor(std::int64_t caseId, std::int64_t knownMedRefId, const QString& 
             where += " AND SeqNumCentr = ?";
             params << tumSeq;
         }
+        // With no number, the case's first tumour; a tumour without a number sorts first.
         auto tumor = db::Recordset::open(conn, "SELECT MedRefID, " + ProjectColumns() + " FROM MEDICALSUM WHERE " +
-                                                   where + " ORDER BY SeqNumCentr, MedRefID",
+                                                   where + " ORDER BY " + conn.dialect().orderTerm("SeqNumCentr") +
+                                                   ", MedRefID",
                                          params);
         if (tumor.eof())
             throw AppError(kNoCurrentRecord, "DeleteTumor", kNoCurrentRecordText);
@@ -431,16 +433,25 @@ bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QSt
         if (!oldIsZero)
             caseAndOld << oldSeq;
 
-        core::TickActivity();
-        if (conn.count("SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ? AND " + oldCond + " AND Status1 > 100",
-                       caseAndOld) == 0)
-            return false; // nothing changed; the transaction is undone by its guard
-
+        // The old tumour first: an abstract without a number is its own only when it names no
+        // other tumour of the case.
         core::TickActivity();
         const QVariant tumor = conn.scalar("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ? AND " + oldCond +
                                                " ORDER BY MedRefID",
                                            caseAndOld);
         const qint64 medRefId = tumor.isValid() ? tumor.toLongLong() : 0;
+        const QString unnumberedOwn = "(SeqNumCentr IS NULL AND (MedRefID = ? OR MedRefID = 0 OR MedRefID IS NULL))";
+
+        // The filed abstracts of the old number; for "00" also the filed ones of this tumour (or of
+        // no tumour) that carry no number.
+        const QString filed = oldIsZero ? "Status1 > 100 AND (SeqNumCentr = '00' OR " + unnumberedOwn + ")"
+                                        : "Status1 > 100 AND SeqNumCentr = ?";
+        const QVariant oldParam = oldIsZero ? QVariant(medRefId) : QVariant(oldSeq);
+        core::TickActivity();
+        if (conn.count("SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ? AND " + filed,
+                       {qint64(patientId), oldParam}) == 0)
+            return false; // nothing changed; the transaction is undone by its guard
+
         if (tumor.isValid()) {
             if (conn.count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ? AND SeqNumCentr = ? AND MedRefID <> ?",
                            {qint64(patientId), db::textValue(newSeq), medRefId}) > 0)
@@ -450,18 +461,16 @@ bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QSt
             conn.execute("UPDATE MEDICALSUM SET SeqNumCentr = ? WHERE MedRefID = ?", {db::textValue(newSeq), medRefId});
         }
 
-        // The filed abstracts of the old number; for "00" also the abstracts of this tumour (or of
-        // no tumour) that carry no number. Abstracts of the case's other tumours stay as they are.
-        QString absWhere = "PatientID = ? AND ((" + oldCond + " AND Status1 > 100)";
-        QVariantList absParams = {db::textValue(newSeq)};
-        absParams += caseAndOld;
-        if (oldIsZero) {
-            absWhere += " OR (SeqNumCentr IS NULL AND (MedRefID = ? OR MedRefID = 0 OR MedRefID IS NULL))";
-            absParams << medRefId;
-        }
-        absWhere += ")";
+        // Those abstracts, and for "00" every abstract of this tumour (or of no tumour) without a
+        // number, whatever its status. Abstracts of the case's other tumours stay as they are.
         core::TickActivity();
-        conn.execute("UPDATE ABSTRACTS SET SeqNumCentr = ? WHERE " + absWhere, absParams);
+        if (oldIsZero)
+            conn.execute("UPDATE ABSTRACTS SET SeqNumCentr = ? WHERE PatientID = ? AND ((SeqNumCentr = '00' AND "
+                         "Status1 > 100) OR " + unnumberedOwn + ")",
+                         {db::textValue(newSeq), qint64(patientId), medRefId});
+        else
+            conn.execute("UPDATE ABSTRACTS SET SeqNumCentr = ? WHERE PatientID = ? AND " + filed,
+                         {db::textValue(newSeq), qint64(patientId), oldSeq});
 
         core::TickActivity();
         WriteRekeyRow({patientId, 4,

@@ -32,6 +32,7 @@ struct KindSchema {
     std::vector<int> tableOf;           // by flattened column
     QHash<QString, int> byName;         // upper-cased name -> column (table 1 first)
     std::vector<int> fieldColumn;       // by dictionary index: column of an own field, else -1
+    std::vector<int> fieldOf;           // by flattened column: dictionary index of its field, else 0
     int projectColumn[NAACCRInfo::ProjectIdCount] = {}; // PROJECT1..20 in table 1, -1 when absent
     QString selectFrom; // SELECT every column FROM the numbered tables joined on the key
 };
@@ -52,6 +53,8 @@ using detail::RowData;
 namespace {
 
 const QString kSource = QStringLiteral("BxDataObjects");
+// The database layer's number for a value too long for its field.
+constexpr int kFieldTooSmall = 3163;
 
 [[noreturn]] void noCurrentRow()
 {
@@ -142,6 +145,10 @@ std::shared_ptr<KindSchema> buildSchema(db::Connection& conn, const NAACCRInfo& 
                            QStringLiteral("The table %1 has no column for the field %2.").arg(t.name, info.FieldName(i)));
         s->fieldColumn[size_t(i)] = found;
     }
+    s->fieldOf.assign(size_t(s->columns.size()), 0);
+    for (int i = 1; i <= info.FieldCount(); ++i)
+        if (s->fieldColumn[size_t(i)] >= 0)
+            s->fieldOf[size_t(s->fieldColumn[size_t(i)])] = i;
     for (int m = 1; m <= NAACCRInfo::ProjectIdCount; ++m) {
         const int c = s->byName.value(QStringLiteral("PROJECT%1").arg(m), -1);
         s->projectColumn[m - 1] = (c >= 0 && s->tableOf[size_t(c)] == 0) ? c : -1;
@@ -179,6 +186,22 @@ QVariant toSql(const KindSchema& s, int column, const FieldValue& value)
         throw AppError(13, kSource,
                        QStringLiteral("Type mismatch: \"%1\" is not a number for %2.").arg(*value, s.columns[column]));
     return n;
+}
+
+// A text longer than its field's length in the dictionary is refused before anything is written:
+// one engine would store it whole and the other fail the save.
+void checkLength(const NAACCRInfo& info, const KindSchema& s, int column, const FieldValue& value)
+{
+    const int i = s.fieldOf[size_t(column)];
+    if (!value || i == 0 || s.numeric[size_t(column)])
+        return;
+    const int length = info.FieldLength(i);
+    if (length > 0 && value->size() > length)
+        throw AppError(kFieldTooSmall, kSource,
+                       QStringLiteral("The value for %1 has %2 characters; the field holds at most %3.")
+                           .arg(info.FieldName(i))
+                           .arg(value->size())
+                           .arg(length));
 }
 
 // Comparison of two stored values: numbers as numbers when both read as numbers.
@@ -286,14 +309,14 @@ void RecordObject::load(const QString& where, const QVariantList& params, const 
     QStringList order;
     for (const QString& o : criteria.orderBy) {
         QString name = o.trimmed();
-        QString dir;
+        bool descending = false;
         if (name.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)) {
             name = name.left(name.size() - 5).trimmed();
-            dir = QStringLiteral(" DESC");
+            descending = true;
         } else if (name.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive)) {
             name = name.left(name.size() - 4).trimmed();
         }
-        order << qualified(name).first + dir;
+        order << m_conn->dialect().orderTerm(qualified(name).first, descending);
     }
     order << QStringLiteral("t1.") + s.key;
     sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
@@ -412,6 +435,7 @@ void RecordObject::setColumn(int column, const FieldValue& stored)
         throw AppError(3251, kSource, QStringLiteral("Current Recordset does not support updating."));
     RowData& r = current();
     toSql(*m_schema, column, stored); // a value the column cannot hold fails here, not at Update
+    checkLength(*m_layout, *m_schema, column, stored);
     if (r.values[size_t(column)] == stored)
         return;
     r.values[size_t(column)] = stored;

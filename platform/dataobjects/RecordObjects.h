@@ -32,7 +32,8 @@
 // into every numbered table of the kind.
 // Every value reaches SQL as a bound parameter; criteria are typed, never SQL text. Keys,
 // status codes and project flags are numeric columns (isNumericCaseColumn): a value that is not
-// a whole number raises AppError 13 when written there.
+// a whole number raises AppError 13 when written there. A text longer than its field's length
+// in the dictionary raises AppError 3163 when written, before anything reaches the database.
 
 #include "platform/dataobjects/CaseTables.h"
 #include "platform/dataobjects/NAACCRInfo.h"
@@ -63,7 +64,8 @@ struct Criterion {
     static Criterion equal(const QString& column, const QVariant& value) { return {column, Op::Equal, value, {}}; }
 };
 
-// Conditions joined by AND, and the order of the rows (column names, each optionally " DESC").
+// Conditions joined by AND, and the order of the rows (column names, each optionally " DESC";
+// Null sorts below every value on both engines).
 struct Criteria {
     std::vector<Criterion> conditions;
     QStringList orderBy;

@@ -47,6 +47,13 @@ QString Dialect::castText(const QString& expr) const
     return "CAST(" + expr + " AS " + (m_engine == Engine::SQLite ? "TEXT" : "VARCHAR") + ")";
 }
 
+QString Dialect::orderTerm(const QString& expr, bool descending) const
+{
+    if (m_engine == Engine::SQLite)
+        return descending ? expr + " DESC" : expr;
+    return descending ? expr + " DESC NULLS LAST" : expr + " NULLS FIRST";
+}
+
 QString Dialect::limit(const QString& sql, int rows) const
 {
     return sql + " LIMIT " + QString::number(rows);

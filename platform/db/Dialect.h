@@ -35,6 +35,9 @@ public:
     QString dateText(const QString& expr) const;
     // An expression as text (for comparing numbers with text columns).
     QString castText(const QString& expr) const;
+    // An ORDER BY term that sorts Null below every value (first ascending, last descending), the
+    // same on both engines; PostgreSQL alone sorts Null above every value by default.
+    QString orderTerm(const QString& expr, bool descending = false) const;
     // SQL followed by a row limit.
     QString limit(const QString& sql, int rows) const;
     // Column type of an identity key column, with its PRIMARY KEY.

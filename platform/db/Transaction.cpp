@@ -39,11 +39,16 @@ void Transaction::commit()
 {
     if (m_done)
         return;
-    m_done = true;
-    if (m_own)
+    if (m_own) {
+        // A failed COMMIT rolls the transaction back itself.
+        m_done = true;
         m_conn.commitTrans();
-    else
+    } else {
+        // A failed RELEASE (PostgreSQL after an error) leaves the savepoint for the destructor to
+        // roll back to, so the caller's transaction stays usable.
         m_conn.releaseSavepoint(m_savepoint);
+        m_done = true;
+    }
 }
 
 void Transaction::rollback()

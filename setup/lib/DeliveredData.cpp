@@ -1,6 +1,6 @@
 #include "setup/lib/DeliveredData.h"
 
-#include "main/reference/ValidationData.h"
+#include "setup/lib/ValidationData.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/LayoutDatabase.h"

@@ -8,6 +8,7 @@
 #include "platform/db/ConnectionString.h"
 #include "platform/db/Identifier.h"
 #include "platform/db/ReadOnlyExecutor.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/security/PasswordHash.h"
 
@@ -306,29 +307,38 @@ QString iniValue(const QString& iniPath, const QString& section, const QString& 
     return ini.readString(section, key, {}, std::numeric_limits<int>::max());
 }
 
-QStringList clearUserMarks(const QString& iniPath, bool clearSignOns)
+QStringList clearUserMarks(const QString& iniPath, bool clearSignOns, const QString& signOnUserId)
 {
     if (!QFile::exists(iniPath))
         failSetup("No Quendle.ini at " + iniPath);
     db::Connection c;
     c.open(iniValue(iniPath, "RegDB", "MainDB"));
-    const QString where = clearSignOns ? "DBExclusiveUse = -1 OR LogonStatus = -1" : "DBExclusiveUse = -1";
-    QStringList ids;
-    c.beginTrans();
-    try {
-        QSqlQuery q = c.exec("SELECT USERID FROM USERS WHERE " + where);
-        while (q.next())
-            ids << q.value(0).toString();
-        q.finish();
-        c.execute(clearSignOns ? "UPDATE USERS SET DBExclusiveUse = 0, LogonStatus = 0 WHERE " + where
-                               : "UPDATE USERS SET DBExclusiveUse = 0 WHERE " + where);
-        c.commitTrans();
-    } catch (...) {
-        if (c.inTransaction())
-            c.rollbackTrans();
-        throw;
-    }
-    return ids;
+    const QString user = signOnUserId.trimmed().toUpper();
+    return db::atomically(c, [&] {
+        QStringList ids;
+        auto clear = [&](const QString& column, const QString& where, const QVariantList& params) {
+            QSqlQuery q = c.exec("SELECT USERID FROM USERS WHERE " + where, params);
+            while (q.next()) {
+                const QString id = q.value(0).toString();
+                if (!ids.contains(id))
+                    ids << id;
+            }
+            q.finish();
+            c.execute("UPDATE USERS SET " + column + " = 0 WHERE " + where, params);
+        };
+        if (!clearSignOns || user.isEmpty()) {
+            clear("DBExclusiveUse", "DBExclusiveUse = -1", {});
+            if (clearSignOns)
+                clear("LogonStatus", "LogonStatus = -1", {});
+            return ids;
+        }
+        // One user: only that user's marks; another's exclusive use (a job running) stays.
+        if (!c.scalar("SELECT 1 FROM USERS WHERE UPPER(USERID) = ?", {user}).isValid())
+            failSetup("No user " + user + " in the registry; no mark was cleared.");
+        clear("DBExclusiveUse", "DBExclusiveUse = -1 AND UPPER(USERID) = ?", {user});
+        clear("LogonStatus", "LogonStatus = -1 AND UPPER(USERID) = ?", {user});
+        return ids;
+    });
 }
 
 } // namespace quendle::setup

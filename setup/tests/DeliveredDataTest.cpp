@@ -1,4 +1,4 @@
-#include "main/reference/ValidationData.h"
+#include "setup/lib/ValidationData.h"
 #include "platform/dataobjects/CaseTables.h"
 #include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/LayoutDatabase.h"

@@ -159,19 +159,28 @@ TEST(RegistrySetup, WithoutAMetafileNoRegistryIsMade)
     EXPECT_EQ(installed.readAll(), "metafile");
 }
 
-TEST(RegistrySetup, ClearMarksReleasesLeftOverExclusiveUse)
+namespace {
+// A registry in dir whose users ABC (under exclusive use) and BOB (exclusive use as given) are
+// signed on.
+setup::RegistryResult registryWithMarks(const QTemporaryDir& dir, int bobExclusive)
 {
-    QTemporaryDir dir;
     setup::RegistryOptions o;
     o.dataFolder = dir.path();
     o.adminPassword = "abc";
     const auto r = setup::createRegistry(o);
-    {
-        Connection c;
-        c.open(r.mainConnect);
-        c.execute("INSERT INTO USERS (USERID, NAME, LogonStatus, DBExclusiveUse) VALUES ('ABC', 'Ann', -1, -1)");
-        c.execute("INSERT INTO USERS (USERID, NAME, LogonStatus, DBExclusiveUse) VALUES ('BOB', 'Bob', -1, 0)");
-    }
+    Connection c;
+    c.open(r.mainConnect);
+    c.execute("INSERT INTO USERS (USERID, NAME, LogonStatus, DBExclusiveUse) VALUES ('ABC', 'Ann', -1, -1)");
+    c.execute("INSERT INTO USERS (USERID, NAME, LogonStatus, DBExclusiveUse) VALUES ('BOB', 'Bob', -1, ?)",
+              {bobExclusive});
+    return r;
+}
+} // namespace
+
+TEST(RegistrySetup, ClearMarksReleasesLeftOverExclusiveUse)
+{
+    QTemporaryDir dir;
+    const auto r = registryWithMarks(dir, 0);
     EXPECT_EQ(setup::clearUserMarks(r.iniPath, false), QStringList({"ABC"}));
     Connection c;
     c.open(r.mainConnect);
@@ -181,6 +190,21 @@ TEST(RegistrySetup, ClearMarksReleasesLeftOverExclusiveUse)
     both.sort();
     EXPECT_EQ(both, QStringList({"ABC", "BOB"}));
     EXPECT_EQ(c.count("SELECT * FROM USERS WHERE LogonStatus = -1"), 0);
+}
+
+TEST(RegistrySetup, ClearMarksOfOneUserLeavesEveryoneElses)
+{
+    QTemporaryDir dir;
+    // ABC's program was killed; BOB runs an import under exclusive use.
+    const auto r = registryWithMarks(dir, -1);
+    Connection c;
+    c.open(r.mainConnect);
+    EXPECT_THROW(setup::clearUserMarks(r.iniPath, true, "ZZZ"), AppError);
+    EXPECT_EQ(c.count("SELECT * FROM USERS WHERE LogonStatus = -1 AND DBExclusiveUse = -1"), 2);
+    EXPECT_EQ(setup::clearUserMarks(r.iniPath, true, " abc "), QStringList({"ABC"}));
+    EXPECT_EQ(c.count("SELECT * FROM USERS WHERE USERID = 'ABC' AND LogonStatus = 0 AND DBExclusiveUse = 0"), 1);
+    EXPECT_EQ(c.count("SELECT * FROM USERS WHERE USERID = 'BOB' AND LogonStatus = -1 AND DBExclusiveUse = -1"), 1);
+    EXPECT_EQ(setup::clearUserMarks(r.iniPath, true, "ABC"), QStringList()); // nothing left to clear
 }
 
 TEST(RegistrySetup, MaintenanceRefusesAnIniThatIsNotAPlainFile)

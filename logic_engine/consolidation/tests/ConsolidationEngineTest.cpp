@@ -1,6 +1,6 @@
 // The engine without a database: log grids, dispatch, KnownOverUnknown, the field rule run.
 #include "logic_engine/consolidation/ConsolidationEngine.h"
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 

@@ -2,7 +2,7 @@
 // tables, on every test engine.
 #include "logic_engine/consolidation/ConsolidationEngine.h"
 #include "logic_engine/consolidation/DirectiveParser.h"
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
 #include "logic_engine/interface/Fennick.h"
 #include "logic_engine/interface/LinkageEngine.h"
 #include "platform/dataobjects/CaseSchema.h"

@@ -1,6 +1,6 @@
 #include "logic_engine/consolidation/DirectiveParser.h"
 #include "logic_engine/consolidation/HierarchyText.h"
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
 
 #include <gtest/gtest.h>
 

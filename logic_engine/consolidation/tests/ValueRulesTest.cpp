@@ -1,5 +1,5 @@
 #include "logic_engine/consolidation/ValueRules.h"
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "logic_engine/directives/ConditionText.h"
+#include "logic_engine/consolidation/ConsolidationEngine.h"
 #include "logic_engine/directives/SupportRoutines.h"
 
 #include "platform/error/AppError.h"

@@ -6,7 +6,7 @@
 #include "logic_engine/consolidation/ConsolidationEngine.h"
 #include "logic_engine/consolidation/DirectiveTable.h"
 #include "logic_engine/directives/Directives.h"
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/db/Connection.h"

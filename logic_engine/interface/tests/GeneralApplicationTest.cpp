@@ -1,7 +1,4 @@
-#include "logic_engine/interface/PrompterNotifier.h"
 #include "logic_engine/interface/tests/LinkageFixtures.h"
-
-#include "platform/ui/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
 
@@ -108,22 +105,4 @@ TEST(DriverErrors, ListedForDatabaseFailuresOnly)
     EXPECT_FALSE(m.engine.agmShowOdbcErrors(AppError(3146, "Quendle", "not from the driver")));
     EXPECT_FALSE(m.engine.agmShowOdbcErrors(DriverFailure(AppError(1, "SQLite", "x"), {})));
     EXPECT_EQ(m.notifier.shown().size(), 1u);
-}
-
-TEST(PrompterNotifier, ShowsNoticesThroughThePrompter)
-{
-    auto scripted = std::make_shared<ui::ScriptedPrompter>();
-    scripted->answer(ui::Answer::OK);
-    ui::setPrompter(scripted);
-    PrompterNotifier notifier;
-    Notice n;
-    n.text = "Linkage is being maintained";
-    n.title = "Out of Service Message";
-    n.icon = Notice::Icon::Critical;
-    EXPECT_EQ(notifier.show(n), NoticeAnswer::Ok);
-    ASSERT_EQ(scripted->messages().size(), 1u);
-    EXPECT_EQ(scripted->messages()[0].text(), n.text);
-    EXPECT_EQ(scripted->messages()[0].title(), n.title);
-    EXPECT_EQ(scripted->messages()[0].icon(), ui::Icon::Critical);
-    ui::setPrompter(nullptr);
 }

@@ -20,11 +20,6 @@ template class quendle::fennick::RecordObjectSource<quendle::dataobjects::Tumor>
 
 namespace {
 
-[[maybe_unused]] void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 // Record objects as the driver passes them: fields by their layout names.
 customlogic::Table records()
 {

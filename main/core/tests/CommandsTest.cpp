@@ -1,5 +1,8 @@
 #include "main/core/Commands.h"
 #include "main/core/tests/ProgramFixture.h"
+#include "platform/error/AppError.h"
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,83 @@ TEST_P(CommandsDb, ExclusiveCommandsNeedEveryoneElseOff)
     EXPECT_TRUE(prompter->lastMessage().text().contains("Linker"));
     EXPECT_EQ(prompter->lastMessage().title(), "Import Abstracts");
     EXPECT_EQ(conn().scalar("SELECT DBExclusiveUse FROM USERS WHERE USERID = 'ADM'").toInt(), 0);
+}
+
+TEST_P(CommandsDb, AnExclusiveCommandWithoutItsWindowTakesNoMark)
+{
+    // Another user is on, so exclusive use would be refused; and nothing may be written.
+    conn().execute("UPDATE USERS SET LogonStatus = -1 WHERE USERID = 'LNK'");
+    auto lock = holdWriteLock(conn());
+    for (const char* control : {"mnuImportDoc", "mnuSpecImport", "mnu1RelIntegCheck", "mnuExportData"}) {
+        SCOPED_TRACE(control);
+        EXPECT_EQ(run("ADM", control), MainCommands::Result::NotAvailable);
+        EXPECT_EQ(prompter->lastMessage().text(), NotAvailableText(*FindCommand(control)));
+    }
+    lock.reset();
+    EXPECT_EQ(conn().count("SELECT * FROM USERS WHERE DBExclusiveUse <> 0"), 0);
+}
+
+TEST_P(CommandsDb, TheExclusiveRefusalNamesTheRemedy)
+{
+    MainCommands::setHandler("cmdImportAbs", [] {});
+    conn().execute("UPDATE USERS SET LogonStatus = -1 WHERE USERID = 'LNK'");
+    EXPECT_EQ(run("ADM", "cmdImportAbs"), MainCommands::Result::ExclusiveRefused);
+    EXPECT_TRUE(prompter->lastMessage().text().endsWith(
+        "\r\nIf that program is no longer running, an administrator can clear the mark with: "
+        "QuendleSetup --clear-marks --sign-ons USERID"))
+        << prompter->lastMessage().text().toStdString();
+}
+
+TEST_P(CommandsDb, AnExclusiveCommandUnderAWriteLockIsReportedAndTheProgramGoesOn)
+{
+    int imported = 0;
+    MainCommands::setHandler("cmdImportAbs", [&] { ++imported; });
+    {
+        auto lock = holdWriteLock(conn());
+        EXPECT_EQ(run("ADM", "cmdImportAbs"), MainCommands::Result::Failed);
+    }
+    EXPECT_EQ(imported, 0);
+    EXPECT_TRUE(prompter->lastMessage().text().startsWith("Error occurred in cmdImportAbs_Click\n"))
+        << prompter->lastMessage().text().toStdString();
+    EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::Critical);
+    EXPECT_EQ(prompter->lastMessage().title(), "Quendle");
+    // No exclusive use was taken; the user stays signed on in a program that keeps running.
+    EXPECT_EQ(conn().scalar("SELECT DBExclusiveUse FROM USERS WHERE USERID = 'ADM'").toInt(), 0);
+    EXPECT_EQ(conn().scalar("SELECT LogonStatus FROM USERS WHERE USERID = 'ADM'").toInt(), -1);
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(run("ADM", "cmdImportAbs"), MainCommands::Result::Done);
+    EXPECT_EQ(imported, 1);
+}
+
+TEST_P(CommandsDb, AHandlerThatThrowsIsReportedAndGivesExclusiveUseBack)
+{
+    struct Case {
+        const char* control;
+        std::function<void()> fault;
+        QString text;
+    };
+    const Case cases[] = {
+        {"mnuUtilLock", [] { throw AppError(3021, "Quendle", "Either BOF or EOF is True."); },
+         "Error occurred in mnuUtilLock_Click\nEither BOF or EOF is True. (3021)"},
+        {"cmdImportAbs", [] { throw std::runtime_error("out of room"); },
+         "Error occurred in cmdImportAbs_Click\nout of room (-2147467259)"},
+        {"mnu1RelIntegCheck", [] { throw 42; }, "Error occurred in mnu1RelIntegCheck_Click\nUnexpected error. (-2147467259)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        prompter->clear();
+        int held = 0;
+        MainCommands::setHandler(c.control, [&] {
+            held = conn().scalar("SELECT DBExclusiveUse FROM USERS WHERE USERID = 'ADM'").toInt();
+            c.fault();
+        });
+        EXPECT_EQ(run("ADM", c.control), MainCommands::Result::Failed);
+        ASSERT_EQ(prompter->messages().size(), 1u);
+        EXPECT_EQ(prompter->lastMessage().text(), c.text);
+        EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::Critical);
+        EXPECT_EQ(held, FindCommand(c.control)->exclusive ? -1 : 0);
+        EXPECT_EQ(conn().scalar("SELECT DBExclusiveUse FROM USERS WHERE USERID = 'ADM'").toInt(), 0);
+    }
 }
 
 TEST(CommandTable, NamesAreUniqueAndDelegatesExist)

@@ -34,6 +34,29 @@ protected:
                        "DBExclusiveUse) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        QVariantList{id, name} + rights + QVariantList{logon, exclusive});
     }
+    // Another workstation's connection holding a write lock on the main database for as long as
+    // it lives (SQLite: an immediate transaction; PostgreSQL: USERS locked against writers). The
+    // waiting connection is given a short wait so that the test stays fast.
+    std::shared_ptr<db::Connection> holdWriteLock(db::Connection& waiting)
+    {
+        waiting.exec(engine() == db::Engine::SQLite ? "PRAGMA busy_timeout = 100" : "SET lock_timeout = '100ms'");
+        auto other = db().connect();
+        if (engine() == db::Engine::SQLite) {
+            other->exec("BEGIN IMMEDIATE");
+        } else {
+            other->exec("BEGIN");
+            other->exec("LOCK TABLE USERS IN EXCLUSIVE MODE");
+        }
+        return other;
+    }
+    // A connection that can no longer write (a read-only database file, a read-only server).
+    void makeReadOnly(db::Connection& c, bool readOnly = true)
+    {
+        if (engine() == db::Engine::SQLite)
+            c.exec(readOnly ? "PRAGMA query_only = ON" : "PRAGMA query_only = OFF");
+        else
+            c.exec(readOnly ? "SET default_transaction_read_only = on" : "SET default_transaction_read_only = off");
+    }
     ShowMessage recorder()
     {
         return [this](const QString& text, const QString& title, MessageIcon icon) {

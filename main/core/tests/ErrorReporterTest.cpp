@@ -1,6 +1,8 @@
+#include "main/core/ActionGuard.h"
 #include "main/core/ErrorReporter.h"
 #include "main/core/tests/CoreDbFixture.h"
 #include "platform/error/AppError.h"
+#include "platform/ui/ScriptedPrompter.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -51,6 +53,31 @@ TEST_P(ErrorReporterDb, FailingRollbackRaisesItsOwnErrorAndKeepsTheFlag)
         EXPECT_NE(e.number(), 109);
     }
     EXPECT_TRUE(coreState().gblnInTransaction);
+}
+
+TEST_P(ErrorReporterDb, TheActionGuardReportsAndUndoesTheFlaggedTransaction)
+{
+    ui::ScriptedPrompter prompter;
+    conn().beginTrans();
+    coreState().gblnInTransaction = true;
+    conn().execute("UPDATE BaseIDs SET BaseID = 9");
+    EXPECT_FALSE(RunGuarded(prompter, "cmdDispose_Click",
+                            [] { throw AppError(109, "SaveDisposition", "No Abstract selected."); }));
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_FALSE(coreState().gblnInTransaction);
+    EXPECT_EQ(conn().count("SELECT * FROM BaseIDs WHERE BaseID = 9"), 0);
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.lastMessage().text(), "Error occurred in cmdDispose_Click\nNo Abstract selected. (109)");
+    EXPECT_EQ(prompter.lastMessage().title(), "Quendle");
+    EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Critical);
+
+    // A flag left set with nothing open does not stop the report.
+    coreState().gblnInTransaction = true;
+    EXPECT_FALSE(RunGuarded(prompter, "tmrLogout_Timer", [] { throw 1; }));
+    EXPECT_EQ(prompter.messages().size(), 2u);
+    EXPECT_FALSE(coreState().gblnInTransaction);
+    EXPECT_TRUE(RunGuarded(prompter, "tmrLogout_Timer", [] {}));
+    EXPECT_EQ(prompter.messages().size(), 2u);
 }
 
 TEST_P(ErrorReporterDb, AdoErrorTextHasFiveCarriageReturnLinesPerError)

@@ -40,7 +40,10 @@ TEST_P(LogonStateDb, SecondSignOnUnderOneIdIsRefused)
     EXPECT_EQ(flag("LogonStatus", "ABC"), -1);
     EXPECT_FALSE(LogOnUser("ABC", recorder()));
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(std::get<0>(shown[0]), "Some one is already logged on as ABC. Please use a different user id.");
+    // The refusal names the remedy for a mark left by a program that was killed.
+    EXPECT_EQ(std::get<0>(shown[0]), "Some one is already logged on as ABC. Please use a different user id.\n"
+                                     "If that program is no longer running, an administrator can clear the mark "
+                                     "with: QuendleSetup --clear-marks --sign-ons ABC");
     EXPECT_EQ(std::get<2>(shown[0]), MessageIcon::Information);
     LogOffUser("ABC");
     EXPECT_EQ(flag("LogonStatus", "ABC"), 0);
@@ -101,8 +104,10 @@ TEST_P(LogonStateDb, ExclusiveUseMarkStopsEveryStartUp)
     coreState().gstrCatvalsConnect = db().connectionString();
     EXPECT_EQ(OpenDatabases(recorder()), OpenOutcome::ExclusiveUse);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(std::get<0>(shown[0]),
-              "Can not connect to the database since it has been opened for exclusive use by ABC.\nPlease try again later.");
+    EXPECT_EQ(std::get<0>(shown[0]).toStdString(),
+              "Can not connect to the database since it has been opened for exclusive use by ABC.\nPlease try again later.\n"
+              "If that program is no longer running, an administrator can clear the mark with: "
+              "QuendleSetup --clear-marks");
     EXPECT_EQ(std::get<1>(shown[0]), "Quendle");
     EXPECT_FALSE(coreState().gconMain->isOpen());
     EXPECT_FALSE(coreState().gconControl);

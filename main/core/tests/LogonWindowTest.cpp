@@ -1,5 +1,6 @@
 #include "main/core/frmQndAuthorize.h"
 #include "main/core/tests/ProgramFixture.h"
+#include "platform/error/AppError.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -85,6 +86,74 @@ TEST_P(LogonWindowDb, CancelWritesNothing)
     window->cmdCancel_Click();
     EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0"), 0);
     EXPECT_FALSE(coreState().gconMain);
+}
+
+TEST_P(LogonWindowDb, ADatabaseFaultAtSignOnIsReportedAndLeavesNoMark)
+{
+    struct Fault {
+        const char* name;
+        std::function<std::function<void()>()> apply; // returns the undo
+    };
+    db::Connection& main = *coreState().gconMain;
+    const Fault faults[] = {
+        {"write lock held by another workstation",
+         [&] {
+             auto lock = std::make_shared<std::shared_ptr<db::Connection>>(holdWriteLock(main));
+             return [lock] { lock->reset(); };
+         }},
+        {"read-only database",
+         [&] {
+             makeReadOnly(main);
+             return [&] { makeReadOnly(main, false); };
+         }},
+    };
+    window->txtAbst->setText("ABC");
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        prompter->clear();
+        const auto undo = f.apply();
+        window->txtPassword->setText("SECRET1");
+        window->cmdOk_Click();
+        undo();
+        ASSERT_EQ(prompter->messages().size(), 1u) << shownTexts().join("|").toStdString();
+        EXPECT_TRUE(prompter->lastMessage().text().startsWith("Error occurred in cmdOk_Click\n"))
+            << prompter->lastMessage().text().toStdString();
+        EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::Critical);
+        EXPECT_EQ(handOvers, 0);
+        EXPECT_FALSE(window->signedOn());
+        EXPECT_TRUE(coreState().gstrUserID.isEmpty());
+        EXPECT_FALSE(main.inTransaction());
+        EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0"), 0);
+    }
+    // The window is still there and signs on once the fault is gone.
+    window->txtPassword->setText("SECRET1");
+    window->cmdOk_Click();
+    EXPECT_EQ(handOvers, 1);
+    EXPECT_EQ(conn().scalar("SELECT LogonStatus FROM USERS WHERE USERID = 'ABC'").toInt(), -1);
+}
+
+TEST_P(LogonWindowDb, TheSetupIdUnderAWriteLockIsReportedAndNotHandedOver)
+{
+    {
+        auto lock = holdWriteLock(*coreState().gconMain);
+        QTest::keyClicks(window->txtAbst, "qx9");
+    }
+    EXPECT_EQ(handOvers, 0);
+    EXPECT_TRUE(coreState().gstrUserID.isEmpty());
+    ASSERT_FALSE(prompter->messages().empty());
+    EXPECT_TRUE(prompter->lastMessage().text().startsWith("Error occurred in txtAbst_Change\n"));
+}
+
+TEST_P(LogonWindowDb, AFailingHandOverIsReportedAndTheUserStaysSignedOn)
+{
+    window->setHandOver([] { throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed."); });
+    window->txtAbst->setText("ABC");
+    window->txtPassword->setText("SECRET1");
+    window->cmdOk_Click();
+    EXPECT_EQ(prompter->lastMessage().text(),
+              "Error occurred in frmQuendle.Load\nOperation is not allowed when the object is closed. (3704)");
+    EXPECT_TRUE(window->signedOn());
+    EXPECT_EQ(window->result(), QDialog::Accepted);
 }
 
 QUENDLE_DB_TEST(LogonWindowDb);

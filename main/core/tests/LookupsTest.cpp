@@ -210,6 +210,22 @@ TEST_P(LookupsDb, HospitalAndCountyLists)
     EXPECT_TRUE(grsQuery().isOpen());
 }
 
+TEST_P(LookupsDb, RowsWithoutALabelComeFirstOnBothEngines)
+{
+    catvals->execute("INSERT INTO BxSites VALUES ('C99.9', NULL, 15, -1)");
+    lookupState().giCurrentItemNo = 400;
+    frmLookup& w = ShowPrimarySiteLookup(true, false, "BxSites");
+    EXPECT_EQ(codes(w), (QStringList{"C99.9", "C50.9", "C81.9", "C34.3", "C34.1"}));
+
+    catvals->execute("CREATE TABLE HOSPCODES (value VARCHAR(15), label VARCHAR(100))");
+    catvals->execute("INSERT INTO HOSPCODES VALUES ('0002', 'Abbey Hospital')");
+    catvals->execute("INSERT INTO HOSPCODES VALUES ('0003', NULL)");
+    QListWidget list;
+    FillHospitalList(&list);
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.item(0)->text(), "\t0003");
+}
+
 QUENDLE_DB_TEST(LookupsDb);
 
 TEST_P(LookupsDb, PreloadFillsEachListOnceAndShowsNothing)

@@ -42,6 +42,26 @@ protected:
         s.gstrUserID = "ABC";
     }
     MainLoadOutcome load() { return RunMainLoad(status, *prompter, *settings); }
+    // The delivered layout and validation tables, loaded as the start-up loads them.
+    void loadDeliveredRegistry()
+    {
+        loadDeliveredLayout();
+        setup::loadDeliveredValidationData(*db::Connection::connect(catvalsConnect), setup::deliveredDataFolder());
+        coreState().gconControl = db::Connection::connect(controlConnect);
+        LoadLayoutSettings();
+    }
+    // With the time-out on, 29 idle ticks keep the window and the thirtieth logs ABC out.
+    void expectLogOutAtTheThirtiethIdleTick(frmQuendle& window)
+    {
+        coreState().gblnTimeOutOff = false;
+        for (int i = 0; i < 29; ++i)
+            window.tmrLogout_Timer();
+        EXPECT_TRUE(window.isVisible());
+        window.tmrLogout_Timer();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_FALSE(window.tmrLogout->isActive());
+        EXPECT_EQ(conn().scalar("SELECT LogonStatus FROM USERS WHERE USERID = 'ABC'").toInt(), 0);
+    }
     RecordingStatus status;
 };
 
@@ -224,23 +244,59 @@ TEST_P(MainLoadDb, TheWindowLoadsAndLogsOutAfterThirtyIdleTicks)
     EXPECT_FALSE(window.pnlLogo->isHidden());
     EXPECT_TRUE(window.pnlBar->isHidden());
     EXPECT_TRUE(window.tmrLogout->isActive());
+    expectLogOutAtTheThirtiethIdleTick(window);
+}
 
-    coreState().gblnTimeOutOff = false;
-    for (int i = 0; i < 29; ++i)
-        window.tmrLogout_Timer();
+TEST_P(MainLoadDb, OnTheDeliveredLayoutTheFirstIdleCheckAfterTheLoadLogsOut)
+{
+    // The load's own reading (validation tables, preloaded pick lists) is no activity of the user.
+    loadDeliveredRegistry();
+    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1);
+    coreState().gconMain = db().connect(); // closing closes it
+    frmQuendle window(*prompter);
+    programHooks().InitEdits = [] { return true; };
+    ASSERT_EQ(window.Load(), MainLoadOutcome::Ready) << shownTexts().join("|").toStdString();
+    EXPECT_EQ(coreState().glngActivityCount, 0);
+    expectLogOutAtTheThirtiethIdleTick(window);
+    ResetLookupWindows();
+}
+
+TEST_P(MainLoadDb, AMenuCommandThatFailsIsReportedAndTheWindowStays)
+{
+    addUser("ABC", "Abby", {-1, 0, 0, 0, 0}, -1);
+    coreState().gconMain = db().connect();
+    frmQuendle window(*prompter);
+    programHooks().InitEdits = [] { return true; };
+    ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
+    MainCommands::setHandler("mnuUtilLock", [] { throw AppError(-2147467259, "SQLite", "database is locked"); });
+    window.action("mnuUtilLock")->trigger();
+    EXPECT_EQ(prompter->lastMessage().text(), "Error occurred in mnuUtilLock_Click\ndatabase is locked (-2147467259)");
     EXPECT_TRUE(window.isVisible());
-    window.tmrLogout_Timer();
+    EXPECT_TRUE(window.tmrLogout->isActive());
+    MainCommands::setHandler("mnuUtilLock", {});
+    window.close();
+}
+
+TEST_P(MainLoadDb, AMarkThatCannotBeClearedAtClosingIsReported)
+{
+    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1);
+    coreState().gconMain = db().connect();
+    frmQuendle window(*prompter);
+    programHooks().InitEdits = [] { return true; };
+    ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
+    {
+        auto lock = holdWriteLock(*coreState().gconMain);
+        window.mnuMainExit();
+    }
     EXPECT_FALSE(window.isVisible());
-    EXPECT_FALSE(window.tmrLogout->isActive());
-    EXPECT_EQ(conn().scalar("SELECT LogonStatus FROM USERS WHERE USERID = 'ABC'").toInt(), 0);
+    ASSERT_FALSE(prompter->messages().empty());
+    EXPECT_TRUE(prompter->lastMessage().text().startsWith("Error occurred in MDIForm_QueryUnload\n"));
+    EXPECT_FALSE(coreState().gconMain && coreState().gconMain->isOpen());
 }
 
 TEST_P(MainLoadDb, TheDeliveredLayoutAndTablesFillTheCache)
 {
-    loadDeliveredLayout();
-    setup::loadDeliveredValidationData(*db::Connection::connect(catvalsConnect), setup::deliveredDataFolder());
-    coreState().gconControl = db::Connection::connect(controlConnect);
-    LoadLayoutSettings();
+    loadDeliveredRegistry();
     programHooks().InitEdits = [] { return true; };
     ASSERT_EQ(load(), MainLoadOutcome::Ready) << shownTexts().join("|").toStdString();
     EXPECT_GT(validationTableCache().TableCount, 0);

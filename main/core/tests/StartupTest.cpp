@@ -231,7 +231,8 @@ TEST_P(LogonDb, SecondSignOnAsTheSameUserIsRefused)
     Logon second = logon();
     second.idChanged("ABC");
     EXPECT_EQ(second.signOn("ABC", "SECRET1"), Logon::SignOn::Refused);
-    EXPECT_EQ(prompter->lastMessage().text(), "Some one is already logged on as ABC. Please use a different user id.");
+    EXPECT_TRUE(prompter->lastMessage().text().startsWith(
+        "Some one is already logged on as ABC. Please use a different user id.\n"));
     EXPECT_TRUE(coreState().gstrUserID.isEmpty());
 }
 

@@ -88,6 +88,21 @@ protected:
         a->Update();
         conn().commitTrans();
     }
+    // Tumours of a patient with these numbers (keys patient * 100 + k, in this order), read back.
+    std::unique_ptr<Tumor> tumoursNumbered(qint64 patientId, const QStringList& seqs)
+    {
+        conn().beginTrans();
+        auto t = factory->GetTumors(-1, -1);
+        t->SetDisplayValues(false);
+        for (int k = 0; k < seqs.size(); ++k) {
+            t->AddNew(patientId * 100 + k);
+            t->SetField("PatientID", QString::number(patientId));
+            t->SetField("SeqNumCentr", seqs[k]);
+            t->Update();
+        }
+        conn().commitTrans();
+        return factory->GetTumors(-1, patientId);
+    }
     // A field grid of a record: rows of (field name, value text, changed mark).
     core::FieldGrid grid(const std::vector<std::tuple<QString, QString, QString>>& rows)
     {
@@ -303,6 +318,29 @@ TEST_P(CaseRecordsTest, SaveAbstractChanges)
     EXPECT_EQ(count("SELECT * FROM ICULOG"), 2);
 }
 
+TEST_P(CaseRecordsTest, SaveAbstractChangesRefusesAValueLongerThanItsField)
+{
+    makeCase();
+    auto a = factory->GetAbstracts(7001, -1, -1);
+    const int length = layout->FieldLength(index("FirstName"));
+    bool textChanged = false;
+    const QString before = value("SELECT FirstName FROM ABSTRACTS WHERE AbsRefID = 7001").toString();
+    EXPECT_FALSE(SaveAbstractChanges(*a, grid({{"LastName", "ROE", "1"}, {"FirstName", QString(length + 1, 'J'), "1"}}),
+                                     textChanged, "", *layout));
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->lastMessage().text(),
+              QString("Error occurred while saving Abstracts Grid\nLast modified field: FirstName\nError Number: 3163"
+                      "\nError Description: The value for FirstName has %1 characters; the field holds at most %2.")
+                  .arg(length + 1)
+                  .arg(length));
+    EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+    // Nothing written: neither the abstract nor an audit row.
+    EXPECT_EQ(value("SELECT FirstName FROM ABSTRACTS WHERE AbsRefID = 7001").toString(), before);
+    EXPECT_EQ(value("SELECT LastName FROM ABSTRACTS WHERE AbsRefID = 7001").toString(), "DOE");
+    EXPECT_EQ(count("SELECT * FROM ICULOG"), 0);
+    EXPECT_FALSE(conn().inTransaction());
+}
+
 TEST_P(CaseRecordsTest, VoidingADuplicateAbstract)
 {
     makeCase();
@@ -348,18 +386,7 @@ TEST_P(CaseRecordsTest, VoidingADuplicateAbstract)
 
 TEST_P(CaseRecordsTest, SequenceNumbersOfATumourSet)
 {
-    conn().beginTrans();
-    auto t = factory->GetTumors(-1, -1);
-    t->SetDisplayValues(false);
-    const QStringList seqs{"00", "02", "07", "60"};
-    for (int k = 0; k < seqs.size(); ++k) {
-        t->AddNew(900 + k);
-        t->SetField("PatientID", QString("77"));
-        t->SetField("SeqNumCentr", seqs[k]);
-        t->Update();
-    }
-    conn().commitTrans();
-    auto set = factory->GetTumors(-1, 77);
+    auto set = tumoursNumbered(77, {"00", "02", "07", "60"});
     EXPECT_TRUE(SeqNumExists(*set, "07", ""));
     EXPECT_EQ(set->Fields("SeqNumCentr"), FieldValue("07"));
     EXPECT_FALSE(SeqNumExists(*set, "99", ""));
@@ -368,6 +395,20 @@ TEST_P(CaseRecordsTest, SequenceNumbersOfATumourSet)
     EXPECT_FALSE(SeqNumExists(*set, "61", "87"));
     EXPECT_EQ(HighestSeqNum(*set, "01", "35"), "07");
     EXPECT_EQ(HighestSeqNum(*set, "01", "01"), "00");
+}
+
+TEST_P(CaseRecordsTest, HighestSequenceNumberReadsLeadingDigits)
+{
+    auto set = tumoursNumbered(78, {"02", "3X", "9", "X5"});
+    struct Case {
+        const char* high;
+        const char* highest;
+    };
+    for (const Case& c : {Case{"35", "09"}, Case{"8", "03"}, Case{"3", "03"}, Case{"3Z", "03"}, Case{"2", "02"},
+                          Case{"1", "00"}}) {
+        EXPECT_EQ(HighestSeqNum(*set, "01", c.high), c.highest) << c.high;
+        EXPECT_EQ(set->Fields("SeqNumCentr"), FieldValue("02")); // back on the first row
+    }
 }
 
 QUENDLE_DB_TEST(CaseRecordsTest);

@@ -140,6 +140,23 @@ TEST_P(Restructure, DeleteTumorVoidsForAnyOtherAnswer)
     EXPECT_EQ(count("SELECT * FROM PATIENTS WHERE PatientID = 200"), 1); // the case stays
 }
 
+TEST_P(Restructure, DeleteTumorWithoutANumberTakesTheTumourWithoutANumberOnBothEngines)
+{
+    addTumor(1009, 100, QVariant());
+    addAbstract(19, 100, 1009, QVariant());
+    EXPECT_EQ(DeleteTumor(100, "", 7), -1);
+    EXPECT_EQ(count("SELECT * FROM MEDICALSUM WHERE MedRefID = 1009"), 0);
+    EXPECT_EQ(count("SELECT * FROM MEDICALSUM WHERE PatientID = 100"), 2);
+    EXPECT_EQ(absState(19), "0 0 <null> 97 0 20260304 20260304 ");
+    EXPECT_EQ(absState(11), "100 1001 01 103 5 20200101 20200101 XY");
+    EXPECT_EQ(value("SELECT medrefid FROM REKEYLOG").toLongLong(), 1009);
+
+    // Without such a tumour, the one with the lowest number.
+    EXPECT_EQ(DeleteTumor(100, "", 7), -1);
+    EXPECT_EQ(count("SELECT * FROM MEDICALSUM WHERE MedRefID = 1001"), 0);
+    EXPECT_EQ(count("SELECT * FROM MEDICALSUM WHERE MedRefID = 1002"), 1);
+}
+
 TEST_P(Restructure, DeleteTumorFailureLeavesTheDatabaseAsItWas)
 {
     struct Case {
@@ -366,6 +383,33 @@ TEST_P(Restructure, ResetTumorSequenceRenumbersTheTumourAndOnlyItsAbstracts)
     EXPECT_EQ(rs.integer("AbstractID"), 0);
     EXPECT_FALSE(conn().inTransaction());
     EXPECT_FALSE(ui::IsHourglassShown());
+}
+
+TEST_P(Restructure, ResetTumorSequenceFromZeroLeavesAnotherTumoursUnnumberedFiledAbstracts)
+{
+    addTumor(2061, 200, "61");
+    addAbstract(26, 200, 2061, QVariant(), 103); // filed to the other tumour, without a number
+    addAbstract(27, 200, 0, QVariant(), 103);    // filed to no tumour
+    for (const char* old : {"00", ""}) {
+        conn().execute("UPDATE MEDICALSUM SET SeqNumCentr = '00' WHERE MedRefID = 2001");
+        conn().execute("UPDATE ABSTRACTS SET SeqNumCentr = '00' WHERE AbsRefID = 21");
+        conn().execute("UPDATE ABSTRACTS SET SeqNumCentr = NULL WHERE AbsRefID = 27");
+        EXPECT_TRUE(ResetTumorSequence(200, old, "01")) << old;
+        EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 2001").toString(), "01");
+        EXPECT_EQ(value("SELECT SeqNumCentr FROM ABSTRACTS WHERE AbsRefID = 21").toString(), "01");
+        EXPECT_EQ(value("SELECT SeqNumCentr FROM ABSTRACTS WHERE AbsRefID = 27").toString(), "01");
+        EXPECT_TRUE(value("SELECT SeqNumCentr FROM ABSTRACTS WHERE AbsRefID = 26").isNull()) << old;
+    }
+
+    // The other tumour's abstract alone does not count as a filed abstract of the old number.
+    addPatient(300, "POE,EDGAR,");
+    addTumor(3001, 300, "00");
+    addAbstract(31, 300, 3001, "00", 99);
+    addTumor(3061, 300, "61");
+    addAbstract(32, 300, 3061, QVariant(), 103);
+    const QString before = snapshot();
+    EXPECT_FALSE(ResetTumorSequence(300, "00", "01"));
+    EXPECT_EQ(snapshot(), before);
 }
 
 TEST_P(Restructure, ResetTumorSequenceRefusals)

@@ -290,6 +290,61 @@ TEST_P(RecordObjectsTest, DictionaryViewsAndDisplayForms)
     EXPECT_EQ(t->Fields("MedRefID"), QString("1"));
 }
 
+TEST_P(RecordObjectsTest, TumoursInNumberOrderPutTheOneWithoutANumberFirstOnBothEngines)
+{
+    conn().beginTrans();
+    auto t = factory->GetTumors(-1, -1);
+    t->SetDisplayValues(false);
+    const std::pair<int, FieldValue> tumours[] = {{41, QString("02")}, {42, std::nullopt}, {43, QString("01")}};
+    for (const auto& [med, seq] : tumours) {
+        t->AddNew(med);
+        t->SetField("PatientID", QString("4"));
+        t->SetField("SeqNumCentr", seq);
+        t->Update();
+    }
+    conn().commitTrans();
+    const auto keys = [&](const QString& order) {
+        auto set = factory->GetTumors(-1, 4, {{}, {order}});
+        QStringList out;
+        for (; !set->IsEOF(); set->MoveNext())
+            out << set->Fields("MedRefID").value_or("?");
+        return out;
+    };
+    EXPECT_EQ(keys("SeqNumCentr"), QStringList({"42", "43", "41"}));
+    EXPECT_EQ(keys("seqnumcentr ASC"), QStringList({"42", "43", "41"}));
+    EXPECT_EQ(keys("SeqNumCentr DESC"), QStringList({"41", "43", "42"}));
+}
+
+TEST_P(RecordObjectsTest, ATextLongerThanItsFieldIsRefusedBeforeAnythingIsWritten)
+{
+    makeCase(2);
+    auto p = factory->GetPatient(2);
+    p->SetDisplayValues(false);
+    const int lastName = layout->IndexOfField("LastName");
+    const int length = layout->FieldLength(lastName);
+    try {
+        p->SetField("LastName", QString(length + 1, 'X'));
+        FAIL() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.number(), 3163);
+        EXPECT_EQ(e.description(), QString("The value for LastName has %1 characters; the field holds at most %2.")
+                                       .arg(length + 1)
+                                       .arg(length));
+    }
+    EXPECT_THROW(p->SetField(lastName, QString(length + 5, 'Y')), AppError);
+    EXPECT_FALSE(p->IsChanged());
+    p->Update();
+    EXPECT_EQ(conn().scalar("SELECT LastName FROM PATIENTS WHERE PatientID = 2").toString(), "Marsh");
+
+    // A value that fits is taken; a shown date is measured in its stored form.
+    p->SetField("LastName", QString(length, 'Z'));
+    p->SetDisplayValues(true);
+    p->SetField("BIRTHDATE", QString("04/18/1951"));
+    p->Update();
+    EXPECT_EQ(conn().scalar("SELECT LastName FROM PATIENTS WHERE PatientID = 2").toString(), QString(length, 'Z'));
+    EXPECT_EQ(conn().scalar("SELECT BIRTHDATE FROM PATIENTS WHERE PatientID = 2").toString(), "19510418");
+}
+
 TEST_P(RecordObjectsTest, NextIdComesFromTheCounter)
 {
     EXPECT_EQ(factory->NextID("Patients"), 101);

@@ -74,6 +74,22 @@ TEST_P(DialectDb, InsertIgnoreAndNullSafeEquals)
     EXPECT_EQ(conn().count("SELECT * FROM k WHERE " + d.nullSafeEquals("v", "?"), {1}), 1);
 }
 
+TEST_P(DialectDb, NullSortsBelowEveryValueOnBothEngines)
+{
+    const Dialect& d = conn().dialect();
+    conn().execute("CREATE TABLE s (k INTEGER, v VARCHAR(2))");
+    conn().execute("INSERT INTO s VALUES (1, '02'), (2, NULL), (3, '01')");
+    const auto keys = [&](bool descending) {
+        QStringList out;
+        QSqlQuery q = conn().exec("SELECT k FROM s ORDER BY " + d.orderTerm("v", descending) + ", k");
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    };
+    EXPECT_EQ(keys(false), QStringList({"2", "3", "1"}));
+    EXPECT_EQ(keys(true), QStringList({"1", "3", "2"}));
+}
+
 TEST_P(DialectDb, TimestampsRoundTrip)
 {
     conn().execute(conn().dialect().expandSchema("CREATE TABLE t (at @TIMESTAMP@)"));

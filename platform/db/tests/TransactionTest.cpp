@@ -65,4 +65,25 @@ TEST_P(TransactionTest, CallersRollbackUndoesCommittedInnerScope)
     EXPECT_EQ(rows(), 0);
 }
 
+// On PostgreSQL a statement error aborts the transaction, so releasing the savepoint fails: the
+// scope must then still roll back to its savepoint and leave the caller's transaction usable.
+TEST_P(TransactionTest, FailedReleaseStillRestoresCallersTransaction)
+{
+    {
+        Transaction outer(conn());
+        {
+            Transaction inner(conn());
+            conn().execute("INSERT INTO t VALUES (1)");
+            EXPECT_THROW(conn().execute("INSERT INTO t VALUES (1)"), AppError);
+            try {
+                inner.commit();
+            } catch (const AppError&) {
+            }
+        }
+        conn().execute("INSERT INTO t VALUES (5)");
+        outer.commit();
+    }
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM t WHERE a = 5").toLongLong(), 1);
+}
+
 QUENDLE_DB_TEST(TransactionTest);

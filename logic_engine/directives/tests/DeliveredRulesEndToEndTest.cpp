@@ -2,7 +2,8 @@
 // four abstracts whose values make every directive keyword of the standard table run at least
 // once. Keywords that no delivered rule uses get rule rows of their own in the test database.
 #include "logic_engine/consolidation/ConsolidationEngine.h"
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
+#include "logic_engine/directives/Directives.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -129,7 +130,9 @@ protected:
             "INSERT INTO HOSPCODES (value, label, FacilityType) VALUES ('H3', 'Three', '');"));
 
         // Every procedure of the standard table, counted on its way in.
-        for (const DirectiveTable::Keyword& k : DirectiveTable::standard().keywords()) {
+        DirectiveTable standard;
+        RegisterStandardDirectives(standard);
+        for (const DirectiveTable::Keyword& k : standard.keywords()) {
             if (!k.proc)
                 continue;
             counting.Register(k.keyword, [this, name = k.keyword, proc = k.proc](ConsolidationEngine& e, DirectiveCall& c) {

@@ -1,4 +1,4 @@
-#include "logic_engine/interface/EngineError.h"
+#include "logic_engine/base/EngineError.h"
 
 #include "platform/script/VbError.h"
 

@@ -1,4 +1,4 @@
-#include "edits_engine/frame/EngineErrors.h"
+#include "edits_engine/base/EngineErrors.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "main/reference/ValidationData.h"
+#include "setup/lib/ValidationData.h"
 
 #include <QDir>
 #include <QFile>
@@ -196,7 +196,7 @@ TEST_F(ValidationFolder, ReportsAMissingSchemaAndNamesTheFaultyFile)
 // ---------------------------------------------------------------------------------------------
 // The delivered data
 
-class DeliveredData : public testing::Test {
+class DeliveredValidationData : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -227,7 +227,7 @@ protected:
 };
 
 // The tables, and the columns of each, that the program reads from the validation-code database.
-TEST_F(DeliveredData, HoldsEveryTableTheProgramReads)
+TEST_F(DeliveredValidationData, HoldsEveryTableTheProgramReads)
 {
     const QList<QPair<QString, QStringList>> required = {
         {"SexTab", {"value", "label"}},
@@ -257,7 +257,7 @@ TEST_F(DeliveredData, HoldsEveryTableTheProgramReads)
     }
 }
 
-TEST_F(DeliveredData, EachFileNamesItsTableAndSource)
+TEST_F(DeliveredValidationData, EachFileNamesItsTableAndSource)
 {
     for (const ValidationTable& t : data->tables()) {
         ASSERT_FALSE(t.comments.isEmpty()) << t.name.toStdString();
@@ -266,7 +266,7 @@ TEST_F(DeliveredData, EachFileNamesItsTableAndSource)
     }
 }
 
-TEST_F(DeliveredData, EveryTableHasAnInsertStatement)
+TEST_F(DeliveredValidationData, EveryTableHasAnInsertStatement)
 {
     for (const ValidationTable& t : data->tables()) {
         const QString insert = ValidationData::insertStatement(t);
@@ -275,7 +275,7 @@ TEST_F(DeliveredData, EveryTableHasAnInsertStatement)
     }
 }
 
-TEST_F(DeliveredData, KeysAndUniqueColumnsHoldNoRepeats)
+TEST_F(DeliveredValidationData, KeysAndUniqueColumnsHoldNoRepeats)
 {
     for (const TableDefinition& def : data->definitions()) {
         const ValidationTable* t = data->table(def.name);
@@ -291,7 +291,7 @@ TEST_F(DeliveredData, KeysAndUniqueColumnsHoldNoRepeats)
 }
 
 // The code cache keeps 15 characters of a code and 64 of a label, and at most 10001 rows in all.
-TEST_F(DeliveredData, CodesFitTheCodeCache)
+TEST_F(DeliveredValidationData, CodesFitTheCodeCache)
 {
     const QStringList cached = {"SexTab",  "Race1Tab", "SpanOrgTab", "BehaviorTab", "DxConfTab", "TypeRepSrcTab",
                                 "regtypetab", "Statetab", "MaritalTab"};
@@ -313,7 +313,7 @@ TEST_F(DeliveredData, CodesFitTheCodeCache)
 }
 
 // Code forms of the coded items: a value the record layout cannot hold would never match.
-TEST_F(DeliveredData, CodesHaveTheFormsOfTheirItems)
+TEST_F(DeliveredValidationData, CodesHaveTheFormsOfTheirItems)
 {
     const QList<QPair<QString, QString>> forms = {
         {"SexTab", "[1-9]"},       {"Race1Tab", "[0-9]{2}"},    {"SpanOrgTab", "[0-9]"},
@@ -335,7 +335,7 @@ TEST_F(DeliveredData, CodesHaveTheFormsOfTheirItems)
             EXPECT_TRUE(QRegularExpression("^[0-3]$").match(b).hasMatch()) << name.toStdString() << " " << b.toStdString();
 }
 
-TEST_F(DeliveredData, FlagsAndNumbersAreWellFormed)
+TEST_F(DeliveredValidationData, FlagsAndNumbersAreWellFormed)
 {
     for (const ValidationTable& t : data->tables()) {
         if (t.columnIndex("preferred") >= 0) {
@@ -357,7 +357,7 @@ TEST_F(DeliveredData, FlagsAndNumbersAreWellFormed)
     EXPECT_TRUE(sites.contains("C809"));
 }
 
-TEST_F(DeliveredData, CountiesBelongToKnownStates)
+TEST_F(DeliveredValidationData, CountiesBelongToKnownStates)
 {
     QSet<QString> states;
     for (const QString& s : column(*data->table("Statetab"), "value"))
@@ -385,7 +385,7 @@ TEST_F(DeliveredData, CountiesBelongToKnownStates)
 
 // The delivered record layout names its code tables by prompting "T" and its pick lists by lookup
 // text; every one of them must be a table here.
-TEST_F(DeliveredData, CoversEveryTableTheRecordLayoutNames)
+TEST_F(DeliveredValidationData, CoversEveryTableTheRecordLayoutNames)
 {
     QFile file(QDir(QStringLiteral(QUENDLE_SOURCE_DIR)).filePath("data/layout/layout.csv"));
     if (!file.exists())

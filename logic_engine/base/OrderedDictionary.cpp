@@ -1,4 +1,4 @@
-#include "logic_engine/interface/OrderedDictionary.h"
+#include "logic_engine/base/OrderedDictionary.h"
 
 #include "platform/script/VbError.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "edits_engine/frame/EngineErrors.h"
+#include "edits_engine/base/EngineErrors.h"
 #include "edits_engine/logic/EngineVariables.h"
 #include "edits_engine/runs/ChoiceList.h"
 #include "edits_engine/runs/EditEngine.h"

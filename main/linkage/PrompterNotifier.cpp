@@ -1,4 +1,4 @@
-#include "logic_engine/interface/PrompterNotifier.h"
+#include "main/linkage/PrompterNotifier.h"
 
 #include "platform/ui/Prompter.h"
 

@@ -1,4 +1,4 @@
-#include "main/reference/ValidationData.h"
+#include "setup/lib/ValidationData.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "logic_engine/interface/UserNotifier.h"
+#include "logic_engine/base/UserNotifier.h"
 
 #include <gtest/gtest.h>
 

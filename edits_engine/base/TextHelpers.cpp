@@ -1,4 +1,4 @@
-#include "edits_engine/storage/TextHelpers.h"
+#include "edits_engine/base/TextHelpers.h"
 
 #include <cstring>
 #include <limits>

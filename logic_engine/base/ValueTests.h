@@ -1,6 +1,6 @@
 #pragma once
 
-#include "logic_engine/interface/OrderedDictionary.h"
+#include "logic_engine/base/OrderedDictionary.h"
 #include "platform/script/Variant.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "logic_engine/consolidation/ValueTests.h"
+#include "logic_engine/base/ValueTests.h"
 
 #include "platform/script/Operators.h"
 

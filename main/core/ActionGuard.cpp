@@ -1,0 +1,83 @@
+#include "main/core/ActionGuard.h"
+
+#include "main/core/CoreState.h"
+#include "main/core/ErrorReporter.h"
+#include "main/core/Startup.h"
+#include "main/core/TerminationSignals.h"
+#include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/Prompter.h"
+
+#include <QDebug>
+
+namespace quendle::core {
+
+bool RunGuarded(ui::Prompter& prompter, const QString& place, const std::function<void()>& action)
+{
+    try {
+        action();
+        return true;
+    } catch (...) {
+        ReportActionError(prompter, place, std::current_exception());
+        return false;
+    }
+}
+
+bool RunGuarded(const QString& place, const std::function<void()>& action)
+{
+    return RunGuarded(ui::prompter(), place, action);
+}
+
+void ReportActionError(ui::Prompter& prompter, const QString& place, const std::exception_ptr& error)
+{
+    int number = int(db::kGenericError);
+    QString description;
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppError& e) {
+        number = e.number();
+        description = e.description();
+    } catch (const std::exception& e) {
+        description = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        description = QStringLiteral("Unexpected error.");
+    }
+    const QString text = ErrorOccurredText(place, description, number);
+
+    // The flag may outlive the transaction (closed connection, already undone): the report must
+    // not fail on it.
+    auto& s = coreState();
+    if (s.gblnInTransaction && !(s.gconMain && s.gconMain->isOpen() && s.gconMain->inTransaction()))
+        s.gblnInTransaction = false;
+    try {
+        if (TerminationSignals::requested()) {
+            ReportError(false, text, number, QStringLiteral("Quendle"), [](const QString&, const QString&, MessageIcon) {});
+            qWarning().noquote() << text;
+            return;
+        }
+        ReportError(false, text, number, QStringLiteral("Quendle"), PrompterShow(prompter));
+    } catch (...) {
+        // The rollback itself failed: the connection is unusable for now; say what happened.
+        s.gblnInTransaction = false;
+        ui::ShowDefaultPointer();
+        qWarning().noquote() << text;
+        try {
+            if (!TerminationSignals::requested())
+                prompter.msgBox(text, ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
+        } catch (...) {
+        }
+    }
+}
+
+bool GuardedApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ReportActionError(ui::prompter(), QStringLiteral("the event handler"), std::current_exception());
+        return false;
+    }
+}
+
+} // namespace quendle::core

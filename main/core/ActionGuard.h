@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+#include <functional>
+
+namespace quendle::ui {
+class Prompter;
+}
+
+namespace quendle::core {
+
+// The one guard of every user action: a command, a button, a window's handler, a timer tick.
+// An error the action raises (an AppError or any other exception) is reported through the error
+// reporter and the program goes on: the transaction the program flags as open on the main
+// connection is rolled back, the pointer is the default again, and a critical box titled
+// "Quendle" says "Error occurred in PLACE" with the description and number. True when the
+// action ran to its end. Callers undo their own marks when it returns false.
+bool RunGuarded(ui::Prompter& prompter, const QString& place, const std::function<void()>& action);
+// The same with the program's prompter.
+bool RunGuarded(const QString& place, const std::function<void()>& action);
+
+// A slot that runs action under the guard (signal arguments are dropped).
+template <typename F>
+auto Guarded(QString place, F action)
+{
+    return [place = std::move(place), action = std::move(action)] { RunGuarded(place, action); };
+}
+
+// Reports an error that reached a guard. While the program is ending on a signal nothing waits
+// on a person: the report goes to the standard error stream.
+void ReportActionError(ui::Prompter& prompter, const QString& place, const std::exception_ptr& error);
+
+// The program's application object: an error that escapes an event handler the guard does not
+// cover is reported here instead of ending the program. The guard stays the rule.
+class GuardedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+} // namespace quendle::core

@@ -1,0 +1,92 @@
+#include "main/core/TerminationSignals.h"
+
+#include "main/core/frmQndAuthorize.h"
+#include "main/core/frmQuendle.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quendle::core {
+
+namespace {
+int g_pipe[2] = {-1, -1};
+std::atomic<bool> g_requested{false};
+struct sigaction g_oldTerm {};
+struct sigaction g_oldInt {};
+
+extern "C" void onTerminationSignal(int number)
+{
+    // Only async-signal-safe work here: one byte to the pipe.
+    const int saved = errno;
+    const char byte = char(number);
+    [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
+    errno = saved;
+}
+} // namespace
+
+TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
+{
+    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        g_pipe[0] = g_pipe[1] = -1;
+        qWarning("Termination signals are not handled: no pipe");
+        return;
+    }
+    m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, &g_oldTerm);
+    ::sigaction(SIGINT, &action, &g_oldInt);
+}
+
+TerminationSignals::~TerminationSignals()
+{
+    g_requested = false;
+    if (g_pipe[0] < 0)
+        return;
+    ::sigaction(SIGTERM, &g_oldTerm, nullptr);
+    ::sigaction(SIGINT, &g_oldInt, nullptr);
+    delete m_notifier;
+    ::close(g_pipe[0]);
+    ::close(g_pipe[1]);
+    g_pipe[0] = g_pipe[1] = -1;
+}
+
+bool TerminationSignals::requested()
+{
+    return g_requested;
+}
+
+void TerminationSignals::readPipe()
+{
+    char byte = 0;
+    int last = 0;
+    while (::read(g_pipe[0], &byte, 1) == 1)
+        last = byte;
+    if (last == 0)
+        return;
+    g_requested = true;
+    emit received(last);
+}
+
+void EndOnTermination(frmQndAuthorize* logon, frmQuendle* mainWindow)
+{
+    if (mainWindow && mainWindow->isVisible()) {
+        mainWindow->mnuMainExit();
+        return;
+    }
+    if (logon && logon->isVisible()) {
+        logon->cmdCancel_Click();
+        return;
+    }
+    QCoreApplication::exit(1);
+}
+
+} // namespace quendle::core
