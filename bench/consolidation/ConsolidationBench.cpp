@@ -9,9 +9,9 @@
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/testkit/TestDatabase.h"
+#include "testsupport/DeliveredLayout.h"
 
 #include <QFile>
-#include "logic_engine/consolidation/tests/SourceText.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,20 +37,20 @@ struct Fixture {
 
     Fixture()
     {
-        const QString dir = QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout/");
-        layout = std::make_shared<const NAACCRInfo>(NAACCRInfo::load(readLayoutCsv(dir + "layout.csv"),
-                                                                     readLayoutSettingsCsv(dir + "layout-settings.csv")));
+        layout = std::make_shared<const NAACCRInfo>(testsupport::deliveredLayout());
         createCaseTables(*conn, *layout);
         factory = std::make_unique<RecordObjectFactory>(conn, layout);
 
         rules = db::Connection::connect(database.extraDatabase(QStringLiteral("rules")));
-        rules->executeScript(rules->dialect().expandSchema(readSource(QStringLiteral("setup/schema/linkage.sql"))));
+        rules->executeScript(
+            rules->dialect().expandSchema(testsupport::readSource(QStringLiteral("setup/schema/linkage.sql"))));
         if (!rules->tableExists(QStringLiteral("tblAuditAbstracts")))
             rules->createTable(QStringLiteral("tblAuditAbstracts"),
                                QStringLiteral("lngAID @IDENTITY@, lngAbsRefID BIGINT, strRuleName VARCHAR(50), "
                                               "strDisposition VARCHAR(50), lngMedRefID BIGINT, dtmDateStamp @TIMESTAMP@"));
         catVals = db::Connection::connect(database.extraDatabase(QStringLiteral("catvals")));
-        catVals->executeScript(catVals->dialect().expandSchema(readSource(QStringLiteral("data/validation/schema.sql"))));
+        catVals->executeScript(
+            catVals->dialect().expandSchema(testsupport::readSource(QStringLiteral("data/validation/schema.sql"))));
         engine.setLinkageRulesConnection(rules);
         engine.setCatValsConnection(catVals);
         engine.setNotifier(&notifier);

@@ -3,6 +3,7 @@
 #include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/RecordText.h"
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
+#include "testsupport/DeliveredLayout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,10 +16,7 @@ namespace {
 
 const NAACCRInfo& layout()
 {
-    static const NAACCRInfo info = [] {
-        const QString dir = QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout");
-        return NAACCRInfo::load(readLayoutCsv(dir + "/layout.csv"), readLayoutSettingsCsv(dir + "/layout-settings.csv"));
-    }();
+    static const NAACCRInfo info = quendle::testsupport::deliveredLayout();
     return info;
 }
 

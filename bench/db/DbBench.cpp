@@ -1,6 +1,7 @@
 // Reading and counting tens of thousands of rows, and issuing keys, on a temporary SQLite file.
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/testkit/TestDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -18,10 +19,10 @@ struct Fixture {
                       "Status1 INTEGER)");
         conn->execute("CREATE TABLE BaseIDs (BaseIDName VARCHAR(50) PRIMARY KEY, BaseID BIGINT)");
         conn->execute("INSERT INTO BaseIDs VALUES ('ZURLog', 0)");
-        conn->beginTrans();
+        Transaction tx(*conn);
         for (int i = 1; i <= rows; ++i)
             conn->execute("INSERT INTO ABSTRACTS VALUES (?, ?, ?, ?)", {i, i / 3, QString("NAME%1,FIRST,M").arg(i), i % 5});
-        conn->commitTrans();
+        tx.commit();
     }
 };
 

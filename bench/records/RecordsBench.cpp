@@ -5,7 +5,9 @@
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/testkit/GeneratedCase.h"
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/testkit/TestDatabase.h"
+#include "testsupport/DeliveredLayout.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,9 +26,7 @@ struct Fixture {
 
     Fixture()
     {
-        const QString dir = QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout/");
-        layout = std::make_shared<const NAACCRInfo>(NAACCRInfo::load(readLayoutCsv(dir + "layout.csv"),
-                                                                     readLayoutSettingsCsv(dir + "layout-settings.csv")));
+        layout = std::make_shared<const NAACCRInfo>(testsupport::deliveredLayout());
         createCaseTables(*conn, *layout);
         factory = std::make_unique<RecordObjectFactory>(conn, layout);
 
@@ -73,7 +73,7 @@ void LoadAndSaveCase(benchmark::State& state)
     int round = 0;
     for (auto _ : state) {
         const QString mark = QString::number(round++ % 10);
-        f.conn->beginTrans();
+        db::Transaction tx(*f.conn);
         auto p = f.factory->GetPatient(kPatient);
         auto t = f.factory->GetTumors(-1, kPatient);
         auto a = f.factory->GetAbstracts(-1, kPatient, -1);
@@ -89,7 +89,7 @@ void LoadAndSaveCase(benchmark::State& state)
             a->SetField("DateFacUpdated", QStringLiteral("2020010") + mark);
             a->Update();
         }
-        f.conn->commitTrans();
+        tx.commit();
     }
 }
 BENCHMARK(LoadAndSaveCase);

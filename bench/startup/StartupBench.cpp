@@ -2,6 +2,7 @@
 // each, close to the cache's 10001-row limit, read from SQLite; and the lookups the field editors make.
 #include "main/core/ValidationTables.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -19,8 +20,8 @@ struct Fixture {
         control = db::Connection::connect("Driver=SQLite;Database=" + dir.filePath("control.sqlite"), {true});
         catvals = db::Connection::connect("Driver=SQLite;Database=" + dir.filePath("catvals.sqlite"), {true});
         control->execute("CREATE TABLE Layout (NAACCR_Item_No INTEGER, Prompting VARCHAR(1), promptingvalue VARCHAR(40))");
-        control->beginTrans();
-        catvals->beginTrans();
+        db::Transaction tx(*control);
+        db::Transaction tx2(*catvals);
         for (int t = 0; t < 60; ++t) {
             const QString name = QString("Tab%1").arg(t);
             catvals->execute("CREATE TABLE " + name + " (value VARCHAR(15), label VARCHAR(255))");
@@ -31,8 +32,8 @@ struct Fixture {
             if (t % 4 == 0)
                 control->execute("INSERT INTO Layout VALUES (?, 'T', ?)", {101 + 2 * t, name});
         }
-        control->commitTrans();
-        catvals->commitTrans();
+        tx.commit();
+        tx2.commit();
     }
 };
 

@@ -36,6 +36,7 @@ std::vector<std::string> splitCsv(const std::string& line) {
             cell += c;
         }
     }
+    if (quoted) throw std::runtime_error("a quote is not closed in: " + line);
     out.push_back(cell);
     return out;
 }

@@ -32,6 +32,7 @@ inline constexpr int32_t kValidDate = 476;
 inline constexpr int32_t kCallFmtstr = 512;
 inline constexpr int32_t kCallMatch = 514;
 inline constexpr int32_t kInlist = 515;
+inline constexpr int32_t kCallUsr = 506;
 
 // Syntax and run errors of edit logic.
 inline constexpr int32_t kOutOfMemory = 2001;           // decl_var
@@ -56,6 +57,20 @@ inline constexpr int32_t kCommaExpected = 2091;         // kind 18
 inline constexpr int32_t kBracketExpected = 2092;       // kind 19
 inline constexpr int32_t kSourceOverrun = 2097;         // kind 24
 inline constexpr int32_t kFmtstrOverrun = 2064;         // call_fmtstr
+inline constexpr int32_t kInvalidTokenType = 2020;      // get_hardtype
+inline constexpr int32_t kCheckFlagCloseParen = 2024;   // call_check_flag
+inline constexpr int32_t kCheckFlagParam = 2025;        // call_check_flag
+inline constexpr int32_t kErrorListCloseParen = 2027;   // process_error_list
+inline constexpr int32_t kErrorListParam = 2028;        // process_error_list
+inline constexpr int32_t kBinlookupTable = 2035;        // call_binlookup
+inline constexpr int32_t kPutfieldAppField = 2036;      // call_putfield
+inline constexpr int32_t kGetfieldAppField = 2038;      // call_getfield
+inline constexpr int32_t kUsrOpenParen = 2052;          // call_usr
+inline constexpr int32_t kUsrCloseParen = 2053;         // call_usr
+inline constexpr int32_t kUsrNoFunction = 2054;         // call_usr
+inline constexpr int32_t kStrcpyOverrun = 2059;         // call_strcpy
+inline constexpr int32_t kStrcatOverrun = 2062;         // call_strcat
+inline constexpr int32_t kLookupParam = 2071;           // internal_call_lookup
 
 // Run faults that stored logic can cause and the engine must refuse: an access outside
 // the storage a value refers to, division by zero, nesting beyond the native stack.

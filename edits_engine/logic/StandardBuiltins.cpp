@@ -24,7 +24,7 @@ constexpr size_t kFieldBuffer = 1000; // the field-access buffer: 999 characters
 
 // Failure codes of the guarded routines.
 namespace fc {
-constexpr int32_t kGetvar = 206, kSetvar = 503, kUsr = 506;
+constexpr int32_t kGetvar = 206, kSetvar = 503, kUsr = err::kCallUsr;
 constexpr int32_t kLookup = 477, kBinlookup = 490, kPutfield = 491, kCopyrecord = 492, kGetfield = 495,
                   kRecordempty = 497, kUse = 522, kRead = 523;
 constexpr int32_t kSetFlag = 481, kClearAllFlags = 482, kCheckFlag = 483, kErrorList = 484, kSaveText = 485,
@@ -38,47 +38,47 @@ constexpr int32_t kStrlen = 489, kEmpty = 496, kVal = 498, kTrace = 501, kInlist
 // The routine a failure is raised in the name of, by the routine's failure code.
 const char* routineName(int32_t failure) {
     switch (failure) {
-    case 206: return "call_getvar";
-    case 477: return "internal_call_lookup";
-    case 481: return "call_set_flag";
-    case 482: return "call_clear_all_flags";
-    case 483: return "call_check_flag";
-    case 484: return "process_error_list";
-    case 485: return "call_save_text";
-    case 486: return "call_getche";
-    case 487: return "call_putch";
-    case 488: return "call_puts";
-    case 489: return "call_strlen";
-    case 490: return "call_binlookup";
-    case 491: return "call_putfield";
-    case 492: return "call_copyrecord";
-    case 495: return "call_getfield";
-    case 496: return "call_empty";
-    case 497: return "call_recordempty";
-    case 498: return "call_val";
-    case 499: return "call_error_text";
-    case 500: return "call_error_msg";
-    case 501: return "call_trace";
-    case 502: return "call_inlist";
-    case 503: return "call_setvar";
-    case 504: return "call_nameexpr";
-    case 506: return "call_usr";
-    case 507: return "call_getnum";
-    case 508: return "call_strcmp";
-    case 509: return "call_at";
-    case 510: return "call_strcpy";
-    case 511: return "call_strcat";
-    case 512: return "call_fmtstr";
-    case 513: return "call_show";
-    case 514: return "call_match";
-    case 516: return "call_left";
-    case 517: return "call_right";
-    case 518: return "call_trim";
-    case 519: return "call_upperlower";
-    case 520: return "call_justified";
-    case 521: return "call_substr";
-    case 522: return "call_use";
-    case 523: return "call_read";
+    case fc::kGetvar: return "call_getvar";
+    case fc::kLookup: return "internal_call_lookup";
+    case fc::kSetFlag: return "call_set_flag";
+    case fc::kClearAllFlags: return "call_clear_all_flags";
+    case fc::kCheckFlag: return "call_check_flag";
+    case fc::kErrorList: return "process_error_list";
+    case fc::kSaveText: return "call_save_text";
+    case fc::kGetche: return "call_getche";
+    case fc::kPutch: return "call_putch";
+    case fc::kPuts: return "call_puts";
+    case fc::kStrlen: return "call_strlen";
+    case fc::kBinlookup: return "call_binlookup";
+    case fc::kPutfield: return "call_putfield";
+    case fc::kCopyrecord: return "call_copyrecord";
+    case fc::kGetfield: return "call_getfield";
+    case fc::kEmpty: return "call_empty";
+    case fc::kRecordempty: return "call_recordempty";
+    case fc::kVal: return "call_val";
+    case fc::kErrorText: return "call_error_text";
+    case fc::kErrorMsg: return "call_error_msg";
+    case fc::kTrace: return "call_trace";
+    case fc::kInlist: return "call_inlist";
+    case fc::kSetvar: return "call_setvar";
+    case fc::kNameexpr: return "call_nameexpr";
+    case fc::kUsr: return "call_usr";
+    case fc::kGetnum: return "call_getnum";
+    case fc::kStrcmp: return "call_strcmp";
+    case fc::kAt: return "call_at";
+    case fc::kStrcpy: return "call_strcpy";
+    case fc::kStrcat: return "call_strcat";
+    case fc::kFmtstr: return "call_fmtstr";
+    case fc::kShow: return "call_show";
+    case fc::kMatch: return "call_match";
+    case fc::kLeft: return "call_left";
+    case fc::kRight: return "call_right";
+    case fc::kTrim: return "call_trim";
+    case fc::kUpperLower: return "call_upperlower";
+    case fc::kJustified: return "call_justified";
+    case fc::kSubstr: return "call_substr";
+    case fc::kUse: return "call_use";
+    case fc::kRead: return "call_read";
     default: return "call_print";
     }
 }
@@ -296,7 +296,7 @@ CopyArguments copyArguments(Call& c, int32_t firstCode) {
 int32_t callStrcpy(Interpreter& in) {
     Call c(in, fc::kStrcpy);
     auto [d, s, count] = copyArguments(c, 2057);
-    if (d.size && static_cast<int64_t>(s.size()) >= *d.size && *d.size < count) c.fail(2059);
+    if (d.size && static_cast<int64_t>(s.size()) >= *d.size && *d.size < count) c.fail(err::kStrcpyOverrun);
     std::string out = s.substr(0, std::min(s.size(), static_cast<size_t>(count)));
     out.resize(static_cast<size_t>(count), '\0');
     c.write(d.address, 0, out, 2059);
@@ -307,7 +307,7 @@ int32_t callStrcat(Interpreter& in) {
     Call c(in, fc::kStrcat);
     auto [d, s, count] = copyArguments(c, 2060);
     std::string existing = c.textAt(d.address);
-    if (d.size && static_cast<int64_t>(s.size() + existing.size()) >= *d.size) c.fail(2062);
+    if (d.size && static_cast<int64_t>(s.size() + existing.size()) >= *d.size) c.fail(err::kStrcatOverrun);
     std::string out = s.substr(0, std::min(s.size(), static_cast<size_t>(count)));
     out.push_back('\0');
     c.write(d.address, existing.size(), out, 2062);
@@ -326,7 +326,7 @@ int32_t callFmtstr(Interpreter& in) {
     std::string out;
     if (int32_t code = formatInteger(format, value, out); code != 0) c.fail(code);
     if (!d.size) return d.address;  // no size known: nothing is written
-    if (static_cast<int64_t>(out.size()) >= *d.size) c.fail(2064);
+    if (static_cast<int64_t>(out.size()) >= *d.size) c.fail(err::kFmtstrOverrun);
     out.push_back('\0');
     c.write(d.address, 0, out, 2064);
     return d.address;
@@ -620,12 +620,12 @@ int32_t callCheckFlag(Interpreter& in, EditRunHooks& run) {
     int32_t result = 0;
     t.getToken();
     while (!t.is(cls::kDelimiter, ')')) {
-        if (t.tokenClass() == cls::kString) c.fail(2025);
+        if (t.tokenClass() == cls::kString) c.fail(err::kCheckFlagParam);
         t.putBack();
         if (run.getFlag(in.evalExpression()) != 0) result = -1;  // every listed flag is read
         t.getToken();
         if (t.is(cls::kOperator, ',')) t.getToken();
-        else if (!t.is(cls::kDelimiter, ')')) c.fail(2024);
+        else if (!t.is(cls::kDelimiter, ')')) c.fail(err::kCheckFlagCloseParen);
     }
     return result;
 }
@@ -638,7 +638,7 @@ int32_t processErrorList(Interpreter& in, EditRunHooks& run, bool flags, bool me
     c.require('(', 2026);
     t.getToken();
     while (!t.is(cls::kDelimiter, ')')) {
-        if (t.tokenClass() == cls::kString) c.fail(2028);
+        if (t.tokenClass() == cls::kString) c.fail(err::kErrorListParam);
         t.putBack();
         int32_t n = in.evalExpression();
         if (!suppressed) {
@@ -647,7 +647,7 @@ int32_t processErrorList(Interpreter& in, EditRunHooks& run, bool flags, bool me
         }
         t.getToken();
         if (t.is(cls::kOperator, ',')) t.getToken();
-        else if (!t.is(cls::kDelimiter, ')')) c.fail(2027);
+        else if (!t.is(cls::kDelimiter, ')')) c.fail(err::kErrorListCloseParen);
     }
     return 1;
 }
@@ -696,14 +696,14 @@ int32_t callUsr(Interpreter& in, const UserSlots& slots, int slot) {
         }
         t.getToken();
         if (t.is(cls::kOperator, ',')) {
-            if (n == 4) c.fail(2052);
+            if (n == 4) c.fail(err::kUsrOpenParen);
             t.getToken();
         } else if (!t.is(cls::kDelimiter, ')')) {
-            c.fail(2053);
+            c.fail(err::kUsrCloseParen);
         }
     }
     const UserRoutine* routine = slots.routine(slot);
-    if (routine == nullptr) c.fail(2054);
+    if (routine == nullptr) c.fail(err::kUsrNoFunction);
     return (*routine)(in, args);
 }
 
@@ -714,7 +714,7 @@ int32_t callGetfield(Interpreter& in, RecordHooks& records) {
     TokenReader& t = c.tokens();
     c.expect('(');
     t.getToken();
-    if (t.tokenClass() != cls::kField) c.fail(2038);
+    if (t.tokenClass() != cls::kField) c.fail(err::kGetfieldAppField);
     int32_t field = t.lastFieldNumber();
     std::optional<int32_t> layout;
     if (c.more(2039)) {
@@ -731,7 +731,7 @@ int32_t callPutfield(Interpreter& in, RecordHooks& records) {
     TokenReader& t = c.tokens();
     c.expect('(');
     t.getToken();
-    if (t.tokenClass() != cls::kField) c.fail(2036);
+    if (t.tokenClass() != cls::kField) c.fail(err::kPutfieldAppField);
     int32_t field = t.lastFieldNumber();
     c.expect(',');
     std::string value = upToNul(c.text());
@@ -782,16 +782,16 @@ std::string upperText(std::string s) {
 std::string tableLiteral(Call& c) {
     TokenReader& t = c.tokens();
     t.getToken();
-    if (t.tokenClass() != cls::kString) throw LogicError(2020, "get_hardtype");
+    if (t.tokenClass() != cls::kString) throw LogicError(err::kInvalidTokenType, "get_hardtype");
     std::string name = upToNul(t.text());
-    if (name.size() > 39) c.fail(2071);
+    if (name.size() > 39) c.fail(err::kLookupParam);
     return upperText(name);
 }
 
 // The value of the lookups: its working buffer holds 99 characters.
 std::string lookupValue(Call& c) {
     std::string value = upToNul(c.text());
-    if (value.size() > 99) c.fail(2071);
+    if (value.size() > 99) c.fail(err::kLookupParam);
     return value;
 }
 
@@ -807,7 +807,7 @@ int32_t callBinlookup(Interpreter& in, TableHooks& tables) {
         c.expect(')');
     }
     std::optional<int32_t> element = tables.binLookup(in, table, row, column);
-    if (!element) c.fail(2035);
+    if (!element) c.fail(err::kBinlookupTable);
     return *element;
 }
 

@@ -22,7 +22,7 @@ void UserSlots::installDefaults() {
 namespace {
 EditRunHooks& runOf(Interpreter& in) {
     EditRunHooks* run = in.host().editRun();
-    if (run == nullptr) throw LogicError(506, "call_usr");
+    if (run == nullptr) throw LogicError(err::kCallUsr, "call_usr");
     return *run;
 }
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 
 using D = CommandEntry::Design;
 
-const QString kViewer = "You do not have authorization to use this facility. [VIEWER]";
+const QString kViewerRefusal = "You do not have authorization to use this facility. [VIEWER]";
 const QString kConsolidator = "You do not have authorization to use this facility. [CONSOLIDATOR]";
 const QString kAdminFacility = "You do not have authorization to use this facility. [ADMIN]";
 const QString kEditorFacility = "You do not have authorization to use this facility. [EDITOR]";
@@ -72,55 +72,59 @@ std::vector<CommandEntry> buildTable()
                   tb = "toolbar";
     std::vector<CommandEntry> t;
     t.push_back(title("mnuMainFile", "&File"));
-    t.push_back(delegating("mnuViewCase", file, "&View Case ...", {4, 2, 6}, kViewer, "cmdViewCase"));
-    t.push_back(delegating("mnuFindCase", file, "&Find Case / Abstract ...", {4, 2, 6}, kViewer, "cmdOpenCase"));
+    t.push_back(
+        delegating("mnuViewCase", file, "&View Case ...", {kViewer, kEditor, kLinker}, kViewerRefusal, "cmdViewCase"));
+    t.push_back(delegating("mnuFindCase", file, "&Find Case / Abstract ...", {kViewer, kEditor, kLinker},
+                           kViewerRefusal, "cmdOpenCase"));
     t.push_back(item("mnuDBLocation", file, "&Database Location ...", {}, {}, {}, D::Hidden));
     t.push_back(separator("mnuFileLine1", file));
-    t.push_back(delegating("mnuPending", file, "Pe&nding Abstracts ...", {6}, kConsolidator, "cmdPend"));
+    t.push_back(delegating("mnuPending", file, "Pe&nding Abstracts ...", {kLinker}, kConsolidator, "cmdPend"));
     t.push_back(item("mnuPrintSetup", file, "Printer &Setup ..."));
-    t.push_back(delegating("mnuPrintCase", file, "&Print ...", {2, 6, 8},
+    t.push_back(delegating("mnuPrintCase", file, "&Print ...", {kEditor, kLinker, kTableEditor},
                            "You do not have authorization to use this facility. [EDITOR/TABLEEDITOR]", "cmdPrint"));
     t.push_back(separator("mnuFileLine4", file));
     t.push_back(item("mnuMainExit", file, "&Exit"));
 
     t.push_back(title("mnuMainEdit", "&Edit"));
-    t.push_back(delegating("mnuUpdateCase", edit, "&Update Case ...", {2, 6}, kEditorFacility, "cmdZUR"));
-    t.push_back(delegating("mnuRestructCase", edit, "&Case Structure ...", {6}, kConsolidator, "cmdReKey"));
+    t.push_back(delegating("mnuUpdateCase", edit, "&Update Case ...", {kEditor, kLinker}, kEditorFacility, "cmdZUR"));
+    t.push_back(delegating("mnuRestructCase", edit, "&Case Structure ...", {kLinker}, kConsolidator, "cmdReKey"));
     t.push_back(separator("mnuEditLine1", edit));
-    t.push_back(delegating("mnuEditHosp", edit, "&Hospitals ...", {8},
+    t.push_back(delegating("mnuEditHosp", edit, "&Hospitals ...", {kTableEditor},
                            "You do not have authorization to use this facility. [TABLEEDITOR]", "cmdHospEdit"));
-    t.push_back(item("mnuEditDocs", edit, "&Doctors ...", {8},
+    t.push_back(item("mnuEditDocs", edit, "&Doctors ...", {kTableEditor},
                      "You do not have authorization to use the Doctor Information Update facility. [TABLEEDITOR]",
                      "frmDoctor"));
 
     t.push_back(title("mnuNonAnalytical", "&Non-Analytical"));
-    t.push_back(delegating("mnuUpdateAbs", na, "&Update Abstract ...", {6}, kConsolidator, "cmdNAICU"));
+    t.push_back(delegating("mnuUpdateAbs", na, "&Update Abstract ...", {kLinker}, kConsolidator, "cmdNAICU"));
     t.push_back(separator("mnuNALine1", na));
     t.push_back(item("mnuMatchNA", na, "&Match Abstracts against Database ...", {}, {}, {}, D::Disabled));
 
     t.push_back(title("mnuAdmin", "&Administration"));
-    t.push_back(item("mnu1AdminOptions", admin, "&Preference and EDITS Configuration", {1}, kAdminFacility, "frmEdSetOptions"));
+    t.push_back(item("mnu1AdminOptions", admin, "&Preference and EDITS Configuration", {kAdmin}, kAdminFacility,
+                     "frmEdSetOptions"));
     t.push_back(item("mnuProjects", admin, "&Projects Definition ...", {}, {}, {}, D::Disabled));
     t.push_back(item("mnuCritMiss", admin, "Critical &Fields Selection ...", {}, {}, {}, D::Disabled));
     t.push_back(item("mnuCustomDisplay", admin, "Custom Display ...", {}, {}, {}, D::Disabled));
     t.push_back(separator("mnuAdminLine1", admin));
-    t.push_back(item("mnuAdminPass", admin, "&Administrator's Password ...", {1}, kAdminFacility, "frmAdmin"));
-    t.push_back(item("mnuUserID", admin, "&User ID/Password ...", {1}, kAdminFacility, "frmQndUserID"));
-    t.push_back(item("mnuUserAuth", admin, "User Authorization &Level ...", {1},
+    t.push_back(item("mnuAdminPass", admin, "&Administrator's Password ...", {kAdmin}, kAdminFacility, "frmAdmin"));
+    t.push_back(item("mnuUserID", admin, "&User ID/Password ...", {kAdmin}, kAdminFacility, "frmQndUserID"));
+    t.push_back(item("mnuUserAuth", admin, "User Authorization &Level ...", {kAdmin},
                      "You do not have authorization to use the User Authorization facility. [ADMIN]", "frmSecurity"));
     t.push_back(separator("mnuAdminLine2", admin));
-    t.push_back(item("mnuUtilLock", admin, "Unlock &Case/Abstract ...", {1},
+    t.push_back(item("mnuUtilLock", admin, "Unlock &Case/Abstract ...", {kAdmin},
                      "You do not have authorization to use the Unlock utility. [ADMIN]", "frmUnlock"));
-    t.push_back(item("mnuUnlockTabs", admin, "Unlock &Tables ...", {1},
+    t.push_back(item("mnuUnlockTabs", admin, "Unlock &Tables ...", {kAdmin},
                      "You do not have authorization to Unlock Database Tables. [ADMIN]", "frmUnlockTabs"));
-    t.push_back(item("mnuUnlockUsers", admin, "Unlock &Users ...", {1}, kAdminFacility, "frmUserLogStatus"));
+    t.push_back(item("mnuUnlockUsers", admin, "Unlock &Users ...", {kAdmin}, kAdminFacility, "frmUserLogStatus"));
     t.push_back(separator("mnuAdminLine3", admin));
-    t.push_back(delegating("mnuImportAbstracts", admin, "&Import Abstracts ...", {1}, kAdminFacility, "cmdImportAbs"));
-    t.push_back(exclusiveItem(item("mnuImportDoc", admin, "Import &Doctor Codes ...", {1},
+    t.push_back(
+        delegating("mnuImportAbstracts", admin, "&Import Abstracts ...", {kAdmin}, kAdminFacility, "cmdImportAbs"));
+    t.push_back(exclusiveItem(item("mnuImportDoc", admin, "Import &Doctor Codes ...", {kAdmin},
                                    "You do not have authorization to use the Import Doctor Codes facility. [ADMIN]",
                                    "frmDQImport"),
                               "import doctors", "Import Doctor Codes"));
-    t.push_back(exclusiveItem(item("mnuImportHosp", admin, "Import &Hospital Codes ...", {1},
+    t.push_back(exclusiveItem(item("mnuImportHosp", admin, "Import &Hospital Codes ...", {kAdmin},
                                    "You do not have authorization to use the Import Hospital Codes facility. [ADMIN]",
                                    "frmHPImport"),
                               "import hospitals", "Import Hospital Codes"));
@@ -133,13 +137,14 @@ std::vector<CommandEntry> buildTable()
     t.push_back(item("mnuNAExportAbst", admin, "Export &Abstracts", {}, {}, {}, D::Disabled));
     t.push_back(item("mnuExportRQS", admin, "Export Cases for &RQS", {}, {}, {}, D::Disabled));
     t.push_back(separator("mnuAdminLine4", admin));
-    t.push_back(exclusiveItem(item("mnuSpecImport", admin, "&Special Import ...", {1},
-                                   "You do not have authorization to use the Import facility. [ADMIN]", "frmSpecImport"),
-                              "do special import", "Special Import"));
+    t.push_back(
+        exclusiveItem(item("mnuSpecImport", admin, "&Special Import ...", {kAdmin},
+                           "You do not have authorization to use the Import facility. [ADMIN]", "frmSpecImport"),
+                      "do special import", "Special Import"));
     t.push_back(item("mnuMergeDB", admin, "&Merge Databases ...", {}, {}, {}, D::HiddenDisabled));
     t.push_back(item("mnuMergeLog", admin, "Database Merge Log", {}, {}, {}, D::HiddenDisabled));
     t.push_back(separator("mnu1IntegrityBreak", admin));
-    t.push_back(exclusiveItem(item("mnu1RelIntegCheck", admin, "&Relational Integrity Check ...", {1},
+    t.push_back(exclusiveItem(item("mnu1RelIntegCheck", admin, "&Relational Integrity Check ...", {kAdmin},
                                    "You do not have authorization to use the Relational Integrity Check. [ADMIN]",
                                    "frmDBINTEG"),
                               "run integrity check", "Relational Integrity Check"));
@@ -148,37 +153,40 @@ std::vector<CommandEntry> buildTable()
     t.push_back(item("mnuDQS", util, "Search A &Doctor ...", {}, {}, "frmDocSearch"));
     t.push_back(separator("mnuUtilitiesLine1", util));
     // The query tool asks the extract wizard's right: it reads the registry's tables.
-    t.push_back(item("mnuSQLQuery", util, "SQL Query ...", {4, 2, 6}, kEditorFacility, "frmQuery"));
+    t.push_back(item("mnuSQLQuery", util, "SQL Query ...", {kViewer, kEditor, kLinker}, kEditorFacility, "frmQuery"));
     t.push_back(item("mnuNAACCREdits", util, "&Ulv NAACCR EDITS", {}, {}, {}, D::HiddenDisabled));
     t.push_back(separator("mnuUtilLine2", util));
     t.push_back(item("mnuNotePad", util, "&Notepad"));
 
     t.push_back(title("mnuExtracts", "&Extracts"));
-    t.push_back(item("mnuVoskDornExtract", extracts, "Vosk Dorn Call For Data ...", {4, 2, 6}, kEditorFacility,
-                     "frmExtractParamsVosk"));
-    t.push_back(item("mnuNAACCRExtract", extracts, "NAACCR Call For Data ...", {4, 2, 6}, kEditorFacility,
-                     "frmExtractParamsNAACCR"));
-    t.push_back(item("mnuTYPEIExtract", extracts, "Extracts of Incidence Records by Date or County ...", {4, 2, 6},
-                     kEditorFacility, "frmExtractParamsIType"));
-    t.push_back(item("mnuInterState", extracts, "Inter-State Data Exchange Extract ...", {4, 2, 6}, kEditorFacility,
-                     "frmInterStateExtract"));
+    t.push_back(item("mnuVoskDornExtract", extracts, "Vosk Dorn Call For Data ...", {kViewer, kEditor, kLinker},
+                     kEditorFacility, "frmExtractParamsVosk"));
+    t.push_back(item("mnuNAACCRExtract", extracts, "NAACCR Call For Data ...", {kViewer, kEditor, kLinker},
+                     kEditorFacility, "frmExtractParamsNAACCR"));
+    t.push_back(item("mnuTYPEIExtract", extracts, "Extracts of Incidence Records by Date or County ...",
+                     {kViewer, kEditor, kLinker}, kEditorFacility, "frmExtractParamsIType"));
+    t.push_back(item("mnuInterState", extracts, "Inter-State Data Exchange Extract ...", {kViewer, kEditor, kLinker},
+                     kEditorFacility, "frmInterStateExtract"));
     t.push_back(item("mnuCustomizedExtract", extracts, "Customized Extract ...", {}, {}, {}, D::Hidden));
-    t.push_back(item("mnuExtractWizard", extracts, "Extract &Wizard ...", {4, 2, 6}, kEditorFacility, "frmExtractWizard"));
+    t.push_back(item("mnuExtractWizard", extracts, "Extract &Wizard ...", {kViewer, kEditor, kLinker}, kEditorFacility,
+                     "frmExtractWizard"));
     t.push_back(separator("mnuSeperator", extracts));
-    t.push_back(exclusiveItem(item("mnuExportData", extracts, "Export &Data ...", {1},
-                                   "You do not have authorization to use the Case Export facility. [EDITOR]",
-                                   "frmDataExport"),
-                              "export database", "Export Data"));
+    t.push_back(
+        exclusiveItem(item("mnuExportData", extracts, "Export &Data ...", {kAdmin},
+                           "You do not have authorization to use the Case Export facility. [EDITOR]", "frmDataExport"),
+                      "export database", "Export Data"));
 
     t.push_back(title("mnuReport", "&Reports"));
-    t.push_back(item("mnuLinkage", reports, "&Linkage and  Consolidation Results Report", {4, 2, 6}, kViewer));
-    t.push_back(item("mnuCaseReports", reports, "&Case Reports Received by Facility ...", {4, 2, 6}, kViewer,
-                     "frmCaseReport"));
-    t.push_back(item("mnuFrequency", reports, "&Frequency of Select Coded Data Items ...", {4, 2, 6}, kViewer,
-                     "frmFrequency"));
+    t.push_back(item("mnuLinkage", reports, "&Linkage and  Consolidation Results Report", {kViewer, kEditor, kLinker},
+                     kViewerRefusal));
+    t.push_back(item("mnuCaseReports", reports, "&Case Reports Received by Facility ...", {kViewer, kEditor, kLinker},
+                     kViewerRefusal, "frmCaseReport"));
+    t.push_back(item("mnuFrequency", reports, "&Frequency of Select Coded Data Items ...", {kViewer, kEditor, kLinker},
+                     kViewerRefusal, "frmFrequency"));
     t.push_back(item("mnuImportReport", reports, "Import Case Management Report ...", {}, {}, "frmImportCaseManagement"));
     t.push_back(item("mnuStatus", reports, "Abstracts Status Report ...", {}, {}, "frmStatuses"));
-    t.push_back(item("mnuOption", reports, "Report &Option ...", {4, 2, 6}, kViewer, "frmOption"));
+    t.push_back(
+        item("mnuOption", reports, "Report &Option ...", {kViewer, kEditor, kLinker}, kViewerRefusal, "frmOption"));
 
     t.push_back(title("mnuMainHelp", "&Help"));
     t.push_back(item("mnuHelpContents", help, "&Contents"));
@@ -188,32 +196,32 @@ std::vector<CommandEntry> buildTable()
     t.push_back(item("mnuCredit", help, "Cre&dits", {}, {}, "frmCredits"));
 
     // Toolbar, left to right. View, Find and Print ask what their menu items ask.
-    t.push_back(item("cmdOpenCase", tb, "Find Case", {4, 2, 6}, kViewer, "frmCaseSearch"));
-    t.push_back(item("cmdZUR", tb, "Update Case", {2},
+    t.push_back(item("cmdOpenCase", tb, "Find Case", {kViewer, kEditor, kLinker}, kViewerRefusal, "frmCaseSearch"));
+    t.push_back(item("cmdZUR", tb, "Update Case", {kEditor},
                      "You do not have authorization to use the Case Update facility. [EDITOR]", "frmZUR"));
-    t.push_back(item("cmdViewCase", tb, "View Case", {4, 2, 6}, kViewer, "frmViewCase"));
-    t.push_back(item("cmdPrint", tb, "Print Case", {2, 6, 8},
+    t.push_back(item("cmdViewCase", tb, "View Case", {kViewer, kEditor, kLinker}, kViewerRefusal, "frmViewCase"));
+    t.push_back(item("cmdPrint", tb, "Print Case", {kEditor, kLinker, kTableEditor},
                      "You do not have authorization to use this facility. [EDITOR/TABLEEDITOR]", "frmQndPrint"));
-    t.push_back(item("cmdReKey", tb, "Modify Case Structure", {2},
+    t.push_back(item("cmdReKey", tb, "Modify Case Structure", {kEditor},
                      "You do not have authorization to use the Case Re-Structuring facility. [EDITOR]", "frmReKey"));
-    t.push_back(item("cmdPend", tb, "Process Pending Abstracts", {2},
+    t.push_back(item("cmdPend", tb, "Process Pending Abstracts", {kEditor},
                      "You do not have authorization to use the Pending Abstracts Disposition facility. [EDITOR]",
                      "frmPendingProjects"));
-    t.push_back(item("cmdNAICU", tb, "Update Non-Analytical Abstracts", {6},
+    t.push_back(item("cmdNAICU", tb, "Update Non-Analytical Abstracts", {kLinker},
                      "You do not have authorization to use the Non-Analytical Abstract Update facility.  [NA-EDITOR]",
                      "frmSPSICU"));
-    t.push_back(exclusiveItem(item("cmdImportAbs", tb, "Import Cases in NAACCR Format", {1},
+    t.push_back(exclusiveItem(item("cmdImportAbs", tb, "Import Cases in NAACCR Format", {kAdmin},
                                    "You do not have authorization to use the Import facility. [ADMIN]", "frmQndImport"),
                               "import abstracts", "Import Abstracts"));
-    t.push_back(item("cmdHospEdit", tb, "Edit Hospital Table", {2, 3},
+    t.push_back(item("cmdHospEdit", tb, "Edit Hospital Table", {kEditor, kNoRightColumn},
                      "You do not have authorization to use the Hospital Information Update facility. [EDITOR/NAEDITOR]",
                      "frmHospital"));
-    t.push_back(item("cmdEditMiss", tb, "Edit Critical Missing Fields", {1},
+    t.push_back(item("cmdEditMiss", tb, "Edit Critical Missing Fields", {kAdmin},
                      "You do not have authorization to use the Critical Missing Fields Selection facility. [ADMIN]",
                      "frmCritFlds"));
     t.push_back(item("cmdHoldAbstract", tb, "Suspend Abstract", {}, {}, "frmHoldAbstract", D::Hidden));
     t.push_back(item("cmdActiveEdits", tb, "Active EDITS", {}, {}, "frmActiveEdits", D::Hidden));
-    t.push_back(item("cmdEditProjects", tb, "Edit Projects", {1},
+    t.push_back(item("cmdEditProjects", tb, "Edit Projects", {kAdmin},
                      "You do not have authorization to use the Project Definition facility. [ADMIN]", "frmProjects",
                      D::Hidden));
     t.push_back(item("cmdEdits", tb, "Run EDITS", {}, {}, "frmZUR", D::Hidden));

@@ -2,6 +2,7 @@
 
 #include "main/core/CoreState.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 
 #include <QGuiApplication>
@@ -30,7 +31,7 @@ void ReportError(bool raise, const QString& message, int& number, const QString&
     if (s.gblnInTransaction) {
         if (!s.gconMain)
             s.gconMain = std::make_shared<db::Connection>();
-        s.gconMain->rollbackTrans();
+        db::abandonTransaction(*s.gconMain);
         s.gblnInTransaction = false;
     }
     showDefaultPointer();

@@ -3,6 +3,7 @@
 #include "main/core/CoreState.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 
 #include <functional>
@@ -24,24 +25,11 @@ db::Connection& mainConnection()
 template <typename T>
 T serialisedOnUsers(db::Connection& c, const std::function<T()>& work)
 {
-    if (c.inTransaction()) {
+    return db::atomically(c, [&] {
         if (c.engine() == db::Engine::PostgreSQL)
             c.exec("LOCK TABLE USERS IN SHARE ROW EXCLUSIVE MODE");
         return work();
-    }
-    c.beginTrans();
-    try {
-        if (c.engine() == db::Engine::PostgreSQL)
-            c.exec("LOCK TABLE USERS IN SHARE ROW EXCLUSIVE MODE");
-        T result = work();
-        c.commitTrans();
-        return result;
-    } catch (...) {
-        if (c.inTransaction()) {
-            try { c.rollbackTrans(); } catch (...) {}
-        }
-        throw;
-    }
+    });
 }
 
 } // namespace

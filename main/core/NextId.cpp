@@ -3,7 +3,9 @@
 #include "main/core/CoreState.h"
 #include "main/core/Rights.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
+#include "platform/ui/Prompter.h"
 
 #include <QThread>
 #include <random>
@@ -25,8 +27,8 @@ struct Attempt {
     QString errorText;
 };
 
-// One read and one conditional write. Within an open transaction the write is guarded by a
-// savepoint, so that a failed try leaves the caller's transaction usable.
+// One read and one conditional write. The write runs in its own transaction scope (a savepoint
+// inside the caller's), so that a failed try leaves the caller's transaction usable.
 Attempt tryOnce(db::Connection& c, const QString& name, bool firstPass)
 {
     Attempt a;
@@ -48,14 +50,11 @@ Attempt tryOnce(db::Connection& c, const QString& name, bool firstPass)
         return a;
     }
     const qint64 next = current.toLongLong() + 1;
-    const bool guarded = c.inTransaction();
     try {
-        if (guarded)
-            c.savepoint("quendle_nextid");
+        db::Transaction tx(c);
         const int n = c.execute("UPDATE BaseIDs SET BaseID = ? WHERE BaseIDName = ? AND BaseID = ?",
                                 {next, name, current.toLongLong()});
-        if (guarded)
-            c.releaseSavepoint("quendle_nextid");
+        tx.commit();
         if (n == 1) {
             a.done = true;
             a.value = next;
@@ -64,17 +63,16 @@ Attempt tryOnce(db::Connection& c, const QString& name, bool firstPass)
             a.errorText = "Row cannot be located for updating. Some values may have been changed since it was last read.";
         }
     } catch (const AppError& e) {
-        if (guarded) {
-            try {
-                c.rollbackToSavepoint("quendle_nextid");
-                c.releaseSavepoint("quendle_nextid");
-            } catch (...) {
-            }
-        }
         a.errorNumber = e.number();
         a.errorText = e.description();
     }
     return a;
+}
+
+// The program's retry question: Yes and No, no icon.
+bool askToRetry(const QString& text, const QString& title)
+{
+    return ui::prompter().msgBox(text, ui::Buttons::YesNo, ui::Icon::None, title) == ui::Answer::Yes;
 }
 
 } // namespace
@@ -96,6 +94,7 @@ qint64 GetNextBaseIDOn(db::Connection& conn, const QString& baseIdName, const Ne
         sleep(int(random() * 500 + 0.5));
     };
     const auto tick = hooks.tick ? hooks.tick : [] { TickActivity(); };
+    const AskYesNo ask = hooks.ask ? hooks.ask : askToRetry;
     int retries = 0;
     bool firstPass = true;
     for (;;) {
@@ -111,7 +110,7 @@ qint64 GetNextBaseIDOn(db::Connection& conn, const QString& baseIdName, const Ne
         }
         const QString question = "Cannot lock BASEIDs table to update " + baseIdName + ".\nDo you want to retry?" +
                                  "Error: " + a.errorText + "(" + QString::number(a.errorNumber) + ")";
-        if (!hooks.ask || !hooks.ask(question, "Quendle"))
+        if (!ask(question, "Quendle"))
             return -1;
         retries = 0;
         pause();

@@ -13,7 +13,7 @@ namespace quendle::core {
 
 // What GetNextBaseID waits and asks with; tests replace them.
 struct NextIdHooks {
-    AskYesNo ask;                          // the retry question (Yes = true)
+    AskYesNo ask;                          // the retry question (Yes = true); defaults to the prompter
     std::function<void(int ms)> sleep;     // defaults to a real sleep
     std::function<double()> random;        // in [0, 1); defaults to the program's generator
     std::function<void()> tick;            // activity count per pass; defaults to TickActivity

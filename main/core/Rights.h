@@ -7,7 +7,8 @@
 namespace quendle::core {
 
 // Level codes of ValidateAccess and the USERS column each reads.
-enum RightLevel : long { kAdmin = 1, kEditor = 2, kViewer = 4, kLinker = 6, kTableEditor = 8 };
+// kNoRightColumn reads no column, so it never grants (one toolbar button asks it).
+enum RightLevel : long { kAdmin = 1, kEditor = 2, kNoRightColumn = 3, kViewer = 4, kLinker = 6, kTableEditor = 8 };
 
 // True when the user's USERS row grants the right of the level code (1 ADMIN, 2 EDITOR,
 // 4 VIEWER, 6 LINKER, 8 TABLEEDITOR; any other code never). Reads the row afresh each time.

@@ -4,6 +4,7 @@
 #include "main/core/CoreState.h"
 #include "main/core/Rights.h"
 #include "main/core/Startup.h"
+#include "platform/dataobjects/AbstractStatus.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
 #include "platform/report/ReportPreview.h"
@@ -21,7 +22,9 @@ DatabaseCounts CountDatabase(db::Connection& c)
     TickActivity();
     n.abstracts = c.scalar("SELECT count(*) as countabstracts FROM abstracts").toLongLong();
     TickActivity();
-    n.pending = c.scalar("SELECT count(*) as countpending FROM abstracts WHERE status1 = 99 or status2 > 0").toLongLong();
+    n.pending = c.scalar("SELECT count(*) as countpending FROM abstracts WHERE status1 = ? or status2 > ?",
+                         {int(dataobjects::kStatusPending), dataobjects::kNoPendingReason})
+                    .toLongLong();
     return n;
 }
 

@@ -39,11 +39,7 @@ QVariant optionalText(const std::optional<QString>& v)
 
 std::int64_t TakeLogKey(const QString& counterName)
 {
-    core::NextIdHooks hooks;
-    hooks.ask = [](const QString& text, const QString& title) {
-        return ui::prompter().msgBox(text, ui::Buttons::YesNo, ui::Icon::Question, title) == ui::Answer::Yes;
-    };
-    const qint64 key = core::GetNextBaseID(counterName, hooks);
+    const qint64 key = core::GetNextBaseID(counterName, {});
     if (key <= 0)
         throw AppError(kCounterRefused, "TakeLogKey",
                        "No key could be taken from counter " + counterName + "; nothing was saved.");

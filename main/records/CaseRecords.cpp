@@ -10,6 +10,7 @@
 #include "main/linkage/SorvaldLibrary.h"
 #include "main/records/CaseLog.h"
 #include "main/records/Restructure.h"
+#include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
@@ -188,7 +189,7 @@ void AddAbstract(std::int64_t absRefId, const QString& record, Abstracts& abs, c
         abs.SetField("PATIENTID", QString("0"));
         abs.SetField("MEDREFID", QString("0"));
         abs.SetField("STATUSDATE1", today);
-        abs.SetField("STATUS1", QString("99"));
+        abs.SetField("STATUS1", QString::number(dataobjects::kStatusPending));
         abs.SetField("Status2", QString("0"));
         abs.SetField("DateFacUpdated", today);
     } catch (const AppError& e) {
@@ -407,7 +408,7 @@ int ResolveDuplicateAbstract(Abstracts& existing, Abstracts& incoming, const Dup
         incoming.SetField("PatientID", QString("0"));
         incoming.SetField("SeqNumCentr", QString("00"));
         incoming.SetField("MedRefID", QString("0"));
-        incoming.SetField("Status1", QString("97"));
+        incoming.SetField("Status1", QString::number(dataobjects::kStatusVoid));
         incoming.SetField("StatusDate1", today);
         incoming.SetField("DateFacUpdated", today);
         incoming.SetField("StatusDate2", today);

@@ -4,8 +4,10 @@
 #include "main/core/DataServices.h"
 #include "main/core/Rights.h"
 #include "main/records/CaseLog.h"
+#include "platform/dataobjects/AbstractStatus.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
@@ -98,7 +100,7 @@ QVariantList projectFlags(const db::Recordset& rs)
     return flags;
 }
 
-// Detaches abstracts: to pending (Status1 99) or void (Status1 97; with keepPending an abstract
+// Detaches abstracts: to pending or void (with keepPending an abstract
 // already pending keeps its Status1 and StatusDate1). whereSql selects the rows.
 // clearLocks empties the abstract lock columns as well.
 void detachAbstracts(db::Connection& conn, bool toPending, bool keepPending, bool clearLocks, const QString& whereSql,
@@ -108,13 +110,18 @@ void detachAbstracts(db::Connection& conn, bool toPending, bool keepPending, boo
     const QString locks = clearLocks ? ", AbstractLockedBy = '', AbstractLockedT = NULL" : "";
     core::TickActivity();
     if (toPending || !keepPending) {
-        conn.execute("UPDATE ABSTRACTS SET PatientID = 0, MedRefID = 0, Status1 = ?, StatusDate1 = ?, Status2 = 0, "
-                     "StatusDate2 = ?" + locks + " WHERE " + whereSql,
-                     QVariantList{toPending ? 99 : 97, today, today} + whereParams);
+        conn.execute(
+            "UPDATE ABSTRACTS SET PatientID = 0, MedRefID = 0, Status1 = ?, StatusDate1 = ?, Status2 = 0, "
+            "StatusDate2 = ?" +
+                locks + " WHERE " + whereSql,
+            QVariantList{int(toPending ? dataobjects::kStatusPending : dataobjects::kStatusVoid), today, today} +
+                whereParams);
     } else {
-        conn.execute("UPDATE ABSTRACTS SET PatientID = 0, MedRefID = 0, "
-                     "StatusDate1 = CASE WHEN Status1 = 99 THEN StatusDate1 ELSE ? END, "
-                     "Status1 = CASE WHEN Status1 = 99 THEN 99 ELSE 97 END, Status2 = 0, StatusDate2 = ?" +
+        conn.execute(QString("UPDATE ABSTRACTS SET PatientID = 0, MedRefID = 0, "
+                             "StatusDate1 = CASE WHEN Status1 = %1 THEN StatusDate1 ELSE ? END, "
+                             "Status1 = CASE WHEN Status1 = %1 THEN %1 ELSE %2 END, Status2 = 0, StatusDate2 = ?")
+                             .arg(dataobjects::kStatusPending)
+                             .arg(dataobjects::kStatusVoid) +
                          locks + " WHERE " + whereSql,
                      QVariantList{today, today} + whereParams);
     }
@@ -142,20 +149,6 @@ QString patientName(db::Connection& conn, std::int64_t caseId)
     core::TickActivity();
     return conn.scalar("SELECT NameX FROM PATIENTS WHERE PatientID = ?", {qint64(caseId)}).toString();
 }
-
-// Restores gblnInTransaction on every way out.
-class TransactionFlag {
-public:
-    explicit TransactionFlag(bool set) : m_old(core::coreState().gblnInTransaction)
-    {
-        if (set)
-            core::coreState().gblnInTransaction = true;
-    }
-    ~TransactionFlag() { core::coreState().gblnInTransaction = m_old; }
-
-private:
-    bool m_old;
-};
 
 // Runs a callable when the scope ends.
 template <class F>
@@ -317,9 +310,9 @@ bool TransferToPending(std::int64_t absRefId)
         const QString today = todayStored();
         core::TickActivity();
         // The project memberships stay as they are.
-        conn.execute("UPDATE ABSTRACTS SET Status1 = 99, Status2 = 0, StatusDate1 = ?, StatusDate2 = ?, PatientID = 0, "
+        conn.execute("UPDATE ABSTRACTS SET Status1 = ?, Status2 = 0, StatusDate1 = ?, StatusDate2 = ?, PatientID = 0, "
                      "MedRefID = 0, AbstractLockedBy = ?, AbstractLockedT = NULL WHERE AbsRefID = ?",
-                     {today, today, QString(""), qint64(absRefId)});
+                     {int(dataobjects::kStatusPending), today, today, QString(""), qint64(absRefId)});
         return true;
     } catch (const AppError& e) {
         showCritical("Error occurred while transfering record to pending.\r\n" + e.description() + "(" +
@@ -375,8 +368,7 @@ int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QSt
         ScopeExit unlock([targetCaseId] {
             core::DataServices().unlockCase(QString::number(targetCaseId), 0, false);
         });
-        db::Transaction tx(conn);
-        TransactionFlag flag(true); // the deletions below join this transaction
+        db::Transaction tx(conn); // the deletions below join it
 
         const QString today = todayStored();
         core::TickActivity();
@@ -385,7 +377,7 @@ int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QSt
                        {{"PatientID", qint64(targetCaseId)},
                         {"SeqNumCentr", db::textValue(targetTumSeq)},
                         {"MedRefID", targetMedRefId},
-                        {"Status1", 103},
+                        {"Status1", int(dataobjects::kStatusFiledNewFacility)},
                         {"StatusDate1", today},
                         {"DateFacUpdated", today}});
 
@@ -440,12 +432,13 @@ bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QSt
                                                " ORDER BY MedRefID",
                                            caseAndOld);
         const qint64 medRefId = tumor.isValid() ? tumor.toLongLong() : 0;
+        const QString kFiledCondition = QString("Status1 > %1").arg(dataobjects::kStatusFiledAbove);
         const QString unnumberedOwn = "(SeqNumCentr IS NULL AND (MedRefID = ? OR MedRefID = 0 OR MedRefID IS NULL))";
 
         // The filed abstracts of the old number; for "00" also the filed ones of this tumour (or of
         // no tumour) that carry no number.
-        const QString filed = oldIsZero ? "Status1 > 100 AND (SeqNumCentr = '00' OR " + unnumberedOwn + ")"
-                                        : "Status1 > 100 AND SeqNumCentr = ?";
+        const QString filed = oldIsZero ? kFiledCondition + " AND (SeqNumCentr = '00' OR " + unnumberedOwn + ")"
+                                        : kFiledCondition + " AND SeqNumCentr = ?";
         const QVariant oldParam = oldIsZero ? QVariant(medRefId) : QVariant(oldSeq);
         core::TickActivity();
         if (conn.count("SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ? AND " + filed,
@@ -466,7 +459,7 @@ bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QSt
         core::TickActivity();
         if (oldIsZero)
             conn.execute("UPDATE ABSTRACTS SET SeqNumCentr = ? WHERE PatientID = ? AND ((SeqNumCentr = '00' AND "
-                         "Status1 > 100) OR " + unnumberedOwn + ")",
+                         + kFiledCondition + ") OR " + unnumberedOwn + ")",
                          {db::textValue(newSeq), qint64(patientId), medRefId});
         else
             conn.execute("UPDATE ABSTRACTS SET SeqNumCentr = ? WHERE PatientID = ? AND " + filed,
@@ -573,7 +566,7 @@ long ReassignTumorSequence(std::int64_t targetCaseId, const QString& newSeq, std
         setCaseColumns(conn, "ABSTRACTS", "AbsRefID", "SELECT AbsRefID FROM ABSTRACTS WHERE MedRefID = ?", {medRefId},
                        {{"PatientID", qint64(targetCaseId)},
                         {"SeqNumCentr", db::textValue(newSeq)},
-                        {"Status1", 102},
+                        {"Status1", int(dataobjects::kStatusFiledNewTumor)},
                         {"Status2", 0},
                         {"StatusDate1", today},
                         {"StatusDate2", today},
@@ -647,7 +640,7 @@ int CheckExistingTumor(std::int64_t patientId, const QString& seqNumCentr, bool 
         if (s.gblnInTransaction) {
             try {
                 if (s.gconMain && s.gconMain->inTransaction())
-                    s.gconMain->rollbackTrans();
+                    db::abandonTransaction(*s.gconMain);
             } catch (...) {
             }
             s.gblnInTransaction = false;

@@ -7,7 +7,7 @@
 namespace quendle::records {
 
 // Routines that restructure a case on the main connection (gconMain). Each joins the
-// transaction open on it (gblnInTransaction) or begins its own; its changes and its REKEYLOG
+// transaction open on it or begins its own (one db::Transaction); its changes and its REKEYLOG
 // row commit or undo together. On a failure a routine undoes exactly its own work (its own
 // transaction, or its savepoint inside the caller's) and leaves the caller's transaction open
 // for the caller to settle. Messages go through the prompter.

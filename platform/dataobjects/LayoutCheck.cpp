@@ -1,7 +1,8 @@
 #include "platform/dataobjects/LayoutCheck.h"
 
+#include "platform/db/Identifier.h"
+
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
@@ -47,16 +48,15 @@ QStringList checkLayout(const std::vector<LayoutRow>& input, const LayoutSetting
         problems << QStringLiteral("TumorTableCount %1 must be 1 or 2.").arg(s.tumorTableCount);
     if (s.abstractTableCount < 1 || s.abstractTableCount > 3)
         problems << QStringLiteral("AbstractTableCount %1 must be 1 to 3.").arg(s.abstractTableCount);
-    if (s.dictionaryTable.isEmpty() || !QRegularExpression(QStringLiteral("^[A-Za-z0-9_]+$")).match(s.dictionaryTable).hasMatch())
+    if (!db::isPlainIdentifier(s.dictionaryTable))
         problems << QStringLiteral("The layout table name \"%1\" is not a plain name.").arg(s.dictionaryTable);
 
-    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_]{1,20}$"));
     QSet<QString> names;
     QSet<int> items, sequences;
     QHash<int, int> parentOf; // item -> parent item
     for (int i = 1; i <= n; ++i) {
         const LayoutRow& r = rows[i - 1];
-        if (!plainName.match(r.fieldName).hasMatch())
+        if (!db::isPlainIdentifier(r.fieldName) || r.fieldName.size() > 20)
             problems << QStringLiteral("%1: the field name must be 1 to 20 letters, digits or \"_\".").arg(describe(r));
         if (names.contains(r.fieldName.toUpper()))
             problems << QStringLiteral("%1: the field name is used twice.").arg(describe(r));

@@ -1,7 +1,9 @@
 #include "platform/dataobjects/LayoutCsv.h"
 
 #include "platform/error/AppError.h"
+#include "platform/text/Csv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 
@@ -67,70 +69,6 @@ private:
 
 } // namespace
 
-std::vector<QStringList> parseCsv(const QString& text)
-{
-    std::vector<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool inQuotes = false, atLineStart = true, comment = false, any = false;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (comment) {
-            if (c == QLatin1Char('\n')) {
-                comment = false;
-                atLineStart = true;
-            }
-            continue;
-        }
-        if (atLineStart && !inQuotes && c == QLatin1Char('#')) {
-            comment = true;
-            continue;
-        }
-        atLineStart = false;
-        if (inQuotes) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
-                    field += c;
-                    ++i;
-                } else {
-                    inQuotes = false;
-                }
-            } else {
-                field += c;
-            }
-            continue;
-        }
-        if (c == QLatin1Char('"')) {
-            inQuotes = true;
-            any = true;
-        } else if (c == QLatin1Char(',')) {
-            row << field;
-            field.clear();
-            any = true;
-        } else if (c == QLatin1Char('\r')) {
-            // CR LF ends a line at the LF.
-        } else if (c == QLatin1Char('\n')) {
-            if (any || !field.isEmpty()) {
-                row << field;
-                rows.push_back(row);
-            }
-            row.clear();
-            field.clear();
-            any = false;
-            atLineStart = true;
-        } else {
-            field += c;
-            any = true;
-        }
-    }
-    if (any || !field.isEmpty()) {
-        row << field;
-        rows.push_back(row);
-    }
-    return rows;
-}
-
 QStringList layoutColumns()
 {
     return {QStringLiteral("EntrySequence"), QStringLiteral("NAACCR_Item_No"), QStringLiteral("ItemName"),
@@ -144,14 +82,14 @@ QStringList layoutColumns()
 
 std::vector<LayoutRow> readLayoutCsv(const QString& path)
 {
-    const std::vector<QStringList> lines = parseCsv(readText(path));
+    const std::vector<text::CsvRecord> lines = text::readCsv(readText(path), path).records;
     if (lines.empty())
         throw AppError(5, kSource, QStringLiteral("%1 is empty.").arg(path));
-    const QHash<QString, int> columns = headerMap(lines.front());
+    const QHash<QString, int> columns = headerMap(lines.front().fields);
     std::vector<LayoutRow> rows;
     rows.reserve(lines.size() - 1);
     for (size_t k = 1; k < lines.size(); ++k) {
-        const RowReader in(path, columns, lines[k], static_cast<int>(k + 1));
+        const RowReader in(path, columns, lines[k].fields, lines[k].line);
         LayoutRow r;
         r.entrySequence = in.number("EntrySequence");
         r.itemNumber = in.number("NAACCR_Item_No");
@@ -181,12 +119,19 @@ std::vector<LayoutRow> readLayoutCsv(const QString& path)
 
 LayoutSettings readLayoutSettingsCsv(const QString& path)
 {
-    const std::vector<QStringList> lines = parseCsv(readText(path));
+    const std::vector<text::CsvRecord> lines = text::readCsv(readText(path), path).records;
     std::vector<std::pair<QString, QString>> values;
     for (size_t k = 1; k < lines.size(); ++k)
-        if (lines[k].size() >= 2)
-            values.emplace_back(lines[k][0], lines[k][1]);
+        if (lines[k].fields.size() >= 2)
+            values.emplace_back(lines[k].fields[0], lines[k].fields[1]);
     return layoutSettingsFromValues(values, path);
+}
+
+NAACCRInfo readLayoutFolder(const QString& folder)
+{
+    const QDir d(folder);
+    return NAACCRInfo::load(readLayoutCsv(d.filePath(QStringLiteral("layout.csv"))),
+                            readLayoutSettingsCsv(d.filePath(QStringLiteral("layout-settings.csv"))));
 }
 
 LayoutSettings layoutSettingsFromValues(const std::vector<std::pair<QString, QString>>& nameValues,

@@ -3,6 +3,7 @@
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Identifier.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 
 #include <QHash>
@@ -574,10 +575,9 @@ void RecordObject::Update()
     }
     if (statements.empty())
         return;
-    const bool own = !m_conn->inTransaction();
-    if (own)
-        m_conn->beginTrans();
-    try {
+    // A savepoint of its own inside a caller's transaction: a failed statement then leaves the
+    // caller's transaction usable on PostgreSQL too.
+    db::atomically(*m_conn, [&] {
         for (const Statement& st : statements) {
             const int n = m_conn->execute(st.sql, st.params);
             if (st.optimistic && n != 1)
@@ -585,13 +585,7 @@ void RecordObject::Update()
                                QStringLiteral("Row cannot be located for updating. Some values may have been changed "
                                               "since it was last read."));
         }
-        if (own)
-            m_conn->commitTrans();
-    } catch (...) {
-        if (own && m_conn->inTransaction())
-            m_conn->rollbackTrans();
-        throw;
-    }
+    });
     r.original = r.values;
     r.changed.assign(r.changed.size(), false);
     r.tableExists.assign(r.tableExists.size(), true);

@@ -1,6 +1,7 @@
 #include "platform/dataservices/DataServices.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 
 #include <QRegularExpression>
@@ -17,41 +18,14 @@ QVariant numericKey(const QString& text)
     return ok ? QVariant(v) : QVariant();
 }
 
-// Runs work atomically on the connection: in a transaction of its own, or inside a savepoint
-// when the caller already has one open. work() returns false to undo its changes.
-bool atomically(db::Connection& c, const std::function<bool()>& work)
+// Runs work in one transaction scope and keeps its changes only when work() returns true.
+bool keepIfTrue(db::Connection& c, const std::function<bool()>& work)
 {
-    const bool own = !c.inTransaction();
-    if (own)
-        c.beginTrans();
-    else
-        c.savepoint("quendle_lock");
-    bool keep = false;
-    try {
-        keep = work();
-    } catch (...) {
-        try {
-            if (own)
-                c.rollbackTrans();
-            else {
-                c.rollbackToSavepoint("quendle_lock");
-                c.releaseSavepoint("quendle_lock");
-            }
-        } catch (...) {
-        }
-        throw;
-    }
-    if (own) {
-        if (keep)
-            c.commitTrans();
-        else
-            c.rollbackTrans();
-    } else {
-        if (!keep)
-            c.rollbackToSavepoint("quendle_lock");
-        c.releaseSavepoint("quendle_lock");
-    }
-    return keep;
+    db::Transaction tx(c);
+    if (!work())
+        return false;
+    tx.commit();
+    return true;
 }
 
 } // namespace
@@ -164,7 +138,7 @@ bool DataServices::lockTables(const QString& code)
     QStringList marks;
     for (int i = 0; i < groups.size(); ++i)
         marks << "?";
-    return atomically(c, [&] {
+    return keepIfTrue(c, [&] {
         const QString insert = c.dialect().insertIgnore("LOCKMANAGER", {"TABLENAME"}, {"TABLENAME"});
         for (const QString& g : groups)
             c.execute(insert, {g});

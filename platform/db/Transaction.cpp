@@ -65,4 +65,9 @@ void Transaction::rollback()
     }
 }
 
+void abandonTransaction(Connection& connection)
+{
+    connection.rollbackTrans();
+}
+
 } // namespace quendle::db

@@ -34,6 +34,11 @@ private:
     QString m_savepoint;
 };
 
+// Undoes the whole transaction open on the connection, whoever began it: the program's error path
+// when a failure ends a caller's work. Raises when none is open. A Transaction of the caller then
+// finds nothing to undo, and its commit() reports that nothing is open.
+void abandonTransaction(Connection& connection);
+
 // Runs work inside one Transaction and commits it when work returns; an exception undoes the
 // work and passes on.
 template <typename Work>

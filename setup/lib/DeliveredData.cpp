@@ -6,6 +6,7 @@
 #include "platform/dataobjects/LayoutDatabase.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Identifier.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 
 #include <QCoreApplication>
@@ -39,25 +40,9 @@ bool holdsData(const QString& folder)
            QFileInfo::exists(d.filePath("validation/schema.sql"));
 }
 
-template <typename F>
-void inTransaction(db::Connection& c, F&& work)
-{
-    c.beginTrans();
-    try {
-        work();
-        c.commitTrans();
-    } catch (...) {
-        if (c.inTransaction())
-            c.rollbackTrans();
-        throw;
-    }
-}
-
 dataobjects::NAACCRInfo deliveredLayout(const QString& dataFolder)
 {
-    const QDir d(dataFolder);
-    return dataobjects::NAACCRInfo::load(dataobjects::readLayoutCsv(d.filePath("layout/layout.csv")),
-                                         dataobjects::readLayoutSettingsCsv(d.filePath("layout/layout-settings.csv")));
+    return dataobjects::readLayoutFolder(QDir(dataFolder).filePath("layout"));
 }
 
 } // namespace
@@ -138,13 +123,13 @@ void loadDeliveredLayout(db::Connection& control, const QString& dataFolder)
     const auto rows = dataobjects::readLayoutCsv(d.filePath("layout/layout.csv"));
     const auto settings = dataobjects::readLayoutSettingsCsv(d.filePath("layout/layout-settings.csv"));
     dataobjects::NAACCRInfo::load(rows, settings); // refuses a layout that fails its checks
-    inTransaction(control, [&] { dataobjects::writeLayoutTables(control, rows, settings); });
+    db::atomically(control, [&] { dataobjects::writeLayoutTables(control, rows, settings); });
 }
 
 void createDeliveredCaseTables(db::Connection& main, const QString& dataFolder)
 {
     const dataobjects::NAACCRInfo info = deliveredLayout(dataFolder);
-    inTransaction(main, [&] {
+    db::atomically(main, [&] {
         dataobjects::createCaseTables(main, info);
         createMatchingIndexes(main);
         const QString insert =
@@ -195,7 +180,7 @@ void loadDeliveredValidationData(db::Connection& catvals, const QString& dataFol
     QString error;
     if (!data.loadFolder(QDir(dataFolder).filePath("validation"), &error))
         throw AppError(5, "QuendleSetup", "The validation-code data cannot be read: " + error);
-    inTransaction(catvals, [&] {
+    db::atomically(catvals, [&] {
         for (const QString& statement : data.schemaStatements())
             catvals.exec(statement);
         for (const reference::ValidationTable& table : data.tables()) {

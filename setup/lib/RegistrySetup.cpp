@@ -131,33 +131,21 @@ void createMainDatabase(db::Connection& connection, const QString& adminPassword
     const QString problem = adminPasswordProblem(adminPassword);
     if (!problem.isEmpty())
         failSetup(problem);
-    connection.beginTrans();
-    try {
+    db::atomically(connection, [&] {
         applySchema(connection, "main.sql");
         applySchema(connection, "main-rows.sql");
         connection.execute("INSERT INTO ADMINPASS (ADMINPASS) VALUES (?)", {security::hashPassword(adminPassword)});
-        connection.commitTrans();
-    } catch (...) {
-        if (connection.inTransaction())
-            connection.rollbackTrans();
-        throw;
-    }
+    });
 }
 
 void createLinkageDatabase(db::Connection& connection, const QString& customLogicPath)
 {
-    connection.beginTrans();
-    try {
+    db::atomically(connection, [&] {
         applySchema(connection, "linkage.sql");
         applySchema(connection, "linkage-rows.sql");
         connection.execute("UPDATE tblAppParms SET strParameter = ? WHERE strKeyWord = 'FnkCustomLogicPath'",
                            {customLogicPath});
-        connection.commitTrans();
-    } catch (...) {
-        if (connection.inTransaction())
-            connection.rollbackTrans();
-        throw;
-    }
+    });
 }
 
 QByteArray defaultCustomLogicScript()

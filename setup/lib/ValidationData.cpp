@@ -1,5 +1,9 @@
 #include "setup/lib/ValidationData.h"
 
+#include "platform/db/Identifier.h"
+#include "platform/error/AppError.h"
+#include "platform/text/Csv.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,80 +84,18 @@ bool ValidationData::parseCsv(const QByteArray& bytes, ValidationTable& table, Q
     table.columns.clear();
     table.rows.clear();
 
+    text::CsvText csv;
+    try {
+        csv = text::readCsv(text, QString());
+    } catch (const AppError& e) {
+        setError(error, e.description());
+        return false;
+    }
+    table.comments = csv.comments;
     bool haveHeader = false;
-    int line = 1;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        const int recordLine = line;
-        // A record starting with "#" is a comment line; blank lines are skipped.
-        if (text[i] == u'#') {
-            qsizetype end = text.indexOf(u'\n', i);
-            if (end < 0)
-                end = n;
-            QString comment = text.mid(i + 1, end - i - 1);
-            if (comment.endsWith(u'\r'))
-                comment.chop(1);
-            table.comments << comment.trimmed();
-            i = end + 1;
-            ++line;
-            continue;
-        }
-        if (text[i] == u'\n' || (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')) {
-            i += text[i] == u'\r' ? 2 : 1;
-            ++line;
-            continue;
-        }
-
-        QStringList fields;
-        QString field;
-        bool endOfRecord = false;
-        while (!endOfRecord) {
-            if (i < n && text[i] == u'"') {
-                ++i;
-                bool closed = false;
-                while (i < n) {
-                    if (text[i] == u'"') {
-                        if (i + 1 < n && text[i + 1] == u'"') {
-                            field += u'"';
-                            i += 2;
-                            continue;
-                        }
-                        ++i;
-                        closed = true;
-                        break;
-                    }
-                    if (text[i] == u'\n')
-                        ++line;
-                    field += text[i++];
-                }
-                if (!closed) {
-                    setError(error, QStringLiteral("line %1: quoted field not closed").arg(recordLine));
-                    return false;
-                }
-                if (i < n && text[i] != u',' && text[i] != u'\n' && text[i] != u'\r') {
-                    setError(error, QStringLiteral("line %1: text after a closing quote").arg(line));
-                    return false;
-                }
-            } else {
-                while (i < n && text[i] != u',' && text[i] != u'\n' && text[i] != u'\r')
-                    field += text[i++];
-            }
-            fields << field;
-            field.clear();
-            if (i < n && text[i] == u',') {
-                ++i;
-                continue;
-            }
-            // End of line (LF or CR LF) or end of text.
-            if (i < n && text[i] == u'\r')
-                ++i;
-            if (i < n && text[i] == u'\n')
-                ++i;
-            ++line;
-            endOfRecord = true;
-        }
-
+    for (const text::CsvRecord& record : csv.records) {
+        const QStringList& fields = record.fields;
+        const int recordLine = record.line;
         if (!haveHeader) {
             QStringList seen;
             for (const QString& c : fields) {
@@ -206,7 +148,7 @@ bool ValidationData::parseSchema(const QString& sql, QList<TableDefinition>& def
         if (!statement.startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
             continue;
         const QRegularExpressionMatch m = createTable.match(statement);
-        if (!m.hasMatch() || !isPlainIdentifier(m.captured(1))) {
+        if (!m.hasMatch() || !db::isPlainIdentifier(m.captured(1))) {
             setError(error, QStringLiteral("cannot read the statement: %1").arg(statement.left(60)));
             return false;
         }
@@ -220,7 +162,7 @@ bool ValidationData::parseSchema(const QString& sql, QList<TableDefinition>& def
                 def.uniques << constraintColumns(part);
             } else {
                 const QString column = part.section(QRegularExpression(QStringLiteral("\\s+")), 0, 0);
-                if (!isPlainIdentifier(column)) {
+                if (!db::isPlainIdentifier(column)) {
                     setError(error, QStringLiteral("%1: cannot read the column definition %2").arg(def.name, part));
                     return false;
                 }
@@ -259,7 +201,7 @@ bool ValidationData::loadFolder(const QString& folder, QString* error)
     for (const QString& fileName : files) {
         ValidationTable t;
         t.name = QFileInfo(fileName).completeBaseName();
-        if (!isPlainIdentifier(t.name)) {
+        if (!db::isPlainIdentifier(t.name)) {
             setError(error, QStringLiteral("%1: the table name is not a plain identifier").arg(fileName));
             return false;
         }
@@ -279,7 +221,7 @@ bool ValidationData::loadFolder(const QString& folder, QString* error)
             return false;
         }
         for (const QString& c : t.columns)
-            if (!isPlainIdentifier(c) || !def->columns.contains(c, Qt::CaseInsensitive)) {
+            if (!db::isPlainIdentifier(c) || !def->columns.contains(c, Qt::CaseInsensitive)) {
                 setError(error, QStringLiteral("%1: table %2 has no column %3").arg(fileName, def->name, c));
                 return false;
             }
@@ -311,11 +253,11 @@ const TableDefinition* ValidationData::definition(const QString& name) const
 
 QString ValidationData::insertStatement(const ValidationTable& table)
 {
-    if (!isPlainIdentifier(table.name) || table.columns.isEmpty())
+    if (!db::isPlainIdentifier(table.name) || table.columns.isEmpty())
         return {};
     QStringList marks;
     for (const QString& c : table.columns) {
-        if (!isPlainIdentifier(c))
+        if (!db::isPlainIdentifier(c))
             return {};
         marks << QStringLiteral("?");
     }
@@ -348,12 +290,6 @@ QStringList ValidationData::duplicateKeys(const ValidationTable& table, const QS
             duplicates << key;
     }
     return duplicates;
-}
-
-bool ValidationData::isPlainIdentifier(const QString& name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+$"));
-    return plain.match(name).hasMatch();
 }
 
 QString ValidationData::folderIn(const QString& root)

@@ -66,9 +66,6 @@ public:
     // Key texts (fields of the key columns joined by "|") that occur more than once in the rows.
     static QStringList duplicateKeys(const ValidationTable& table, const QStringList& keyColumns);
 
-    // True for names made only of ASCII letters, digits and "_", not empty.
-    static bool isPlainIdentifier(const QString& name);
-
     // The data folder inside a source tree or an installed program folder.
     static QString folderIn(const QString& root);
 

@@ -1,4 +1,6 @@
 #include "setup/lib/ValidationData.h"
+#include "testsupport/DeliveredLayout.h"
+#include "testsupport/SourcePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -202,7 +204,7 @@ protected:
     {
         data = new ValidationData;
         QString error;
-        loaded = data->loadFolder(ValidationData::folderIn(QStringLiteral(QUENDLE_SOURCE_DIR)), &error);
+        loaded = data->loadFolder(ValidationData::folderIn(quendle::testsupport::sourcePath(".")), &error);
         loadError = error.toStdString();
     }
     static void TearDownTestSuite()
@@ -387,25 +389,13 @@ TEST_F(DeliveredValidationData, CountiesBelongToKnownStates)
 // text; every one of them must be a table here.
 TEST_F(DeliveredValidationData, CoversEveryTableTheRecordLayoutNames)
 {
-    QFile file(QDir(QStringLiteral(QUENDLE_SOURCE_DIR)).filePath("data/layout/layout.csv"));
-    if (!file.exists())
-        GTEST_SKIP() << "no data/layout/layout.csv in this tree";
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    ValidationTable layout;
-    QString error;
-    ASSERT_TRUE(ValidationData::parseCsv(file.readAll(), layout, &error)) << error.toStdString();
-    const int prompting = layout.columnIndex("Prompting");
-    const int tableName = layout.columnIndex("promptingvalue");
-    const int lookup = layout.columnIndex("LookupSpec");
-    ASSERT_GE(prompting, 0);
-    ASSERT_GE(tableName, 0);
-    ASSERT_GE(lookup, 0);
-
+    const quendle::dataobjects::NAACCRInfo layout = quendle::testsupport::deliveredLayout();
     QStringList named;
-    for (const QStringList& row : layout.rows) {
-        if (row[prompting] == "T" && !row[tableName].isEmpty())
-            named << row[tableName];
-        const QString spec = row[lookup];
+    for (int i = 1; i <= layout.FieldCount(); ++i) {
+        const quendle::dataobjects::LayoutRow& row = layout.Row(i);
+        if (row.prompting == "T" && !row.promptingValue.isEmpty())
+            named << row.promptingValue;
+        const QString spec = row.lookupSpec;
         const qsizetype open = spec.indexOf('(');
         const qsizetype close = spec.indexOf(')');
         const QString name = (open < 0 || close < 0 ? spec : spec.left(open)).toUpper();

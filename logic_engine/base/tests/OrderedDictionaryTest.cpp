@@ -1,12 +1,14 @@
 #include "logic_engine/base/OrderedDictionary.h"
 
 #include "platform/error/AppError.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <gtest/gtest.h>
 
 using namespace quendle::fennick;
 using quendle::AppError;
 using quendle::Variant;
+using quendle::testsupport::expectAppError;
 
 namespace {
 
@@ -72,18 +74,8 @@ TEST(OrderedDictionary, RemoveKeepsOrderOfTheRest)
     d.set("b", "again");
     EXPECT_EQ(keyTexts(d), QStringList({"\"a\"", "\"c\"", "\"d\"", "\"b\""}));
 
-    try {
-        d.add("A", 1);
-        ADD_FAILURE();
-    } catch (const AppError& e) {
-        EXPECT_EQ(e.number(), 457);
-    }
-    try {
-        d.remove("zz");
-        ADD_FAILURE();
-    } catch (const AppError& e) {
-        EXPECT_EQ(e.number(), 32811);
-    }
+    expectAppError(457, [&] { d.add("A", 1); });
+    expectAppError(32811, [&] { d.remove("zz"); });
     d.removeAll();
     EXPECT_EQ(d.count(), 0);
     EXPECT_FALSE(d.exists("a"));

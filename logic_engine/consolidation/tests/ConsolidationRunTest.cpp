@@ -11,7 +11,8 @@
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/testkit/DbTest.h"
-#include "logic_engine/consolidation/tests/SourceText.h"
+#include "testsupport/DeliveredLayout.h"
+#include "testsupport/SourcePath.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -19,6 +20,7 @@
 using namespace quendle;
 using namespace quendle::fennick;
 using dataobjects::NAACCRInfo;
+using testsupport::readSource;
 
 namespace {
 
@@ -484,9 +486,7 @@ QUENDLE_DB_TEST(ConsolidationRunTest);
 // directives of the keyword table.
 TEST(DeliveredRules, NameConsolidatedFieldsAndKnownDirectives)
 {
-    const auto info = NAACCRInfo::load(
-        dataobjects::readLayoutCsv(QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout/layout.csv")),
-        dataobjects::readLayoutSettingsCsv(QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout/layout-settings.csv")));
+    const auto info = testsupport::deliveredLayout();
     db::testkit::TestDatabase database(db::Engine::SQLite);
     auto c = database.connect();
     c->executeScript(c->dialect().expandSchema(readSource(QStringLiteral("setup/schema/linkage.sql"))));

@@ -1,6 +1,7 @@
 #include "logic_engine/consolidation/DirectiveParser.h"
 #include "logic_engine/consolidation/HierarchyText.h"
 #include "logic_engine/base/EngineError.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,7 @@ using Params = std::optional<QStringList>;
 
 AppError errorOf(const std::function<void()>& f)
 {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "nothing raised";
-    return AppError(0, {}, {});
+    return quendle::testsupport::caughtAppError(f);
 }
 
 } // namespace

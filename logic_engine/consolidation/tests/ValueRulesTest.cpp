@@ -1,11 +1,13 @@
 #include "logic_engine/consolidation/ValueRules.h"
 #include "logic_engine/base/EngineError.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <gtest/gtest.h>
 
 using namespace quendle::fennick;
 using quendle::AppError;
 using quendle::Variant;
+using quendle::testsupport::expectAppError;
 
 TEST(ValueRules, FieldDispositionFor)
 {
@@ -78,11 +80,8 @@ TEST(ValueRules, GetConsolidateActions)
     }
     for (const char* bad : {"Error", " New", ""}) {
         QString t = "t", p = "p";
-        try {
-            GetConsolidateActions(bad, t, p);
-            ADD_FAILURE() << bad;
-        } catch (const AppError& e) {
-            EXPECT_EQ(e.number(), engineErrorNumber(2668));
+        {
+            const AppError e = expectAppError(engineErrorNumber(2668), [&] { GetConsolidateActions(bad, t, p); });
             EXPECT_EQ(e.source(), "GetConsolidateActions");
             EXPECT_EQ(e.description(), "GetConsolidateActions\r\nUnknown Linkage Disposition.");
             EXPECT_EQ(e.helpContext(), 10049);

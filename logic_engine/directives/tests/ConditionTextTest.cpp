@@ -4,11 +4,13 @@
 
 #include "platform/error/AppError.h"
 #include "platform/script/Evaluator.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <gtest/gtest.h>
 
 using namespace quendle::fennick;
 using quendle::Variant;
+using quendle::testsupport::expectAppError;
 
 TEST(SplitOnBounds, CutsAtBracketsAndKeepsKeywords)
 {
@@ -140,10 +142,5 @@ TEST(PieceNeedsEvaluation, OnlyUntilThePieceHolds)
                           {0, true}, {5, true}, {"-1", false}, {"3", true}}) {
         EXPECT_EQ(PieceNeedsEvaluation(c.result), c.again) << c.result.debugText().toStdString();
     }
-    try {
-        PieceNeedsEvaluation(Variant("ABC"));
-        ADD_FAILURE();
-    } catch (const quendle::AppError& e) {
-        EXPECT_EQ(e.number(), 13);
-    }
+    expectAppError(13, [&] { PieceNeedsEvaluation(Variant("ABC")); });
 }

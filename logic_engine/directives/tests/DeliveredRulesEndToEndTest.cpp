@@ -9,7 +9,8 @@
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/testkit/DbTest.h"
-#include "logic_engine/consolidation/tests/SourceText.h"
+#include "testsupport/DeliveredLayout.h"
+#include "testsupport/SourcePath.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -19,6 +20,7 @@
 using namespace quendle;
 using namespace quendle::fennick;
 using dataobjects::NAACCRInfo;
+using testsupport::readSource;
 
 namespace {
 
@@ -107,9 +109,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
-        const QString dir = QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout/");
-        layout = std::make_shared<const NAACCRInfo>(NAACCRInfo::load(
-            dataobjects::readLayoutCsv(dir + "layout.csv"), dataobjects::readLayoutSettingsCsv(dir + "layout-settings.csv")));
+        layout = std::make_shared<const NAACCRInfo>(testsupport::deliveredLayout());
         dataobjects::createCaseTables(conn(), *layout);
         factory = std::make_unique<dataobjects::RecordObjectFactory>(sharedConn(), layout);
 

@@ -1,10 +1,12 @@
 #include "logic_engine/interface/LinkageDates.h"
 
 #include "platform/error/AppError.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <gtest/gtest.h>
 
 using namespace quendle::fennick;
+using quendle::testsupport::expectAppError;
 
 TEST(MonthsBetween, MonthsOfYearAndMonthOnly)
 {
@@ -26,10 +28,5 @@ TEST(MonthsBetween, MonthsOfYearAndMonthOnly)
     QString bad = "20040231", good = "20040101";
     EXPECT_THROW(MonthsBetween("m", bad, good), quendle::AppError);
     QString blank, other = "20040101";
-    try {
-        MonthsBetween("m", blank, other);
-        ADD_FAILURE();
-    } catch (const quendle::AppError& e) {
-        EXPECT_EQ(e.number(), 13);
-    }
+    expectAppError(13, [&] { MonthsBetween("m", blank, other); });
 }

@@ -3,20 +3,13 @@
 #include "logic_engine/interface/LinkageEngine.h"
 #include "logic_engine/interface/RulesData.h"
 #include "platform/customlogic/testkit/ScriptedHost.h"
+#include "testsupport/QtPrinters.h"
 
 #include <QHash>
 #include <QMap>
 
 #include <map>
 #include <memory>
-
-#include <ostream>
-
-// Readable test output for texts.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace quendle::fennick::testing {
 

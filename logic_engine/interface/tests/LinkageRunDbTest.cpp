@@ -4,6 +4,7 @@
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/testkit/DbTest.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/QtPrinters.h"
 
 #include <QFile>
 #include <QSqlQuery>

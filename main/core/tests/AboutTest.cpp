@@ -3,6 +3,7 @@
 #include "main/core/frmCredits.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/WindowRegistry.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -14,6 +15,7 @@
 
 using namespace quendle;
 using namespace quendle::core;
+using quendle::testsupport::expectAppError;
 
 TEST(frmCompany, VersionIsThreePlainNumbersJoinedByPoints)
 {
@@ -106,11 +108,6 @@ TEST(ScriptFunctionInterface, FailuresOfTheStringLibraryReachTheCaller)
     const ScriptFunctionInterface missing([](const QString&) -> QString {
         throw AppError(53, "GetSoundex", "Could not find Sorvald.DLL");
     });
-    try {
-        missing.Soundex("Smith");
-        ADD_FAILURE() << "the failure must reach the caller";
-    } catch (const AppError& e) {
-        EXPECT_EQ(e.number(), 53);
-    }
+    expectAppError(53, [&] { missing.Soundex("Smith"); });
     EXPECT_THROW(ScriptFunctionInterface(nullptr).Soundex("Smith"), AppError);
 }

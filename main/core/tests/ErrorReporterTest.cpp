@@ -1,28 +1,30 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/ErrorReporter.h"
 #include "main/core/tests/CoreDbFixture.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace quendle;
 using namespace quendle::core;
+using quendle::testsupport::caughtAppError;
+using quendle::testsupport::expectAppError;
 
 class ErrorReporterDb : public core::testing::CoreDb {};
 
 TEST_P(ErrorReporterDb, RaiseRollsBackFirstThenThrows109)
 {
-    conn().beginTrans();
+    db::Transaction tx(conn());
     coreState().gblnInTransaction = true;
     conn().execute("UPDATE BaseIDs SET BaseID = 9");
     int number = 0;
-    try {
-        ReportError(true, "No Abstract selected.", number, "SaveDisposition", recorder());
-        FAIL() << "no error raised";
-    } catch (const AppError& e) {
-        EXPECT_EQ(e.number(), 109);
+    {
+        const AppError e = expectAppError(
+            109, [&] { ReportError(true, "No Abstract selected.", number, "SaveDisposition", recorder()); });
         EXPECT_EQ(e.description(), "No Abstract selected.");
         EXPECT_EQ(e.source(), "SaveDisposition");
         EXPECT_FALSE(coreState().gblnInTransaction);
@@ -47,18 +49,14 @@ TEST_P(ErrorReporterDb, FailingRollbackRaisesItsOwnErrorAndKeepsTheFlag)
 {
     coreState().gblnInTransaction = true; // but nothing open on the connection
     int number = 0;
-    try {
-        ReportError(true, "x", number, "s", recorder());
-    } catch (const AppError& e) {
-        EXPECT_NE(e.number(), 109);
-    }
+    EXPECT_NE(caughtAppError([&] { ReportError(true, "x", number, "s", recorder()); }).number(), 109);
     EXPECT_TRUE(coreState().gblnInTransaction);
 }
 
 TEST_P(ErrorReporterDb, TheActionGuardReportsAndUndoesTheFlaggedTransaction)
 {
     ui::ScriptedPrompter prompter;
-    conn().beginTrans();
+    db::Transaction tx(conn());
     coreState().gblnInTransaction = true;
     conn().execute("UPDATE BaseIDs SET BaseID = 9");
     EXPECT_FALSE(RunGuarded(prompter, "cmdDispose_Click",

@@ -1,5 +1,6 @@
 #include "main/core/FieldGrid.h"
 #include "platform/error/AppError.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,7 @@ namespace {
 
 int errorNumber(const std::function<void()>& f)
 {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
+    return testsupport::appErrorNumber(f);
 }
 
 FieldGrid numbered(int rows, int cols = 2)

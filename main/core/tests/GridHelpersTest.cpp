@@ -1,6 +1,7 @@
 #include "main/core/GridHelpers.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <QListWidget>
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 using namespace quendle;
 using namespace quendle::core;
+using quendle::testsupport::expectAppError;
 namespace C = FieldGridColumn;
 
 namespace {
@@ -689,12 +691,7 @@ TEST_F(GridHelpers, CheckInterchangeRaisesWhenTheSequenceNumberCannotBeRead)
     EXPECT_THROW(CheckInterchange(1, 2, "A", "M", failing, prompter), AppError);
     FakeRows none;
     none.answer = RowSet{{"SeqNumCentr"}, {}};
-    try {
-        CheckInterchange(1, 2, "A", "M", none, prompter);
-        ADD_FAILURE() << "no abstract row must raise";
-    } catch (const AppError& e) {
-        EXPECT_EQ(e.number(), 3021);
-    }
+    expectAppError(3021, [&] { CheckInterchange(1, 2, "A", "M", none, prompter); });
     EXPECT_TRUE(prompter.messages().empty());
 
     FakeRows db;

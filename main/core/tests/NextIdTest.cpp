@@ -1,7 +1,9 @@
 #include "main/core/NextId.h"
 
 #include "main/core/tests/CoreDbFixture.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
+#include "platform/ui/ScriptedPrompter.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -27,20 +29,6 @@ protected:
     qint64 counter(const QString& name)
     {
         return conn().scalar("SELECT BaseID FROM BaseIDs WHERE BaseIDName = ?", {name}).toLongLong();
-    }
-    // Makes every write of BaseIDs fail, as a row another workstation keeps locked.
-    void blockCounterWrites()
-    {
-        if (engine() == db::Engine::SQLite) {
-            conn().execute("CREATE TRIGGER block_baseids BEFORE UPDATE ON BaseIDs BEGIN SELECT RAISE(ABORT, 'row is locked'); END");
-        } else {
-            conn().execute("CREATE FUNCTION block_baseids() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'row is locked'; END $$");
-            conn().execute("CREATE TRIGGER block_baseids BEFORE UPDATE ON BaseIDs FOR EACH ROW EXECUTE FUNCTION block_baseids()");
-        }
-    }
-    void unblockCounterWrites(db::Connection& c)
-    {
-        c.execute(engine() == db::Engine::SQLite ? "DROP TRIGGER block_baseids" : "DROP TRIGGER block_baseids ON BaseIDs");
     }
     std::vector<int> sleeps;
     QStringList questions;
@@ -68,10 +56,10 @@ TEST_P(NextIdDb, CountersAreWiderThan32Bits)
 TEST_P(NextIdDb, RolledBackTransactionRestoresTheCounter)
 {
     conn().execute("UPDATE BaseIDs SET BaseID = 41 WHERE BaseIDName = 'ZURLog'");
-    conn().beginTrans();
+    db::Transaction tx(conn());
     EXPECT_EQ(GetNextBaseID("ZURLog", quietHooks()), 42);
     EXPECT_EQ(GetNextBaseID("ZURLog", quietHooks()), 43);
-    conn().rollbackTrans();
+    tx.rollback();
     EXPECT_EQ(counter("ZURLog"), 41);
 }
 
@@ -98,6 +86,26 @@ TEST_P(NextIdDb, PersistentFailureRetriesSixTimesThenAsks)
     EXPECT_EQ(counter("XCHGLOG"), 5);
 }
 
+// Without a question hook the counter asks through the program's prompter, with no icon, rather
+// than giving up silently.
+TEST_P(NextIdDb, WithoutAQuestionHookTheProgramAsksWithoutAnIcon)
+{
+    auto prompts = std::make_shared<ui::ScriptedPrompter>();
+    ui::setPrompter(prompts);
+    blockCounterWrites();
+    prompts->answer(ui::Answer::Yes).answer(ui::Answer::No);
+    NextIdHooks h = quietHooks();
+    h.ask = nullptr;
+    EXPECT_EQ(GetNextBaseID("XCHGLOG", h), -1);
+    ui::setPrompter(nullptr);
+    ASSERT_EQ(prompts->messages().size(), 2u);
+    const auto& m = prompts->messages()[0];
+    EXPECT_TRUE(m.text().startsWith("Cannot lock BASEIDs table to update XCHGLOG.\nDo you want to retry?Error: "));
+    EXPECT_EQ(m.title(), "Quendle");
+    EXPECT_EQ(m.buttons(), ui::Buttons::YesNo);
+    EXPECT_EQ(m.icon(), ui::Icon::None);
+}
+
 TEST_P(NextIdDb, SuccessAfterEarlierFailuresAsksNothing)
 {
     blockCounterWrites();
@@ -115,7 +123,7 @@ TEST_P(NextIdDb, SuccessAfterEarlierFailuresAsksNothing)
 TEST_P(NextIdDb, FailedTriesInsideATransactionLeaveItUsable)
 {
     blockCounterWrites();
-    conn().beginTrans();
+    db::Transaction tx(conn());
     conn().execute("UPDATE Version SET DBVersion = 'x'");
     NextIdHooks h = quietHooks();
     h.sleep = [&](int) {
@@ -125,7 +133,7 @@ TEST_P(NextIdDb, FailedTriesInsideATransactionLeaveItUsable)
         sleeps.push_back(0);
     };
     EXPECT_EQ(GetNextBaseID("ZURLog", h), 1);
-    conn().commitTrans();
+    tx.commit();
     EXPECT_EQ(counter("ZURLog"), 1);
     EXPECT_EQ(conn().scalar("SELECT DBVersion FROM Version").toString(), "x");
 }

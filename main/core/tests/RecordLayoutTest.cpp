@@ -3,13 +3,17 @@
 #include "main/core/tests/CoreDbFixture.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
+#include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/DeliveredData.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <gtest/gtest.h>
 
 using namespace quendle;
 using namespace quendle::core;
+using quendle::testsupport::caughtAppError;
 
 namespace {
 
@@ -61,24 +65,41 @@ TEST_P(RecordLayoutTest, FactoryIssuesKeysFromTheCountersAndFailsOnAMissingOne)
     EXPECT_EQ(factory.NextID("Patients"), 2);
     EXPECT_EQ(factory.NextID("MedicalSum"), 1);
     EXPECT_EQ(factory.NextID("XCHGLOG"), 1);
-    try {
-        factory.NextID("NoSuchCounter");
-        FAIL() << "no error";
-    } catch (const AppError& e) {
+    {
+        const AppError e = caughtAppError([&] { factory.NextID("NoSuchCounter"); });
         EXPECT_TRUE(e.description().contains("NoSuchCounter")) << e.description().toStdString();
     }
     conn().execute("DELETE FROM BaseIDs WHERE BaseIDName = 'ImportLog'");
     EXPECT_THROW(factory.NextID("ImportLog"), AppError);
 
     // Keys from the counters land in the case tables inside the caller's transaction.
-    conn().beginTrans();
+    db::Transaction tx(conn());
     auto p = factory.GetPatient(-1);
     p->AddNew(factory.NextID("Patients"));
     p->SetField("LastName", QString("Birch"));
     p->Update();
-    conn().rollbackTrans();
+    tx.rollback();
     EXPECT_EQ(conn().count("SELECT * FROM PATIENTS"), 0);
     EXPECT_EQ(conn().scalar("SELECT BaseID FROM BaseIDs WHERE BaseIDName = 'Patients'").toLongLong(), 2);
+}
+
+// The factory's counter asks the program's question when the counter stays locked, rather than
+// giving up silently.
+TEST_P(RecordLayoutTest, FactoryAsksBeforeGivingUpOnALockedCounter)
+{
+    LoadLayoutSettings();
+    NextIdHooks hooks;
+    hooks.sleep = [](int) {};
+    auto& factory = RecordFactory(hooks);
+    auto prompts = std::make_shared<ui::ScriptedPrompter>();
+    ui::setPrompter(prompts);
+    blockCounterWrites();
+    prompts->answer(ui::Answer::No);
+    EXPECT_THROW(factory.NextID("Patients"), AppError);
+    ui::setPrompter(nullptr);
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_TRUE(prompts->lastMessage().text().startsWith("Cannot lock BASEIDs table to update Patients."));
+    EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::None);
 }
 
 QUENDLE_DB_TEST(RecordLayoutTest);

@@ -21,17 +21,4 @@ protected:
     }
 };
 
-// Runs f and returns the AppError it raises; fails the test when it raises none.
-template <typename F>
-AppError raised(F f)
-{
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no AppError raised";
-    return AppError(0, {}, {});
-}
-
 } // namespace quendle::linkage::testing

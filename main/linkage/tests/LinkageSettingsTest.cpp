@@ -1,5 +1,6 @@
 #include "main/linkage/LinkageSettings.h"
 #include "main/linkage/tests/LinkageFixture.h"
+#include "testsupport/ExpectAppError.h"
 
 #include "platform/db/Connection.h"
 #include "platform/ui/ScriptedPrompter.h"
@@ -7,7 +8,7 @@
 namespace quendle::linkage {
 namespace {
 
-using testing::raised;
+using testsupport::caughtAppError;
 
 class LinkageSettingsTest : public testing::LinkageDbTest {
 protected:
@@ -149,7 +150,7 @@ TEST_P(LinkageSettingsTest, AnEmptyOrOversizedIntegerFailsAfterTheSettingsBefore
                 "PotentialPatientMatch INTEGER, ScoreDifferenceForPatientLink INTEGER, VoidDuplicateAbstract INTEGER)");
     conn().execute("INSERT INTO tblFnkParameters VALUES (-1, 1, 2, -1, NULL, 60, 5, 0)");
     LinkageSettings s;
-    AppError e = raised([&] { LoadConsolidationParameters(conn(), s); });
+    AppError e = caughtAppError([&] { LoadConsolidationParameters(conn(), s); });
     EXPECT_EQ(e.number(), 94);
     EXPECT_EQ(e.source(), "LoadConsolidationParameters");
     EXPECT_TRUE(s.gblnLinkDuringImport);
@@ -159,12 +160,12 @@ TEST_P(LinkageSettingsTest, AnEmptyOrOversizedIntegerFailsAfterTheSettingsBefore
     EXPECT_EQ(s.giPotentialPatientMatch, 0);
 
     conn().execute("UPDATE tblFnkParameters SET SurePatientMatch = 90, PotentialPatientMatch = 40000");
-    e = raised([&] { LoadConsolidationParameters(conn(), s); });
+    e = caughtAppError([&] { LoadConsolidationParameters(conn(), s); });
     EXPECT_EQ(e.number(), 6);
     EXPECT_EQ(s.giSurePatientMatch, 90);
 
     conn().dropTable("tblFnkParameters");
-    EXPECT_NE(raised([&] { LoadConsolidationParameters(conn(), s); }).number(), 0);
+    EXPECT_NE(caughtAppError([&] { LoadConsolidationParameters(conn(), s); }).number(), 0);
 }
 
 QUENDLE_DB_TEST(LinkageSettingsTest);

@@ -1,12 +1,13 @@
 #include "main/linkage/PatientMatcher.h"
 #include "main/linkage/tests/LinkageFixture.h"
+#include "testsupport/ExpectAppError.h"
 
 #include "platform/db/Connection.h"
 
 namespace quendle::linkage {
 namespace {
 
-using testing::raised;
+using testsupport::caughtAppError;
 
 TEST(MatchAnswer, ReadsTheCandidatesAfterTheFirstComma)
 {
@@ -61,7 +62,7 @@ TEST(MatchAnswer, AnUnreadableAnswerIsAnError)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         std::vector<MatchResult> results{{9, 9}};
-        const AppError e = raised([&] { parseMatchAnswer(QString::fromLatin1(c.answer), results); });
+        const AppError e = caughtAppError([&] { parseMatchAnswer(QString::fromLatin1(c.answer), results); });
         EXPECT_EQ(e.number(), c.number);
         EXPECT_EQ(e.source(), "Quendle");
         ASSERT_EQ(results.size(), 1u); // never a silent empty list
@@ -115,10 +116,10 @@ TEST_F(GetMatchResultsTest, HandsThePotentialScoreAndParsesTheAnswer)
 TEST_F(GetMatchResultsTest, FailuresNameGetMatchResultsAfterTheirSource)
 {
     std::vector<MatchResult> results;
-    AppError e = raised([&] { run(",512:97,", false, results); });
+    AppError e = caughtAppError([&] { run(",512:97,", false, results); });
     EXPECT_EQ(e.number(), 5);
     EXPECT_EQ(e.source(), "Quendle, Get_Match_Results");
-    e = raised([&] { run("fail", false, results); });
+    e = caughtAppError([&] { run("fail", false, results); });
     EXPECT_EQ(e.number(), 429);
     EXPECT_EQ(e.source(), "LocalMatcher, Get_Match_Results");
     EXPECT_EQ(e.description(), "The matcher could not start.");

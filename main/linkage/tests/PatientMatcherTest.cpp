@@ -1,6 +1,7 @@
 #include "main/linkage/PatientMatcher.h"
 #include "main/linkage/SorvaldLibrary.h"
 #include "main/linkage/tests/LinkageFixture.h"
+#include "testsupport/ExpectAppError.h"
 
 #include "platform/dataobjects/testkit/MatchingPopulation.h"
 #include "platform/db/Connection.h"
@@ -15,7 +16,7 @@ namespace {
 using dataobjects::testkit::IncomingAbstract;
 using dataobjects::testkit::IncomingKind;
 using dataobjects::testkit::PopulationPatient;
-using testing::raised;
+using testsupport::caughtAppError;
 
 AbstractFields fieldsFrom(const QHash<QString, QString>& values)
 {
@@ -132,7 +133,7 @@ TEST_P(PatientMatcherTest, ThePotentialScoreCutsTheAnswer)
 TEST_P(PatientMatcherTest, ARowNamingNoPatientColumnIsAnError)
 {
     parameters.push_back({"NoSuchColumn", 1, kNoMissingValues, 0, 0, {}});
-    const AppError e = raised([&] { match({{"LastName", "X"}}); });
+    const AppError e = caughtAppError([&] { match({{"LastName", "X"}}); });
     EXPECT_EQ(e.number(), 3265);
     EXPECT_TRUE(e.description().contains("NoSuchColumn"));
 }

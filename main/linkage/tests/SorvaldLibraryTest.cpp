@@ -1,7 +1,7 @@
 #include "main/linkage/SorvaldLibrary.h"
-#include "main/linkage/tests/LinkageFixture.h"
 
 #include "platform/error/AppError.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +16,7 @@ namespace {
 const QString kBuiltFolder = QStringLiteral(QUENDLE_SORVALD_DIR);
 const QString kWithoutExportsFolder = QStringLiteral(QUENDLE_SORVALD_WITHOUT_EXPORTS_DIR);
 
-using testing::raised;
+using testsupport::caughtAppError;
 
 TEST(SorvaldLibrary, CodesNamesThroughTheBuiltLibrary)
 {
@@ -50,7 +50,7 @@ TEST(SorvaldLibrary, AMissingLibraryRaisesTheProgramsMessage)
     QTemporaryDir empty;
     ASSERT_TRUE(empty.isValid());
     SorvaldLibrary library({empty.path()}, false);
-    const AppError e = raised([&] { library.soundex(QStringLiteral("Smith")); });
+    const AppError e = caughtAppError([&] { library.soundex(QStringLiteral("Smith")); });
     EXPECT_EQ(e.number(), 53);
     EXPECT_EQ(e.description(), QStringLiteral("Could not find Sorvald.DLL"));
     EXPECT_EQ(e.source(), QStringLiteral("GetSoundex"));
@@ -72,7 +72,7 @@ TEST(SorvaldLibrary, AFileThatIsNoLibraryIsReportedAsMissing)
     file.close();
 
     SorvaldLibrary library({folder.path()}, false);
-    const AppError e = raised([&] { library.compare("a", "b", 0); });
+    const AppError e = caughtAppError([&] { library.compare("a", "b", 0); });
     EXPECT_EQ(e.number(), 53);
     EXPECT_EQ(e.description(), QStringLiteral("Could not find Sorvald.DLL"));
     EXPECT_FALSE(library.lastLoadFailure().isEmpty());
@@ -81,10 +81,10 @@ TEST(SorvaldLibrary, AFileThatIsNoLibraryIsReportedAsMissing)
 TEST(SorvaldLibrary, AMissingExportIsNamed)
 {
     SorvaldLibrary library({kWithoutExportsFolder}, false);
-    const AppError soundex = raised([&] { library.soundex(QStringLiteral("Smith")); });
+    const AppError soundex = caughtAppError([&] { library.soundex(QStringLiteral("Smith")); });
     EXPECT_EQ(soundex.number(), 453);
     EXPECT_EQ(soundex.description(), QStringLiteral("Can't find DLL entry point LINK_Soundex in Sorvald.DLL"));
-    const AppError strCmp = raised([&] { library.compare("a", "b", 1); });
+    const AppError strCmp = caughtAppError([&] { library.compare("a", "b", 1); });
     EXPECT_EQ(strCmp.number(), 453);
     EXPECT_EQ(strCmp.description(), QStringLiteral("Can't find DLL entry point LINK_CRStrCmp in Sorvald.DLL"));
 }

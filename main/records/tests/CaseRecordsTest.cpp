@@ -8,14 +8,18 @@
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/ExpectAppError.h"
 
 using namespace quendle;
 using namespace quendle::records;
 using namespace quendle::dataobjects;
+using quendle::testsupport::caughtAppError;
+using quendle::testsupport::expectAppError;
 
 namespace {
 
@@ -82,16 +86,16 @@ protected:
         auto t = factory->GetTumors(-1, -1);
         AddPatient(55, *a, *p, *layout);
         AddTumor(501, *a, *t, *layout);
-        conn().beginTrans();
+        db::Transaction tx(conn());
         p->Update();
         t->Update();
         a->Update();
-        conn().commitTrans();
+        tx.commit();
     }
     // Tumours of a patient with these numbers (keys patient * 100 + k, in this order), read back.
     std::unique_ptr<Tumor> tumoursNumbered(qint64 patientId, const QStringList& seqs)
     {
-        conn().beginTrans();
+        db::Transaction tx(conn());
         auto t = factory->GetTumors(-1, -1);
         t->SetDisplayValues(false);
         for (int k = 0; k < seqs.size(); ++k) {
@@ -100,7 +104,7 @@ protected:
             t->SetField("SeqNumCentr", seqs[k]);
             t->Update();
         }
-        conn().commitTrans();
+        tx.commit();
         return factory->GetTumors(-1, patientId);
     }
     // A field grid of a record: rows of (field name, value text, changed mark).
@@ -176,11 +180,8 @@ TEST_P(CaseRecordsTest, AddingADuplicateTumourIsRefused)
     a->SetField("PatientID", QString("55"));
     a->SetField("SeqNumCentr", QString("00"));
     auto t = factory->GetTumors(-1, -1);
-    try {
-        AddTumor(502, *a, *t, *layout);
-        FAIL() << "no refusal";
-    } catch (const AppError& e) {
-        EXPECT_EQ(e.number(), kDuplicateTumor);
+    {
+        const AppError e = expectAppError(kDuplicateTumor, [&] { AddTumor(502, *a, *t, *layout); });
         EXPECT_EQ(e.source(), "AddTumor");
         EXPECT_EQ(e.description(), "You are attempting to add duplicate tumor record. Request denied.");
     }
@@ -200,10 +201,8 @@ TEST_P(CaseRecordsTest, AddPatientFailuresAndANullLastName)
     a->SetDisplayValues(true);
     p->SetDisplayValues(true);
     // The key is taken: five attempts, then the failure goes on with the routine's name.
-    try {
-        AddPatient(55, *a, *p, *layout);
-        FAIL() << "no failure";
-    } catch (const AppError& e) {
+    {
+        const AppError e = caughtAppError([&] { AddPatient(55, *a, *p, *layout); });
         EXPECT_TRUE(e.source().endsWith(", AddPatient")) << e.source().toStdString();
     }
     EXPECT_TRUE(a->DisplayValues());
@@ -272,14 +271,14 @@ TEST_P(CaseRecordsTest, SavePatientChangesFailureLeavesNoAuditRows)
 
     // Inside a caller's transaction: the caller's work stays, its transaction stays open.
     auto q = factory->GetPatient(55);
-    conn().beginTrans();
+    db::Transaction tx(conn());
     core::coreState().gblnInTransaction = true;
     conn().execute("UPDATE ABSTRACTS SET HeldFor = 'AB' WHERE AbsRefID = 7001");
     conn().execute("DELETE FROM BaseIDs WHERE BaseIDName = 'ZURLog'"); // the audit key is refused
     EXPECT_FALSE(SavePatientChanges(*q, grid({{"FirstName", "JOAN", "1"}}), "", *layout));
     EXPECT_TRUE(conn().inTransaction());
     EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 7001").toString(), "AB");
-    conn().commitTrans();
+    tx.commit();
     EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "OTHER");
     EXPECT_EQ(count("SELECT * FROM ICULOG"), 0);
 }

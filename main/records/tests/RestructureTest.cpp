@@ -2,6 +2,7 @@
 #include "main/records/Restructure.h"
 #include "main/records/tests/CaseFixture.h"
 
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
 #include "setup/lib/DeliveredData.h"
@@ -179,7 +180,7 @@ TEST_P(Restructure, DeleteTumorFailureLeavesTheDatabaseAsItWas)
 TEST_P(Restructure, DeleteTumorInsideCallersTransactionLeavesItToTheCaller)
 {
     const QString before = snapshot();
-    conn().beginTrans();
+    db::Transaction tx(conn());
     core::coreState().gblnInTransaction = true;
     EXPECT_EQ(DeleteTumor(100, "01", 6), -1);
     EXPECT_TRUE(conn().inTransaction()); // not committed here
@@ -191,7 +192,7 @@ TEST_P(Restructure, DeleteTumorInsideCallersTransactionLeavesItToTheCaller)
     EXPECT_TRUE(conn().inTransaction()); // the caller's transaction is still open and usable
     EXPECT_TRUE(core::coreState().gblnInTransaction);
     EXPECT_EQ(snapshot(), middle);
-    conn().rollbackTrans();
+    tx.rollback();
     core::coreState().gblnInTransaction = false;
     EXPECT_EQ(snapshot(), before);
 }
@@ -243,11 +244,11 @@ TEST_P(Restructure, DeleteCaseRefusalsAndFailures)
 TEST_P(Restructure, DeleteCaseInsideCallersTransactionAndWithOneTumourTable)
 {
     const QString before = snapshot();
-    conn().beginTrans();
+    db::Transaction tx(conn());
     core::coreState().gblnInTransaction = true;
     EXPECT_TRUE(DeleteCase(100, 6));
     EXPECT_TRUE(conn().inTransaction()); // nothing committed here
-    conn().rollbackTrans();
+    tx.rollback();
     core::coreState().gblnInTransaction = false;
     EXPECT_EQ(snapshot(), before);
 
@@ -438,12 +439,12 @@ TEST_P(Restructure, ResetTumorSequenceRefusals)
 TEST_P(Restructure, ResetTumorSequenceInsideCallersTransaction)
 {
     const QString before = snapshot();
-    conn().beginTrans();
+    db::Transaction tx(conn());
     core::coreState().gblnInTransaction = true;
     EXPECT_TRUE(ResetTumorSequence(200, "00", "01"));
     EXPECT_TRUE(conn().inTransaction());
     EXPECT_EQ(count("SELECT * FROM REKEYLOG"), 1);
-    conn().rollbackTrans();
+    tx.rollback();
     core::coreState().gblnInTransaction = false;
     EXPECT_EQ(snapshot(), before);
 
@@ -570,7 +571,7 @@ TEST_P(Restructure, CheckExistingTumor)
 TEST_P(Restructure, CheckExistingTumorFailureIsDistinctAndRollsBack)
 {
     addTumor(1010, 100, "AB");
-    conn().beginTrans();
+    db::Transaction tx(conn());
     core::coreState().gblnInTransaction = true;
     conn().execute("UPDATE PATIENTS SET NameX = 'CHANGED' WHERE PatientID = 100");
     EXPECT_EQ(CheckExistingTumor(100, "AB"), kCheckTumorFailed);

@@ -1,6 +1,7 @@
 #include "platform/customlogic/LuaHost.h"
 #include "platform/customlogic/testkit/ScriptedHost.h"
 #include "platform/error/AppError.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -27,14 +28,11 @@ protected:
     // The number and description of the error f raises.
     static std::pair<int, QString> errorOf(const std::function<void()>& f)
     {
-        try {
-            f();
-        } catch (const AppError& e) {
+        const AppError e = quendle::testsupport::caughtAppError(f);
+        if (e.number() != 0) {
             EXPECT_EQ(e.source(), CustomLogicHost::kSource);
-            return {e.number(), e.description()};
         }
-        ADD_FAILURE() << "nothing raised";
-        return {0, {}};
+        return {e.number(), e.description()};
     }
 
     static Table tumours()

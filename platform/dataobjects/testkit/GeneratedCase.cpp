@@ -3,6 +3,7 @@
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 
 #include <initializer_list>
 
@@ -20,7 +21,7 @@ void writeGeneratedCase(db::Connection& conn, RecordObjectFactory& factory, cons
         }
         o.SetField("PatientID", QString::number(shape.patientId));
     };
-    conn.beginTrans();
+    db::Transaction tx(conn);
     auto p = factory.GetPatient(-1);
     auto t = factory.GetTumors(-1, -1);
     auto a = factory.GetAbstracts(-1, -1, -1);
@@ -42,7 +43,7 @@ void writeGeneratedCase(db::Connection& conn, RecordObjectFactory& factory, cons
         a->SetField("MedRefID", QString::number(shape.abstractTumor(k)));
         a->Update();
     }
-    conn.commitTrans();
+    tx.commit();
 }
 
 } // namespace quendle::dataobjects::testkit

@@ -4,6 +4,7 @@
 #include "platform/dataobjects/LayoutCheck.h"
 #include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/NAACCRInfo.h"
+#include "testsupport/SourcePath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,8 +16,7 @@ namespace {
 
 QString layoutDir()
 {
-    // This file lives in platform/dataobjects/tests/ of the repository.
-    return QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout");
+    return quendle::testsupport::sourcePath(QStringLiteral("data/layout"));
 }
 
 struct Delivered {

@@ -1,8 +1,11 @@
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/LayoutDatabase.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
+#include "testsupport/ExpectAppError.h"
+#include "testsupport/SourcePath.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,13 +13,13 @@
 
 using namespace quendle;
 using namespace quendle::dataobjects;
+using quendle::testsupport::caughtAppError;
 
 namespace {
 
 QString layoutDir()
 {
-    // This file lives in platform/dataobjects/tests/ of the repository.
-    return QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout");
+    return quendle::testsupport::sourcePath(QStringLiteral("data/layout"));
 }
 
 class LayoutDatabaseTest : public db::testkit::DbTest {};
@@ -25,9 +28,9 @@ TEST_P(LayoutDatabaseTest, DeliveredLayoutLoadsBackIdentical)
 {
     auto rows = readLayoutCsv(layoutDir() + "/layout.csv");
     const auto settings = readLayoutSettingsCsv(layoutDir() + "/layout-settings.csv");
-    conn().beginTrans();
+    db::Transaction tx(conn());
     writeLayoutTables(conn(), rows, settings);
-    conn().commitTrans();
+    tx.commit();
 
     std::sort(rows.begin(), rows.end(), [](const LayoutRow& a, const LayoutRow& b) { return a.entrySequence < b.entrySequence; });
     EXPECT_EQ(readLayoutSettings(conn()), settings);
@@ -66,10 +69,8 @@ TEST_P(LayoutDatabaseTest, MissingTablesAndValuesAreReported)
     EXPECT_THROW(loadLayoutFromDatabase(conn()), AppError);
     conn().createTable("LayoutSettings", "Name VARCHAR(50), Value VARCHAR(255)");
     conn().execute("INSERT INTO LayoutSettings (Name, Value) VALUES ('DictionaryTable', 'NAACCRLayout')");
-    try {
-        loadLayoutFromDatabase(conn());
-        FAIL() << "no error";
-    } catch (const AppError& e) {
+    {
+        const AppError e = caughtAppError([&] { loadLayoutFromDatabase(conn()); });
         EXPECT_TRUE(e.description().contains("Version")) << e.description().toStdString();
     }
 }

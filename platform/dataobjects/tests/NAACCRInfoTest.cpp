@@ -3,6 +3,7 @@
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/error/AppError.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -227,12 +228,8 @@ TEST_P(LayoutCheckTest, IsRefused)
     const QStringList problems = checkLayout(b.rows(), b.settings());
     ASSERT_FALSE(problems.isEmpty()) << c.what;
     EXPECT_TRUE(problems.join('\n').contains(QLatin1String(c.expected))) << problems.join('\n').toStdString();
-    try {
-        b.build();
-        ADD_FAILURE() << "loaded: " << c.what;
-    } catch (const quendle::AppError& e) {
-        EXPECT_TRUE(e.description().contains(QLatin1String(c.expected)));
-    }
+    const quendle::AppError e = quendle::testsupport::caughtAppError([&] { b.build(); });
+    EXPECT_TRUE(e.description().contains(QLatin1String(c.expected))) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -287,14 +284,6 @@ TEST(NAACCRInfo, MoreThanFiveHundredFieldsAreRefused)
 
 // --- Layout files ------------------------------------------------------------------------
 
-TEST(LayoutCsv, ParsesQuotesCommentsAndLineEnds)
-{
-    const auto rows = parseCsv("# comment, with comma\r\na,\"b, c\",\"say \"\"hi\"\"\"\r\n\nx,,\n");
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (QStringList{"a", "b, c", "say \"hi\""}));
-    EXPECT_EQ(rows[1], (QStringList{"x", "", ""}));
-}
-
 TEST(LayoutCsv, ReportsMissingFilesColumnsAndBadNumbers)
 {
     QTemporaryDir dir;
@@ -314,4 +303,10 @@ TEST(LayoutCsv, ReportsMissingFilesColumnsAndBadNumbers)
     EXPECT_EQ(rows[0].description, "Record, Type");
     EXPECT_TRUE(rows[0].promptingValue.isNull());
     EXPECT_THROW(readLayoutSettingsCsv(write("settings.csv", "Name,Value\nVersion,A\n")), quendle::AppError);
+
+    // A quote left open is refused with its line, not read silently to the end of the file.
+    const QString open =
+        write("open.csv", header + "# a comment\n1,10,recordType,RECTYPE,\"Record Type,1,1,S,S,,0,0,0,0,1,S,,0,,\n");
+    const quendle::AppError e = quendle::testsupport::caughtAppError([&] { readLayoutCsv(open); });
+    EXPECT_TRUE(e.description().contains("line 3: quoted field not closed")) << e.description().toStdString();
 }

@@ -2,10 +2,13 @@
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
 
 #include "platform/dataobjects/LayoutCsv.h"
+#include "testsupport/DeliveredLayout.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,6 +19,7 @@
 
 using namespace quendle;
 using namespace quendle::dataobjects;
+using quendle::testsupport::expectAppError;
 
 namespace {
 
@@ -35,7 +39,7 @@ protected:
     // A case: one patient, three tumours, two abstracts per tumour, every table with a row.
     void makeCase(std::int64_t patientId)
     {
-        conn().beginTrans();
+        db::Transaction tx(conn());
         auto p = factory->GetPatient(-1);
         p->SetDisplayValues(false);
         p->AddNew(patientId);
@@ -66,7 +70,7 @@ protected:
                 a->Update();
             }
         }
-        conn().commitTrans();
+        tx.commit();
     }
 
     int rowsIn(const QString& table) { return int(conn().scalar("SELECT COUNT(*) FROM " + table).toLongLong()); }
@@ -85,7 +89,7 @@ void roundTrip(RecordObjectFactory& factory, db::Connection& conn, const NAACCRI
     const auto file = testkit::generateRecordFile(info, options);
     ASSERT_FALSE(file.records.empty());
 
-    conn.beginTrans();
+    db::Transaction tx(conn);
     auto a = factory.GetAbstracts(-1, -1, -1);
     a->SetDisplayValues(false);
     for (const auto& rec : file.records) {
@@ -101,7 +105,7 @@ void roundTrip(RecordObjectFactory& factory, db::Connection& conn, const NAACCRI
         setProjectFlagsFromRecord(*a, rec.values.projectIds);
         a->Update();
     }
-    conn.commitTrans();
+    tx.commit();
 
     for (const auto& rec : file.records) {
         // Fields that no abstract table holds do not come back.
@@ -122,10 +126,7 @@ TEST_P(RecordObjectsTest, GeneratedRecordsComeBackAsTheSameText)
 
 TEST_P(RecordObjectsTest, GeneratedRecordsOfTheDeliveredLayoutComeBackAsTheSameText)
 {
-    // This file lives in platform/dataobjects/tests/ of the repository.
-    const QString dir = QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout/");
-    auto delivered = std::make_shared<const NAACCRInfo>(
-        NAACCRInfo::load(readLayoutCsv(dir + "layout.csv"), readLayoutSettingsCsv(dir + "layout-settings.csv")));
+    auto delivered = std::make_shared<const NAACCRInfo>(quendle::testsupport::deliveredLayout());
     auto other = db().extraDatabase("delivered");
     auto conn2 = db::Connection::connect(other);
     createCaseTables(*conn2, *delivered);
@@ -159,7 +160,7 @@ TEST_P(RecordObjectsTest, ACaseSpanningEveryTableLoadsAndSaves)
     EXPECT_THROW(p->Fields(0), AppError);
 
     // Changes in every numbered table, written with one statement per changed table.
-    conn().beginTrans();
+    db::Transaction tx(conn());
     p->SetField("SOCSEC", QString(""));
     p->SetField("DatePtUpdated", QString("20200202"));
     p->Update();
@@ -176,7 +177,7 @@ TEST_P(RecordObjectsTest, ACaseSpanningEveryTableLoadsAndSaves)
     }
     for (a->MoveFirst(); !a->IsEOF(); a->MoveNext())
         a->Update();
-    conn().commitTrans();
+    tx.commit();
 
     auto p2 = factory->GetPatient(5);
     p2->SetDisplayValues(false);
@@ -202,16 +203,31 @@ TEST_P(RecordObjectsTest, UpdateFailsWhenTheRowChangedUnderneath)
     t->SetDisplayValues(false);
     conn().execute("UPDATE MEDICALSUM_2 SET Laterality = '8' WHERE MedRefID = 61");
     t->SetField("Laterality", QString("2"));
-    try {
-        t->Update();
-        FAIL() << "no error";
-    } catch (const AppError& e) {
-        EXPECT_EQ(e.number(), int(db::kRowChangedError));
-    }
+    expectAppError(int(db::kRowChangedError), [&] { t->Update(); });
     EXPECT_EQ(conn().scalar("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 61").toString(), "8");
     t->CancelUpdate();
     EXPECT_EQ(t->Fields("Laterality"), QString("1"));
     EXPECT_FALSE(t->IsChanged());
+}
+
+// A record-object update that fails inside a caller's transaction undoes only its own writes and
+// leaves that transaction usable (on PostgreSQL a failed statement would otherwise spoil it).
+TEST_P(RecordObjectsTest, FailedUpdateLeavesTheCallersTransactionUsable)
+{
+    db::Transaction caller(conn());
+    auto p = factory->GetPatient(-1);
+    p->AddNew(9);
+    p->SetField("LastName", QString("Lowe"));
+    // A row that only the second table holds: the first INSERT succeeds, the second fails.
+    conn().execute("INSERT INTO PATIENTS_2 (PatientID) VALUES (9)");
+    EXPECT_THROW(p->Update(), AppError);
+    ASSERT_TRUE(conn().inTransaction());
+    EXPECT_EQ(rowsIn("PATIENTS"), 0); // the failed update's own write is undone
+    conn().execute("DELETE FROM PATIENTS_2 WHERE PatientID = 9");
+    p->Update();
+    caller.commit();
+    EXPECT_EQ(rowsIn("PATIENTS"), 1);
+    EXPECT_EQ(rowsIn("PATIENTS_2"), 1);
 }
 
 TEST_P(RecordObjectsTest, FindOnAMissingRowSetsEOF)
@@ -253,12 +269,12 @@ TEST_P(RecordObjectsTest, NewRowsAndCancelledRows)
     EXPECT_FALSE(conn().inTransaction());
 
     // A rolled-back transaction takes the writes with it.
-    conn().beginTrans();
+    db::Transaction tx(conn());
     auto t = factory->GetTumors(-1, -1);
     t->AddNew(91);
     t->SetField("PatientID", QString("9"));
     t->Update();
-    conn().rollbackTrans();
+    tx.rollback();
     EXPECT_EQ(rowsIn("MEDICALSUM WHERE MedRefID = 91"), 0);
 }
 
@@ -403,7 +419,7 @@ TEST_P(RecordObjectsTest, ACaseCostsOneSelectPerKindAndOneStatementPerChangedRow
     factory->GetAbstracts(1, -1, -1);
 
     StatementCounter counter(conn());
-    conn().beginTrans();
+    db::Transaction tx(conn());
     auto p = factory->GetPatient(3);
     auto t = factory->GetTumors(-1, 3);
     auto a = factory->GetAbstracts(-1, 3, -1);
@@ -419,7 +435,7 @@ TEST_P(RecordObjectsTest, ACaseCostsOneSelectPerKindAndOneStatementPerChangedRow
     }
     for (a->MoveFirst(); !a->IsEOF(); a->MoveNext())
         a->Update(); // unchanged: nothing written
-    conn().commitTrans();
+    tx.commit();
     EXPECT_EQ(counter.count("UPDATE"), 1 + 3 * 2);
     EXPECT_EQ(counter.count("INSERT"), 0);
     EXPECT_EQ(counter.count("SELECT"), 3);

@@ -3,6 +3,7 @@
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
 #include "platform/error/AppError.h"
+#include "testsupport/DeliveredLayout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,10 +23,7 @@ const NAACCRInfo& small()
 
 const NAACCRInfo& delivered()
 {
-    static const NAACCRInfo info = [] {
-        const QString dir = QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout");
-        return NAACCRInfo::load(readLayoutCsv(dir + "/layout.csv"), readLayoutSettingsCsv(dir + "/layout-settings.csv"));
-    }();
+    static const NAACCRInfo info = quendle::testsupport::deliveredLayout();
     return info;
 }
 

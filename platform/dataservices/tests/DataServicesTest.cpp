@@ -1,5 +1,6 @@
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/testkit/DbTest.h"
 
 #include <atomic>
@@ -115,12 +116,12 @@ TEST_P(DataServicesDb, BadGroupCodesAreRefused)
 TEST_P(DataServicesDb, LockInsideACallersTransactionKeepsItsWork)
 {
     ASSERT_TRUE(bob.lockTables("CRF"));
-    conn().beginTrans();
+    db::Transaction tx(conn());
     conn().execute("UPDATE PATIENTS SET NameX = 'X' WHERE PatientID = 1");
     EXPECT_FALSE(ann.lockTables("ABSCRF")); // refused: the ABS part is undone, the caller's work stays
     EXPECT_TRUE(conn().inTransaction());
     EXPECT_TRUE(ann.lockTables("PRJ"));
-    conn().commitTrans();
+    tx.commit();
     EXPECT_EQ(conn().scalar("SELECT NameX FROM PATIENTS WHERE PatientID = 1").toString(), "X");
     EXPECT_EQ(conn().count("SELECT * FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 2);
     EXPECT_TRUE(bob.lockTables("ABS"));

@@ -3,6 +3,7 @@
 #include "platform/db/Identifier.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 using namespace quendle;
 using namespace quendle::db;
 using quendle::db::testkit::DbTest;
+using quendle::testsupport::caughtAppError;
 
 TEST(ConnectionString, KeysAreCaseInsensitiveAndValuesVerbatim)
 {
@@ -69,10 +71,10 @@ TEST(Connection, MissingFileOrUnknownProviderFailsWithoutOpening)
 TEST(Connection, FailedPostgresOpenNeverShowsThePassword)
 {
     Connection c;
-    try {
-        c.open("Driver=PostgreSQL;Server=/nonexistent-socket-folder;Port=1;Database=x;User=u;Password=hunter2");
-        FAIL() << "opened";
-    } catch (const AppError& e) {
+    {
+        const AppError e = caughtAppError([&] {
+            c.open("Driver=PostgreSQL;Server=/nonexistent-socket-folder;Port=1;Database=x;User=u;Password=hunter2");
+        });
         EXPECT_FALSE(e.description().contains("hunter2"));
     }
     EXPECT_FALSE(c.redactedConnectionString().contains("hunter2"));

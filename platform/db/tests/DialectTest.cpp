@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/ReadOnlyExecutor.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
 
@@ -193,12 +194,12 @@ TEST_P(ReadOnlyDb, WritesAndSecondStatementsAreRefused)
 
 TEST_P(ReadOnlyDb, RunsInsideAnOpenTransactionWithoutEndingIt)
 {
-    conn().beginTrans();
+    db::Transaction tx(conn());
     conn().execute("UPDATE users SET name = 'Cy'");
     Recordset rs = ReadOnlyExecutor(conn()).run("SELECT name FROM users");
     EXPECT_EQ(rs.text("name"), "Cy");
     conn().execute("UPDATE users SET name = 'Di'");
-    conn().rollbackTrans();
+    tx.rollback();
     EXPECT_EQ(conn().scalar("SELECT name FROM users").toString(), "Ann");
 }
 

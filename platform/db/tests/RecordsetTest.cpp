@@ -2,12 +2,14 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <gtest/gtest.h>
 
 using namespace quendle;
 using namespace quendle::db;
 using quendle::db::testkit::DbTest;
+using quendle::testsupport::expectAppError;
 
 class RecordsetDb : public DbTest {
 protected:
@@ -110,12 +112,7 @@ TEST_P(RecordsetDb, OptimisticUpdateFailsWhenTheRowChangedUnderneath)
     auto other = db().connect();
     other->execute("UPDATE items SET Label = 'theirs' WHERE Code = 'C'");
     mine.setValue("Label", "mine");
-    try {
-        mine.update();
-        FAIL() << "update succeeded";
-    } catch (const AppError& e) {
-        EXPECT_EQ(e.number(), int(kRowChangedError));
-    }
+    expectAppError(int(kRowChangedError), [&] { mine.update(); });
     mine.cancelUpdate();
     EXPECT_EQ(conn().scalar("SELECT Label FROM items WHERE Code = 'C'").toString(), "theirs");
     // A column nobody else touched still updates.

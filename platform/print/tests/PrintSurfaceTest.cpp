@@ -1,7 +1,9 @@
 #include "platform/error/AppError.h"
 #include "platform/print/PrinterSurface.h"
 #include "platform/print/RecordingPrintSurface.h"
-#include "platform/print/tests/QtPrinters.h"
+#include "testsupport/ExpectAppError.h"
+#include "testsupport/PdfPrinter.h"
+#include "testsupport/QtPrinters.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -10,6 +12,7 @@
 
 using namespace quendle;
 using namespace quendle::print;
+using quendle::testsupport::expectAppError;
 
 TEST(RecordingPrintSurface, KeepsLinesWithTheirPlaceAndFont)
 {
@@ -123,12 +126,7 @@ TEST(RecordingPrintSurface, AFailingPrinterAbandonsTheJobAndTheNextJobStartsAfre
     p.print("a");
     p.newPage();
     p.print("b");
-    try {
-        p.print("c");
-        FAIL() << "no error";
-    } catch (const AppError& e) {
-        EXPECT_EQ(e.number(), 482);
-    }
+    expectAppError(482, [&] { p.print("c"); });
     EXPECT_FALSE(p.jobOpen());
     EXPECT_EQ(p.page(), 1);
     EXPECT_TRUE(p.jobs().empty());
@@ -155,14 +153,10 @@ TEST(RecordingPrintSurface, KillDocAbandonsTheJob)
 
 TEST(PrinterSurface, PrintsPagesToAPdfPrinter)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("listing.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    PrinterSurface p(printer);
+    testsupport::PdfPrinter pdfPrinter("listing.pdf");
+    PrinterSurface p(pdfPrinter.printer());
     EXPECT_EQ(p.deviceName(), "PDF");
-    EXPECT_EQ(p.port(), path);
+    EXPECT_EQ(p.port(), pdfPrinter.path());
     EXPECT_TRUE(p.hasPrinter());
 
     p.setFont({"Arial", 12, true, false, true});
@@ -184,11 +178,9 @@ TEST(PrinterSurface, PrintsPagesToAPdfPrinter)
     EXPECT_EQ(p.page(), 2);
     p.endDoc();
 
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray pdf = f.readAll();
+    const QByteArray pdf = pdfPrinter.bytes();
     EXPECT_TRUE(pdf.startsWith("%PDF"));
-    EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), 2);
+    EXPECT_EQ(testsupport::PdfPrinter::pageCount(pdf), 2);
 }
 
 TEST(PrinterSurface, NoPrinterMeansNoDeviceAndARefusedJob)

@@ -2,7 +2,7 @@
 #include "platform/report/DataTable.h"
 #include "platform/report/ValueFormat.h"
 
-#include "platform/report/tests/QtPrinters.h"
+#include "testsupport/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 #include "platform/report/Paginator.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRenderer.h"
+#include "testsupport/PdfPrinter.h"
+#include "testsupport/QtPrinters.h"
 
 #include <QFile>
 #include <QImage>
@@ -10,7 +12,6 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
-#include "platform/report/tests/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +41,6 @@ Document sampleDocument(Orientation orientation, int rows)
     return paginate(r);
 }
 
-int pdfPageCount(const QByteArray& pdf)
-{
-    return static_cast<int>(pdf.count("/Type /Page\n")) + static_cast<int>(pdf.count("/Type /Page ")) +
-           static_cast<int>(pdf.count("/Type /Page/"));
-}
-
 } // namespace
 
 TEST(ReportOutput, WritesAPdfWithOnePagePerPage)
@@ -61,25 +56,20 @@ TEST(ReportOutput, WritesAPdfWithOnePagePerPage)
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
     EXPECT_GT(bytes.size(), 1000);
-    EXPECT_EQ(pdfPageCount(bytes), 3);
+    EXPECT_EQ(testsupport::PdfPrinter::pageCount(bytes), 3);
 }
 
 TEST(ReportOutput, PrintsThroughAPrinterInLandscape)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("printed.pdf");
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
+    testsupport::PdfPrinter pdf;
+    QPrinter& printer = pdf.printer();
     const Document doc = sampleDocument(Orientation::Landscape, 10);
     printDocument(doc, printer);
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
     EXPECT_TRUE(printer.fullPage());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = pdf.bytes();
     EXPECT_TRUE(bytes.startsWith("%PDF"));
-    EXPECT_EQ(pdfPageCount(bytes), 1);
+    EXPECT_EQ(testsupport::PdfPrinter::pageCount(bytes), 1);
 }
 
 TEST(ReportOutput, UnwritablePdfIsReported)

@@ -3,7 +3,8 @@
 #include "platform/report/ReportDefinition.h"
 #include "platform/report/ValueFormat.h"
 
-#include "platform/report/tests/QtPrinters.h"
+#include "testsupport/ExpectAppError.h"
+#include "testsupport/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -358,12 +359,8 @@ TEST(ReportDefinition, NamesThatFindNothingRaiseErrors)
     EXPECT_THROW(r.addSection(SectionKind::PageHeader, "section1", 10), AppError); // name in use
     EXPECT_THROW(r.addGroupFooter("Section7", 10), AppError);                      // no open group
     EXPECT_THROW(r.section("Section1").addLabel("TXTNAME", {}), AppError);
-    try {
-        r.section("Nope");
-    } catch (const AppError& e) {
-        EXPECT_EQ(e.number(), 9);
-        EXPECT_TRUE(e.description().contains("Nope"));
-    }
+    const AppError e = quendle::testsupport::expectAppError(9, [&] { r.section("Nope"); });
+    EXPECT_TRUE(e.description().contains("Nope"));
 }
 
 TEST(Pagination, ReportWhoseContentIsAllCaptionsPrintsOnePageWhateverTheRows)

@@ -1,11 +1,13 @@
 #include "platform/script/Evaluator.h"
 #include "platform/script/VbError.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <gtest/gtest.h>
 
 using quendle::AppError;
 using quendle::Variant;
 using quendle::script::Evaluator;
+using quendle::testsupport::expectAppError;
 namespace vb = quendle::vb;
 
 namespace {
@@ -39,14 +41,9 @@ void expectErrors(std::initializer_list<ErrorCase> cases, const Evaluator& ev = 
 {
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.expression);
-        try {
-            const Variant got = ev.eval(QString::fromUtf8(c.expression));
-            ADD_FAILURE() << "returned " << got.debugText().toStdString();
-        } catch (const AppError& e) {
-            EXPECT_EQ(e.number(), c.number) << e.description().toStdString();
-            EXPECT_EQ(e.source(), Evaluator::kSource);
-            EXPECT_EQ(e.description(), vb::errorText(c.number));
-        }
+        const AppError e = expectAppError(c.number, [&] { ev.eval(QString::fromUtf8(c.expression)); });
+        EXPECT_EQ(e.source(), Evaluator::kSource);
+        EXPECT_EQ(e.description(), vb::errorText(c.number));
     }
 }
 
@@ -204,11 +201,8 @@ TEST(Evaluator, RunTimeErrors)
         {"(-8) ^ 0.5", 5},
     });
     // An unknown function names itself.
-    try {
-        Evaluator().eval("Foo(1) = 1");
-        ADD_FAILURE() << "no error";
-    } catch (const AppError& e) {
-        EXPECT_EQ(e.number(), 13);
+    {
+        const AppError e = expectAppError(13, [&] { Evaluator().eval("Foo(1) = 1"); });
         EXPECT_EQ(e.description(), "Type mismatch: 'Foo'");
         EXPECT_EQ(e.source(), Evaluator::kSource);
     }
@@ -267,11 +261,8 @@ TEST(Evaluator, TruthOfAResult)
                                {0.0, false}}) {
         EXPECT_EQ(Evaluator::truth(c.in), c.expected) << c.in.debugText().toStdString();
     }
-    try {
-        Evaluator::truth(Variant("abc"));
-        ADD_FAILURE() << "no error";
-    } catch (const AppError& e) {
-        EXPECT_EQ(e.number(), 13);
+    {
+        const AppError e = expectAppError(13, [&] { Evaluator::truth(Variant("abc")); });
         EXPECT_EQ(e.source(), Evaluator::kSource);
     }
     EXPECT_TRUE(Evaluator().holds(" True"));

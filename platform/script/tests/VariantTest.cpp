@@ -1,5 +1,6 @@
 #include "platform/script/Variant.h"
 #include "platform/script/VbError.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,7 @@ namespace {
 // The error number a call raises, or 0 when it returns.
 int errorOf(const std::function<void()>& f)
 {
-    try {
-        f();
-    } catch (const AppError& e) {
-        return e.number();
-    }
-    return 0;
+    return quendle::testsupport::appErrorNumber(f);
 }
 
 const Variant kNull = Variant::null();
