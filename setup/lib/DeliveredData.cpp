@@ -5,6 +5,7 @@
 #include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/LayoutDatabase.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Identifier.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlQuery>
 
 namespace quendle::setup {
@@ -129,11 +131,47 @@ void createDeliveredCaseTables(db::Connection& main, const QString& dataFolder)
     const dataobjects::NAACCRInfo info = deliveredLayout(dataFolder);
     db::atomically(main, [&] {
         dataobjects::createCaseTables(main, info);
+        createMatchingIndexes(main);
         const QString insert =
             main.dialect().insertIgnore("BaseIDs", {"BaseIDName", "BaseID"}, {"BaseIDName"});
         for (const char* counter : {"Patients", "MedicalSum", "Abstracts", "ImportLog"})
             main.execute(insert, {QString::fromLatin1(counter), 0});
     });
+}
+
+void createMatchingIndexes(db::Connection& main)
+{
+    if (!main.tableExists("tblMatchingParameters") || !main.tableExists("PATIENTS"))
+        return;
+    QSet<QString> columns;
+    for (const QString& c : main.columns("PATIENTS"))
+        columns.insert(c.toUpper());
+    QSqlQuery q = main.exec("SELECT FieldName, AliasName, ExactMatch FROM tblMatchingParameters WHERE ignore <> 1");
+    QStringList blocking, compared;
+    while (q.next()) {
+        for (int k = 0; k < 2; ++k) {
+            const QString field = q.value(k).toString().trimmed().toUpper();
+            if (!columns.contains(field))
+                continue;
+            if (k == 0 && q.value(2).toInt() == 1 && !blocking.contains(field))
+                blocking << field;
+            if (!compared.contains(field))
+                compared << field;
+        }
+    }
+    // Each blocking index also holds the compared columns, so that the matcher reads its
+    // candidates from the index alone.
+    for (const QString& field : blocking) {
+        QStringList indexed{db::checkedIdentifier(field)};
+        for (const QString& c : compared)
+            if (c != field)
+                indexed << db::checkedIdentifier(c);
+        indexed << "PatientID";
+        if (indexed.size() > 16)
+            indexed = QStringList{db::checkedIdentifier(field)};
+        main.exec("CREATE INDEX IF NOT EXISTS PATIENTS_MATCH_" + indexed.first() + " ON PATIENTS (" +
+                  indexed.join(", ") + ")");
+    }
 }
 
 void loadDeliveredValidationData(db::Connection& catvals, const QString& dataFolder)

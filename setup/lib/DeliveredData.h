@@ -21,6 +21,10 @@ void loadDeliveredLayout(db::Connection& control, const QString& dataFolder);
 // The case tables of the delivered layout in the main database, and the counters that give
 // their keys (Patients, MedicalSum, Abstracts, ImportLog) when missing.
 void createDeliveredCaseTables(db::Connection& main, const QString& dataFolder);
+// An index on PATIENTS for each blocking field of the patient matcher (the rows of
+// tblMatchingParameters with ExactMatch 1 that name a PATIENTS column), when missing; it also
+// holds the other compared PATIENTS columns.
+void createMatchingIndexes(db::Connection& main);
 // The validation-code tables and rows (validation/schema.sql and its CSV files).
 void loadDeliveredValidationData(db::Connection& catvals, const QString& dataFolder);
 

@@ -27,3 +27,26 @@ INSERT INTO preferences (configid, ConfigName, ApplyTo, BxAbstractDefault, BxCon
     EditSetName, LowerBDt, UpperDXDt, UpperFUDt, CSCalculation)
     VALUES (2, 'Default Consolidated', 'C', 0, -1, 0, 0, 'ALL FIELDS', 1, 0, 0, 0, -1, 0, 0, -1,
     'Quendle Demo - Consolidated', '01011973', '12312030', '12312030', 0);
+-- Patient matching. Blocking fields (ExactMatch 1): the Soundex code of the surname (also of
+-- the maiden name), the birth date and the social security number. Weights and thresholds
+-- were chosen by measuring precision and recall over generated registries.
+INSERT INTO tblMatchingParameters (FieldName, Weight, MissingValues, ExactMatch, StringComparatorParam, AliasName, ignore)
+    VALUES ('SOCSEC', 30, '000000000,999999999,888888888', 1, 6, NULL, 0);
+INSERT INTO tblMatchingParameters (FieldName, Weight, MissingValues, ExactMatch, StringComparatorParam, AliasName, ignore)
+    VALUES ('SOUNDEX', 4, '0000', 1, 0, 'NameMaiden', 0);
+INSERT INTO tblMatchingParameters (FieldName, Weight, MissingValues, ExactMatch, StringComparatorParam, AliasName, ignore)
+    VALUES ('BIRTHDATE', 20, '00000000,99999999', 1, 3, NULL, 0);
+INSERT INTO tblMatchingParameters (FieldName, Weight, MissingValues, ExactMatch, StringComparatorParam, AliasName, ignore)
+    VALUES ('LastName', 15, NULL, 0, 3, 'NameMaiden', 0);
+INSERT INTO tblMatchingParameters (FieldName, Weight, MissingValues, ExactMatch, StringComparatorParam, AliasName, ignore)
+    VALUES ('FirstName', 12, NULL, 0, 3, NULL, 0);
+INSERT INTO tblMatchingParameters (FieldName, Weight, MissingValues, ExactMatch, StringComparatorParam, AliasName, ignore)
+    VALUES ('MiddleName', 3, NULL, 0, 0, NULL, 0);
+INSERT INTO tblMatchingParameters (FieldName, Weight, MissingValues, ExactMatch, StringComparatorParam, AliasName, ignore)
+    VALUES ('SEX', 5, '9', 0, 0, NULL, 0);
+INSERT INTO tblMatchingParameters (FieldName, Weight, MissingValues, ExactMatch, StringComparatorParam, AliasName, ignore)
+    VALUES ('NameSuffix', 8, NULL, 0, 0, NULL, 0);
+INSERT INTO tblFnkParameters (LinkDuringImport, ConsolidateDuringImport, ManualLinkInPending, ManualConsolidateInPending,
+    SurePatientMatch, PotentialPatientMatch, ScoreDifferenceForPatientLink, VoidDuplicateAbstract)
+    VALUES (-1, -1, -1, -1, 90, 60, 5, 0);
+INSERT INTO tblQndParameters (VoidDuplicateAbstract, ViewUnconsolidatedAbstracts, CSCalculation) VALUES (0, -1, 0);

@@ -121,3 +121,36 @@ CREATE TABLE EditConfigExceptions (
     SuppressWarn SMALLINT DEFAULT 0,
     PRIMARY KEY (configid, EditName)
 );
+
+-- Patient matching: one row per compared field. Weight is the field's share of the score;
+-- MissingValues lists, comma-separated, values that count as missing; ExactMatch 1 makes the
+-- field a blocking key (candidates share its value exactly); StringComparatorParam is the
+-- string comparator type (0 exact); AliasName a second field compared with this one;
+-- rows with ignore = 1 are not used.
+CREATE TABLE tblMatchingParameters (
+    FieldName VARCHAR(50),
+    Weight DOUBLE PRECISION,
+    MissingValues VARCHAR(255),
+    ExactMatch SMALLINT,
+    StringComparatorParam SMALLINT,
+    AliasName VARCHAR(50),
+    ignore SMALLINT DEFAULT 0
+);
+
+-- Linkage settings of the import and the pending window: one row each.
+CREATE TABLE tblFnkParameters (
+    LinkDuringImport SMALLINT,
+    ConsolidateDuringImport SMALLINT,
+    ManualLinkInPending SMALLINT,
+    ManualConsolidateInPending SMALLINT,
+    SurePatientMatch SMALLINT,
+    PotentialPatientMatch SMALLINT,
+    ScoreDifferenceForPatientLink SMALLINT,
+    VoidDuplicateAbstract SMALLINT
+);
+
+CREATE TABLE tblQndParameters (
+    VoidDuplicateAbstract SMALLINT,
+    ViewUnconsolidatedAbstracts SMALLINT,
+    CSCalculation SMALLINT
+);

@@ -1,4 +1,5 @@
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
+#include "platform/dataobjects/testkit/GeneratorRandom.h"
 
 #include "platform/error/AppError.h"
 
@@ -10,15 +11,6 @@
 namespace quendle::dataobjects::testkit {
 
 namespace {
-
-// mt19937's sequence is fixed by the standard, so files are the same on every platform.
-struct Rng {
-    explicit Rng(std::uint32_t seed) : g(seed) {}
-    int below(int n) { return n <= 1 ? 0 : static_cast<int>(g() % static_cast<std::uint32_t>(n)); }
-    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
-    bool chance(double p) { return p > 0 && (g() / 4294967296.0) < p; }
-    std::mt19937 g;
-};
 
 const char* const kLastNames[] = {"SMITH",  "JOHNSON", "WILLIAMS", "BROWN",  "JONES",   "MILLER", "DAVIS",
                                   "GARCIA", "WILSON",  "ANDERSON", "TAYLOR", "THOMAS",  "MOORE",  "MARTIN",
@@ -46,14 +38,9 @@ QString digits(Rng& rng, int length)
     return s;
 }
 
-QString date(int year, int month, int day)
-{
-    return QStringLiteral("%1%2%3").arg(year, 4, 10, QLatin1Char('0')).arg(month, 2, 10, QLatin1Char('0')).arg(day, 2, 10, QLatin1Char('0'));
-}
-
 QString randomDate(Rng& rng, int fromYear, int toYear)
 {
-    return date(rng.between(fromYear, toYear), rng.between(1, 12), rng.between(1, 28));
+    return storedDate(rng.between(fromYear, toYear), rng.between(1, 12), rng.between(1, 28));
 }
 
 QString withTypo(Rng& rng, const QString& name)
@@ -178,7 +165,7 @@ GeneratedFile generateRecordFile(const NAACCRInfo& info, const GeneratorOptions&
                 if (rng.chance(o.swappedDateRate)) {
                     const int month = birth.mid(4, 2).toInt(), day = birth.mid(6, 2).toInt();
                     if (day <= 12 && day != month) {
-                        birth = date(birth.left(4).toInt(), day, month);
+                        birth = storedDate(birth.left(4).toInt(), day, month);
                         rec.swappedDate = true;
                     }
                 }

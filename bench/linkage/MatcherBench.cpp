@@ -1,0 +1,78 @@
+// Matching one incoming abstract against a registry of 100,000 generated patients on SQLite,
+// with the delivered matching rows and settings.
+#include "main/linkage/LinkageSettings.h"
+#include "main/linkage/PatientMatcher.h"
+#include "main/linkage/SorvaldLibrary.h"
+#include "platform/dataobjects/testkit/MatchingPopulation.h"
+#include "platform/db/Connection.h"
+#include "platform/db/testkit/TestDatabase.h"
+#include "setup/lib/DeliveredData.h"
+#include "setup/lib/RegistrySetup.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace quendle;
+
+namespace {
+
+struct Fixture {
+    db::testkit::TestDatabase database{db::Engine::SQLite};
+    std::shared_ptr<db::Connection> conn = database.connect();
+    std::vector<linkage::MatchingParameter> parameters;
+    linkage::LinkageSettings settings;
+    dataobjects::testkit::MatchingPopulation population;
+
+    // Built once per process; the registry is written in one transaction.
+    Fixture()
+    {
+        setup::applySchema(*conn, QStringLiteral("main.sql"));
+        setup::applySchema(*conn, QStringLiteral("main-rows.sql"));
+        setup::applyDeliveredData(QStringLiteral("Main"), *conn);
+        linkage::readMatchingParameters(*conn, parameters);
+        linkage::LoadConsolidationParameters(*conn, settings);
+        dataobjects::testkit::PopulationOptions options;
+        options.seed = 5;
+        options.patients = 100000;
+        options.incoming = 1000;
+        population = dataobjects::testkit::generateMatchingPopulation(options);
+        dataobjects::testkit::writePopulation(*conn, population.registry,
+                                              [](const QString& n) { return linkage::GetSoundex(n); });
+        conn->exec(QStringLiteral("ANALYZE"));
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void MatchOneAbstract(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    std::vector<linkage::AbstractFields> abstracts;
+    for (const auto& a : f.population.incoming) {
+        const QHash<QString, QString> values = a.fields;
+        abstracts.push_back([values](const QString& name) -> std::optional<QString> {
+            const QString v = values.value(name);
+            return v.isEmpty() ? std::nullopt : std::optional<QString>(v);
+        });
+    }
+    std::size_t n = 0;
+    std::size_t candidates = 0;
+    for (auto _ : state) {
+        // A new matcher per call, as the program makes one.
+        linkage::LocalMatcher matcher(f.parameters);
+        matcher.setPotentialMatchScore(f.settings.giPotentialPatientMatch);
+        const QString answer = matcher.GetMatchingPatientIDs(*f.conn, abstracts[n % abstracts.size()]);
+        candidates += static_cast<std::size_t>(answer.count(QLatin1Char(',')));
+        benchmark::DoNotOptimize(answer);
+        ++n;
+    }
+    state.counters["ms_per_abstract"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["candidates"] = benchmark::Counter(static_cast<double>(candidates) / static_cast<double>(n));
+}
+BENCHMARK(MatchOneAbstract)->Unit(benchmark::kMillisecond);
+
+} // namespace
