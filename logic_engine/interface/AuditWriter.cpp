@@ -69,6 +69,7 @@ AuditWriter::Shape& AuditWriter::shape(AuditTable t)
             continue;
         made->columns << canonicalColumn(c);
         made->catalogColumns << c;
+        made->kinds.push_back(columnKind(made->columns.back()));
         sets << c + QStringLiteral(" = ?");
     }
     made->updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, sets.join(QStringLiteral(", ")), key);
@@ -125,7 +126,7 @@ QVariantList AuditWriter::values(Shape& s, const customlogic::Table& rows, int r
     for (qsizetype i = 0; i < s.columns.size(); ++i) {
         const int index = s.positions[size_t(i)];
         const Variant v = index >= 0 && index < int(row.size()) ? row[size_t(index)] : Variant();
-        out << toSql(v, s.columns[i], dialect);
+        out << toSql(v, s.kinds[size_t(i)], dialect);
     }
     return out;
 }

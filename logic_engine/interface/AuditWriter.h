@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic_engine/interface/DbRulesData.h"
+#include "logic_engine/interface/SqlValues.h"
 
 #include "platform/db/Transaction.h"
 
@@ -43,6 +44,7 @@ private:
     struct Shape {
         QStringList columns;        // canonical spelling, key excluded
         QStringList catalogColumns; // the same columns as the catalog spells them
+        std::vector<SqlKind> kinds; // how each column binds
         QString updateSql;
         // Where each column sits in the rows last written (looked up again when their columns
         // change): a run writes the same rows several times.
