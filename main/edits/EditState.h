@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <vector>
+
+namespace quendle::dataobjects {
+class NAACCRInfo;
+}
 
 namespace quendle::edits {
 
@@ -45,6 +50,25 @@ struct EditException {
     std::int16_t Option = 0;
 };
 
+// What every run gives the engine for the program's layout, found once per layout and engine
+// start: the main-layout fields that some positioned field of the program's layout overlaps (the
+// union of SetFieldOptions over those fields), the marked field, the date fields' engine
+// handles, and the item number of the first field starting at each column. Re-applying it costs
+// one engine call per field instead of a scan of the layout per field.
+struct RecordFieldPlan {
+    const dataobjects::NAACCRInfo* layout = nullptr;
+    std::int32_t layoutFieldCount = -1;
+    std::vector<std::int32_t> runHandles;
+    bool markProstate = false;
+    std::int32_t prostateHandle = -1;
+    struct Field {
+        std::int32_t start = 0;
+        std::int32_t length = 0;
+        std::int32_t dateHandle = -1; // the engine's field for a date, written with "D6"
+    };
+    std::vector<Field> fields; // positioned fields, in index order
+    QHash<std::int32_t, std::int16_t> itemByColumn;
+};
 // The edit set loaded until a configuration names another.
 inline constexpr const char* kDefaultEditSetName = "Rivevur: 1998 Vosk - Required";
 
@@ -88,6 +112,8 @@ struct EditState {
     // The collaborative-stage calculation setting (1 SS1977, 2 SS2000, 4 AJCC, summed), as the
     // default abstract configuration gives it.
     std::int16_t giCSCalculation = 0;
+    // Made by recordFieldPlan(); cleared when the engine starts.
+    RecordFieldPlan gRecordFieldPlan;
 
     // Number of edit sets read from the metafile (upper bound of gstrEditSetNames).
     std::int32_t editSetCount() const { return static_cast<std::int32_t>(gstrEditSetNames.size()) - 1; }

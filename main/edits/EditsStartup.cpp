@@ -6,6 +6,7 @@
 #include "main/core/Rights.h"
 #include "main/edits/EditState.h"
 #include "main/edits/TrelkaLibrary.h"
+#include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
@@ -81,6 +82,7 @@ bool InitEdits(ui::Prompter& prompter, TrelkaLibrary& engine, const QString& met
     EditState& state = editState();
     state.gEditMessages.assign(1, EditMessage{});
     state.gLayoutFields.assign(1, LayoutField{});
+    state.gRecordFieldPlan = RecordFieldPlan{};
     try {
         const std::int32_t opened = engine.Init(metafile, nullptr);
         if (opened != 0) {
@@ -156,6 +158,127 @@ void LoadDefaultConfigs()
         throw AppError(91, QStringLiteral("LoadDefaultConfigs"),
                        QStringLiteral("Object variable or With block variable not set"));
     LoadDefaultConfigs(*main);
+}
+
+std::int32_t LoadEditSetInfo(TrelkaLibrary& engine)
+{
+    EditState& state = editState();
+    std::int32_t count = 0;
+    engine.GetEditSetInfo(state.glngEditSetHandle, &count);
+    state.glngEditCount = count;
+    if (count < 1) {
+        state.glngEditCount = 0;
+        return 0;
+    }
+    state.gEditEntries.assign(static_cast<std::size_t>(count) + 1, EditEntry{});
+    for (std::int32_t p = 1; p <= count; ++p) {
+        TrelkaLibrary::EditInfo info;
+        engine.GetEditInfoEx(state.glngEditSetHandle, p - 1, &info);
+        EditEntry& e = state.gEditEntries[static_cast<std::size_t>(p)];
+        e.EditName = TrimAtNull(info.name);
+        e.FieldCount = info.fields;
+        e.ResultFlags = info.status;
+        e.Option = info.options;
+        e.AppliedOption = info.options;
+        e.Position = static_cast<std::int16_t>(p - 1);
+        e.Extra1 = info.errors;
+        e.Extra2 = info.warnings;
+        e.Extra3 = info.skips;
+    }
+    return count;
+}
+
+void SetFieldOptions(TrelkaLibrary& engine, std::int32_t start, std::int32_t length)
+{
+    const EditState& state = editState();
+    if (state.layoutFieldsUpperBound() == 1)
+        return;
+    for (std::size_t i = 1; i < state.gLayoutFields.size(); ++i) {
+        const LayoutField& f = state.gLayoutFields[i];
+        if (f.StartColumn + f.Length > start && f.StartColumn < start + length)
+            engine.FieldOptions(f.FieldHandle, 0);
+    }
+    engine.FieldOptions(engine.FieldHandle(QString::fromLatin1(kProstatePathField), QStringLiteral("S"), QString()),
+                        4);
+}
+
+const RecordFieldPlan& recordFieldPlan(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout)
+{
+    EditState& state = editState();
+    RecordFieldPlan& plan = state.gRecordFieldPlan;
+    if (plan.layout == &layout && plan.layoutFieldCount == layout.FieldCount())
+        return plan;
+    plan = RecordFieldPlan{};
+    plan.layout = &layout;
+    plan.layoutFieldCount = layout.FieldCount();
+    const bool hasFields = state.layoutFieldsUpperBound() != 1;
+    std::vector<bool> overlapped(state.gLayoutFields.size(), false);
+    for (int i = 1; i <= layout.FieldCount(); ++i) {
+        const std::int32_t start = layout.FieldStart(i);
+        const std::int32_t length = layout.FieldLength(i);
+        if (!plan.itemByColumn.contains(start))
+            plan.itemByColumn.insert(start, static_cast<std::int16_t>(layout.ItemNumber(i)));
+        if (length <= 0)
+            continue;
+        RecordFieldPlan::Field field{start, length, -1};
+        if (layout.DataType(i) == u"D")
+            field.dateHandle =
+                engine.FieldHandle(layout.FieldTitle(i), QStringLiteral("S"), core::coreState().gstrEditsLayout);
+        plan.fields.push_back(field);
+        if (!hasFields)
+            continue;
+        plan.markProstate = true;
+        for (std::size_t f = 1; f < state.gLayoutFields.size(); ++f) {
+            const LayoutField& lf = state.gLayoutFields[f];
+            if (lf.StartColumn + lf.Length > start && lf.StartColumn < start + length)
+                overlapped[f] = true;
+        }
+    }
+    for (std::size_t f = 1; f < overlapped.size(); ++f)
+        if (overlapped[f])
+            plan.runHandles.push_back(state.gLayoutFields[f].FieldHandle);
+    if (plan.markProstate)
+        plan.prostateHandle =
+            engine.FieldHandle(QString::fromLatin1(kProstatePathField), QStringLiteral("S"), QString());
+    return plan;
+}
+
+std::int16_t FieldNumberByColumn(const dataobjects::NAACCRInfo& layout, std::int32_t column)
+{
+    for (int i = 1; i <= layout.FieldCount(); ++i)
+        if (layout.FieldStart(i) == column)
+            return static_cast<std::int16_t>(layout.ItemNumber(i));
+    return 0;
+}
+
+std::int16_t FieldNumberByColumn(std::int32_t column)
+{
+    const auto& layout = core::coreState().gobjLayout;
+    return layout ? FieldNumberByColumn(*layout, column) : std::int16_t(0);
+}
+
+QString ReplaceText(const QString& text, const QString& find, const QString& replacement)
+{
+    if (find.isEmpty())
+        return text;
+    QString result = text;
+    qsizetype from = result.size();
+    // Each search looks only in front of the occurrence just replaced.
+    while (from >= find.size()) {
+        const qsizetype at = result.lastIndexOf(find, from - find.size());
+        if (at < 0)
+            break;
+        result.replace(at, find.size(), replacement);
+        from = at;
+    }
+    return result;
+}
+
+std::int32_t LastInStr(const QString& text, const QString& find)
+{
+    if (find.isEmpty() || text.isEmpty())
+        return 0;
+    return static_cast<std::int32_t>(text.lastIndexOf(find) + 1);
 }
 
 void installProgramHooks()

@@ -2,8 +2,13 @@
 
 #include <QString>
 
+#include "main/edits/EditState.h"
+
 namespace quendle::db {
 class Connection;
+}
+namespace quendle::dataobjects {
+class NAACCRInfo;
 }
 namespace quendle::ui {
 class Prompter;
@@ -37,6 +42,32 @@ void LoadLayoutFields(TrelkaLibrary& engine, const QString& layout);
 void LoadDefaultConfigs(db::Connection& main);
 // On gconMain.
 void LoadDefaultConfigs();
+
+// Fills gEditEntries for the edit set glngEditSetHandle (its options as the engine holds them)
+// and answers the number of edits; a set without edits answers 0 and leaves the entries alone.
+std::int32_t LoadEditSetInfo(TrelkaLibrary& engine);
+
+// Gives the main layout's fields that overlap the columns start to start + length - 1 the
+// option 0 (their edits run), then marks "EOD--Extension Prost Path" with 4 (passed over by the
+// blank-field check). A layout without fields (upper bound 1) changes nothing.
+void SetFieldOptions(TrelkaLibrary& engine, std::int32_t start, std::int32_t length);
+
+// The plan for the layout, made on first use after each engine start (kept in the edit state).
+const RecordFieldPlan& recordFieldPlan(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout);
+
+// The item number of the first field of the layout, in index order, that starts at the column;
+// 0 when none does.
+std::int16_t FieldNumberByColumn(const dataobjects::NAACCRInfo& layout, std::int32_t column);
+std::int16_t FieldNumberByColumn(std::int32_t column);
+
+// The text with every occurrence of find replaced, from the last towards the first, so that an
+// inserted text is never searched again.
+QString ReplaceText(const QString& text, const QString& find, const QString& replacement);
+// The position (from 1) of the last occurrence of find in the text; 0 when there is none.
+std::int32_t LastInStr(const QString& text, const QString& find);
+
+// The name of the field that every run marks for the blank-field check.
+inline constexpr const char* kProstatePathField = "EOD--Extension Prost Path";
 
 // Gives the start-up and the main window's load the edits subsystem's steps.
 void installProgramHooks();

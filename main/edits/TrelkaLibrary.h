@@ -38,6 +38,34 @@ public:
     std::int32_t GetEditSetCount(std::int32_t* count);
     std::int32_t GetEditSetName(std::int32_t position, QString* name);
 
+    // The record's text; size is the record's size.
+    std::int32_t RetrieveRecord(std::int32_t record, std::int32_t size, QByteArray* text);
+    std::int32_t UpdateRecordEx(std::int32_t record, const QByteArray& text, std::int32_t start, std::int32_t length);
+    std::int32_t UpdateField(std::int32_t field, const QByteArray& value, const QString& format);
+    std::int32_t RecordLayoutOptions(const QString& layout, std::int32_t option);
+    // The field's handle; -1 when no field matches.
+    std::int32_t FieldHandle(const QString& name, const QString& kind, const QString& layout);
+    std::int32_t FieldOptions(std::int32_t field, std::int32_t option);
+    std::int32_t LoadEditSet(std::int32_t* editSet, const QString& name, std::int32_t* loadStatus, std::int32_t option);
+    std::int32_t GetEditSetInfo(std::int32_t editSet, std::int32_t* edits);
+    struct EditInfo {
+        QString name;
+        std::int32_t fields = 0, status = 0, options = 0, errors = 0, warnings = 0, skips = 0;
+    };
+    std::int32_t GetEditInfoEx(std::int32_t editSet, std::int32_t position, EditInfo* info);
+    // Option -1 reads the edit's option into *option; any other value sets it.
+    std::int32_t EditOptions(std::int32_t editSet, std::int32_t position, std::int32_t* option);
+    std::int32_t ClearAllFlags();
+    std::int32_t RunBatch(std::int32_t editSet, std::int32_t flags, std::int32_t* messages);
+    std::int32_t GetMessageCount(std::int32_t* count);
+    std::int32_t GetEditSetHandle(std::int32_t message, std::int32_t* editSet, std::int32_t* position);
+    std::int32_t GetEditName(std::int32_t editSet, std::int32_t position, QString* name);
+    // The type letter (a 2-character buffer) and the text (a buffer of the given length).
+    std::int32_t GetMessageText(QString* type, std::int32_t message, QString* text, std::int32_t length);
+    std::int32_t GetEditCounts(std::int32_t editSet, std::int32_t position, std::int32_t* fields);
+    std::int32_t GetEditInfo(std::int32_t editSet, std::int32_t position, const QString& templateText, QString* text,
+                             std::int32_t length);
+
     QString loadedPath() const { return m_library.loadedPath(); }
     QString lastLoadFailure() const { return m_library.lastLoadFailure(); }
 
@@ -58,6 +86,24 @@ private:
     void* m_layoutField = nullptr;
     void* m_editSetCount = nullptr;
     void* m_editSetName = nullptr;
+    void* m_retrieveRecord = nullptr;
+    void* m_updateRecordEx = nullptr;
+    void* m_updateField = nullptr;
+    void* m_recordLayoutOptions = nullptr;
+    void* m_fieldHandle = nullptr;
+    void* m_fieldOptions = nullptr;
+    void* m_loadEditSet = nullptr;
+    void* m_editSetInfo = nullptr;
+    void* m_editInfoEx = nullptr;
+    void* m_editOptions = nullptr;
+    void* m_clearAllFlags = nullptr;
+    void* m_runBatch = nullptr;
+    void* m_messageCount = nullptr;
+    void* m_editSetHandle = nullptr;
+    void* m_editName = nullptr;
+    void* m_messageText = nullptr;
+    void* m_editCounts = nullptr;
+    void* m_editInfo = nullptr;
 };
 
 // The program-wide binding.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace quendle::customlogic {
@@ -38,7 +39,21 @@ struct LuaHost::State {
     std::size_t used = 0;
     std::int64_t executed = 0;
     bool limited = false; // the memory limit holds only inside protected calls, where Lua can recover
+    // Set when a limit is reached: from then on every hook call and every protected call of
+    // the script raises the limit's error again, so that pcall loops cannot go on.
+    const char* stopped = nullptr;
     QString project;
+
+    static State* of(lua_State* L) { return *static_cast<State**>(lua_getextraspace(L)); }
+
+    // Marks the call as ended by a limit; the hook then fires on the next instruction.
+    void stop(const char* why)
+    {
+        if (!stopped)
+            stopped = why;
+        if (L)
+            lua_sethook(L, countHook, LUA_MASKCOUNT, 1);
+    }
 
     static void* allocate(void* ud, void* ptr, std::size_t osize, std::size_t nsize)
     {
@@ -49,6 +64,8 @@ struct LuaHost::State {
             s->used -= old;
             return nullptr;
         }
+        // A refusal here is not yet the end: Lua collects garbage and asks again. Only a memory
+        // error that reaches a protected call stops the routine (see stopOnMemoryError).
         if (s->limited && nsize > old && s->used + (nsize - old) > s->limits.memoryBytes)
             return nullptr;
         void* p = std::realloc(ptr, nsize);
@@ -58,13 +75,36 @@ struct LuaHost::State {
     }
 
     static constexpr int kHookEvery = 1000;
+    static constexpr const char* kInstructionStop = "the routine ran longer than its instruction limit";
+    static constexpr const char* kMemoryStop = "the routine used more memory than its limit allows";
+
+    static void stopOnMemoryError(lua_State* L, int status)
+    {
+        if (status == LUA_ERRMEM)
+            of(L)->stop(kMemoryStop);
+    }
+
+    // Raises the limit's error when the call has been stopped. The message text is kept in
+    // the registry so that raising needs no memory.
+    static void raiseIfStopped(lua_State* L)
+    {
+        const State* s = of(L);
+        if (!s->stopped)
+            return;
+        lua_rawgetp(L, LUA_REGISTRYINDEX, s->stopped);
+        lua_error(L);
+    }
 
     static void countHook(lua_State* L, lua_Debug*)
     {
-        State* s = *static_cast<State**>(lua_getextraspace(L));
-        s->executed += kHookEvery;
-        if (s->executed > s->limits.instructions)
-            luaL_error(L, "the routine ran longer than its instruction limit");
+        State* s = of(L);
+        if (!s->stopped) {
+            s->executed += kHookEvery;
+            if (s->executed <= s->limits.instructions)
+                return;
+            s->stop(kInstructionStop);
+        }
+        raiseIfStopped(L);
     }
 
     // Calls the function below nargs arguments on the stack; answers the Lua status and leaves
@@ -72,12 +112,152 @@ struct LuaHost::State {
     int protectedCall(int nargs, int nresults)
     {
         executed = 0;
+        stopped = nullptr;
         lua_sethook(L, countHook, LUA_MASKCOUNT, kHookEvery);
         limited = true;
         const int status = lua_pcall(L, nargs, nresults, 0);
+        if (status == LUA_ERRMEM && !stopped)
+            stopped = kMemoryStop;
         limited = false;
         lua_sethook(L, nullptr, 0, 0);
+        if (status != LUA_OK && stopped) { // Lua's own "not enough memory" says less
+            lua_pop(L, 1);
+            lua_pushstring(L, stopped);
+        }
+        stopped = nullptr;
         return status;
+    }
+
+    // The script's environment: the base functions, string, table, math and utf8, without
+    // anything that reaches files, programs, other modules, the debug interface or bytecode.
+    void openSandbox()
+    {
+        static const luaL_Reg libraries[] = {
+            {LUA_GNAME, luaopen_base},         {LUA_STRLIBNAME, luaopen_string}, {LUA_TABLIBNAME, luaopen_table},
+            {LUA_MATHLIBNAME, luaopen_math},   {LUA_UTF8LIBNAME, luaopen_utf8},
+        };
+        for (const luaL_Reg& lib : libraries) {
+            luaL_requiref(L, lib.name, lib.func, 1);
+            lua_pop(L, 1);
+        }
+        lua_pushglobaltable(L);
+        for (const char* name : {"dofile", "loadfile", "warn"}) {
+            lua_pushnil(L);
+            lua_setfield(L, -2, name);
+        }
+        const luaL_Reg replaced[] = {
+            {"load", sandboxLoad}, {"pcall", sandboxPcall}, {"xpcall", sandboxXpcall}, {"setmetatable", sandboxSetmetatable}};
+        for (const luaL_Reg& f : replaced) {
+            lua_pushcfunction(L, f.func);
+            lua_setfield(L, -2, f.name);
+        }
+        lua_getfield(L, -1, "collectgarbage");
+        lua_pushcclosure(L, sandboxCollectGarbage, 1);
+        lua_setfield(L, -2, "collectgarbage");
+        lua_getfield(L, -1, LUA_STRLIBNAME);
+        lua_pushnil(L);
+        lua_setfield(L, -2, "dump");
+        lua_pop(L, 2);
+        for (const char* message : {kInstructionStop, kMemoryStop}) {
+            lua_pushstring(L, message);
+            lua_rawsetp(L, LUA_REGISTRYINDEX, message);
+        }
+    }
+
+    // load(text [, chunkname [, mode [, env]]]): text chunks only, whatever the mode asks.
+    static int sandboxLoad(lua_State* L)
+    {
+        size_t len = 0;
+        const char* text = lua_type(L, 1) == LUA_TSTRING ? lua_tolstring(L, 1, &len) : nullptr;
+        if (!text)
+            return luaL_error(L, "load accepts only the text of a chunk here");
+        const char* name = luaL_optstring(L, 2, text);
+        const bool hasEnv = !lua_isnone(L, 4);
+        const int status = luaL_loadbufferx(L, text, len, name, "t");
+        stopOnMemoryError(L, status);
+        raiseIfStopped(L);
+        if (status != LUA_OK) {
+            lua_pushnil(L);
+            lua_insert(L, -2);
+            return 2;
+        }
+        if (hasEnv) {
+            lua_pushvalue(L, 4);
+            if (!lua_setupvalue(L, -2, 1))
+                lua_pop(L, 1);
+        }
+        return 1;
+    }
+
+    // pcall and xpcall as usual, except that a stopped call cannot be caught.
+    static int sandboxPcall(lua_State* L)
+    {
+        luaL_checkany(L, 1);
+        const int status = lua_pcall(L, lua_gettop(L) - 1, LUA_MULTRET, 0);
+        stopOnMemoryError(L, status);
+        raiseIfStopped(L);
+        lua_pushboolean(L, status == LUA_OK);
+        lua_insert(L, 1);
+        return lua_gettop(L);
+    }
+
+    // The message handler runs after the failed call has unwound, as an ordinary call: a
+    // handler that errs or loops is then no different from any other code.
+    static int sandboxXpcall(lua_State* L)
+    {
+        const int n = lua_gettop(L);
+        luaL_checktype(L, 2, LUA_TFUNCTION);
+        lua_pushvalue(L, 1);
+        lua_copy(L, 2, 1); // the handler below the function
+        lua_replace(L, 2);
+        const int status = lua_pcall(L, n - 2, LUA_MULTRET, 0);
+        stopOnMemoryError(L, status);
+        raiseIfStopped(L);
+        if (status == LUA_OK) {
+            lua_pushboolean(L, 1);
+            lua_replace(L, 1);
+            return lua_gettop(L);
+        }
+        lua_call(L, 1, 1); // handler(error)
+        lua_pushboolean(L, 0);
+        lua_insert(L, 1);
+        return 2;
+    }
+
+    // Finalizers would run outside every call's limits (at close), so a metatable may not
+    // carry __gc; Lua marks an object for finalization only when its metatable is set.
+    static int sandboxSetmetatable(lua_State* L)
+    {
+        luaL_checktype(L, 1, LUA_TTABLE);
+        const int t = lua_type(L, 2);
+        luaL_argexpected(L, t == LUA_TNIL || t == LUA_TTABLE, 2, "nil or table");
+        if (t == LUA_TTABLE) {
+            lua_pushliteral(L, "__gc");
+            const bool finalizer = lua_rawget(L, 2) != LUA_TNIL;
+            lua_pop(L, 1);
+            if (finalizer)
+                return luaL_error(L, "finalizers (__gc) are not available to custom logic");
+        }
+        if (luaL_getmetafield(L, 1, "__metatable") != LUA_TNIL)
+            return luaL_error(L, "cannot change a protected metatable");
+        lua_settop(L, 2);
+        lua_setmetatable(L, 1);
+        return 1;
+    }
+
+    // collectgarbage without the options that change how the collector runs.
+    static int sandboxCollectGarbage(lua_State* L)
+    {
+        const char* option = luaL_optstring(L, 1, "collect");
+        bool allowed = false;
+        for (const char* o : {"collect", "count", "step", "isrunning"})
+            allowed = allowed || std::strcmp(option, o) == 0;
+        if (!allowed)
+            return luaL_error(L, "collectgarbage(\"%s\") is not available to custom logic", option);
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+        return lua_gettop(L);
     }
 
     QString errorMessage() const
@@ -285,7 +465,7 @@ void LuaHost::open(const QString& path)
     if (!m->L)
         fail(kCannotOpen, QStringLiteral("The custom logic file %1 cannot be loaded: not enough memory").arg(path));
     *static_cast<State**>(lua_getextraspace(m->L)) = m.get();
-    luaL_openlibs(m->L);
+    m->openSandbox();
     lua_pushlightuserdata(m->L, const_cast<char*>(&kNullTag));
     lua_setglobal(m->L, "null");
 
@@ -388,6 +568,10 @@ CallResult LuaHost::run(const QString& name, std::vector<Value> arguments)
 void LuaHost::close()
 {
     if (m->L) {
+        // Any Lua code that still ran at close (none should: finalizers are refused) ends at
+        // its first instruction.
+        m->stopped = State::kInstructionStop;
+        lua_sethook(m->L, State::countHook, LUA_MASKCOUNT, 1);
         lua_close(m->L);
         m->L = nullptr;
     }

@@ -16,8 +16,11 @@ namespace quendle::customlogic {
 // further value that is a table replaces the k-th Table argument. The routine's first return
 // value is its result.
 //
-// Each call may run at most `instructions` Lua instructions (a runaway routine ends with error
-// 440), and the state may use at most `memoryBytes`. The project name is the script's global
+// Scripts run in a sandbox: the base functions (load of text chunks only; no dofile, loadfile,
+// no __gc finalizers), string (without dump), table, math and utf8; no os, io, package, debug or
+// coroutine. Each call may run at most `instructions` Lua instructions and the state may use at
+// most `memoryBytes`; a routine over either limit ends with error 440, and pcall, xpcall or load
+// inside it cannot catch that. The project name is the script's global
 // PROJECT_NAME when it sets one, else the file's base name.
 class LuaHost : public CustomLogicHost {
 public:

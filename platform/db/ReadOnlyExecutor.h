@@ -3,40 +3,62 @@
 #include "platform/db/Recordset.h"
 
 #include <QString>
-#include <QStringList>
+#include <QVariantList>
+#include <memory>
 
 namespace quendle::db {
 
 class Connection;
 
-// Runs a SELECT written by a user: exactly one statement, read-only, with the credential
-// columns (USERS.PASSWORD, ADMINPASS) hidden. SQLite enforces this through an authorizer on
-// the connection's handle (a hidden column reads as Null). PostgreSQL runs the statement in a
-// READ ONLY transaction as the role quendle_reader, which may read every column but the
-// credential ones (set up by grantReaderRole; reading them fails with "permission denied").
-// Where that role is not available, statements naming a credential column are refused and
-// result columns of those names blanked.
+// Runs one query written by a user (query tool, extract wizard) so that it can only read, and
+// never the credential columns (USERS.PASSWORD, ADMINPASS). Safety never depends on reading the
+// user's text: the statement runs on a connection of the executor's own.
+//
+// SQLite: the database file opened read-only, with an authorizer that allows reads of the
+// registry's tables and an allow-list of functions (credential columns read as Null), length
+// limits, and a progress handler that ends a query running too long.
+// PostgreSQL: signed on as the login role quendle_reader (user from the main connection string
+// replaced; its password from the caller or the libpq password file), which the setup step grants
+// SELECT on the allowed columns only; each statement runs alone through the extended protocol in
+// a READ ONLY transaction with a statement timeout, and is rolled back. Advisory locks are refused.
+//
+// Both engines: a row limit and a limit on the size of the result. Every refusal or failure is
+// an AppError with a plain message.
 class ReadOnlyExecutor {
 public:
-    explicit ReadOnlyExecutor(Connection& connection) : m_conn(connection) {}
+    struct Limits {
+        int timeoutMs = 30'000;
+        int maxRows = 100'000;
+        qint64 maxResultBytes = qint64(64) << 20;
+        int maxValueBytes = 16 << 20; // SQLite: longest text or blob a query may make
+    };
 
-    // Throws AppError when the statement is refused or fails.
+    explicit ReadOnlyExecutor(Connection& connection);
+    // readerPassword: PostgreSQL only; empty leaves it to the libpq password file.
+    ReadOnlyExecutor(Connection& connection, Limits limits, QString readerPassword = {});
+    ~ReadOnlyExecutor();
+    ReadOnlyExecutor(const ReadOnlyExecutor&) = delete;
+    ReadOnlyExecutor& operator=(const ReadOnlyExecutor&) = delete;
+
+    // Runs one statement that returns rows; values are bound to its '?' marks in order.
+    // Throws AppError when the statement is refused, fails or exceeds a limit.
     Recordset run(const QString& sql, const QVariantList& params = {});
 
-    // PostgreSQL: makes the role quendle_reader (when missing) and gives it SELECT on every table
-    // of the database's public schema, and on tables made later by the same user, except the
-    // credential columns. Run after the schema is made; a no-op on SQLite. Needs CREATEROLE
-    // the first time on a server.
+    // PostgreSQL: makes the login role quendle_reader when missing (safe when several sessions
+    // do it at once) and gives it, in this database, SELECT on every table of the public schema
+    // except the credential columns; views and later tables are not granted. Run after the
+    // schema is made (again after tables are added); a no-op on SQLite. Needs CREATEROLE the
+    // first time on a server.
     static void grantReaderRole(Connection& connection);
     static constexpr const char* kReaderRole = "quendle_reader";
 
-    // True when the text holds one statement (an optional final ';' and comments allowed).
-    static bool isSingleStatement(const QString& sql);
-    // The identifiers of the text outside literals and comments, upper-cased.
-    static QStringList identifiers(const QString& sql);
+    // The reader's connection string: the main one with the reader's user and no password.
+    static QString readerConnectionString(const QString& mainConnectionString);
+
+    struct Backend;
 
 private:
-    Connection& m_conn;
+    std::unique_ptr<Backend> m_backend;
 };
 
 } // namespace quendle::db

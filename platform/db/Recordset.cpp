@@ -53,6 +53,17 @@ Recordset Recordset::open(Connection& connection, const QString& sql, const QVar
     return rs;
 }
 
+Recordset Recordset::fromRows(QStringList fields, QVector<QVector<QVariant>> rows)
+{
+    Recordset rs;
+    rs.m_kind = CursorKind::Static;
+    rs.m_fieldTables = QStringList(fields.size(), QString());
+    rs.m_fields = std::move(fields);
+    rs.m_rows = std::move(rows);
+    rs.m_open = true;
+    return rs;
+}
+
 Recordset Recordset::openTable(Connection& connection, const QString& table, const QStringList& keyColumns,
                                const QString& where, const QVariantList& params, const QString& orderBy)
 {
@@ -371,16 +382,6 @@ void Recordset::deleteCurrent()
         throwAdo(kRowChangedError, "Key value for this row was changed or deleted at the data store. The local row "
                                    "is now deleted.");
     m_rows.removeAt(m_pos);
-}
-
-void Recordset::blankColumns(const QStringList& names)
-{
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (!names.contains(m_fields[i], Qt::CaseInsensitive))
-            continue;
-        for (auto& row : m_rows)
-            row[i] = QVariant();
-    }
 }
 
 QVariant Recordset::generatedKey(const QString& keyColumn) const

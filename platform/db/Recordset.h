@@ -30,6 +30,8 @@ public:
 
     static Recordset open(Connection& connection, const QString& sql, const QVariantList& params = {},
                           CursorKind kind = CursorKind::Static);
+    // A static, read-only recordset over rows read elsewhere (the read-only executor).
+    static Recordset fromRows(QStringList fields, QVector<QVector<QVariant>> rows);
     // SELECT * FROM table [WHERE where] [ORDER BY orderBy], editable by keyColumns.
     static Recordset openTable(Connection& connection, const QString& table, const QStringList& keyColumns,
                                const QString& where = {}, const QVariantList& params = {},
@@ -60,9 +62,6 @@ public:
     QString text(const QString& name) const;
     std::optional<QString> optionalText(const QString& name) const;
     qint64 integer(const QString& name, qint64 nullValue = 0) const;
-
-    // Sets every value of the named columns to Null (for columns a reader may not see).
-    void blankColumns(const QStringList& names);
 
     // Editing (openTable only).
     void addNew();

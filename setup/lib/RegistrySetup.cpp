@@ -253,7 +253,7 @@ RegistryResult createRegistry(const RegistryOptions& options)
                 } catch (const AppError& e) {
                     result.warnings << "The query tool's reader role could not be set up on " + c.databaseName() +
                                            ": " + e.description() +
-                                           " (the query tool then refuses statements naming password columns).";
+                                           " (queries written by users cannot run there until it is).";
                 }
             }
             c.close();

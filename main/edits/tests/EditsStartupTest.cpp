@@ -1,3 +1,4 @@
+#include "main/edits/tests/EditsTestSupport.h"
 #include "main/edits/EditState.h"
 #include "main/edits/EditsStartup.h"
 #include "main/edits/TrelkaLibrary.h"
@@ -20,48 +21,9 @@
 
 using namespace quendle;
 using namespace quendle::edits;
+using namespace quendle::edits::testing;
 
 namespace {
-
-const QString kBuiltFolder = QStringLiteral(QUENDLE_TRELKA_DIR);
-const QString kDemoMetafile = QStringLiteral(QUENDLE_DEMO_METAFILE);
-const QString kMainLayout = QStringLiteral("Quendle Record A");
-
-// A copy of the built engine in a folder of its own: each copy is a separate engine, so every
-// test starts with instance 0 closed.
-class EngineCopy {
-public:
-    EngineCopy()
-    {
-        EXPECT_TRUE(m_dir.isValid());
-        EXPECT_TRUE(QFile::copy(QDir(kBuiltFolder).filePath(TrelkaLibrary::kFileName),
-                                QDir(m_dir.path()).filePath(TrelkaLibrary::kFileName)));
-    }
-    QString folder() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-};
-
-// A main database made as the set-up makes it, as gconMain, and a clean edit state.
-class EditsDb : public db::testkit::DbTest {
-protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        setup::createMainDatabase(conn(), "admin");
-        core::resetCoreState();
-        core::coreState().gconMain = sharedConn();
-        resetEditState();
-    }
-    void TearDown() override
-    {
-        resetEditState();
-        core::resetCoreState();
-        DbTest::TearDown();
-    }
-    ui::ScriptedPrompter prompter;
-};
 
 TEST_P(EditsDb, StartsTheEngineOnTheDemoMetafileAndFillsTheState)
 {

@@ -4,6 +4,7 @@
 #include "testsupport/ExpectAppError.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -195,6 +196,134 @@ TEST_F(LuaHostTest, RunawayRoutinesEndAndTheHostGoesOn)
     EXPECT_TRUE(text.contains("memory") || text.contains("instruction limit")) << text.toStdString();
 
     EXPECT_EQ(host.run("SameSiteNew", {3, "R", Table{}, Table{}}).result, Variant(0));
+}
+
+// Hostile scripts: each ends with a clear error, and the host goes on running routines.
+TEST_F(LuaHostTest, HostileScriptsEndWithAClearErrorAndTheHostGoesOn)
+{
+    struct Case {
+        const char* name;
+        const char* attack; // the body of the routine Attack
+        const char* expected; // in the error's description ('|' between alternatives)
+    };
+    const Case cases[] = {
+        {"os.execute", "return os.execute('touch /tmp/quendle-lua-attack')", "global 'os'"},
+        {"io.open", "return io.open('/etc/passwd'):read('a')", "global 'io'"},
+        {"package.loadlib", "return package.loadlib('libc.so.6', 'system')", "global 'package'"},
+        {"require", "return require('os')", "global 'require'"},
+        {"dofile", "return dofile('/etc/passwd')", "global 'dofile'"},
+        {"loadfile", "return loadfile('/etc/passwd')", "global 'loadfile'"},
+        {"debug.sethook", "debug.sethook() while true do end", "global 'debug'"},
+        {"binary chunk", "local f = assert(load('\\27LuaT\\0\\25\\147\\r\\n\\26\\n', 'x', 'b')) return f()",
+         "binary chunk"},
+        {"load reader", "return load(function() while true do end end)", "only the text"},
+        {"string.dump", "return string.dump(Fine)", "field 'dump'"},
+        {"string method dump", "return (''):dump()", "method 'dump'"},
+        {"coroutine", "local co = coroutine.wrap(function() while true do end end) return co()", "global 'coroutine'"},
+        {"endless loop", "while true do end", "instruction limit"},
+        {"pcall loop", "while true do pcall(function() while true do end end) end", "instruction limit"},
+        {"pcall of error loop", "for i = 1, math.huge do pcall(error, 'x') end", "instruction limit"},
+        {"xpcall loop", "while true do xpcall(function() while true do end end, function(e) return e end) end",
+         "instruction limit"},
+        {"looping message handler", "xpcall(error, function() while true do end end)", "instruction limit"},
+        {"loop in load", "while true do load('while true do end')() end", "instruction limit"},
+        {"loop in __close", "local x <close> = setmetatable({}, {__close = function() while true do end end}) error('x')",
+         "instruction limit"},
+        {"string.rep bomb", "local s = string.rep('x', 1 << 30) return #s", "memory"},
+        {"string.rep overflow", "local s = string.rep('x', 1 << 62) return #s", "too large"},
+        {"caught memory bomb", "while true do pcall(string.rep, 'x', 1 << 30) end", "memory"},
+        {"table growth", "local t = {} local i = 0 while true do i = i + 1 t[i] = i end", "memory"},
+        {"string growth", "local t = {} for i = 1, math.huge do t[i] = string.rep('y', 4096) .. i end", "memory"},
+        {"__gc finalizer", "setmetatable({}, {__gc = function() while true do end end})", "finalizers"},
+        {"collectgarbage stop", "collectgarbage('stop')", "not available"},
+        {"deep recursion", "local function f(n) return 1 + f(n + 1) end return f(1)", "stack overflow|memory"},
+        {"nested pcall", "local function f() return pcall(f) end while true do f() end", "instruction limit"},
+    };
+    LuaHost::Limits limits;
+    limits.instructions = 3'000'000;
+    limits.memoryBytes = 16u << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LuaHost host(limits);
+        host.open(write("attack.lua", QByteArray("function Fine() return 1 end\nfunction Attack()\n") + c.attack + "\nend\n"));
+        auto [n, text] = errorOf([&] { host.run("Attack", {}); });
+        EXPECT_EQ(n, CustomLogicHost::kRoutineFailed);
+        EXPECT_TRUE(text.contains(QRegularExpression(c.expected))) << text.toStdString();
+        EXPECT_EQ(host.run("Fine", {}).result, Variant(1));
+        host.close();
+    }
+    EXPECT_FALSE(QFile::exists("/tmp/quendle-lua-attack"));
+}
+
+TEST_F(LuaHostTest, HostileScriptsAtLoadEndWithAClearError)
+{
+    LuaHost::Limits limits;
+    limits.instructions = 3'000'000;
+    limits.memoryBytes = 16u << 20;
+    LuaHost host(limits);
+    for (const char* code : {"while true do pcall(function() while true do end end) end",
+                             "local t = {} while true do t[#t + 1] = t end",
+                             "setmetatable({}, {__gc = function() while true do end end})"}) {
+        auto [n, text] = errorOf([&] { host.open(write("hostile.lua", code)); });
+        EXPECT_EQ(n, CustomLogicHost::kCannotOpen);
+        EXPECT_TRUE(text.contains("hostile.lua")) << text.toStdString();
+        EXPECT_FALSE(host.isOpen());
+    }
+    // Bytecode as the file itself is refused.
+    auto [n, text] = errorOf([&] { host.open(write("compiled.lua", QByteArray("\x1bLuaT\0\x19\x93\r\n\x1a\n", 12))); });
+    EXPECT_EQ(n, CustomLogicHost::kCannotOpen);
+    host.open(write("logic.lua", kRoutines));
+    EXPECT_EQ(host.run("SameSiteNew", {3, "R", Table{}, Table{}}).result, Variant(0));
+}
+
+TEST_F(LuaHostTest, CloseRunsNoScriptCode)
+{
+    // __gc added after setmetatable does not mark the object for finalization, and a __close
+    // handler runs only inside a call: closing the host runs nothing of the script.
+    LuaHost host;
+    host.open(write("late.lua", R"lua(
+local mt = {}
+keep = setmetatable({}, mt)
+mt.__gc = function() while true do end end
+rawset(mt, "__gc", mt.__gc)
+function Fine() return 1 end
+)lua"));
+    EXPECT_EQ(host.run("Fine", {}).result, Variant(1));
+    host.close();
+    EXPECT_FALSE(host.isOpen());
+}
+
+TEST_F(LuaHostTest, GarbageNearTheMemoryLimitIsCollectedNotStopped)
+{
+    LuaHost::Limits limits;
+    limits.memoryBytes = 8u << 20;
+    LuaHost host(limits);
+    host.open(write("churn.lua", R"lua(
+function Churn()
+  local n = 0
+  for i = 1, 100 do n = n + #(string.rep("x", 1 << 20) .. i) end
+  return n > 0
+end
+)lua"));
+    EXPECT_EQ(host.run("Churn", {}).result, Variant(true));
+}
+
+TEST_F(LuaHostTest, SandboxKeepsTheOrdinaryLibraries)
+{
+    LuaHost host;
+    host.open(write("ok.lua", R"lua(
+function Work()
+  local ok, err = pcall(error, "caught")
+  assert(not ok and err:find("caught"))
+  assert(select(2, xpcall(function() error("x") end, function(e) return "handled" end)) == "handled")
+  local f = load("return 1 + ...")
+  local t = setmetatable({}, {__index = function(_, k) return k * 2 end})
+  assert(collectgarbage("count") > 0)
+  return string.format("%d|%s|%d|%s|%d|%d", f(41), table.concat({"a", "b"}, ","), math.max(3, 7),
+                       utf8.char(233), t[4], tonumber("12"))
+end
+)lua"));
+    EXPECT_EQ(host.run("Work", {}).result, Variant(QString::fromUtf8("42|a,b|7|é|8|12")));
 }
 
 TEST(ScriptedHost, RecordsCallsAndRunsDefinedRoutines)

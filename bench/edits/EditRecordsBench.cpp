@@ -1,0 +1,164 @@
+// The program-side edit run over stored abstracts (record text made from the record objects, the
+// run, the messages read) against the engine's own batch over the same record texts, both with
+// the default abstract configuration, in one run.
+#include <benchmark/benchmark.h>
+
+#include "main/core/CoreState.h"
+#include "main/edits/EditConfigStore.h"
+#include "main/edits/EditRun.h"
+#include "main/edits/EditState.h"
+#include "main/edits/EditsStartup.h"
+#include "main/edits/TrelkaLibrary.h"
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/dataobjects/LayoutCsv.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/dataobjects/testkit/RecordFileGenerator.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+#include "platform/text/Windows1252.h"
+#include "platform/ui/ScriptedPrompter.h"
+#include "setup/lib/RegistrySetup.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+using namespace quendle;
+
+namespace {
+
+constexpr int kRecords = 10000;
+
+// A main database with kRecords generated abstracts, and the engine started on the demo metafile
+// with the default abstract configuration loaded.
+struct Registry {
+    QTemporaryDir dir;
+    std::shared_ptr<db::Connection> conn;
+    std::shared_ptr<dataobjects::NAACCRInfo> layout;
+    edits::TrelkaLibrary engine{{QStringLiteral(QUENDLE_TRELKA_DIR)}, false};
+    ui::ScriptedPrompter prompter;
+    std::unique_ptr<dataobjects::RecordObjectFactory> factory;
+    std::unique_ptr<dataobjects::Abstracts> abstracts;
+    std::vector<QByteArray> texts; // the same records as the engine takes them
+
+    Registry()
+    {
+        const QString source = QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout/");
+        layout = std::make_shared<dataobjects::NAACCRInfo>(dataobjects::NAACCRInfo::load(
+            dataobjects::readLayoutCsv(source + "layout.csv"), dataobjects::readLayoutSettingsCsv(source + "layout-settings.csv")));
+        db::Connection::OpenOptions create;
+        create.createIfMissing = true;
+        conn = db::Connection::connect("Driver=SQLite;Database=" + QDir(dir.path()).filePath("main.sqlite"), create);
+        setup::createMainDatabase(*conn, "benchpw");
+        dataobjects::createCaseTables(*conn, *layout);
+        factory = std::make_unique<dataobjects::RecordObjectFactory>(conn, layout);
+        store();
+        dataobjects::Criteria all;
+        all.conditions.push_back(dataobjects::Criterion::equal(QStringLiteral("Status2"), QStringLiteral("0")));
+        abstracts = factory->GetAbstracts(-1, -1, -1, all);
+        for (abstracts->MoveFirst(); !abstracts->IsEOF(); abstracts->MoveNext())
+            texts.push_back(text::EncodeWindows1252(factory->AbstractBuffer(*abstracts)));
+
+        core::CoreState& core = core::coreState();
+        core.gconMain = conn;
+        core.gobjLayout = layout;
+        core.giLayoutFieldCount = layout->FieldCount();
+        core.gstrEditsLayout = layout->EditsLayout();
+        core.gstrAltEditsLayout = layout->AltEditsLayout();
+        if (!edits::InitEdits(prompter, engine, QStringLiteral(QUENDLE_DEMO_METAFILE), core.gstrEditsLayout) ||
+            !edits::FillConfig(prompter, engine, *conn, edits::editState().gstrAbstractConfig))
+            std::abort();
+    }
+
+    // The generated abstracts through the record objects, in one transaction.
+    void store()
+    {
+        dataobjects::testkit::GeneratorOptions options;
+        options.patients = kRecords / 2;
+        options.withTexts = false;
+        const auto file = dataobjects::testkit::generateRecordFile(*layout, options);
+        const int absRefId = layout->IndexOfField("AbsRefID");
+        db::atomically(*conn, [&] {
+            auto a = factory->GetAbstracts(-1, -1, -1);
+            a->SetDisplayValues(false);
+            std::int64_t key = 0;
+            for (const auto& rec : file.records) {
+                if (key == kRecords)
+                    break;
+                a->AddNew(++key);
+                for (int i = 1; i <= layout->FieldCount(); ++i)
+                    if (i != absRefId && a->IsOwnField(i) && !layout->IsTextField(i))
+                        a->SetField(i, rec.values.at(i));
+                a->SetField("Status2", QStringLiteral("0"));
+                a->Update();
+            }
+        });
+    }
+};
+
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+
+} // namespace
+
+// The engine alone: each record text put into the main record and the set run over it.
+static void EngineBatchOverRecordTexts(benchmark::State& state)
+{
+    Registry& r = registry();
+    const edits::EditState& s = edits::editState();
+    std::int64_t messages = 0;
+    for (auto _ : state) {
+        for (const QByteArray& t : r.texts) {
+            r.engine.UpdateRecord(s.glngMainRecord, t);
+            std::int32_t count = 0;
+            r.engine.RunBatch(s.glngEditSetHandle, s.glngEditFlags, &count);
+            messages += count;
+        }
+    }
+    const double records = double(state.iterations()) * double(r.texts.size());
+    state.counters["edits_run_bench"] = benchmark::Counter(records, benchmark::Counter::kIsRate);
+    state.counters["messages/record"] = double(messages) / records;
+}
+BENCHMARK(EngineBatchOverRecordTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The program-side call: the record text from the record objects, the run with the record's
+// options applied, every message read with its fields.
+static void ProgramRunOverStoredAbstracts(benchmark::State& state)
+{
+    Registry& r = registry();
+    std::int64_t messages = 0, failed = 0;
+    for (auto _ : state) {
+        for (r.abstracts->MoveFirst(); !r.abstracts->IsEOF(); r.abstracts->MoveNext()) {
+            const edits::EditRunResult result = edits::RunAbstractEdits(r.engine, *r.layout, *r.factory, *r.abstracts);
+            if (result)
+                messages += *result;
+            else
+                ++failed;
+        }
+    }
+    const double records = double(state.iterations()) * double(r.texts.size());
+    state.counters["edit_records_per_second"] = benchmark::Counter(records, benchmark::Counter::kIsRate);
+    state.counters["messages/record"] = double(messages) / records;
+    state.counters["failed_runs"] = double(failed);
+}
+BENCHMARK(ProgramRunOverStoredAbstracts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The part of the program-side call that is not the edits': the record texts alone.
+static void RecordTextsFromTheRecordObjects(benchmark::State& state)
+{
+    Registry& r = registry();
+    std::int64_t characters = 0;
+    for (auto _ : state)
+        for (r.abstracts->MoveFirst(); !r.abstracts->IsEOF(); r.abstracts->MoveNext())
+            characters += r.factory->AbstractBuffer(*r.abstracts).size();
+    benchmark::DoNotOptimize(characters);
+    state.counters["records_per_second"] =
+        benchmark::Counter(double(state.iterations()) * double(r.texts.size()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(RecordTextsFromTheRecordObjects)->Unit(benchmark::kMillisecond)->Iterations(3);

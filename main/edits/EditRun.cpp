@@ -1,0 +1,186 @@
+#include "main/edits/EditRun.h"
+
+#include "main/core/CoreState.h"
+#include "main/core/RecordLayout.h"
+#include "main/edits/EditState.h"
+#include "main/edits/EditsStartup.h"
+#include "main/edits/TrelkaLibrary.h"
+#include "platform/dataobjects/NAACCRInfo.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/error/AppError.h"
+#include "platform/text/Windows1252.h"
+
+#include <exception>
+
+namespace quendle::edits {
+
+namespace {
+
+// Buffer sizes the engine fills.
+constexpr std::int32_t kMessageTextLength = 255;
+constexpr std::int32_t kEditInfoLength = 51;
+
+struct RunFailed {};
+
+void check(std::int32_t status)
+{
+    if (status != 0)
+        throw RunFailed{};
+}
+
+const dataobjects::NAACCRInfo& programLayout()
+{
+    const auto& layout = core::coreState().gobjLayout;
+    if (!layout)
+        throw AppError(91, QStringLiteral("RunEditSet"), QStringLiteral("Object variable or With block variable not set"));
+    return *layout;
+}
+
+QString typeLabel(const QString& letter)
+{
+    const QString t = letter.trimmed();
+    if (t == u"E")
+        return QStringLiteral("Error:   ");
+    if (t == u"W")
+        return QStringLiteral("Warning: ");
+    if (t == u"M")
+        return QStringLiteral("Message: ");
+    return letter;
+}
+
+// The engine's date fields take the program's dates (MMDDYYYY) through its date conversion, so
+// that each holds the engine's own date form.
+constexpr const char* kRecordDateFormat = "D8";
+
+void writeField(TrelkaLibrary& engine, const RecordFieldPlan::Field& f, const QString& record, std::int32_t main,
+                bool datesOnly)
+{
+    if (datesOnly && f.dateHandle < 0)
+        return;
+    const QByteArray value = text::EncodeWindows1252(QStringView(record).mid(f.start - 1, f.length));
+    if (f.dateHandle >= 0)
+        engine.UpdateField(f.dateHandle, value, QString::fromLatin1(kRecordDateFormat));
+    else
+        engine.UpdateRecordEx(main, value, f.start, f.length);
+}
+
+} // namespace
+
+std::int32_t LeadingNumber(const QString& text)
+{
+    std::int64_t value = 0;
+    bool any = false;
+    for (const QChar c : text) {
+        if (c == u' ' && !any)
+            continue;
+        if (!c.isDigit() || c.unicode() > 127)
+            break;
+        any = true;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > INT32_MAX)
+            return 0;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+void LoadEditsRecord(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout, const QString& mainLayout,
+                     const QString& altLayout, bool writeFields)
+{
+    const EditState& s = editState();
+    const RecordFieldPlan& plan = recordFieldPlan(engine, layout);
+    engine.SetRecord(s.glngMainRecord, 32);
+    engine.RecordLayoutOptions(mainLayout, 8);
+    engine.RecordLayoutOptions(altLayout, 0);
+    for (const std::int32_t handle : plan.runHandles)
+        engine.FieldOptions(handle, 0);
+    if (plan.markProstate)
+        engine.FieldOptions(plan.prostateHandle, 4);
+    if (!writeFields)
+        return;
+    for (const RecordFieldPlan::Field& f : plan.fields)
+        writeField(engine, f, s.gstrEditsRecord, s.glngMainRecord, false);
+}
+
+EditRunResult RunEditSet(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout, const QString& text)
+{
+    EditState& s = editState();
+    try {
+        s.gstrEditsRecord = text;
+        const core::CoreState& core = core::coreState();
+        LoadEditsRecord(engine, layout, core.gstrEditsLayout, core.gstrAltEditsLayout, false);
+        s.gEditMessages.assign(1, EditMessage{});
+        check(engine.ClearAllFlags());
+        check(engine.SetRecord(s.glngMainRecord, 32));
+        // The engine keeps no more than its record's size; the rest need not be converted.
+        check(engine.UpdateRecord(s.glngMainRecord, text::EncodeWindows1252(QStringView(text).left(kMainRecordSize))));
+        // The whole text is in; the dates go again through the engine's conversion.
+        const RecordFieldPlan& plan = recordFieldPlan(engine, layout);
+        for (const RecordFieldPlan::Field& f : plan.fields)
+            writeField(engine, f, text, s.glngMainRecord, true);
+        std::int32_t produced = 0;
+        check(engine.RunBatch(s.glngEditSetHandle, s.glngEditFlags, &produced));
+        std::int32_t count = 0;
+        check(engine.GetMessageCount(&count));
+        s.gEditMessages.reserve(static_cast<std::size_t>(std::max(count, 0)) + 1);
+        for (std::int32_t i = 1; i <= count; ++i) {
+            EditMessage m;
+            check(engine.GetEditSetHandle(i, &m.EditSetHandle, &m.EditPosition));
+            check(engine.GetEditName(m.EditSetHandle, m.EditPosition, &m.EditName));
+            QString letter;
+            check(engine.GetMessageText(&letter, i, &m.Text, kMessageTextLength));
+            letter = TrimAtNull(letter);
+            m.EditName = TrimAtNull(m.EditName);
+            m.Text = TrimAtNull(m.Text);
+            check(engine.GetEditCounts(m.EditSetHandle, m.EditPosition, &m.FieldCount));
+            for (std::int32_t k = 1; k <= m.FieldCount; ++k) {
+                const QString n = QString::number(k);
+                QString column, name, value;
+                check(engine.GetEditInfo(m.EditSetHandle, m.EditPosition, QStringLiteral("%C") + n, &column,
+                                         kEditInfoLength));
+                check(engine.GetEditInfo(m.EditSetHandle, m.EditPosition, QStringLiteral("%F") + n, &name,
+                                         kEditInfoLength));
+                check(engine.GetEditInfo(m.EditSetHandle, m.EditPosition, QStringLiteral("%V") + n, &value,
+                                         kEditInfoLength));
+                const std::int32_t start = LeadingNumber(TrimAtNull(column).mid(1));
+                m.FieldText += QString::number(plan.itemByColumn.value(start, 0)) + QChar(u'\0') + TrimAtNull(name) +
+                               QStringLiteral(" = ") + TrimAtNull(value) + QStringLiteral("\r\n");
+            }
+            m.TypeLabel = typeLabel(letter);
+            s.gEditMessages.push_back(std::move(m));
+        }
+        return static_cast<std::int32_t>(s.gEditMessages.size()) - 1;
+    } catch (const RunFailed&) {
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+EditRunResult RunEditSet(const QString& text)
+{
+    return RunEditSet(trelkaLibrary(), programLayout(), text);
+}
+
+EditRunResult RunAbstractEdits(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout,
+                               const dataobjects::RecordObjectFactory& factory, const dataobjects::Abstracts& abstracts)
+{
+    return RunEditSet(engine, layout, factory.AbstractBuffer(abstracts));
+}
+
+EditRunResult RunAbstractEdits(const dataobjects::Abstracts& abstracts)
+{
+    return RunAbstractEdits(trelkaLibrary(), programLayout(), core::RecordFactory(), abstracts);
+}
+
+EditRunResult RunConsolidatedEdits(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout,
+                                   const dataobjects::RecordObjectFactory& factory, const dataobjects::Patient& patient,
+                                   const dataobjects::Tumor& tumor)
+{
+    return RunEditSet(engine, layout, factory.ConsolidatedBuffer(patient, tumor));
+}
+
+EditRunResult RunConsolidatedEdits(const dataobjects::Patient& patient, const dataobjects::Tumor& tumor)
+{
+    return RunConsolidatedEdits(trelkaLibrary(), programLayout(), core::RecordFactory(), patient, tumor);
+}
+
+} // namespace quendle::edits

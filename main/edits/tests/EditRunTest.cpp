@@ -1,0 +1,270 @@
+#include "main/edits/tests/EditsTestSupport.h"
+
+#include "main/core/FieldGrid.h"
+#include "main/core/GridHelpers.h"
+#include "main/edits/EditConfigStore.h"
+#include "main/edits/EditResults.h"
+#include "main/edits/EditRun.h"
+#include "main/edits/frmEditResults.h"
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/dataobjects/RecordText.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+
+using namespace quendle;
+using namespace quendle::edits;
+using namespace quendle::edits::testing;
+
+namespace {
+
+const QString kAgeEdit = QStringLiteral("Age, Birth Date, Date of Diagnosis");
+
+class EditRuns : public StartedEdits {
+protected:
+    void SetUp() override
+    {
+        StartedEdits::SetUp();
+        core::resetGridState();
+        // A configuration over the set of codes and dates, every edit following the set.
+        conn().execute("INSERT INTO preferences (configid, ConfigName, ApplyTo, EditSetName, LowerBDt, UpperDXDt, "
+                       "UpperFUDt) VALUES (5, 'Codes', 'A', 'Quendle Demo - Codes and Dates', '01011973', "
+                       "'12312030', '12312030')");
+        ASSERT_TRUE(FillConfig(prompter, engine, conn(), "Codes"));
+    }
+    void TearDown() override
+    {
+        core::resetGridState();
+        StartedEdits::TearDown();
+    }
+    const dataobjects::NAACCRInfo& layout() { return *deliveredLayout(); }
+    // A record text of the delivered layout with the given values (item number, stored value).
+    QString record(const std::vector<std::pair<int, QString>>& values)
+    {
+        dataobjects::FieldValues v(layout().FieldCount());
+        for (const auto& [item, value] : values)
+            v.set(layout().IndexOfItem(item), value);
+        return dataobjects::buildRecordText(layout(), v);
+    }
+    // A consistent abstract: nothing for the edits to find.
+    std::vector<std::pair<int, QString>> clean()
+    {
+        return {{30, "2"}, {220, "2"}, {160, "01"}, {190, "0"}, {150, "1"}, {230, "050"},
+                {400, "C509"}, {410, "1"}, {522, "8500"}, {523, "3"}, {420, "8500"}, {430, "3"},
+                {440, "9"}, {490, "1"}, {500, "1"}, {610, "01"}, {1760, "1"}, {380, "00"},
+                {240, "19500615"}, {390, "20000710"}, {1750, "20050101"}, {580, "20000701"}};
+    }
+    const EditMessage* message(const QString& editName)
+    {
+        for (std::size_t i = 1; i < editState().gEditMessages.size(); ++i)
+            if (editState().gEditMessages[i].EditName == editName)
+                return &editState().gEditMessages[i];
+        return nullptr;
+    }
+    QStringList messageNames()
+    {
+        QStringList names;
+        for (std::size_t i = 1; i < editState().gEditMessages.size(); ++i)
+            names << editState().gEditMessages[i].EditName;
+        return names;
+    }
+};
+
+TEST_P(EditRuns, ACleanRecordGivesNoMessages)
+{
+    const EditRunResult result = RunEditSet(engine, layout(), record(clean()));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, 0) << messageNames().join(", ").toStdString();
+    EXPECT_EQ(editState().gEditMessages.size(), 1u);
+    EXPECT_EQ(editState().gstrEditsRecord.size(), layout().RecordLengthA());
+}
+
+TEST_P(EditRuns, MessagesNameTheirFieldsByItemNumber)
+{
+    auto values = clean();
+    values.push_back({230, "020"}); // age that the dates do not give
+    values.push_back({240, "20100615"}); // born after the diagnosis
+    const EditRunResult result = RunEditSet(engine, layout(), record(values));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, 2) << messageNames().join(", ").toStdString();
+    const EditMessage* age = message(kAgeEdit);
+    ASSERT_NE(age, nullptr) << messageNames().join(", ").toStdString();
+    EXPECT_EQ(age->TypeLabel, "Error:   ");
+    EXPECT_EQ(age->FieldCount, 3);
+    EXPECT_EQ(age->EditSetHandle, editState().glngEditSetHandle);
+    EXPECT_FALSE(age->Text.isEmpty());
+
+    EditResults results;
+    results.FillEditResults();
+    ASSERT_EQ(results.messageItems().size(), 2);
+    const int position = messageNames().indexOf(kAgeEdit);
+    results.SelectEditMessage(position);
+    EXPECT_EQ(results.label(), "Error:     " + kAgeEdit);
+    EXPECT_EQ(editState().giMessageFieldNumbers, (std::vector<std::int16_t>{230, 240, 390}));
+    ASSERT_EQ(results.fieldItems().size(), 3);
+    EXPECT_TRUE(results.fieldItems()[0].endsWith(" = 020")) << results.fieldItems()[0].toStdString();
+    // Values as the engine holds them: dates in its own form.
+    EXPECT_TRUE(results.fieldItems()[1].endsWith(" = 20100615")) << results.fieldItems()[1].toStdString();
+    EXPECT_TRUE(results.fieldItems()[2].endsWith(" = 20000710")) << results.fieldItems()[2].toStdString();
+    EXPECT_EQ(results.selectedField(), 0);
+}
+
+TEST_P(EditRuns, AnAbstractOfTheRecordObjectsRunsAsItsRecordText)
+{
+    dataobjects::createCaseTables(conn(), layout());
+    dataobjects::RecordObjectFactory factory(sharedConn(), deliveredLayout());
+    auto values = clean();
+    values.push_back({230, "020"});
+    {
+        auto a = factory.GetAbstracts(-1, -1, -1);
+        a->SetDisplayValues(false);
+        a->AddNew(41);
+        for (const auto& [item, value] : values) {
+            const int i = layout().IndexOfItem(item);
+            if (a->IsOwnField(i))
+                a->SetField(i, value);
+        }
+        a->Update();
+    }
+    auto stored = factory.GetAbstracts(41, -1, -1);
+    ASSERT_FALSE(stored->IsEOF());
+    const EditRunResult result = RunAbstractEdits(engine, layout(), factory, *stored);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, 1) << messageNames().join(", ").toStdString();
+    ASSERT_NE(message(kAgeEdit), nullptr);
+    EditResults results;
+    results.FillEditResults();
+    EXPECT_EQ(editState().giMessageFieldNumbers, (std::vector<std::int16_t>{230, 240, 390}));
+    EXPECT_EQ(editState().gstrEditsRecord, factory.AbstractBuffer(*stored));
+}
+
+TEST_P(EditRuns, OptionsAreAppliedAgainOnEveryRun)
+{
+    auto values = clean();
+    values.push_back({240, "20100615"});
+    ASSERT_EQ(RunEditSet(engine, layout(), record(values)).value_or(-1), 2);
+    // Someone skips the birth date field between runs; the next run gives it back its edits.
+    engine.FieldOptions(engine.FieldHandle("Date of Birth", "S", kMainLayout), 8);
+    ASSERT_EQ(RunEditSet(engine, layout(), record(values)).value_or(-1), 2);
+    // Suppressed for this configuration: the edit does not run.
+    EditState& s = editState();
+    for (std::size_t e = 1; e < s.gEditEntries.size(); ++e) {
+        if (s.gEditEntries[e].EditName == kAgeEdit) {
+            std::int32_t option = kOptionSuppressed;
+            ASSERT_EQ(engine.EditOptions(s.glngEditSetHandle, s.gEditEntries[e].Position, &option), 0);
+        }
+    }
+    ASSERT_EQ(RunEditSet(engine, layout(), record(values)).value_or(-1), 1);
+    EXPECT_EQ(messageNames(), QStringList{"Date of Birth, Date of Diagnosis"});
+}
+
+TEST_P(EditRuns, AFailedRunIsReportedAsFailedNotPassed)
+{
+    auto values = clean();
+    values.push_back({240, "20100615"});
+    editState().glngEditSetHandle = 999; // no such edit set
+    EXPECT_FALSE(RunEditSet(engine, layout(), record(values)).has_value());
+
+    // An engine library that cannot be found fails the run too.
+    QTemporaryDir empty;
+    TrelkaLibrary missing({empty.path()}, false);
+    EXPECT_FALSE(RunEditSet(missing, layout(), record(values)).has_value());
+}
+
+TEST_P(EditRuns, AFieldClickFindsTheFieldInTheCaseEditorsGrids)
+{
+    auto values = clean();
+    values.push_back({230, "020"});
+    ASSERT_EQ(RunEditSet(engine, layout(), record(values)).value_or(-1), 1);
+
+    namespace C = core::FieldGridColumn;
+    auto makeGrid = [](const QString& name, const std::vector<int>& items) {
+        auto grid = std::make_unique<core::FieldGrid>(name, int(items.size()) + 1, C::Count);
+        for (std::size_t r = 0; r < items.size(); ++r)
+            grid->setText(int(r) + 1, C::Item, QString::number(items[r]));
+        return grid;
+    };
+    // Slot 1 the tumour (390 and 230), slot 2 the patient (240).
+    auto tumor = makeGrid("GridNum1", {10, 230, 390});
+    auto patient = makeGrid("GridNum2", {20, 240});
+    core::GridState& g = core::gridState();
+    g.gstrGridType[1] = "M";
+    g.gstrGridType[2] = "P";
+    g.giSelectedGrid = 1;
+
+    EditResults results;
+    results.setCaseGrids([&](int slot) { return slot == 1 ? tumor.get() : slot == 2 ? patient.get() : nullptr; });
+    results.FillEditResults(); // selects the first field, 230, in the tumour grid
+    EXPECT_EQ(g.giActiveCaseForm, 1);
+    EXPECT_EQ(tumor->row(), 1 + 1);
+    EXPECT_TRUE(results.FieldClicked(1)); // 240: not in the tumour grid, found in the patient grid
+    EXPECT_EQ(patient->row(), 2);
+    EXPECT_TRUE(results.FieldClicked(2)); // 390
+    EXPECT_EQ(tumor->row(), 3);
+
+    // An abstract grid is searched alone.
+    g.gstrGridType[1] = "A";
+    EXPECT_FALSE(results.FieldClicked(1));
+}
+
+TEST_P(EditRuns, TheWindowMirrorsTheMessagesAndFields)
+{
+    auto values = clean();
+    values.push_back({230, "020"});
+    values.push_back({240, "20100615"});
+    ASSERT_EQ(RunEditSet(engine, layout(), record(values)).value_or(-1), 2);
+
+    frmEditResults window;
+    window.FillEditResults();
+    EXPECT_EQ(window.windowTitle(), "EDIT SET ");
+    ASSERT_EQ(window.cboErrors->count(), 2);
+    EXPECT_EQ(window.cboErrors->currentIndex(), 0);
+    const int position = messageNames().indexOf(kAgeEdit);
+    window.cboErrors->setCurrentIndex(position);
+    EXPECT_EQ(window.lblErrorMsg->text(), "Error:     " + kAgeEdit);
+    ASSERT_EQ(window.lstFields->count(), 3);
+    EXPECT_EQ(window.lstFields->currentRow(), 0);
+    EXPECT_TRUE(window.lstFields->item(2)->text().endsWith(" = 20000710"));
+    EXPECT_EQ(editState().giMessageFieldNumbers, (std::vector<std::int16_t>{230, 240, 390}));
+}
+
+QUENDLE_DB_TEST(EditRuns);
+
+TEST(LeadingNumber, ReadsTheDigitsAtTheFront)
+{
+    EXPECT_EQ(LeadingNumber("123)"), 123);
+    EXPECT_EQ(LeadingNumber(" 45"), 45);
+    EXPECT_EQ(LeadingNumber(""), 0);
+    EXPECT_EQ(LeadingNumber("x1"), 0);
+    EXPECT_EQ(LeadingNumber("99999999999"), 0);
+}
+
+TEST(ReplaceText, NeverSearchesWhatItInserted)
+{
+    EXPECT_EQ(ReplaceText("A & B & C", "&", "&&"), "A && B && C");
+    EXPECT_EQ(ReplaceText("none", "&", "&&"), "none");
+    EXPECT_EQ(ReplaceText("aaa", "a", "aa"), "aaaaaa");
+    EXPECT_EQ(ReplaceText("", "a", "b"), "");
+    EXPECT_EQ(LastInStr("abcabc", "bc"), 5);
+    EXPECT_EQ(LastInStr("abc", "x"), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_P(EditRuns, FieldNumbersComeFromTheFirstFieldAtAColumn)
+{
+    const dataobjects::NAACCRInfo& l = layout();
+    const int start = l.FieldStart(l.IndexOfItem(240));
+    EXPECT_EQ(FieldNumberByColumn(l, start), 240);
+    EXPECT_EQ(FieldNumberByColumn(l, 100000), 0);
+    const RecordFieldPlan& plan = recordFieldPlan(engine, l);
+    EXPECT_EQ(plan.itemByColumn.value(start), 240);
+    EXPECT_FALSE(plan.runHandles.empty());
+    EXPECT_TRUE(plan.markProstate);
+}
+
+} // namespace
