@@ -12,10 +12,23 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 // Appends text to a log cell: an unwritten (Empty) cell takes it, else "; " joins it.
+// Appends to a cell that already holds text without copying what it holds: a log cell grows
+// one note at a time.
+void appendInPlace(Variant& cell, QLatin1StringView separator, const QString& more)
+{
+    QString s = cell.stringValue();
+    cell = Variant(); // s is now the text's only owner
+    s += separator;
+    s += more;
+    cell = Variant(std::move(s));
+}
+
 void appendText(Variant& cell, const Variant& text)
 {
     if (cell.isEmpty())
         cell = text;
+    else if (cell.isString())
+        appendInPlace(cell, QLatin1StringView("; "), vb::textOf(text));
     else
         cell = Variant(vb::textOf(cell) + QStringLiteral("; ") + vb::textOf(text));
 }
@@ -27,6 +40,8 @@ void appendHelp(Variant& cell, std::int32_t code)
         return;
     if (cell.isEmpty())
         cell = Variant(static_cast<int>(code));
+    else if (cell.isString())
+        appendInPlace(cell, QLatin1StringView(","), QString::number(code));
     else
         cell = Variant(vb::textOf(cell) + QLatin1Char(',') + QString::number(code));
 }

@@ -90,11 +90,16 @@ std::optional<qint64> idOf(const dataobjects::FieldValue& v)
 void appendJsonCell(std::u16string& out, QStringView text)
 {
     static constexpr char16_t kHex[] = u"0123456789abcdef";
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u >= 0x20 && u != u'"' && u != u'\\') {
-            out += u;
-        } else if (u == u'\t') {
+    const char16_t* const data = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype plain = 0; // start of the run of characters copied as they are
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = data[i];
+        if (u >= 0x20 && u != u'"' && u != u'\\')
+            continue;
+        out.append(data + plain, size_t(i - plain));
+        plain = i + 1;
+        if (u == u'\t') {
             out += u' ';
         } else if (u == u'"' || u == u'\\') {
             out += u'\\';
@@ -105,6 +110,7 @@ void appendJsonCell(std::u16string& out, QStringView text)
             out += kHex[u & 15];
         }
     }
+    out.append(data + plain, size_t(n - plain));
 }
 
 // One step of the consolidation audit. PostgreSQL refuses to go on after a failed statement, so
@@ -548,8 +554,8 @@ void ConsolidationEngine::WriteAuditFields(const std::vector<int>& fields, std::
         grid.bindValue(0, idOfField.value(f));
         grid.bindValue(1, stamp);
         grid.bindValue(2, aid);
-        const QString json = QString::fromUtf16(lines.data(), qsizetype(lines.size()));
-        grid.bindValue(3, postgres ? QVariant(json) : QVariant(json.toUtf8()));
+        const QStringView json(lines.data(), qsizetype(lines.size()));
+        grid.bindValue(3, postgres ? QVariant(json.toString()) : QVariant(json.toUtf8()));
         if (!grid.exec())
             failQuery(grid, QStringLiteral("tblAuditConsolidationGrid"));
         grid.finish();

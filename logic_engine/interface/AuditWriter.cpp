@@ -63,18 +63,15 @@ AuditWriter::Shape& AuditWriter::shape(AuditTable t)
                                      QStringLiteral("The linkage-rules database has no table ") + table + QLatin1Char('.')),
                             {db::DriverError{-2147217865, QStringLiteral("The linkage-rules database has no table ") + table + '.',
                                              QStringLiteral("fnkExec"), {}, 0}});
-    QStringList marks;
     QStringList sets;
     for (const QString& c : all) {
         if (c.compare(key, Qt::CaseInsensitive) == 0)
             continue;
         made->columns << canonicalColumn(c);
         made->catalogColumns << c;
-        marks << QStringLiteral("?");
+        made->kinds.push_back(columnKind(made->columns.back()));
         sets << c + QStringLiteral(" = ?");
     }
-    made->insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
-                          .arg(table, made->columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), key);
     made->updateSql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, sets.join(QStringLiteral(", ")), key);
     s = std::move(made);
     return *s;
@@ -129,7 +126,7 @@ QVariantList AuditWriter::values(Shape& s, const customlogic::Table& rows, int r
     for (qsizetype i = 0; i < s.columns.size(); ++i) {
         const int index = s.positions[size_t(i)];
         const Variant v = index >= 0 && index < int(row.size()) ? row[size_t(index)] : Variant();
-        out << toSql(v, s.columns[i], dialect);
+        out << toSql(v, s.kinds[size_t(i)], dialect);
     }
     return out;
 }
@@ -138,7 +135,26 @@ std::int64_t AuditWriter::insert(AuditTable t, customlogic::Table& rows, int r)
 {
     Shape& s = shape(t);
     QVariantList params = values(s, rows, r);
-    QSqlQuery& q = m_sql.run(s.insertSql, params);
+    // Most columns are still Null when a row is added: binding a value costs far more than
+    // spelling NULL in a statement that is prepared once per pattern.
+    QByteArray nulls(params.size(), '0');
+    QVariantList bound;
+    bound.reserve(params.size());
+    for (qsizetype i = 0; i < params.size(); ++i) {
+        if (params[i].isValid())
+            bound << params[i];
+        else
+            nulls[i] = '1';
+    }
+    QString& sql = s.insertByNulls[nulls];
+    if (sql.isEmpty()) {
+        QStringList marks;
+        for (qsizetype i = 0; i < params.size(); ++i)
+            marks << (nulls[i] == '1' ? QStringLiteral("NULL") : QStringLiteral("?"));
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING %4")
+                  .arg(tableName(t), s.columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")), keyColumn(t));
+    }
+    QSqlQuery& q = m_sql.run(sql, bound);
     std::int64_t key = 0;
     if (q.next())
         key = q.value(0).toLongLong();
@@ -167,10 +183,14 @@ void AuditWriter::update(AuditTable t, const customlogic::Table& rows, int r)
     for (qsizetype i = 0; i < params.size(); ++i) {
         if (params[i] == (*written)[i])
             continue;
+        if (!params[i].isValid()) {
+            sets << s.catalogColumns[i] + QStringLiteral(" = NULL");
+            continue;
+        }
         sets << s.catalogColumns[i] + QStringLiteral(" = ?");
         changed << params[i];
     }
-    if (changed.isEmpty())
+    if (sets.isEmpty())
         return;
     changed << boundKey;
     m_sql.run(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")

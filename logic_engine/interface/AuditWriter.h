@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic_engine/interface/DbRulesData.h"
+#include "logic_engine/interface/SqlValues.h"
 
 #include "platform/db/Transaction.h"
 
@@ -43,12 +44,15 @@ private:
     struct Shape {
         QStringList columns;        // canonical spelling, key excluded
         QStringList catalogColumns; // the same columns as the catalog spells them
-        QString insertSql;
+        std::vector<SqlKind> kinds; // how each column binds
         QString updateSql;
         // Where each column sits in the rows last written (looked up again when their columns
         // change): a run writes the same rows several times.
         QStringList rowColumns;
         std::vector<int> positions;
+        // The insert's text per pattern of Null values ('1' where the value is Null), which the
+        // text spells out instead of binding them.
+        QHash<QByteArray, QString> insertByNulls;
     };
     Shape& shape(AuditTable t);
     QVariantList values(Shape& s, const customlogic::Table& rows, int r) const;

@@ -2,6 +2,7 @@
 // and the copy of record fields into audit rows by the mapping tables.
 #include "logic_engine/interface/ErrorReports.h"
 #include "logic_engine/interface/LinkageEngine.h"
+#include "logic_engine/interface/RowAccess.h"
 #include "platform/script/VbError.h"
 
 namespace quendle::fennick {
@@ -122,7 +123,7 @@ std::vector<int> LinkageEngine::agmMapFieldsFromOneRecordToAnother(
         std::vector<int> columns;
         columns.reserve(fields.size());
         for (const MappingField& f : fields) {
-            const int c = destination.column(f.destination);
+            const int c = columnOf(destination, f.destination);
             if (c < 0)
                 throw itemNotFound(f.destination);
             destination.columns[c] = f.destination; // the spelling the mapping gives
@@ -130,7 +131,7 @@ std::vector<int> LinkageEngine::agmMapFieldsFromOneRecordToAnother(
         }
         std::vector<int> extraColumns;
         for (const auto& [name, value] : extraFields) {
-            const int c = destination.column(name);
+            const int c = columnOf(destination, name);
             if (c < 0)
                 throw itemNotFound(name);
             extraColumns.push_back(c);
@@ -177,10 +178,13 @@ std::vector<int> LinkageEngine::agmMapFieldsFromOneRecordToAnother(
 
 Variant RowsSource::field(const QString& name) const
 {
-    const int c = m_rows.column(name);
+    const int c = columnOf(m_rows, name);
     if (c < 0)
         throw itemNotFound(name);
-    return m_rows.value(m_rows.current, name);
+    const int r = m_rows.current;
+    if (r < 0 || r >= int(m_rows.rows.size()) || c >= int(m_rows.rows[size_t(r)].size()))
+        return Variant();
+    return m_rows.rows[size_t(r)][size_t(c)];
 }
 
 } // namespace quendle::fennick

@@ -86,12 +86,30 @@ QDateTime canonicalTimestamp(const QString& text, Qt::TimeSpec spec)
 
 } // namespace
 
+SqlKind columnKind(const QString& column)
+{
+    auto prefixed = [&column](const char* prefix) { return column.startsWith(QLatin1String(prefix), Qt::CaseInsensitive); };
+    if (prefixed("dtm"))
+        return SqlKind::Timestamp;
+    if (prefixed("lng") || prefixed("int"))
+        return SqlKind::Whole;
+    if (prefixed("str"))
+        return SqlKind::Text;
+    return SqlKind::Other;
+}
+
 QVariant toSql(const Variant& v, const QString& column, const db::Dialect& dialect)
 {
     if (v.isEmpty() || v.isNull())
         return {};
-    auto prefixed = [&column](const char* prefix) { return column.startsWith(QLatin1String(prefix), Qt::CaseInsensitive); };
-    if (prefixed("dtm")) {
+    return toSql(v, columnKind(column), dialect);
+}
+
+QVariant toSql(const Variant& v, SqlKind kind, const db::Dialect& dialect)
+{
+    if (v.isEmpty() || v.isNull())
+        return {};
+    if (kind == SqlKind::Timestamp) {
         const QString text = vb::textOf(v);
         // SQLite stores the date and time as written: there they need no time zone, whose
         // look-up costs more than the rest of the conversion.
@@ -108,7 +126,7 @@ QVariant toSql(const Variant& v, const QString& column, const db::Dialect& diale
         }
         return dialect.timestampValue(t);
     }
-    if (prefixed("lng") || prefixed("int")) {
+    if (kind == SqlKind::Whole) {
         if (v.isBoolean())
             return v.boolValue() ? -1 : 0;
         if (v.isWhole())
@@ -119,7 +137,7 @@ QVariant toSql(const Variant& v, const QString& column, const db::Dialect& diale
         return qint64(vb::roundToEven(*d, std::numeric_limits<std::int64_t>::min() / 2,
                                       std::numeric_limits<std::int64_t>::max() / 2));
     }
-    if (prefixed("str"))
+    if (kind == SqlKind::Text)
         return QVariant(vb::cstr(v));
     switch (v.type()) {
     case Variant::Type::Boolean: return v.boolValue() ? -1 : 0;

@@ -25,5 +25,9 @@ std::optional<QString> optionalText(const QVariant& v);
 // timestamp, "lng"/"int" a whole number, "str" text; Empty and Null bind NULL. A value the column
 // cannot take raises 13.
 QVariant toSql(const Variant& v, const QString& column, const db::Dialect& dialect);
+// The kind of a column by its name's prefix, for writers that bind the same columns often.
+enum class SqlKind { Timestamp, Whole, Text, Other };
+SqlKind columnKind(const QString& column);
+QVariant toSql(const Variant& v, SqlKind kind, const db::Dialect& dialect);
 
 } // namespace quendle::fennick
