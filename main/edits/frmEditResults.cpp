@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QAbstractItemView>
 #include <QVBoxLayout>
 
 namespace quendle::edits {
@@ -81,8 +82,11 @@ void frmEditResults::mirror(bool refill)
     if (refill) {
         cboErrors->clear();
         cboErrors->addItems(m_results.messageItems());
+        // Messages are longer than the window is wide: the open list shows them whole.
+        cboErrors->view()->setMinimumWidth(cboErrors->view()->sizeHintForColumn(0) + 24);
     }
     cboErrors->setCurrentIndex(m_results.selectedMessage());
+    cboErrors->setToolTip(cboErrors->currentText());
     lblErrorMsg->setText(m_results.label());
     lstFields->clear();
     lstFields->addItems(m_results.fieldItems());
