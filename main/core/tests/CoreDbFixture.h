@@ -41,12 +41,9 @@ protected:
     {
         waiting.exec(engine() == db::Engine::SQLite ? "PRAGMA busy_timeout = 100" : "SET lock_timeout = '100ms'");
         auto other = db().connect();
-        if (engine() == db::Engine::SQLite) {
-            other->exec("BEGIN IMMEDIATE");
-        } else {
-            other->exec("BEGIN");
+        other->beginTrans(); // left open on purpose: the lock lasts as long as the connection
+        if (engine() == db::Engine::PostgreSQL)
             other->exec("LOCK TABLE USERS IN EXCLUSIVE MODE");
-        }
         return other;
     }
     // A connection that can no longer write (a read-only database file, a read-only server).
