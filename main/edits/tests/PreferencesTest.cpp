@@ -1,0 +1,401 @@
+#include "main/edits/tests/EditsTestSupport.h"
+
+#include "main/edits/ConfigDialogs.h"
+#include "main/edits/EditConfigStore.h"
+#include "main/edits/SystemPreferences.h"
+#include "main/edits/frmConfigDialogs.h"
+#include "main/edits/frmEdSetCnfg.h"
+#include "main/edits/frmEdSetOptions.h"
+#include "platform/db/Recordset.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+
+using namespace quendle;
+using namespace quendle::edits;
+using namespace quendle::edits::testing;
+
+namespace {
+
+const QString kRequired = QStringLiteral("Rivevur: 1998 Vosk - Required");
+
+class Preferences : public StartedEdits {
+protected:
+    SystemPreferences model()
+    {
+        SystemPreferences::Dialogs d;
+        d.chooseConfig = [this] {
+            ++chooserShown;
+            chooserModes << editState().gstrConfigName;
+            if (chosen.empty()) {
+                editState().gstrConfigName.clear();
+                return;
+            }
+            editState().gstrConfigName = chosen.front();
+            chosen.erase(chosen.begin());
+        };
+        d.removeConfig = [this] {
+            RemoveConfigChooser chooser;
+            chooser.activate(conn());
+            chooser.remove(prompter, conn(), toRemove);
+        };
+        return SystemPreferences(prompter, engine, conn(), d);
+    }
+    std::int32_t storedFlag(const QString& name, const char* column)
+    {
+        return conn().scalar(QString("SELECT %1 FROM preferences WHERE ConfigName = ?").arg(column), {name}).toInt();
+    }
+    int chooserShown = 0;
+    QStringList chooserModes;
+    std::vector<QString> chosen; // the names the save/open dialog hands back, in order
+    QString toRemove;
+};
+
+TEST_P(Preferences, OpeningShowsTheActiveAbstractConfiguration)
+{
+    ASSERT_TRUE(FillConfig(prompter, engine, conn(), "Default Consolidated"));
+    SystemPreferences p = model();
+    core::coreState().gblnTimeOutOff = true;
+    ASSERT_TRUE(p.open());
+    EXPECT_EQ(p.form.title, "System Preferences: Default Abstracts");
+    EXPECT_EQ(p.form.editSets.at(p.form.editSetIndex), kRequired);
+    EXPECT_TRUE(p.form.abstracts);
+    EXPECT_FALSE(p.form.consolidated);
+    EXPECT_TRUE(p.form.skipEmpty);
+    EXPECT_FALSE(p.form.skipFail);
+    EXPECT_EQ(p.form.lowerBDt, "01/01/1973");
+    EXPECT_EQ(p.form.upperDXDt, "12/31/2030");
+    EXPECT_FALSE(p.form.timeOutOn);
+    EXPECT_TRUE(p.form.setDefaultChecked);
+    EXPECT_FALSE(p.changed());
+    // Only looking asks nothing at closing.
+    EXPECT_TRUE(p.Close());
+    EXPECT_TRUE(prompter.messages().empty());
+}
+
+TEST_P(Preferences, SaveOnAnUntitledConfigurationAsksForANameAndStoresTheForm)
+{
+    SystemPreferences p = model();
+    ASSERT_TRUE(p.open());
+    p.New();
+    EXPECT_EQ(p.form.title, "System Preferences: Untitled");
+    p.form.skipFail = true;
+    p.form.consolidated = true;
+    p.form.abstracts = false;
+    p.form.upperDXDt = "06/30/2025";
+    p.form.timeOutOn = true;
+    chosen = {"Mine"};
+    ASSERT_TRUE(p.Save());
+    EXPECT_EQ(chooserShown, 1);
+    EXPECT_EQ(chooserModes.value(0), "Untitled"); // save mode
+    EXPECT_EQ(p.form.title, "System Preferences: Mine");
+    EXPECT_NE(storedFlag("Mine", "SkipFail"), 0);
+    EXPECT_EQ(conn().scalar("SELECT ApplyTo FROM preferences WHERE ConfigName = 'Mine'").toString(), "C");
+    EXPECT_EQ(conn().scalar("SELECT UpperDXDt FROM preferences WHERE ConfigName = 'Mine'").toString(), "06302025");
+    EXPECT_FALSE(core::coreState().gblnTimeOutOff);
+    EXPECT_FALSE(p.changed());
+}
+
+TEST_P(Preferences, ACancelledSaveAsKeepsTheNameAndStoresNothing)
+{
+    SystemPreferences p = model();
+    ASSERT_TRUE(p.open());
+    const qint64 before = conn().count("SELECT * FROM preferences");
+    EXPECT_FALSE(p.SaveAs());
+    EXPECT_EQ(editState().gstrConfigName, "Default Abstracts");
+    EXPECT_EQ(conn().count("SELECT * FROM preferences"), before);
+}
+
+TEST_P(Preferences, ADateBoxThatIsNotADateIsRefusedAndNothingIsStored)
+{
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"01/01/197", "All eight digits are required: MM/DD/YYYY."},
+        {"00/00/0000", "Month (MM) is out of range: MM/DD/YYYY."},
+        {"99/99/9999", "Month (MM) is out of range: MM/DD/YYYY."},
+        {"88/88/8888", "Month (MM) is out of range: MM/DD/YYYY."},
+        {"13/01/2001", "Month (MM) is out of range: MM/DD/YYYY."},
+        {"12/32/2001", "Day (DD) is out of range: MM/DD/YYYY."},
+        {"02/31/2001", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto problem = SystemPreferences::DateProblem(c.text);
+        EXPECT_EQ(problem.value_or(QString()), c.message ? QString(c.message) : QString()) << c.text;
+    }
+    SystemPreferences p = model();
+    ASSERT_TRUE(p.open());
+    p.form.skipFail = true;
+    p.form.upperFUDt = "13/01/2001";
+    EXPECT_FALSE(p.Save());
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.lastMessage().title(), "Upper Bound Follow-Up Date");
+    EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::None);
+    EXPECT_EQ(storedFlag("Default Abstracts", "SkipFail"), 0);
+    // Nor does the window close on it.
+    EXPECT_FALSE(p.Close());
+}
+
+TEST_P(Preferences, ChoosingAnotherSetOffersTheOptionsSetAside)
+{
+    SystemPreferences p = model();
+    ASSERT_TRUE(p.open());
+    EditState& s = editState();
+    const int required = p.form.editSetIndex;
+    p.chooseEditSet(required); // the loaded set: nothing happens
+    EXPECT_FALSE(p.changed());
+
+    // Without per-edit options nothing is asked.
+    const int other = p.form.editSets.indexOf("Quendle Demo - Codes and Dates");
+    ASSERT_GE(other, 0);
+    p.chooseEditSet(other);
+    EXPECT_TRUE(prompter.messages().empty());
+    EXPECT_EQ(s.gstrEditSetName, "Quendle Demo - Codes and Dates");
+    EXPECT_TRUE(p.changed());
+
+    for (std::size_t e = 1; e < s.gEditEntries.size(); ++e)
+        if (s.gEditEntries[e].EditName == "Sex (NAACCR 220)" || s.gEditEntries[e].EditName == "Record Type (NAACCR 10)")
+            s.gEditEntries[e].Option = 8;
+    prompter.answer(ui::Answer::Yes).answer(ui::Answer::OK);
+    p.chooseEditSet(required);
+    ASSERT_EQ(prompter.messages().size(), 2u);
+    EXPECT_EQ(prompter.messages()[0].text(), "The last edit set had options specified for 2 edit(s).\n\nDo you want to "
+                                             "apply those options to the same edits (if present) in this edit set?");
+    EXPECT_TRUE(prompter.messages()[1].text().startsWith("Options from previous edits applied to "));
+    EXPECT_EQ(s.glngEditSetIndex, required);
+    EXPECT_EQ(s.gstrEditSetName, kRequired);
+}
+
+TEST_P(Preferences, ClosingAfterRemoveAsksAndRemovingTheShownConfigurationUntitlesIt)
+{
+    SystemPreferences p = model();
+    ASSERT_TRUE(p.open());
+    toRemove = "Default Abstracts";
+    prompter.answer(ui::Answer::Yes); // the removal question
+    p.Remove();
+    EXPECT_EQ(prompter.messages()[0].text(),
+              "Default Abstracts\n\nActive Configuration Selected!\nDo you want to delete this configuration ?");
+    EXPECT_EQ(conn().count("SELECT * FROM preferences WHERE ConfigName = 'Default Abstracts'"), 0);
+    EXPECT_EQ(p.form.title, "System Preferences: Untitled");
+    EXPECT_FALSE(p.form.setDefaultChecked);
+    EXPECT_EQ(editState().gstrAbstractConfig, "Default Abstracts"); // left as it was
+
+    // Turning the time-out on and closing without saving leaves the log-out off.
+    core::coreState().gblnTimeOutOff = true;
+    p.form.timeOutOn = true;
+    prompter.answer(ui::Answer::Cancel);
+    EXPECT_FALSE(p.Close());
+    prompter.answer(ui::Answer::No);
+    EXPECT_TRUE(p.Close());
+    EXPECT_EQ(prompter.lastMessage().text(),
+              "Untitled\n\nConfiguration has not been saved.\nDo you wish to save it now?");
+    EXPECT_EQ(prompter.lastMessage().title(), "Save configuration?");
+    EXPECT_TRUE(core::coreState().gblnTimeOutOff);
+}
+
+TEST_P(Preferences, OpeningAConfigurationWhoseSetIsGoneChangesNothing)
+{
+    conn().execute("INSERT INTO preferences (configid, ConfigName, ApplyTo, EditSetName, LowerBDt, UpperDXDt, UpperFUDt) "
+                   "VALUES (9, 'Old', 'A', 'Retired Set', '01011950', '12312001', '12312001')");
+    SystemPreferences p = model();
+    ASSERT_TRUE(p.open());
+    chosen = {"Old"};
+    p.Open();
+    EXPECT_EQ(chooserModes.value(0), "//OPEN//");
+    EXPECT_EQ(prompter.lastMessage().text(), "The default edit set Retired Set could not be found.\nExiting edits...");
+    EXPECT_EQ(editState().gstrConfigName, "Default Abstracts");
+    EXPECT_EQ(editState().gstrEditSetName, kRequired);
+}
+
+TEST_P(Preferences, SetAsDefaultMarksTheConfigurationOnSave)
+{
+    SystemPreferences p = model();
+    ASSERT_TRUE(p.open());
+    chosen = {"Second"};
+    editState().gblnDefaultConfig = false;
+    ASSERT_TRUE(p.SaveAs());
+    EXPECT_EQ(storedFlag("Second", "BxAbstractDefault"), 0);
+    p.SetDefault();
+    EXPECT_TRUE(p.form.setDefaultChecked);
+    EXPECT_TRUE(p.changed());
+    ASSERT_TRUE(p.Save());
+    EXPECT_NE(storedFlag("Second", "BxAbstractDefault"), 0);
+    EXPECT_EQ(storedFlag("Default Abstracts", "BxAbstractDefault"), 0);
+}
+
+// The choosers of the save, open and removal dialogs.
+class Choosers : public Preferences {
+protected:
+    void SetUp() override
+    {
+        Preferences::SetUp();
+        conn().execute("INSERT INTO preferences (configid, ConfigName, ApplyTo, EditSetName) VALUES (3, 'alpha', 'A', ?)",
+                       {kRequired});
+        editState().gstrConfigName = "Default Abstracts";
+    }
+};
+
+TEST_P(Choosers, EntriesCarryTheirMarksAndTheirNamesWithout)
+{
+    SaveConfigChooser save;
+    save.activate(conn());
+    EXPECT_FALSE(save.openMode);
+    EXPECT_EQ(save.title, "Save Configuration As");
+    EXPECT_EQ(save.entries, QStringList({"alpha", "Default Abstracts *Abstracts", "Default Consolidated *Consolidated"}));
+    EXPECT_EQ(save.selected, 1);
+    EXPECT_EQ(save.nameText, "Default Abstracts");
+    EXPECT_EQ(EntryName(save.entries[1]), "Default Abstracts");
+
+    RemoveConfigChooser remove;
+    remove.activate(conn());
+    EXPECT_EQ(remove.entries, QStringList({"alpha", "Default Abstracts*", "Default Consolidated*"}));
+    EXPECT_EQ(EntryName(remove.entries[2]), "Default Consolidated");
+}
+
+TEST_P(Choosers, SaveAsUnderItsOwnNameAsksNothingUnderAnotherAsksToReplace)
+{
+    SaveConfigChooser save;
+    save.activate(conn());
+    EXPECT_TRUE(save.ok(prompter, "Default Abstracts", true));
+    EXPECT_TRUE(prompter.messages().empty());
+
+    for (const auto& [answer, closes] : {std::pair{ui::Answer::No, false}, std::pair{ui::Answer::Yes, true}}) {
+        editState().gstrConfigName = "Default Abstracts";
+        prompter.answer(answer);
+        EXPECT_EQ(save.ok(prompter, "alpha", false), closes);
+        EXPECT_EQ(prompter.lastMessage().text(), "alpha\nThis configuration already exists.\nDo you want to replace it?");
+    }
+    EXPECT_EQ(editState().gstrConfigName, "alpha");
+    EXPECT_FALSE(editState().gblnDefaultConfig);
+
+    for (const auto& [typed, message] : {std::pair{"", "Configuration name cannot be blank."},
+                                         std::pair{"a*b", "Configuration name cannot contain asterisks."}}) {
+        EXPECT_FALSE(save.ok(prompter, typed, false));
+        EXPECT_EQ(prompter.lastMessage().text(), message);
+    }
+    save.cancel();
+    EXPECT_EQ(editState().gstrConfigName, "");
+}
+
+TEST_P(Choosers, OpenFindsOnlyTheExactName)
+{
+    editState().gstrConfigName = kOpenMarker;
+    SaveConfigChooser open;
+    open.activate(conn());
+    EXPECT_TRUE(open.openMode);
+    EXPECT_EQ(open.title, "Open Configuration");
+    EXPECT_FALSE(open.makeDefaultVisible);
+    EXPECT_EQ(open.nameText, "");
+    EXPECT_FALSE(open.ok(prompter, "ALPHA", false));
+    EXPECT_EQ(prompter.lastMessage().text(), "ALPHA\nConfiguration name not found!");
+    EXPECT_TRUE(open.ok(prompter, EntryName("Default Consolidated *Consolidated"), false));
+    EXPECT_EQ(editState().gstrConfigName, "Default Consolidated");
+}
+
+TEST_P(Choosers, RemoveAsksAndDeletesTheRowWithItsOptions)
+{
+    conn().execute("INSERT INTO EditConfigExceptions (configid, EditName, suppress) VALUES (3, 'Sex Required', -1)");
+    RemoveConfigChooser remove;
+    remove.activate(conn());
+    EXPECT_FALSE(remove.remove(prompter, conn(), "Alpha"));
+    EXPECT_EQ(prompter.lastMessage().text(), "Alpha\nConfiguration name not found!");
+    prompter.answer(ui::Answer::No);
+    EXPECT_FALSE(remove.remove(prompter, conn(), "alpha"));
+    EXPECT_EQ(prompter.lastMessage().text(), "alpha\n\nDo you want to delete this configuration ?");
+    EXPECT_EQ(conn().count("SELECT * FROM preferences WHERE configid = 3"), 1);
+    prompter.answer(ui::Answer::Yes);
+    EXPECT_TRUE(remove.remove(prompter, conn(), "alpha"));
+    EXPECT_EQ(conn().count("SELECT * FROM preferences WHERE configid = 3"), 0);
+    EXPECT_EQ(conn().count("SELECT * FROM EditConfigExceptions WHERE configid = 3"), 0);
+}
+
+TEST_P(Choosers, TheActiveChoiceFollowsTheGridsKind)
+{
+    ChooseActiveConfig("A", "alpha");
+    EXPECT_EQ(editState().gstrAbstractConfig, "alpha");
+    EXPECT_EQ(editState().gstrConfigName, "alpha");
+    ChooseActiveConfig("M", "Default Consolidated *Consolidated");
+    EXPECT_EQ(editState().gstrConsolidatedConfig, "Default Consolidated");
+    ChooseActiveConfig("A", ""); // nothing chosen: nothing changes
+    EXPECT_EQ(editState().gstrAbstractConfig, "alpha");
+}
+
+// The windows, offscreen.
+class PreferenceWindows : public Preferences {};
+
+TEST_P(PreferenceWindows, SystemPreferencesSavesWhatTheUserTicks)
+{
+    frmEdSetOptions window(prompter, engine, conn());
+    ASSERT_TRUE(window.load());
+    EXPECT_EQ(window.windowTitle(), "System Preferences: Default Abstracts");
+    EXPECT_TRUE(window.cbSkipEmpty->isChecked());
+    EXPECT_EQ(window.LowerBDt->text(), "01/01/1973");
+    EXPECT_EQ(window.cmbEditSets->currentText(), kRequired);
+    EXPECT_TRUE(window.mnuSetDefault->isChecked());
+
+    window.cbSuppressWarn->click();
+    EXPECT_TRUE(editState().gblnConfigChanged);
+    window.mnuSave->trigger();
+    EXPECT_NE(storedFlag("Default Abstracts", "SuppressWarn"), 0);
+    EXPECT_FALSE(editState().gblnConfigChanged);
+
+    // A date typed short is refused when the box is left, and the other boxes wait for it.
+    window.show();
+    window.UpperDXDt->setText("12/31/20");
+    emit window.UpperDXDt->editingFinished();
+    EXPECT_EQ(prompter.lastMessage().text(), "All eight digits are required: MM/DD/YYYY.");
+    EXPECT_FALSE(window.LowerBDt->isEnabled());
+    EXPECT_TRUE(window.UpperDXDt->isEnabled());
+    window.UpperDXDt->setText("12/31/2029");
+    emit window.UpperDXDt->editingFinished();
+    EXPECT_TRUE(window.LowerBDt->isEnabled());
+
+    window.cbSkipFail->click();
+    prompter.answer(ui::Answer::Yes);
+    window.cmdClose->click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_NE(storedFlag("Default Abstracts", "SkipFail"), 0);
+    EXPECT_EQ(conn().scalar("SELECT UpperDXDt FROM preferences WHERE configid = 1").toString(), "12312029");
+}
+
+TEST_P(PreferenceWindows, IndividualEditsToggleAndWriteOnOk)
+{
+    ASSERT_TRUE(FillConfig(prompter, engine, conn(), "Default Abstracts"));
+    frmEdSetCnfg window(prompter);
+    ASSERT_EQ(window.grdEdSet->rowCount(), editState().glngEditCount);
+    EXPECT_EQ(window.grdEdSet->item(0, 1)->text(), "Yes");
+    window.grdEdSet->setCurrentCell(0, 3);
+    window.grdEdSet_DblClick();
+    EXPECT_EQ(window.grdEdSet->item(0, 1)->text(), "");
+    EXPECT_EQ(window.grdEdSet->item(0, 3)->text(), "Yes");
+    EXPECT_TRUE(window.grdEdSet->horizontalHeaderItem(3)->text().endsWith("(1)"));
+    window.cmdOk->click();
+    EXPECT_EQ(editState().gEditEntries[1].Option, 1);
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+}
+
+TEST_P(PreferenceWindows, TheSaveDialogTakesAClickedEntrysName)
+{
+    editState().gstrConfigName = kOpenMarker;
+    frmSaveConfig dialog(prompter, conn());
+    EXPECT_EQ(dialog.windowTitle(), "Open Configuration");
+    QListWidgetItem* item = dialog.Configs->item(0);
+    ASSERT_EQ(item->text(), "Default Abstracts *Abstracts");
+    emit dialog.Configs->itemClicked(item);
+    EXPECT_EQ(dialog.ConfigName->text(), "Default Abstracts");
+    dialog.cmdOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(editState().gstrConfigName, "Default Abstracts");
+}
+
+QUENDLE_DB_TEST(Preferences);
+QUENDLE_DB_TEST(Choosers);
+QUENDLE_DB_TEST(PreferenceWindows);
+
+} // namespace
