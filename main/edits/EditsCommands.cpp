@@ -3,6 +3,7 @@
 #include "main/core/Commands.h"
 #include "main/edits/frmConfigDialogs.h"
 #include "main/edits/frmEdSetOptions.h"
+#include "main/edits/frmEdits.h"
 #include "platform/ui/Prompter.h"
 
 #include <QApplication>
@@ -36,6 +37,9 @@ void installEditsCommands()
     core::MainCommands::setHandler(QStringLiteral("cmdActiveEdits"), [] {
         frmActiveEdits::ShowActiveEdits(ui::prompter(), SelectedGridKindNow(), QApplication::activeWindow());
     });
+    // The menu item stays hidden and disabled as designed; the handler checks its own right.
+    core::MainCommands::setHandler(QStringLiteral("mnuNAACCREdits"),
+                                   [] { frmEdits::ShowModal(QApplication::activeWindow()); });
 }
 
 } // namespace quendle::edits

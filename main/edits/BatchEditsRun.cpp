@@ -1,0 +1,197 @@
+#include "main/edits/BatchEditsRun.h"
+
+#include "main/edits/FileEdits.h"
+#include "main/edits/TrelkaLibrary.h"
+#include "platform/error/AppError.h"
+#include "platform/text/Windows1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace quendle::edits {
+
+namespace {
+
+const QString kSource = QString::fromLatin1(kBatchRunnerName);
+constexpr std::int32_t kRecordSize = 6000;
+constexpr std::int32_t kMessageLength = 256;
+
+AppError failure(const QString& text, int number = 5)
+{
+    return AppError(number, kSource, text);
+}
+
+void check(std::int32_t status, const char* call)
+{
+    if (status != 0)
+        throw failure(QStringLiteral("The edits engine failed in ") + QString::fromLatin1(call) +
+                          QStringLiteral(" (status ") + QString::number(status) + u')',
+                      status);
+}
+
+QString unquoted(QString value)
+{
+    value = value.trimmed();
+    if (value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\''))
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+} // namespace
+
+BatchSettings ReadBatchConfig(const QString& configPath)
+{
+    QFile file(configPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw failure(QStringLiteral("Unable to read ") + configPath + QStringLiteral(": ") + file.errorString(), 53);
+    const QDir folder = QFileInfo(configPath).absoluteDir();
+    auto path = [&](const QString& value) { return value.isEmpty() ? value : folder.absoluteFilePath(value); };
+    BatchSettings s;
+    bool hasFlags = false, hasLength = false;
+    while (!file.atEnd()) {
+        const QString line = text::DecodeWindows1252(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QString key = line.left(eq).trimmed().toUpper();
+        const QString value = unquoted(line.mid(eq + 1));
+        bool ok = true;
+        if (key == u"METAFILE")
+            s.metafile = path(value);
+        else if (key == u"LAYOUT")
+            s.layout = value;
+        else if (key == u"EDITSET")
+            s.editSet = value;
+        else if (key == u"FLAGS")
+            s.flags = value.toInt(&ok), hasFlags = ok;
+        else if (key == u"INPUT")
+            s.input = path(value);
+        else if (key == u"RECORDLENGTH")
+            s.recordLength = value.toInt(&ok), hasLength = ok && s.recordLength > 0;
+        else if (key == u"REPORT")
+            s.report = path(value);
+        if (!ok)
+            throw failure(configPath + QStringLiteral(": ") + key + QStringLiteral(" is not a number."));
+    }
+    (void)hasFlags;
+    const std::pair<const char*, bool> required[] = {
+        {"METAFILE", !s.metafile.isEmpty()}, {"LAYOUT", !s.layout.isEmpty()}, {"EDITSET", !s.editSet.isEmpty()},
+        {"INPUT", !s.input.isEmpty()},       {"RECORDLENGTH", hasLength},     {"REPORT", !s.report.isEmpty()}};
+    for (const auto& [key, present] : required)
+        if (!present)
+            throw failure(configPath + QStringLiteral(" gives no ") + QString::fromLatin1(key) + u'.');
+    return s;
+}
+
+void BatchEditsSession::open(const BatchSettings& settings)
+{
+    if (m_engine.Init(settings.metafile, nullptr) != 0)
+        throw failure(QStringLiteral("Could not open the metafile ") + settings.metafile, 53);
+    check(m_engine.AllocRecord(kRecordSize, &m_record), "AllocRecord");
+    check(m_engine.InitRecordLayout(m_record, settings.layout), "InitRecordLayout");
+    std::int32_t count = 0;
+    check(m_engine.GetRecordLayoutInit(settings.layout, &count), "GetRecordLayoutInit");
+    m_dates.clear();
+    for (std::int32_t i = 0; i < count; ++i) {
+        TrelkaLibrary::LayoutFieldInfo info;
+        check(m_engine.GetRecordLayoutField(&info), "GetRecordLayoutField");
+        // Dates stand in the records as MMDDYYYY; the engine converts them into its own form.
+        if (info.type.startsWith(u'D') && info.length == 8)
+            m_dates.push_back(DateField{info.handle, info.start, info.length});
+    }
+    check(m_engine.RecordLayoutOptions(settings.layout, 0), "RecordLayoutOptions");
+    std::int32_t loadStatus = 0;
+    if (m_engine.LoadEditSet(&m_editSet, settings.editSet, &loadStatus, 1) != 0)
+        throw failure(QStringLiteral("The edit set ") + settings.editSet + QStringLiteral(" could not be loaded."));
+}
+
+BatchSummary BatchEditsSession::run(const BatchSettings& settings)
+{
+    QFile input(settings.input);
+    if (!input.open(QIODevice::ReadOnly))
+        throw failure(QStringLiteral("Unable to read ") + settings.input + QStringLiteral(": ") + input.errorString(), 53);
+    QByteArray body;
+    BatchSummary summary;
+    QString name, type, text;
+    while (!input.atEnd()) {
+        QByteArray record = input.readLine();
+        while (record.endsWith('\n') || record.endsWith('\r'))
+            record.chop(1);
+        if (record.isEmpty() && input.atEnd())
+            break;
+        ++summary.records;
+        check(m_engine.ClearAllFlags(), "ClearAllFlags");
+        check(m_engine.SetRecord(m_record, 32), "SetRecord");
+        check(m_engine.UpdateRecord(m_record, record.left(kRecordSize)), "UpdateRecord");
+        for (const DateField& d : m_dates)
+            if (d.start - 1 + d.length <= record.size())
+                m_engine.UpdateField(d.handle, record.mid(d.start - 1, d.length), QStringLiteral("D8"));
+        std::int32_t produced = 0, count = 0;
+        check(m_engine.RunBatch(m_editSet, settings.flags, &produced), "RunBatch");
+        check(m_engine.GetMessageCount(&count), "GetMessageCount");
+        if (count > 0)
+            ++summary.recordsWithMessages;
+        for (std::int32_t i = 1; i <= count; ++i) {
+            std::int32_t set = 0, position = 0;
+            check(m_engine.GetEditSetHandle(i, &set, &position), "GetEditSetHandle");
+            check(m_engine.GetEditName(set, position, &name), "GetEditName");
+            check(m_engine.GetMessageText(&type, i, &text, kMessageLength), "GetMessageText");
+            body += "Record " + QByteArray::number(summary.records) + "  [" + text::EncodeWindows1252(TrimAtNull(type)) +
+                    "] " + text::EncodeWindows1252(TrimAtNull(name)) + ": " + text::EncodeWindows1252(TrimAtNull(text)) +
+                    "\r\n";
+            ++summary.messages;
+        }
+    }
+    QByteArray report = "Quendle batch EDITS report\r\n";
+    report += "Input file: " + text::EncodeWindows1252(settings.input) + "\r\n";
+    report += "Edit set:   " + text::EncodeWindows1252(settings.editSet) + "\r\n\r\n";
+    report += body;
+    if (!body.isEmpty())
+        report += "\r\n";
+    report += "Records edited:        " + QByteArray::number(summary.records) + "\r\n";
+    report += "Records with messages: " + QByteArray::number(summary.recordsWithMessages) + "\r\n";
+    report += "Messages:              " + QByteArray::number(summary.messages) + "\r\n";
+    QSaveFile out(settings.report);
+    if (!out.open(QIODevice::WriteOnly) || out.write(report) != report.size() || !out.commit())
+        throw failure(QStringLiteral("Unable to write ") + settings.report + QStringLiteral(": ") + out.errorString(), 75);
+    return summary;
+}
+
+int BatchRunnerMain(const QStringList& arguments, QString* errors)
+{
+    if (arguments.size() != 2) {
+        if (errors)
+            *errors = QStringLiteral("usage: ") + kSource + QStringLiteral(" EDITS-FOLDER");
+        return 2;
+    }
+    const QDir folder(arguments.at(1));
+    try {
+        const BatchSettings settings = ReadBatchConfig(folder.filePath(QString::fromLatin1(kBatchConfig)));
+        TrelkaLibrary engine;
+        BatchEditsSession session(engine);
+        session.open(settings);
+        session.run(settings);
+    } catch (const AppError& e) {
+        if (errors)
+            *errors = e.description();
+        return 1;
+    } catch (const std::exception& e) {
+        if (errors)
+            *errors = QString::fromLocal8Bit(e.what());
+        return 1;
+    }
+    // The end is signalled only after the report is complete.
+    if (!QFile::remove(folder.filePath(QString::fromLatin1(kBatchFlag))) &&
+        QFileInfo::exists(folder.filePath(QString::fromLatin1(kBatchFlag)))) {
+        if (errors)
+            *errors = QStringLiteral("Unable to remove ") + folder.filePath(QString::fromLatin1(kBatchFlag));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace quendle::edits
