@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "main/core/CoreState.h"
+#include "main/edits/BatchEditsRun.h"
 #include "main/edits/EditConfigStore.h"
 #include "main/edits/EditRun.h"
 #include "main/edits/EditState.h"
@@ -20,6 +21,7 @@
 #include "setup/lib/RegistrySetup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -162,3 +164,46 @@ static void RecordTextsFromTheRecordObjects(benchmark::State& state)
         benchmark::Counter(double(state.iterations()) * double(r.texts.size()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(RecordTextsFromTheRecordObjects)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Our batch runner over a NAACCR file of the same records: read, edited and reported, with no
+// database work per record.
+static void BatchRunnerOverAFile(benchmark::State& state)
+{
+    Registry& r = registry();
+    // An engine of its own: the runner opens the metafile as a separate program would.
+    static QTemporaryDir engineDir;
+    const QString library = QDir(engineDir.path()).filePath(edits::TrelkaLibrary::kFileName);
+    if (!QFile::exists(library) &&
+        !QFile::copy(QDir(QStringLiteral(QUENDLE_TRELKA_DIR)).filePath(edits::TrelkaLibrary::kFileName), library))
+        std::abort();
+    static edits::TrelkaLibrary engine{{engineDir.path()}, false};
+
+    const int length = r.layout->RecordLength(1);
+    edits::BatchSettings settings;
+    settings.metafile = QStringLiteral(QUENDLE_DEMO_METAFILE);
+    settings.layout = r.layout->EditsLayout();
+    settings.editSet = edits::editState().gstrEditSetName;
+    settings.flags = edits::editState().glngEditFlags;
+    settings.input = QDir(r.dir.path()).filePath("records.txt");
+    settings.recordLength = length;
+    settings.report = QDir(r.dir.path()).filePath("report.txt");
+    {
+        QFile file(settings.input);
+        if (!file.open(QIODevice::WriteOnly))
+            std::abort();
+        for (const QByteArray& t : r.texts)
+            file.write(t.left(length).leftJustified(length, ' ') + "\r\n");
+    }
+    static edits::BatchEditsSession session(engine);
+    static const bool opened = (session.open(settings), true);
+    (void)opened;
+    std::int64_t records = 0, messages = 0;
+    for (auto _ : state) {
+        const edits::BatchSummary summary = session.run(settings);
+        records += summary.records;
+        messages += summary.messages;
+    }
+    state.counters["batch_records_per_second"] = benchmark::Counter(double(records), benchmark::Counter::kIsRate);
+    state.counters["messages/record"] = records ? double(messages) / double(records) : 0.0;
+}
+BENCHMARK(BatchRunnerOverAFile)->Unit(benchmark::kMillisecond)->Iterations(3);
