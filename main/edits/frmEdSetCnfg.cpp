@@ -5,6 +5,8 @@
 #include "main/edits/EditState.h"
 
 #include <QHBoxLayout>
+
+#include <algorithm>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -79,6 +81,12 @@ frmEdSetCnfg::frmEdSetCnfg(ui::Prompter& prompter, QWidget* owner)
         }
     }
     mirror();
+    // Titles in this font may need more room than the twips give.
+    width = 0;
+    for (int c = 0; c <= IndividualEditGrid::kLastOption; ++c) {
+        grdEdSet->setColumnWidth(c, std::max(grdEdSet->columnWidth(c), grdEdSet->horizontalHeader()->sectionSizeHint(c)));
+        width += grdEdSet->columnWidth(c);
+    }
     if (m_grid.rowCount() > 0)
         grdEdSet->setCurrentCell(0, 1);
     resize(width + 40, 480);
@@ -90,10 +98,15 @@ frmEdSetCnfg::frmEdSetCnfg(ui::Prompter& prompter, QWidget* owner)
 
 void frmEdSetCnfg::mirror()
 {
-    QStringList titles{headerText(IndividualEditGrid::nameTitle()).trimmed()};
+    // The name column's blanks right-align its last line; here the header item aligns it.
+    QStringList nameLines = headerText(IndividualEditGrid::nameTitle()).split(u'\n');
+    for (QString& line : nameLines)
+        line = line.trimmed();
+    QStringList titles{nameLines.join(u'\n')};
     for (int c = IndividualEditGrid::kFirstOption; c <= IndividualEditGrid::kLastOption; ++c)
         titles << headerText(m_grid.title(c)).trimmed();
     grdEdSet->setHorizontalHeaderLabels(titles);
+    grdEdSet->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     for (int r = 1; r <= m_grid.rowCount(); ++r)
         for (int c = IndividualEditGrid::kFirstOption; c <= IndividualEditGrid::kLastOption; ++c)
             grdEdSet->item(r - 1, c)->setText(m_grid.yes(r, c) ? QStringLiteral("Yes") : QString());

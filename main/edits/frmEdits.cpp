@@ -88,7 +88,7 @@ frmEdits::frmEdits(ui::Prompter& prompter, QString appPath, std::shared_ptr<cons
     cmdView = button(this, "cmdView", QStringLiteral("&View Report"));
     cmdClose = button(this, "cmdClose", QStringLiteral("&Close"));
     cmdHelp = button(this, "cmdHelp", QString());
-    cmdHelp->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    cmdHelp->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
     cmdHelp->setToolTip(QStringLiteral("Help"));
     pnlPrtStatus = new QProgressBar(this);
     pnlPrtStatus->setObjectName(QStringLiteral("pnlPrtStatus"));
