@@ -13,18 +13,21 @@ namespace quendle::edits {
 
 namespace {
 
-// Fills a sorted list and selects the loaded configuration's entry.
-void fillSorted(const std::vector<StoredConfig>& configs, MarkStyle style, const QString& loaded, QStringList& entries,
+// Fills a sorted list and selects the loaded configuration's entry; false when there are none.
+bool fillSorted(const std::vector<StoredConfig>& configs, MarkStyle style, const QString& loaded, QStringList& entries,
                 int& selected)
 {
     entries.clear();
+    selected = -1;
+    if (configs.empty())
+        return false;
     for (const StoredConfig& c : configs)
         entries << ConfigEntry(c, style);
     SortEntries(entries);
-    selected = -1;
     for (int i = 0; i < entries.size(); ++i)
         if (EntryName(entries.at(i)) == loaded)
             selected = i;
+    return true;
 }
 
 bool listed(const QStringList& entries, const QString& name)
@@ -87,14 +90,9 @@ void SaveConfigChooser::activate(db::Connection& main)
         makeDefaultVisible = true;
         makeDefault = s.gblnDefaultConfig;
     }
-    const std::vector<StoredConfig> configs = ReadStoredConfigs(main);
-    if (configs.empty()) {
-        entries.clear();
-        selected = -1;
-        return;
-    }
-    fillSorted(configs, MarkStyle::Named, s.gstrConfigName, entries, selected);
-    nameText = s.gstrConfigName;
+    // With no configurations the name box keeps its text.
+    if (fillSorted(ReadStoredConfigs(main), MarkStyle::Named, s.gstrConfigName, entries, selected))
+        nameText = s.gstrConfigName;
 }
 
 bool SaveConfigChooser::ok(ui::Prompter& prompter, const QString& typed, bool makeDefaultTicked)
@@ -137,14 +135,8 @@ void SaveConfigChooser::cancel()
 void RemoveConfigChooser::activate(db::Connection& main)
 {
     const EditState& s = editState();
-    const std::vector<StoredConfig> configs = ReadStoredConfigs(main);
-    if (configs.empty()) {
-        entries.clear();
-        selected = -1;
-        return;
-    }
-    fillSorted(configs, MarkStyle::Star, s.gstrConfigName, entries, selected);
-    nameText = s.gstrConfigName;
+    if (fillSorted(ReadStoredConfigs(main), MarkStyle::Star, s.gstrConfigName, entries, selected))
+        nameText = s.gstrConfigName;
 }
 
 bool RemoveConfigChooser::remove(ui::Prompter& prompter, db::Connection& main, const QString& typed)

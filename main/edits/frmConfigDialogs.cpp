@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace quendle::edits {
 
 namespace {
@@ -40,6 +42,20 @@ void layOutChooser(QDialog* dialog, QLabel* label, QLineEdit* name, QListWidget*
     top->addLayout(buttons);
     ok->setDefault(true);
     ok->setAutoDefault(true);
+}
+
+// A click on an entry puts its name into the name box; a double-click also presses OK.
+void wireChooser(QDialog* dialog, QListWidget* list, QLineEdit* name, QPushButton* ok, QPushButton* cancel,
+                 const QString& place, std::function<void()> okAction)
+{
+    QObject::connect(list, &QListWidget::itemClicked, dialog,
+                     [name](QListWidgetItem* item) { name->setText(EntryName(item->text())); });
+    QObject::connect(list, &QListWidget::itemDoubleClicked, dialog, [name, ok](QListWidgetItem* item) {
+        name->setText(EntryName(item->text()));
+        ok->click();
+    });
+    QObject::connect(ok, &QPushButton::clicked, dialog, core::Guarded(place, std::move(okAction)));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
 void fillList(QListWidget* list, const QStringList& entries, int selected)
@@ -77,14 +93,8 @@ frmSaveConfig::frmSaveConfig(ui::Prompter& prompter, db::Connection& main, QWidg
     fillList(Configs, m_chooser.entries, m_chooser.selected);
     ConfigName->setText(m_chooser.nameText);
 
-    connect(Configs, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { ConfigName->setText(EntryName(item->text())); });
-    connect(Configs, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        ConfigName->setText(EntryName(item->text()));
-        cmdOK->click();
-    });
-    connect(cmdOK, &QPushButton::clicked, this, core::Guarded(QStringLiteral("frmSaveConfig.cmdOK_Click"), [this] { cmdOK_Click(); }));
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    wireChooser(this, Configs, ConfigName, cmdOK, cmdCancel, QStringLiteral("frmSaveConfig.cmdOK_Click"),
+                [this] { cmdOK_Click(); });
 }
 
 void frmSaveConfig::cmdOK_Click()
@@ -120,14 +130,8 @@ frmDelConfig::frmDelConfig(ui::Prompter& prompter, db::Connection& main, QWidget
     fillList(Configs, m_chooser.entries, m_chooser.selected);
     ConfigName->setText(m_chooser.nameText);
 
-    connect(Configs, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem* item) { ConfigName->setText(EntryName(item->text())); });
-    connect(Configs, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        ConfigName->setText(EntryName(item->text()));
-        cmdOK->click();
-    });
-    connect(cmdOK, &QPushButton::clicked, this, core::Guarded(QStringLiteral("frmDelConfig.cmdOK_Click"), [this] { cmdOK_Click(); }));
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    wireChooser(this, Configs, ConfigName, cmdOK, cmdCancel, QStringLiteral("frmDelConfig.cmdOK_Click"),
+                [this] { cmdOK_Click(); });
 }
 
 void frmDelConfig::cmdOK_Click()

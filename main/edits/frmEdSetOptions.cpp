@@ -51,6 +51,21 @@ QLineEdit* dateBox(QWidget* parent, const char* name)
     return box;
 }
 
+// A frame of two option buttons, one above the other.
+QGroupBox* optionFrame(QWidget* parent, const QString& title, QRadioButton*& first, const char* firstName,
+                       const QString& firstText, QRadioButton*& second, const char* secondName, const QString& secondText)
+{
+    auto* frame = new QGroupBox(title, parent);
+    first = new QRadioButton(firstText, frame);
+    first->setObjectName(QString::fromLatin1(firstName));
+    second = new QRadioButton(secondText, frame);
+    second->setObjectName(QString::fromLatin1(secondName));
+    auto* layout = new QVBoxLayout(frame);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    return frame;
+}
+
 // The text of a masked box without the blanks of its mask.
 QString boxText(const QLineEdit* box)
 {
@@ -117,14 +132,9 @@ frmEdSetOptions::frmEdSetOptions(ui::Prompter& prompter, TrelkaLibrary& engine, 
     executionLayout->addWidget(cbSuppressWarn);
     executionLayout->addWidget(cmdIndividualEdits);
 
-    auto* applyTo = new QGroupBox(QStringLiteral("Apply configuration to"), editsTab);
-    optAbstracts = new QRadioButton(QStringLiteral("Abstract Records"), applyTo);
-    optAbstracts->setObjectName(QStringLiteral("optAbstracts"));
-    optConsolidated = new QRadioButton(QStringLiteral("Consolidated records"), applyTo);
-    optConsolidated->setObjectName(QStringLiteral("optConsolidated"));
-    auto* applyLayout = new QVBoxLayout(applyTo);
-    applyLayout->addWidget(optAbstracts);
-    applyLayout->addWidget(optConsolidated);
+    QGroupBox* applyTo = optionFrame(editsTab, QStringLiteral("Apply configuration to"), optAbstracts, "optAbstracts",
+                                     QStringLiteral("Abstract Records"), optConsolidated, "optConsolidated",
+                                     QStringLiteral("Consolidated records"));
 
     auto* dates = new QGroupBox(QStringLiteral("Date Boundaries  (enter all dates in mmddccyy format, no slashes)"), editsTab);
     LowerBDt = dateBox(dates, "LowerBDt");
@@ -144,14 +154,9 @@ frmEdSetOptions::frmEdSetOptions(ui::Prompter& prompter, TrelkaLibrary& engine, 
     editsLayout->addLayout(middle);
     editsLayout->addWidget(dates);
 
-    auto* timeOut = new QGroupBox(QStringLiteral("Time Out Option"), generalTab);
-    optTimeOutOff = new QRadioButton(QStringLiteral("Turn OFF Time Out"), timeOut);
-    optTimeOutOff->setObjectName(QStringLiteral("optTimeOutOff"));
-    optTimeOutOn = new QRadioButton(QStringLiteral("Turn ON Time Out"), timeOut);
-    optTimeOutOn->setObjectName(QStringLiteral("optTimeOutOn"));
-    auto* timeOutLayout = new QVBoxLayout(timeOut);
-    timeOutLayout->addWidget(optTimeOutOff);
-    timeOutLayout->addWidget(optTimeOutOn);
+    QGroupBox* timeOut = optionFrame(generalTab, QStringLiteral("Time Out Option"), optTimeOutOff, "optTimeOutOff",
+                                     QStringLiteral("Turn OFF Time Out"), optTimeOutOn, "optTimeOutOn",
+                                     QStringLiteral("Turn ON Time Out"));
     auto* generalLayout = new QVBoxLayout(generalTab);
     generalLayout->addWidget(timeOut);
     generalLayout->addStretch();
