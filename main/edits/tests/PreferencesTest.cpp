@@ -1,6 +1,9 @@
 #include "main/edits/tests/EditsTestSupport.h"
 
+#include "main/core/Commands.h"
 #include "main/edits/ConfigDialogs.h"
+#include "main/edits/EditsCommands.h"
+#include "main/edits/frmEdits.h"
 #include "main/edits/EditConfigStore.h"
 #include "main/edits/SystemPreferences.h"
 #include "main/edits/frmConfigDialogs.h"
@@ -397,5 +400,59 @@ TEST_P(PreferenceWindows, TheSaveDialogTakesAClickedEntrysName)
 QUENDLE_DB_TEST(Preferences);
 QUENDLE_DB_TEST(Choosers);
 QUENDLE_DB_TEST(PreferenceWindows);
+
+} // namespace
+
+namespace {
+
+class ActiveEditsWindow : public Preferences {};
+
+TEST_P(ActiveEditsWindow, CancellingStillMakesTheStoredDefaultActiveAndOkChoosesAnother)
+{
+    conn().execute("INSERT INTO preferences (configid, ConfigName, ApplyTo, EditSetName) VALUES (3, 'alpha', 'A', ?)",
+                   {kRequired});
+    editState().gstrAbstractConfig = "alpha";
+    {
+        frmActiveEdits dialog("A");
+        ASSERT_TRUE(dialog.fill(prompter));
+        ASSERT_EQ(dialog.lstEditsConfigs->count(), 2);
+        EXPECT_EQ(dialog.lstEditsConfigs->item(0)->text(), "Default Abstracts *Abstracts");
+        EXPECT_EQ(editState().gstrAbstractConfig, "Default Abstracts"); // before any choice
+        dialog.cmdCancel->click();
+        EXPECT_EQ(editState().gstrAbstractConfig, "Default Abstracts");
+    }
+    frmActiveEdits dialog("A");
+    ASSERT_TRUE(dialog.fill(prompter));
+    dialog.lstEditsConfigs->setCurrentRow(1);
+    dialog.cmdOk->click();
+    EXPECT_EQ(editState().gstrAbstractConfig, "alpha");
+    EXPECT_EQ(editState().gstrConfigName, "alpha");
+
+    frmActiveEdits none("");
+    EXPECT_FALSE(none.fill(prompter));
+    EXPECT_EQ(prompter.lastMessage().text(),
+              "Please select either an Abstract grid or a Tumor Summary grid to display active EDIT sets");
+}
+
+TEST_P(ActiveEditsWindow, TheMainWindowsCommandsOpenTheEditsWindows)
+{
+    core::MainCommands::clearHandlers();
+    installEditsCommands();
+    for (const char* control : {"mnu1AdminOptions", "cmdActiveEdits", "mnuNAACCREdits"})
+        EXPECT_TRUE(core::MainCommands::handler(control)) << control;
+    core::MainCommands::clearHandlers();
+
+    // The file-level edits ask the EDITOR right themselves.
+    auto scripted = std::make_shared<ui::ScriptedPrompter>();
+    ui::setPrompter(scripted);
+    core::coreState().gstrUserID = "NOBODY";
+    frmEdits::ShowModal();
+    ui::setPrompter(nullptr);
+    ASSERT_FALSE(scripted->messages().empty());
+    EXPECT_EQ(scripted->lastMessage().text(), "You do not have authorization to run the Ulv EDITS. [EDITOR]");
+    EXPECT_EQ(scripted->lastMessage().title(), "Access Denied");
+}
+
+QUENDLE_DB_TEST(ActiveEditsWindow);
 
 } // namespace
