@@ -49,7 +49,7 @@ BatchSettings ReadBatchConfig(const QString& configPath)
     const QDir folder = QFileInfo(configPath).absoluteDir();
     auto path = [&](const QString& value) { return value.isEmpty() ? value : folder.absoluteFilePath(value); };
     BatchSettings s;
-    bool hasFlags = false, hasLength = false;
+    bool hasLength = false;
     while (!file.atEnd()) {
         const QString line = text::DecodeWindows1252(file.readLine()).trimmed();
         if (line.isEmpty() || line.startsWith(u';'))
@@ -67,17 +67,18 @@ BatchSettings ReadBatchConfig(const QString& configPath)
         else if (key == u"EDITSET")
             s.editSet = value;
         else if (key == u"FLAGS")
-            s.flags = value.toInt(&ok), hasFlags = ok;
+            s.flags = value.toInt(&ok);
         else if (key == u"INPUT")
             s.input = path(value);
-        else if (key == u"RECORDLENGTH")
-            s.recordLength = value.toInt(&ok), hasLength = ok && s.recordLength > 0;
+        else if (key == u"RECORDLENGTH") {
+            s.recordLength = value.toInt(&ok);
+            hasLength = ok && s.recordLength > 0;
+        }
         else if (key == u"REPORT")
             s.report = path(value);
         if (!ok)
             throw failure(configPath + QStringLiteral(": ") + key + QStringLiteral(" is not a number."));
     }
-    (void)hasFlags;
     const std::pair<const char*, bool> required[] = {
         {"METAFILE", !s.metafile.isEmpty()}, {"LAYOUT", !s.layout.isEmpty()}, {"EDITSET", !s.editSet.isEmpty()},
         {"INPUT", !s.input.isEmpty()},       {"RECORDLENGTH", hasLength},     {"REPORT", !s.report.isEmpty()}};
