@@ -11,6 +11,7 @@
 #include "main/core/HospitalCountyLists.h"
 #include "main/core/Lookups.h"
 #include "main/adhoc/QueryWindows.h"
+#include "main/extracts/frmExtractParams.h"
 #include "main/edits/EditsStartup.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
     // The subsystems' steps of the start-up and of the main window's load.
     edits::installProgramHooks();
     adhoc::installCommands();
+    extracts::installCommands();
 
     ui::Prompter& prompter = ui::prompter();
     core::StartupSequence startup(prompter, config::userSettings());

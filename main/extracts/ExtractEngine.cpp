@@ -187,8 +187,8 @@ ExtractSelection BuildSelection(const std::vector<ExtractField>& fields, const E
     w.text(QStringLiteral(" AND medicalsum.DxState = "));
     w.value(request.state);
     if (!request.dxDateFrom.isEmpty() && !request.dxDateTo.isEmpty() && request.dxDateFrom != kAllMark) {
-        if (!isDigits(request.dxDateFrom) || !isDigits(request.dxDateTo) || request.dxDateFrom.size() != 8 ||
-            request.dxDateTo.size() != 8)
+        if (!isDigits(request.dxDateFrom) || !isDigits(request.dxDateTo) || request.dxDateFrom.size() > 8 ||
+            request.dxDateTo.size() > 8)
             fail(13, QStringLiteral("The dates of diagnosis must be given as yyyymmdd."));
         w.text(QStringLiteral(" AND (medicalsum.DxDate >= "));
         w.value(request.dxDateFrom);
