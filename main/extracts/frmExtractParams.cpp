@@ -1,5 +1,7 @@
 #include "main/extracts/frmExtractParams.h"
 
+#include "main/extracts/frmDataExport.h"
+
 #include "main/core/ActionGuard.h"
 #include "main/core/Commands.h"
 #include "main/core/CoreState.h"
@@ -293,6 +295,7 @@ void installCommands()
     MainCommands::setHandler(QStringLiteral("mnuNAACCRExtract"), [] {
         frmExtractParams::Show(ParamsKind::NAACCR, kNAACCRCallForData, QStringLiteral("NAACCR Call for Data Extract"));
     });
+    MainCommands::setHandler(QStringLiteral("mnuExportData"), [] { frmDataExport::Show(); });
 }
 
 } // namespace quendle::extracts
