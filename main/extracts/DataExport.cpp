@@ -1,5 +1,8 @@
 #include "main/extracts/DataExport.h"
 
+#include "main/extracts/AbstractRecord.h"
+#include "main/extracts/RecordFile.h"
+
 #include "main/core/DateHelpers.h"
 #include "main/core/FieldHelpers.h"
 #include "main/extracts/ExtractEngine.h"
@@ -7,11 +10,9 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/error/AppError.h"
-#include "platform/text/Windows1252.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 
-#include <QSaveFile>
 
 namespace quendle::extracts {
 
@@ -30,55 +31,7 @@ QString tableName(const QString& base, int number)
     return number > 1 ? base + u'_' + QString::number(number) : base;
 }
 
-// A failure while a record is built, with the item it was at.
-struct FieldError {
-    AppError error;
-    QString field;
-};
 
-// One item's value as the export writes it: dates month first, codes justified, then trimmed.
-QString exportValue(const dataobjects::NAACCRInfo& layout, int item, const QVariant& column)
-{
-    const QString text = column.isNull() ? QString() : column.toString();
-    QString v = layout.DataType(item) == u"D" ? core::ConvertDate(text, QStringLiteral("N"))
-                                               : core::strJustify(text, layout.DataType(item), layout.FieldLength(item));
-    return v.trimmed();
-}
-
-void place(QString& record, int start, int length, const QString& value)
-{
-    if (start < 1 || length <= 0 || start > record.size())
-        return;
-    const int n = std::min<int>({length, int(value.size()), int(record.size()) - start + 1});
-    record.replace(start - 1, n, value.left(n));
-}
-
-// Writes one record per row of the statement, built by build(row values, item at work).
-template <typename Build>
-qint64 writeRecords(db::Connection& main, const QString& sql, const QString& fileName,
-                    const std::function<void(qint64)>& step, Build build)
-{
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
-        throw AppError(75, kTitle, QStringLiteral("Path/File access error: %1").arg(out.errorString()));
-    db::Recordset rows = db::Recordset::open(main, sql, {}, db::CursorKind::ForwardOnly);
-    QVariantList values;
-    qint64 written = 0;
-    for (; !rows.eof(); rows.moveNext()) {
-        values.clear();
-        for (int c = 0; c < rows.fieldCount(); ++c)
-            values << rows.value(c);
-        QByteArray bytes = text::EncodeWindows1252(build(values));
-        bytes.append("\r\n", 2);
-        if (out.write(bytes) != bytes.size())
-            throw AppError(61, kTitle, QStringLiteral("Disk full: %1").arg(out.errorString()));
-        step(++written);
-    }
-    rows.close();
-    if (!out.commit())
-        throw AppError(61, kTitle, QStringLiteral("Could not write %1: %2").arg(fileName, out.errorString()));
-    return written;
-}
 
 } // namespace
 
@@ -99,6 +52,13 @@ DataExport::DataExport(ui::Prompter& prompter, db::Connection& main, const datao
     , m_layout(layout)
     , m_progress(std::move(progress))
 {
+}
+
+std::function<void(qint64)> DataExport::recordStep(qint64 count) const
+{
+    return [this, count](qint64 i) {
+        progress(QStringLiteral("Extracting record  %1 of %2").arg(i).arg(count), int(i * 100 / std::max<qint64>(count, 1)));
+    };
 }
 
 void DataExport::progress(const QString& label, int percent) const
@@ -134,58 +94,24 @@ bool DataExport::ExportAbstractsEx(const QString& fileName, const QString& statu
 {
     QString field;
     try {
-        const int length = m_layout.RecordLength(1);
-        if (length <= 0 || length > dataobjects::NAACCRInfo::MaxRecordLength)
-            throw AppError(6, kTitle, QStringLiteral("Overflow: the record length is %1.").arg(length));
         const QString join = QStringLiteral(" FROM Abstracts, Abstracts_2, Abstracts_3 WHERE (") + statusCondition +
                              QStringLiteral(") AND Abstracts.AbsRefID = Abstracts_2.AbsRefID AND Abstracts_2.AbsRefID = "
                                             "Abstracts_3.AbsRefID");
         const qint64 count = m_main.scalar(QStringLiteral("SELECT count(*)") + join).toLongLong();
         if (!confirm(count))
             return false;
-        // One statement reads the three tables together, in the order of the abstracts' keys.
-        QStringList columns{QStringLiteral("Abstracts.REMARKS")};
-        std::vector<std::pair<int, int>> itemColumns; // item index, column in the row
-        for (int j = 1; j <= m_layout.FieldCount(); ++j) {
-            if (m_layout.FieldLength(j) <= 0 || m_layout.EntryCheck(j).startsWith(u'X') ||
-                isSkippedUpdateDate(m_layout.FieldName(j)))
-                continue;
-            const int table = m_layout.AbstractTableNumber(j);
-            if (table < 1 || table > 3)
-                throw AppError(9, kTitle, QStringLiteral("Subscript out of range: %1 is in no abstract table.")
-                                              .arg(m_layout.FieldName(j)));
-            itemColumns.emplace_back(j, int(columns.size()));
-            columns << tableName(QStringLiteral("Abstracts"), table) + u'.' + m_layout.FieldName(j).trimmed();
-        }
+        AbstractRecordOptions options;
+        options.skippedNames = {QStringLiteral("DATEPTUPDATED"), QStringLiteral("DATEFACUPDATED"),
+                                QStringLiteral("DATETUMUPDATED")};
+        const AbstractRecordBuilder builder(m_layout, options);
         progress(QStringLiteral("Selecting Records ..."), 0);
         ui::HourglassGuard hourglass;
         progress(QStringLiteral("Extracting Records ..."), 0);
-        dataobjects::TextItems texts;
-        writeRecords(
-            m_main, QStringLiteral("SELECT ") + columns.join(u',') + join + QStringLiteral(" ORDER BY Abstracts.AbsRefID"),
-            fileName,
-            [&](qint64 i) {
-                progress(QStringLiteral("Extracting record  %1 of %2").arg(i).arg(count), int(i * 100 / count));
-            },
-            [&](const QVariantList& row) {
-                QString record(length, u' ');
-                m_layout.SplitTextFields(row.value(0).toString().remove(QStringLiteral("\r\n")), texts);
-                for (int j = 1; j <= m_layout.FieldCount(); ++j) {
-                    if (m_layout.FieldLength(j) <= 0 || !m_layout.EntryCheck(j).startsWith(u'X'))
-                        continue;
-                    if (j >= int(texts.size()))
-                        throw AppError(9, kTitle, QStringLiteral("Subscript out of range"));
-                    field = m_layout.FieldName(j);
-                    place(record, m_layout.FieldStart(j), m_layout.FieldLength(j), texts[size_t(j)].trimmed());
-                }
-                for (const auto& [j, column] : itemColumns) {
-                    field = m_layout.FieldName(j);
-                    place(record, m_layout.FieldStart(j), m_layout.FieldLength(j), exportValue(m_layout, j, row.value(column)));
-                }
-                place(record, m_layout.VersionStart(), 1, m_layout.Version().left(1));
-                place(record, m_layout.RecordTypeStart(), 1, QStringLiteral("A"));
-                return record;
-            });
+        // One statement reads the three tables together, in the order of the abstracts' keys.
+        WriteRecordFile(
+            m_main,
+            QStringLiteral("SELECT ") + builder.columns().join(u',') + join + QStringLiteral(" ORDER BY Abstracts.AbsRefID"),
+            {}, fileName, [&](const QVariantList& row) { return builder.build(row, field); }, recordStep(count));
     } catch (const AppError& e) {
         reportFailure(e.number(), e.description(), field);
         return false;
@@ -241,22 +167,20 @@ bool DataExport::ExportCasesEx(const QString& fileName, int kind)
         progress(QStringLiteral("Selecting Records ..."), 0);
         ui::HourglassGuard hourglass;
         progress(QStringLiteral("Extracting Records ..."), 0);
-        writeRecords(
+        WriteRecordFile(
             m_main, QStringLiteral("SELECT ") + columns.join(u',') + join + QStringLiteral(" ORDER BY Medicalsum.MedRefID"),
-            fileName,
-            [&](qint64 i) {
-                progress(QStringLiteral("Extracting record  %1 of %2").arg(i).arg(count), int(i * 100 / std::max<qint64>(count, 1)));
-            },
+            {}, fileName,
             [&](const QVariantList& row) {
                 QString record(length, u' ');
                 for (const Item& item : items) {
                     field = m_layout.FieldName(item.index);
-                    const QString v = item.column >= 0 ? exportValue(m_layout, item.index, row.value(item.column))
+                    const QString v = item.column >= 0 ? ExportValue(m_layout, item.index, row.value(item.column))
                                                        : item.constant;
-                    place(record, m_layout.FieldStart(item.index), m_layout.FieldLength(item.index), v);
+                    PlaceValue(record, m_layout.FieldStart(item.index), m_layout.FieldLength(item.index), v);
                 }
                 return record;
-            });
+            },
+            recordStep(count));
     } catch (const AppError& e) {
         reportFailure(e.number(), e.description(), field);
         return false;

@@ -35,6 +35,7 @@ public:
 private:
     bool confirm(qint64 count);
     void progress(const QString& label, int percent) const;
+    std::function<void(qint64)> recordStep(qint64 count) const;
     void reportFailure(int number, const QString& description, const QString& field);
 
     ui::Prompter& m_prompter;

@@ -3,6 +3,7 @@
 #include "main/core/DateHelpers.h"
 #include "main/core/FieldHelpers.h"
 #include "main/core/NextId.h"
+#include "main/extracts/RecordFile.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -416,7 +417,6 @@ bool ExtractEngine::run(ExtractRequest& request)
     if (exchange || id == kVoskCallForData || id == kNAACCRCallForData)
         QDir().mkpath(extractsFolder());
     const RecordBuilder builder(fields, request, m_layout, selection.columns);
-    // The exchange log and the file stand or fall together.
     db::Transaction log(m_main);
     std::int64_t logId = 0;
     if (exchange) {
@@ -431,49 +431,35 @@ bool ExtractEngine::run(ExtractRequest& request)
                         QStringLiteral("Consolidated records")});
     }
 
-    QSaveFile out(request.fileName);
-    if (!out.open(QIODevice::WriteOnly))
-        fail(75, QStringLiteral("Path/File access error: %1 (%2)").arg(request.fileName, out.errorString()));
-    db::Recordset rows =
-        db::Recordset::open(m_main, selection.statement(), selection.params, db::CursorKind::ForwardOnly);
-    const int columns = rows.fieldCount();
-    const int patientColumn = columns - 2; // the exchange's two key columns close the list
-    const int tumorColumn = columns - 1;
-    QVariantList values;
+    // The connection streams the selection: the exchange details are written once it is read.
     std::vector<std::pair<QVariant, QVariant>> sent; // tumour and patient of each exchanged record
-    QByteArray bytes;
-    qint64 written = 0;
+    const int patientColumn = int(selection.columns.size()) - 2; // the exchange's two key columns close the list
+    const int tumorColumn = int(selection.columns.size()) - 1;
     int shownPercent = -1;
-    for (; !rows.eof(); rows.moveNext()) {
-        values.clear();
-        for (int c = 0; c < columns; ++c)
-            values << rows.value(c);
-        bytes = text::EncodeWindows1252(builder.build(values));
-        bytes.append("\r\n", 2);
-        if (out.write(bytes) != bytes.size())
-            fail(61, QStringLiteral("Could not write %1: %2").arg(request.fileName, out.errorString()));
-        // The connection streams the selection: the details are written once it is read.
-        if (exchange)
-            sent.push_back({values.value(tumorColumn), values.value(patientColumn)});
-        ++written;
-        const int percent = int(written * 100 / std::max<qint64>(count, 1));
-        if (percent != shownPercent) {
-            shownPercent = percent;
-            progress(QStringLiteral("Extracting record %1 of %2").arg(written).arg(count), percent);
-        }
-    }
-    rows.close();
-    for (const auto& [tumor, patient] : sent) {
-        const std::int64_t detailId = m_hooks.nextId(QStringLiteral("XCHGDETAIL"));
-        if (detailId <= 0)
-            fail(3251, QStringLiteral("No number could be taken for the exchange details."));
-        m_main.execute(QStringLiteral("INSERT INTO XCHGDETAIL (DETAILID, MedRefID, PatientID, XCHGID) VALUES (?, ?, ?, ?)"),
-                       {qint64(detailId), tumor, patient, qint64(logId)});
-    }
+    const qint64 written = WriteRecordFile(
+        m_main, selection.statement(), selection.params, request.fileName,
+        [&](const QVariantList& row) {
+            if (exchange)
+                sent.push_back({row.value(tumorColumn), row.value(patientColumn)});
+            return builder.build(row);
+        },
+        [&](qint64 n) {
+            const int percent = int(n * 100 / std::max<qint64>(count, 1));
+            if (percent != shownPercent) {
+                shownPercent = percent;
+                progress(QStringLiteral("Extracting record %1 of %2").arg(n).arg(count), percent);
+            }
+        });
     progress(QStringLiteral("Extracting record %1 of %2").arg(written).arg(count), 100);
-    if (!out.commit())
-        fail(61, QStringLiteral("Could not write %1: %2").arg(request.fileName, out.errorString()));
+    // The file and its exchange log stand or fall together.
     try {
+        for (const auto& [tumor, patient] : sent) {
+            const std::int64_t detailId = m_hooks.nextId(QStringLiteral("XCHGDETAIL"));
+            if (detailId <= 0)
+                fail(3251, QStringLiteral("No number could be taken for the exchange details."));
+            m_main.execute(QStringLiteral("INSERT INTO XCHGDETAIL (DETAILID, MedRefID, PatientID, XCHGID) VALUES (?, ?, ?, ?)"),
+                           {qint64(detailId), tumor, patient, qint64(logId)});
+        }
         log.commit();
     } catch (...) {
         QFile::remove(request.fileName);
