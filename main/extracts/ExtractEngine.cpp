@@ -3,7 +3,9 @@
 #include "main/core/DateHelpers.h"
 #include "main/core/FieldHelpers.h"
 #include "main/core/NextId.h"
+#include "main/extracts/ExchangeLog.h"
 #include "main/extracts/RecordFile.h"
+#include "main/extracts/SelectionText.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -44,34 +46,6 @@ constexpr int kFirstStateRequestorItem = 9001;
 constexpr int kRequestorAreaFirst = 1447;
 constexpr int kRequestorAreaLast = 1946;
 
-QString quoted(const QString& value)
-{
-    return u'\'' + QString(value).replace(u'\'', QStringLiteral("''")) + u'\'';
-}
-
-bool isDigits(const QString& text)
-{
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
-}
-
-// The condition texts built side by side: bound ('?') and shown (values quoted).
-struct Condition {
-    QString bound;
-    QString shown;
-    QVariantList params;
-
-    void text(const QString& t)
-    {
-        bound += t;
-        shown += t;
-    }
-    void value(const QString& v)
-    {
-        bound += u'?';
-        shown += quoted(v);
-        params << v;
-    }
-};
 
 QString tableColumn(const QString& base, int number, const QString& fieldName)
 {
@@ -157,7 +131,7 @@ ExtractSelection BuildSelection(const std::vector<ExtractField>& fields, const E
         s.columns << QStringLiteral(" Patients.PatientID") << QStringLiteral(" MedicalSum.MedRefID ");
 
     s.from = QStringLiteral(" FROM patients, patients_2, medicalsum, medicalsum_2");
-    Condition w;
+    SelectionText w;
     w.text(QStringLiteral(" WHERE patients.patientid = patients_2.patientid AND medicalsum.medrefid = "
                           "medicalsum_2.medrefid AND patients.patientid = medicalsum.patientid"));
     const bool allCounties =
@@ -187,34 +161,9 @@ ExtractSelection BuildSelection(const std::vector<ExtractField>& fields, const E
     }
     w.text(QStringLiteral(" AND medicalsum.DxState = "));
     w.value(request.state);
-    if (!request.dxDateFrom.isEmpty() && !request.dxDateTo.isEmpty() && request.dxDateFrom != kAllMark) {
-        if (!isDigits(request.dxDateFrom) || !isDigits(request.dxDateTo) || request.dxDateFrom.size() > 8 ||
-            request.dxDateTo.size() > 8)
-            fail(13, QStringLiteral("The dates of diagnosis must be given as yyyymmdd."));
-        w.text(QStringLiteral(" AND (medicalsum.DxDate >= "));
-        w.value(request.dxDateFrom);
-        w.text(QStringLiteral(" AND medicalsum.DxDate <= "));
-        w.value(request.dxDateTo);
-        w.text(QStringLiteral(" "));
-        if (request.unknownYear) {
-            w.text(QStringLiteral(" OR substring(medicalsum.DxDate,1,4) = '9999')"));
-        } else if (request.unknownMonth) {
-            w.text(QStringLiteral(" OR (substring(medicalsum.DxDate,5,2) = '99' AND substring(medicalsum.DxDate,1,4) >= "));
-            w.value(request.dxDateFrom.left(4));
-            w.text(QStringLiteral(" AND substring(medicalsum.DxDate,1,4) <= "));
-            w.value(request.dxDateTo.left(4));
-            w.text(QStringLiteral("))"));
-        } else if (request.unknownDay) {
-            w.text(QStringLiteral(" OR (substring(medicalsum.DxDate,1,6) >= "));
-            w.value(request.dxDateFrom.left(6));
-            w.text(QStringLiteral(" AND substring(medicalsum.DxDate,1,6) <= "));
-            w.value(request.dxDateTo.left(6));
-            w.text(QStringLiteral(" AND substring(medicalsum.dxdate,7,2) = '99'))"));
-        } else {
-            w.text(QStringLiteral(" AND substring(medicalsum.dxdate,1,4) <> '9999' AND substring(medicalsum.dxdate,5,2) "
-                                  "<> '99' AND (substring(medicalsum.DxDate,7,2) <> '99'))"));
-        }
-    }
+    if (!request.dxDateFrom.isEmpty() && !request.dxDateTo.isEmpty() && request.dxDateFrom != kAllMark)
+        AppendDxDateWindow(w, QStringLiteral("medicalsum.DxDate"), request.dxDateFrom, request.dxDateTo, request.unknownDay,
+                           request.unknownMonth, request.unknownYear);
     if (!request.reportableWhere.isEmpty())
         w.text(QStringLiteral(" AND ") + request.reportableWhere);
     s.where = w.bound;
@@ -419,20 +368,13 @@ bool ExtractEngine::run(ExtractRequest& request)
     const RecordBuilder builder(fields, request, m_layout, selection.columns);
     db::Transaction log(m_main);
     std::int64_t logId = 0;
-    if (exchange) {
-        logId = m_hooks.nextId(QStringLiteral("XCHGLOG"));
-        if (logId <= 0)
-            fail(3251, QStringLiteral("No number could be taken for the exchange log."));
-        m_main.execute(QStringLiteral("INSERT INTO XCHGLOG (XCHGLOGID, RegType, RegistryID, DXDateFrom, DxDateTo, "
-                                      "ReceiveState, SendState, TotalCount, ExtractDate, ExtractType) VALUES (?, ?, ?, "
-                                      "?, ?, ?, ?, ?, ?, ?)"),
-                       {qint64(logId), request.regType, request.registryId, request.dxDateFrom, request.dxDateTo,
-                        request.state, request.sendingState.left(2), count, QDate::currentDate(),
-                        QStringLiteral("Consolidated records")});
-    }
+    if (exchange)
+        logId = WriteExchangeLog(m_main, m_hooks.nextId,
+                                 {request.regType, request.registryId, request.dxDateFrom, request.dxDateTo, request.state,
+                                  request.sendingState, count, QStringLiteral("Consolidated records")});
 
     // The connection streams the selection: the exchange details are written once it is read.
-    std::vector<std::pair<QVariant, QVariant>> sent; // tumour and patient of each exchanged record
+    std::vector<ExchangeDetail> sent;
     const int patientColumn = int(selection.columns.size()) - 2; // the exchange's two key columns close the list
     const int tumorColumn = int(selection.columns.size()) - 1;
     int shownPercent = -1;
@@ -440,7 +382,7 @@ bool ExtractEngine::run(ExtractRequest& request)
         m_main, selection.statement(), selection.params, request.fileName,
         [&](const QVariantList& row) {
             if (exchange)
-                sent.push_back({row.value(tumorColumn), row.value(patientColumn)});
+                sent.push_back({row.value(tumorColumn), row.value(patientColumn), QVariant()});
             return builder.build(row);
         },
         [&](qint64 n) {
@@ -452,19 +394,7 @@ bool ExtractEngine::run(ExtractRequest& request)
         });
     progress(QStringLiteral("Extracting record %1 of %2").arg(written).arg(count), 100);
     // The file and its exchange log stand or fall together.
-    try {
-        for (const auto& [tumor, patient] : sent) {
-            const std::int64_t detailId = m_hooks.nextId(QStringLiteral("XCHGDETAIL"));
-            if (detailId <= 0)
-                fail(3251, QStringLiteral("No number could be taken for the exchange details."));
-            m_main.execute(QStringLiteral("INSERT INTO XCHGDETAIL (DETAILID, MedRefID, PatientID, XCHGID) VALUES (?, ?, ?, ?)"),
-                           {qint64(detailId), tumor, patient, qint64(logId)});
-        }
-        log.commit();
-    } catch (...) {
-        QFile::remove(request.fileName);
-        throw;
-    }
+    CommitExchange(m_main, log, m_hooks.nextId, logId, sent, request.fileName);
 
     // The selection file: the statement with its values, as the records were chosen.
     QDir().mkpath(extractsFolder());

@@ -1,6 +1,7 @@
 #include "main/extracts/frmExtractParams.h"
 
 #include "main/extracts/frmDataExport.h"
+#include "main/extracts/frmInterStateExtract.h"
 
 #include "main/core/ActionGuard.h"
 #include "main/core/Commands.h"
@@ -295,6 +296,7 @@ void installCommands()
     MainCommands::setHandler(QStringLiteral("mnuNAACCRExtract"), [] {
         frmExtractParams::Show(ParamsKind::NAACCR, kNAACCRCallForData, QStringLiteral("NAACCR Call for Data Extract"));
     });
+    MainCommands::setHandler(QStringLiteral("mnuInterState"), [] { frmInterStateExtract::Show(); });
     MainCommands::setHandler(QStringLiteral("mnuExportData"), [] { frmDataExport::Show(); });
 }
 

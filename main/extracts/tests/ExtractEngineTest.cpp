@@ -52,7 +52,7 @@ TEST(BuildSelection, DateWindowsAndUnknownParts)
         {true, true, true, " OR substring(medicalsum.DxDate,1,4) = '9999')", 3},
         {true, true, false, " OR (substring(medicalsum.DxDate,5,2) = '99' AND substring(medicalsum.DxDate,1,4) >= ?", 5},
         {true, false, false, " OR (substring(medicalsum.DxDate,1,6) >= ?", 5},
-        {false, false, false, " AND substring(medicalsum.dxdate,1,4) <> '9999'", 3},
+        {false, false, false, " AND substring(medicalsum.DxDate,1,4) <> '9999'", 3},
     };
     for (const Case& c : cases) {
         r.unknownDay = c.day;
