@@ -1,5 +1,7 @@
 #include "main/extracts/ExchangeLog.h"
 
+#include "main/core/NextId.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
@@ -20,6 +22,11 @@ std::int64_t takeId(const NextId& nextId, const QString& counter)
 }
 
 } // namespace
+
+NextId ProgramNextId(db::Connection& main)
+{
+    return [&main](const QString& counter) { return core::GetNextBaseIDOn(main, counter, {}); };
+}
 
 std::int64_t WriteExchangeLog(db::Connection& main, const NextId& nextId, const ExchangeRun& run)
 {

@@ -15,6 +15,9 @@ namespace quendle::extracts {
 
 using NextId = std::function<std::int64_t(const QString& counter)>;
 
+// The program's counters of BaseIDs on the connection, asking the user when they stay locked.
+NextId ProgramNextId(db::Connection& main);
+
 // One interstate exchange run in XCHGLOG; answers its key.
 struct ExchangeRun {
     QString regType;

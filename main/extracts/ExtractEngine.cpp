@@ -285,7 +285,7 @@ ExtractEngine::ExtractEngine(ui::Prompter& prompter, db::Connection& main, const
     , m_hooks(std::move(hooks))
 {
     if (!m_hooks.nextId)
-        m_hooks.nextId = [this](const QString& name) { return core::GetNextBaseIDOn(m_main, name, {}); };
+        m_hooks.nextId = ProgramNextId(m_main);
 }
 
 QString ExtractEngine::extractsFolder() const

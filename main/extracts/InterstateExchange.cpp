@@ -122,7 +122,7 @@ FacilityExtract::FacilityExtract(ui::Prompter& prompter, db::Connection& main, c
     , m_hooks(std::move(hooks))
 {
     if (!m_hooks.nextId)
-        m_hooks.nextId = [this](const QString& name) { return core::GetNextBaseIDOn(m_main, name, {}); };
+        m_hooks.nextId = ProgramNextId(m_main);
 }
 
 void FacilityExtract::progress(const QString& label, int percent) const

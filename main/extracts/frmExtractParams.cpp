@@ -53,6 +53,22 @@ W* named(W* widget, const char* name)
 
 } // namespace
 
+QGroupBox* RegistryEntryGroup(QWidget* parent, QListWidget*& lstRegType, QLineEdit*& txtRegId, bool digitsOnly)
+{
+    auto* registry = new QGroupBox(QStringLiteral("Enter Registry Type and ID to be written to extract records:"), parent);
+    lstRegType = named(new QListWidget(registry), "lstRegType");
+    txtRegId = named(new QLineEdit(registry), "txtRegId");
+    txtRegId->setMaxLength(10);
+    if (digitsOnly)
+        txtRegId->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txtRegId));
+    auto* registryLayout = new QGridLayout(registry);
+    registryLayout->addWidget(new QLabel(QStringLiteral("Registry Type:"), registry), 0, 0);
+    registryLayout->addWidget(new QLabel(QStringLiteral("Registry ID, R justify zero fill:"), registry), 0, 1);
+    registryLayout->addWidget(lstRegType, 1, 0);
+    registryLayout->addWidget(txtRegId, 1, 1, Qt::AlignTop);
+    return registry;
+}
+
 frmWaitMsg::frmWaitMsg(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint)
 {
@@ -93,17 +109,7 @@ frmExtractParams::frmExtractParams(ParamsKind kind, ui::Prompter& prompter, std:
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    auto* registry = new QGroupBox(QStringLiteral("Enter Registry Type and ID to be written to extract records:"), this);
-    lstRegType = named(new QListWidget(registry), "lstRegType");
-    txtRegId = named(new QLineEdit(registry), "txtRegId");
-    txtRegId->setMaxLength(10);
-    if (kind != ParamsKind::IType)
-        txtRegId->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txtRegId));
-    auto* registryLayout = new QGridLayout(registry);
-    registryLayout->addWidget(new QLabel(QStringLiteral("Registry Type:"), registry), 0, 0);
-    registryLayout->addWidget(new QLabel(QStringLiteral("Registry ID, R justify zero fill:"), registry), 0, 1);
-    registryLayout->addWidget(lstRegType, 1, 0);
-    registryLayout->addWidget(txtRegId, 1, 1, Qt::AlignTop);
+    QGroupBox* registry = RegistryEntryGroup(this, lstRegType, txtRegId, kind != ParamsKind::IType);
 
     lstStates = named(new QListWidget(this), "lstStates");
     auto* dates = new QGroupBox(QStringLiteral("Specify range of Dates of Diagnosis to be included in extract:"), this);
@@ -261,15 +267,7 @@ frmExtractParams* frmExtractParams::Show(ParamsKind kind, int extractId, const Q
     QPointer<frmExtractParams>& window = open[int(kind)];
     if (!window) {
         const core::CoreState& state = core::coreState();
-        auto run = [](ExtractRequest& request) {
-            const core::CoreState& s = core::coreState();
-            frmWaitMsg wait(QApplication::activeWindow());
-            ExtractEngine::Hooks hooks;
-            hooks.progress = [&wait](const QString& label, int percent) { wait.showProgress(label, percent); };
-            ExtractEngine engine(ui::prompter(), *s.gconMain, *s.gobjLayout, config::ProgramFolder(), hooks);
-            return engine.ExtractCases(request);
-        };
-        window = new frmExtractParams(kind, ui::prompter(), state.gconMain, state.gconCatvals, run,
+        window = new frmExtractParams(kind, ui::prompter(), state.gconMain, state.gconCatvals, RunExtractWithWaitBox,
                                       QApplication::activeWindow());
         window->loadLists();
     }
@@ -279,6 +277,15 @@ frmExtractParams* frmExtractParams::Show(ParamsKind kind, int extractId, const Q
     window->raise();
     window->activateWindow();
     return window;
+}
+
+bool RunExtractWithWaitBox(ExtractRequest& request)
+{
+    const core::CoreState& s = core::coreState();
+    frmWaitMsg wait(QApplication::activeWindow());
+    ExtractEngine::Hooks hooks;
+    hooks.progress = [&wait](const QString& label, int percent) { wait.showProgress(label, percent); };
+    return ExtractEngine(ui::prompter(), *s.gconMain, *s.gobjLayout, config::ProgramFolder(), hooks).ExtractCases(request);
 }
 
 void installCommands()

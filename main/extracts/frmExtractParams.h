@@ -74,6 +74,12 @@ private:
     ExtractParams m_params;
 };
 
+// The registry type list and registry ID box that the extract dialogs share.
+QGroupBox* RegistryEntryGroup(QWidget* parent, QListWidget*& lstRegType, QLineEdit*& txtRegId, bool digitsOnly);
+
+// Runs an extract of the program's registry with the wait box showing its progress.
+bool RunExtractWithWaitBox(ExtractRequest& request);
+
 // Gives the main window's extract commands their dialogs.
 void installCommands();
 

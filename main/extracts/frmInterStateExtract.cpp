@@ -56,16 +56,7 @@ frmInterStateExtract::frmInterStateExtract(ui::Prompter& prompter, std::shared_p
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    auto* registry = new QGroupBox(QStringLiteral("Enter Registry Type and ID to be written to extract records:"), this);
-    lstRegType = named(new QListWidget(registry), "lstRegType");
-    txtRegId = named(new QLineEdit(registry), "txtRegId");
-    txtRegId->setMaxLength(10);
-    txtRegId->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txtRegId));
-    auto* registryLayout = new QGridLayout(registry);
-    registryLayout->addWidget(new QLabel(QStringLiteral("Registry Type:"), registry), 0, 0);
-    registryLayout->addWidget(new QLabel(QStringLiteral("Registry ID, R justify zero fill:"), registry), 0, 1);
-    registryLayout->addWidget(lstRegType, 1, 0);
-    registryLayout->addWidget(txtRegId, 1, 1, Qt::AlignTop);
+    QGroupBox* registry = RegistryEntryGroup(this, lstRegType, txtRegId, true);
 
     lstSendingState = named(new QListWidget(this), "lstSendingState");
     lstReceivingState = named(new QListWidget(this), "lstReceivingState");
@@ -184,14 +175,6 @@ frmInterStateExtract* frmInterStateExtract::Show()
 {
     static QPointer<frmInterStateExtract> open;
     if (!open) {
-        auto consolidated = [](ExtractRequest& request) {
-            const core::CoreState& s = core::coreState();
-            frmWaitMsg wait(QApplication::activeWindow());
-            ExtractEngine::Hooks hooks;
-            hooks.progress = [&wait](const QString& label, int percent) { wait.showProgress(label, percent); };
-            return ExtractEngine(ui::prompter(), *s.gconMain, *s.gobjLayout, config::ProgramFolder(), hooks)
-                .ExtractCases(request);
-        };
         auto facility = [](FacilityRequest& request) {
             const core::CoreState& s = core::coreState();
             frmWaitMsg wait(QApplication::activeWindow());
@@ -200,7 +183,7 @@ frmInterStateExtract* frmInterStateExtract::Show()
             return FacilityExtract(ui::prompter(), *s.gconMain, *s.gobjLayout, config::ProgramFolder(), hooks)
                 .ExportAbstracts(request);
         };
-        open = new frmInterStateExtract(ui::prompter(), core::coreState().gconCatvals, consolidated, facility,
+        open = new frmInterStateExtract(ui::prompter(), core::coreState().gconCatvals, RunExtractWithWaitBox, facility,
                                         QApplication::activeWindow());
         open->loadLists();
     }
