@@ -10,6 +10,8 @@
 #include "main/core/frmQuendle.h"
 #include "main/core/HospitalCountyLists.h"
 #include "main/core/Lookups.h"
+#include "main/adhoc/QueryWindows.h"
+#include "main/extracts/frmExtractParams.h"
 #include "main/edits/EditsStartup.h"
 #include "main/edits/EditsCommands.h"
 #include "platform/config/ProgramFolder.h"
@@ -65,6 +67,8 @@ int main(int argc, char** argv)
     // The subsystems' steps of the start-up and of the main window's load.
     edits::installProgramHooks();
     edits::installEditsCommands();
+    adhoc::installCommands();
+    extracts::installCommands();
 
     ui::Prompter& prompter = ui::prompter();
     core::StartupSequence startup(prompter, config::userSettings());

@@ -228,6 +228,16 @@ QVariant Recordset::value(int index) const
     return m_kind == CursorKind::Static ? m_rows[m_pos][index] : m_rows[0][index];
 }
 
+QVariant Recordset::valueAt(int row, int index) const
+{
+    requireField(index);
+    requireStatic("read a row by its number");
+    if (row < 0 || row >= m_rows.size())
+        throwAdo(3021, "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
+                       "requires a current record.");
+    return m_rows[row][index];
+}
+
 QVariant Recordset::value(const QString& name) const
 {
     return value(requireFieldIndex(name));

@@ -57,6 +57,8 @@ public:
 
     QVariant value(int index) const;
     QVariant value(const QString& name) const;
+    // Static only: the value of any row (0-based), wherever the cursor stands.
+    QVariant valueAt(int row, int index) const;
     bool isNull(const QString& name) const;
     // The value as text; Null gives "".
     QString text(const QString& name) const;

@@ -154,3 +154,44 @@ CREATE TABLE tblQndParameters (
     ViewUnconsolidatedAbstracts SMALLINT,
     CSCalculation SMALLINT
 );
+
+-- Extracts: the definitions of the built-in and saved extracts, and the interstate exchange log.
+CREATE TABLE ExtractID (
+    ExtractID INTEGER NOT NULL PRIMARY KEY,
+    ExtractName VARCHAR(100),
+    RecordSource VARCHAR(1),
+    OutputType VARCHAR(1),
+    WhereTables TEXT,
+    FieldsTables TEXT,
+    RowSelection TEXT,
+    SQLStmt TEXT,
+    editor VARCHAR(3)
+);
+CREATE TABLE ExtractFields (
+    ExtractFieldID @IDENTITY@,
+    ExtractId INTEGER NOT NULL,
+    Field INTEGER,
+    Seq INTEGER,
+    OrderBY INTEGER
+);
+CREATE INDEX ExtractFields_ExtractId ON ExtractFields (ExtractId, ExtractFieldID);
+CREATE TABLE XCHGLOG (
+    XCHGLOGID BIGINT NOT NULL PRIMARY KEY,
+    RegType VARCHAR(10),
+    RegistryID VARCHAR(10),
+    DXDateFrom VARCHAR(8),
+    DxDateTo VARCHAR(8),
+    ReceiveState VARCHAR(2),
+    SendState VARCHAR(2),
+    TotalCount BIGINT,
+    ExtractDate DATE,
+    ExtractType VARCHAR(30)
+);
+CREATE TABLE XCHGDETAIL (
+    DETAILID BIGINT NOT NULL PRIMARY KEY,
+    MedRefID BIGINT,
+    PatientID BIGINT,
+    AbsRefID BIGINT,
+    XCHGID BIGINT NOT NULL
+);
+CREATE INDEX XCHGDETAIL_XCHGID ON XCHGDETAIL (XCHGID);

@@ -1,0 +1,84 @@
+// The NAACCR call for data over 100,000 generated tumours (one per patient) on SQLite, every item
+// of the patient and tumour tables in the extract.
+#include "main/extracts/ExtractEngine.h"
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/dataobjects/NAACCRInfo.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/testkit/TestDatabase.h"
+#include "platform/ui/ScriptedPrompter.h"
+#include "setup/lib/RegistrySetup.h"
+#include "testsupport/DeliveredLayout.h"
+
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+using namespace quendle;
+
+namespace {
+
+constexpr int kTumors = 100'000;
+
+struct Fixture {
+    db::testkit::TestDatabase database{db::Engine::SQLite};
+    std::shared_ptr<db::Connection> conn = database.connect();
+    dataobjects::NAACCRInfo layout = testsupport::deliveredLayout();
+    QTemporaryDir folder;
+
+    Fixture()
+    {
+        setup::applySchema(*conn, "main.sql");
+        setup::applySchema(*conn, "main-rows.sql");
+        dataobjects::createCaseTables(*conn, layout);
+        db::atomically(*conn, [&] {
+            const QString series = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ")
+                                       .arg(kTumors);
+            conn->execute(series + "INSERT INTO PATIENTS (PatientID, LastName, FirstName, VITALSTATUS, Sex) "
+                                   "SELECT i, 'LAST' || i, 'FIRST', '1', '2' FROM n");
+            conn->execute(series + "INSERT INTO PATIENTS_2 (PatientID, BPCODE, DatePtUpdated) SELECT i, '123', "
+                                   "'20050101' FROM n");
+            conn->execute(series + "INSERT INTO MEDICALSUM (MedRefID, PatientID, DxState, DxCounty, DxDate, SeqNumCentr, "
+                                   "FupUnusual) SELECT i, i, 'WA', '001', '2001' || substr('0' || (1 + i % 12), -2) || "
+                                   "'15', '00', '0' FROM n");
+            conn->execute(series + "INSERT INTO MEDICALSUM_2 (MedRefID, RxSummSurgPrimSite, DateTumUpdated) SELECT i, "
+                                   "'22', '20050101' FROM n");
+            for (int i = 1; i <= layout.FieldCount(); ++i) {
+                const auto& row = layout.Row(i);
+                if ((row.patTable > 0 || row.medTable > 0) && row.columnStart > 0)
+                    conn->execute("INSERT INTO ExtractFields (ExtractId, Field) VALUES (4, ?)", {row.itemNumber});
+            }
+        });
+    }
+};
+
+void NAACCRCallForData(benchmark::State& state)
+{
+    Fixture f;
+    double seconds = 0;
+    for (auto _ : state) {
+        ui::ScriptedPrompter prompter;
+        prompter.answer(ui::Answer::OK);
+        extracts::ExtractEngine engine(prompter, *f.conn, f.layout, f.folder.path());
+        extracts::ExtractRequest r;
+        r.extractId = extracts::kNAACCRCallForData;
+        r.state = "WA";
+        r.recordType = "I";
+        r.registryId = "5300";
+        r.dxDateFrom = "20000101";
+        r.dxDateTo = "20029999";
+        r.unknownDay = r.unknownMonth = true;
+        r.stateRequestorItems = true;
+        r.fileName = "bench.txt";
+        const auto start = std::chrono::steady_clock::now();
+        if (!engine.ExtractCases(r))
+            state.SkipWithError("the extract failed");
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["extract_records_per_second"] = double(kTumors) * double(state.iterations()) / seconds;
+}
+BENCHMARK(NAACCRCallForData)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,201 @@
+#include "main/adhoc/QueryTool.h"
+#include "main/adhoc/QueryWindows.h"
+#include "platform/dataobjects/NAACCRInfo.h"
+#include "platform/db/Connection.h"
+#include "platform/db/ReadOnlyExecutor.h"
+#include "platform/db/testkit/DbTest.h"
+#include "platform/ui/ScriptedPrompter.h"
+#include "testsupport/DeliveredLayout.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::adhoc;
+
+TEST(QueryRefusal, ReadsWordsAnywhereInTheText)
+{
+    const QString selectOnly = QString::fromUtf16(kSelectOnly);
+    const QString noUpdates = QString::fromUtf16(kNoUpdates);
+    struct Case {
+        const char* sql;
+        QString refusal;
+    } cases[] = {
+        {"select * from PATIENTS", {}},
+        {"SELECT * FROM PATIENTS WHERE NOTE = 'delete me'", selectOnly},
+        {"UPDATE PATIENTS SET NOTE = 'x'", selectOnly},
+        {"EXEC proc", selectOnly},
+        {"SELECT * into copy FROM PATIENTS", noUpdates},
+        {"SELECT *\nINTO copy FROM PATIENTS", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QueryRefusal(QString::fromLatin1(c.sql)), c.refusal) << c.sql;
+}
+
+namespace {
+
+class QueryToolDb : public db::testkit::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        conn().execute("CREATE TABLE USERS (USERID VARCHAR(3), NAME VARCHAR(50), PASSWORD VARCHAR(255))");
+        conn().execute("INSERT INTO USERS VALUES ('ABC', 'Ann', '$argon2id$secret')");
+        conn().execute("CREATE TABLE PATIENTS (PATIENTID INTEGER, LastName VARCHAR(40))");
+        conn().execute("INSERT INTO PATIENTS VALUES (1, 'Smith'), (2, 'Jones')");
+        db::ReadOnlyExecutor::grantReaderRole(conn());
+        layout = std::make_shared<const dataobjects::NAACCRInfo>(testsupport::deliveredLayout());
+    }
+
+    ui::ScriptedPrompter prompter;
+    std::shared_ptr<const dataobjects::NAACCRInfo> layout;
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+TEST_P(QueryToolDb, RunsASelectAndKeepsItsStatement)
+{
+    QueryTool tool(prompter, sharedConn(), layout);
+    ASSERT_TRUE(tool.Run("select PATIENTID, LastName from PATIENTS order by PATIENTID"));
+    EXPECT_EQ(tool.status(), "Finished!");
+    EXPECT_EQ(tool.result().recordCount(), 2);
+    EXPECT_EQ(tool.result().valueAt(1, 1).toString(), "Jones");
+    EXPECT_EQ(tool.recordSource(), "select PATIENTID, LastName from PATIENTS order by PATIENTID");
+    EXPECT_TRUE(prompter.messages().empty());
+}
+
+TEST_P(QueryToolDb, WritesSecondStatementsAndCredentialsNeverRun)
+{
+    QueryTool tool(prompter, sharedConn(), layout);
+    ASSERT_TRUE(tool.Run("SELECT LastName FROM PATIENTS"));
+    // Each passes the word check; the read-only executor refuses it.
+    for (const char* sql : {"SELECT 1; DROP TABLE PATIENTS", "WITH x AS (SELECT 1) INSERT\nINTO PATIENTS SELECT 3, 'Evil'"}) {
+        prompter.clear();
+        EXPECT_FALSE(tool.Run(QString::fromLatin1(sql)));
+        ASSERT_EQ(prompter.messages().size(), 1u) << sql;
+        const auto& shown = prompter.lastMessage();
+        EXPECT_EQ(shown.icon(), ui::Icon::Critical);
+        EXPECT_EQ(shown.title(), QString::fromUtf16(kQueryToolTitle));
+        EXPECT_TRUE(shown.text().endsWith(u')')) << shown.text().toStdString();
+    }
+    // Credentials are never read: refused, or read as Null.
+    prompter.clear();
+    if (tool.Run("SELECT USERID, PASSWORD FROM USERS")) {
+        ASSERT_EQ(tool.result().recordCount(), 1);
+        EXPECT_TRUE(tool.result().valueAt(0, 1).isNull());
+    } else {
+        EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Critical);
+        EXPECT_EQ(tool.recordSource(), "SELECT LastName FROM PATIENTS");
+    }
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM PATIENTS").toInt(), 2);
+    EXPECT_TRUE(conn().tableExists("PATIENTS"));
+}
+
+TEST_P(QueryToolDb, SaveReadsTheShownStatementAfresh)
+{
+    QTemporaryDir dir;
+    QueryTool tool(prompter, sharedConn(), layout);
+    ASSERT_TRUE(tool.Run("SELECT LastName FROM PATIENTS ORDER BY PATIENTID"));
+    conn().execute("INSERT INTO PATIENTS VALUES (3, 'Brown')");
+    ASSERT_TRUE(tool.Save(dir.filePath("p.csv"), SaveLayout::Delimited, ","));
+    EXPECT_EQ(readAll(dir.filePath("p.csv")), "Smith\r\nJones\r\nBrown\r\n");
+
+    // Fixed columns seed the grid for the result; edited positions of the same fields stay.
+    ASSERT_TRUE(tool.Save(dir.filePath("p.txt"), SaveLayout::FixedColumns, ","));
+    ASSERT_EQ(tool.columns().size(), 1u);
+    tool.columns()[0].start = "3";
+    tool.columns()[0].width = "2";
+    ASSERT_TRUE(tool.Save(dir.filePath("p.txt"), SaveLayout::FixedColumns, ","));
+    EXPECT_EQ(readAll(dir.filePath("p.txt")), "  Sm \r\n  Jo \r\n  Br \r\n");
+
+    prompter.clear();
+    EXPECT_FALSE(tool.Save(dir.filePath("none/p.txt"), SaveLayout::Delimited, ","));
+    EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Critical);
+}
+
+TEST_P(QueryToolDb, WindowRunsOnEnterAndKeepsTheLineBreak)
+{
+    frmQuery window(prompter, sharedConn(), layout);
+    window.txtSQL->setPlainText("SELECT LastName FROM PATIENTS");
+    QTextCursor end = window.txtSQL->textCursor();
+    end.movePosition(QTextCursor::End);
+    window.txtSQL->setTextCursor(end);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(window.txtSQL, &enter);
+    EXPECT_EQ(window.dgResult->model()->rowCount(), 2);
+    EXPECT_EQ(window.dgResult->model()->headerData(0, Qt::Horizontal).toString().toUpper(), "LASTNAME");
+    EXPECT_EQ(window.txtSQL->toPlainText(), "SELECT LastName FROM PATIENTS\n");
+}
+
+TEST_P(QueryToolDb, OpenLoadsAStatementAndGrowsTheCaption)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"a.sql", "b.sql"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SELECT *\r\nFROM PATIENTS");
+    }
+    frmQuery window(prompter, sharedConn(), layout);
+    prompter.answerFile(dir.filePath("a.sql")).answerFile(dir.filePath("b.sql")).answerFile({});
+    window.openStatement();
+    window.openStatement();
+    window.openStatement(); // cancelled: nothing changes
+    EXPECT_EQ(window.windowTitle(), QString::fromUtf16(kQueryToolTitle) + "-" + dir.filePath("a.sql") + "-" +
+                                        dir.filePath("b.sql"));
+    EXPECT_EQ(window.txtSQL->toPlainText(), "SELECT *\nFROM PATIENTS");
+    EXPECT_FALSE(window.tool().hasResult()); // opening does not run
+
+    prompter.answerFile(dir.filePath("nothing.sql"));
+    window.openStatement();
+    EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Critical);
+}
+
+TEST_P(QueryToolDb, SaveAsWindowEnablesTheEntriesOfTheChosenLayout)
+{
+    frmQuery window(prompter, sharedConn(), layout);
+    frmSaveQuery save(window.tool(), prompter, &window);
+    EXPECT_TRUE(save.optRecordType[1]->isChecked());
+    EXPECT_FALSE(save.txtDelimiter->isEnabled());
+    EXPECT_FALSE(save.cmdColumns->isEnabled());
+    EXPECT_FALSE(save.cboRecordType->isEnabled());
+    struct Case {
+        int option;
+        bool delimiter, columns, recordType;
+    } cases[] = {{0, false, false, false}, {1, true, false, false}, {2, false, true, false}, {3, false, false, true}};
+    for (const Case& c : cases) {
+        save.optRecordType[c.option]->click();
+        EXPECT_EQ(save.txtDelimiter->isEnabled(), c.delimiter) << c.option;
+        EXPECT_EQ(save.cmdColumns->isEnabled(), c.columns) << c.option;
+        EXPECT_EQ(save.cboRecordType->isEnabled(), c.recordType) << c.option;
+    }
+
+    ASSERT_TRUE(window.tool().Run("SELECT PATIENTID, LastName FROM PATIENTS"));
+    ASSERT_TRUE(window.tool().SetColumns());
+    frmColumnDefs& defs = window.columnDefs();
+    defs.refresh();
+    defs.rowClicked(0);
+    EXPECT_EQ(defs.txtStart->text(), "1");
+    defs.txtStart->setText("90");
+    defs.storeBoxes();
+    // Sorted by start: the edited field is now last and stays the current row.
+    EXPECT_EQ(window.tool().columns().back().fieldName.toUpper(), "PATIENTID");
+    EXPECT_EQ(window.tool().columns().back().start, "90");
+}
+
+QUENDLE_DB_TEST(QueryToolDb);

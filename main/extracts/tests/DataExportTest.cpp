@@ -1,0 +1,175 @@
+#include "main/extracts/DataExport.h"
+#include "main/extracts/frmDataExport.h"
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/dataobjects/NAACCRInfo.h"
+#include "platform/db/Connection.h"
+#include "platform/db/testkit/DbTest.h"
+#include "platform/ui/ScriptedPrompter.h"
+#include "setup/lib/RegistrySetup.h"
+#include "testsupport/DeliveredLayout.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::extracts;
+
+namespace {
+
+std::shared_ptr<const dataobjects::NAACCRInfo> sharedLayout()
+{
+    static const auto info = std::make_shared<const dataobjects::NAACCRInfo>(testsupport::deliveredLayout());
+    return info;
+}
+const dataobjects::NAACCRInfo& layout()
+{
+    return *sharedLayout();
+}
+
+QByteArray at(const QByteArray& record, const char* fieldName)
+{
+    const int i = layout().IndexOfField(fieldName);
+    return record.mid(layout().FieldStart(i) - 1, layout().FieldLength(i));
+}
+
+class DataExportDb : public db::testkit::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        setup::applySchema(conn(), "main.sql");
+        dataobjects::createCaseTables(conn(), layout());
+    }
+
+    void addAbstract(qint64 id, int status, const QString& last, const QVariant& remarks = QVariant())
+    {
+        conn().execute("INSERT INTO ABSTRACTS (AbsRefID, Status1, LastName, REMARKS) VALUES (?, ?, ?, ?)",
+                       {id, status, last, remarks});
+        conn().execute("INSERT INTO ABSTRACTS_2 (AbsRefID) VALUES (?)", {id});
+        conn().execute("INSERT INTO ABSTRACTS_3 (AbsRefID) VALUES (?)", {id});
+    }
+
+    QList<QByteArray> records(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QList<QByteArray> lines = f.readAll().split('\n');
+        lines.pop_back();
+        for (QByteArray& l : lines)
+            l.chop(1);
+        return lines;
+    }
+
+    QTemporaryDir dir;
+    ui::ScriptedPrompter prompter;
+};
+
+} // namespace
+
+TEST(ExportStatusCondition, FiledAlwaysPendingAndVoidOnRequest)
+{
+    EXPECT_EQ(ExportStatusCondition(false, false), " status1 > 99");
+    EXPECT_EQ(ExportStatusCondition(true, true), " status1 > 99 OR status1 = 99 OR status1 = 97");
+    EXPECT_EQ(ExportStatusCondition(false, true), " status1 > 99 OR status1 = 97");
+}
+
+TEST_P(DataExportDb, AbstractsOfTheChosenStatusesAsTypeARecords)
+{
+    addAbstract(1, 100, "Filed", "remark one");
+    addAbstract(2, 99, "Pending");
+    addAbstract(3, 97, "Void");
+    addAbstract(4, 98, "NonAnalytic");
+    const QString path = dir.filePath("abstracts.txt");
+    for (bool pending : {false, true}) {
+        prompter.clear();
+        prompter.answer(ui::Answer::OK);
+        DataExport exporter(prompter, conn(), layout());
+        ASSERT_TRUE(exporter.ExportAbstractsEx(path, ExportStatusCondition(pending, false)))
+            << prompter.lastMessage().text().toStdString();
+        EXPECT_EQ(prompter.messages()[0].text(),
+                  QStringLiteral(" %1 records have been selected for extraction.\r\nProceed with extract?").arg(pending ? 2 : 1));
+        const auto lines = records(path);
+        ASSERT_EQ(lines.size(), pending ? 2 : 1);
+        EXPECT_EQ(lines[0].size(), layout().RecordLength(1));
+        EXPECT_EQ(at(lines[0], "LastName").trimmed(), "Filed");
+        EXPECT_EQ(at(lines[0], "RECTYPE"), "A");
+        const int remarks = layout().IndexOfItem(2680); // the remarks text, from the REMARKS column
+        ASSERT_GT(remarks, 0);
+        EXPECT_EQ(lines[0].mid(layout().FieldStart(remarks) - 1, 10), "remark one");
+        EXPECT_EQ(lines[0].mid(layout().VersionStart() - 1, 1), layout().Version().left(1).toLatin1());
+        if (pending) {
+            EXPECT_EQ(at(lines[1], "LastName").trimmed(), "Pending"); // a Null remark is an empty text
+        }
+    }
+}
+
+TEST_P(DataExportDb, CasesGiveOneRecordPerTumour)
+{
+    conn().execute("INSERT INTO PATIENTS (PatientID, LastName) VALUES (1, 'Smith'), (2, 'NoTumour')");
+    conn().execute("INSERT INTO PATIENTS_2 (PatientID) VALUES (1), (2)");
+    conn().execute("INSERT INTO MEDICALSUM (MedRefID, PatientID, DxDate, SeqNumCentr) VALUES (10, 1, '20010203', '7'), "
+                   "(11, 1, '99999999', '1'), (12, 1, NULL, '2')");
+    conn().execute("INSERT INTO MEDICALSUM_2 (MedRefID) VALUES (10), (11), (12)");
+    for (int kind : {1, 2}) {
+        prompter.clear();
+        prompter.answer(ui::Answer::OK);
+        const QString path = dir.filePath(QStringLiteral("cases%1.txt").arg(kind));
+        ASSERT_TRUE(DataExport(prompter, conn(), layout()).ExportCasesEx(path, kind))
+            << prompter.lastMessage().text().toStdString();
+        const auto lines = records(path);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[0].size(), layout().RecordLength(kind));
+        EXPECT_EQ(at(lines[0], "RECTYPE"), kind == 2 ? "C" : "A");
+        EXPECT_EQ(at(lines[0], "DxDate"), "02032001");
+        EXPECT_EQ(at(lines[1], "DxDate"), "99999999");
+        EXPECT_EQ(at(lines[2], "DxDate").trimmed(), "");
+        EXPECT_EQ(at(lines[0], "SeqNumCentr"), "07"); // zeros in front stay
+        EXPECT_EQ(at(lines[0], "PatientID"), "00000001");
+        EXPECT_EQ(at(lines[0], "LastName").trimmed(), "Smith");
+    }
+}
+
+TEST_P(DataExportDb, CancelAndEmptyExportsWriteNoFile)
+{
+    const QString path = dir.filePath("none.txt");
+    DataExport exporter(prompter, conn(), layout());
+    EXPECT_FALSE(exporter.ExportCasesEx(path, 1));
+    EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Information);
+    addAbstract(1, 100, "Filed");
+    prompter.answer(ui::Answer::Cancel);
+    EXPECT_FALSE(exporter.ExportAbstractsEx(path, ExportStatusCondition(false, false)));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_P(DataExportDb, WindowAsksForTheFileAndFollowsTheScope)
+{
+    addAbstract(1, 100, "Filed");
+    frmDataExport window(prompter, sharedConn(), sharedLayout());
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_FALSE(window.optAbstractsOnly->isChecked());
+    EXPECT_FALSE(window.optConsolidatedOnly->isChecked());
+    EXPECT_FALSE(window.optAbstractsAndConsolidated->isEnabled());
+    // No scope: the file is asked for, an old one deleted after Yes, nothing written.
+    const QString path = dir.filePath("export.txt");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    }
+    prompter.answerFile(path).answer(ui::Answer::Yes);
+    window.exportData();
+    EXPECT_FALSE(QFile::exists(path));
+    window.chkPending->click();
+    EXPECT_TRUE(window.optAbstractsOnly->isChecked());
+    prompter.answerFile(path).answer(ui::Answer::OK);
+    window.exportData();
+    EXPECT_EQ(records(path).size(), 1);
+    window.optTypeC->click();
+    EXPECT_TRUE(window.optConsolidatedOnly->isChecked());
+}
+
+QUENDLE_DB_TEST(DataExportDb);

@@ -1,0 +1,209 @@
+#include "main/extracts/ExtractParams.h"
+#include "main/extracts/frmExtractParams.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
+#include "platform/db/testkit/DbTest.h"
+#include "platform/ui/ScriptedPrompter.h"
+
+#include <QDate>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::extracts;
+
+TEST(ExtractParamsNames, FileNamesAndRegistryIds)
+{
+    EXPECT_EQ(CallForDataFileName(ParamsKind::NAACCR, "WA", "20040101", "20049999"), "WA04V10.dat");
+    EXPECT_EQ(CallForDataFileName(ParamsKind::NAACCR, "WA", "20010101", "20049999"), "WA0104V10.dat");
+    EXPECT_EQ(CallForDataFileName(ParamsKind::Vosk, "WA", "20040101", "20049999"), "WA04V10");
+    EXPECT_EQ(CallForDataFileName(ParamsKind::Vosk, "WA", "0101", "9999"), "WA0199V10");
+    EXPECT_EQ(JustifiedRegistryId("12"), "0000000012");
+    EXPECT_EQ(JustifiedRegistryId(" a1 "), "00000000a1");
+    EXPECT_EQ(JustifiedRegistryId("1234567890"), "1234567890");
+    EXPECT_EQ(JustifiedRegistryId(""), "");
+    EXPECT_EQ(StateCode("WA\tWashington"), "WA");
+    EXPECT_EQ(RegistryTypeCode("1    Population based"), "1");
+}
+
+namespace {
+
+struct RecordedRun {
+    int calls = 0;
+    ExtractRequest last;
+    ExtractParams::RunExtract hook()
+    {
+        return [this](ExtractRequest& r) {
+            ++calls;
+            last = r;
+            return true;
+        };
+    }
+};
+
+} // namespace
+
+TEST(ExtractParamsChecks, RefusalsComeOneAtATimeInOrder)
+{
+    const int thisYear = QDate::currentDate().year();
+    struct Case {
+        const char* yearFrom;
+        int yearToOffset; // from this year
+        bool regType, regId, state;
+        const char* refusal;
+    } cases[] = {
+        {"2000", 1, false, false, false, "Year can not be later than the current year!"},
+        {"2005", -30, false, false, false, "Beginning year can not be greater than the ending year!"},
+        {"2000", 0, false, true, true, "You must enter a Registry Type and Registry ID"},
+        {"2000", 0, true, false, true, "You must enter a Registry Type and Registry ID"},
+        {"2000", 0, true, true, false, "You must select a state"},
+        {"2000", 0, true, true, true, nullptr},
+        {"", -thisYear, true, true, true, nullptr}, // empty years run over every year
+    };
+    db::Dialect dialect(db::Engine::SQLite);
+    for (const Case& c : cases) {
+        ui::ScriptedPrompter prompter;
+        RecordedRun run;
+        ExtractParams p(ParamsKind::NAACCR, prompter, dialect, run.hook());
+        p.yearFrom = QString::fromLatin1(c.yearFrom);
+        p.yearTo = c.yearToOffset == -thisYear ? QString() : QString::number(thisYear + c.yearToOffset);
+        p.regTypeEntry = c.regType ? "1    Population" : "";
+        p.regId = c.regId ? "0000005300" : "";
+        p.stateEntry = c.state ? "WA\tWashington" : "";
+        p.Extract();
+        if (c.refusal) {
+            EXPECT_EQ(run.calls, 0) << c.refusal;
+            ASSERT_EQ(prompter.messages().size(), 1u) << c.refusal;
+            EXPECT_EQ(prompter.lastMessage().text(), QString::fromLatin1(c.refusal));
+            EXPECT_EQ(prompter.lastMessage().title(), "Quendle");
+        } else {
+            ASSERT_EQ(run.calls, 1) << c.yearFrom;
+            EXPECT_EQ(run.last.extractId, kNAACCRCallForData);
+            EXPECT_EQ(run.last.recordType, "C");
+            EXPECT_EQ(run.last.state, "WA");
+            EXPECT_EQ(run.last.regType, "1");
+            EXPECT_EQ(run.last.registryId, "0000005300");
+            EXPECT_TRUE(run.last.unknownDay && run.last.unknownMonth && !run.last.unknownYear);
+            EXPECT_TRUE(run.last.stateRequestorItems);
+            EXPECT_EQ(run.last.dxDateTo.right(4), "9999");
+        }
+    }
+}
+
+TEST(ExtractParamsChecks, TypeIAsksForAFileAndItsOverwrite)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath("out.txt");
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    db::Dialect dialect(db::Engine::SQLite);
+    ui::ScriptedPrompter prompter;
+    RecordedRun run;
+    ExtractParams p(ParamsKind::IType, prompter, dialect, run.hook());
+    p.regTypeEntry = "1    Population";
+    p.regId = "5300";
+    p.stateEntry = "WA\tWashington";
+    EXPECT_FALSE(p.Extract());
+    EXPECT_EQ(prompter.lastMessage().text(), "You must select a county");
+
+    p.countyEntries = {"***\t(All counties)", "1\tAdams"};
+    p.dxDateFrom = "01/15/2000";
+    p.dxDateTo = "__/__/____";
+    p.unknowns = ExtractParams::Unknowns::Day;
+    prompter.answerFile({});                                     // Save cancelled
+    prompter.answerFile(existing).answer(ui::Answer::No);        // overwrite refused
+    prompter.answerFile(existing).answer(ui::Answer::Yes);
+    EXPECT_FALSE(p.Extract());
+    EXPECT_FALSE(p.Extract());
+    EXPECT_EQ(run.calls, 0);
+    EXPECT_TRUE(p.Extract());
+    EXPECT_EQ(prompter.lastMessage().text(), existing + " already exists. Overwrite it?");
+    EXPECT_EQ(run.last.extractId, kTypeI);
+    EXPECT_EQ(run.last.recordType, "I");
+    EXPECT_EQ(run.last.dxDateFrom, "20000115");
+    EXPECT_EQ(run.last.dxDateTo, "");
+    EXPECT_EQ(run.last.counties, QStringList({"***", "1"}));
+    EXPECT_EQ(run.last.countyNames, "(All counties), Adams");
+    EXPECT_TRUE(run.last.unknownDay && !run.last.unknownMonth && !run.last.unknownYear);
+    EXPECT_EQ(run.last.fileName, existing);
+    EXPECT_EQ(run.last.registryId, "5300");
+}
+
+namespace {
+
+class Reportability : public db::testkit::DbTest {};
+
+} // namespace
+
+TEST_P(Reportability, ConditionsSelectTheReportableTumours)
+{
+    conn().execute("CREATE TABLE medicalsum (id INTEGER, PSite VARCHAR(4), dxdate VARCHAR(8), BehaviorICDO2 VARCHAR(1), "
+                   "HistTypeICDO2 VARCHAR(4), BehaviorICDO3 VARCHAR(1), HistTypeICDO3 VARCHAR(4))");
+    conn().execute("INSERT INTO medicalsum VALUES "
+                   "(1, 'C500', '19990101', '3', '8500', '3', '8500'), " // malignant breast
+                   "(2, 'C440', '19990101', '3', '8070', '3', '8070'), " // skin squamous: out
+                   "(3, 'C530', '19990101', '2', '8070', '2', '8070'), " // cervix in situ: out of I/Vosk
+                   "(4, 'C500', '20050101', '2', '', '2', '8500'), "     // breast in situ 2005
+                   "(5, 'C619', '20050101', '2', '', '2', '8148'), "     // prostate PIN: out of Vosk
+                   "(6, 'C440', '20050101', '3', '', '3', ''), "         // skin without histology
+                   "(7, 'C180', '20050101', '2', '', '2', '8140')");     // colon in situ 2005
+    db::Dialect d(engine());
+    struct Case {
+        ParamsKind kind;
+        QList<int> ids;
+    } cases[] = {
+        {ParamsKind::IType, {1, 4, 5, 6, 7}},
+        {ParamsKind::NAACCR, {1, 4, 6}},
+        {ParamsKind::Vosk, {1, 4, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        QList<int> ids;
+        QSqlQuery q = conn().exec("SELECT id FROM medicalsum WHERE " + ReportableCondition(c.kind, d) + " ORDER BY id");
+        while (q.next())
+            ids << q.value(0).toInt();
+        EXPECT_EQ(ids, c.ids) << int(c.kind);
+    }
+}
+
+QUENDLE_DB_TEST(Reportability);
+
+namespace {
+
+class ParamsWindow : public db::testkit::DbTest {};
+
+} // namespace
+
+TEST_P(ParamsWindow, CountiesFollowTheClickedState)
+{
+    conn().execute("CREATE TABLE Statetab (value VARCHAR(15), label VARCHAR(255))");
+    conn().execute("INSERT INTO Statetab VALUES ('WA', 'Washington'), ('AK', 'Zeta'), ('OR', 'Oregon')");
+    conn().execute("CREATE TABLE regtypetab (value VARCHAR(15), label VARCHAR(255))");
+    conn().execute("INSERT INTO regtypetab VALUES ('1', 'Population')");
+    conn().execute("CREATE TABLE CountyTab (countystate VARCHAR(2), CountyNum INTEGER, CountyName VARCHAR(64))");
+    conn().execute("INSERT INTO CountyTab VALUES ('WA', 1, 'Adams'), ('OR', 5, 'Benton')");
+    ui::ScriptedPrompter prompter;
+    RecordedRun run;
+    frmExtractParams window(ParamsKind::IType, prompter, sharedConn(), sharedConn(), run.hook());
+    window.loadLists();
+    ASSERT_EQ(window.lstStates->count(), 3);
+    EXPECT_EQ(window.lstStates->item(0)->text(), "OR\tOregon"); // by name, not code
+    window.lstStates->setCurrentRow(0);
+    window.stateClicked();
+    ASSERT_EQ(window.lstCounties->count(), 2);
+    EXPECT_EQ(window.lstCounties->item(0)->text(), "***\t(All counties)");
+    window.lstCounties->item(1)->setSelected(true);
+    window.lstStates->setCurrentRow(1);
+    window.stateClicked();
+    EXPECT_TRUE(window.lstCounties->selectedItems().isEmpty());
+    EXPECT_EQ(window.lstCounties->item(1)->text(), "1\tAdams");
+    window.txtRegId->setText(" 12");
+    window.regIdLeft();
+    EXPECT_EQ(window.txtRegId->text(), "0000000012");
+}
+
+QUENDLE_DB_TEST(ParamsWindow);
