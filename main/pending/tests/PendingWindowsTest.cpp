@@ -1,0 +1,244 @@
+#include "main/pending/frmPending.h"
+
+#include "main/core/FieldGridView.h"
+#include "main/pending/PendingDialogs.h"
+#include "main/pending/PendingDisposition.h"
+#include "main/pending/PendingList.h"
+#include "PendingFixture.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+using namespace quendle;
+using namespace quendle::pending;
+using ui::Answer;
+
+namespace {
+
+// Runs action on the modal dialog once it is shown.
+void whenModal(std::function<void(QWidget*)> action)
+{
+    QTimer::singleShot(0, [action] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w)
+            action(w);
+    });
+}
+
+// A matcher that answers a fixed text.
+class FixedMatcher : public linkage::PatientMatcher {
+public:
+    explicit FixedMatcher(QString answer) : m_answer(std::move(answer)) {}
+    void setPotentialMatchScore(qint16) override {}
+    QString GetMatchingPatientIDs(db::Connection&, const linkage::AbstractFields&) override { return m_answer; }
+
+private:
+    QString m_answer;
+};
+
+TEST(AddUpdateVoidTest, ClosingOrEscapeIsNoAnswerAndEachButtonGivesItsIndex)
+{
+    const struct {
+        int button;
+        int expected;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}};
+    for (const auto& c : cases) {
+        frmAddUpdateVoid box;
+        box.setMessage("Duplicate?");
+        int closeAttempts = 0;
+        whenModal([&](QWidget* w) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(w, &esc);
+            w->close();
+            closeAttempts = w->isVisible() ? 2 : -1;
+            box.cmdButton[c.button]->click();
+        });
+        EXPECT_EQ(box.mShow(), c.expected);
+        EXPECT_EQ(closeAttempts, 2); // still open after Escape and close
+    }
+    EXPECT_EQ(frmAddUpdateVoid().windowFlags() & Qt::WindowCloseButtonHint, 0);
+}
+
+TEST(AddUpdateVoidTest, EnterAnswersUpdateAndCaptionsLastOneShowing)
+{
+    whenModal([](QWidget* w) {
+        auto* box = static_cast<frmAddUpdateVoid*>(w);
+        EXPECT_EQ(box->cmdButton[0]->text(), "Cancel");
+        EXPECT_EQ(box->lblMessage->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+        box->cmdButton[1]->animateClick(); // the default button, as Enter presses it
+    });
+    EXPECT_EQ(AskAddUpdateVoid("3 EDIT errors were found in the consolidated data items.", "Cancel", true), 1);
+    whenModal([](QWidget* w) {
+        auto* box = static_cast<frmAddUpdateVoid*>(w);
+        EXPECT_EQ(box->cmdButton[0]->text(), "&Void");
+        EXPECT_TRUE(box->cmdButton[1]->isDefault());
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box, &enter);
+    });
+    EXPECT_EQ(AskAddUpdateVoid("Duplicate?"), 1);
+}
+
+class PendingWindowsTest : public testkit::PendingDb {
+protected:
+    void SetUp() override
+    {
+        PendingDb::SetUp();
+        pendingFilter() = {};
+        conn().execute("INSERT INTO USERS (USERID, NAME) VALUES ('AB', 'Ann Bell'), ('CD', 'Carl Dunn')");
+        addPatient(300, "OLD");
+        addTumor(3001, 300, "00");
+        addAbstract(31, 102, 0, "OLD,,", "20000101", {1}, 300, "00", 3001);
+        addAbstract(21, 99, 2, "NEW,NED", "20050612", {1});
+        addAbstract(22, 103, 6, "OLD,LINKED", "20050612", {1}, 300, "00", 3001);
+        addAbstract(23, 99, 9, "ZED,DUP", "20050612", {1});
+        linkage::setMatcherFactory([](const std::vector<linkage::MatchingParameter>&) {
+            return std::make_unique<FixedMatcher>(",300:95");
+        });
+    }
+    void TearDown() override
+    {
+        linkage::setMatcherFactory({});
+        PendingDb::TearDown();
+    }
+    QString lockOf(qint64 abs) { return value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = ?", {abs}).toString(); }
+};
+
+TEST_P(PendingWindowsTest, TakingARowLocksItOpensItsOwnCaseAndAssignsIt)
+{
+    frmPending w(*prompts);
+    ASSERT_EQ(w.loadProject(1), 3);
+    const int row = w.listModel()->rowOf(22);
+    w.ShowNextPending(row);
+    EXPECT_EQ(lockOf(22), "AB");
+    EXPECT_EQ(w.session().matchedCaseId, 300);
+    EXPECT_EQ(w.session().assignedPatientId, 300);
+    EXPECT_EQ(w.fraPending->title(), "Case ID Transfered: 300");
+    EXPECT_EQ(w.lblMatchcount->text(), "1 match(es)");
+    EXPECT_TRUE(w.lstMatch->item(0)->text().endsWith("\t\t\t1"));
+    EXPECT_EQ(w.fraGrid[1]->title(), "G1-Patient Summary");
+    EXPECT_EQ(w.fraGrid[3]->title(), "G3-Abs#: 31, H:1234, TumSeq:00");
+    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "AB");
+    EXPECT_TRUE(w.cmdSave->isEnabled());
+    // A duplicate: the manual disposition is switched off.
+    w.ShowNextPending(w.listModel()->rowOf(23));
+    EXPECT_EQ(lockOf(22), "");
+    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "");
+    EXPECT_FALSE(w.cmdSave->isEnabled());
+    EXPECT_TRUE(w.cmdFennick->isEnabled());
+    w.InitializeForm();
+    EXPECT_EQ(lockOf(23), "");
+}
+
+TEST_P(PendingWindowsTest, TheEngineButtonRunsThroughTheHookAndFollowsTheResult)
+{
+    frmPending w(*prompts);
+    w.loadProject(1);
+    auto settings = w.settings();
+    settings.gblnManualLinkInPending = false;
+    w.setSettings(settings);
+    w.ShowNextPending(w.listModel()->rowOf(21));
+    w.cmdFennick_Click();
+    EXPECT_EQ(prompts->lastMessage().text(), "Fennick has not been enabled in the Pending window. ");
+    settings.gblnManualLinkInPending = true;
+    w.setSettings(settings);
+    w.cmdFennick_Click();
+    EXPECT_EQ(prompts->lastMessage().text(), "You must assign a PatientID before Fennick can run.");
+
+    // Left pending for consolidation: repainted, manual disposition off, the lock given back.
+    std::vector<InteractiveLinkageRequest> runs;
+    setInteractiveLinkage([&](const InteractiveLinkageRequest& r) {
+        runs.push_back(r);
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 102, Status2 = 8 WHERE AbsRefID = ?", {qlonglong(r.absRefId)});
+        return true;
+    });
+    w.session().matchedCaseId = 0;
+    w.lstMatch_Click(0);
+    w.cmdTransfer_Click();
+    w.cmdFennick_Click();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].absRefId, 21);
+    EXPECT_EQ(runs[0].patientId, 300);
+    EXPECT_EQ(runs[0].linkageResult, "");
+    EXPECT_EQ(w.listModel()->cell(w.listModel()->rowOf(21), 1), "8");
+    EXPECT_FALSE(w.cmdSave->isEnabled());
+    EXPECT_EQ(lockOf(21), "");
+
+    // Filed by the run: the row leaves the list and the window is reset.
+    setInteractiveLinkage([&](const InteractiveLinkageRequest& r) {
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 0 WHERE AbsRefID = ?", {qlonglong(r.absRefId)});
+        return true;
+    });
+    w.cmdFennick_Click();
+    EXPECT_EQ(w.listModel()->rowOf(21), -1);
+    EXPECT_EQ(w.session().selectedPAbstract, 0);
+    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "");
+}
+
+TEST_P(PendingWindowsTest, SavingADispositionDropsTheRowAndReleasesTheLocks)
+{
+    frmPending w(*prompts);
+    w.loadProject(1);
+    w.ShowNextPending(w.listModel()->rowOf(21));
+    EXPECT_EQ(lockOf(21), "AB");
+    w.optDispose[kVoid]->setChecked(true);
+    w.cmdSave_Click();
+    EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 21").toInt(), 97);
+    EXPECT_EQ(w.listModel()->rowOf(21), -1);
+    EXPECT_EQ(lockOf(21), "");
+    EXPECT_FALSE(w.fraDisposeOptions->isEnabled());
+}
+
+TEST_P(PendingWindowsTest, HoldingWritesTheHolderAndItsListColumn)
+{
+    frmPending w(*prompts);
+    w.loadProject(1);
+    const int row = w.listModel()->rowOf(21);
+    w.ShowNextPending(row);
+    const int heldColumn = w.listModel()->columnHeaded("HeldFor");
+    ASSERT_GT(heldColumn, 0);
+    whenModal([](QWidget* d) {
+        auto* hold = static_cast<frmHoldAbstract*>(d);
+        EXPECT_EQ(hold->lstUsers->count(), 2);
+        hold->lstUsers->setCurrentRow(1);
+        hold->cmdOk->click();
+    });
+    w.holdAbstract();
+    EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 21").toString(), "CD");
+    EXPECT_EQ(w.listModel()->cell(row, heldColumn), "CD");
+    whenModal([](QWidget* d) { static_cast<frmHoldAbstract*>(d)->cmdCancel->click(); });
+    w.holdAbstract();
+    EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 21").toString(), "CD");
+    // Un-hold: a disposition empties the holder.
+    w.optDispose[kVoid]->setChecked(true);
+    w.cmdSave_Click();
+    EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 21").toString(), "");
+}
+
+TEST_P(PendingWindowsTest, TheChooserListsCountsAndKeepsOpenWithoutAbstracts)
+{
+    int opened = 0;
+    frmPendingProjects chooser(conn(), [&](int project) {
+        opened = project;
+        return 0;
+    });
+    ASSERT_EQ(chooser.lstPendingProjects->count(), 3);
+    EXPECT_EQ(chooser.lstPendingProjects->item(0)->text(), "Breast\t3 Abstract(s)");
+    chooser.cmdSelect_Click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(prompts->lastMessage().text(), "No pending abstracts found for project Breast.");
+    EXPECT_EQ(prompts->lastMessage().title(), "Search Pending Abstracts");
+    pendingFilter() = {"X", "2000", "2001"};
+    chooser.cmdClear_Click();
+    EXPECT_EQ(prompts->lastMessage().text(), "Filter is cleared.");
+    EXPECT_TRUE(pendingFilter().name.isEmpty());
+}
+
+QUENDLE_DB_TEST(PendingWindowsTest);
+
+} // namespace
