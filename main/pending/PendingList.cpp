@@ -39,6 +39,44 @@ bool readsAsNumber(const QString& s, double& value)
     return ok && !s.trimmed().isEmpty();
 }
 
+// A cell's generic sort key, computed once per row rather than once per comparison.
+struct SortKey {
+    bool number = false;
+    double value = 0;
+    QString folded;
+};
+
+SortKey sortKey(const QString& s)
+{
+    SortKey k;
+    k.number = readsAsNumber(s, k.value);
+    if (!k.number)
+        k.folded = s.toCaseFolded();
+    return k;
+}
+
+bool keyLess(const SortKey& a, const SortKey& b, bool descending)
+{
+    int c = 0;
+    if (a.number && b.number)
+        c = a.value < b.value ? -1 : (a.value > b.value ? 1 : 0);
+    else if (a.number != b.number)
+        c = a.number ? -1 : 1;
+    else
+        c = a.folded.compare(b.folded);
+    return descending ? c > 0 : c < 0;
+}
+
+// The order of rows by their keys (stable).
+std::vector<std::size_t> sortedOrder(const std::vector<SortKey>& keys, bool descending)
+{
+    std::vector<std::size_t> order(keys.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keyLess(keys[a], keys[b], descending); });
+    return order;
+}
+
 } // namespace
 
 PendingFilter& pendingFilter()
@@ -76,13 +114,8 @@ QColor PendingReasonColour(int status2)
 
 int GenericCompare(const QString& a, const QString& b)
 {
-    double x = 0, y = 0;
-    const bool na = readsAsNumber(a, x), nb = readsAsNumber(b, y);
-    if (na && nb)
-        return x < y ? -1 : (x > y ? 1 : 0);
-    if (na != nb)
-        return na ? -1 : 1;
-    return a.compare(b, Qt::CaseInsensitive);
+    const SortKey x = sortKey(a), y = sortKey(b);
+    return keyLess(x, y, false) ? -1 : (keyLess(y, x, false) ? 1 : 0);
 }
 
 std::vector<ListColumn> LoadListColumns(db::Connection& main, const dataobjects::NAACCRInfo* layout)
@@ -195,12 +228,12 @@ int PendingListModel::load(std::shared_ptr<db::Connection> main, int projectId, 
     auto q = main->exec(select + fromClause() + " WHERE " + condition.sql, condition.params);
     std::vector<std::int64_t> keys;
     std::vector<int> status;
-    std::vector<QString> sortValues;
+    std::vector<SortKey> sortValues;
     while (q.next()) {
         keys.push_back(q.value(0).toLongLong());
         status.push_back(q.value(1).toInt());
         if (sortCol >= 0)
-            sortValues.push_back(cellText(q.value(2)));
+            sortValues.push_back(sortKey(cellText(q.value(2))));
     }
 
     beginResetModel();
@@ -211,13 +244,7 @@ int PendingListModel::load(std::shared_ptr<db::Connection> main, int projectId, 
     m_status = std::move(status);
     m_pageLoaded.assign((m_keys.size() + kPageRows - 1) / kPageRows, false);
     if (sortCol >= 0) {
-        std::vector<std::size_t> order(m_keys.size());
-        std::iota(order.begin(), order.end(), 0);
-        const bool desc = m_columns[sortCol].sortOrder != 0;
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            const int c = GenericCompare(sortValues[a], sortValues[b]);
-            return desc ? c > 0 : c < 0;
-        });
+        const auto order = sortedOrder(sortValues, m_columns[sortCol].sortOrder != 0);
         std::vector<std::int64_t> k(order.size());
         std::vector<int> s(order.size());
         for (std::size_t i = 0; i < order.size(); ++i) {
@@ -414,12 +441,11 @@ void PendingListModel::sortRows(int sortColumn, bool descending)
                           m_condition.params);
     while (q.next())
         values.insert(q.value(0).toLongLong(), cellText(q.value(1)));
-    std::vector<std::size_t> order(m_keys.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const int c = GenericCompare(values.value(m_keys[a]), values.value(m_keys[b]));
-        return descending ? c > 0 : c < 0;
-    });
+    std::vector<SortKey> sortValues;
+    sortValues.reserve(m_keys.size());
+    for (const auto key : m_keys)
+        sortValues.push_back(sortKey(values.value(key)));
+    const auto order = sortedOrder(sortValues, descending);
     beginResetModel();
     std::vector<std::int64_t> k(order.size());
     std::vector<int> s(order.size());
