@@ -168,6 +168,23 @@ void closeFiledTumor(const DisposeInput& in, DisposeOutcome& out, const QString&
         out.openCaseId = out.patientId;
 }
 
+enum class Road { NewCase, NewTumor, NewFacility };
+
+// The checks before any write, on the abstract as it stands (the writes re-read it in their
+// transaction): projects (not for a new facility) and critical fields.
+void checkBeforeWriting(const DisposeInput& in, Road road, ui::Prompter& prompter)
+{
+    auto a = fetchPendingAbstract(in.absRefId);
+    const auto flags = projectFlagsOf(*a);
+    if (road != Road::NewFacility)
+        checkProjects(flags, road == Road::NewCase);
+    core::FieldGrid own;
+    if (!in.pendingGrid)
+        FillRecordGrid(own, *a, *core::coreState().gobjLayout);
+    checkCriticalFields(in.pendingGrid ? *in.pendingGrid : own, flags, road == Road::NewFacility, in.missingFields,
+                        prompter);
+}
+
 void newPatient(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prompter)
 {
     for (const QString& entry : in.matchEntries) {
@@ -181,16 +198,7 @@ void newPatient(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& promp
     }
     auto& conn = records::mainConnection();
     const auto& layout = *core::coreState().gobjLayout;
-    {
-        // The checks read the abstract as it stands; the writes re-read it in the transaction.
-        auto a = fetchPendingAbstract(in.absRefId);
-        const auto flags = projectFlagsOf(*a);
-        checkProjects(flags, true);
-        core::FieldGrid own;
-        if (!in.pendingGrid)
-            FillRecordGrid(own, *a, layout);
-        checkCriticalFields(in.pendingGrid ? *in.pendingGrid : own, flags, false, in.missingFields, prompter);
-    }
+    checkBeforeWriting(in, Road::NewCase, prompter);
     QString seq = in.seqText;
     if (seq.isEmpty() && !askSequenceZero(seq, prompter))
         return;
@@ -243,15 +251,7 @@ void newTumor(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prompte
         refuse(QStringLiteral("You must assign an existing case ID to the pending abstract first."));
     auto& conn = records::mainConnection();
     const auto& layout = *core::coreState().gobjLayout;
-    {
-        auto a = fetchPendingAbstract(in.absRefId);
-        const auto flags = projectFlagsOf(*a);
-        checkProjects(flags, false);
-        core::FieldGrid own;
-        if (!in.pendingGrid)
-            FillRecordGrid(own, *a, layout);
-        checkCriticalFields(in.pendingGrid ? *in.pendingGrid : own, flags, false, in.missingFields, prompter);
-    }
+    checkBeforeWriting(in, Road::NewTumor, prompter);
     const std::int64_t medRefId = takeId(QStringLiteral("MedicalSum"),
         QStringLiteral("Invalid MedRefID. Cannot dispose this abstract as new tumor. Please try again."), prompter);
     if (medRefId < 1)
@@ -315,14 +315,7 @@ void newFacility(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prom
     if (in.assignedPatientId == 0)
         refuse(QStringLiteral("You must assign an existing case ID to the pending abstract first."));
     auto& conn = records::mainConnection();
-    const auto& layout = *core::coreState().gobjLayout;
-    {
-        auto a = fetchPendingAbstract(in.absRefId);
-        core::FieldGrid own;
-        if (!in.pendingGrid)
-            FillRecordGrid(own, *a, layout);
-        checkCriticalFields(in.pendingGrid ? *in.pendingGrid : own, projectFlagsOf(*a), true, in.missingFields, prompter);
-    }
+    checkBeforeWriting(in, Road::NewFacility, prompter);
     ui::ShowHourglass();
     QString s = in.seqText;
     if (s.isEmpty() && !askSequenceZero(s, prompter))

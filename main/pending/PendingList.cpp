@@ -243,19 +243,22 @@ int PendingListModel::load(std::shared_ptr<db::Connection> main, int projectId, 
     m_keys = std::move(keys);
     m_status = std::move(status);
     m_pageLoaded.assign((m_keys.size() + kPageRows - 1) / kPageRows, false);
-    if (sortCol >= 0) {
-        const auto order = sortedOrder(sortValues, m_columns[sortCol].sortOrder != 0);
-        std::vector<std::int64_t> k(order.size());
-        std::vector<int> s(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            k[i] = m_keys[order[i]];
-            s[i] = m_status[order[i]];
-        }
-        m_keys = std::move(k);
-        m_status = std::move(s);
-    }
+    if (sortCol >= 0)
+        applyOrder(sortedOrder(sortValues, m_columns[sortCol].sortOrder != 0));
     endResetModel();
     return int(m_keys.size());
+}
+
+void PendingListModel::applyOrder(const std::vector<std::size_t>& order)
+{
+    std::vector<std::int64_t> k(order.size());
+    std::vector<int> s(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        k[i] = m_keys[order[i]];
+        s[i] = m_status[order[i]];
+    }
+    m_keys = std::move(k);
+    m_status = std::move(s);
 }
 
 void PendingListModel::ensurePage(int page) const
@@ -445,16 +448,8 @@ void PendingListModel::sortRows(int sortColumn, bool descending)
     sortValues.reserve(m_keys.size());
     for (const auto key : m_keys)
         sortValues.push_back(sortKey(values.value(key)));
-    const auto order = sortedOrder(sortValues, descending);
     beginResetModel();
-    std::vector<std::int64_t> k(order.size());
-    std::vector<int> s(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        k[i] = m_keys[order[i]];
-        s[i] = m_status[order[i]];
-    }
-    m_keys = std::move(k);
-    m_status = std::move(s);
+    applyOrder(sortedOrder(sortValues, descending));
     std::fill(m_pageLoaded.begin(), m_pageLoaded.end(), false);
     endResetModel();
 }

@@ -112,6 +112,7 @@ public:
 private:
     void ensurePage(int page) const;
     void sortRows(int sortColumn, bool descending);
+    void applyOrder(const std::vector<std::size_t>& order);
     QString fromClause() const;
 
     std::shared_ptr<db::Connection> m_conn;
