@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace quendle;
 using namespace quendle::pending;
@@ -237,6 +238,94 @@ TEST_P(PendingWindowsTest, TheChooserListsCountsAndKeepsOpenWithoutAbstracts)
     chooser.cmdClear_Click();
     EXPECT_EQ(prompts->lastMessage().text(), "Filter is cleared.");
     EXPECT_TRUE(pendingFilter().name.isEmpty());
+}
+
+TEST_P(PendingWindowsTest, ARowDisposedMeanwhileLeavesTheListAndTheLastOneClosesTheWindow)
+{
+    frmPending w(*prompts);
+    w.loadProject(1);
+    conn().execute("UPDATE ABSTRACTS SET Status1 = 101, Status2 = 0 WHERE AbsRefID IN (21, 23)");
+    w.ShowNextPending(w.listModel()->rowOf(21));
+    EXPECT_EQ(prompts->lastMessage().text(), "Selected abstract has already been disposed by another user.");
+    EXPECT_EQ(w.listModel()->rowOf(21), -1);
+    EXPECT_EQ(w.session().selectedPAbstract, 0);
+    EXPECT_EQ(lockOf(21), "");
+    w.ShowNextPending(w.listModel()->rowOf(23));
+    conn().execute("UPDATE ABSTRACTS SET Status1 = 101, Status2 = 0 WHERE AbsRefID = 22");
+    w.show();
+    w.ShowNextPending(w.listModel()->rowOf(22));
+    EXPECT_EQ(prompts->lastMessage().text(), "All pending abstracts have been processed.");
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_P(PendingWindowsTest, AnAbstractAwaitingConsolidationWithoutItsCaseIsReturnedToPending)
+{
+    addAbstract(24, 102, 8, "LOST,,", "20050612", {1});
+    addAbstract(25, 102, 8, "ELSE,,", "20050612", {1}, 777, "00", 0);
+    frmPending w(*prompts);
+    w.loadProject(1);
+    w.ShowNextPending(w.listModel()->rowOf(24));
+    EXPECT_EQ(prompts->lastMessage().text(), "This abstract is not attached to any Patient.\n"
+                                             "Please reassign a Patient from the potential match list.");
+    EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 24").toInt(), 99);
+    EXPECT_EQ(value("SELECT Status2 FROM ABSTRACTS WHERE AbsRefID = 24").toInt(), 0);
+    EXPECT_TRUE(w.cmdSave->isEnabled());
+    w.ShowNextPending(w.listModel()->rowOf(25));
+    EXPECT_EQ(prompts->lastMessage().text(), "This abstract has invalid PatientID assignment (PatientID = 777).\n"
+                                             "Please use 'Case Restructure' dialog to detach it from this Patient.");
+    EXPECT_EQ(value("SELECT Status2 FROM ABSTRACTS WHERE AbsRefID = 25").toInt(), 8);
+}
+
+TEST_P(PendingWindowsTest, NotesAreWrittenToTheRecordTheSlotShows)
+{
+    addPatient(301, "OTHER");
+    frmPending w(*prompts);
+    w.loadProject(1);
+    w.ShowNextPending(w.listModel()->rowOf(22));
+    // Slot 1 shows another patient than the open case: the notes go to that patient.
+    w.gridKey[1] = "301";
+    w.GridMouseDown(1);
+    prompts->answerInput(QString("  moved away  "));
+    w.cmdAbsText_Click();
+    EXPECT_EQ(value("SELECT REMARKS FROM PATIENTS WHERE PatientID = 301").toString(), "moved away");
+    EXPECT_TRUE(value("SELECT REMARKS FROM PATIENTS WHERE PatientID = 300").isNull());
+    // The tumour slot: the case's tumour of that number, matched as text.
+    w.GridMouseDown(2);
+    prompts->answerInput(QString("second look"));
+    w.cmdAbsText_Click();
+    EXPECT_EQ(value("SELECT REMARKS FROM MEDICALSUM WHERE MedRefID = 3001").toString(), "second look");
+    // Cancelled: nothing written.
+    prompts->answerInput(std::nullopt);
+    w.cmdAbsText_Click();
+    EXPECT_EQ(value("SELECT REMARKS FROM MEDICALSUM WHERE MedRefID = 3001").toString(), "second look");
+}
+
+TEST_P(PendingWindowsTest, CompareAndOutlineAskForAGridFirst)
+{
+    frmPending w(*prompts);
+    w.loadProject(1);
+    w.cmdCompare_Click();
+    EXPECT_EQ(prompts->lastMessage().text(), "Comparison inapplicable.");
+    w.ShowNextPending(w.listModel()->rowOf(22));
+    w.cmdCompare_Click();
+    EXPECT_EQ(prompts->lastMessage().text(), "Please select a grid from case outline for comparison first.");
+    auto* root = w.outlinecase->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    w.outlinecase_Click(root);
+    EXPECT_EQ(prompts->lastMessage().text(), "Patient Summary is already displayed in Grid 1.");
+    auto* tumour = root->child(0);
+    w.outlinecase_Click(tumour);
+    EXPECT_EQ(prompts->lastMessage().text(), "Tumor Summary is already displayed in Grid 2.");
+    auto* filed = tumour->child(0);
+    w.outlinecase_Click(filed);
+    EXPECT_EQ(prompts->lastMessage().text(), "Hospital Abstract is already displayed in Grid 3.");
+    auto* other = tumour->child(1);
+    w.outlinecase_Click(other);
+    EXPECT_EQ(prompts->lastMessage().text(), "Please select a grid for display first.");
+    w.rbgrids[0]->setChecked(true);
+    w.outlinecase_Click(other);
+    EXPECT_EQ(w.fraGrid[1]->title(), "G1-Abs#:22, H:1234, TumSeq:00");
+    EXPECT_EQ(w.gridType[1], "A");
 }
 
 QUENDLE_DB_TEST(PendingWindowsTest);
