@@ -35,6 +35,7 @@
 #include <QRegularExpressionValidator>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -109,6 +110,7 @@ frmPending::frmPending(ui::Prompter& prompter, QWidget* parent)
     lstMatch->setObjectName(QStringLiteral("lstMatch"));
     lblMatchcount = new QLabel(QStringLiteral("0 matches"), picLeft);
     lblMatchcount->setStyleSheet(QStringLiteral("color: blue"));
+    cmdTextPending = new QPushButton(QStringLiteral("Text"), picLeft);
     fraPending = new QGroupBox(QStringLiteral("Pending Abstract"), picLeft);
     grdPending = new core::FieldGridView(QStringLiteral("grdPending"), fraPending);
     auto* pendingLayout = new QVBoxLayout(fraPending);
@@ -121,6 +123,7 @@ frmPending::frmPending(ui::Prompter& prompter, QWidget* parent)
     matchHead->addWidget(new QLabel(QStringLiteral("Patient ID                 Score  "), picLeft));
     matchHead->addStretch();
     matchHead->addWidget(lblMatchcount);
+    matchHead->addWidget(cmdTextPending);
     auto* left = new QVBoxLayout(picLeft);
     left->addWidget(lstPAbs, 3);
     left->addLayout(checks);
@@ -233,6 +236,11 @@ frmPending::frmPending(ui::Prompter& prompter, QWidget* parent)
     connect(cmdSave, &QPushButton::clicked, this, core::Guarded(QStringLiteral("cmdSave_Click"), [this] { cmdSave_Click(); }));
     connect(cmdCompare, &QPushButton::clicked, this, core::Guarded(QStringLiteral("cmdCompare_Click"), [this] { cmdCompare_Click(); }));
     connect(cmdAbsText, &QPushButton::clicked, this, core::Guarded(QStringLiteral("cmdAbsText_Click"), [this] { cmdAbsText_Click(); }));
+    connect(cmdTextPending, &QPushButton::clicked, this,
+            core::Guarded(QStringLiteral("cmdTextPending_Click"), [this] { cmdTextPending_Click(); }));
+    connect(lstPAbs, &QTableView::activated, this, [this](const QModelIndex& i) {
+        core::RunGuarded(m_prompter, QStringLiteral("lstPAss_Click"), [this, i] { ShowNextPending(i.row()); });
+    });
     connect(cmdClose1, &QPushButton::clicked, this, [this] { cmdClose1_Click(); });
 
     m_settings = ReadPendingSettings(m_prompter);
@@ -640,6 +648,41 @@ void frmPending::cmdAbsText_Click()
             conn.execute(QStringLiteral("UPDATE MEDICALSUM SET remarks = ? WHERE PatientID = ? AND SeqNumCentr = ?"),
                          {notes->trimmed(), caseId, db::textValue(key)});
     });
+}
+
+void frmPending::cmdTextPending_Click()
+{
+    if (m_session.selectedPAbstract <= 0 || selectedGrid != 4)
+        return;
+    const QVariant remarks = records::mainConnection().scalar(QStringLiteral("SELECT remarks FROM ABSTRACTS WHERE AbsRefID = ?"),
+                                                              {qlonglong(m_session.selectedPAbstract)});
+    m_prompter.msgBox(remarks.toString(), ui::Buttons::OK, ui::Icon::None, QStringLiteral("Text for ") + fraPending->title());
+}
+
+void frmPending::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_firstActivation)
+        QTimer::singleShot(0, this, [this] { core::RunGuarded(m_prompter, QStringLiteral("Form_Activate"), [this] { firstActivation(); }); });
+}
+
+void frmPending::firstActivation()
+{
+    m_firstActivation = false;
+    showHoldButton(true);
+    QWidget* other = ui::WindowRegistry::instance().find(QStringLiteral("frmSPSICU"));
+    if (!other)
+        return;
+    if (m_prompter.msgBox(QStringLiteral("Non-analytic Abstract Update operations must be closed before you could use the "
+                                         "Pending System.\n\nClose Non-analytic Abstract Update operations now?"),
+                          ui::Buttons::YesNo, ui::Icon::Question, QStringLiteral("Pending System")) == ui::Answer::Yes) {
+        other->close();
+        return;
+    }
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
 }
 
 void frmPending::cmdTransfer_Click()

@@ -61,6 +61,10 @@ public:
     void outlinecase_Click(QTreeWidgetItem* node);
     void GridMouseDown(int slot);
     void cmdAbsText_Click();
+    // The pending abstract's own text, once its grid was clicked.
+    void cmdTextPending_Click();
+    // First activation: an open non-analytic abstract update window must close first.
+    void firstActivation();
     // "Suspend Abstract" of the main window.
     void holdAbstract();
 
@@ -85,6 +89,7 @@ public:
     QPushButton* cmdTransfer;
     QPushButton* cmdCompare;
     QPushButton* cmdAbsText;
+    QPushButton* cmdTextPending;
     QGroupBox* fraDisposeOptions;
     std::array<QRadioButton*, 5> optDispose{};
     QLabel* Label2;
@@ -98,6 +103,9 @@ public:
     std::array<QString, 5> gridType;
     std::array<QString, 4> gridKey;
     int selectedGrid = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void LoadMatchedCase();
@@ -114,6 +122,7 @@ private:
     linkage::LinkageSettings m_settings;
     std::unique_ptr<dataobjects::Abstracts> m_pendingAbstract;
     int m_projectId = 0;
+    bool m_firstActivation = true;
 };
 
 // The Pending command: brings the open pending window back, or shows the project chooser and

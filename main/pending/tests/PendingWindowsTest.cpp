@@ -5,6 +5,7 @@
 #include "main/pending/PendingDisposition.h"
 #include "main/pending/PendingList.h"
 #include "PendingFixture.h"
+#include "platform/ui/WindowRegistry.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -326,6 +327,37 @@ TEST_P(PendingWindowsTest, CompareAndOutlineAskForAGridFirst)
     w.outlinecase_Click(other);
     EXPECT_EQ(w.fraGrid[1]->title(), "G1-Abs#:22, H:1234, TumSeq:00");
     EXPECT_EQ(w.gridType[1], "A");
+}
+
+TEST_P(PendingWindowsTest, AnOpenNonAnalyticUpdateWindowMustCloseFirst)
+{
+    for (const Answer answer : {Answer::Yes, Answer::No}) {
+        QWidget spsicu;
+        ui::WindowRegistry::instance().add(&spsicu, "frmSPSICU");
+        spsicu.show();
+        frmPending w(*prompts);
+        w.show();
+        prompts->answer(answer);
+        w.firstActivation();
+        EXPECT_TRUE(prompts->lastMessage().text().startsWith("Non-analytic Abstract Update operations must be closed"));
+        EXPECT_EQ(spsicu.isVisible(), answer == Answer::No);
+        EXPECT_EQ(w.isVisible(), answer == Answer::Yes);
+        ui::WindowRegistry::instance().remove(&spsicu);
+    }
+}
+
+TEST_P(PendingWindowsTest, ThePendingAbstractsTextNeedsItsGridClickedFirst)
+{
+    conn().execute("UPDATE ABSTRACTS SET REMARKS = 'pending text' WHERE AbsRefID = 21");
+    frmPending w(*prompts);
+    w.loadProject(1);
+    w.ShowNextPending(w.listModel()->rowOf(21));
+    const auto shown = prompts->messages().size();
+    w.cmdTextPending_Click();
+    EXPECT_EQ(prompts->messages().size(), shown);
+    w.GridMouseDown(4);
+    w.cmdTextPending_Click();
+    EXPECT_EQ(prompts->lastMessage().text(), "pending text");
 }
 
 QUENDLE_DB_TEST(PendingWindowsTest);
