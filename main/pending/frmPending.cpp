@@ -19,6 +19,7 @@
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -75,9 +76,10 @@ core::frmQuendle* mainWindow()
 
 void showHoldButton(bool visible)
 {
+    // The toolbar holds the button through an action: its visibility is the action's.
     if (auto* w = mainWindow())
-        if (auto* b = w->toolButton(QStringLiteral("cmdHoldAbstract")))
-            b->setVisible(visible);
+        if (auto* a = w->action(QStringLiteral("cmdHoldAbstract")))
+            a->setVisible(visible);
 }
 
 } // namespace

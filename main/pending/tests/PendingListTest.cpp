@@ -216,3 +216,26 @@ TEST_P(PendingListTest, RowsBeyondTheFirstPageAreFetchedWhenShown)
 QUENDLE_DB_TEST(PendingListTest);
 
 } // namespace
+
+#include "testsupport/DeliveredLayout.h"
+
+namespace {
+
+class DeliveredPendingColumns : public db::testkit::DbTest {};
+
+// The delivered list columns are columns of the delivered layout's abstract tables.
+TEST_P(DeliveredPendingColumns, NameColumnsOfTheAbstractTables)
+{
+    setup::applySchema(conn(), "main.sql");
+    setup::applySchema(conn(), "main-rows.sql");
+    const auto layout = testsupport::deliveredLayout();
+    dataobjects::createCaseTables(conn(), layout);
+    const auto columns = LoadListColumns(conn(), &layout);
+    ASSERT_GE(columns.size(), 6u);
+    EXPECT_EQ(columns[2].header, "NAMEX");
+    EXPECT_TRUE(columns[2].defaultSort);
+}
+
+QUENDLE_DB_TEST(DeliveredPendingColumns);
+
+} // namespace
