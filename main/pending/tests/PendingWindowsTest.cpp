@@ -360,6 +360,29 @@ TEST_P(PendingWindowsTest, ThePendingAbstractsTextNeedsItsGridClickedFirst)
     EXPECT_EQ(prompts->lastMessage().text(), "pending text");
 }
 
+TEST_P(PendingWindowsTest, LocksHeldElsewhereLeaveTheWindowQuiet)
+{
+    conn().execute("UPDATE PATIENTS SET CaseLockedBy = 'CD' WHERE PatientID = 300");
+    conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'CD' WHERE AbsRefID = 23");
+    frmPending w(*prompts);
+    w.loadProject(1);
+    // Its own case is locked elsewhere: selected, not opened, nothing assigned.
+    w.ShowNextPending(w.listModel()->rowOf(22));
+    EXPECT_EQ(w.lstMatch->currentRow(), 0);
+    EXPECT_EQ(w.session().matchedCaseId, 0);
+    EXPECT_EQ(w.session().assignedPatientId, 0);
+    EXPECT_TRUE(w.cmdSave->isEnabled());
+    EXPECT_EQ(w.lblMatchcount->text(), "0 matches");
+    EXPECT_TRUE(w.lstMatch->item(0)->text().endsWith("\t\t\t0"));
+    // The abstract is locked elsewhere: the window is cleared without a message.
+    const auto shown = prompts->messages().size();
+    w.ShowNextPending(w.listModel()->rowOf(23));
+    EXPECT_EQ(w.session().selectedPAbstract, 0);
+    EXPECT_EQ(lockOf(22), "");
+    EXPECT_EQ(lockOf(23), "CD");
+    EXPECT_EQ(prompts->messages().size(), shown);
+}
+
 QUENDLE_DB_TEST(PendingWindowsTest);
 
 } // namespace
