@@ -14,6 +14,7 @@
 #include "main/extracts/frmExtractParams.h"
 #include "main/edits/EditsStartup.h"
 #include "main/edits/EditsCommands.h"
+#include "main/pending/frmPending.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
 #include "platform/db/Recordset.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
     edits::installEditsCommands();
     adhoc::installCommands();
     extracts::installCommands();
+    pending::installPendingWindows();
 
     ui::Prompter& prompter = ui::prompter();
     core::StartupSequence startup(prompter, config::userSettings());

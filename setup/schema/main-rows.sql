@@ -50,3 +50,8 @@ INSERT INTO tblFnkParameters (LinkDuringImport, ConsolidateDuringImport, ManualL
     SurePatientMatch, PotentialPatientMatch, ScoreDifferenceForPatientLink, VoidDuplicateAbstract)
     VALUES (-1, -1, -1, -1, 90, 60, 5, 0);
 INSERT INTO tblQndParameters (VoidDuplicateAbstract, ViewUnconsolidatedAbstracts, CSCalculation) VALUES (0, -1, 0);
+-- Pending abstracts: the list's delivered columns.
+INSERT INTO tblPlistFields (FieldName, DefaultSort, DefaultSortOrder, ColWidth, columnpos) VALUES ('NAMEX', -1, 0, 2500, 1);
+INSERT INTO tblPlistFields (FieldName, DefaultSort, DefaultSortOrder, ColWidth, columnpos) VALUES ('DxDate', 0, 0, 1200, 2);
+INSERT INTO tblPlistFields (FieldName, DefaultSort, DefaultSortOrder, ColWidth, columnpos) VALUES ('RepHosp', 0, 0, 1200, 3);
+INSERT INTO tblPlistFields (FieldName, DefaultSort, DefaultSortOrder, ColWidth, columnpos) VALUES ('HeldFor', 0, 0, 800, 4);

@@ -195,3 +195,15 @@ CREATE TABLE XCHGDETAIL (
     XCHGID BIGINT NOT NULL
 );
 CREATE INDEX XCHGDETAIL_XCHGID ON XCHGDETAIL (XCHGID);
+
+-- Pending abstracts: the configured columns of the pending list, one row per column.
+-- FieldName names a column of ABSTRACTS, Abstracts_2 or Abstracts_3 (and heads the list
+-- column); DefaultSort -1 marks the column a fresh list is sorted by; DefaultSortOrder not 0
+-- sorts descending; ColWidth in twips (Null: 1000); columnpos orders the columns.
+CREATE TABLE tblPlistFields (
+    FieldName VARCHAR(64) NOT NULL,
+    DefaultSort SMALLINT DEFAULT 0,
+    DefaultSortOrder SMALLINT DEFAULT 0,
+    ColWidth INTEGER,
+    columnpos INTEGER
+);

@@ -1,0 +1,137 @@
+// The pending list over 50,000 pending abstracts on SQLite (time to the first page shown), and
+// one manual disposition as a new tumour.
+#include "main/core/CoreState.h"
+#include "main/core/DataServices.h"
+#include "main/pending/PendingDisposition.h"
+#include "main/pending/PendingList.h"
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/dataobjects/testkit/LayoutBuilder.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/testkit/TestDatabase.h"
+#include "platform/ui/Prompter.h"
+#include "setup/lib/RegistrySetup.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+using namespace quendle;
+
+namespace {
+
+constexpr int kPending = 50000;
+constexpr int kCases = 5000;
+
+// Answers No to every question (the closing "update the case now?").
+class NoPrompter : public ui::Prompter {
+protected:
+    ui::Answer showMessage(const ui::MessageRequest& r) override
+    {
+        return r.buttons == ui::Buttons::YesNo ? ui::Answer::No : ui::Answer::OK;
+    }
+    std::optional<QString> showInput(const ui::InputRequest&) override { return std::nullopt; }
+    QString showFileDialog(const ui::FileDialogRequest&) override { return {}; }
+};
+
+struct Fixture {
+    db::testkit::TestDatabase database{db::Engine::SQLite};
+    std::shared_ptr<db::Connection> conn = database.connect();
+    std::shared_ptr<dataobjects::NAACCRInfo> layout;
+
+    Fixture()
+    {
+        setup::applySchema(*conn, "main.sql");
+        setup::applySchema(*conn, "main-rows.sql");
+        layout = std::make_shared<dataobjects::NAACCRInfo>(dataobjects::testkit::smallLayout()
+                                                               .unpositioned(9150, "DateFacUpdated")
+                                                               .unpositioned(9160, "DateTumUpdated")
+                                                               .tumor(1)
+                                                               .unpositioned(9180, "DtTumorRecAvail")
+                                                               .tumor(1)
+                                                               .abstractTable(0)
+                                                               .build());
+        dataobjects::createCaseTables(*conn, *layout);
+        if (!conn->tableExists("PROJECTS"))
+            conn->execute("CREATE TABLE PROJECTS (PROJECTID INTEGER PRIMARY KEY, PROJECTNAME VARCHAR(50), PROJECTTYPE INTEGER)");
+        conn->execute("INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE) VALUES (1, 'Breast', 1)");
+        conn->execute("INSERT INTO BaseIDs (BaseIDName, BaseID) VALUES ('MedicalSum', 900000)");
+        db::Transaction tx(*conn);
+        for (int k = 1; k <= kPending; ++k) {
+            conn->execute("INSERT INTO ABSTRACTS (AbsRefID, PatientID, MedRefID, SeqNumCentr, Status1, Status2, NAMEX, "
+                          "LastName, DxDate, RepHosp, PROJECT1) VALUES (?, 0, 0, '00', 99, ?, ?, ?, ?, '0001234', -1)",
+                          {k, k % 13, QString("NAME%1,FIRST").arg(k % 9973), QString("NAME%1").arg(k % 9973),
+                           QString("20%1%2").arg(k % 20, 2, 10, QChar('0')).arg(k % 28 + 1 + 100, 3, 10, QChar('0')).left(8)});
+            conn->execute("INSERT INTO Abstracts_2 (AbsRefID) VALUES (?)", {k});
+            conn->execute("INSERT INTO Abstracts_3 (AbsRefID) VALUES (?)", {k});
+        }
+        for (int p = 1; p <= kCases; ++p) {
+            conn->execute("INSERT INTO PATIENTS (PatientID, LastName) VALUES (?, 'CASE')", {p});
+            conn->execute("INSERT INTO Patients_2 (PatientID) VALUES (?)", {p});
+            conn->execute("INSERT INTO MEDICALSUM (MedRefID, PatientID, SeqNumCentr) VALUES (?, ?, '01')", {p, p});
+            conn->execute("INSERT INTO MEDICALSUM_2 (MedRefID) VALUES (?)", {p});
+        }
+        tx.commit();
+        auto& s = core::coreState();
+        s.gconMain = conn;
+        s.gobjLayout = layout;
+        s.gstrUserID = "AB ";
+        core::DataServices().setMainConnection(conn);
+        core::DataServices().setUserID("AB");
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void OpenPendingList(benchmark::State& state)
+{
+    auto& f = fixture();
+    NoPrompter prompter;
+    double totalMs = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        pending::PendingListModel list;
+        const int n = pending::LoadPendingAbstracts(list, f.conn, 1, f.layout.get(), prompter);
+        for (int r = 0; r < pending::PendingListModel::kPageRows; ++r)
+            benchmark::DoNotOptimize(list.cell(r, 2));
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (n != kPending)
+            state.SkipWithError("the list did not load whole");
+    }
+    state.counters["ms_to_first_page"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(OpenPendingList)->Unit(benchmark::kMillisecond);
+
+void DisposeAsNewTumor(benchmark::State& state)
+{
+    fixture();
+    NoPrompter prompter;
+    static int next = 0;
+    double totalMs = 0;
+    for (auto _ : state) {
+        const int k = ++next;
+        if (k > kCases) {
+            state.SkipWithError("out of prepared cases");
+            break;
+        }
+        pending::DisposeInput in;
+        in.option = pending::kNewTumor;
+        in.absRefId = k;
+        in.seqText = "02";
+        in.assignedPatientId = k;
+        in.consolidate = false;
+        const auto start = std::chrono::steady_clock::now();
+        const auto out = pending::DisposeAbstract(in, prompter);
+        totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!out.disposed) {
+            state.SkipWithError("the disposition was refused");
+            break;
+        }
+    }
+    state.counters["ms_per_disposition"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(DisposeAsNewTumor)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+} // namespace

@@ -1,0 +1,450 @@
+#include "main/pending/PendingDisposition.h"
+
+#include "main/core/CoreState.h"
+#include "main/core/FieldGrid.h"
+#include "main/core/GridHelpers.h"
+#include "main/core/RecordLayout.h"
+#include "main/pending/PendingHooks.h"
+#include "main/pending/PendingList.h"
+#include "main/records/CaseLog.h"
+#include "main/records/CaseRecords.h"
+#include "main/records/Restructure.h"
+#include "platform/dataobjects/NAACCRInfo.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/Prompter.h"
+
+namespace quendle::pending {
+
+namespace {
+
+using dataobjects::FieldValue;
+
+[[noreturn]] void refuse(const QString& text)
+{
+    throw AppError(109, QStringLiteral("DisposeAbstract"), text);
+}
+
+QString stored(const dataobjects::RecordObject& r, const QString& name)
+{
+    const FieldValue v = r.Fields(name);
+    return v ? *v : QString();
+}
+
+// The abstract's own project flags 1..20 (-1 member), read from its row.
+std::array<int, 21> projectFlagsOf(const dataobjects::RecordObject& abstract)
+{
+    std::array<int, 21> flags{};
+    for (int k = 1; k <= 20; ++k)
+        flags[k] = stored(abstract, QStringLiteral("PROJECT%1").arg(k)).toInt() == -1 ? -1 : 0;
+    return flags;
+}
+
+// Projects 1 to 5: all analytic, at least one. Each flagged project's type is read once.
+void checkProjects(const std::array<int, 21>& flags, bool newCase)
+{
+    auto& conn = records::mainConnection();
+    bool any = false;
+    for (int k = 1; k <= 5; ++k) {
+        if (flags[k] != -1)
+            continue;
+        any = true;
+        const QVariant type = conn.scalar(QStringLiteral("SELECT PROJECTTYPE FROM PROJECTS WHERE PROJECTID = ?"), {k});
+        if (type.toInt() != 1)
+            refuse(newCase ? QStringLiteral("Pending abstract can NOT be assigned to a non-analytical project for a new case.")
+                           : QStringLiteral("Pending abstract can NOT be assigned to a non-analytical project for a new tumor."));
+    }
+    if (!any)
+        refuse(newCase ? QStringLiteral("Pending abstract must be assigned to at least one analytical project.")
+                       : QStringLiteral("Pending abstract must be assigned to at least one project."));
+}
+
+void checkCriticalFields(const core::FieldGrid& grid, const std::array<int, 21>& flags, bool facility,
+                         const MissingFieldsDialog& dialog, ui::Prompter& prompter)
+{
+    const int n = CheckPendingCriticalFields(grid, flags, prompter);
+    if (n == records::kNoProjectAssociation) {
+        if (facility)
+            refuse(QStringLiteral("Abstract has some missing values. Cannot dispose."));
+        return;
+    }
+    if (n > 0) {
+        const auto& missing = records::MissingField();
+        const bool ignore = dialog ? dialog(missing) : AskMissingFields(missing);
+        if (!ignore)
+            refuse(QStringLiteral("Abstract contains missing values. Cannot dispose."));
+    }
+}
+
+// The "00" question of an empty sequence box; false when the user declined (after its box).
+bool askSequenceZero(QString& seq, ui::Prompter& prompter)
+{
+    if (prompter.msgBox(QStringLiteral("Do you want to assign SeqNumCentr = 00 to this case?"), ui::Buttons::YesNo,
+                        ui::Icon::None, QStringLiteral("Quendle")) != ui::Answer::Yes) {
+        ui::ShowDefaultPointer();
+        prompter.msgBox(QStringLiteral("Please assign a valid SeqNumCentr value before saving it."), ui::Buttons::OK,
+                        ui::Icon::Information, QStringLiteral("Quendle"));
+        return false;
+    }
+    seq = QStringLiteral("00");
+    return true;
+}
+
+// Inside the transaction: the abstract must still be pending and not locked by another user.
+std::unique_ptr<dataobjects::Abstracts> fetchPendingAbstract(std::int64_t absRefId)
+{
+    auto& factory = core::RecordFactory();
+    factory.setOpenMode(dataobjects::OpenMode::NewRows);
+    auto abstract = factory.GetAbstracts(absRefId, -1, -1);
+    if (abstract->IsEOF())
+        refuse(QStringLiteral("Abstract ID %1 not found.").arg(absRefId));
+    abstract->SetDisplayValues(false);
+    const int s1 = stored(*abstract, QStringLiteral("Status1")).toInt();
+    const int s2 = stored(*abstract, QStringLiteral("Status2")).toInt();
+    if (!(s1 == 99 || s2 > 0))
+        refuse(QStringLiteral("Selected abstract has already been disposed by another user."));
+    const QString holder = stored(*abstract, QStringLiteral("AbstractLockedBy")).trimmed();
+    if (!holder.isEmpty() && holder.compare(core::coreState().gstrUserID.trimmed(), Qt::CaseInsensitive) != 0)
+        refuse(QStringLiteral("Abstract ID %1 is locked by another user (%2).").arg(absRefId).arg(holder));
+    return abstract;
+}
+
+// The fields every road writes.
+void fileAbstract(dataobjects::Abstracts& a, int status1)
+{
+    const QString today = records::todayStored();
+    a.SetField(QStringLiteral("Status2"), QStringLiteral("0"));
+    a.SetField(QStringLiteral("Status1"), QString::number(status1));
+    a.SetField(QStringLiteral("StatusDate1"), today);
+    a.SetField(QStringLiteral("DateFacUpdated"), today);
+    a.SetField(QStringLiteral("HeldFor"), QString());
+}
+
+void writeRekey(int code, std::int64_t caseId, const QString& seq, std::int64_t absRefId, std::int64_t medRefId,
+                const QString& text)
+{
+    records::WriteRekeyRow({caseId, code, text, QString::number(records::SeqNumValue(seq)), medRefId, absRefId});
+}
+
+std::int64_t takeId(const QString& table, const QString& refusal, ui::Prompter& prompter)
+{
+    std::int64_t id = -1;
+    try {
+        id = core::RecordFactory().NextID(table);
+    } catch (const AppError&) {
+        id = -1;
+    }
+    if (id < 1)
+        prompter.msgBox(refusal, ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
+    return id;
+}
+
+bool askUpdateCase(const QString& message, ui::Prompter& prompter)
+{
+    return prompter.msgBox(message + QStringLiteral("\n\nDo you want to update the current case now?"),
+                           ui::Buttons::YesNo, ui::Icon::Question, QStringLiteral("Dispose Abstract")) == ui::Answer::Yes;
+}
+
+// The closing of New Tumor and New Facility: the consolidation offer, else the update question.
+void closeFiledTumor(const DisposeInput& in, DisposeOutcome& out, const QString& message, const QString& offer,
+                     ui::Prompter& prompter)
+{
+    ui::ShowDefaultPointer();
+    if (in.consolidate) {
+        if (prompter.msgBox(message + "\n\n" + offer, ui::Buttons::OKCancel, ui::Icon::None,
+                            QStringLiteral("Quendle")) == ui::Answer::OK) {
+            out.consolidationRun = true;
+            runInteractiveLinkage({in.absRefId, out.patientId, out.medRefId, QStringLiteral("CONSOLIDATE"), {}});
+            return;
+        }
+        out.consolidationDeclined = true;
+    }
+    if (in.leftPending)
+        in.leftPending();
+    if (askUpdateCase(message, prompter))
+        out.openCaseId = out.patientId;
+}
+
+enum class Road { NewCase, NewTumor, NewFacility };
+
+// The checks before any write, on the abstract as it stands (the writes re-read it in their
+// transaction): projects (not for a new facility) and critical fields.
+void checkBeforeWriting(const DisposeInput& in, Road road, ui::Prompter& prompter)
+{
+    auto a = fetchPendingAbstract(in.absRefId);
+    const auto flags = projectFlagsOf(*a);
+    if (road != Road::NewFacility)
+        checkProjects(flags, road == Road::NewCase);
+    core::FieldGrid own;
+    if (!in.pendingGrid)
+        FillRecordGrid(own, *a, *core::coreState().gobjLayout);
+    checkCriticalFields(in.pendingGrid ? *in.pendingGrid : own, flags, road == Road::NewFacility, in.missingFields,
+                        prompter);
+}
+
+void newPatient(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prompter)
+{
+    for (const QString& entry : in.matchEntries) {
+        if (entry.section('\t', 3, 3) != u"0")
+            continue;
+        if (prompter.msgBox(QStringLiteral("You have chosen to dispose of this abstract as a new Patient without reviewing all "
+                                           "the potential matches. Do you want to review the remaining potential matches first?"),
+                            ui::Buttons::YesNo, ui::Icon::None, QStringLiteral("Quendle")) == ui::Answer::Yes)
+            return;
+        break;
+    }
+    auto& conn = records::mainConnection();
+    const auto& layout = *core::coreState().gobjLayout;
+    checkBeforeWriting(in, Road::NewCase, prompter);
+    QString seq = in.seqText;
+    if (seq.isEmpty() && !askSequenceZero(seq, prompter))
+        return;
+    if (seq.toInt() < 0) {
+        prompter.msgBox(QStringLiteral("Invalid Sequence Number!"), ui::Buttons::OK, ui::Icon::Information,
+                        QStringLiteral("Quendle"));
+        return;
+    }
+    const std::int64_t patientId = takeId(QStringLiteral("Patients"),
+        QStringLiteral("Invalid PatientID. Cannot dispose abstract with this PatientID. Please try again."), prompter);
+    if (patientId < 1)
+        return;
+    const std::int64_t medRefId = takeId(QStringLiteral("MedicalSum"),
+        QStringLiteral("Invalid MedRefID. Cannot dispose abstract with this MedRefID. Please try again."), prompter);
+    if (medRefId < 1)
+        return;
+
+    ui::ShowHourglass();
+    db::Transaction tx(conn);
+    auto a = fetchPendingAbstract(in.absRefId);
+    fileAbstract(*a, 101);
+    a->SetField(QStringLiteral("SeqNumCentr"), seq);
+    auto& factory = core::RecordFactory();
+    auto patient = factory.GetPatient(-1);
+    records::AddPatient(patientId, *a, *patient, layout);
+    a->SetField(QStringLiteral("PatientID"), QString::number(patientId));
+    auto tumor = factory.GetTumors(-1, -1);
+    records::AddTumor(medRefId, *a, *tumor, layout);
+    a->SetField(QStringLiteral("MedRefID"), QString::number(medRefId));
+    patient->Update();
+    tumor->Update();
+    a->Update();
+    writeRekey(10, patientId, seq, in.absRefId, medRefId, QStringLiteral("Manually disposed as New Patient."));
+    tx.commit();
+    out = {true, patientId, medRefId, seq};
+
+    if (in.leftPending)
+        in.leftPending();
+    ui::ShowDefaultPointer();
+    if (askUpdateCase(QStringLiteral("Abstract ID %1 has been disposed of as a new case [Case ID: %2].")
+                          .arg(in.absRefId)
+                          .arg(patientId),
+                      prompter))
+        out.openCaseId = patientId;
+}
+
+void newTumor(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prompter)
+{
+    if (in.assignedPatientId == 0)
+        refuse(QStringLiteral("You must assign an existing case ID to the pending abstract first."));
+    auto& conn = records::mainConnection();
+    const auto& layout = *core::coreState().gobjLayout;
+    checkBeforeWriting(in, Road::NewTumor, prompter);
+    const std::int64_t medRefId = takeId(QStringLiteral("MedicalSum"),
+        QStringLiteral("Invalid MedRefID. Cannot dispose this abstract as new tumor. Please try again."), prompter);
+    if (medRefId < 1)
+        return;
+
+    const std::int64_t patientId = in.assignedPatientId;
+    const QString s = in.seqText.isEmpty() ? QStringLiteral("-1") : in.seqText;
+    const int v = s.toInt();
+    db::Transaction tx(conn);
+    auto a = fetchPendingAbstract(in.absRefId);
+    auto& factory = core::RecordFactory();
+    auto t = factory.GetTumors(-1, patientId);
+    t->SetDisplayValues(false);
+    ui::ShowHourglass();
+    auto has = [&](const char* from, const char* to) {
+        return records::SeqNumExists(*t, QString::fromLatin1(from), QString::fromLatin1(to));
+    };
+    // The set T was read before the renumberings: they change the database, not these answers.
+    const bool has00 = has("00", ""), has60 = has("60", ""), has00to35 = has("00", "35"), has60to87 = has("60", "87"),
+               has01to35 = has("01", "35"), has99 = has("99", ""), has61to88 = has("61", "88");
+    if (has00 && v < 2)
+        refuse(QStringLiteral("Sequence number must be 02 or greater since there is a tumor with sequence number = 00 in the database."));
+    if (v >= 2 && v <= 35)
+        records::ResetTumorSequence(patientId, QStringLiteral("00"), QStringLiteral("01"));
+    if (has60 && v > 35 && v < 62)
+        refuse(QStringLiteral(" If there is an existing tumor with Sequence Number = 60 assigned Sequence Number must be 00-35 or >=62"));
+    if (v >= 62 && v <= 87)
+        records::ResetTumorSequence(patientId, QStringLiteral("60"), QStringLiteral("61"));
+    const int existing = records::CheckExistingTumor(patientId, s, true);
+    if (existing == records::kCheckTumorFailed)
+        refuse(QStringLiteral("Error occurred while checking existing tumor for this patient."));
+    if (existing == v)
+        refuse(QStringLiteral(" There is already a tumor with Rivevur Sequence Number = %1 for this Patient.").arg(s));
+    if (has00to35 && v == 99)
+        refuse(QStringLiteral(" 99 is not allowed if Sequence Number = 00-35 already in the database"));
+    if (has60to87 && v == 88)
+        refuse(QStringLiteral(" 88 is not allowed if Sequence Number = 60-87 already in the database"));
+    if ((has01to35 || has99) && v == 0)
+        refuse(QStringLiteral(" 00 is not allowed if Sequence Number = 01-35, 99 are in the database"));
+    if (v == 60 && has61to88)
+        refuse(QStringLiteral("60 is not allowed if Sequence Numbers = 61-88 are in the database."));
+
+    fileAbstract(*a, 102);
+    a->SetField(QStringLiteral("PatientID"), QString::number(patientId));
+    a->SetField(QStringLiteral("SeqNumCentr"), s);
+    auto tumor = factory.GetTumors(-1, -1);
+    records::AddTumor(medRefId, *a, *tumor, layout);
+    a->SetField(QStringLiteral("MedRefID"), QString::number(medRefId));
+    tumor->Update();
+    a->Update();
+    writeRekey(11, patientId, s, in.absRefId, medRefId, QStringLiteral("Manually disposed as New Tumor."));
+    tx.commit();
+    out = {true, patientId, medRefId, s};
+    closeFiledTumor(in, out,
+                    QStringLiteral("Abstract ID %1 has been disposed of as a new tumor for case ID %2.").arg(in.absRefId).arg(patientId),
+                    QStringLiteral("Click Ok to run consolidation."), prompter);
+}
+
+void newFacility(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prompter)
+{
+    if (in.assignedPatientId == 0)
+        refuse(QStringLiteral("You must assign an existing case ID to the pending abstract first."));
+    auto& conn = records::mainConnection();
+    checkBeforeWriting(in, Road::NewFacility, prompter);
+    ui::ShowHourglass();
+    QString s = in.seqText;
+    if (s.isEmpty() && !askSequenceZero(s, prompter))
+        return;
+    const std::int64_t patientId = in.assignedPatientId;
+    db::Transaction tx(conn);
+    auto a = fetchPendingAbstract(in.absRefId);
+    const int existing = records::CheckExistingTumor(patientId, s, true);
+    if (existing == records::kCheckTumorFailed)
+        refuse(QStringLiteral("Error occurred while checking existing tumor for this patient."));
+    if (existing == -1)
+        refuse(QStringLiteral("Case ID %1 does not have tumor sequence %2.  New facility assignment denied.")
+                   .arg(patientId)
+                   .arg(s));
+    const std::int64_t medRefId = records::GetMedRefID(patientId, s);
+    fileAbstract(*a, 103);
+    a->SetField(QStringLiteral("PatientID"), QString::number(patientId));
+    a->SetField(QStringLiteral("SeqNumCentr"), s);
+    a->SetField(QStringLiteral("MedRefID"), QString::number(medRefId));
+    writeRekey(12, patientId, s, in.absRefId, medRefId, QStringLiteral("Manually disposed as New Facility."));
+    a->Update();
+    tx.commit();
+    out = {true, patientId, medRefId, s};
+    closeFiledTumor(in, out,
+                    QStringLiteral("Abstract ID %1 has been disposed of as a new facility for case ID %2, tumor sequence %3.")
+                        .arg(in.absRefId)
+                        .arg(patientId)
+                        .arg(s),
+                    QStringLiteral("Click Ok to run tumor consolidation."), prompter);
+}
+
+void voidAbstract(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prompter)
+{
+    db::Transaction tx(records::mainConnection());
+    auto a = fetchPendingAbstract(in.absRefId);
+    fileAbstract(*a, 97);
+    a->SetField(QStringLiteral("PatientID"), QStringLiteral("0"));
+    a->SetField(QStringLiteral("MedRefID"), QStringLiteral("0"));
+    writeRekey(6, 0, QStringLiteral("0"), in.absRefId, 0, QStringLiteral("Manually voided from the Pending window."));
+    a->Update();
+    tx.commit();
+    out = {true, 0, 0, {}};
+    ui::ShowDefaultPointer();
+    prompter.msgBox(QStringLiteral("Abstract ID %1 has been voided.").arg(in.absRefId), ui::Buttons::OK,
+                    ui::Icon::Information, QStringLiteral("Dispose Abstract"));
+    if (in.leftPending)
+        in.leftPending();
+}
+
+} // namespace
+
+void FillRecordGrid(core::FieldGrid& grid, const dataobjects::RecordObject& record, const dataobjects::NAACCRInfo& layout)
+{
+    namespace C = core::FieldGridColumn;
+    grid.setRows(1);
+    grid.setCols(C::Count);
+    grid.setText(0, C::Name, QString::fromUtf16(core::kFieldTitleHeader));
+    grid.setText(0, C::Value, QString::fromUtf16(core::kFieldValueHeader));
+    grid.setColWidth(C::Name, core::kFieldNameColWidth);
+    grid.setColWidth(C::Value, core::kFieldValueColWidth);
+    for (int c = C::Item; c < C::Count; ++c)
+        grid.setColWidth(c, core::kHiddenColWidth);
+    for (int i = 1; i <= layout.FieldCount(); ++i) {
+        if (layout.IsTextField(i))
+            continue;
+        const FieldValue v = record.IsEOF() ? FieldValue() : record.Fields(i);
+        grid.addRow({layout.FieldTitle(i).isEmpty() ? layout.FieldName(i) : layout.FieldTitle(i), v ? *v : QString(),
+                     QString::number(layout.ItemNumber(i)), QString::number(i), QStringLiteral("0"), QString()});
+    }
+}
+
+bool AskMissingFields(const std::vector<records::MissingFieldEntry>& missing)
+{
+    QString text = QStringLiteral("Critical Fields Missing for Current Abstract\n");
+    const auto& layout = core::coreState().gobjLayout;
+    for (std::size_t i = 1; i < missing.size(); ++i) {
+        const int f = layout ? layout->IndexOfItem(missing[i].fieldId) : 0;
+        text += QStringLiteral("\n    Project %1: %2").arg(missing[i].projectId).arg(f > 0 ? layout->FieldName(f) : QString::number(missing[i].fieldId));
+    }
+    text += QStringLiteral("\n\nIgnore the missing fields?");
+    return ui::prompter().msgBox(text, ui::Buttons::YesNo, ui::Icon::Exclamation, QStringLiteral("Fields Missing")) ==
+           ui::Answer::Yes;
+}
+
+int CheckPendingCriticalFields(const core::FieldGrid& grid, const std::array<int, 21>& projectFlags, ui::Prompter& prompter)
+{
+    bool any = false;
+    for (int k = 1; k <= 20; ++k)
+        any = any || projectFlags[k] == -1;
+    if (!any) {
+        prompter.msgBox(QStringLiteral("A project association is required for each pending abstract.\nA pending abstract cannot "
+                                       "be saved or checked for ciritical missing fields without a project association."),
+                        ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Critical Fields Missing"));
+        return records::kNoProjectAssociation;
+    }
+    // Only projects 1 to 9 have critical fields checked here.
+    std::array<int, 21> checked = projectFlags;
+    for (int k = 10; k <= 20; ++k)
+        checked[k] = 0;
+    bool anyChecked = false;
+    for (int k = 1; k <= 9; ++k)
+        anyChecked = anyChecked || checked[k] == -1;
+    if (!anyChecked)
+        return 0;
+    return records::CheckCriticalFields(grid, checked);
+}
+
+DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter)
+{
+    DisposeOutcome out;
+    try {
+        if (input.absRefId == 0)
+            refuse(QStringLiteral("No Abstract selected."));
+        switch (input.option) {
+        case kNewPatient: newPatient(input, out, prompter); break;
+        case kNewTumor: newTumor(input, out, prompter); break;
+        case kNewFacility: newFacility(input, out, prompter); break;
+        case kVoid: voidAbstract(input, out, prompter); break;
+        default: break;
+        }
+    } catch (const AppError& e) {
+        ui::ShowDefaultPointer();
+        prompter.msgBox(QStringLiteral("Error occurred while saving disposition.\r\n%1(%2)").arg(e.description()).arg(e.number()),
+                        ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
+        out = {};
+    }
+    core::coreState().gblnInTransaction = false;
+    ui::ShowDefaultPointer();
+    return out;
+}
+
+} // namespace quendle::pending

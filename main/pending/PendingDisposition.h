@@ -1,0 +1,75 @@
+#pragma once
+
+#include "main/records/AbstractServices.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace quendle::core {
+class FieldGrid;
+}
+namespace quendle::dataobjects {
+class RecordObject;
+class NAACCRInfo;
+} // namespace quendle::dataobjects
+namespace quendle::ui {
+class Prompter;
+}
+
+namespace quendle::pending {
+
+// The disposition options, by the index of their option button.
+enum DisposeOption { kNewPatient = 0, kNewTumor = 1, kNewFacility = 2, kNonAnalytical = 3, kVoid = 4 };
+
+// Fills a field grid with one record's fields for display (header row, then one row per
+// non-text dictionary field: title, shown value, item number, dictionary index).
+void FillRecordGrid(core::FieldGrid& grid, const dataobjects::RecordObject& record,
+                    const dataobjects::NAACCRInfo& layout);
+
+// The missing-fields dialog: shows the entries and returns true when the user chose "Ignore".
+using MissingFieldsDialog = std::function<bool(const std::vector<records::MissingFieldEntry>& missing)>;
+// The default: a box listing the missing fields, Yes ignoring them.
+bool AskMissingFields(const std::vector<records::MissingFieldEntry>& missing);
+
+// The pending window's state a disposition reads.
+struct DisposeInput {
+    int option = -1;
+    std::int64_t absRefId = 0;          // selectedPAbstract
+    QString seqText;                    // txtTumSeq as typed (digits only)
+    std::int64_t assignedPatientId = 0; // "Assign PatientID"
+    QStringList matchEntries;           // lstMatch texts; the viewed mark follows the third tab
+    const core::FieldGrid* pendingGrid = nullptr; // grdPending; built from the abstract when null
+    bool consolidate = true;            // offer consolidation after a new tumour or facility
+    // Called once the abstract has left pending (not when it went on to consolidation), before
+    // the closing question: the window drops the row and resets itself, releasing its locks.
+    std::function<void()> leftPending;
+    MissingFieldsDialog missingFields;  // empty: AskMissingFields
+};
+
+struct DisposeOutcome {
+    bool disposed = false;
+    std::int64_t patientId = 0;
+    std::int64_t medRefId = 0;
+    QString seqNumCentr;
+    bool consolidationRun = false; // handed to the interactive run (the window follows up)
+    bool consolidationDeclined = false;
+    std::int64_t openCaseId = 0;   // the user asked to update this case now
+};
+
+// Files the pending abstract by hand. Every road re-reads the abstract inside one transaction,
+// refuses it when another user disposed of it or holds its lock, and writes the abstract, any
+// new patient or tumour and the REKEYLOG row together. Refusals and failures end in "Error
+// occurred while saving disposition." with nothing written.
+DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter);
+
+// The critical-fields check of the pending window: 999 after "A project association is
+// required ..." when the abstract is in no project, else the missing critical fields of
+// projects 1 to 9 (MissingField() lists them).
+int CheckPendingCriticalFields(const core::FieldGrid& grid, const std::array<int, 21>& projectFlags,
+                               ui::Prompter& prompter);
+
+} // namespace quendle::pending

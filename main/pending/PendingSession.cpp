@@ -1,0 +1,141 @@
+#include "main/pending/PendingSession.h"
+
+#include "main/core/Rights.h"
+#include "main/pending/PendingList.h"
+#include "main/records/CaseLog.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/dataservices/DataServices.h"
+#include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/Prompter.h"
+
+#include <QSqlQuery>
+
+namespace quendle::pending {
+
+PendingSession::PendingSession(dataservices::DataServices& services) : m_services(services) {}
+
+void PendingSession::releaseAbstractLock()
+{
+    if (selectedPAbstract != 0 && m_abstractLocked)
+        m_services.unlockAbstract(QString::number(selectedPAbstract));
+    m_abstractLocked = false;
+}
+
+void PendingSession::release()
+{
+    releaseAbstractLock();
+    if (matchedCaseId != 0)
+        m_services.unlockCase(QString::number(matchedCaseId));
+    selectedPAbstract = 0;
+    matchedCaseId = 0;
+    assignedPatientId = 0;
+}
+
+PendingSession::Take PendingSession::take(std::int64_t absRefId, int row, int& status2, ui::Prompter& prompter)
+{
+    if (absRefId == selectedPAbstract && absRefId != 0)
+        return Take::Same;
+    release();
+    auto& main = *m_services.mainConnection();
+    if (!CheckAbstractPending(main, absRefId, status2, prompter)) {
+        return AbstractPendingState(main, absRefId) == -1 ? Take::Missing : Take::NotPending;
+    }
+    if (!m_services.lockAbstract(QString::number(absRefId)))
+        return Take::LockRefused;
+    // Checked again under the lock: another workstation may have filed it in between.
+    if (AbstractPendingState(main, absRefId, &status2) != 1) {
+        m_services.unlockAbstract(QString::number(absRefId));
+        prompter.msgBox(QStringLiteral("Selected abstract has already been disposed by another user."), ui::Buttons::OK,
+                        ui::Icon::Critical, QStringLiteral("Abstract Not Pending"));
+        return Take::NotPending;
+    }
+    selectedPAbstract = absRefId;
+    SelectedIndex = row;
+    m_abstractLocked = true;
+    return Take::Taken;
+}
+
+PendingSession::Open PendingSession::openCase(std::int64_t patientId, QString& remarks, ui::Prompter& prompter)
+{
+    if (patientId == -1)
+        return Open::Refused;
+    if (patientId == matchedCaseId && matchedCaseId != 0)
+        return Open::AlreadyOpen;
+    const QString id = QString::number(patientId);
+    if (!m_services.lockCase(id))
+        return Open::Refused;
+    core::TickActivity();
+    auto q = m_services.mainConnection()->exec(
+        QStringLiteral("SELECT AbsRefID, PatientID, Remarks FROM ABSTRACTS WHERE PatientID = ? ORDER BY AbsRefID"),
+        {QVariant::fromValue<qlonglong>(patientId)});
+    if (!q.next()) {
+        // No holder would ever release it.
+        m_services.unlockCase(id);
+        prompter.msgBox(QStringLiteral("Abstract for PatientID = %1 not found!").arg(patientId), ui::Buttons::OK,
+                        ui::Icon::None, QStringLiteral("Quendle"));
+        return Open::NoAbstract;
+    }
+    remarks = q.value(2).isNull() ? QString() : q.value(2).toString();
+    if (matchedCaseId != 0)
+        m_services.unlockCase(QString::number(matchedCaseId));
+    matchedCaseId = patientId;
+    return Open::Opened;
+}
+
+bool PendingSession::assign(ui::Prompter& prompter)
+{
+    if (matchedCaseId == 0) {
+        prompter.msgBox(QStringLiteral("You must open a case before transfering a Case ID."), ui::Buttons::OK,
+                        ui::Icon::Critical, QStringLiteral("Case ID Transfer"));
+        return false;
+    }
+    assignedPatientId = matchedCaseId;
+    return true;
+}
+
+QString MatchEntryText(std::int64_t patientId, int score, bool viewed)
+{
+    return QStringLiteral("%1%2%3\t\t\t%4")
+        .arg(patientId, 8, 10, QChar('0'))
+        .arg(QString(18, ' '))
+        .arg(score, 3, 10, QChar('0'))
+        .arg(viewed ? '1' : '0');
+}
+
+QString MarkViewed(const QString& entry)
+{
+    const int third = entry.indexOf(QStringLiteral("\t\t\t"));
+    if (third < 0 || third + 3 >= entry.size())
+        return entry;
+    QString out = entry;
+    out[third + 3] = '1';
+    return out;
+}
+
+std::vector<linkage::MatchResult> MatchCandidates(const dataobjects::RecordObject& abstract,
+                                                  const linkage::LinkageSettings& settings)
+{
+    auto& main = records::mainConnection();
+    std::vector<linkage::MatchingParameter> parameters;
+    linkage::readMatchingParameters(main, parameters);
+    std::vector<linkage::MatchResult> results;
+    const int n = linkage::Get_Match_Results(main, linkage::fieldsOf(abstract), true, parameters, settings, results);
+    results.resize(std::min<std::size_t>(results.size(), std::size_t(std::max(n, 0))));
+    return results;
+}
+
+linkage::LinkageSettings ReadPendingSettings(ui::Prompter& prompter)
+{
+    linkage::LinkageSettings settings;
+    try {
+        linkage::LoadConsolidationParameters(records::mainConnection(), settings);
+    } catch (const AppError& e) {
+        settings = {};
+        prompter.msgBox(QStringLiteral("%1(%2)").arg(e.description()).arg(e.number()), ui::Buttons::OK,
+                        ui::Icon::Critical, QStringLiteral("Quendle"));
+    }
+    return settings;
+}
+
+} // namespace quendle::pending

@@ -1,0 +1,857 @@
+#include "main/pending/frmPending.h"
+
+#include "main/core/ActionGuard.h"
+#include "main/core/Commands.h"
+#include "main/core/CoreState.h"
+#include "main/core/DataServices.h"
+#include "main/core/FieldGridView.h"
+#include "main/core/GridHelpers.h"
+#include "main/core/RecordLayout.h"
+#include "main/core/frmQuendle.h"
+#include "main/pending/PendingDialogs.h"
+#include "main/pending/PendingDisposition.h"
+#include "main/pending/PendingHooks.h"
+#include "main/pending/PendingList.h"
+#include "main/records/CaseLog.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/Prompter.h"
+#include "platform/ui/WindowRegistry.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSplitter>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace quendle::pending {
+
+namespace {
+
+using dataobjects::FieldValue;
+
+constexpr int kTagRole = Qt::UserRole;
+constexpr int kKeyRole = Qt::UserRole + 1;
+constexpr std::uint32_t kSelectedGridColour = 0x80FFFF;
+
+QString text(const FieldValue& v)
+{
+    return v ? *v : QString();
+}
+
+// "Abs#:id H:n" with the reporting hospital's number without leading zeros.
+QString abstractCaption(const QString& prefix, const dataobjects::RecordObject& a, bool withSeq)
+{
+    const QString rep = text(a.Fields(QStringLiteral("RepHosp"))).trimmed();
+    QString caption = prefix + text(a.Fields(QStringLiteral("AbsRefID"))).trimmed();
+    if (rep.isEmpty())
+        return caption + QStringLiteral(" H:");
+    caption += (withSeq ? QStringLiteral(", H:") : QStringLiteral(" H:")) + QString::number(rep.toLongLong());
+    if (withSeq)
+        caption += QStringLiteral(", TumSeq:") + text(a.Fields(QStringLiteral("SeqNumCentr")));
+    return caption;
+}
+
+core::frmQuendle* mainWindow()
+{
+    return qobject_cast<core::frmQuendle*>(ui::WindowRegistry::instance().find(QStringLiteral("frmQuendle")));
+}
+
+void showHoldButton(bool visible)
+{
+    // The toolbar holds the button through an action: its visibility is the action's.
+    if (auto* w = mainWindow())
+        if (auto* a = w->action(QStringLiteral("cmdHoldAbstract")))
+            a->setVisible(visible);
+}
+
+} // namespace
+
+frmPending::frmPending(ui::Prompter& prompter, QWidget* parent)
+    : QWidget(parent), m_prompter(prompter), m_session(core::DataServices())
+{
+    setObjectName(QStringLiteral("frmPending"));
+    setWindowTitle(QStringLiteral("Pending Abstract Disposition System"));
+    ui::WindowRegistry::instance().add(this, QStringLiteral("frmPending"));
+
+    // Left pane: the list, the match list and the taken abstract.
+    auto* picLeft = new QWidget(this);
+    m_list = new PendingListModel(this);
+    lstPAbs = new QTableView(picLeft);
+    lstPAbs->setObjectName(QStringLiteral("lstPAbs"));
+    lstPAbs->setModel(m_list);
+    lstPAbs->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstPAbs->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstPAbs->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstPAbs->verticalHeader()->setDefaultSectionSize(18);
+    lstPAbs->setMouseTracking(true);
+    chkExpand = new QCheckBox(QStringLiteral("Expand"), picLeft);
+    chkShowToolTip = new QCheckBox(QStringLiteral("&Show Tooltip"), picLeft);
+    chkShowToolTip->setChecked(true);
+    lblStatus = new QLabel(picLeft);
+    lblStatus->setStyleSheet(QStringLiteral("color: red"));
+    lblStatus->setWordWrap(true);
+    lstMatch = new QListWidget(picLeft);
+    lstMatch->setObjectName(QStringLiteral("lstMatch"));
+    lblMatchcount = new QLabel(QStringLiteral("0 matches"), picLeft);
+    lblMatchcount->setStyleSheet(QStringLiteral("color: blue"));
+    cmdTextPending = new QPushButton(QStringLiteral("Text"), picLeft);
+    fraPending = new QGroupBox(QStringLiteral("Pending Abstract"), picLeft);
+    grdPending = new core::FieldGridView(QStringLiteral("grdPending"), fraPending);
+    auto* pendingLayout = new QVBoxLayout(fraPending);
+    pendingLayout->addWidget(grdPending);
+    auto* checks = new QHBoxLayout;
+    checks->addWidget(chkExpand);
+    checks->addWidget(chkShowToolTip);
+    checks->addWidget(lblStatus, 1);
+    auto* matchHead = new QHBoxLayout;
+    matchHead->addWidget(new QLabel(QStringLiteral("Patient ID                 Score  "), picLeft));
+    matchHead->addStretch();
+    matchHead->addWidget(lblMatchcount);
+    matchHead->addWidget(cmdTextPending);
+    auto* left = new QVBoxLayout(picLeft);
+    left->addWidget(lstPAbs, 3);
+    left->addLayout(checks);
+    left->addLayout(matchHead);
+    left->addWidget(lstMatch, 1);
+    left->addWidget(fraPending, 3);
+
+    // Right pane: the matched case and the disposition.
+    auto* picRight = new QWidget(this);
+    fraMatchCaseDetail = new QGroupBox(QStringLiteral("Matched Patient"), picRight);
+    auto* caseLayout = new QGridLayout(fraMatchCaseDetail);
+    auto* frame1 = new QGroupBox(QStringLiteral("Matched Case Outline"), fraMatchCaseDetail);
+    outlinecase = new QTreeWidget(frame1);
+    outlinecase->setHeaderHidden(true);
+    auto* frame1Layout = new QVBoxLayout(frame1);
+    frame1Layout->addWidget(outlinecase);
+    auto* gridButtons = new QHBoxLayout;
+    for (int i = 0; i < 3; ++i) {
+        rbgrids[i] = new QRadioButton(QStringLiteral("G%1").arg(i + 1), frame1);
+        gridButtons->addWidget(rbgrids[i]);
+    }
+    frame1Layout->addLayout(gridButtons);
+    caseLayout->addWidget(frame1, 0, 0);
+    for (int n = 1; n <= 3; ++n) {
+        fraGrid[n] = new QGroupBox(QStringLiteral("G%1").arg(n), fraMatchCaseDetail);
+        GridNum[n] = new core::FieldGridView(QStringLiteral("GridNum%1").arg(n), fraGrid[n]);
+        (new QVBoxLayout(fraGrid[n]))->addWidget(GridNum[n]);
+        caseLayout->addWidget(fraGrid[n], n == 1 ? 0 : 1, n == 1 ? 1 : n - 2);
+        connect(GridNum[n], &core::FieldGridView::MouseDown, this,
+                core::Guarded(QStringLiteral("GridNum%1_MouseDown").arg(n), [this, n] { GridMouseDown(n); }));
+    }
+    connect(grdPending, &core::FieldGridView::MouseDown, this,
+            core::Guarded(QStringLiteral("grdPending_MouseDown"), [this] { GridMouseDown(4); }));
+    auto* frame2 = new QHBoxLayout;
+    cmdTransfer = new QPushButton(QStringLiteral("Assign PatientID"), fraMatchCaseDetail);
+    cmdCompare = new QPushButton(QStringLiteral("Compare"), fraMatchCaseDetail);
+    cmdAbsText = new QPushButton(QStringLiteral("Text"), fraMatchCaseDetail);
+    frame2->addWidget(cmdTransfer);
+    frame2->addWidget(cmdCompare);
+    frame2->addWidget(cmdAbsText);
+    frame2->addStretch();
+    caseLayout->addLayout(frame2, 2, 0, 1, 2);
+
+    fraDisposeOptions = new QGroupBox(QStringLiteral("Dispose Pending Abstract As"), picRight);
+    auto* dispose = new QGridLayout(fraDisposeOptions);
+    const char* captions[5] = {"New Patient", "New Tumor", "New Facility", "Non-Analytical", "Void"};
+    for (int i = 0; i < 5; ++i) {
+        optDispose[i] = new QRadioButton(QString::fromLatin1(captions[i]), fraDisposeOptions);
+        dispose->addWidget(optDispose[i], 0, i);
+        connect(optDispose[i], &QRadioButton::clicked, this, [this, i] {
+            const bool seq = i <= kNewFacility;
+            Label2->setEnabled(seq);
+            txtTumSeq->setEnabled(seq);
+            if (seq)
+                txtTumSeq->setFocus();
+        });
+    }
+    optDispose[kNonAnalytical]->setEnabled(false);
+    Label2 = new QLabel(QStringLiteral("Assign Sequence Number Rivevur: (02 to 25)"), fraDisposeOptions);
+    txtTumSeq = new QLineEdit(fraDisposeOptions);
+    txtTumSeq->setMaxLength(2);
+    txtTumSeq->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), txtTumSeq));
+    txtTumSeq->setStyleSheet(QStringLiteral("background: red; color: white; font-weight: bold"));
+    txtTumSeq->setMaximumWidth(40);
+    cmdSave = new QPushButton(QStringLiteral("&Save Disposition"), fraDisposeOptions);
+    cmdFennick = new QPushButton(QStringLiteral("&Fennick"), fraDisposeOptions);
+    dispose->addWidget(Label2, 1, 0, 1, 3);
+    dispose->addWidget(txtTumSeq, 1, 3);
+    dispose->addWidget(cmdSave, 2, 0, 1, 2);
+    dispose->addWidget(cmdFennick, 2, 3, 1, 2);
+    cmdClose1 = new QPushButton(QStringLiteral("Close"), picRight);
+    QFont bold = cmdClose1->font();
+    bold.setBold(true);
+    cmdClose1->setFont(bold);
+    auto* right = new QVBoxLayout(picRight);
+    right->addWidget(fraMatchCaseDetail, 1);
+    right->addWidget(fraDisposeOptions);
+    right->addWidget(cmdClose1, 0, Qt::AlignRight);
+
+    splitter = new QSplitter(this);
+    splitter->addWidget(picLeft);
+    splitter->addWidget(picRight);
+    (new QVBoxLayout(this))->addWidget(splitter);
+
+    connect(lstPAbs, &QTableView::clicked, this, [this](const QModelIndex& i) {
+        core::RunGuarded(m_prompter, QStringLiteral("lstPAss_Click"), [this, i] { ShowNextPending(i.row()); });
+    });
+    connect(lstPAbs->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
+        core::RunGuarded(m_prompter, QStringLiteral("lstPAss_Click"), [this, c] {
+            m_list->sortByHeader(c);
+            InitializeForm();
+        });
+    });
+    connect(lstPAbs->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int px) {
+        m_list->setColumnWidth(c, px * 15);
+    });
+    connect(lstPAbs, &QTableView::entered, this, [this](const QModelIndex& i) {
+        lstPAbs->setToolTip(chkShowToolTip->isChecked() ? m_list->tooltipText(i.row()) : QString());
+    });
+    connect(lstMatch, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        core::RunGuarded(m_prompter, QStringLiteral("lstMatch_Click"), [this, item] { lstMatch_Click(lstMatch->row(item)); });
+    });
+    connect(outlinecase, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+        core::RunGuarded(m_prompter, QStringLiteral("outlinecase_Click"), [this, node] { outlinecase_Click(node); });
+    });
+    connect(outlinecase, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem* node) { node->setExpanded(true); });
+    connect(chkExpand, &QCheckBox::toggled, this, [this](bool on) { lstMatch->setVisible(!on); fraPending->setVisible(!on); });
+    connect(cmdTransfer, &QPushButton::clicked, this, core::Guarded(QStringLiteral("cmdTransfer_Click"), [this] { cmdTransfer_Click(); }));
+    connect(cmdFennick, &QPushButton::clicked, this, core::Guarded(QStringLiteral("cmdFennick_Click"), [this] { cmdFennick_Click(); }));
+    connect(cmdSave, &QPushButton::clicked, this, core::Guarded(QStringLiteral("cmdSave_Click"), [this] { cmdSave_Click(); }));
+    connect(cmdCompare, &QPushButton::clicked, this, core::Guarded(QStringLiteral("cmdCompare_Click"), [this] { cmdCompare_Click(); }));
+    connect(cmdAbsText, &QPushButton::clicked, this, core::Guarded(QStringLiteral("cmdAbsText_Click"), [this] { cmdAbsText_Click(); }));
+    connect(cmdTextPending, &QPushButton::clicked, this,
+            core::Guarded(QStringLiteral("cmdTextPending_Click"), [this] { cmdTextPending_Click(); }));
+    connect(lstPAbs, &QTableView::activated, this, [this](const QModelIndex& i) {
+        core::RunGuarded(m_prompter, QStringLiteral("lstPAss_Click"), [this, i] { ShowNextPending(i.row()); });
+    });
+    connect(cmdClose1, &QPushButton::clicked, this, [this] { cmdClose1_Click(); });
+
+    m_settings = ReadPendingSettings(m_prompter);
+    fraDisposeOptions->setEnabled(false);
+    fraPending->setVisible(false);
+    InitializeForm();
+    resize(1100, 700);
+}
+
+frmPending::~frmPending()
+{
+    // Closing releases the window's locks whatever the way it closes.
+    m_session.release();
+    showHoldButton(false);
+    ui::WindowRegistry::instance().remove(this);
+}
+
+int frmPending::loadProject(int projectId)
+{
+    m_projectId = projectId;
+    const int n = LoadPendingAbstracts(*m_list, core::coreState().gconMain, projectId, core::coreState().gobjLayout.get(),
+                                       m_prompter);
+    for (int c = 0; c < m_list->columnCount(); ++c) {
+        const int twips = m_list->columnWidth(c);
+        lstPAbs->setColumnHidden(c, twips <= 0);
+        if (twips > 0)
+            lstPAbs->setColumnWidth(c, twips / 15);
+    }
+    chkExpand->setChecked(true);
+    splitter->setSizes({int(width() * 0.32), int(width() * 0.68)});
+    showHoldButton(n > 0);
+    return n;
+}
+
+void frmPending::InitializeForm()
+{
+    ui::HourglassGuard hourglass;
+    m_session.release();
+    lstMatch->clear();
+    outlinecase->clear();
+    txtTumSeq->clear();
+    fraPending->setTitle(QStringLiteral("Pending Abstract"));
+    fraPending->setStyleSheet({});
+    for (auto* o : optDispose) {
+        o->setAutoExclusive(false);
+        o->setChecked(false);
+        o->setAutoExclusive(true);
+    }
+    for (auto* r : rbgrids) {
+        r->setAutoExclusive(false);
+        r->setChecked(false);
+        r->setAutoExclusive(true);
+    }
+    for (int n = 1; n <= 3; ++n) {
+        GridNum[n]->grid().setRows(1);
+        GridNum[n]->grid().setCols(1);
+        fraGrid[n]->setTitle(QStringLiteral("G%1").arg(n));
+    }
+    grdPending->grid().setRows(1);
+    grdPending->grid().setCols(1);
+}
+
+void frmPending::setDisposeEnabled(bool on)
+{
+    for (int i : {0, 1, 2, 4})
+        optDispose[i]->setEnabled(on);
+    Label2->setEnabled(on);
+    txtTumSeq->setEnabled(on);
+    cmdSave->setEnabled(on);
+    cmdTransfer->setEnabled(on);
+}
+
+void frmPending::EnableManualDisposition(bool on)
+{
+    setDisposeEnabled(on);
+}
+
+void frmPending::PaintPending(int row, int status2)
+{
+    m_list->paintPending(row, status2);
+}
+
+void frmPending::removeSelectedRow()
+{
+    const int row = m_list->rowOf(m_session.selectedPAbstract);
+    if (row >= 0)
+        m_list->removeRow(row);
+}
+
+void frmPending::ShowNextPending(int row)
+{
+    if (row < 0 || row >= m_list->rowCount())
+        return;
+    for (const char* name : {"frmLogGrid", "frmText"})
+        if (ui::WindowRegistry::instance().IsFormLoaded(QString::fromLatin1(name))) {
+            m_prompter.msgBox(QStringLiteral("Please close %1 before selecting another abstract.")
+                                  .arg(QString::fromLatin1(name) == u"frmText" ? QStringLiteral("Text Dialog")
+                                                                                 : QStringLiteral("Consolidation Review")),
+                              ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
+            return;
+        }
+    const std::int64_t absRefId = m_list->absRefId(row);
+    if (absRefId == m_session.selectedPAbstract)
+        return;
+    InitializeForm();
+    ui::HourglassGuard hourglass;
+    int status2 = 0;
+    switch (m_session.take(absRefId, row, status2, m_prompter)) {
+    case PendingSession::Take::Same:
+        return;
+    case PendingSession::Take::NotPending:
+    case PendingSession::Take::Missing:
+        if (m_list->rowCount() > 1) {
+            m_list->removeRow(row);
+        } else {
+            m_prompter.msgBox(QStringLiteral("All pending abstracts have been processed."), ui::Buttons::OK,
+                              ui::Icon::Information, QStringLiteral("Quendle"));
+            m_list->removeRow(row);
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+                sub->close();
+            else
+                close();
+        }
+        return;
+    case PendingSession::Take::LockRefused:
+        return;
+    case PendingSession::Take::Taken:
+        break;
+    }
+    PaintPending(row, status2);
+    fraDisposeOptions->setEnabled(true);
+    EnableManualDisposition();
+
+    auto& factory = core::RecordFactory();
+    factory.setOpenMode(dataobjects::OpenMode::FetchCase);
+    m_pendingAbstract = factory.GetAbstracts(absRefId, -1, -1);
+    FillRecordGrid(grdPending->grid(), *m_pendingAbstract, *core::coreState().gobjLayout);
+    fraPending->setVisible(true);
+    fraPending->setTitle(abstractCaption(QStringLiteral("Abs#:"), *m_pendingAbstract, false));
+    RunPatientMatch();
+
+    m_pendingAbstract->SetDisplayValues(false);
+    const std::int64_t ownPatient = text(m_pendingAbstract->Fields(QStringLiteral("PatientID"))).toLongLong();
+    bool found = false;
+    for (int i = 0; i < lstMatch->count(); ++i) {
+        if (lstMatch->item(i)->text().left(8).toLongLong() != ownPatient)
+            continue;
+        found = true;
+        lstMatch->setCurrentRow(i);
+        lstMatch_Click(i);
+        if (m_session.matchedCaseId == 0)
+            return;
+        cmdTransfer_Click();
+        const QString seq = text(m_pendingAbstract->Fields(QStringLiteral("SeqNumCentr")));
+        if (seq.toInt() > 0 && text(m_pendingAbstract->Fields(QStringLiteral("Status1"))).toInt() > 99)
+            txtTumSeq->setText(seq);
+        break;
+    }
+    if (status2 == 8) {
+        if (!found && ownPatient > 0) {
+            m_prompter.msgBox(QStringLiteral("This abstract has invalid PatientID assignment (PatientID = %1).\n"
+                                             "Please use 'Case Restructure' dialog to detach it from this Patient.")
+                                  .arg(ownPatient),
+                              ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
+        } else if (ownPatient == 0) {
+            db::atomically(records::mainConnection(), [&] {
+                m_pendingAbstract->SetField(QStringLiteral("PatientID"), QStringLiteral("0"));
+                m_pendingAbstract->SetField(QStringLiteral("MedRefID"), QStringLiteral("0"));
+                m_pendingAbstract->SetField(QStringLiteral("Status1"), QStringLiteral("99"));
+                m_pendingAbstract->SetField(QStringLiteral("Status2"), QStringLiteral("0"));
+                m_pendingAbstract->Update();
+            });
+            m_prompter.msgBox(QStringLiteral("This abstract is not attached to any Patient.\n"
+                                             "Please reassign a Patient from the potential match list."),
+                              ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
+        } else {
+            DisableManualDisposition();
+            m_prompter.msgBox(QStringLiteral("Since this abstract is awaiting consolidation manual disposition options are "
+                                             "not available. You can click on 'Fennick' button to complete consolidation "
+                                             "after closing this message."),
+                              ui::Buttons::OK, ui::Icon::None, QStringLiteral("Quendle"));
+        }
+    } else if (status2 == 9 || status2 == 10 || status2 == 11) {
+        DisableManualDisposition();
+    }
+    if (chkExpand->isChecked())
+        chkExpand->setChecked(false);
+    lblMatchcount->setText(QStringLiteral("%1 match(es)").arg(lstMatch->count()));
+}
+
+void frmPending::RunPatientMatch()
+{
+    lstMatch->clear();
+    if (m_session.selectedPAbstract == 0) {
+        m_prompter.msgBox(QStringLiteral("Please select a pending abstract from selection list."), ui::Buttons::OK,
+                          ui::Icon::Critical);
+        return;
+    }
+    ui::HourglassGuard hourglass;
+    m_pendingAbstract->SetDisplayValues(false);
+    for (const auto& m : MatchCandidates(*m_pendingAbstract, m_settings)) {
+        auto* item = new QListWidgetItem(MatchEntryText(m.PatientID, m.Score), lstMatch);
+        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(m.PatientID));
+    }
+}
+
+void frmPending::lstMatch_Click(int row)
+{
+    auto* item = lstMatch->item(row);
+    if (!item)
+        return;
+    const std::int64_t patientId = item->data(Qt::UserRole).toLongLong();
+    QString remarks;
+    if (m_session.openCase(patientId, remarks, m_prompter) != PendingSession::Open::Opened)
+        return;
+    item->setText(MarkViewed(item->text()));
+    LoadMatchedCase();
+}
+
+void frmPending::LoadMatchedCase()
+{
+    ui::HourglassGuard hourglass;
+    const std::int64_t caseId = m_session.matchedCaseId;
+    auto& factory = core::RecordFactory();
+    factory.setOpenMode(dataobjects::OpenMode::FetchCase);
+    const auto& layout = *core::coreState().gobjLayout;
+    auto patient = factory.GetPatient(caseId);
+    dataobjects::Criteria byNumber;
+    byNumber.orderBy << QStringLiteral("SeqNumCentr");
+    auto tumors = factory.GetTumors(-1, caseId, byNumber);
+    dataobjects::Criteria filed;
+    filed.conditions.push_back({QStringLiteral("Status1"), dataobjects::Criterion::Op::Greater, 99, {}});
+    filed.orderBy << QStringLiteral("Status1") << QStringLiteral("Status2");
+    auto abstracts = factory.GetAbstracts(-1, caseId, -1, filed);
+    for (auto* r : std::initializer_list<dataobjects::RecordObject*>{patient.get(), tumors.get(), abstracts.get()})
+        r->SetDisplayValues(false);
+
+    outlinecase->clear();
+    auto* root = new QTreeWidgetItem(outlinecase, {QStringLiteral("%1 - %2, %3")
+                                                       .arg(caseId)
+                                                       .arg(text(patient->Fields(QStringLiteral("LastName"))).trimmed(),
+                                                            text(patient->Fields(QStringLiteral("FirstName"))).trimmed())});
+    root->setData(0, kTagRole, 0);
+    for (tumors->MoveFirst(); !tumors->IsEOF(); tumors->MoveNext()) {
+        const QString seq = text(tumors->Fields(QStringLiteral("SeqNumCentr")));
+        auto* t = new QTreeWidgetItem(root, {QStringLiteral("%1-PSite: %2, M:%3")
+                                                 .arg(seq, text(tumors->Fields(QStringLiteral("PSite"))),
+                                                      text(tumors->Fields(QStringLiteral("MedRefID"))))});
+        t->setData(0, kTagRole, 1);
+        t->setData(0, kKeyRole, text(tumors->Fields(QStringLiteral("MedRefID"))));
+        for (abstracts->MoveFirst(); !abstracts->IsEOF(); abstracts->MoveNext()) {
+            if (text(abstracts->Fields(QStringLiteral("SeqNumCentr"))) != seq)
+                continue;
+            const QString rep = text(abstracts->Fields(QStringLiteral("RepHosp"))).trimmed();
+            auto* a = new QTreeWidgetItem(t, {text(abstracts->Fields(QStringLiteral("AbsRefID"))) +
+                                              (rep.isEmpty() ? QString() : ",H" + QString::number(rep.toLongLong()))});
+            a->setData(0, kTagRole, 2);
+            a->setData(0, kKeyRole, text(abstracts->Fields(QStringLiteral("AbsRefID"))));
+        }
+    }
+    outlinecase->expandAll();
+
+    tumors->MoveFirst();
+    abstracts->MoveFirst();
+    for (auto* r : std::initializer_list<dataobjects::RecordObject*>{patient.get(), tumors.get(), abstracts.get()})
+        r->SetDisplayValues(true);
+    FillRecordGrid(GridNum[1]->grid(), *patient, layout);
+    FillRecordGrid(GridNum[2]->grid(), *tumors, layout);
+    FillRecordGrid(GridNum[3]->grid(), *abstracts, layout);
+    fraGrid[1]->setTitle(QStringLiteral("G1-Patient Summary"));
+    fraGrid[2]->setTitle(QStringLiteral("G2-Tumor Summary, TumSeq:") +
+                         (tumors->IsEOF() ? QString() : text(tumors->Fields(QStringLiteral("SeqNumCentr"))).trimmed()));
+    fraGrid[3]->setTitle(abstracts->IsEOF() ? QStringLiteral("G3") : abstractCaption(QStringLiteral("G3-Abs#: "), *abstracts, true));
+    gridType = {QString(), QStringLiteral("P"), QStringLiteral("M"), QStringLiteral("A"), QStringLiteral("N")};
+    gridKey = {QString(), QString::number(caseId),
+               tumors->IsEOF() ? QString() : text(tumors->Fields(QStringLiteral("SeqNumCentr"))),
+               abstracts->IsEOF() ? QString() : text(abstracts->Fields(QStringLiteral("AbsRefID")))};
+    selectedGrid = 0;
+    colourCaptions();
+}
+
+void frmPending::colourCaptions()
+{
+    for (int n = 1; n <= 3; ++n) {
+        const QString& kind = gridType[n];
+        const char* colour = kind == u"P" ? "blue" : kind == u"M" ? "black" : kind == u"A" ? "red" : nullptr;
+        if (colour)
+            fraGrid[n]->setStyleSheet(QStringLiteral("QGroupBox { color: %1 }").arg(QString::fromLatin1(colour)));
+    }
+}
+
+void frmPending::outlinecase_Click(QTreeWidgetItem* node)
+{
+    if (!node || outlinecase->topLevelItemCount() == 0)
+        return;
+    const int tag = node->data(0, kTagRole).toInt();
+    if (tag == -1)
+        return;
+    const QString key = tag == 0 ? QString::number(m_session.assignedPatientId ? m_session.assignedPatientId
+                                                                                 : m_session.matchedCaseId)
+                      : tag == 1 ? node->text(0).trimmed().section('-', 0, 0)
+                                 : node->data(0, kKeyRole).toString();
+    const QString kind = tag == 0 ? QStringLiteral("P") : tag == 1 ? QStringLiteral("M") : QStringLiteral("A");
+    const QString what = tag == 0 ? QStringLiteral("Patient Summary") : tag == 1 ? QStringLiteral("Tumor Summary")
+                                                                                 : QStringLiteral("Hospital Abstract");
+    for (int n = 1; n <= 3; ++n)
+        if (gridType[n] == kind && (tag == 0 || gridKey[n] == key)) {
+            m_prompter.msgBox(QStringLiteral("%1 is already displayed in Grid %2.").arg(what).arg(n), ui::Buttons::OK,
+                              ui::Icon::Information, QStringLiteral("Pending System"));
+            return;
+        }
+    int target = 0;
+    for (int i = 0; i < 3; ++i)
+        if (rbgrids[i]->isChecked())
+            target = i + 1;
+    if (target == 0) {
+        m_prompter.msgBox(QStringLiteral("Please select a grid for display first."), ui::Buttons::OK, ui::Icon::Critical,
+                          QStringLiteral("Pending System"));
+        return;
+    }
+    loadIntoGrid(target, tag, tag == 1 ? node->data(0, kKeyRole).toString() : key);
+    colourCaptions();
+}
+
+void frmPending::loadIntoGrid(int slot, int tag, const QString& key)
+{
+    auto& factory = core::RecordFactory();
+    const auto& layout = *core::coreState().gobjLayout;
+    const QString prefix = QStringLiteral("G%1").arg(slot);
+    if (tag == 0) {
+        auto p = factory.GetPatient(key.toLongLong());
+        FillRecordGrid(GridNum[slot]->grid(), *p, layout);
+        fraGrid[slot]->setTitle(prefix + QStringLiteral("-Patient Summary"));
+        gridType[slot] = QStringLiteral("P");
+        gridKey[slot] = key;
+    } else if (tag == 1) {
+        auto t = factory.GetTumors(key.toLongLong(), -1);
+        if (t->IsEOF()) {
+            m_prompter.msgBox(QStringLiteral("Sequence of tumor not found."), ui::Buttons::OK, ui::Icon::Information,
+                              QStringLiteral("Pending System"));
+            return;
+        }
+        FillRecordGrid(GridNum[slot]->grid(), *t, layout);
+        t->SetDisplayValues(false);
+        const QString seq = text(t->Fields(QStringLiteral("SeqNumCentr")));
+        fraGrid[slot]->setTitle(prefix + QStringLiteral("-Tumor Summary, TumSeq:") + seq.trimmed());
+        gridType[slot] = QStringLiteral("M");
+        gridKey[slot] = seq;
+    } else if (tag == 2) {
+        auto a = factory.GetAbstracts(key.toLongLong(), -1, -1);
+        if (a->IsEOF()) {
+            m_prompter.msgBox(QStringLiteral("Hospital abstract not found."), ui::Buttons::OK, ui::Icon::Information,
+                              QStringLiteral("Pending System"));
+            return;
+        }
+        FillRecordGrid(GridNum[slot]->grid(), *a, layout);
+        a->SetDisplayValues(false);
+        fraGrid[slot]->setTitle(abstractCaption(prefix + QStringLiteral("-Abs#:"), *a, true));
+        gridType[slot] = QStringLiteral("A");
+        gridKey[slot] = key;
+    }
+}
+
+void frmPending::GridMouseDown(int slot)
+{
+    core::FieldGridView* view = slot == 4 ? grdPending : GridNum[slot];
+    if (view->grid().rows() < 2 || (slot != 4 && selectedGrid == slot))
+        return;
+    selectedGrid = slot;
+    for (int n = 1; n <= 4; ++n) {
+        core::FieldGridView* v = n == 4 ? grdPending : GridNum[n];
+        v->grid().setBackColor(n == slot ? kSelectedGridColour : core::FieldGrid::kWhite);
+    }
+}
+
+void frmPending::cmdAbsText_Click()
+{
+    if (m_session.selectedPAbstract < 1 || selectedGrid < 1 || selectedGrid > 3)
+        return;
+    const QString kind = gridType[selectedGrid];
+    const QString key = gridKey[selectedGrid];
+    auto& conn = records::mainConnection();
+    const QString title = fraGrid[selectedGrid]->title();
+    if (kind == u"A") {
+        const QVariant remarks = conn.scalar(QStringLiteral("SELECT remarks FROM ABSTRACTS WHERE AbsRefID = ?"), {key.toLongLong()});
+        m_prompter.msgBox(remarks.toString(), ui::Buttons::OK, ui::Icon::None, QStringLiteral("Text for ") + title);
+        return;
+    }
+    if (kind != u"P" && kind != u"M")
+        return;
+    // The notes go to the record the slot shows: its own patient, or the case's tumour of that number.
+    const bool patient = kind == u"P";
+    const qlonglong caseId = patient ? key.toLongLong() : qlonglong(m_session.matchedCaseId);
+    const QVariant current = patient
+        ? conn.scalar(QStringLiteral("SELECT remarks FROM PATIENTS WHERE PatientID = ?"), {caseId})
+        : conn.scalar(QStringLiteral("SELECT remarks FROM MEDICALSUM WHERE PatientID = ? AND SeqNumCentr = ?"),
+                      {caseId, db::textValue(key)});
+    const auto notes = m_prompter.inputBox(QStringLiteral("Notes"), QStringLiteral("Notes for ") + title, current.toString());
+    if (!notes)
+        return;
+    db::atomically(conn, [&] {
+        if (patient)
+            conn.execute(QStringLiteral("UPDATE PATIENTS SET remarks = ? WHERE PatientID = ?"), {notes->trimmed(), caseId});
+        else
+            conn.execute(QStringLiteral("UPDATE MEDICALSUM SET remarks = ? WHERE PatientID = ? AND SeqNumCentr = ?"),
+                         {notes->trimmed(), caseId, db::textValue(key)});
+    });
+}
+
+void frmPending::cmdTextPending_Click()
+{
+    if (m_session.selectedPAbstract <= 0 || selectedGrid != 4)
+        return;
+    const QVariant remarks = records::mainConnection().scalar(QStringLiteral("SELECT remarks FROM ABSTRACTS WHERE AbsRefID = ?"),
+                                                              {qlonglong(m_session.selectedPAbstract)});
+    m_prompter.msgBox(remarks.toString(), ui::Buttons::OK, ui::Icon::None, QStringLiteral("Text for ") + fraPending->title());
+}
+
+void frmPending::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_firstActivation)
+        QTimer::singleShot(0, this, [this] { core::RunGuarded(m_prompter, QStringLiteral("Form_Activate"), [this] { firstActivation(); }); });
+}
+
+void frmPending::firstActivation()
+{
+    m_firstActivation = false;
+    showHoldButton(true);
+    QWidget* other = ui::WindowRegistry::instance().find(QStringLiteral("frmSPSICU"));
+    if (!other)
+        return;
+    if (m_prompter.msgBox(QStringLiteral("Non-analytic Abstract Update operations must be closed before you could use the "
+                                         "Pending System.\n\nClose Non-analytic Abstract Update operations now?"),
+                          ui::Buttons::YesNo, ui::Icon::Question, QStringLiteral("Pending System")) == ui::Answer::Yes) {
+        other->close();
+        return;
+    }
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void frmPending::cmdTransfer_Click()
+{
+    if (!m_session.assign(m_prompter))
+        return;
+    const std::int64_t id = m_session.assignedPatientId;
+    fraPending->setTitle(QStringLiteral("Case ID Transfered: %1").arg(id));
+    fraPending->setStyleSheet(QStringLiteral("QGroupBox { color: rgb(255, 0, 0) }"));
+    auto& g = grdPending->grid();
+    const int field = core::coreState().gobjLayout->IndexOfField(QStringLiteral("PatientID"));
+    for (int r = 1; r < g.rows(); ++r)
+        if (g.text(r, core::FieldGridColumn::Index).toInt() == field) {
+            g.setText(r, 1, QString::number(id));
+            break;
+        }
+}
+
+void frmPending::cmdFennick_Click()
+{
+    if (!m_settings.gblnManualLinkInPending) {
+        m_prompter.msgBox(QStringLiteral("Fennick has not been enabled in the Pending window. "), ui::Buttons::OK,
+                          ui::Icon::Information, QStringLiteral("Quendle"));
+        return;
+    }
+    if (m_session.assignedPatientId == 0) {
+        m_prompter.msgBox(QStringLiteral("You must assign a PatientID before Fennick can run."), ui::Buttons::OK,
+                          ui::Icon::Information, QStringLiteral("Quendle"));
+        return;
+    }
+    if (!runInteractiveLinkage({m_session.selectedPAbstract, m_session.assignedPatientId, 0, {}, {}}))
+        return;
+    followUpLinkage();
+}
+
+void frmPending::followUpLinkage()
+{
+    if (m_session.selectedPAbstract <= 0)
+        return;
+    int status2 = 0;
+    if (AbstractPendingState(records::mainConnection(), m_session.selectedPAbstract, &status2) == 1) {
+        PaintPending(m_list->rowOf(m_session.selectedPAbstract), status2);
+        if (status2 == 8)
+            DisableManualDisposition();
+        // Shown still, without the window's lock.
+        m_session.releaseAbstractLock();
+    } else {
+        removeSelectedRow();
+        InitializeForm();
+    }
+}
+
+void frmPending::cmdSave_Click()
+{
+    int option = -1;
+    for (int i = 0; i < 5 && option < 0; ++i)
+        if (optDispose[i]->isChecked())
+            option = i;
+    if (option < 0)
+        return;
+    DisposeInput in;
+    in.option = option;
+    in.absRefId = m_session.selectedPAbstract;
+    in.seqText = txtTumSeq->text();
+    in.assignedPatientId = m_session.assignedPatientId;
+    for (int i = 0; i < lstMatch->count(); ++i)
+        in.matchEntries << lstMatch->item(i)->text();
+    in.pendingGrid = &grdPending->grid();
+    in.leftPending = [this] {
+        removeSelectedRow();
+        InitializeForm();
+        if (m_list->rowCount() == 0) {
+            cmdFennick->setEnabled(false);
+            cmdCompare->setEnabled(false);
+        }
+    };
+    const auto out = DisposeAbstract(in, m_prompter);
+    if (out.consolidationRun)
+        followUpLinkage();
+    if (out.disposed)
+        fraDisposeOptions->setEnabled(false);
+}
+
+void frmPending::cmdCompare_Click()
+{
+    if (m_session.matchedCaseId == 0) {
+        m_prompter.msgBox(QStringLiteral("Comparison inapplicable."), ui::Buttons::OK, ui::Icon::Critical,
+                          QStringLiteral("Compare"));
+        return;
+    }
+    int n = 0;
+    for (int i = 0; i < 3; ++i)
+        if (rbgrids[i]->isChecked())
+            n = i + 1;
+    if (n == 0) {
+        m_prompter.msgBox(QStringLiteral("Please select a grid from case outline for comparison first."), ui::Buttons::OK,
+                          ui::Icon::Critical, QStringLiteral("ZUR Compare"));
+        return;
+    }
+    // The comparison window belongs to the case editor, which is not in this program yet.
+    m_prompter.msgBox(QStringLiteral("The comparison window is not available."), ui::Buttons::OK, ui::Icon::Information,
+                      QStringLiteral("Compare"));
+}
+
+void frmPending::cmdClose1_Click()
+{
+    SavePListColumnWidths(records::mainConnection(), *m_list);
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void frmPending::holdAbstract()
+{
+    frmHoldAbstract dialog(records::mainConnection(), this);
+    dialog.exec();
+    HoldAbstract(m_session.selectedPAbstract, dialog.heldFor(), m_list, m_list->rowOf(m_session.selectedPAbstract));
+}
+
+// ---- Commands ----
+
+namespace {
+
+QPointer<frmPending>& openWindow()
+{
+    static QPointer<frmPending> w;
+    return w;
+}
+
+} // namespace
+
+void ShowPendingAbstracts(ui::Prompter& prompter)
+{
+    if (auto* w = openWindow().data()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+            sub->showMaximized();
+        else
+            w->showMaximized();
+        return;
+    }
+    auto* main = mainWindow();
+    auto* window = new frmPending(prompter);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    openWindow() = window;
+    frmPendingProjects chooser(records::mainConnection(), [window](int projectId) { return window->loadProject(projectId); },
+                               main);
+    if (chooser.exec() != QDialog::Accepted || window->listModel()->rowCount() == 0) {
+        delete window;
+        return;
+    }
+    if (main && main->mdiArea) {
+        auto* sub = main->mdiArea->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->showMaximized();
+    } else {
+        window->show();
+    }
+}
+
+void installPendingWindows()
+{
+    core::MainCommands::setHandler(QStringLiteral("cmdPend"), [] { ShowPendingAbstracts(ui::prompter()); });
+    core::MainCommands::setHandler(QStringLiteral("cmdHoldAbstract"), [] {
+        if (auto* w = openWindow().data())
+            w->holdAbstract();
+    });
+}
+
+} // namespace quendle::pending

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "main/linkage/LinkageSettings.h"
+#include "main/pending/PendingSession.h"
+
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QTableView;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace quendle::core {
+class FieldGridView;
+}
+namespace quendle::dataobjects {
+class Abstracts;
+}
+namespace quendle::ui {
+class Prompter;
+}
+
+namespace quendle::pending {
+
+class PendingListModel;
+
+// The pending window: the project's pending list on the left with the taken abstract, the
+// matched case and the disposition on the right. The work is done by PendingSession,
+// PendingListModel and DisposeAbstract; this window wires them to its controls.
+class frmPending : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmPending(ui::Prompter& prompter, QWidget* parent = nullptr);
+    ~frmPending() override;
+
+    // Fills the list with the project's pending abstracts (0 when none or the load failed).
+    int loadProject(int projectId);
+
+    // The list row (model row) the user chose: takes its abstract.
+    void ShowNextPending(int row);
+    void InitializeForm();
+    void EnableManualDisposition(bool on = true);
+    void DisableManualDisposition() { EnableManualDisposition(false); }
+    void PaintPending(int row, int status2);
+    // A click on a match entry (its row).
+    void lstMatch_Click(int row);
+    void cmdTransfer_Click();
+    void cmdFennick_Click();
+    void cmdSave_Click();
+    void cmdCompare_Click();
+    void cmdClose1_Click();
+    void outlinecase_Click(QTreeWidgetItem* node);
+    void GridMouseDown(int slot);
+    void cmdAbsText_Click();
+    // The pending abstract's own text, once its grid was clicked.
+    void cmdTextPending_Click();
+    // First activation: an open non-analytic abstract update window must close first.
+    void firstActivation();
+    // "Suspend Abstract" of the main window.
+    void holdAbstract();
+
+    PendingSession& session() { return m_session; }
+    PendingListModel* listModel() const { return m_list; }
+    const linkage::LinkageSettings& settings() const { return m_settings; }
+    void setSettings(const linkage::LinkageSettings& s) { m_settings = s; }
+
+    QTableView* lstPAbs;
+    QCheckBox* chkExpand;
+    QCheckBox* chkShowToolTip;
+    QLabel* lblStatus;
+    QListWidget* lstMatch;
+    QLabel* lblMatchcount;
+    QGroupBox* fraPending;
+    core::FieldGridView* grdPending;
+    QGroupBox* fraMatchCaseDetail;
+    QTreeWidget* outlinecase;
+    std::array<QRadioButton*, 3> rbgrids{};
+    std::array<QGroupBox*, 4> fraGrid{};             // 1..3
+    std::array<core::FieldGridView*, 4> GridNum{};   // 1..3
+    QPushButton* cmdTransfer;
+    QPushButton* cmdCompare;
+    QPushButton* cmdAbsText;
+    QPushButton* cmdTextPending;
+    QGroupBox* fraDisposeOptions;
+    std::array<QRadioButton*, 5> optDispose{};
+    QLabel* Label2;
+    QLineEdit* txtTumSeq;
+    QPushButton* cmdSave;
+    QPushButton* cmdFennick;
+    QPushButton* cmdClose1;
+    QSplitter* splitter;
+
+    // Grid slots: kind ("P", "M", "A"; slot 4 "N") and key of slots 1..3, the selected slot.
+    std::array<QString, 5> gridType;
+    std::array<QString, 4> gridKey;
+    int selectedGrid = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void LoadMatchedCase();
+    void RunPatientMatch();
+    void followUpLinkage();
+    void removeSelectedRow();
+    void setDisposeEnabled(bool on);
+    void loadIntoGrid(int slot, int tag, const QString& key);
+    void colourCaptions();
+
+    ui::Prompter& m_prompter;
+    PendingSession m_session;
+    PendingListModel* m_list;
+    linkage::LinkageSettings m_settings;
+    std::unique_ptr<dataobjects::Abstracts> m_pendingAbstract;
+    int m_projectId = 0;
+    bool m_firstActivation = true;
+};
+
+// The Pending command: brings the open pending window back, or shows the project chooser and
+// opens the window on the chosen project in the main window's work area.
+void ShowPendingAbstracts(ui::Prompter& prompter);
+// The main window's commands of these windows ("cmdPend", "cmdHoldAbstract").
+void installPendingWindows();
+
+} // namespace quendle::pending

@@ -1,0 +1,250 @@
+#include "main/pending/PendingDisposition.h"
+
+#include "main/core/DataServices.h"
+#include "PendingFixture.h"
+
+using namespace quendle;
+using namespace quendle::pending;
+using ui::Answer;
+
+namespace {
+
+class PendingDispositionTest : public testkit::PendingDb {
+protected:
+    void SetUp() override
+    {
+        PendingDb::SetUp();
+        addAbstract(21, 99, 2, "NEW,NED", "20050612", {1});
+        conn().execute("UPDATE ABSTRACTS SET HeldFor = 'XY', PSite = 'C500' WHERE AbsRefID = 21");
+        addPatient(300, "OLD");
+        addTumor(3001, 300, "00");
+        addAbstract(31, 102, 0, "OLD,,", "20000101", {1}, 300, "00", 3001);
+        ASSERT_TRUE(core::DataServices().lockAbstract("21"));
+    }
+    DisposeInput input(int option, const QString& seq = {}, qint64 assigned = 0)
+    {
+        DisposeInput in;
+        in.option = option;
+        in.absRefId = 21;
+        in.seqText = seq;
+        in.assignedPatientId = assigned;
+        in.leftPending = [this] { ++leftPending; };
+        in.missingFields = [this](const std::vector<records::MissingFieldEntry>& m) {
+            missingShown = int(m.size()) - 1;
+            return ignoreMissing;
+        };
+        return in;
+    }
+    QString abstractRow(qint64 id)
+    {
+        auto rs = db::Recordset::open(conn(), "SELECT PatientID, MedRefID, SeqNumCentr, Status1, Status2, StatusDate1, "
+                                              "DateFacUpdated, HeldFor FROM ABSTRACTS WHERE AbsRefID = ?", {id});
+        QStringList out;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            out << (rs.value(i).isNull() ? QString("<null>") : rs.value(i).toString());
+        return out.join('|');
+    }
+    QString rekey(int code)
+    {
+        auto rs = db::Recordset::open(conn(), "SELECT CaseID, TumSeq, AbstractID, medrefid, ActionDescription, UserID "
+                                              "FROM REKEYLOG WHERE ActionCode = ?", {code});
+        QStringList out;
+        for (; !rs.eof(); rs.moveNext()) {
+            QStringList row;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                row << rs.value(i).toString().trimmed();
+            out << row.join('|');
+        }
+        return out.join('\n');
+    }
+    QString refusal(const QString& text) { return "Error occurred while saving disposition.\r\n" + text + "(109)"; }
+
+    int leftPending = 0;
+    int missingShown = -1;
+    bool ignoreMissing = false;
+};
+
+TEST_P(PendingDispositionTest, NewPatientAddsTheCaseAndItsLogInOneGo)
+{
+    prompts->answer(Answer::Yes).answer(Answer::No); // "00"? yes; update the case now? no
+    const auto out = DisposeAbstract(input(kNewPatient), *prompts);
+    ASSERT_TRUE(out.disposed) << texts().join("\n").toStdString();
+    EXPECT_EQ(out.patientId, 501);
+    EXPECT_EQ(out.medRefId, 901);
+    EXPECT_EQ(abstractRow(21).toStdString(), std::string("501|901|00|101|0|20260304|20260304|"));
+    EXPECT_EQ(value("SELECT LastName FROM PATIENTS WHERE PatientID = 501").toString(), "NEW");
+    EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 901").toString(), "00");
+    EXPECT_EQ(rekey(10), "501|0|21|901|Manually disposed as New Patient.|AB");
+    EXPECT_EQ(leftPending, 1);
+    EXPECT_EQ(texts().last(), "Abstract ID 21 has been disposed of as a new case [Case ID: 501].\n\n"
+                              "Do you want to update the current case now?");
+    EXPECT_EQ(out.openCaseId, 0);
+}
+
+TEST_P(PendingDispositionTest, NewPatientWithAnUnviewedMatchAsksFirst)
+{
+    auto in = input(kNewPatient, "00");
+    in.matchEntries = {"00000300                  087\t\t\t0"};
+    const QString before = snapshot();
+    prompts->answer(Answer::Yes);
+    EXPECT_FALSE(DisposeAbstract(in, *prompts).disposed);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(prompts->messages().size(), 1u);
+    in.matchEntries = {"00000300                  087\t\t\t1"};
+    prompts->answer(Answer::Yes); // update now: yes
+    const auto out = DisposeAbstract(in, *prompts);
+    EXPECT_TRUE(out.disposed);
+    EXPECT_EQ(out.openCaseId, out.patientId);
+}
+
+TEST_P(PendingDispositionTest, NewTumorRenumbersTheOldTumourInTheSameTransaction)
+{
+    prompts->answer(Answer::Cancel).answer(Answer::No); // no consolidation; no update
+    const auto out = DisposeAbstract(input(kNewTumor, "02", 300), *prompts);
+    ASSERT_TRUE(out.disposed) << texts().join("\n").toStdString();
+    EXPECT_EQ(abstractRow(21).toStdString(), std::string("300|901|02|102|0|20260304|20260304|"));
+    EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 3001").toString(), "01");
+    EXPECT_EQ(value("SELECT SeqNumCentr FROM ABSTRACTS WHERE AbsRefID = 31").toString(), "01");
+    EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 901").toString(), "02");
+    EXPECT_EQ(rekey(11), "300|2|21|901|Manually disposed as New Tumor.|AB");
+    EXPECT_EQ(count("SELECT * FROM REKEYLOG WHERE ActionCode = 4"), 1);
+    EXPECT_TRUE(out.consolidationDeclined);
+    EXPECT_EQ(leftPending, 1);
+    EXPECT_EQ(prompts->messages()[0].text(),
+              "Abstract ID 21 has been disposed of as a new tumor for case ID 300.\n\nClick Ok to run consolidation.");
+}
+
+TEST_P(PendingDispositionTest, NewFacilityFilesUnderTheTumourAndOffersConsolidation)
+{
+    std::vector<InteractiveLinkageRequest> runs;
+    setInteractiveLinkage([&](const InteractiveLinkageRequest& r) {
+        runs.push_back(r);
+        return true;
+    });
+    prompts->answer(Answer::OK);
+    const auto out = DisposeAbstract(input(kNewFacility, "00", 300), *prompts);
+    ASSERT_TRUE(out.disposed) << texts().join("\n").toStdString();
+    EXPECT_EQ(abstractRow(21).toStdString(), std::string("300|3001|00|103|0|20260304|20260304|"));
+    EXPECT_EQ(rekey(12), "300|0|21|3001|Manually disposed as New Facility.|AB");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].absRefId, 21);
+    EXPECT_EQ(runs[0].medRefId, 3001);
+    EXPECT_EQ(runs[0].linkageResult, "CONSOLIDATE");
+    EXPECT_TRUE(out.consolidationRun);
+    EXPECT_EQ(leftPending, 0); // the run follows up
+    EXPECT_EQ(prompts->messages()[0].text(), "Abstract ID 21 has been disposed of as a new facility for case ID 300, "
+                                             "tumor sequence 00.\n\nClick Ok to run tumor consolidation.");
+}
+
+TEST_P(PendingDispositionTest, TheDefaultLinkageHookSaysItIsNotAvailable)
+{
+    prompts->answer(Answer::OK);
+    const auto out = DisposeAbstract(input(kNewFacility, "00", 300), *prompts);
+    EXPECT_TRUE(out.disposed);
+    EXPECT_EQ(prompts->lastMessage().text(), "The interactive linkage run is not available.");
+}
+
+TEST_P(PendingDispositionTest, VoidEmptiesTheHolderAndLogsInOneTransaction)
+{
+    const auto out = DisposeAbstract(input(kVoid), *prompts);
+    ASSERT_TRUE(out.disposed);
+    EXPECT_EQ(abstractRow(21).toStdString(), std::string("0|0|00|97|0|20260304|20260304|"));
+    EXPECT_EQ(rekey(6), "0|0|21|0|Manually voided from the Pending window.|AB");
+    EXPECT_EQ(prompts->lastMessage().text(), "Abstract ID 21 has been voided.");
+    EXPECT_EQ(prompts->lastMessage().title(), "Dispose Abstract");
+    EXPECT_EQ(leftPending, 1);
+}
+
+TEST_P(PendingDispositionTest, RefusalsWriteNothing)
+{
+    addPatient(310, "TWO");
+    addTumor(3101, 310, "00");
+    addTumor(3102, 310, "02");
+    addAbstract(41, 102, 0, "TWO,,", "20000101", {1}, 310, "00", 3101);
+    addPatient(400, "SIX");
+    addTumor(4001, 400, "61");
+    addTumor(4002, 400, "01");
+    addAbstract(22, 99, 2, "SKIN,,", "20050612", {3});
+    addAbstract(23, 99, 2, "COLON,,", "20050612", {12});
+    addAbstract(24, 99, 2, "LOCKED,,", "20050612", {1});
+    conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'XY' WHERE AbsRefID = 24");
+    const struct {
+        int option;
+        qint64 abs;
+        QString seq;
+        qint64 patient;
+        QString text;
+    } cases[] = {
+        {kVoid, 0, "", 0, "No Abstract selected."},
+        {kNewTumor, 21, "02", 0, "You must assign an existing case ID to the pending abstract first."},
+        {kNewFacility, 21, "00", 0, "You must assign an existing case ID to the pending abstract first."},
+        {kNewTumor, 22, "02", 300, "Pending abstract can NOT be assigned to a non-analytical project for a new tumor."},
+        {kNewPatient, 22, "00", 0, "Pending abstract can NOT be assigned to a non-analytical project for a new case."},
+        {kNewPatient, 23, "00", 0, "Pending abstract must be assigned to at least one analytical project."},
+        {kNewTumor, 23, "02", 300, "Pending abstract must be assigned to at least one project."},
+        {kNewTumor, 21, "01", 300, "Sequence number must be 02 or greater since there is a tumor with sequence number = 00 in the database."},
+        {kNewTumor, 21, "02", 310, " There is already a tumor with Rivevur Sequence Number = 02 for this Patient."},
+        {kNewTumor, 21, "", 400, " There is already a tumor with Rivevur Sequence Number = -1 for this Patient."},
+        {kNewTumor, 21, "40", 400, " If there is an existing tumor with Sequence Number = 60 assigned Sequence Number must be 00-35 or >=62"},
+        {kNewTumor, 21, "88", 400, " 88 is not allowed if Sequence Number = 60-87 already in the database"},
+        {kNewTumor, 21, "99", 400, " 99 is not allowed if Sequence Number = 00-35 already in the database"},
+        {kNewTumor, 21, "00", 400, " 00 is not allowed if Sequence Number = 01-35, 99 are in the database"},
+        {kNewTumor, 21, "60", 400, "60 is not allowed if Sequence Numbers = 61-88 are in the database."},
+        {kNewFacility, 21, "05", 300, "Case ID 300 does not have tumor sequence 05.  New facility assignment denied."},
+        {kVoid, 31, "", 0, "Selected abstract has already been disposed by another user."},
+        {kVoid, 24, "", 0, "Abstract ID 24 is locked by another user (XY)."},
+    };
+    conn().execute("UPDATE MEDICALSUM SET SeqNumCentr = '60' WHERE MedRefID = 4001 AND ? = 1", {0});
+    for (const auto& c : cases) {
+        // Rule c needs a tumour 60; the others a 61.
+        conn().execute("UPDATE MEDICALSUM SET SeqNumCentr = ? WHERE MedRefID = 4001", {c.seq == "40" ? "60" : "61"});
+        const QString before = snapshot();
+        prompts->clear();
+        auto in = input(c.option, c.seq, c.patient);
+        in.absRefId = c.abs;
+        EXPECT_FALSE(DisposeAbstract(in, *prompts).disposed) << c.text.toStdString();
+        EXPECT_EQ(snapshot(), before) << c.text.toStdString();
+        ASSERT_FALSE(prompts->messages().empty()) << c.text.toStdString();
+        EXPECT_EQ(prompts->lastMessage().text(), refusal(c.text));
+        EXPECT_EQ(prompts->lastMessage().title(), "Quendle");
+        EXPECT_FALSE(core::coreState().gblnInTransaction);
+        EXPECT_FALSE(conn().inTransaction());
+    }
+    EXPECT_EQ(leftPending, 0);
+}
+
+TEST_P(PendingDispositionTest, MissingCriticalFieldsRefuseUnlessIgnored)
+{
+    conn().execute("INSERT INTO CRITICALFIELDS (PROJECTID, FIELDID) VALUES (1, 400), (1, 390), (12, 410)");
+    conn().execute("UPDATE ABSTRACTS SET PSite = NULL WHERE AbsRefID = 21");
+    const QString before = snapshot();
+    EXPECT_FALSE(DisposeAbstract(input(kNewFacility, "00", 300), *prompts).disposed);
+    EXPECT_EQ(missingShown, 1); // PSite; DxDate is given
+    EXPECT_EQ(prompts->lastMessage().text(), refusal("Abstract contains missing values. Cannot dispose."));
+    EXPECT_EQ(snapshot(), before);
+    ignoreMissing = true;
+    prompts->clear();
+    prompts->answer(Answer::Cancel).answer(Answer::No);
+    EXPECT_TRUE(DisposeAbstract(input(kNewFacility, "00", 300), *prompts).disposed);
+}
+
+TEST_P(PendingDispositionTest, ANewFacilityWithoutAnyProjectIsRefused)
+{
+    conn().execute("UPDATE ABSTRACTS SET PROJECT1 = 0 WHERE AbsRefID = 21");
+    EXPECT_FALSE(DisposeAbstract(input(kNewFacility, "00", 300), *prompts).disposed);
+    EXPECT_EQ(prompts->messages()[0].title(), "Critical Fields Missing");
+    EXPECT_EQ(prompts->lastMessage().text(), refusal("Abstract has some missing values. Cannot dispose."));
+}
+
+TEST_P(PendingDispositionTest, DecliningTheZeroSequenceEndsWithoutWriting)
+{
+    const QString before = snapshot();
+    prompts->answer(Answer::No);
+    EXPECT_FALSE(DisposeAbstract(input(kNewPatient), *prompts).disposed);
+    EXPECT_EQ(prompts->lastMessage().text(), "Please assign a valid SeqNumCentr value before saving it.");
+    EXPECT_EQ(snapshot(), before);
+}
+
+QUENDLE_DB_TEST(PendingDispositionTest);
+
+} // namespace

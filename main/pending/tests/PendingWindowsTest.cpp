@@ -1,0 +1,388 @@
+#include "main/pending/frmPending.h"
+
+#include "main/core/FieldGridView.h"
+#include "main/pending/PendingDialogs.h"
+#include "main/pending/PendingDisposition.h"
+#include "main/pending/PendingList.h"
+#include "PendingFixture.h"
+#include "platform/ui/WindowRegistry.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace quendle;
+using namespace quendle::pending;
+using ui::Answer;
+
+namespace {
+
+// Runs action on the modal dialog once it is shown.
+void whenModal(std::function<void(QWidget*)> action)
+{
+    QTimer::singleShot(0, [action] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w)
+            action(w);
+    });
+}
+
+// A matcher that answers a fixed text.
+class FixedMatcher : public linkage::PatientMatcher {
+public:
+    explicit FixedMatcher(QString answer) : m_answer(std::move(answer)) {}
+    void setPotentialMatchScore(qint16) override {}
+    QString GetMatchingPatientIDs(db::Connection&, const linkage::AbstractFields&) override { return m_answer; }
+
+private:
+    QString m_answer;
+};
+
+TEST(AddUpdateVoidTest, ClosingOrEscapeIsNoAnswerAndEachButtonGivesItsIndex)
+{
+    const struct {
+        int button;
+        int expected;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}};
+    for (const auto& c : cases) {
+        frmAddUpdateVoid box;
+        box.setMessage("Duplicate?");
+        int closeAttempts = 0;
+        whenModal([&](QWidget* w) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(w, &esc);
+            w->close();
+            closeAttempts = w->isVisible() ? 2 : -1;
+            box.cmdButton[c.button]->click();
+        });
+        EXPECT_EQ(box.mShow(), c.expected);
+        EXPECT_EQ(closeAttempts, 2); // still open after Escape and close
+    }
+    EXPECT_EQ(frmAddUpdateVoid().windowFlags() & Qt::WindowCloseButtonHint, 0);
+}
+
+TEST(AddUpdateVoidTest, EnterAnswersUpdateAndCaptionsLastOneShowing)
+{
+    whenModal([](QWidget* w) {
+        auto* box = static_cast<frmAddUpdateVoid*>(w);
+        EXPECT_EQ(box->cmdButton[0]->text(), "Cancel");
+        EXPECT_EQ(box->lblMessage->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+        box->cmdButton[1]->animateClick(); // the default button, as Enter presses it
+    });
+    EXPECT_EQ(AskAddUpdateVoid("3 EDIT errors were found in the consolidated data items.", "Cancel", true), 1);
+    whenModal([](QWidget* w) {
+        auto* box = static_cast<frmAddUpdateVoid*>(w);
+        EXPECT_EQ(box->cmdButton[0]->text(), "&Void");
+        EXPECT_TRUE(box->cmdButton[1]->isDefault());
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box, &enter);
+    });
+    EXPECT_EQ(AskAddUpdateVoid("Duplicate?"), 1);
+}
+
+class PendingWindowsTest : public testkit::PendingDb {
+protected:
+    void SetUp() override
+    {
+        PendingDb::SetUp();
+        pendingFilter() = {};
+        conn().execute("INSERT INTO USERS (USERID, NAME) VALUES ('AB', 'Ann Bell'), ('CD', 'Carl Dunn')");
+        addPatient(300, "OLD");
+        addTumor(3001, 300, "00");
+        addAbstract(31, 102, 0, "OLD,,", "20000101", {1}, 300, "00", 3001);
+        addAbstract(21, 99, 2, "NEW,NED", "20050612", {1});
+        addAbstract(22, 103, 6, "OLD,LINKED", "20050612", {1}, 300, "00", 3001);
+        addAbstract(23, 99, 9, "ZED,DUP", "20050612", {1});
+        linkage::setMatcherFactory([](const std::vector<linkage::MatchingParameter>&) {
+            return std::make_unique<FixedMatcher>(",300:95");
+        });
+    }
+    void TearDown() override
+    {
+        linkage::setMatcherFactory({});
+        PendingDb::TearDown();
+    }
+    QString lockOf(qint64 abs) { return value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = ?", {abs}).toString(); }
+};
+
+TEST_P(PendingWindowsTest, TakingARowLocksItOpensItsOwnCaseAndAssignsIt)
+{
+    frmPending w(*prompts);
+    ASSERT_EQ(w.loadProject(1), 3);
+    const int row = w.listModel()->rowOf(22);
+    w.ShowNextPending(row);
+    EXPECT_EQ(lockOf(22), "AB");
+    EXPECT_EQ(w.session().matchedCaseId, 300);
+    EXPECT_EQ(w.session().assignedPatientId, 300);
+    EXPECT_EQ(w.fraPending->title(), "Case ID Transfered: 300");
+    EXPECT_EQ(w.lblMatchcount->text(), "1 match(es)");
+    EXPECT_TRUE(w.lstMatch->item(0)->text().endsWith("\t\t\t1"));
+    EXPECT_EQ(w.fraGrid[1]->title(), "G1-Patient Summary");
+    EXPECT_EQ(w.fraGrid[3]->title(), "G3-Abs#: 31, H:1234, TumSeq:00");
+    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "AB");
+    EXPECT_TRUE(w.cmdSave->isEnabled());
+    // A duplicate: the manual disposition is switched off.
+    w.ShowNextPending(w.listModel()->rowOf(23));
+    EXPECT_EQ(lockOf(22), "");
+    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "");
+    EXPECT_FALSE(w.cmdSave->isEnabled());
+    EXPECT_TRUE(w.cmdFennick->isEnabled());
+    w.InitializeForm();
+    EXPECT_EQ(lockOf(23), "");
+}
+
+TEST_P(PendingWindowsTest, TheEngineButtonRunsThroughTheHookAndFollowsTheResult)
+{
+    frmPending w(*prompts);
+    w.loadProject(1);
+    auto settings = w.settings();
+    settings.gblnManualLinkInPending = false;
+    w.setSettings(settings);
+    w.ShowNextPending(w.listModel()->rowOf(21));
+    w.cmdFennick_Click();
+    EXPECT_EQ(prompts->lastMessage().text(), "Fennick has not been enabled in the Pending window. ");
+    settings.gblnManualLinkInPending = true;
+    w.setSettings(settings);
+    w.cmdFennick_Click();
+    EXPECT_EQ(prompts->lastMessage().text(), "You must assign a PatientID before Fennick can run.");
+
+    // Left pending for consolidation: repainted, manual disposition off, the lock given back.
+    std::vector<InteractiveLinkageRequest> runs;
+    setInteractiveLinkage([&](const InteractiveLinkageRequest& r) {
+        runs.push_back(r);
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 102, Status2 = 8 WHERE AbsRefID = ?", {qlonglong(r.absRefId)});
+        return true;
+    });
+    w.session().matchedCaseId = 0;
+    w.lstMatch_Click(0);
+    w.cmdTransfer_Click();
+    w.cmdFennick_Click();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].absRefId, 21);
+    EXPECT_EQ(runs[0].patientId, 300);
+    EXPECT_EQ(runs[0].linkageResult, "");
+    EXPECT_EQ(w.listModel()->cell(w.listModel()->rowOf(21), 1), "8");
+    EXPECT_FALSE(w.cmdSave->isEnabled());
+    EXPECT_EQ(lockOf(21), "");
+
+    // Filed by the run: the row leaves the list and the window is reset.
+    setInteractiveLinkage([&](const InteractiveLinkageRequest& r) {
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 0 WHERE AbsRefID = ?", {qlonglong(r.absRefId)});
+        return true;
+    });
+    w.cmdFennick_Click();
+    EXPECT_EQ(w.listModel()->rowOf(21), -1);
+    EXPECT_EQ(w.session().selectedPAbstract, 0);
+    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "");
+}
+
+TEST_P(PendingWindowsTest, SavingADispositionDropsTheRowAndReleasesTheLocks)
+{
+    frmPending w(*prompts);
+    w.loadProject(1);
+    w.ShowNextPending(w.listModel()->rowOf(21));
+    EXPECT_EQ(lockOf(21), "AB");
+    w.optDispose[kVoid]->setChecked(true);
+    w.cmdSave_Click();
+    EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 21").toInt(), 97);
+    EXPECT_EQ(w.listModel()->rowOf(21), -1);
+    EXPECT_EQ(lockOf(21), "");
+    EXPECT_FALSE(w.fraDisposeOptions->isEnabled());
+}
+
+TEST_P(PendingWindowsTest, HoldingWritesTheHolderAndItsListColumn)
+{
+    frmPending w(*prompts);
+    w.loadProject(1);
+    const int row = w.listModel()->rowOf(21);
+    w.ShowNextPending(row);
+    const int heldColumn = w.listModel()->columnHeaded("HeldFor");
+    ASSERT_GT(heldColumn, 0);
+    whenModal([](QWidget* d) {
+        auto* hold = static_cast<frmHoldAbstract*>(d);
+        EXPECT_EQ(hold->lstUsers->count(), 2);
+        hold->lstUsers->setCurrentRow(1);
+        hold->cmdOk->click();
+    });
+    w.holdAbstract();
+    EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 21").toString(), "CD");
+    EXPECT_EQ(w.listModel()->cell(row, heldColumn), "CD");
+    whenModal([](QWidget* d) { static_cast<frmHoldAbstract*>(d)->cmdCancel->click(); });
+    w.holdAbstract();
+    EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 21").toString(), "CD");
+    // Un-hold: a disposition empties the holder.
+    w.optDispose[kVoid]->setChecked(true);
+    w.cmdSave_Click();
+    EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 21").toString(), "");
+}
+
+TEST_P(PendingWindowsTest, TheChooserListsCountsAndKeepsOpenWithoutAbstracts)
+{
+    int opened = 0;
+    frmPendingProjects chooser(conn(), [&](int project) {
+        opened = project;
+        return 0;
+    });
+    ASSERT_EQ(chooser.lstPendingProjects->count(), 3);
+    EXPECT_EQ(chooser.lstPendingProjects->item(0)->text(), "Breast\t3 Abstract(s)");
+    chooser.cmdSelect_Click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(prompts->lastMessage().text(), "No pending abstracts found for project Breast.");
+    EXPECT_EQ(prompts->lastMessage().title(), "Search Pending Abstracts");
+    pendingFilter() = {"X", "2000", "2001"};
+    chooser.cmdClear_Click();
+    EXPECT_EQ(prompts->lastMessage().text(), "Filter is cleared.");
+    EXPECT_TRUE(pendingFilter().name.isEmpty());
+}
+
+TEST_P(PendingWindowsTest, ARowDisposedMeanwhileLeavesTheListAndTheLastOneClosesTheWindow)
+{
+    frmPending w(*prompts);
+    w.loadProject(1);
+    conn().execute("UPDATE ABSTRACTS SET Status1 = 101, Status2 = 0 WHERE AbsRefID IN (21, 23)");
+    w.ShowNextPending(w.listModel()->rowOf(21));
+    EXPECT_EQ(prompts->lastMessage().text(), "Selected abstract has already been disposed by another user.");
+    EXPECT_EQ(w.listModel()->rowOf(21), -1);
+    EXPECT_EQ(w.session().selectedPAbstract, 0);
+    EXPECT_EQ(lockOf(21), "");
+    w.ShowNextPending(w.listModel()->rowOf(23));
+    conn().execute("UPDATE ABSTRACTS SET Status1 = 101, Status2 = 0 WHERE AbsRefID = 22");
+    w.show();
+    w.ShowNextPending(w.listModel()->rowOf(22));
+    EXPECT_EQ(prompts->lastMessage().text(), "All pending abstracts have been processed.");
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_P(PendingWindowsTest, AnAbstractAwaitingConsolidationWithoutItsCaseIsReturnedToPending)
+{
+    addAbstract(24, 102, 8, "LOST,,", "20050612", {1});
+    addAbstract(25, 102, 8, "ELSE,,", "20050612", {1}, 777, "00", 0);
+    frmPending w(*prompts);
+    w.loadProject(1);
+    w.ShowNextPending(w.listModel()->rowOf(24));
+    EXPECT_EQ(prompts->lastMessage().text(), "This abstract is not attached to any Patient.\n"
+                                             "Please reassign a Patient from the potential match list.");
+    EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 24").toInt(), 99);
+    EXPECT_EQ(value("SELECT Status2 FROM ABSTRACTS WHERE AbsRefID = 24").toInt(), 0);
+    EXPECT_TRUE(w.cmdSave->isEnabled());
+    w.ShowNextPending(w.listModel()->rowOf(25));
+    EXPECT_EQ(prompts->lastMessage().text(), "This abstract has invalid PatientID assignment (PatientID = 777).\n"
+                                             "Please use 'Case Restructure' dialog to detach it from this Patient.");
+    EXPECT_EQ(value("SELECT Status2 FROM ABSTRACTS WHERE AbsRefID = 25").toInt(), 8);
+}
+
+TEST_P(PendingWindowsTest, NotesAreWrittenToTheRecordTheSlotShows)
+{
+    addPatient(301, "OTHER");
+    frmPending w(*prompts);
+    w.loadProject(1);
+    w.ShowNextPending(w.listModel()->rowOf(22));
+    // Slot 1 shows another patient than the open case: the notes go to that patient.
+    w.gridKey[1] = "301";
+    w.GridMouseDown(1);
+    prompts->answerInput(QString("  moved away  "));
+    w.cmdAbsText_Click();
+    EXPECT_EQ(value("SELECT REMARKS FROM PATIENTS WHERE PatientID = 301").toString(), "moved away");
+    EXPECT_TRUE(value("SELECT REMARKS FROM PATIENTS WHERE PatientID = 300").isNull());
+    // The tumour slot: the case's tumour of that number, matched as text.
+    w.GridMouseDown(2);
+    prompts->answerInput(QString("second look"));
+    w.cmdAbsText_Click();
+    EXPECT_EQ(value("SELECT REMARKS FROM MEDICALSUM WHERE MedRefID = 3001").toString(), "second look");
+    // Cancelled: nothing written.
+    prompts->answerInput(std::nullopt);
+    w.cmdAbsText_Click();
+    EXPECT_EQ(value("SELECT REMARKS FROM MEDICALSUM WHERE MedRefID = 3001").toString(), "second look");
+}
+
+TEST_P(PendingWindowsTest, CompareAndOutlineAskForAGridFirst)
+{
+    frmPending w(*prompts);
+    w.loadProject(1);
+    w.cmdCompare_Click();
+    EXPECT_EQ(prompts->lastMessage().text(), "Comparison inapplicable.");
+    w.ShowNextPending(w.listModel()->rowOf(22));
+    w.cmdCompare_Click();
+    EXPECT_EQ(prompts->lastMessage().text(), "Please select a grid from case outline for comparison first.");
+    auto* root = w.outlinecase->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    w.outlinecase_Click(root);
+    EXPECT_EQ(prompts->lastMessage().text(), "Patient Summary is already displayed in Grid 1.");
+    auto* tumour = root->child(0);
+    w.outlinecase_Click(tumour);
+    EXPECT_EQ(prompts->lastMessage().text(), "Tumor Summary is already displayed in Grid 2.");
+    auto* filed = tumour->child(0);
+    w.outlinecase_Click(filed);
+    EXPECT_EQ(prompts->lastMessage().text(), "Hospital Abstract is already displayed in Grid 3.");
+    auto* other = tumour->child(1);
+    w.outlinecase_Click(other);
+    EXPECT_EQ(prompts->lastMessage().text(), "Please select a grid for display first.");
+    w.rbgrids[0]->setChecked(true);
+    w.outlinecase_Click(other);
+    EXPECT_EQ(w.fraGrid[1]->title(), "G1-Abs#:22, H:1234, TumSeq:00");
+    EXPECT_EQ(w.gridType[1], "A");
+}
+
+TEST_P(PendingWindowsTest, AnOpenNonAnalyticUpdateWindowMustCloseFirst)
+{
+    for (const Answer answer : {Answer::Yes, Answer::No}) {
+        QWidget spsicu;
+        ui::WindowRegistry::instance().add(&spsicu, "frmSPSICU");
+        spsicu.show();
+        frmPending w(*prompts);
+        w.show();
+        prompts->answer(answer);
+        w.firstActivation();
+        EXPECT_TRUE(prompts->lastMessage().text().startsWith("Non-analytic Abstract Update operations must be closed"));
+        EXPECT_EQ(spsicu.isVisible(), answer == Answer::No);
+        EXPECT_EQ(w.isVisible(), answer == Answer::Yes);
+        ui::WindowRegistry::instance().remove(&spsicu);
+    }
+}
+
+TEST_P(PendingWindowsTest, ThePendingAbstractsTextNeedsItsGridClickedFirst)
+{
+    conn().execute("UPDATE ABSTRACTS SET REMARKS = 'pending text' WHERE AbsRefID = 21");
+    frmPending w(*prompts);
+    w.loadProject(1);
+    w.ShowNextPending(w.listModel()->rowOf(21));
+    const auto shown = prompts->messages().size();
+    w.cmdTextPending_Click();
+    EXPECT_EQ(prompts->messages().size(), shown);
+    w.GridMouseDown(4);
+    w.cmdTextPending_Click();
+    EXPECT_EQ(prompts->lastMessage().text(), "pending text");
+}
+
+TEST_P(PendingWindowsTest, LocksHeldElsewhereLeaveTheWindowQuiet)
+{
+    conn().execute("UPDATE PATIENTS SET CaseLockedBy = 'CD' WHERE PatientID = 300");
+    conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'CD' WHERE AbsRefID = 23");
+    frmPending w(*prompts);
+    w.loadProject(1);
+    // Its own case is locked elsewhere: selected, not opened, nothing assigned.
+    w.ShowNextPending(w.listModel()->rowOf(22));
+    EXPECT_EQ(w.lstMatch->currentRow(), 0);
+    EXPECT_EQ(w.session().matchedCaseId, 0);
+    EXPECT_EQ(w.session().assignedPatientId, 0);
+    EXPECT_TRUE(w.cmdSave->isEnabled());
+    EXPECT_EQ(w.lblMatchcount->text(), "0 matches");
+    EXPECT_TRUE(w.lstMatch->item(0)->text().endsWith("\t\t\t0"));
+    // The abstract is locked elsewhere: the window is cleared without a message.
+    const auto shown = prompts->messages().size();
+    w.ShowNextPending(w.listModel()->rowOf(23));
+    EXPECT_EQ(w.session().selectedPAbstract, 0);
+    EXPECT_EQ(lockOf(22), "");
+    EXPECT_EQ(lockOf(23), "CD");
+    EXPECT_EQ(prompts->messages().size(), shown);
+}
+
+QUENDLE_DB_TEST(PendingWindowsTest);
+
+} // namespace
