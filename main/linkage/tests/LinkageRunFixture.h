@@ -15,6 +15,7 @@
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "platform/db/Transaction.h"
 #include "setup/lib/RegistrySetup.h"
 
 #include <QTemporaryDir>
