@@ -150,7 +150,7 @@ void ExecuteFennick(Abstracts& abstract, LinkageOutputs& outputs, ImportCounters
                     if (intField(abstract, "Status2") == 0) {
                         bool clean = false;
                         if (options.consolidatedEditsLoaded) {
-                            const auto messages = RunLinkageEdits({c.patient.get(), c.tumors.get(), nullptr});
+                            const auto messages = RunLinkageEdits({c.patient.get(), c.tumors.get(), nullptr, {}});
                             clean = messages && *messages == 0;
                         }
                         if (!clean) {

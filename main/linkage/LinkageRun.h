@@ -73,6 +73,10 @@ struct PendingWindowLink {
     std::function<void(int row)> RemovePending;                // takes the row out of the list
     std::function<void()> DisableManualDisposition;
     std::function<void(int type)> InitializeForm;              // always called with 2
+    std::function<std::int64_t(int row)> AbsRefIdAt;           // the AbsRefID a row holds
+    // The add, update or void box: 0 Void (or Cancel when firstButton says so), 1 Update,
+    // 2 Add. Empty: asked through the prompter (Yes Update, No Add, Cancel 0).
+    std::function<int(const QString& message, const QString& firstButton)> AddUpdateVoid;
 };
 PendingWindowLink& pendingWindowLink();
 

@@ -180,7 +180,7 @@ TEST_P(ImportRun, AnUpdatedPatientGetsItsNameKeyAndSoundex)
 
 TEST_P(ImportRun, ADuplicateOfTheSameFacilityAndTumourWaits)
 {
-    makeCase();
+    makeCase({{"RepHosp", "0000000042"}});
     linkageSettings().gblnConsolidateDuringImport = true;
     linkageSettings().gblnVoidDuplicateAbstract = true;
     script->disposition = "Consolidate";

@@ -2,6 +2,8 @@
 
 #include "logic_engine/interface/Fennick.h"
 #include "main/core/CoreState.h"
+#include "main/core/DataServices.h"
+#include "platform/dataservices/DataServices.h"
 #include "main/core/ErrorReporter.h"
 #include "main/core/RecordLayout.h"
 #include "main/core/Today.h"
@@ -17,6 +19,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/db/Transaction.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/QtPrinters.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -112,6 +115,8 @@ protected:
         s.gobjLayout = layout;
         s.gstrUserID = "AB ";
         s.gstrAppPath = appDir.path();
+        core::DataServices().setMainConnection(sharedConn());
+        core::DataServices().setUserID("AB");
         core::SetTodayForTesting(QDate(2026, 3, 4));
         core::SetBusyWaitSleeper([](int) {});
         prompts = std::make_shared<ui::ScriptedPrompter>();
@@ -193,13 +198,20 @@ protected:
         addPatient(55);
         addTumor(501, 55, "00");
         addAbstract(7001, 55, 501, "00", 101, 0);
-        addAbstract(7002, 55, 0, "00", 99, 0, incoming);
+        auto fields = incoming;
+        fields.emplace("RepHosp", "0000000043"); // another facility unless the test says otherwise
+        addAbstract(7002, 55, 0, "00", 99, 0, fields);
     }
     std::unique_ptr<dataobjects::Abstracts> incoming(qint64 absRefId = 7002)
     {
         return factory().GetAbstracts(absRefId, -1, -1);
     }
     QVariant value(const QString& sql, const QVariantList& params = {}) { return conn().scalar(sql, params); }
+    // The description of the newest REKEYLOG row.
+    QString rekeyText()
+    {
+        return value("SELECT ActionDescription FROM REKEYLOG ORDER BY RekeyID DESC").toString();
+    }
     QString abstractState(qint64 absRefId)
     {
         auto a = factory().GetAbstracts(absRefId, -1, -1);
