@@ -2,6 +2,7 @@
 #include "main/core/Connections.h"
 #include "main/core/DataServices.h"
 #include "main/core/RecordLayout.h"
+#include "main/linkage/ConsolidationReview.h"
 #include "main/linkage/LinkageCalls.h"
 #include "main/linkage/LinkageRun.h"
 #include "main/linkage/LinkageRunSteps.h"
@@ -306,6 +307,7 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
         Kept kept;
         if (!closeOutNow && (linkage == QLatin1String("CONSOLIDATE") || linkage == QLatin1String("NEW")) &&
             consolidationAnswer == ui::Answer::Yes) {
+            reviewLinkageResult() = linkage;
             trace(QStringLiteral("before consolidation run: ") + QString::number(keyField(abstract, "AbsRefID")));
             ConsolidationSteps steps = consolidate(factory, c, abstract, outputs.MedRefID, outputs.Disposition);
             trace(QStringLiteral("after consolidation run: ") + QString::number(keyField(abstract, "AbsRefID")));

@@ -1,6 +1,7 @@
 #include "main/linkage/LinkageCalls.h"
 
 #include "main/edits/EditConfigStore.h"
+#include "main/linkage/ConsolidationReview.h"
 #include "main/edits/EditRun.h"
 #include "main/edits/EditState.h"
 
@@ -80,6 +81,8 @@ void OpenConsolidationReview(std::int64_t logId, std::int64_t patientId, std::in
 {
     if (calls().review)
         calls().review(logId, patientId, medRefId, absRefId, mode);
+    else
+        ShowLog(logId, patientId, medRefId, absRefId, mode);
 }
 
 } // namespace quendle::linkage

@@ -104,6 +104,7 @@ protected:
                                                                .unpositioned(9160, "DateTumUpdated")
                                                                .tumor(1)
                                                                .unpositioned(9170, "EDITORINIT")
+                                                               .tumor(1)
                                                                .unpositioned(9180, "DtTumorRecAvail")
                                                                .tumor(1)
                                                                .abstractTable(0)
