@@ -105,6 +105,7 @@ protected:
                                                                .tumor(1)
                                                                .unpositioned(9170, "EDITORINIT")
                                                                .tumor(1)
+                                                               .unpositioned(570, "ABSTRACTOR")
                                                                .unpositioned(9180, "DtTumorRecAvail")
                                                                .tumor(1)
                                                                .abstractTable(0)
