@@ -1,15 +1,12 @@
 #include "main/linkage/LinkageRun.h"
 
-#include "main/linkage/LinkageRunSteps.h"
-
 #include "main/core/Connections.h"
 #include "main/core/RecordLayout.h"
+#include "main/edits/EditState.h"
 #include "main/linkage/LinkageCalls.h"
+#include "main/linkage/LinkageRunSteps.h"
 #include "main/linkage/LogicEngineCalls.h"
-#include "main/linkage/TumorSequence.h"
 #include "main/records/CaseLog.h"
-#include "main/records/CaseRecords.h"
-#include "main/records/Restructure.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
@@ -149,7 +146,7 @@ void ExecuteFennick(Abstracts& abstract, LinkageOutputs& outputs, ImportCounters
                     }
                     if (intField(abstract, "Status2") == 0) {
                         bool clean = false;
-                        if (options.consolidatedEditsLoaded) {
+                        if (options.consolidatedEditsLoaded.value_or(edits::editState().gblnConsolidatedEditsReady)) {
                             const auto messages = RunLinkageEdits({c.patient.get(), c.tumors.get(), nullptr, {}});
                             clean = messages && *messages == 0;
                         }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quendle::dataobjects {
@@ -48,8 +49,9 @@ struct LinkageOutputs {
 
 // What the import-time run reads of the running import.
 struct ImportRunOptions {
-    // The import loaded a default configuration for consolidated records.
-    bool consolidatedEditsLoaded = false;
+    // The import loaded a default configuration for consolidated records; not given: the
+    // edits' own mark (edits::editState().gblnConsolidatedEditsReady).
+    std::optional<bool> consolidatedEditsLoaded;
 };
 
 // The error number of a failed import-time run (source "ExecuteFennick").
@@ -69,7 +71,7 @@ void ExecuteFennick(dataobjects::Abstracts& abstract, LinkageOutputs& outputs, I
 // is open. Empty entries do nothing.
 struct PendingWindowLink {
     std::function<int()> SelectedIndex;                       // the abstract's row in the pending list
-    std::function<void(int row, int status2)> PaintPending;    // repaints (status2 > 0) the row
+    std::function<void(int row, int status2)> PaintPending;    // repaints the row for its new Status2
     std::function<void(int row)> RemovePending;                // takes the row out of the list
     std::function<void()> DisableManualDisposition;
     std::function<void(int type)> InitializeForm;              // always called with 2
@@ -84,8 +86,11 @@ PendingWindowLink& pendingWindowLink();
 // link the abstract first; a MedRefID with "CONSOLIDATE" consolidates into that tumour at once
 // (no linkage, no question). Asks through ui::prompter() before each step, opens the
 // consolidation review (modeless) or files the abstract out of pending, and saves the abstract.
-// Failures are shown ("Error in ExecuteFennickInteractive.") and undo the run's open writes;
-// nothing is raised. The abstract object stays the caller's (re-read in place when needed).
+// Failures are shown ("Error in ExecuteFennickInteractive.") and undo the unit of work they
+// interrupt; nothing is raised. The abstract object stays the caller's and holds the outcome.
+// No transaction stays open while a question waits: the new tumour (renumbering, tumour,
+// abstract, REKEYLOG), the consolidation's saves and the filing out of pending are each one
+// unit of work.
 void ExecuteFennickInteractive(dataobjects::Abstracts& abstract, LinkageOutputs& outputs);
 
 } // namespace quendle::linkage
