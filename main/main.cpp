@@ -15,6 +15,7 @@
 #include "main/edits/EditsStartup.h"
 #include "main/edits/EditsCommands.h"
 #include "main/pending/frmPending.h"
+#include "main/linkage/LinkageStartup.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
 #include "platform/db/Recordset.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
     adhoc::installCommands();
     extracts::installCommands();
     pending::installPendingWindows();
+    linkage::installLinkage();
 
     ui::Prompter& prompter = ui::prompter();
     core::StartupSequence startup(prompter, config::userSettings());

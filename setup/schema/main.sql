@@ -207,3 +207,20 @@ CREATE TABLE tblPlistFields (
     ColWidth INTEGER,
     columnpos INTEGER
 );
+-- One row per imported abstract (written by the linkage subsystem's ImportDetailRtn). The column
+-- order is the one the import-log browsers read by position.
+CREATE TABLE ImportDetail (
+    AbsRefID BIGINT,
+    PatientID VARCHAR(20),
+    NameX VARCHAR(100),
+    Abstractor VARCHAR(3),
+    DxDate VARCHAR(8),
+    Status INTEGER,
+    Score INTEGER,
+    Projects TEXT,
+    ImportID BIGINT,
+    DetailID BIGINT NOT NULL PRIMARY KEY,
+    MedRefID BIGINT,
+    Status2 INTEGER
+);
+CREATE INDEX ImportDetail_ImportID ON ImportDetail (ImportID);

@@ -1,0 +1,568 @@
+#include "main/linkage/ConsolidationReview.h"
+
+#include "main/core/CoreState.h"
+#include "main/core/DataServices.h"
+#include "main/core/RecordLayout.h"
+#include "main/core/Today.h"
+#include "main/linkage/LinkageCalls.h"
+#include "main/linkage/LinkageRun.h"
+#include "main/linkage/LinkageRunSteps.h"
+#include "main/linkage/SorvaldLibrary.h"
+#include "main/records/CaseLog.h"
+#include "main/records/CaseRecords.h"
+#include "platform/dataobjects/AbstractStatus.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/dataservices/DataServices.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/Transaction.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/Prompter.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QHash>
+#include <QLocale>
+#include <QUrl>
+
+namespace quendle::linkage {
+
+using dataobjects::FieldValue;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Quendle");
+// The component-error base of errors raised for the engine's callers.
+constexpr int kComponentErrorBase = -2147221504;
+
+const dataobjects::NAACCRInfo& layout()
+{
+    const auto& l = core::coreState().gobjLayout;
+    if (!l)
+        throw AppError(91, QStringLiteral("ConsolidationReview"), QStringLiteral("No record layout is loaded."));
+    return *l;
+}
+
+QString text(const QVariant& v)
+{
+    return v.isNull() ? QString() : v.toString();
+}
+
+QString text(const FieldValue& v)
+{
+    return v.value_or(QString());
+}
+
+void inform(const QString& message)
+{
+    ui::prompter().msgBox(message, ui::Buttons::OK, ui::Icon::Information, kTitle);
+}
+
+void stampPatient(dataobjects::Patient& patient)
+{
+    const FieldValue last = patient.Fields(QStringLiteral("LastName"));
+    const FieldValue first = patient.Fields(QStringLiteral("FirstName"));
+    const FieldValue middle = patient.Fields(QStringLiteral("MiddleName"));
+    FieldValue namex;
+    if (last && first && middle)
+        namex = last->trimmed() + "," + first->trimmed() + "," + middle->trimmed().left(1);
+    patient.SetField(QStringLiteral("NAMEX"), namex);
+    patient.SetField(QStringLiteral("SOUNDEX"), GetSoundex(text(last)));
+    patient.SetField(QStringLiteral("DatePtUpdated"), records::todayStored());
+}
+
+void stampTumor(dataobjects::Tumor& tumor)
+{
+    tumor.SetField(QStringLiteral("EDITORINIT"), core::coreState().gstrUserID.left(3));
+    tumor.SetField(QStringLiteral("DateTumUpdated"), records::todayStored());
+}
+
+int pendingRow()
+{
+    const auto& link = pendingWindowLink();
+    return link.SelectedIndex ? link.SelectedIndex() : -1;
+}
+
+} // namespace
+
+bool IsCSTriggerItem(int itemNumber, const QString& dxDate)
+{
+    if ((itemNumber >= 2800 && itemNumber <= 2930 && itemNumber % 10 == 0) || itemNumber == 522 || itemNumber == 400)
+        return true;
+    return itemNumber == 390 && dxDate.mid(4, 4) > QLatin1String("2003");
+}
+
+QString& reviewLinkageResult()
+{
+    static QString result;
+    return result;
+}
+
+ConsolidationReview::ConsolidationReview(std::shared_ptr<db::Connection> log, Run run)
+    : m_log(std::move(log)), m_run(std::move(run))
+{
+}
+
+void ConsolidationReview::load()
+{
+    if (!m_log)
+        throw AppError(kComponentErrorBase + 125, QStringLiteral("GetLogConnection"),
+                       QStringLiteral("No Log Connection supplied."), QStringLiteral("FennickHelp.hlp"), 3007);
+    m_rows.clear();
+    m_csItemChanged = false;
+    const dataobjects::NAACCRInfo& info = layout();
+    const bool newTumour = m_run.linkageResult.toUpper() == QLatin1String("NEW");
+    auto rs = db::Recordset::open(*m_log,
+                                  QStringLiteral("SELECT lngAuditConsolidationFieldID, strFieldName, strExistingValue, "
+                                                 "strIncomingValue, strConsolidatedValue, strDisposition FROM "
+                                                 "tblAuditConsolidationFields WHERE lngAID = ? ORDER BY strFieldName"),
+                                  {QVariant::fromValue<qint64>(m_run.aid)});
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString name = text(rs.value(1)).trimmed();
+        const int index = info.IndexOfField(name);
+        if (index <= 0) {
+            ui::prompter().msgBox(QStringLiteral("Error in LoadFieldsinGrid.\n") + name + QStringLiteral(" not found."),
+                                  ui::Buttons::OK, ui::Icon::Critical, kTitle);
+            continue;
+        }
+        if (newTumour && info.IsTumorField(index))
+            continue;
+        ReviewRow row;
+        row.fieldName = name;
+        row.existing = text(rs.value(2)).trimmed();
+        row.incoming = text(rs.value(3)).trimmed();
+        row.disposition = text(rs.value(5));
+        row.newValue = row.disposition.trimmed() == QLatin1String("2") ? QString::fromLatin1(kReviewMark)
+                                                                        : text(rs.value(4)).trimmed();
+        row.fieldId = rs.value(0).toLongLong();
+        m_rows.push_back(row);
+    }
+}
+
+QString ConsolidationReview::directives(int row) const
+{
+    return text(m_log->scalar(QStringLiteral("SELECT strDirectives FROM tblAuditConsolidationFields WHERE "
+                                             "lngAuditConsolidationFieldID = ?"),
+                              {QVariant::fromValue<qint64>(m_rows.at(row).fieldId)}));
+}
+
+StepsGrid ConsolidationReview::steps(int row) const
+{
+    const ReviewRow& field = m_rows.at(row);
+    const dataobjects::NAACCRInfo& info = layout();
+    const int index = info.IndexOfField(field.fieldName);
+    const bool tumourField = index > 0 && info.IsTumorField(index);
+    struct LogRow {
+        int number;
+        QString data;
+    };
+    std::vector<LogRow> log;
+    auto rs = db::Recordset::open(*m_log,
+                                  QStringLiteral("SELECT intRow, strColumnData FROM tblAuditConsolidationGrid WHERE "
+                                                 "lngAuditConsolidationFieldID = ? ORDER BY intRow"),
+                                  {QVariant::fromValue<qint64>(field.fieldId)});
+    for (; !rs.eof(); rs.moveNext())
+        log.push_back({rs.value(0).toInt(), text(rs.value(1))});
+    StepsGrid grid;
+    if (log.empty())
+        return grid;
+    const auto title = std::find_if(log.begin(), log.end(), [](const LogRow& r) { return r.number == 1; });
+    if (title == log.end())
+        throw AppError(kComponentErrorBase + 205, QStringLiteral("frmLogGrid.FillGrid"),
+                       QStringLiteral("Title Row not found."), QStringLiteral("FennickHelp.hlp"), 10046);
+    grid.titles = title->data.split(QLatin1Char('\t'));
+    for (int c = 0; c < grid.titles.size(); ++c) {
+        if (grid.titles[c] == QLatin1String("Click for Help"))
+            grid.helpColumn = c;
+        if (grid.titles[c] == QLatin1String("Comment"))
+            grid.commentColumn = c;
+    }
+
+    // The abstracts the rows name (rows 3 on: a line break, then the AbsRefID), looked up at once.
+    const auto absRefOf = [](const QString& firstCell) {
+        return firstCell.section(QStringLiteral("\r\n"), 1).trimmed().toLongLong();
+    };
+    QVariantList keys;
+    for (const LogRow& r : log)
+        if (r.number >= 3)
+            keys << QVariant::fromValue<qint64>(absRefOf(r.data.section(QLatin1Char('\t'), 0, 0)));
+    QHash<qint64, std::pair<qint64, QString>> abstracts; // AbsRefID -> MedRefID, SeqNumCentr
+    if (!keys.isEmpty()) {
+        QStringList marks;
+        for (int i = 0; i < keys.size(); ++i)
+            marks << QStringLiteral("?");
+        auto a = db::Recordset::open(core::coreState().gconMain ? *core::coreState().gconMain : *m_log,
+                                     QStringLiteral("SELECT AbsRefID, MedRefID, SeqNumCentr FROM ABSTRACTS WHERE "
+                                                    "AbsRefID IN (") +
+                                         marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                     keys);
+        for (; !a.eof(); a.moveNext())
+            abstracts.insert(a.value(0).toLongLong(), {a.value(1).toLongLong(), text(a.value(2))});
+    }
+
+    for (const LogRow& r : log) {
+        if (r.number == 1)
+            continue;
+        QStringList cells = r.data.split(QLatin1Char('\t'));
+        bool other = false;
+        QString& first = cells[0];
+        if (r.number == 2) {
+            const QString id = first.section(QStringLiteral("\r\n"), 1).trimmed();
+            if (id.startsWith(QLatin1String("P=")))
+                first = QStringLiteral("Existing PatientID=") + id.mid(2);
+            else if (id.startsWith(QLatin1String("M=")))
+                first = QStringLiteral("Existing MedRefID=") + id.mid(2);
+        } else if (r.number >= 3) {
+            const qint64 absRefId = absRefOf(first);
+            const auto found = abstracts.find(absRefId);
+            if (found == abstracts.end())
+                throw AppError(3021, QStringLiteral("frmLogGrid.FillGrid"),
+                               QStringLiteral("Abstract %1 of the log is not on file.").arg(absRefId));
+            first = (r.number == 3 ? QStringLiteral("Incoming AbsrefID=") : QStringLiteral("AbsRefID=")) +
+                    QString::number(absRefId) + QStringLiteral(", Tumor=") + found->second;
+            other = tumourField && found->first > 0 && found->first != m_run.medRefId;
+        }
+        while (cells.size() < grid.titles.size())
+            cells << QString();
+        grid.rows.push_back(cells);
+        grid.otherTumour.push_back(other);
+    }
+    return grid;
+}
+
+void ConsolidationReview::markChanged(int row)
+{
+    const dataobjects::NAACCRInfo& info = layout();
+    const int index = info.IndexOfField(m_rows.at(row).fieldName);
+    if (index > 0 && IsCSTriggerItem(info.ItemNumber(index), QString()))
+        m_csItemChanged = true;
+}
+
+void ConsolidationReview::pick(int row, int column)
+{
+    ReviewRow& r = m_rows.at(row);
+    if (column != 1 && column != 2)
+        return;
+    r.newValue = column == 1 ? r.existing : r.incoming;
+    r.disposition = QStringLiteral("-1");
+    markChanged(row);
+}
+
+bool ConsolidationReview::type(int row, const QString& value)
+{
+    ReviewRow& r = m_rows.at(row);
+    const QString upper = value.toUpper();
+    if (upper == QString::fromLatin1(kReviewMark).toUpper())
+        return false;
+    if (value != r.newValue)
+        r.disposition = QStringLiteral("-1");
+    r.newValue = upper;
+    markChanged(row);
+    return true;
+}
+
+bool ConsolidationReview::isComplete() const
+{
+    return std::none_of(m_rows.begin(), m_rows.end(),
+                        [](const ReviewRow& r) { return r.newValue == QLatin1String(kReviewMark); });
+}
+
+// Accept:
+// - the reviewed values that differ from the patient's and tumour's are set with one ICULOG row
+//   each, and saved together with them in one transaction (the central sequence number is never
+//   changed here);
+// - incomplete: saved, and on OK the abstract goes back to pending for consolidation (Status2 8);
+// - complete: staging; a failure holds the abstract for staging (103/11) or keeps the window
+//   open; then the duplicate check (always, whatever the settings say), the consolidated edits,
+//   and the abstract filed (Status2 0) or held for edits (103/10).
+bool ConsolidationReview::accept()
+{
+    ui::ShowHourglass();
+    struct Pointer {
+        ~Pointer() { ui::ShowDefaultPointer(); }
+    } pointer;
+    try {
+        dataobjects::RecordObjectFactory& factory = core::RecordFactory();
+        const dataobjects::NAACCRInfo& info = layout();
+        auto abstract = factory.GetAbstracts(m_run.absRefId, -1, -1);
+        auto patient = factory.GetPatient(m_run.patientId);
+        auto tumor = factory.GetTumors(m_run.medRefId, -1);
+        for (dataobjects::RecordObject* o :
+             std::initializer_list<dataobjects::RecordObject*>{abstract.get(), patient.get(), tumor.get()})
+            o->SetDisplayValues(false);
+        if (abstract->IsEOF() || patient->IsEOF() || tumor->IsEOF())
+            throw AppError(3021, QStringLiteral("Accept"), QStringLiteral("The abstract, its patient or its tumour is "
+                                                                          "no longer on file."));
+        const QString today = records::todayStored();
+        db::Transaction tx(factory.connection());
+        for (const ReviewRow& r : m_rows) {
+            if (r.newValue == QLatin1String(kReviewMark))
+                continue;
+            const int index = info.IndexOfField(r.fieldName);
+            if (index <= 0)
+                continue;
+            if (info.IsPatientField(index)) {
+                const FieldValue current = patient->Fields(index);
+                if (text(current) != r.newValue) {
+                    records::WriteAuditRow({QStringLiteral("P"), QString::number(m_run.patientId), std::nullopt,
+                                            r.fieldName, current, r.newValue});
+                    patient->SetField(index, r.newValue);
+                }
+            } else if (info.IsTumorField(index)) {
+                if (r.fieldName.toUpper() == QLatin1String("SEQNUMCENTR"))
+                    continue;
+                const FieldValue current = tumor->Fields(index);
+                if (text(current) != r.newValue) {
+                    records::WriteAuditRow({QStringLiteral("M"), text(tumor->Fields(QStringLiteral("PatientID"))),
+                                            text(tumor->Fields(QStringLiteral("SeqNumCentr"))), r.fieldName, current,
+                                            r.newValue});
+                    tumor->SetField(index, r.newValue);
+                }
+            }
+        }
+        const auto saveCase = [&] {
+            stampTumor(*tumor);
+            tumor->Update();
+            stampPatient(*patient);
+            patient->Update();
+        };
+
+        bool remove = false;
+        int answer = -1;
+        if (!isComplete()) {
+            saveCase();
+            tx.commit();
+            if (ui::prompter().msgBox(
+                    QStringLiteral("Consolidation is incomplete!\n\nClick 'Ok' if you want to send this abstract back to "
+                                   "pending for consolidation. Any manual updates you have made upto this point have "
+                                   "already been saved to the database.\n-OR-\nClick 'Cancel' if you want to go back "
+                                   "to Consolidation Review and complete consolidation now."),
+                    ui::Buttons::OKCancel, ui::Icon::None, kTitle) != ui::Answer::OK)
+                return false;
+            setField(*abstract, "Status2", 8);
+            setField(*abstract, "STATUSDATE2", today);
+        } else {
+            inform(QStringLiteral("Consolidation completed successfully. Consolidated record will now be checked for "
+                                "Collaborative Stage Calculation"));
+            QString record = factory.ConsolidatedBuffer(*patient, *tumor);
+            const StagingResult staging = RunLinkageStaging(record, *tumor);
+            if (staging.failed) {
+                tx.rollback(); // neither the values nor their audit rows are kept
+                setField(*abstract, "Status2", 11);
+                setField(*abstract, "Status1", dataobjects::kStatusFiledNewFacility);
+                if (ui::prompter().msgBox(QStringLiteral("Collaborative Stage Calculation failed after consolidation "
+                                                         "and returned errors. Click OK to view detailed CS errors or "
+                                                         "click Cancel for abstract to remain in pending for CS "
+                                                         "Calculation."),
+                                          ui::Buttons::OKCancel, ui::Icon::None, kTitle) == ui::Answer::OK) {
+                    inform(QStringLiteral("Error Message: \n") + staging.errorText);
+                    return false;
+                }
+                setField(*abstract, "STATUSDATE2", today);
+            } else {
+                saveCase();
+                tx.commit();
+                dataobjects::Criteria filed;
+                filed.conditions = {dataobjects::Criterion::equal(QStringLiteral("PatientID"),
+                                                                  QVariant::fromValue<qint64>(m_run.patientId)),
+                                    {QStringLiteral("Status1"), dataobjects::Criterion::Op::Greater,
+                                     dataobjects::kStatusFiledAbove, {}},
+                                    dataobjects::Criterion::equal(QStringLiteral("Status2"), 0)};
+                auto others = factory.GetAbstracts(-1, -1, -1, filed);
+                others->SetDisplayValues(false);
+                if (others->IsEOF()) {
+                    inform(QStringLiteral("Consolidation not required; No previously disposed abstracts to this "
+                                        "Patient. PatientID = ") +
+                         QString::number(m_run.patientId));
+                    return false;
+                }
+                others->MoveFirst();
+                answer = records::ResolveDuplicateAbstract(*others, *abstract, [](const QString& message) {
+                    return pendingWindowLink().AddUpdateVoid
+                               ? pendingWindowLink().AddUpdateVoid(message, QStringLiteral("&Void"))
+                               : 1;
+                });
+                if (answer != -1) {
+                    remove = true;
+                } else {
+                    ui::prompter().msgBox(
+                        m_csItemChanged
+                            ? QStringLiteral("Collaborative Stage Calculation completed successfully, consolidated "
+                                             "record will now be checked for duplicates and edit errors.")
+                            : QStringLiteral("Consolidation completed successfully. Consolidated record will now be "
+                                             "checked for duplicates and edit errors."),
+                        ui::Buttons::OK, m_csItemChanged ? ui::Icon::Information : ui::Icon::None, kTitle);
+                    const QString config = ConsolidatedConfigName();
+                    const auto heldForEdits = [&] {
+                        setField(*abstract, "Status1", dataobjects::kStatusFiledNewFacility);
+                        setField(*abstract, "Status2", 10);
+                        setField(*abstract, "STATUSDATE2", today);
+                    };
+                    const auto filedOut = [&] {
+                        setField(*abstract, "Status2", 0);
+                        setField(*abstract, "STATUSDATE2", today);
+                        setField(*abstract, "HeldFor", QString());
+                        remove = true;
+                    };
+                    if (config.isEmpty()) {
+                        heldForEdits();
+                        inform(QStringLiteral("Cannot run EDITS as no EDITS configuration has been selected for "
+                                            "consolidated cases."));
+                        abstract->Update();
+                        return false;
+                    }
+                    const auto messages = RunLinkageEdits({patient.get(), tumor.get(), nullptr, config});
+                    if (!messages)
+                        throw AppError(kImportRunFailed, QStringLiteral("RunEditSet"),
+                                       QStringLiteral("The edits of the consolidated record could not be run."));
+                    if (*messages > 0) {
+                        const QString message = QString::number(*messages) +
+                                                QStringLiteral(" EDIT errors were found in the consolidated data "
+                                                               "items.\nHow do you want to dispose this abstract?");
+                        answer = pendingWindowLink().AddUpdateVoid
+                                     ? pendingWindowLink().AddUpdateVoid(message, QStringLiteral("Cancel"))
+                                     : 0;
+                        if (answer <= 0)
+                            heldForEdits();
+                        else
+                            filedOut();
+                    } else if (ui::prompter().msgBox(QStringLiteral("Consolidated record passed all the edits.\nDo "
+                                                                    "you want to remove this abstract from pending?"),
+                                                     ui::Buttons::YesNo, ui::Icon::None, kTitle) == ui::Answer::Yes) {
+                        filedOut();
+                    } else {
+                        heldForEdits();
+                    }
+                }
+            }
+        }
+        abstract->Update();
+        const auto& link = pendingWindowLink();
+        if (remove) {
+            if (link.RemovePending)
+                link.RemovePending(pendingRow());
+            if (link.InitializeForm)
+                link.InitializeForm(2);
+        } else if (link.PaintPending) {
+            link.PaintPending(pendingRow(), intField(*abstract, "Status2"));
+        }
+        if (answer == 1) {
+            const std::int64_t patientId = keyField(*abstract, "PatientID");
+            core::DataServices().unlockCase(QString::number(patientId));
+            OpenCaseEditor(patientId, m_run.absRefId, keyField(*abstract, "MedRefID"));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        const auto* app = dynamic_cast<const AppError*>(&e);
+        ui::prompter().msgBox((app ? app->description() : QString::fromUtf8(e.what())) + "(" +
+                                  QString::number(app ? app->number() : 0) + ")",
+                              ui::Buttons::OK, ui::Icon::Critical, kTitle);
+        return false;
+    }
+}
+
+void ConsolidationReview::reject()
+{
+    try {
+        auto abstract = core::RecordFactory().GetAbstracts(m_run.absRefId, -1, -1);
+        abstract->SetDisplayValues(false);
+        if (abstract->IsEOF())
+            return;
+        setField(*abstract, "Status2", 8);
+        setField(*abstract, "STATUSDATE2", records::todayStored());
+        abstract->Update();
+    } catch (const std::exception& e) {
+        const auto* app = dynamic_cast<const AppError*>(&e);
+        ui::prompter().msgBox(QStringLiteral("Error occurred in Reject\nError: ") +
+                                  (app ? app->description() : QString::fromUtf8(e.what())) + "(" +
+                                  QString::number(app ? app->number() : 0) + ")",
+                              ui::Buttons::OK, ui::Icon::Critical, kTitle);
+    }
+}
+
+void ConsolidationReview::writePrintout(const QString& path) const
+{
+    db::Connection& main = records::mainConnection();
+    auto p = db::Recordset::open(main, QStringLiteral("SELECT LastName, FirstName, MiddleName FROM PATIENTS WHERE "
+                                                      "PatientID = ?"),
+                                 {QVariant::fromValue<qint64>(m_run.patientId)});
+    if (p.eof())
+        throw AppError(3021, QStringLiteral("cmdPrint_Click"), QStringLiteral("No patient %1.").arg(m_run.patientId));
+    const QVariant seq = main.scalar(QStringLiteral("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ?"),
+                                     {QVariant::fromValue<qint64>(m_run.medRefId)});
+    if (!seq.isValid())
+        throw AppError(3021, QStringLiteral("cmdPrint_Click"), QStringLiteral("No tumour %1.").arg(m_run.medRefId));
+
+    // The patient's abstracts that are not pending, and the one under review, newest first.
+    QVariantList keys;
+    auto k = db::Recordset::open(main, QStringLiteral("SELECT AbsRefID FROM ABSTRACTS WHERE (PatientID = ? AND "
+                                                      "Status2 = 0) OR AbsRefID = ?"),
+                                 {QVariant::fromValue<qint64>(m_run.patientId), QVariant::fromValue<qint64>(m_run.absRefId)});
+    for (; !k.eof(); k.moveNext())
+        keys << k.value(0);
+    dataobjects::Criteria criteria;
+    criteria.conditions.push_back({QStringLiteral("AbsRefID"), dataobjects::Criterion::Op::In, {}, keys});
+    criteria.orderBy << QStringLiteral("AbsRefID DESC");
+    dataobjects::RecordObjectFactory& factory = core::RecordFactory();
+    factory.setOpenMode(dataobjects::OpenMode::FetchCase);
+    auto abstracts = factory.GetAbstracts(-1, -1, -1, criteria);
+    abstracts->SetDisplayValues(false);
+
+    const auto padded = [](const QString& v) { return v.trimmed().leftJustified(25, QLatin1Char(' ')); };
+    QString out;
+    const auto line = [&](const QString& l) { out += l + QStringLiteral("\r\n"); };
+    line(QStringLiteral("Date: ") + QLocale().toString(core::Today(), QLocale::ShortFormat));
+    line({});
+    line(QStringLiteral("Patient Name: ") + text(p.value(0)) + ", " + text(p.value(1)) + " " + text(p.value(2)));
+    line({});
+    const QString pid = QString::number(m_run.patientId);
+    line(QStringLiteral("PatientID: ") + pid.rightJustified(8, QLatin1Char('0')));
+    line(QStringLiteral("SeqNumCentr: ") + text(seq));
+    line({});
+    for (const ReviewRow& r : m_rows) {
+        line((r.fieldName + QStringLiteral(" -->")).toUpper());
+        line((r.disposition.trimmed() == QLatin1String("-1") ? QStringLiteral("*") : QString()) +
+             QStringLiteral("New Value:\t   ") + padded(r.newValue));
+        line(QStringLiteral("Existing Value:\t   ") + padded(r.existing));
+        if (abstracts->RecordCount() > 0) {
+            for (abstracts->MoveFirst(); !abstracts->IsEOF(); abstracts->MoveNext())
+                line(QStringLiteral("Abstract-") + text(abstracts->Fields(QStringLiteral("AbsRefID"))) +
+                     QStringLiteral(":\t   ") + text(abstracts->Fields(r.fieldName)));
+        }
+        line({});
+    }
+    if (m_rows.empty())
+        line(QStringLiteral("No values were modified."));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw AppError(76, QStringLiteral("cmdPrint_Click"), QStringLiteral("Path not found"));
+    const QByteArray bytes = out.toLocal8Bit();
+    if (f.write(bytes) != bytes.size())
+        throw AppError(57, QStringLiteral("cmdPrint_Click"), QStringLiteral("Device I/O error"));
+}
+
+namespace {
+
+PrintoutViewer& viewer()
+{
+    static PrintoutViewer v;
+    return v;
+}
+
+} // namespace
+
+void setPrintoutViewer(PrintoutViewer v)
+{
+    viewer() = std::move(v);
+}
+
+void ShowPrintout(const QString& path)
+{
+    if (viewer())
+        viewer()(path);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace quendle::linkage

@@ -1,0 +1,411 @@
+// The interactive run of tumour linkage and consolidation on one pending abstract.
+#include "main/core/Connections.h"
+#include "main/core/DataServices.h"
+#include "main/core/RecordLayout.h"
+#include "main/linkage/ConsolidationReview.h"
+#include "main/linkage/LinkageCalls.h"
+#include "main/linkage/LinkageRun.h"
+#include "main/linkage/LinkageRunSteps.h"
+#include "main/linkage/LogicEngineCalls.h"
+#include "main/records/CaseLog.h"
+#include "main/records/CaseRecords.h"
+#include "platform/dataobjects/AbstractStatus.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/dataservices/DataServices.h"
+#include "platform/db/Transaction.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/Prompter.h"
+
+namespace quendle::linkage {
+
+using dataobjects::Abstracts;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Quendle");
+
+void trace(const QString& text)
+{
+    core::WriteProfileTrace(text);
+}
+
+ui::Answer ask(const QString& text, ui::Buttons buttons, const QString& title = kTitle)
+{
+    return ui::prompter().msgBox(text, buttons, ui::Icon::None, title);
+}
+
+int currentRow()
+{
+    const auto& link = pendingWindowLink();
+    return link.SelectedIndex ? link.SelectedIndex() : -1;
+}
+
+// Whether the pending list's selected row holds this abstract.
+bool selectedRowHolds(std::int64_t absRefId)
+{
+    const auto& link = pendingWindowLink();
+    const int row = currentRow();
+    return row >= 0 && link.AbsRefIdAt && link.AbsRefIdAt(row) == absRefId;
+}
+
+void paintRow(int status2)
+{
+    if (pendingWindowLink().PaintPending)
+        pendingWindowLink().PaintPending(currentRow(), status2);
+}
+
+void disableManualDisposition()
+{
+    if (pendingWindowLink().DisableManualDisposition)
+        pendingWindowLink().DisableManualDisposition();
+}
+
+int addUpdateVoid(const QString& message, const QString& firstButton)
+{
+    if (pendingWindowLink().AddUpdateVoid)
+        return pendingWindowLink().AddUpdateVoid(message, firstButton);
+    switch (ui::prompter().msgBox(message, ui::Buttons::YesNoCancel, ui::Icon::Question, kTitle)) {
+    case ui::Answer::Yes: return 1;
+    case ui::Answer::No: return 2;
+    default: return 0;
+    }
+}
+
+struct Kept {
+    std::int64_t patientId = 0;
+    std::int64_t medRefId = 0;
+    std::int64_t absRefId = 0;
+    QString seqNumCentr;
+};
+
+enum class NewTumorEnd { Refused, NotComputed, Added };
+
+// The new-tumour road: the user's consent, the number, then the renumbering, the tumour, the
+// abstract and its REKEYLOG row as one unit of work.
+NewTumorEnd newTumorRoad(dataobjects::RecordObjectFactory& factory, Abstracts& abstract, CaseObjects& c,
+                         LinkageOutputs& outputs, ui::Answer& consolidationAnswer)
+{
+    trace(QStringLiteral("new tumor disposition"));
+    if (ask(QStringLiteral("Fennick Linkage disposition was: NEW TUMOR.\nDo you want to dispose of this abstract as "
+                           "new tumor?"),
+            ui::Buttons::YesNo) != ui::Answer::Yes)
+        return NewTumorEnd::Refused;
+    const std::int64_t patientId = keyField(abstract, "PatientID");
+    const std::int64_t absRefId = keyField(abstract, "AbsRefID");
+    const QString today = records::todayStored();
+    AddedTumor added;
+    {
+        db::Transaction tx(factory.connection());
+        added = addNewTumor(factory, abstract, *c.tumors);
+        if (!added.added) {
+            tx.rollback();
+            setPending(abstract, 12);
+            ui::prompter().msgBox(
+                QStringLiteral("Could not compute Sequence Number for the new tumor. Please dispose manually."));
+            return NewTumorEnd::NotComputed;
+        }
+        setField(abstract, "PatientID", QString::number(patientId));
+        setField(abstract, "Status1", dataobjects::kStatusFiledNewTumor);
+        setField(abstract, "Status2", 8);
+        setField(abstract, "DateFacUpdated", today);
+        setField(abstract, "STATUSDATE1", today);
+        setField(abstract, "STATUSDATE2", today);
+        abstract.Update();
+        trace(QStringLiteral("before logging"));
+        records::WriteRekeyRow({patientId, 21, QStringLiteral("Automated Tumor Linkage disposition was: New Tumor."),
+                                QString::number(added.seqNumCentr.toInt()), added.medRefId, absRefId});
+        tx.commit();
+        trace(QStringLiteral("after logging"));
+    }
+    outputs.MedRefID = added.medRefId;
+    outputs.SeqNumCentr = added.seqNumCentr;
+    c.tumors = factory.GetTumors(-1, patientId);
+    c.tumors->SetDisplayValues(false);
+    trace(QStringLiteral("new tumor ends"));
+    consolidationAnswer = ask(QStringLiteral("Fennick disposed the Abstract as new tumor ") + added.seqNumCentr +
+                                  QStringLiteral("(MedRefID: ") + QString::number(added.medRefId) +
+                                  QStringLiteral(")\nDo you want to proceed with consolidation?"),
+                              ui::Buttons::YesNo);
+    return NewTumorEnd::Added;
+}
+
+// Files the abstract out of pending after a consolidation whose log the user declined; returns
+// the last answer (1: the user chose Update).
+int fileOutOfPending(CaseObjects& c, Abstracts& abstract, const Kept& kept, std::int64_t medRefIdArgument)
+{
+    const QString today = records::todayStored();
+    const auto staysForEdits = [&](bool restoreKept) {
+        if (restoreKept) {
+            setField(abstract, "PatientID", QString::number(kept.patientId));
+            setField(abstract, "MedRefID", QString::number(kept.medRefId));
+            setField(abstract, "SeqNumCentr", kept.seqNumCentr);
+            setField(abstract, "Status1", dataobjects::kStatusFiledNewFacility);
+        }
+        setField(abstract, "Status2", 10);
+        setField(abstract, "STATUSDATE2", today);
+    };
+    const auto filed = [&] {
+        setField(abstract, "Status2", 0);
+        setField(abstract, "STATUSDATE2", today);
+        setField(abstract, "HeldFor", QString());
+    };
+
+    int lastAnswer = records::ResolveDuplicateAbstract(*c.abstracts, abstract, [](const QString& message) {
+        return addUpdateVoid(message, QStringLiteral("&Void"));
+    });
+    bool remove = lastAnswer >= 0;
+    if (!remove) {
+        const QString config = ConsolidatedConfigName();
+        if (config.isEmpty()) {
+            staysForEdits(true);
+            ui::prompter().msgBox(QStringLiteral("Cannot run EDITS as no EDITS configuration has been selected for "
+                                                 "consolidated cases."),
+                                  ui::Buttons::OK, ui::Icon::Information, kTitle);
+        } else {
+            trace(QStringLiteral("before running edits"));
+            const auto messages = RunLinkageEdits({c.patient.get(), c.tumors.get(), nullptr, config});
+            trace(QStringLiteral("after running edits"));
+            if (!messages)
+                throw AppError(kImportRunFailed, QStringLiteral("RunEditSet"),
+                               QStringLiteral("The edits of the consolidated record could not be run."));
+            if (*messages == 0) {
+                if (ask(QStringLiteral("Consolidated record passed all edits. Do you want to remove this abstract "
+                                       "from pending?"),
+                        ui::Buttons::YesNo) == ui::Answer::Yes) {
+                    trace(QStringLiteral("no edit errors found, user selected to remove abstract from pending."));
+                    filed();
+                    remove = true;
+                } else {
+                    staysForEdits(false);
+                }
+            } else {
+                trace(QStringLiteral("edit errors found."));
+                lastAnswer = addUpdateVoid(QString::number(*messages) +
+                                               QStringLiteral(" EDIT errors were found in the consolidated data "
+                                                              "items.\nHow do you want to dispose this abstract?"),
+                                           QStringLiteral("Cancel"));
+                if (lastAnswer <= 0) {
+                    staysForEdits(true);
+                } else {
+                    filed();
+                    remove = true;
+                }
+            }
+        }
+    }
+    {
+        db::Transaction tx(records::mainConnection());
+        if (remove) {
+            trace(QStringLiteral("user selected to remove this abstract from pending."));
+            records::WriteRekeyRow({kept.patientId, 23, QStringLiteral("Completely disposed from pending"),
+                                    QString::number(kept.seqNumCentr.toInt()), medRefIdArgument, kept.absRefId});
+            trace(QStringLiteral("after rekeylog."));
+        }
+        trace(QStringLiteral("before update."));
+        abstract.Update();
+        tx.commit();
+        trace(QStringLiteral("after update."));
+    }
+    // The list changes only once the abstract is stored.
+    if (selectedRowHolds(kept.absRefId)) {
+        if (remove && pendingWindowLink().RemovePending)
+            pendingWindowLink().RemovePending(currentRow());
+        else if (!remove)
+            paintRow(intField(abstract, "Status2"));
+    }
+    if (remove)
+        trace(QStringLiteral("removed from pending list."));
+    if (pendingWindowLink().InitializeForm)
+        pendingWindowLink().InitializeForm(2);
+    trace(QStringLiteral("after iniializeform."));
+    return lastAnswer;
+}
+
+} // namespace
+
+void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
+{
+    dataobjects::RecordObjectFactory& factory = core::RecordFactory();
+    const bool shown = abstract.DisplayValues();
+    CaseObjects c;
+    try {
+        ui::ShowHourglass();
+        trace(QStringLiteral("In FennickInteractive"));
+        abstract.SetDisplayValues(false);
+        factory.setOpenMode(dataobjects::OpenMode::FetchCase);
+        c = fetchCase(factory, abstract);
+        trace(QStringLiteral("Got Patient"));
+        trace(QStringLiteral("Got tumor"));
+        trace(QStringLiteral("got abstracts"));
+        ui::Answer consolidationAnswer = ui::Answer::Yes;
+        const int status2 = intField(abstract, "Status2");
+        if (status2 == 8 || status2 == 9 || status2 == 10 || status2 == 11) {
+            outputs.Disposition = QStringLiteral("CONSOLIDATE");
+            outputs.MedRefID = keyField(abstract, "MedRefID");
+        }
+        const QString today = records::todayStored();
+        bool closeOutNow = false;
+
+        QString linkage = outputs.Disposition.toUpper();
+        if (outputs.MedRefID <= 0) {
+            trace(QStringLiteral("running tumor linkage"));
+            QString ruleName;
+            std::int64_t auditId = 0;
+            outputs.Disposition.clear();
+            RunTumorLinkage(abstract, *c.patient, *c.tumors, *c.abstracts, outputs.Disposition, ruleName,
+                            outputs.MedRefID, auditId);
+            trace(QStringLiteral("ran tumor linkage"));
+            // An engine that set no disposition failed: the Error road.
+            linkage = outputs.Disposition.trimmed().isEmpty() ? QStringLiteral("ERROR") : outputs.Disposition.toUpper();
+            if (linkage == QLatin1String("NEW")) {
+                closeOutNow = newTumorRoad(factory, abstract, c, outputs, consolidationAnswer) != NewTumorEnd::Added;
+            } else if (linkage == QLatin1String("REVIEW")) {
+                setPending(abstract, 4);
+                ask(QStringLiteral("Fennick could not link the Abstract to any tumor. Fennick disposition was Manual "
+                                   "Review") +
+                        (ruleName.isEmpty() ? QStringLiteral(".") : QStringLiteral(", Rule Name: ") + ruleName),
+                    ui::Buttons::OK);
+            } else if (linkage == QLatin1String("ERROR")) {
+                setField(abstract, "Status1", dataobjects::kStatusPending);
+                setField(abstract, "STATUSDATE1", today);
+                setField(abstract, "Status2", 3);
+                setField(abstract, "STATUSDATE2", today);
+                ask(QStringLiteral("Fennick could not link the Abstract to any tumor becuase of linkage ERROR.") +
+                        (ruleName == QLatin1String(":") ? QStringLiteral(".")
+                                                         : QStringLiteral(", Rule Name: ") + ruleName),
+                    ui::Buttons::OK, QString());
+            } else if (linkage == QLatin1String("CONSOLIDATE")) {
+                trace(QStringLiteral("in consolidation"));
+                const QString seq = tumorSequence(factory.connection(), outputs.MedRefID);
+                consolidationAnswer = ask(QStringLiteral("Fennick linked the Abstract to tumor ") + seq +
+                                              QStringLiteral(" (MedRefID = ") + QString::number(outputs.MedRefID) +
+                                              QStringLiteral(")\nDo you want to proceed with consolidation?"),
+                                          ui::Buttons::YesNo);
+                setField(abstract, "SeqNumCentr", seq);
+                setField(abstract, "MedRefID", QString::number(outputs.MedRefID));
+                setField(abstract, "Status1", dataobjects::kStatusFiledNewFacility);
+                setField(abstract, "Status2", 8);
+                setField(abstract, "STATUSDATE1", today);
+                setField(abstract, "STATUSDATE2", today);
+                trace(QStringLiteral("before logging"));
+                db::atomically(factory.connection(), [&] {
+                    abstract.Update();
+                    records::WriteRekeyRow({keyField(abstract, "PatientID"), 22,
+                                            QStringLiteral("Automated Tumor Linkage disposition was: Consolidate with "
+                                                           "MedRefID = ") +
+                                                QString::number(outputs.MedRefID),
+                                            QString::number(seq.toInt()), outputs.MedRefID,
+                                            keyField(abstract, "AbsRefID")});
+                });
+                trace(QStringLiteral("after logging"));
+            }
+        }
+
+        bool saved = false;
+        int lastAnswer = -1;
+        Kept kept;
+        if (!closeOutNow && (linkage == QLatin1String("CONSOLIDATE") || linkage == QLatin1String("NEW")) &&
+            consolidationAnswer == ui::Answer::Yes) {
+            reviewLinkageResult() = linkage;
+            trace(QStringLiteral("before consolidation run: ") + QString::number(keyField(abstract, "AbsRefID")));
+            ConsolidationSteps steps = consolidate(factory, c, abstract, outputs.MedRefID, outputs.Disposition);
+            trace(QStringLiteral("after consolidation run: ") + QString::number(keyField(abstract, "AbsRefID")));
+            // The engine returned nothing to act on: the abstract stays linked, not consolidated.
+            QString outcome = steps.ran ? steps.outcome : QString();
+            std::optional<ui::Answer> reviewAnswer;
+            QString csError;
+            const auto openReview = [&] {
+                OpenConsolidationReview(steps.logId, keyField(*c.patient, "PatientID"), keyField(*c.tumors, "MedRefID"),
+                                        keyField(abstract, "AbsRefID"), 1);
+            };
+            if (steps.ran && outcome != QLatin1String("Manual Review")) {
+                // The tumour keeps the engine's changes only when its own outcome says so.
+                if (steps.tumorCode != 0 && !c.tumors->IsEOF())
+                    c.tumors->CancelUpdate();
+                const StagingResult staging =
+                    db::atomically(factory.connection(), [&] { return stageConsolidated(factory, c); });
+                if (staging.failed) {
+                    outcome = QStringLiteral("CS Review");
+                    csError = staging.errorText;
+                    setField(abstract, "Status2", 11);
+                    setField(abstract, "STATUSDATE2", today);
+                }
+            }
+            if (outcome == QLatin1String("Manual Review") || outcome == QLatin1String("CS Review")) {
+                saveConsolidated(c, {}); // cancels the engine's changes
+                if (outcome == QLatin1String("Manual Review")) {
+                    setField(abstract, "Status2", 8);
+                    setField(abstract, "STATUSDATE2", today);
+                    reviewAnswer = ask(QStringLiteral("Fennick could not consolidate one or more fields. Click Ok to "
+                                                      "view consolidation log. If Cancel is selected the abstract will "
+                                                      "remain in Pending for Consolidation."),
+                                       ui::Buttons::OKCancel);
+                } else if (ask(QStringLiteral("Collaborative Stage Calculation failed after Consolidation and returned "
+                                              "errors. Click OK to view detailed CS errors or click Cancel for abstract "
+                                              "to remain in pending for CS Calculation."),
+                               ui::Buttons::OKCancel) == ui::Answer::OK) {
+                    ui::prompter().msgBox(QStringLiteral("Error Message: \n") + csError, ui::Buttons::OK,
+                                          ui::Icon::Information, kTitle);
+                    reviewAnswer = ask(QStringLiteral("Click Ok to view consolidation log and correct CS values. If "
+                                                      "Cancel is selected, the abstract will remain in Pending for CS "
+                                                      "Calculation."),
+                                       ui::Buttons::OKCancel);
+                }
+                if (reviewAnswer) {
+                    paintRow(intField(abstract, "Status2"));
+                    disableManualDisposition();
+                    if (*reviewAnswer == ui::Answer::OK)
+                        openReview();
+                }
+            } else if (outcome == QLatin1String("Update Database") ||
+                       outcome == QLatin1String("Do Not Update Database")) {
+                db::atomically(factory.connection(), [&] { saveConsolidated(c, steps); });
+                reviewAnswer = ask(QStringLiteral("Consolidation completed successfully and database was updated.\n"
+                                                  "Click Ok to view consolidation log."),
+                                   ui::Buttons::OKCancel);
+                if (*reviewAnswer == ui::Answer::OK) {
+                    setField(abstract, "Status2", 8);
+                    setField(abstract, "STATUSDATE2", today);
+                    openReview();
+                }
+            }
+            kept = {keyField(abstract, "PatientID"), keyField(abstract, "MedRefID"), keyField(abstract, "AbsRefID"),
+                    abstract.Fields(QStringLiteral("SeqNumCentr")).value_or(QString())};
+            outputs.SeqNumCentr = kept.seqNumCentr;
+            if ((outcome == QLatin1String("Update Database") || outcome == QLatin1String("Do Not Update Database")) &&
+                reviewAnswer == ui::Answer::Cancel) {
+                lastAnswer = fileOutOfPending(c, abstract, kept, outputs.MedRefID);
+                saved = true;
+            }
+        }
+
+        trace(QStringLiteral("At closeall."));
+        abstract.SetDisplayValues(shown);
+        if (!saved)
+            abstract.Update();
+        trace(QStringLiteral("after update."));
+        c.close();
+        trace(QStringLiteral("after recordsets are closed."));
+        if (lastAnswer == 1) {
+            core::DataServices().unlockCase(QString::number(kept.patientId));
+            OpenCaseEditor(kept.patientId, kept.absRefId, kept.medRefId);
+        }
+        trace(QStringLiteral("the end."));
+        ui::ShowDefaultPointer();
+    } catch (const std::exception& e) {
+        try {
+            trace(QStringLiteral("in error section."));
+        } catch (const std::exception&) {
+        }
+        abstract.SetDisplayValues(shown);
+        const auto* app = dynamic_cast<const AppError*>(&e);
+        ui::prompter().msgBox(QStringLiteral("Error in ExecuteFennickInteractive.\n") +
+                                  (app ? app->description() : QString::fromUtf8(e.what())) + "(" +
+                                  QString::number(app ? app->number() : 0) + ")",
+                              ui::Buttons::OK, ui::Icon::Critical, kTitle);
+        ui::ShowDefaultPointer();
+    }
+}
+
+} // namespace quendle::linkage

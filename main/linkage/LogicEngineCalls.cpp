@@ -1,0 +1,152 @@
+#include "main/linkage/LogicEngineCalls.h"
+
+#include "logic_engine/interface/Fennick.h"
+#include "main/core/CoreState.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/Prompter.h"
+
+#include <exception>
+#include <optional>
+#include <vector>
+
+namespace quendle::linkage {
+
+namespace {
+
+struct EngineHolder {
+    FennickFactory factory;
+    std::unique_ptr<fennick::IFennick> engine;
+};
+
+EngineHolder& holder()
+{
+    static EngineHolder h;
+    return h;
+}
+
+// A connection global that holds none gets an empty, unopened one (the linkage-rules database
+// is optional); the engine then reports its own start-up failure.
+std::shared_ptr<db::Connection> connectionOrEmpty(std::shared_ptr<db::Connection>& global)
+{
+    if (!global)
+        global = std::make_shared<db::Connection>();
+    return global;
+}
+
+QString describe(const std::exception& e, int& number)
+{
+    if (const auto* app = dynamic_cast<const AppError*>(&e)) {
+        number = app->number();
+        return app->description();
+    }
+    number = 0;
+    return QString::fromUtf8(e.what());
+}
+
+// The record objects' display flags, kept at the start and put back at the end.
+class DisplayOff {
+public:
+    explicit DisplayOff(std::initializer_list<dataobjects::RecordObject*> objects)
+    {
+        for (auto* o : objects)
+            m_kept.emplace_back(o, o->DisplayValues());
+        for (auto& [o, shown] : m_kept)
+            o->SetDisplayValues(false);
+    }
+    void restore()
+    {
+        for (auto& [o, shown] : m_kept)
+            o->SetDisplayValues(shown);
+    }
+
+private:
+    std::vector<std::pair<dataobjects::RecordObject*, bool>> m_kept;
+};
+
+} // namespace
+
+void setFennickFactory(FennickFactory factory)
+{
+    holder().factory = std::move(factory);
+    holder().engine.reset();
+}
+
+fennick::IFennick& Fennick()
+{
+    auto& h = holder();
+    if (!h.engine) {
+        h.engine = h.factory ? h.factory() : fennick::createFennick();
+        auto& s = core::coreState();
+        h.engine->setLinkageRulesConnection(connectionOrEmpty(s.gconLinkageRules));
+        h.engine->setCatValsConnection(connectionOrEmpty(s.gconCatvals));
+    }
+    return *h.engine;
+}
+
+void RunTumorLinkage(dataobjects::Abstracts& abstract, dataobjects::Patient& patient, dataobjects::Tumor& tumors,
+                     dataobjects::Abstracts& caseAbstracts, QString& disposition, QString& ruleName,
+                     std::int64_t& medRefId, std::int64_t& auditId)
+{
+    try {
+        fennick::IFennick& engine = Fennick();
+        DisplayOff display({&abstract, &tumors, &caseAbstracts, &patient});
+        fennick::RecordObjectSource<dataobjects::Abstracts> a(abstract);
+        fennick::RecordObjectSource<dataobjects::Tumor> t(tumors);
+        fennick::RecordObjectSource<dataobjects::Abstracts> f(caseAbstracts);
+        bool realData = true;
+        engine.fnkExec(a, t, f, realData, disposition, ruleName, medRefId, auditId, false);
+        display.restore();
+    } catch (const std::exception&) {
+        // The flags stay off, as the failure left them.
+        disposition = QStringLiteral("Review");
+    }
+}
+
+bool RunTumorConsolidate(std::int64_t absRefId, dataobjects::Patient& patient, dataobjects::Tumor& tumor,
+                         dataobjects::Abstracts& caseAbstracts, QString& tumorDisposition, QString& patientDisposition,
+                         std::int64_t linkedMedRefId, std::int64_t& consolidationLogId)
+{
+    std::optional<DisplayOff> display;
+    try {
+        const QString patientId = patient.Fields(QStringLiteral("PatientID")).value_or(QString());
+        db::Connection& main = *core::coreState().gconMain;
+        db::Recordset historical =
+            db::Recordset::open(main, QStringLiteral("SELECT * FROM Abstracts WHERE PatientID = ? AND Status2 = 0 "
+                                                     "AND AbsRefID <> ?"),
+                                {patientId.toLongLong(), QVariant::fromValue<qint64>(absRefId)});
+        if (historical.eof()) {
+            ui::prompter().msgBox(QStringLiteral("Consolidation not required; No previously disposed abstracts to "
+                                                 "this patient. PatientID = ") +
+                                      patientId,
+                                  ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
+            return false;
+        }
+        display.emplace(std::initializer_list<dataobjects::RecordObject*>{&tumor, &caseAbstracts, &patient});
+        fennick::IFennick& engine = Fennick();
+        const auto layout = core::coreState().gobjLayout;
+        if (!layout)
+            throw AppError(91, QStringLiteral("RunTumorConsolidate"), QStringLiteral("No record layout is loaded."));
+        std::int64_t linked = linkedMedRefId;
+        engine.Consolidate(absRefId, patient, tumor, caseAbstracts, historical, *layout, tumorDisposition,
+                           patientDisposition, consolidationLogId, linked);
+        if (patient.IsBOF() || patient.IsEOF())
+            patient.MoveFirst();
+        display->restore();
+        // The engine reports its own failures and then leaves the dispositions as they came.
+        return tumorDisposition.contains(QLatin1Char('=')) && patientDisposition.contains(QLatin1Char('='));
+    } catch (const std::exception& e) {
+        if (display)
+            display->restore();
+        int number = 0;
+        const QString description = describe(e, number);
+        ui::prompter().msgBox(QStringLiteral("Error occurred in RunTumorConsolidate\nError: ") + description + "(" +
+                                  QString::number(number) + ")",
+                              ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
+        return false;
+    }
+}
+
+} // namespace quendle::linkage

@@ -1,0 +1,207 @@
+#include "main/linkage/tests/ReviewFixture.h"
+
+#include "testsupport/ExpectAppError.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace quendle::linkage {
+namespace {
+
+using ui::Answer;
+
+class Review : public testing::ReviewDb {};
+
+QStringList fieldNames(const ConsolidationReview& r)
+{
+    QStringList out;
+    for (const auto& row : r.rows())
+        out << row.fieldName + "=" + row.newValue + "/" + row.disposition;
+    return out;
+}
+
+TEST_P(Review, TheAuditedFieldsInNameOrderWithoutUnknownFields)
+{
+    auto r = review();
+    EXPECT_EQ(fieldNames(*r), QStringList({"FirstName=JOANNA/0", "Laterality=<<Review>>/2", "PSite=C500/1"}));
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->lastMessage().text(), "Error in LoadFieldsinGrid.\nTemp501 not found.");
+    EXPECT_FALSE(r->isComplete());
+    EXPECT_EQ(r->directives(0), "KnownOverUnknown;MostRecent");
+
+    // A new tumour's review lists the patient's fields only.
+    EXPECT_EQ(fieldNames(*review("New")), QStringList({"FirstName=JOANNA/0"}));
+}
+
+TEST_P(Review, StepRowsNameTheirRecordsAndMarkOtherTumours)
+{
+    auto r = review();
+    const StepsGrid first = r->steps(0);
+    EXPECT_EQ(first.titles, QStringList({"Abstract", "Chosen", "FirstName", "Comment", "Click for Help"}));
+    ASSERT_EQ(first.rows.size(), 4u);
+    EXPECT_EQ(first.rows[0][0], "note a; note b");
+    EXPECT_EQ(first.rows[1][0], "Existing PatientID=55");
+    EXPECT_EQ(first.rows[2][0], "Incoming AbsrefID=7002, Tumor=00");
+    EXPECT_EQ(first.rows[3][0], "AbsRefID=7001, Tumor=00");
+    EXPECT_EQ(first.helpColumn, 4);
+    EXPECT_EQ(first.commentColumn, 3);
+
+    const StepsGrid laterality = r->steps(1);
+    EXPECT_EQ(laterality.rows[1][0], "Existing MedRefID=501");
+    EXPECT_EQ(laterality.rows[4][0], "AbsRefID=7003, Tumor=01");
+    EXPECT_EQ(laterality.otherTumour, std::vector<bool>({false, false, false, false, true}));
+
+    // A log without its title row.
+    logDb->execute("DELETE FROM tblAuditConsolidationGrid WHERE intRow = 1");
+    const AppError e = testsupport::caughtAppError([&] { r->steps(0); });
+    EXPECT_EQ(e.number() + 2147221504, 205);
+    EXPECT_EQ(e.description(), "Title Row not found.");
+}
+
+TEST_P(Review, PickingAndTypingValues)
+{
+    auto r = review();
+    r->pick(1, 2);
+    EXPECT_EQ(r->rows()[1].newValue, "2");
+    EXPECT_EQ(r->rows()[1].disposition, "-1");
+    EXPECT_TRUE(r->isComplete());
+    EXPECT_FALSE(r->csItemChanged());
+
+    EXPECT_TRUE(r->type(0, "jo"));
+    EXPECT_EQ(r->rows()[0].newValue, "JO");
+    EXPECT_FALSE(r->type(1, "<<review>>"));
+    EXPECT_EQ(r->rows()[1].newValue, "2");
+
+    // The same value confirmed keeps the engine's code, and a staging input marks the review.
+    EXPECT_TRUE(r->type(2, "C500"));
+    EXPECT_EQ(r->rows()[2].disposition, "1");
+    EXPECT_TRUE(r->csItemChanged());
+    EXPECT_TRUE(IsCSTriggerItem(2930, ""));
+    EXPECT_FALSE(IsCSTriggerItem(2935, ""));
+    EXPECT_TRUE(IsCSTriggerItem(390, "01012004"));
+    EXPECT_FALSE(IsCSTriggerItem(390, "01012003"));
+}
+
+TEST_P(Review, AnIncompleteReviewSavesWhatIsSetAndWaits)
+{
+    auto r = review();
+    queue({Answer::Cancel});
+    EXPECT_FALSE(r->accept());
+
+    // The values set so far are stored, with their audit rows.
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JOANNA");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ICULOG WHERE DBTABLE = 'P' AND fieldname = 'FirstName'").toInt(), 1);
+    EXPECT_EQ(value("SELECT NAMEX FROM PATIENTS WHERE PatientID = 55").toString(), "DOE,JOANNA,Q");
+
+    queue({Answer::OK});
+    EXPECT_TRUE(r->accept());
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+    EXPECT_EQ(window, QStringList({"paint 3 8"}));
+    // Nothing differs any more: no further audit rows (FirstName and PSite were logged once).
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ICULOG").toInt(), 2);
+}
+
+TEST_P(Review, ACompleteReviewIsStagedEditedAndFiled)
+{
+    auto r = review();
+    r->pick(1, 2);
+    queue({Answer::Yes});
+    EXPECT_TRUE(r->accept());
+    EXPECT_EQ(abstractState(7002), "103/0 M501 S00");
+    EXPECT_EQ(window, QStringList({"remove 3", "init 2"}));
+    EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "2");
+    EXPECT_EQ(value("SELECT EDITORINIT FROM MEDICALSUM WHERE MedRefID = 501").toString(), "AB ");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ICULOG WHERE DBTABLE = 'M' AND fieldname = 'Laterality' AND SEQTUM = '00'")
+                  .toInt(),
+              1);
+    EXPECT_EQ(editsCalls, 1);
+    EXPECT_EQ(stagingCalls, 1);
+}
+
+TEST_P(Review, EditErrorsAnsweredUpdateOpenTheCase)
+{
+    auto r = review();
+    r->pick(1, 1);
+    editMessages = 4;
+    boxAnswer = 1;
+    EXPECT_TRUE(r->accept());
+    EXPECT_EQ(abstractState(7002), "103/0 M501 S00");
+    ASSERT_FALSE(window.isEmpty());
+    EXPECT_EQ(window.last(), "case editor P55 A7002 M501");
+    EXPECT_TRUE(window.first().startsWith("box Cancel: 4 EDIT errors"));
+}
+
+TEST_P(Review, AStagingFailureKeepsNothingButTheAbstractsReason)
+{
+    auto r = review();
+    r->pick(1, 2);
+    stagingFails = true;
+    queue({Answer::OK});
+    EXPECT_FALSE(r->accept()); // the window stays open for corrections
+    EXPECT_EQ(prompts->lastMessage().text(), "Error Message: \nCS error text");
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+
+    queue({Answer::Cancel});
+    EXPECT_TRUE(r->accept());
+    EXPECT_EQ(abstractState(7002), "103/11 M501 S00");
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JANE");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ICULOG").toInt(), 0);
+    EXPECT_EQ(window, QStringList({"paint 3 11"}));
+}
+
+TEST_P(Review, NoEditConfigurationHoldsTheAbstractForEdits)
+{
+    edits::editState().gstrConsolidatedConfig.clear();
+    auto r = review();
+    r->pick(1, 2);
+    EXPECT_FALSE(r->accept());
+    EXPECT_EQ(prompts->lastMessage().text(),
+              "Cannot run EDITS as no EDITS configuration has been selected for consolidated cases.");
+    EXPECT_EQ(abstractState(7002), "103/10 M501 S00");
+    EXPECT_TRUE(window.isEmpty());
+}
+
+TEST_P(Review, RejectSendsTheAbstractBackForConsolidation)
+{
+    conn().execute("UPDATE ABSTRACTS SET Status2 = 11, StatusDate2 = '20200101' WHERE AbsRefID = 7002");
+    review()->reject();
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+    EXPECT_EQ(value("SELECT StatusDate2 FROM ABSTRACTS WHERE AbsRefID = 7002").toString(), "20260304");
+}
+
+TEST_P(Review, ThePrintoutListsEveryFieldWithTheAbstractsValues)
+{
+    auto r = review();
+    r->pick(1, 2);
+    const QString path = appDir.filePath("Consolidation Results.txt");
+    r->writePrintout(path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLocal8Bit(f.readAll()).split("\r\n");
+    EXPECT_TRUE(lines[0].startsWith("Date: "));
+    EXPECT_EQ(lines.mid(1, 7), QStringList({"", "Patient Name: DOE, JANE Q", "", "PatientID: 00000055",
+                                            "SeqNumCentr: 00", "", "FIRSTNAME -->"}));
+    EXPECT_EQ(lines[8], "New Value:\t   JOANNA                   ");
+    EXPECT_EQ(lines[9], "Existing Value:\t   JANE                     ");
+    // The abstract under review and the patient's filed abstracts, newest first.
+    EXPECT_EQ(lines.mid(10, 3), QStringList({"Abstract-7003:\t   ", "Abstract-7002:\t   ", "Abstract-7001:\t   "}));
+    EXPECT_EQ(lines[14], "LATERALITY -->");
+    EXPECT_EQ(lines[15], "*New Value:\t   2                        ");
+}
+
+TEST_P(Review, AnEmptyReviewPrintsThatNothingChanged)
+{
+    logDb->execute("DELETE FROM tblAuditConsolidationFields");
+    auto r = review();
+    EXPECT_TRUE(r->isComplete());
+    const QString path = appDir.filePath("empty.txt");
+    r->writePrintout(path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromLocal8Bit(f.readAll()).endsWith("SeqNumCentr: 00\r\n\r\nNo values were modified.\r\n"));
+}
+
+QUENDLE_DB_TEST(Review);
+
+} // namespace
+} // namespace quendle::linkage

@@ -1,0 +1,270 @@
+#include "main/edits/EditState.h"
+#include "main/linkage/tests/LinkageRunFixture.h"
+
+#include <QStringList>
+
+namespace quendle::linkage {
+namespace {
+
+using ui::Answer;
+
+class InteractiveRun : public testing::LinkageRunDb {
+protected:
+    void SetUp() override
+    {
+        LinkageRunDb::SetUp();
+        auto& link = pendingWindowLink();
+        link = {};
+        link.SelectedIndex = [] { return 3; };
+        link.AbsRefIdAt = [](int row) { return row == 3 ? 7002 : 0; };
+        link.PaintPending = [this](int row, int status2) { window << QString("paint %1 %2").arg(row).arg(status2); };
+        link.RemovePending = [this](int row) { window << QString("remove %1").arg(row); };
+        link.DisableManualDisposition = [this] { window << "disable"; };
+        link.InitializeForm = [this](int type) { window << QString("init %1").arg(type); };
+        link.AddUpdateVoid = [this](const QString& message, const QString& first) {
+            window << "box " + first + ": " + message;
+            return boxAnswer;
+        };
+        setReviewCall([this](std::int64_t logId, std::int64_t patientId, std::int64_t medRefId, std::int64_t absRefId,
+                             int mode) {
+            window << QString("review %1 P%2 M%3 A%4 mode %5").arg(logId).arg(patientId).arg(medRefId).arg(absRefId).arg(mode);
+        });
+        setCaseEditorCall([this](std::int64_t patientId, std::int64_t absRefId, std::int64_t medRefId) {
+            window << QString("case editor P%1 A%2 M%3").arg(patientId).arg(absRefId).arg(medRefId);
+        });
+        edits::editState().gstrConsolidatedConfig = "Consolidated checks";
+    }
+    void TearDown() override
+    {
+        pendingWindowLink() = {};
+        setReviewCall({});
+        edits::editState().gstrConsolidatedConfig.clear();
+        LinkageRunDb::TearDown();
+    }
+
+    void run(std::int64_t medRefId = 0, const QString& disposition = {})
+    {
+        auto a = incoming();
+        outputs = {medRefId, disposition, {}};
+        ExecuteFennickInteractive(*a, outputs);
+        for (const auto& m : prompts->messages())
+            EXPECT_FALSE(m.text().startsWith("Error in ExecuteFennickInteractive")) << m.text().toStdString();
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+    }
+    void queue(std::initializer_list<Answer> answers)
+    {
+        for (Answer a : answers)
+            prompts->answer(a);
+    }
+    QStringList texts() const
+    {
+        QStringList out;
+        for (const auto& m : prompts->messages())
+            out << m.text();
+        return out;
+    }
+    qint64 rekeyRows(int code) { return conn().count("SELECT * FROM REKEYLOG WHERE ActionCode = ?", {code}); }
+
+    LinkageOutputs outputs;
+    QStringList window;
+    int boxAnswer = 1;
+};
+
+TEST_P(InteractiveRun, ConsolidatedAndTheLogViewed)
+{
+    makeCase();
+    script->disposition = "Consolidate";
+    script->medRefId = 501;
+    queue({Answer::Yes, Answer::OK});
+    run();
+    EXPECT_EQ(texts(), QStringList({"Fennick linked the Abstract to tumor 00 (MedRefID = 501)\nDo you want to proceed "
+                                    "with consolidation?",
+                                    "Consolidation completed successfully and database was updated.\nClick Ok to view "
+                                    "consolidation log."}));
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+    EXPECT_EQ(rekeyRows(22), 1);
+    EXPECT_EQ(rekeyText(), "Automated Tumor Linkage disposition was: Consolidate with MedRefID = 501");
+    EXPECT_EQ(window, QStringList({"review 4242 P55 M501 A7002 mode 1"}));
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JOANNA");
+    EXPECT_EQ(outputs.Disposition, "0=Update Database");
+}
+
+TEST_P(InteractiveRun, ConsolidationDeclinedLeavesTheAbstractLinked)
+{
+    makeCase();
+    script->disposition = "Consolidate";
+    script->medRefId = 501;
+    queue({Answer::No});
+    run();
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+    EXPECT_EQ(rekeyRows(22), 1);
+    EXPECT_EQ(script->consolidateCalls, 0);
+}
+
+TEST_P(InteractiveRun, ReviewAndErrorAreShownWithTheRuleName)
+{
+    struct Case {
+        QString disposition, rule, state, text;
+    };
+    const Case cases[] = {
+        {"Review", "Rule 7:", "99/4 M0 S00",
+         "Fennick could not link the Abstract to any tumor. Fennick disposition was Manual Review, Rule Name: Rule 7:"},
+        {"Review", "", "99/4 M0 S00",
+         "Fennick could not link the Abstract to any tumor. Fennick disposition was Manual Review."},
+        {"Error", ":", "99/3 M0 S00", "Fennick could not link the Abstract to any tumor becuase of linkage ERROR.."},
+        {"Error", "R:", "99/3 M0 S00",
+         "Fennick could not link the Abstract to any tumor becuase of linkage ERROR., Rule Name: R:"},
+    };
+    makeCase();
+    for (const Case& c : cases) {
+        prompts->clear();
+        script->disposition = c.disposition;
+        script->ruleName = c.rule;
+        run();
+        EXPECT_EQ(abstractState(7002), c.state);
+        EXPECT_EQ(texts(), QStringList{c.text});
+    }
+}
+
+TEST_P(InteractiveRun, ANewTumourIsAddedInOneUnitAndConsolidationOffered)
+{
+    makeCase({{"SeqNumHosp", "02"}});
+    script->disposition = "New";
+    queue({Answer::Yes, Answer::No});
+    run();
+    EXPECT_EQ(abstractState(7002), "102/8 M901 S02");
+    EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 501").toString(), "01");
+    EXPECT_EQ(rekeyRows(21), 1);
+    EXPECT_EQ(texts().last(), "Fennick disposed the Abstract as new tumor 02(MedRefID: 901)\nDo you want to proceed "
+                              "with consolidation?");
+    EXPECT_EQ(outputs.MedRefID, 901);
+    EXPECT_EQ(outputs.SeqNumCentr, "02");
+    EXPECT_EQ(script->consolidateCalls, 0);
+}
+
+TEST_P(InteractiveRun, ANewTumourRefusedOrWithoutANumber)
+{
+    makeCase({{"SeqNumHosp", "05"}});
+    script->disposition = "New";
+    queue({Answer::No});
+    run();
+    EXPECT_EQ(abstractState(7002), "99/0 M0 S00");
+
+    queue({Answer::Yes});
+    run();
+    EXPECT_EQ(abstractState(7002), "99/12 M0 S00");
+    EXPECT_EQ(texts().last(), "Could not compute Sequence Number for the new tumor. Please dispose manually.");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM MEDICALSUM").toInt(), 1);
+    EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 501").toString(), "00");
+    EXPECT_EQ(rekeyRows(21), 0);
+}
+
+TEST_P(InteractiveRun, LogDeclinedFilesTheAbstractOutOfPending)
+{
+    makeCase();
+    script->disposition = "Consolidate";
+    script->medRefId = 501;
+    queue({Answer::Yes, Answer::Cancel, Answer::Yes});
+    run();
+    EXPECT_EQ(texts().last(), "Consolidated record passed all edits. Do you want to remove this abstract from pending?");
+    EXPECT_EQ(abstractState(7002), "103/0 M501 S00");
+    EXPECT_EQ(rekeyRows(23), 1);
+    EXPECT_EQ(window, QStringList({"remove 3", "init 2"}));
+    EXPECT_EQ(editsCalls, 1);
+}
+
+TEST_P(InteractiveRun, EditErrorsAnsweredUpdateOpenTheCaseEditor)
+{
+    makeCase();
+    script->disposition = "Consolidate";
+    script->medRefId = 501;
+    editMessages = 2;
+    boxAnswer = 1;
+    queue({Answer::Yes, Answer::Cancel});
+    run();
+    EXPECT_EQ(abstractState(7002), "103/0 M501 S00");
+    EXPECT_EQ(window, QStringList({"box Cancel: 2 EDIT errors were found in the consolidated data items.\nHow do you "
+                                   "want to dispose this abstract?",
+                                   "remove 3", "init 2", "case editor P55 A7002 M501"}));
+}
+
+TEST_P(InteractiveRun, EditErrorsCancelledOrNoConfigurationStayPendingForEdits)
+{
+    makeCase();
+    script->disposition = "Consolidate";
+    script->medRefId = 501;
+    editMessages = 2;
+    boxAnswer = 0;
+    queue({Answer::Yes, Answer::Cancel});
+    run();
+    EXPECT_EQ(abstractState(7002), "103/10 M501 S00");
+    EXPECT_EQ(rekeyRows(23), 0);
+    EXPECT_EQ(window.mid(1), QStringList({"paint 3 10", "init 2"}));
+
+    edits::editState().gstrConsolidatedConfig.clear();
+    window.clear();
+    prompts->clear();
+    queue({Answer::Cancel}); // straight to consolidation: pending for edits with its tumour
+    run();
+    EXPECT_EQ(texts().last(), "Cannot run EDITS as no EDITS configuration has been selected for consolidated cases.");
+    EXPECT_EQ(abstractState(7002), "103/10 M501 S00");
+    EXPECT_EQ(window, QStringList({"paint 3 10", "init 2"}));
+}
+
+TEST_P(InteractiveRun, ManualReviewCancelsTheEnginesChangesAndOffersTheLog)
+{
+    makeCase();
+    script->disposition = "Consolidate";
+    script->medRefId = 501;
+    script->patientDisposition = "2=Manual Review";
+    queue({Answer::Yes, Answer::OK});
+    run();
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JANE");
+    EXPECT_EQ(window, QStringList({"paint 3 8", "disable", "review 4242 P55 M501 A7002 mode 1"}));
+    EXPECT_EQ(stagingCalls, 0);
+}
+
+TEST_P(InteractiveRun, AStagingFailureShowsItsErrorsAndWaits)
+{
+    makeCase();
+    script->disposition = "Consolidate";
+    script->medRefId = 501;
+    stagingFails = true;
+    queue({Answer::Yes, Answer::OK, Answer::Cancel});
+    run();
+    EXPECT_EQ(abstractState(7002), "103/11 M501 S00");
+    EXPECT_TRUE(texts().contains("Error Message: \nCS error text"));
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JANE");
+    EXPECT_EQ(window, QStringList({"paint 3 11", "disable"}));
+}
+
+TEST_P(InteractiveRun, APendingConsolidationGoesStraightToTheEngine)
+{
+    makeCase();
+    conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 9, MedRefID = 501 WHERE AbsRefID = 7002");
+    queue({Answer::OK});
+    run();
+    EXPECT_EQ(script->linkCalls, 0);
+    EXPECT_EQ(script->consolidateCalls, 1);
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+}
+
+TEST_P(InteractiveRun, AnUnknownTumourIsShownAndNothingSaved)
+{
+    makeCase();
+    script->disposition = "Consolidate";
+    script->medRefId = 999;
+    auto a = incoming();
+    LinkageOutputs out;
+    ExecuteFennickInteractive(*a, out);
+    ASSERT_EQ(texts().size(), 2);
+    EXPECT_EQ(texts()[0], "MedRefID = 999 not found in medicalsum table");
+    EXPECT_TRUE(texts()[1].startsWith("Error in ExecuteFennickInteractive.\n"));
+    EXPECT_EQ(abstractState(7002), "99/0 M0 S00");
+}
+
+QUENDLE_DB_TEST(InteractiveRun);
+
+} // namespace
+} // namespace quendle::linkage

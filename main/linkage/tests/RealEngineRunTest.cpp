@@ -1,0 +1,98 @@
+// The import-time run with the logic engine itself over delivered linkage rules.
+#include "logic_engine/interface/LinkageEngine.h"
+#include "main/linkage/PrompterNotifier.h"
+#include "main/linkage/tests/LinkageRunFixture.h"
+
+#include <QFile>
+
+namespace quendle::linkage {
+namespace {
+
+class RealEngineRun : public testing::LinkageRunDb {
+protected:
+    void SetUp() override
+    {
+        LinkageRunDb::SetUp();
+        linkageDb = db::Connection::connect(db().extraDatabase("linkage"));
+        const QString script = db().tempPath() + "/FennickLogic.lua";
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(setup::defaultCustomLogicScript());
+        f.close();
+        setup::createLinkageDatabase(*linkageDb, script);
+        core::coreState().gconLinkageRules = linkageDb;
+        fennick::linkageEngine().setNotifier(&notifier);
+        setFennickFactory({});
+    }
+    void TearDown() override
+    {
+        fennick::linkageEngine().SetLinkageRulesConnection(nullptr);
+        fennick::linkageEngine().setNotifier(nullptr);
+        linkageDb.reset();
+        LinkageRunDb::TearDown();
+    }
+    void addCase()
+    {
+        addPatient(77);
+        addTumor(771, 77, "00");
+        for (const char* sql : {"UPDATE MEDICALSUM SET PSite = 'C504', HistTypeICDO3 = '8500', BehaviorICDO3 = '3', "
+                                "DxDate = '20190301' WHERE MedRefID = 771",
+                                "UPDATE MEDICALSUM_2 SET Laterality = '1' WHERE MedRefID = 771"})
+            conn().execute(sql);
+        const std::map<QString, QString> tumour{
+            {"PSite", "C504"}, {"HistTypeICDO3", "8500"}, {"Laterality", "1"}, {"DxDate", "20190301"}};
+        addAbstract(7711, 77, 771, "00", 101, 0, tumour);
+        auto incoming = tumour;
+        incoming["RepHosp"] = "0000000102";
+        addAbstract(7799, 77, 0, "00", 99, 0, incoming);
+    }
+
+    std::shared_ptr<db::Connection> linkageDb;
+    fennick::PrompterNotifier notifier;
+};
+
+TEST_P(RealEngineRun, TheEngineLinksTheAbstractToItsTumour)
+{
+    addCase();
+    LinkageOutputs outputs;
+    ImportCounters counters;
+    {
+        db::Transaction file(conn());
+        auto a = incoming(7799);
+        ExecuteFennick(*a, outputs, counters, {true});
+        file.commit();
+    }
+    EXPECT_EQ(outputs.Disposition, "Consolidate");
+    EXPECT_EQ(outputs.MedRefID, 771);
+    EXPECT_EQ(abstractState(7799), "103/6 M771 S00");
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastMessage().text().toStdString();
+    // The engine's audit is in the linkage-rules database.
+    EXPECT_GE(linkageDb->scalar("SELECT COUNT(*) FROM tblAuditAbstracts WHERE lngAbsRefID = 7799").toInt(), 1);
+}
+
+// Without a validation-code database the engine cannot consolidate: it shows its failure and
+// sets no dispositions, and the abstract stays linked, not consolidated, counted nowhere.
+TEST_P(RealEngineRun, AConsolidationTheEngineCannotRunLeavesTheAbstractLinked)
+{
+    addCase();
+    linkageSettings().gblnConsolidateDuringImport = true;
+    LinkageOutputs outputs;
+    ImportCounters counters;
+    {
+        db::Transaction file(conn());
+        auto a = incoming(7799);
+        ExecuteFennick(*a, outputs, counters, {true});
+        file.commit();
+    }
+    ASSERT_FALSE(prompts->messages().empty());
+    EXPECT_TRUE(prompts->messages().front().text().startsWith("Consolidate"));
+    EXPECT_EQ(outputs.MedRefID, 771);
+    EXPECT_EQ(outputs.Disposition, "Consolidate");
+    EXPECT_EQ(abstractState(7799), "103/6 M771 S00");
+    EXPECT_EQ(counters.DisposedAtImport + counters.PendingConsolidation + counters.NewFacilities, 0);
+}
+
+QUENDLE_DB_TEST(RealEngineRun);
+
+} // namespace
+} // namespace quendle::linkage

@@ -1,0 +1,112 @@
+#include "main/linkage/frmLogGrid.h"
+#include "main/linkage/tests/ReviewFixture.h"
+#include "platform/ui/HelpService.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace quendle::linkage {
+namespace {
+
+using ui::Answer;
+
+class ReviewWindow : public testing::ReviewDb {
+protected:
+    void TearDown() override
+    {
+        if (auto* w = openReviewWindow())
+            delete w;
+        setPrintoutViewer({});
+        ReviewDb::TearDown();
+    }
+    frmLogGrid* open()
+    {
+        reviewLinkageResult() = "CONSOLIDATE";
+        ShowLog(4242, 55, 501, 7002, 1);
+        return openReviewWindow();
+    }
+};
+
+TEST_P(ReviewWindow, ShowsTheFieldsTheStepsAndTheDirectives)
+{
+    frmLogGrid* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "Consolidation Review");
+    QTableWidget* grid = w->grdCompare();
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->item(1, 3)->text(), "<<Review>>");
+    EXPECT_EQ(grid->item(1, 3)->foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(grid->item(0, 1)->foreground().color(), QColor(0, 128, 0));
+    EXPECT_EQ(grid->item(2, 1)->foreground().color(), QColor(0, 0, 192));
+    // The first field is current.
+    EXPECT_EQ(w->lblCurrentField()->text(), "FirstName");
+    EXPECT_EQ(w->txtDirectives()->toPlainText(), "KnownOverUnknown;MostRecent");
+    EXPECT_EQ(w->grdLog()->rowCount(), 4);
+    EXPECT_EQ(w->grdLog()->item(2, 0)->text(), "Incoming AbsrefID=7002, Tumor=00");
+
+    // Another field, then the first again: the steps are that field's alone.
+    emit grid->cellClicked(1, 0);
+    EXPECT_EQ(w->grdLog()->rowCount(), 5);
+    EXPECT_EQ(w->grdLog()->item(4, 1)->background().color(), QColor(200, 200, 200));
+    emit grid->cellClicked(0, 0);
+    EXPECT_EQ(w->grdLog()->rowCount(), 4);
+
+    // The help cell opens both topics of the engine's help.
+    ui::HelpService::clearRequests();
+    emit w->grdLog()->cellClicked(2, 4);
+    ASSERT_EQ(ui::HelpService::requests().size(), 2u);
+    EXPECT_EQ(ui::HelpService::requests()[0].context, 10012);
+    EXPECT_EQ(ui::HelpService::requests()[1].context, 10013);
+    EXPECT_EQ(ui::HelpService::requests()[0].helpFile, "FennickHelp.hlp");
+}
+
+TEST_P(ReviewWindow, PickTypeAndAccept)
+{
+    frmLogGrid* w = open();
+    ASSERT_NE(w, nullptr);
+    QTableWidget* grid = w->grdCompare();
+    emit grid->cellDoubleClicked(1, 2);
+    EXPECT_EQ(grid->item(1, 3)->text(), "2");
+    EXPECT_EQ(grid->item(1, 5)->text(), "-1");
+    grid->item(0, 3)->setText("JO"); // as the editor leaves it
+    EXPECT_EQ(w->review().rows()[0].newValue, "JO");
+    grid->item(0, 3)->setText("<<REVIEW>>");
+    EXPECT_EQ(grid->item(0, 3)->text(), "JO");
+
+    queue({Answer::Yes});
+    w->cmdUpdate()->click();
+    EXPECT_EQ(abstractState(7002), "103/0 M501 S00");
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JO");
+    QApplication::processEvents();
+    EXPECT_EQ(openReviewWindow(), nullptr); // closed
+}
+
+TEST_P(ReviewWindow, RejectAndPrint)
+{
+    frmLogGrid* w = open();
+    ASSERT_NE(w, nullptr);
+    QString shown;
+    setPrintoutViewer([&](const QString& path) { shown = path; });
+    QDir(appDir.path()).mkpath("print");
+    w->cmdPrint()->click();
+    EXPECT_EQ(shown, frmLogGrid::printoutPath());
+    EXPECT_TRUE(QFile::exists(shown));
+
+    w->cmdCancel()->click();
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+}
+
+TEST_P(ReviewWindow, ARunWithoutAuditedFieldsOpensNothing)
+{
+    logDb->execute("DELETE FROM tblAuditConsolidationFields");
+    EXPECT_EQ(open(), nullptr);
+}
+
+QUENDLE_DB_TEST(ReviewWindow);
+
+} // namespace
+} // namespace quendle::linkage
