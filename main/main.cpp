@@ -15,6 +15,7 @@
 #include "main/edits/EditsStartup.h"
 #include "main/edits/EditsCommands.h"
 #include "main/pending/frmPending.h"
+#include "main/pending/PendingLinkage.h"
 #include "main/linkage/LinkageStartup.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
     adhoc::installCommands();
     extracts::installCommands();
     pending::installPendingWindows();
+    pending::installInteractiveLinkage();
     linkage::installLinkage();
 
     ui::Prompter& prompter = ui::prompter();
