@@ -5,7 +5,7 @@ INSERT INTO BaseIDs (BaseIDName, BaseID) VALUES ('RekeyLog', 0);
 INSERT INTO BaseIDs (BaseIDName, BaseID) VALUES ('ImportDetail', 0);
 INSERT INTO BaseIDs (BaseIDName, BaseID) VALUES ('XCHGLOG', 0);
 INSERT INTO BaseIDs (BaseIDName, BaseID) VALUES ('XCHGDETAIL', 0);
-INSERT INTO BaseIDs (BaseIDName, BaseID) VALUES ('ExtractID', 9);
+INSERT INTO BaseIDs (BaseIDName, BaseID) VALUES ('ExtractID', 0);
 INSERT INTO Version (AppVersion, DBVersion) VALUES ('1.06.00', '1.05.00');
 INSERT INTO LOCKMANAGER (TABLENAME, DESCRIPTION) VALUES ('ABS', 'Abstracts');
 INSERT INTO LOCKMANAGER (TABLENAME, DESCRIPTION) VALUES ('MED', 'Tumor summaries');

@@ -1,0 +1,115 @@
+#include "main/adhoc/WizardQuery.h"
+#include "platform/dataobjects/NAACCRInfo.h"
+#include "testsupport/DeliveredLayout.h"
+
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::adhoc;
+
+namespace {
+
+// An entry of a field in the given tables (0: none).
+QString entry(const QString& name, int patient, int tumor, int abstract = 1, const QString& prompt = "S")
+{
+    QString e(FieldEntry::kLength, u' ');
+    auto put = [&](int column, const QString& text) { e.replace(column - 1, text.size(), text); };
+    put(1, name + " title");
+    put(100, name);
+    put(130, QString::number(abstract));
+    put(132, QString::number(tumor));
+    put(133, QString::number(patient));
+    put(146, prompt);
+    put(155, patient > 0 ? "-1" : "0");
+    put(157, tumor > 0 ? "-1" : "0");
+    return e;
+}
+
+} // namespace
+
+TEST(FieldEntry, PropertiesAtTheirColumns)
+{
+    const auto layout = testsupport::deliveredLayout();
+    const int i = layout.IndexOfField("LastName");
+    const QString e = FieldEntry::Make(layout, i);
+    EXPECT_EQ(e.size(), FieldEntry::kLength);
+    EXPECT_EQ(FieldEntry::Name(e), "LastName");
+    EXPECT_EQ(FieldEntry::Length(e), 40);
+    EXPECT_EQ(FieldEntry::Start(e), layout.FieldStart(i));
+    EXPECT_TRUE(FieldEntry::IsPatient(e));
+    EXPECT_FALSE(FieldEntry::IsTumor(e));
+    EXPECT_EQ(EntryColumn(e, false), "Patients.LastName");
+}
+
+TEST(WizardQuery, TablesAndJoinsOfTheSelectedFields)
+{
+    struct Case {
+        bool abstracts;
+        QStringList selected;
+        const char* sql;
+    } cases[] = {
+        {false, {entry("LastName", 1, 0), entry("PSite", 0, 1)},
+         "SELECT Patients.LastName, MedicalSum.PSite FROM Patients, MedicalSum WHERE (Patients.PatientID = "
+         "MedicalSum.PatientID)"},
+        {false, {entry("LastName", 1, 0), entry("FirstName", 1, 0)},
+         "SELECT Patients.LastName, Patients.FirstName FROM Patients"},
+        {false, {entry("Rx", 0, 2), entry("LastName", 1, 0)},
+         "SELECT MedicalSum_2.Rx, Patients.LastName FROM MedicalSum_2, Patients, MedicalSum WHERE (Patients.PatientID = "
+         "MedicalSum.PatientID AND MedicalSum_2.MedRefID = MedicalSum.MedRefID AND MedicalSum.MedRefID = "
+         "MedicalSum_2.MedRefID)"},
+        {false, {entry("PSite", 0, 1), entry("BP", 2, 0), entry("Rx", 0, 2)},
+         "SELECT MedicalSum.PSite, Patients_2.BP, MedicalSum_2.Rx FROM MedicalSum, Patients_2, MedicalSum_2 WHERE "
+         "(Patients_2.PatientID = MedicalSum.PatientID AND MedicalSum.MedRefID = MedicalSum_2.MedRefID)"},
+        {false, {entry("LastName", 1, 0), entry("Odd", 3, 0)},
+         "SELECT Patients.LastName, Patients_3.Odd FROM Patients, Patients_3 WHERE ()"},
+        {true, {entry("A", 0, 0, 1), entry("C", 0, 0, 3), entry("B", 0, 0, 2)},
+         "SELECT Abstracts.A, Abstracts_3.C, Abstracts_2.B FROM Abstracts, Abstracts_3, Abstracts_2 WHERE "
+         "(Abstracts.AbsRefID = Abstracts_3.AbsRefID AND Abstracts.AbsRefID = Abstracts_2.AbsRefID) AND Status1 > 97"},
+        {true, {entry("A", 0, 0, 1)}, "SELECT Abstracts.A FROM Abstracts WHERE Status1 > 97"},
+        {true, {entry("T1", 0, 0, 0, "X"), entry("A", 0, 0, 1), entry("T2", 0, 0, 0, "X")},
+         "SELECT Abstracts.Remarks, Abstracts.A FROM Abstracts WHERE Status1 > 97"},
+    };
+    for (const Case& c : cases) {
+        WizardQuery q;
+        q.abstracts = c.abstracts;
+        q.selected = c.selected;
+        ASSERT_TRUE(q.BuildQuery());
+        EXPECT_EQ(q.sql, QString::fromLatin1(c.sql));
+    }
+    WizardQuery none;
+    EXPECT_FALSE(none.BuildQuery());
+}
+
+TEST(WizardQuery, CriteriaAndOrder)
+{
+    WizardQuery q;
+    q.selected = {entry("LastName", 1, 0)};
+    q.BuildQuery();
+    EXPECT_EQ(q.Criterion(entry("PatientID", 1, 1), "=", "12"), "Patients.PatientID = 12");
+    EXPECT_EQ(q.Criterion(entry("PSite", 0, 1), "LIKE", "C5'0%"), "MedicalSum.PSite LIKE 'C5'0%'");
+    ASSERT_TRUE(q.AddToSql("Patients.LastName = 'X'"));
+    EXPECT_EQ(q.sql, "SELECT Patients.LastName FROM Patients, MedicalSum WHERE (Patients.PatientID = "
+                     "MedicalSum.PatientID) AND (Patients.LastName = 'X')");
+    EXPECT_FALSE(q.AddToSql(""));
+    q.EnterOrderStep({entry("LastName", 1, 0), entry("PSite", 0, 1)}, "Patients.LastName = 'X'");
+    EXPECT_TRUE(q.sql.endsWith(" AND (Patients.LastName = 'X') ORDER BY Patients.LastName,MedicalSum.PSite"));
+    q.OrderChanged({entry("PSite", 0, 1), entry("LastName", 1, 0)});
+    EXPECT_TRUE(q.sql.endsWith(" ORDER BY MedicalSum.PSite, Patients.LastName"));
+    q.ClearCriteria();
+    EXPECT_EQ(q.sql, "SELECT Patients.LastName FROM Patients");
+
+    WizardQuery a;
+    a.abstracts = true;
+    a.selected = {entry("A", 0, 0, 1)};
+    a.BuildQuery();
+    a.EnterOrderStep({}, "");
+    EXPECT_EQ(a.sql, "SELECT Abstracts.A FROM Abstracts WHERE status1 > 97");
+}
+
+TEST(CountStatement, TailFromFromUpToOrderBy)
+{
+    EXPECT_EQ(CountStatement("SELECT a FROM t WHERE (x = 1) ORDER BY a"), "select count(*)  FROM t WHERE (x = 1) ");
+    EXPECT_EQ(CountStatement("SELECT a\nFROM t"), "");
+    EXPECT_EQ(SplitTableList("Patients, MedicalSum"), QStringList({"Patients", "MedicalSum"}));
+    EXPECT_EQ(SplitTableList(""), QStringList({""}));
+}
