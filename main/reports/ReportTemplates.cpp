@@ -101,9 +101,9 @@ ReportDefinition rptStatuses()
     header.addLabel("lblDateRange", QRect(2700, 800, 5000, 280));
 
     // Two heading rows in a grid of rules: date, four disposed columns, nine pending columns.
-    Section& page = r.addSection(SectionKind::PageHeader, "Section2", 700);
-    const int right = colX(13), mid = 330, bottom = 680;
-    page.addLabel("Label1", QRect(60, 200, dateW - 120, 300), "Date Imported");
+    Section& page = r.addSection(SectionKind::PageHeader, "Section2", 860);
+    const int right = colX(13), mid = 330, bottom = 840;
+    page.addLabel("Label1", QRect(60, 300, dateW - 120, 300), "Date Imported");
     page.addLabel("Label3", QRect(colX(0), 60, 4 * colW, 250), "Records Disposed").setAlignment(Alignment::Center);
     page.addLabel("Label7", QRect(colX(4), 60, 9 * colW, 250), "Records in Pending").setAlignment(Alignment::Center);
     const QStringList names{"Label4", "Label5", "Label6", "Label17", "Label8", "Label9", "Label10",
@@ -111,7 +111,7 @@ ReportDefinition rptStatuses()
     const QStringList captions{"New Patients", "New Tumors", "New Facilities", "Total", "PSEQ*", "TSEQ*", "PLINK*",
                                "TLINK*", "CONS*", "DUPL*", "EDIT*", "CSTG*", "Total"};
     for (int k = 0; k < 13; ++k) {
-        Control& c = page.addLabel(names[k], QRect(colX(k) + 30, mid + 30, colW - 80, 300), captions[k])
+        Control& c = page.addLabel(names[k], QRect(colX(k) + 30, mid + 30, colW - 80, 460), captions[k])
                          .setAlignment(Alignment::Right);
         if (k == 12)
             c.setBold();
