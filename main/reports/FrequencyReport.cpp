@@ -83,48 +83,70 @@ struct CodeCounts {
     std::array<std::int64_t, kYearColumns> counts{};
 };
 
-// The group's counts per code (in the order the codes come) from one grouped query.
-std::vector<CodeCounts> countGroup(db::Connection& main, const Group& g, const QString& state, int currentYear,
-                                   bool& anyRecord)
-{
-    const db::Dialect& d = main.dialect();
-    const QString year = d.substring(QStringLiteral("DxDate"), QStringLiteral("1"), QStringLiteral("4"));
-    const QString code = QString::fromLatin1(g.codeColumn);
-    QString sql = "SELECT " + year + " AS DxYear, " + code + ", count(*) FROM patients, medicalsum";
-    if (g.withTumorTable2)
-        sql += QStringLiteral(", medicalsum_2");
-    sql += QStringLiteral(" WHERE patients.patientid = medicalsum.patientid");
-    if (g.withTumorTable2)
-        sql += QStringLiteral(" AND medicalsum.medrefid = medicalsum_2.medrefid");
-    QVariantList params;
-    if (g.seq == kCountyGroup) {
-        sql += " AND " + d.equalsInsensitive(QStringLiteral("medicalsum.dxstate"));
-        params << db::textValue(state);
-    }
-    sql += " GROUP BY " + code + ", " + year + " ORDER BY " + d.orderTerm(code) + ", " + year;
-
-    std::vector<CodeCounts> out;
+// The counts of one group: per code, codes in the order they first come.
+struct GroupCounts {
+    std::vector<CodeCounts> codes;
     QHash<QString, size_t> index;
-    QSqlQuery q = main.exec(sql, params);
-    anyRecord = false;
-    while (q.next()) {
+    bool anyRecord = false;
+
+    void add(const QString& code, int column)
+    {
         anyRecord = true;
-        const QVariant raw = q.value(1);
-        if (raw.isNull() && !g.nullIsEmpty)
-            throw AppError(94, kSource, QStringLiteral("Invalid use of Null"));
-        const QString c = raw.isNull() ? QString("") : raw.toString();
-        auto it = index.find(c);
+        auto it = index.find(code);
         if (it == index.end()) {
-            it = index.insert(c, out.size());
-            out.push_back({c, {}});
+            it = index.insert(code, codes.size());
+            codes.push_back({code, {}});
         }
+        if (column > 0) {
+            auto& n = codes[*it].counts[column - 1];
+            n = checked32(n + 1);
+        }
+    }
+};
+
+constexpr int kGroupCount = int(std::size(kGroups));
+
+struct AllCounts {
+    YearTotals totals;
+    std::array<GroupCounts, kGroupCount> groups;
+};
+
+// The year totals, and every group's counts when a state is given, from one pass over the tumours joined to their
+// patient (and to their second tumour row where there is one): the same figures as one grouped
+// query per item, at the cost of one scan.
+AllCounts countAll(db::Connection& main, const std::optional<QString>& state, int currentYear)
+{
+    const QString year = main.dialect().substring(QStringLiteral("DxDate"), QStringLiteral("1"), QStringLiteral("4"));
+    QString sql = "SELECT " + year + ", medicalsum.dxstate, medicalsum_2.medrefid";
+    for (const Group& g : kGroups)
+        sql += QStringLiteral(", ") + QString::fromLatin1(g.codeColumn);
+    sql += QStringLiteral(" FROM patients INNER JOIN medicalsum ON patients.patientid = medicalsum.patientid "
+                          "LEFT JOIN medicalsum_2 ON medicalsum.medrefid = medicalsum_2.medrefid");
+    const QString upperState = state ? state->toUpper() : QString();
+    AllCounts all;
+    QSqlQuery q = main.exec(sql);
+    while (q.next()) {
         const int column = yearColumn(yearValue(q.value(0)), currentYear);
         if (column > 0) {
-            auto& n = out[*it].counts[column - 1];
-            n = checked32(n + q.value(2).toLongLong());
+            auto& n = all.totals.columns[column - 1];
+            n = checked32(n + 1);
+        }
+        const bool hasTumorTable2 = !q.value(2).isNull();
+        for (int i = 0; state && i < kGroupCount; ++i) {
+            const Group& g = kGroups[i];
+            if (g.withTumorTable2 && !hasTumorTable2)
+                continue;
+            if (g.seq == kCountyGroup && q.value(1).toString().toUpper() != upperState)
+                continue;
+            const QVariant raw = q.value(3 + i);
+            if (raw.isNull() && !g.nullIsEmpty)
+                throw AppError(94, kSource, QStringLiteral("Invalid use of Null"));
+            all.groups[i].add(raw.isNull() ? QString("") : raw.toString(), column);
         }
     }
-    return out;
+    for (std::int64_t n : all.totals.columns)
+        all.totals.grand = checked32(all.totals.grand + n);
+    return all;
 }
 
 // Writes one code's counts into its row of the group, adding the row when the lookup lacks it.
@@ -242,18 +264,7 @@ QString percentText(std::int64_t count, std::int64_t total)
 
 YearTotals countYearTotals(db::Connection& main, int currentYear)
 {
-    const QString year = main.dialect().substring(QStringLiteral("DxDate"), QStringLiteral("1"), QStringLiteral("4"));
-    QSqlQuery q = main.exec("SELECT " + year + ", count(*) FROM patients, medicalsum "
-                            "WHERE patients.patientid = medicalsum.patientid GROUP BY " + year);
-    YearTotals t;
-    while (q.next()) {
-        const int column = yearColumn(yearValue(q.value(0)), currentYear);
-        if (column > 0)
-            t.columns[column - 1] = checked32(t.columns[column - 1] + q.value(1).toLongLong());
-    }
-    for (std::int64_t n : t.columns)
-        t.grand = checked32(t.grand + n);
-    return t;
+    return countAll(main, std::nullopt, currentYear).totals;
 }
 
 void ComputeFrequencies(db::Connection& main, db::Connection& catvals, db::Connection& reports,
@@ -268,7 +279,8 @@ void ComputeFrequencies(db::Connection& main, db::Connection& catvals, db::Conne
     reports.execute(QStringLiteral("DELETE FROM frequencyreport"));
 
     report(QStringLiteral("Computing the total counts ..."), 0);
-    const YearTotals totals = countYearTotals(main, options.currentYear);
+    const AllCounts counts = countAll(main, options.state, options.currentYear);
+    const YearTotals& totals = counts.totals;
     report(QStringLiteral("Computing the total counts ..."), 100);
 
     report(QStringLiteral("Building the temporary table ..."), 0);
@@ -278,17 +290,17 @@ void ComputeFrequencies(db::Connection& main, db::Connection& catvals, db::Conne
     for (const Group& g : kGroups)
         seedGroup(reports, g, headerOf(g), options.state);
 
-    for (const Group& g : kGroups) {
-        bool anyRecord = false;
-        const std::vector<CodeCounts> codes = countGroup(main, g, options.state, options.currentYear, anyRecord);
+    for (int i = 0; i < kGroupCount; ++i) {
+        const Group& g = kGroups[i];
+        const GroupCounts& group = counts.groups[i];
         const QString header = headerOf(g);
         QString footer = QString::fromLatin1(g.footer);
         if (g.seq == kCountyGroup) {
-            if (!anyRecord)
+            if (!group.anyRecord)
                 addNoCasesRow(reports, header);
             footer = QString::fromLatin1(options.zeroSuppress ? kSuppressedFooter : kBlankFooter);
         }
-        for (const CodeCounts& c : codes)
+        for (const CodeCounts& c : group.codes)
             writeCode(reports, g, header, footer, c, totals);
         report(QStringLiteral("Building the temporary table ..."), g.progress);
     }

@@ -38,7 +38,7 @@ struct YearTotals {
     std::array<std::int64_t, kYearColumns> columns{};
     std::int64_t grand = 0;
 };
-// Tumours joined to their patient, per year column, from one grouped query.
+// Tumours joined to their patient, per year column.
 YearTotals countYearTotals(db::Connection& main, int currentYear);
 
 struct FrequencyOptions {
