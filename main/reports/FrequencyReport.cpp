@@ -315,17 +315,8 @@ void ComputeFrequencies(db::Connection& main, db::Connection& catvals, db::Conne
 
 report::DataTable readFrequencyRows(db::Connection& reports)
 {
-    report::DataTable rows = CreateTempReportsTable(QStringLiteral("FrequencyReport"));
-    QString columns = rows.columns().join(QStringLiteral(", "));
-    QSqlQuery q = reports.exec("SELECT " + columns +
-                               " FROM FrequencyReport ORDER BY GroupSeq, GroupHeader, GroupFooter, Code");
-    while (q.next()) {
-        QVariantList values;
-        for (int i = 0; i < rows.columnCount(); ++i)
-            values << q.value(i);
-        rows.addRow(values);
-    }
-    return rows;
+    return readReportRows(reports, CreateTempReportsTable(QStringLiteral("FrequencyReport")),
+                          QStringLiteral("FROM FrequencyReport ORDER BY GroupSeq, GroupHeader, GroupFooter, Code"));
 }
 
 report::ReportDefinition bindFrequencyReport(report::DataTable rows, int currentYear, const QString& registryName)

@@ -206,6 +206,18 @@ report::DataTable CreateTempReportsTable(const QString& reportName)
     return report::DataTable();
 }
 
+report::DataTable readReportRows(db::Connection& reports, report::DataTable rows, const QString& fromAndOrder)
+{
+    QSqlQuery q = reports.exec("SELECT " + rows.columns().join(QStringLiteral(", ")) + u' ' + fromAndOrder);
+    while (q.next()) {
+        QVariantList values;
+        for (int i = 0; i < rows.columnCount(); ++i)
+            values << q.value(i);
+        rows.addRow(values);
+    }
+    return rows;
+}
+
 QString errorNumberText(const QString& sentence, long number, const QString& description)
 {
     return sentence + u'\n' + QStringLiteral("Error number:") + (number >= 0 ? QStringLiteral(" ") : QString()) +

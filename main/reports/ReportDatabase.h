@@ -47,6 +47,10 @@ void refreshLookupLinks(db::Connection& reports, db::Connection& catvals);
 // (no blanks trimmed) give their column lists; any other name a table without columns.
 report::DataTable CreateTempReportsTable(const QString& reportName);
 
+// The rows of a query on the report database, in the columns of the given table (selected by
+// their names, in order).
+report::DataTable readReportRows(db::Connection& reports, report::DataTable rows, const QString& fromAndOrder);
+
 // The text of the error boxes of the report runs: a sentence, then "Error number:" with the
 // number (a blank before one that is not negative) and the description on lines of their own.
 QString errorNumberText(const QString& sentence, long number, const QString& description);

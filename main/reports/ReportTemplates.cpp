@@ -29,6 +29,20 @@ Control& heading(Section& s, const QString& name, int top, const QString& captio
     return s.addLabel(name, QRect(0, top, kWidth, 330), caption).setAlignment(Alignment::Center).setFontSize(12).setBold();
 }
 
+// The page footer "DATE: %d" at the left and "Page %p of %P" at the right; the names of the six
+// labels in that order.
+void datePageOfPagesFooter(ReportDefinition& r, int height, const QStringList& names)
+{
+    Section& s = r.addSection(SectionKind::PageFooter, "Section3", height);
+    const int h = height - 80;
+    s.addLabel(names[0], QRect(0, 60, 700, h), "DATE:");
+    s.addLabel(names[1], QRect(720, 60, 2000, h), "%d");
+    s.addLabel(names[2], QRect(kWidth - 2000, 60, 500, h), "Page");
+    s.addLabel(names[3], QRect(kWidth - 1450, 60, 500, h), "%p").setAlignment(Alignment::Right);
+    s.addLabel(names[4], QRect(kWidth - 900, 60, 300, h), "of");
+    s.addLabel(names[5], QRect(kWidth - 550, 60, 550, h), "%P");
+}
+
 const QStringList kMonths{"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 } // namespace
@@ -139,13 +153,7 @@ ReportDefinition rptStatuses()
     for (int k = 0; k < 13; ++k)
         detail.addTextBox(boxes[k], QRect(colX(k) + 30, 0, colW - 80, 230)).setAlignment(Alignment::Right);
 
-    Section& pageFooter = r.addSection(SectionKind::PageFooter, "Section3", 360);
-    pageFooter.addLabel("Label21", QRect(0, 60, 700, 280), "DATE:");
-    pageFooter.addLabel("Label20", QRect(720, 60, 2000, 280), "%d");
-    pageFooter.addLabel("Label23", QRect(kWidth - 2000, 60, 500, 280), "Page");
-    pageFooter.addLabel("Label22", QRect(kWidth - 1450, 60, 500, 280), "%p").setAlignment(Alignment::Right);
-    pageFooter.addLabel("Label24", QRect(kWidth - 900, 60, 300, 280), "of");
-    pageFooter.addLabel("Label25", QRect(kWidth - 550, 60, 550, 280), "%P");
+    datePageOfPagesFooter(r, 360, {"Label21", "Label20", "Label23", "Label22", "Label24", "Label25"});
 
     Section& footer = r.addSection(SectionKind::ReportFooter, "Section5", 2500);
     footer.addLabel("Label19", QRect(60, 60, dateW - 120, 240), "TOTAL").setBold();
@@ -246,13 +254,7 @@ ReportDefinition rptFrequencyNew()
     groupFooter.addTextBox("Text1", QRect(60, 320, right - 60, 210), "groupfooter")
         .setDataMember("cmdFrequency_Grouping");
 
-    Section& pageFooter = r.addSection(SectionKind::PageFooter, "Section3", 320);
-    pageFooter.addLabel("Label7", QRect(0, 60, 700, 230), "DATE:");
-    pageFooter.addLabel("Label6", QRect(720, 60, 2000, 230), "%d");
-    pageFooter.addLabel("Label9", QRect(kWidth - 2000, 60, 500, 230), "Page");
-    pageFooter.addLabel("Label8", QRect(kWidth - 1450, 60, 500, 230), "%p").setAlignment(Alignment::Right);
-    pageFooter.addLabel("Label10", QRect(kWidth - 900, 60, 300, 230), "of");
-    pageFooter.addLabel("Label11", QRect(kWidth - 550, 60, 550, 230), "%P");
+    datePageOfPagesFooter(r, 320, {"Label7", "Label6", "Label9", "Label8", "Label10", "Label11"});
     r.addSection(SectionKind::ReportFooter, "Section5", 0);
     return r;
 }

@@ -1,6 +1,7 @@
 #include "main/reports/StatusReport.h"
 
 #include "main/core/DateHelpers.h"
+#include "main/reports/ReportDatabase.h"
 #include "main/reports/ReportTemplates.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/db/Connection.h"
@@ -116,15 +117,7 @@ int fillCaseStatus(db::Connection& main, db::Connection& reports, const QString&
 
 report::DataTable readCaseStatus(db::Connection& reports)
 {
-    report::DataTable rows(kColumns);
-    QSqlQuery q = reports.exec("SELECT " + kColumns.join(", ") + " FROM casestatus ORDER BY rowid");
-    while (q.next()) {
-        QVariantList values;
-        for (int i = 0; i < kColumns.size(); ++i)
-            values << q.value(i);
-        rows.addRow(values);
-    }
-    return rows;
+    return readReportRows(reports, report::DataTable(kColumns), QStringLiteral("FROM casestatus ORDER BY rowid"));
 }
 
 report::ReportDefinition bindStatusReport(report::DataTable rows, const QString& startText, const QString& endText,

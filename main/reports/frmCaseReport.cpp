@@ -4,6 +4,7 @@
 #include "main/core/CoreState.h"
 #include "main/reports/ReportDatabase.h"
 #include "main/reports/ReportViewer.h"
+#include "main/reports/WindowParts.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
@@ -23,9 +24,7 @@ namespace quendle::reports {
 
 frmCaseReport::frmCaseReport(ui::Prompter& prompter, QWidget* parent) : QDialog(parent), m_prompter(prompter)
 {
-    setObjectName("frmCaseReport");
-    setWindowTitle("Case Reports Received by Facility");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setUpReportDialog(this, "frmCaseReport", "Case Reports Received by Facility");
     auto* layout = new QVBoxLayout(this);
 
     auto* yearRow = new QHBoxLayout;
@@ -63,15 +62,9 @@ frmCaseReport::frmCaseReport(ui::Prompter& prompter, QWidget* parent) : QDialog(
     chkShowAll->setObjectName("chkShowAll");
     show->addWidget(chkShowAll);
 
-    auto* buttons = new QHBoxLayout;
-    cmdReport = new QPushButton("&Ok", this);
-    cmdReport->setObjectName("cmdReport");
-    cmdCancel = new QPushButton("&Cancel", this);
-    cmdCancel->setObjectName("cmdCancel");
-    buttons->addWidget(cmdReport);
-    buttons->addStretch();
-    buttons->addWidget(cmdCancel);
-    layout->addLayout(buttons);
+    cmdReport = namedButton(this, "cmdReport", "&Ok");
+    cmdCancel = namedButton(this, "cmdCancel", "&Cancel");
+    layout->addLayout(buttonRow(cmdReport, cmdCancel));
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName("ProgressBar1");
     ProgressBar1->setRange(0, 100);

@@ -6,6 +6,7 @@
 #include "main/reports/FrequencyReport.h"
 #include "main/reports/ReportDatabase.h"
 #include "main/reports/ReportViewer.h"
+#include "main/reports/WindowParts.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
@@ -51,9 +52,7 @@ void frmWaitMsg::setProgress(const QString& message, int percent)
 
 frmFrequency::frmFrequency(ui::Prompter& prompter, QWidget* parent) : QDialog(parent), m_prompter(prompter)
 {
-    setObjectName("frmFrequency");
-    setWindowTitle("Frequency Report");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setUpReportDialog(this, "frmFrequency", "Frequency Report");
     auto* layout = new QVBoxLayout(this);
     auto* prompt = new QLabel("Please select a state for computing the county frequency", this);
     prompt->setObjectName("Label1");
@@ -66,15 +65,9 @@ frmFrequency::frmFrequency(ui::Prompter& prompter, QWidget* parent) : QDialog(pa
     chkZeroSuppress = new QCheckBox("Suppress counties with no cases", this);
     chkZeroSuppress->setObjectName("chkZeroSuppress");
     layout->addWidget(chkZeroSuppress);
-    auto* buttons = new QHBoxLayout;
-    cmdOk = new QPushButton("&Ok", this);
-    cmdOk->setObjectName("cmdOk");
-    cmdCancel = new QPushButton("&Cancel", this);
-    cmdCancel->setObjectName("cmdCancel");
-    buttons->addWidget(cmdOk);
-    buttons->addStretch();
-    buttons->addWidget(cmdCancel);
-    layout->addLayout(buttons);
+    cmdOk = namedButton(this, "cmdOk", "&Ok");
+    cmdCancel = namedButton(this, "cmdCancel", "&Cancel");
+    layout->addLayout(buttonRow(cmdOk, cmdCancel));
     resize(288, 280);
     connect(cmdOk, &QPushButton::clicked, this, core::Guarded("cmdOk_Click", [this] { cmdOk_Click(); }));
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);

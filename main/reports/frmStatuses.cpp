@@ -5,6 +5,7 @@
 #include "main/core/DateHelpers.h"
 #include "main/reports/ReportDatabase.h"
 #include "main/reports/ReportViewer.h"
+#include "main/reports/WindowParts.h"
 #include "main/reports/StatusReport.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
@@ -21,9 +22,7 @@ namespace quendle::reports {
 
 frmStatuses::frmStatuses(ui::Prompter& prompter, QWidget* parent) : QDialog(parent), m_prompter(prompter)
 {
-    setObjectName("frmStatuses");
-    setWindowTitle("Abstract Statuses By Date Created");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setUpReportDialog(this, "frmStatuses", "Abstract Statuses By Date Created");
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel("Enter date range for the report:", this), 0, 0, 1, 3);
     txtStartDate = new QLineEdit(this);
@@ -36,10 +35,8 @@ frmStatuses::frmStatuses(ui::Prompter& prompter, QWidget* parent) : QDialog(pare
     grid->addWidget(new QLabel("End Date", this), 2, 0);
     grid->addWidget(txtEndDate, 2, 1);
     grid->addWidget(new QLabel("(mm/dd/yyyy)", this), 2, 2);
-    cmdOk = new QPushButton("Ok", this);
-    cmdOk->setObjectName("cmdOk");
-    cmdCancel = new QPushButton("Cancel", this);
-    cmdCancel->setObjectName("cmdCancel");
+    cmdOk = namedButton(this, "cmdOk", "Ok");
+    cmdCancel = namedButton(this, "cmdCancel", "Cancel");
     grid->setRowMinimumHeight(3, 12);
     grid->addWidget(cmdOk, 4, 0);
     grid->addWidget(cmdCancel, 4, 2);
