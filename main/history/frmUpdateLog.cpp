@@ -2,6 +2,7 @@
 
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
+#include "main/history/LinkagesHistory.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
 #include "platform/report/ReportPreview.h"
@@ -22,21 +23,29 @@ constexpr double kPixelsPerTwip = 96.0 / 1440.0;
 
 } // namespace
 
-frmUpdateLog::frmUpdateLog(ui::Prompter& prompter, QWidget* parent) : QDialog(parent), m_prompter(prompter)
+frmUpdateLog::frmUpdateLog(ui::Prompter& prompter, QWidget* parent)
+    : frmUpdateLog(prompter, parent, "frmUpdateLog", "Updates History", {2200, 1300, 1300, 1300, 1300}, true)
 {
-    setObjectName("frmUpdateLog");
-    setWindowTitle("Updates History");
+}
+
+frmUpdateLog::frmUpdateLog(ui::Prompter& prompter, QWidget* parent, const char* name, const QString& caption,
+                           const std::vector<int>& widths, bool withPrint)
+    : QDialog(parent), m_prompter(prompter)
+{
+    setObjectName(name);
+    setWindowTitle(caption);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* layout = new QVBoxLayout(this);
-    MSFlexGrid1 = new QTableWidget(0, 5, this);
+    const int columns = int(widths.size());
+    MSFlexGrid1 = new QTableWidget(0, columns, this);
     MSFlexGrid1->setObjectName("MSFlexGrid1");
     MSFlexGrid1->verticalHeader()->hide();
-    MSFlexGrid1->setHorizontalHeaderLabels({"", "", "", "", ""});
+    MSFlexGrid1->setHorizontalHeaderLabels(QStringList(columns, QString()));
     MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    MSFlexGrid1->setSelectionMode(QAbstractItemView::NoSelection);
-    const int widths[] = {2200, 1300, 1300, 1300, 1300};
-    for (int c = 0; c < 5; ++c)
-        MSFlexGrid1->setColumnWidth(c, int(widths[c] * kPixelsPerTwip));
+    if (withPrint)
+        MSFlexGrid1->setSelectionMode(QAbstractItemView::NoSelection);
+    for (int c = 0; c < columns; ++c)
+        MSFlexGrid1->setColumnWidth(c, int(widths[size_t(c)] * kPixelsPerTwip));
     layout->addWidget(MSFlexGrid1);
     auto* buttons = new QHBoxLayout;
     cmdClose = new QPushButton("&Close", this);
@@ -48,8 +57,9 @@ frmUpdateLog::frmUpdateLog(ui::Prompter& prompter, QWidget* parent) : QDialog(pa
     buttons->addWidget(cmdClose);
     buttons->addWidget(cmdPrint);
     buttons->addStretch();
+    cmdPrint->setVisible(withPrint);
     layout->addLayout(buttons);
-    resize(int(8130 * kPixelsPerTwip), int(5655 * kPixelsPerTwip));
+    resize(int((withPrint ? 8130 : 9195) * kPixelsPerTwip), int((withPrint ? 5655 : 5610) * kPixelsPerTwip));
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::accept);
     connect(cmdPrint, &QPushButton::clicked, this, core::Guarded("cmdPrint_Click", [this] { cmdPrint_Click(); }));
 }
@@ -58,7 +68,7 @@ void frmUpdateLog::addLine(const HistoryLine& line)
 {
     const int row = MSFlexGrid1->rowCount();
     MSFlexGrid1->insertRow(row);
-    for (int c = 0; c < line.cells.size() && c < 5; ++c) {
+    for (int c = 0; c < line.cells.size() && c < MSFlexGrid1->columnCount(); ++c) {
         auto* item = new QTableWidgetItem(line.cells[c]);
         item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         if (line.boldAll || (line.boldFirstTwo && c < 2)) {
@@ -102,6 +112,26 @@ void frmUpdateLog::cmdPrint_Click()
         m_prompter.msgBox("Error occurred while printing the case history.\n" + e.description() + "(" +
                               QString::number(e.number()) + ")",
                           ui::Buttons::OK, ui::Icon::Critical, "Quendle");
+    }
+}
+
+frmLinkagesLog::frmLinkagesLog(ui::Prompter& prompter, QWidget* parent)
+    : frmUpdateLog(prompter, parent, "frmLinkagesLog", "Linkages History", {1000, 3500, 1300}, false)
+{
+}
+
+void frmLinkagesLog::ShowLog(const QString& id, const QString& kind, std::int64_t caseId)
+{
+    MSFlexGrid1->setRowCount(0);
+    try {
+        auto& main = core::coreState().gconMain;
+        if (!main || !main->isOpen())
+            throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+        for (const HistoryLine& line : loadLinkageLines(*main, {id, kind, caseId}))
+            addLine(line);
+    } catch (const AppError& e) {
+        m_prompter.msgBox("Error loading grid.\n" + e.description() + "(" + QString::number(e.number()) + ")",
+                          ui::Buttons::OK, ui::Icon::None, QString());
     }
 }
 

@@ -29,12 +29,24 @@ public:
     void ShowLog(const QString& id, const QString& kind, std::int64_t caseId);
     void cmdPrint_Click();
 
-private:
+protected:
+    frmUpdateLog(ui::Prompter& prompter, QWidget* parent, const char* name, const QString& caption,
+                 const std::vector<int>& widths, bool withPrint);
     void addLine(const HistoryLine& line);
 
     ui::Prompter& m_prompter;
+
+private:
     std::optional<HistoryHeader> m_header;
     report::DataTable m_rows;
+};
+
+// "Linkages History": the structural actions of one tumour summary or abstract, newest first.
+class frmLinkagesLog : public frmUpdateLog {
+public:
+    explicit frmLinkagesLog(ui::Prompter& prompter, QWidget* parent = nullptr);
+    // Fills the grid for the tumour ("M", by sequence number in the case) or abstract ("A").
+    void ShowLog(const QString& id, const QString& kind, std::int64_t caseId);
 };
 
 } // namespace quendle::history
