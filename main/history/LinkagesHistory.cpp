@@ -32,7 +32,7 @@ std::vector<HistoryLine> loadLinkageLines(db::Connection& main, const HistoryRec
     if (record.kind == u"M") {
         bool numeric = false;
         const qint64 n = id.toLongLong(&numeric);
-        const QString seq = numeric && n >= 0 ? QString::number(n).rightJustified(2, u'0') : id;
+        const QString seq = historySequenceText(id);
         exists = QStringLiteral("SELECT datecreated, datetumupdated FROM medicalsum, medicalsum_2 "
                                 "WHERE medicalsum.medrefid = medicalsum_2.medrefid AND medicalsum.patientid = ? "
                                 "AND seqnumcentr = ?");

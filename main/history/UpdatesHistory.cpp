@@ -13,14 +13,6 @@ namespace {
 
 const QString kSource = QStringLiteral("Quendle");
 
-// F2: a numeric sequence with at least two digits; any other text unchanged.
-QString sequenceText(const QString& id)
-{
-    bool numeric = false;
-    const qint64 n = id.toLongLong(&numeric);
-    return numeric && n >= 0 ? QString::number(n).rightJustified(2, u'0') : id;
-}
-
 // The case number as ICULOG may hold it: eight digits with leading zeros, or plain.
 QVariantList caseIdForms(std::int64_t caseId)
 {
@@ -48,6 +40,13 @@ QVariant dateValue(const QVariant& v)
 
 } // namespace
 
+QString historySequenceText(const QString& id)
+{
+    bool numeric = false;
+    const qint64 n = id.toLongLong(&numeric);
+    return numeric && n >= 0 ? QString::number(n).rightJustified(2, u'0') : id;
+}
+
 QString shownHistoryDate(const QVariant& stored)
 {
     const QString s = stored.toString();
@@ -71,7 +70,7 @@ HistoryHeader loadHistoryHeader(db::Connection& main, const HistoryRecord& recor
         sql = QStringLiteral("SELECT patientid, seqnumcentr, datecreated, datetumupdated FROM medicalsum, medicalsum_2 "
                              "WHERE medicalsum.medrefid = medicalsum_2.medrefid AND medicalsum.patientid = ? "
                              "AND seqnumcentr = ?");
-        params << QVariant::fromValue(record.caseId) << sequenceText(id);
+        params << QVariant::fromValue(record.caseId) << historySequenceText(id);
         lastUpdate = QStringLiteral("datetumupdated");
         h.identification = {QStringLiteral("PatientID: ") + QString::number(record.caseId),
                             QStringLiteral("Seq: ") + record.id};
@@ -110,7 +109,7 @@ report::DataTable loadHistoryRows(db::Connection& main, const HistoryRecord& rec
         params << record.kind;
         if (record.kind == u"M") {
             where += QStringLiteral(" AND seqtum = ?");
-            params << sequenceText(record.id.trimmed());
+            params << historySequenceText(record.id.trimmed());
         }
     }
     report::DataTable rows(QStringList{"Fieldname", "OldValue", "NewValue", "DateModified", "UserID"});

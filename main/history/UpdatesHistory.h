@@ -17,6 +17,10 @@ namespace quendle::history {
 // A stored date yyyymmdd as the history shows it: characters 5-6, "/", 7-8, "/", 1-4.
 QString shownHistoryDate(const QVariant& stored);
 
+// A tumour's sequence number as the histories seek it: a number with at least two digits ("01");
+// any other text unchanged.
+QString historySequenceText(const QString& id);
+
 // The record whose updates are listed: the identifier as passed, its kind ("P" patient, "M"
 // tumour summary by its sequence number, "A" abstract) and the current case number.
 struct HistoryRecord {

@@ -1,11 +1,8 @@
 #include "main/core/CoreState.h"
 #include "main/history/LinkagesHistory.h"
 #include "main/history/frmUpdateLog.h"
-#include "platform/dataobjects/CaseSchema.h"
-#include "platform/db/testkit/DbTest.h"
+#include "main/history/tests/HistoryFixture.h"
 #include "platform/ui/ScriptedPrompter.h"
-#include "setup/lib/RegistrySetup.h"
-#include "testsupport/DeliveredLayout.h"
 #include "testsupport/QtPrinters.h"
 
 #include <QLocale>
@@ -17,14 +14,11 @@ using namespace quendle::history;
 
 namespace {
 
-class LinkagesHistoryTest : public db::testkit::DbTest {
+class LinkagesHistoryTest : public quendle::history::testing::HistoryDb {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::createMainDatabase(conn(), "admin");
-        static const dataobjects::NAACCRInfo layout = testsupport::deliveredLayout();
-        dataobjects::createCaseTables(conn(), layout);
+        HistoryDb::SetUp();
         conn().execute("INSERT INTO MEDICALSUM (MedRefID, PatientID, SeqNumCentr) VALUES (7, 1234, '01')");
         conn().execute("INSERT INTO MEDICALSUM_2 (MedRefID) VALUES (7)");
         conn().execute("INSERT INTO MEDICALSUM (MedRefID, PatientID, SeqNumCentr) VALUES (8, 1234, '02')");

@@ -1,13 +1,10 @@
 #include "main/core/CoreState.h"
 #include "main/history/UpdatesHistory.h"
 #include "main/history/frmUpdateLog.h"
-#include "platform/dataobjects/CaseSchema.h"
-#include "platform/db/testkit/DbTest.h"
+#include "main/history/tests/HistoryFixture.h"
 #include "platform/error/AppError.h"
 #include "platform/report/Paginator.h"
 #include "platform/ui/ScriptedPrompter.h"
-#include "setup/lib/RegistrySetup.h"
-#include "testsupport/DeliveredLayout.h"
 #include "testsupport/QtPrinters.h"
 
 #include <QTableWidget>
@@ -18,14 +15,11 @@ using namespace quendle::history;
 
 namespace {
 
-class UpdatesHistoryTest : public db::testkit::DbTest {
+class UpdatesHistoryTest : public quendle::history::testing::HistoryDb {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::createMainDatabase(conn(), "admin");
-        static const dataobjects::NAACCRInfo layout = testsupport::deliveredLayout();
-        dataobjects::createCaseTables(conn(), layout);
+        HistoryDb::SetUp();
         conn().execute("INSERT INTO PATIENTS (PatientID, DATECREATED) VALUES (1234, '20240105')");
         conn().execute("INSERT INTO PATIENTS_2 (PatientID, DatePtUpdated) VALUES (1234, '20240210')");
         conn().execute("INSERT INTO PATIENTS (PatientID, DATECREATED) VALUES (55, '')");
