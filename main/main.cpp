@@ -17,6 +17,8 @@
 #include "main/pending/frmPending.h"
 #include "main/pending/PendingLinkage.h"
 #include "main/linkage/LinkageStartup.h"
+#include "main/reports/ReportsInstall.h"
+#include "main/search/SearchInstall.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
 #include "platform/db/Recordset.h"
@@ -75,6 +77,8 @@ int main(int argc, char** argv)
     pending::installPendingWindows();
     pending::installInteractiveLinkage();
     linkage::installLinkage();
+    reports::installReports();
+    search::installSearch();
 
     ui::Prompter& prompter = ui::prompter();
     core::StartupSequence startup(prompter, config::userSettings());

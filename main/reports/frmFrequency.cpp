@@ -1,0 +1,131 @@
+#include "main/reports/frmFrequency.h"
+
+#include "main/core/ActionGuard.h"
+#include "main/core/CoreState.h"
+#include "main/core/Today.h"
+#include "main/reports/FrequencyReport.h"
+#include "main/reports/ReportDatabase.h"
+#include "main/reports/ReportViewer.h"
+#include "main/reports/WindowParts.h"
+#include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/Prompter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPrintPreviewDialog>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace quendle::reports {
+
+frmWaitMsg::frmWaitMsg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName("frmWaitMsg");
+    auto* layout = new QVBoxLayout(this);
+    lblMsg = new QLabel(this);
+    lblMsg->setObjectName("lblMsg");
+    QFont f = lblMsg->font();
+    f.setBold(true);
+    lblMsg->setFont(f);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setRange(0, 100);
+    layout->addWidget(lblMsg);
+    layout->addWidget(ProgressBar1);
+    setFixedSize(254, 99);
+}
+
+void frmWaitMsg::setProgress(const QString& message, int percent)
+{
+    lblMsg->setText(message);
+    ProgressBar1->setValue(percent);
+    repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+frmFrequency::frmFrequency(ui::Prompter& prompter, QWidget* parent) : QDialog(parent), m_prompter(prompter)
+{
+    setUpReportDialog(this, "frmFrequency", "Frequency Report");
+    auto* layout = new QVBoxLayout(this);
+    auto* prompt = new QLabel("Please select a state for computing the county frequency", this);
+    prompt->setObjectName("Label1");
+    prompt->setWordWrap(true);
+    layout->addWidget(prompt);
+    lstStates = new QListWidget(this);
+    lstStates->setObjectName("lstStates");
+    lstStates->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(lstStates);
+    chkZeroSuppress = new QCheckBox("Suppress counties with no cases", this);
+    chkZeroSuppress->setObjectName("chkZeroSuppress");
+    layout->addWidget(chkZeroSuppress);
+    cmdOk = namedButton(this, "cmdOk", "&Ok");
+    cmdCancel = namedButton(this, "cmdCancel", "&Cancel");
+    layout->addLayout(buttonRow(cmdOk, cmdCancel));
+    resize(288, 280);
+    connect(cmdOk, &QPushButton::clicked, this, core::Guarded("cmdOk_Click", [this] { cmdOk_Click(); }));
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmFrequency::Form_Load()
+{
+    lstStates->clear();
+    const auto& catvals = core::coreState().gconCatvals;
+    if (!catvals || !catvals->isOpen())
+        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+    QSqlQuery q = catvals->exec("Select value, label FROM Statetab ORDER BY " + catvals->dialect().orderTerm("label"));
+    while (q.next())
+        lstStates->addItem(q.value(0).toString() + u'\t' + q.value(1).toString());
+}
+
+void frmFrequency::cmdOk_Click()
+{
+    QListWidgetItem* item = lstStates->currentItem();
+    if (!item || !item->isSelected()) {
+        m_prompter.msgBox("Please select a state for computing county frequency", ui::Buttons::OK, ui::Icon::None,
+                          "Quendle");
+        return;
+    }
+    ComputeFrequencies(item->text().section(u'\t', 0, 0));
+}
+
+void frmFrequency::ComputeFrequencies(const QString& state)
+{
+    ui::ShowHourglass();
+    const auto& s = core::coreState();
+    if (!m_wait)
+        m_wait = new frmWaitMsg(this);
+    try {
+        if (!s.gconMain || !s.gconMain->isOpen() || !s.gconCatvals || !s.gconCatvals->isOpen())
+            throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+        const std::shared_ptr<db::Connection> reports = reportConnection();
+        m_wait->show();
+        FrequencyOptions o;
+        o.state = state;
+        o.currentYear = core::Today().year();
+        o.zeroSuppress = chkZeroSuppress->isChecked();
+        reports::ComputeFrequencies(*s.gconMain, *s.gconCatvals, *reports, o,
+                                    [this](const QString& message, int percent) { m_wait->setProgress(message, percent); });
+        const report::ReportDefinition r = bindFrequencyReport(readFrequencyRows(*reports), o.currentYear, s.gstrRegistryName);
+        m_wait->hide();
+        ui::ShowDefaultPointer();
+        // One preview at a time: the last run's goes.
+        if (m_preview)
+            m_preview->close();
+        m_preview = reportViewer()(r, this, report::PreviewMode::Modeless);
+    } catch (const AppError& e) {
+        m_prompter.msgBox("Error occurred while computing frequencies. \n Error Description: " + e.description() +
+                              "\nError code: " + QString::number(e.number()),
+                          ui::Buttons::OK, ui::Icon::Critical, "Quendle");
+        m_wait->hide();
+        ui::ShowDefaultPointer();
+    }
+}
+
+} // namespace quendle::reports

@@ -1,0 +1,13 @@
+#include "main/search/SearchInstall.h"
+
+#include "main/core/Commands.h"
+#include "main/search/frmQndPrint.h"
+
+namespace quendle::search {
+
+void installSearch()
+{
+    core::MainCommands::setHandler(QStringLiteral("cmdPrint"), [] { showPrintWindow(); });
+}
+
+} // namespace quendle::search
