@@ -154,3 +154,51 @@ CREATE TABLE tblQndParameters (
     ViewUnconsolidatedAbstracts SMALLINT,
     CSCalculation SMALLINT
 );
+
+-- Abstract import: one IMPORTLOG row per file an import was started on (added before the
+-- file's transaction, updated after it), and one ImportDetail row per abstract read (inside the
+-- file's transaction). Identifiers and counters are 32-bit or wider.
+CREATE TABLE IMPORTLOG (
+    IMPORTID BIGINT NOT NULL PRIMARY KEY,
+    FILENAME TEXT,
+    ABSCOUNT INTEGER,
+    AUTHID VARCHAR(3),
+    MATCHRUN SMALLINT,
+    DATEIMPORTED @TIMESTAMP@,
+    ABSIMPORTED INTEGER,
+    ABSVOIDED INTEGER,
+    NEWCASECOUNT INTEGER,
+    CASEIDS TEXT,
+    Message TEXT,
+    DisposedAtImport INTEGER,
+    NewTumors INTEGER,
+    NewFacilities INTEGER,
+    PendingTumorLinkage INTEGER,
+    PendingConsolidation INTEGER,
+    PendingTumorSequence INTEGER,
+    PendingTumorSequence_newtumor INTEGER,
+    PendingPatientLinkage INTEGER,
+    PendingDuplicate INTEGER,
+    PendingEdit INTEGER,
+    PendingCS INTEGER
+);
+CREATE INDEX IMPORTLOG_FILENAME ON IMPORTLOG (FILENAME);
+CREATE INDEX IMPORTLOG_DATEIMPORTED ON IMPORTLOG (DATEIMPORTED);
+
+-- The first nine columns stand in the order the detail browser reads them.
+CREATE TABLE ImportDetail (
+    AbsRefID BIGINT,
+    PatientID VARCHAR(20),
+    NameX VARCHAR(60),
+    Abstractor VARCHAR(3),
+    DxDate VARCHAR(8),
+    Status INTEGER,
+    Score INTEGER,
+    Projects TEXT,
+    ImportID BIGINT,
+    DetailID BIGINT NOT NULL PRIMARY KEY,
+    MedRefID BIGINT,
+    Status2 INTEGER
+);
+CREATE INDEX ImportDetail_ImportID ON ImportDetail (ImportID);
+CREATE INDEX ImportDetail_AbsRefID ON ImportDetail (AbsRefID);
