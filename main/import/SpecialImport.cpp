@@ -210,7 +210,11 @@ bool SpecialImport::ImportSpecialFile(const FileFacts& facts, const std::array<s
                     const QString& name = a.fieldName[size_t(f)];
                     if (!a.patient[size_t(f)] || !positioned(f) || name.toUpper() == "DATEPTUPDATED")
                         continue;
-                    tableRow(a.patientTable[size_t(f)], 2, name).set(name, bound(name, item(f)));
+                    const QString v = item(f);
+                    // A blank PatientID item leaves the number of columns 2-9 in place.
+                    if (v.isEmpty() && name.toUpper() == "PATIENTID")
+                        continue;
+                    tableRow(a.patientTable[size_t(f)], 2, name).set(name, bound(name, v));
                 }
                 setProjects(rows[0]);
                 rows[0].set(QStringLiteral("NAMEX"), nameKey(rows[0]));
