@@ -445,6 +445,21 @@ TEST_P(NaaccrImportTest, AKilledImportLeavesNothingOfTheFile)
     EXPECT_TRUE(QFile::exists(path));
 }
 
+TEST_P(NaaccrImportTest, TheShippedSampleFileImports)
+{
+    const QString path = dir.filePath("sample.txt");
+    ASSERT_TRUE(QFile::copy(testsupport::sourcePath("data/samples/naaccr-abstracts-50.txt"), path));
+    const FileFacts facts = CheckImportFile(path, *layout, layout->Version());
+    ASSERT_FALSE(facts.refused) << facts.message.toStdString();
+    EXPECT_EQ(facts.totalRecords, 50);
+    settings.matchRun = true;
+    const ImportOutcome out = importer->QndImportData(path, settings);
+    ASSERT_FALSE(out.notImported) << out.message.toStdString();
+    EXPECT_EQ(out.processed, 50);
+    EXPECT_GT(out.newCases, 0);
+    EXPECT_EQ(count("SELECT * FROM ImportDetail"), 50);
+}
+
 QUENDLE_DB_TEST(NaaccrImportTest);
 
 } // namespace
