@@ -6,6 +6,7 @@
 #include "main/core/RecordLayout.h"
 #include "main/edits/EditConfigStore.h"
 #include "main/edits/EditState.h"
+#include "main/import/ImportForm.h"
 #include "main/import/frmSpecImport.h"
 #include "main/linkage/LinkageSettings.h"
 #include "platform/config/UserSettings.h"
@@ -29,25 +30,6 @@
 
 namespace quendle::import {
 
-namespace {
-
-QLabel* valueLabel(QWidget* parent, const QString& color = {})
-{
-    auto* l = new QLabel(parent);
-    l->setMinimumWidth(70);
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
-    if (!color.isEmpty())
-        l->setStyleSheet("color: " + color + ";");
-    return l;
-}
-
-const char* kWarning = "In order to assure data integrity, it is highly recommended that you check the import data "
-                       "for its validity using Drumbel.  IMPORT program will only assure the NAACCR data types for "
-                       "individual fields in the data being imported.  Fields with incorrect data type will be "
-                       "initialized.  See help for initialization value of each data type.";
-
-} // namespace
 
 frmQndImport::frmQndImport(db::Connection& main, dataobjects::RecordObjectFactory& factory,
                            const dataobjects::NAACCRInfo& layout, const QString& version, ui::Prompter& prompter,
@@ -59,39 +41,9 @@ frmQndImport::frmQndImport(db::Connection& main, dataobjects::RecordObjectFactor
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* root = new QVBoxLayout(this);
 
-    auto* warning = new QLabel(QStringLiteral("<b> Warning:</b> ") + QString::fromLatin1(kWarning), this);
-    warning->setWordWrap(true);
-    root->addWidget(warning);
-
-    auto* files = new QGridLayout;
-    files->addWidget(new QLabel(QStringLiteral("Import File:"), this), 0, 0);
-    txtFileName = new QLineEdit(this);
-    txtFileName->setReadOnly(true);
-    files->addWidget(txtFileName, 0, 1, 1, 3);
-    files->addWidget(new QLabel(QStringLiteral("Files selected for import:"), this), 1, 0, Qt::AlignTop);
-    lstFiles = new QListWidget(this);
-    lstFiles->setMaximumHeight(90);
-    files->addWidget(lstFiles, 1, 1, 2, 2);
-    cmdSelect = new QPushButton(QStringLiteral("&Select File ..."), this);
-    cmdRemove = new QPushButton(QStringLiteral("&Remove File"), this);
-    files->addWidget(cmdSelect, 1, 3);
-    files->addWidget(cmdRemove, 2, 3);
-    root->addLayout(files);
-
-    auto* facts = new QGridLayout;
-    lblTotal = valueLabel(this);
-    lblType = valueLabel(this);
-    lblProject = valueLabel(this);
-    lblCrLf = valueLabel(this);
-    facts->addWidget(new QLabel(QStringLiteral("Total Abstracts:"), this), 0, 0);
-    facts->addWidget(lblTotal, 0, 1);
-    facts->addWidget(new QLabel(QStringLiteral("NAACCR Abstract Type:"), this), 0, 2);
-    facts->addWidget(lblType, 0, 3);
-    facts->addWidget(new QLabel(QStringLiteral("File contains Project Ids:"), this), 1, 0);
-    facts->addWidget(lblProject, 1, 1);
-    facts->addWidget(new QLabel(QStringLiteral("File contains CrLf:"), this), 1, 2);
-    facts->addWidget(lblCrLf, 1, 3);
-    root->addLayout(facts);
+    addWarning(this, root);
+    addFileList(this, root, QStringLiteral("Files selected for import:"), *this);
+    addFacts(this, root, QStringLiteral("NAACCR Abstract Type:"), *this);
 
     auto* middle = new QHBoxLayout;
     auto* options = new QGroupBox(QStringLiteral("Import Options"), this);
@@ -198,10 +150,7 @@ void frmQndImport::reject()
 
 void frmQndImport::showFacts(const FileFacts& facts)
 {
-    lblTotal->setText(facts.totalText());
-    lblType->setText(facts.typeText());
-    lblCrLf->setText(facts.crlfText());
-    lblProject->setText(facts.projectText());
+    import::showFacts(*this, facts);
 }
 
 bool frmQndImport::CheckImportFile(const QString& path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/import/ImportCommand.h"
+#include "main/import/ImportForm.h"
 #include "main/import/NaaccrImport.h"
 
 #include <QDialog>
@@ -22,7 +23,8 @@ namespace quendle::import {
 
 // "Import Abstracts in NAACCR Format": lists checked files, takes the projects and the match
 // options, and imports the files one after the other, its counts painting while a file runs.
-class frmQndImport : public QDialog {
+// The file list and facts are the FileSection part.
+class frmQndImport : public QDialog, public FileSection {
     Q_OBJECT
 public:
     frmQndImport(db::Connection& main, dataobjects::RecordObjectFactory& factory,
@@ -39,11 +41,6 @@ public:
     // Applies the run's settings before files are imported (tests plug their matcher here).
     std::function<void(ImportSettings&)> adjustSettings;
 
-    QLineEdit* txtFileName;
-    QListWidget* lstFiles;
-    QPushButton* cmdSelect;
-    QPushButton* cmdRemove;
-    QLabel *lblTotal, *lblType, *lblProject, *lblCrLf;
     QCheckBox* chkMatch;
     QCheckBox* chkSuppress;
     QLineEdit* txtCutOff;

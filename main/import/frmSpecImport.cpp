@@ -2,6 +2,7 @@
 
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
+#include "main/import/ImportForm.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
@@ -22,18 +23,6 @@
 
 namespace quendle::import {
 
-namespace {
-
-QLabel* valueLabel(QWidget* parent)
-{
-    auto* l = new QLabel(parent);
-    l->setMinimumWidth(70);
-    l->setFrameShape(QFrame::Panel);
-    l->setFrameShadow(QFrame::Sunken);
-    return l;
-}
-
-} // namespace
 
 frmSpecImport::frmSpecImport(db::Connection& main, dataobjects::RecordObjectFactory& factory,
                              const dataobjects::NAACCRInfo& layout, ui::Prompter& prompter, QWidget* owner)
@@ -43,48 +32,13 @@ frmSpecImport::frmSpecImport(db::Connection& main, dataobjects::RecordObjectFact
     setWindowTitle(QStringLiteral("Special Import"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto* root = new QVBoxLayout(this);
-    auto* warning = new QLabel(
-        QStringLiteral("<b> Warning:</b> In order to assure data integrity, it is highly recommended that you check "
-                       "the import data for its validity using Drumbel.  IMPORT program will only assure the NAACCR "
-                       "data types for individual fields in the data being imported.  Fields with incorrect data "
-                       "type will be initialized.  See help for initialization value of each data type."),
-        this);
-    warning->setWordWrap(true);
-    root->addWidget(warning);
+    addWarning(this, root);
     root->addWidget(new QLabel(QStringLiteral("<b>Note:  This utility should only be used for special data imports.</b>"), this));
-
-    auto* files = new QGridLayout;
-    files->addWidget(new QLabel(QStringLiteral("Import File:"), this), 0, 0);
-    txtFileName = new QLineEdit(this);
-    txtFileName->setReadOnly(true);
-    files->addWidget(txtFileName, 0, 1, 1, 2);
-    files->addWidget(new QLabel(QStringLiteral("Files selected for import: "), this), 1, 0, Qt::AlignTop);
-    lstFiles = new QListWidget(this);
-    lstFiles->setMaximumHeight(90);
-    files->addWidget(lstFiles, 1, 1, 2, 1);
-    cmdSelect = new QPushButton(QStringLiteral("&Select File ..."), this);
-    cmdRemove = new QPushButton(QStringLiteral("&Remove File"), this);
-    files->addWidget(cmdSelect, 1, 2);
-    files->addWidget(cmdRemove, 2, 2);
-    root->addLayout(files);
-
+    addFileList(this, root, QStringLiteral("Files selected for import: "), *this);
     lblMsg = new QLabel(QStringLiteral("File Not Selected"), this);
     lblMsg->setStyleSheet(QStringLiteral("font-weight: bold; color: darkblue;"));
     root->addWidget(lblMsg);
-    auto* facts = new QGridLayout;
-    lblTotal = valueLabel(this);
-    lblType = valueLabel(this);
-    lblProject = valueLabel(this);
-    lblCrLf = valueLabel(this);
-    facts->addWidget(new QLabel(QStringLiteral("Total Abstracts:"), this), 0, 0);
-    facts->addWidget(lblTotal, 0, 1);
-    facts->addWidget(new QLabel(QStringLiteral("Special Abstract Type:"), this), 0, 2);
-    facts->addWidget(lblType, 0, 3);
-    facts->addWidget(new QLabel(QStringLiteral("File contains Project Ids:"), this), 1, 0);
-    facts->addWidget(lblProject, 1, 1);
-    facts->addWidget(new QLabel(QStringLiteral("File contains CrLf:"), this), 1, 2);
-    facts->addWidget(lblCrLf, 1, 3);
-    root->addLayout(facts);
+    addFacts(this, root, QStringLiteral("Special Abstract Type:"), *this);
 
     root->addWidget(new QLabel(QStringLiteral("Project(s) Assigned for Import  [multiple project assignment allowed]"), this));
     root->addWidget(new QLabel(QStringLiteral("Project\tCode\tType"), this));
@@ -148,10 +102,7 @@ bool frmSpecImport::CheckFile(const QString& path)
     }
     m_facts = facts;
     lblMsg->setText(SpecialTypeDescription(facts.type));
-    lblTotal->setText(facts.totalText());
-    lblType->setText(facts.typeText());
-    lblCrLf->setText(facts.crlfText());
-    lblProject->setText(facts.projectText());
+    showFacts(*this, facts);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/import/ImportCommand.h"
+#include "main/import/ImportForm.h"
 #include "main/import/SpecialImport.h"
 
 #include <QDialog>
@@ -15,7 +16,8 @@ namespace quendle::import {
 
 // "Special Import": lists D, M and H files, takes the projects the new rows join, and writes the
 // files into the case tables in list order, logging each in imports/specimp.log.
-class frmSpecImport : public QDialog {
+// The file list and facts are the FileSection part.
+class frmSpecImport : public QDialog, public FileSection {
     Q_OBJECT
 public:
     frmSpecImport(db::Connection& main, dataobjects::RecordObjectFactory& factory,
@@ -29,11 +31,7 @@ public:
     // The log file of the import command.
     static QString LogPath();
 
-    QLineEdit* txtFileName;
-    QListWidget* lstFiles;
-    QPushButton* cmdSelect;
-    QPushButton* cmdRemove;
-    QLabel *lblTotal, *lblType, *lblMsg, *lblProject, *lblCrLf;
+    QLabel* lblMsg;
     QListWidget* lstProjects;
     QPushButton* cmdImport;
     QLabel *lblCurrent, *lblStartTime, *lblStopTime, *lblFile;
