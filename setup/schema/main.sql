@@ -185,8 +185,9 @@ CREATE TABLE IMPORTLOG (
 CREATE INDEX IMPORTLOG_FILENAME ON IMPORTLOG (FILENAME);
 CREATE INDEX IMPORTLOG_DATEIMPORTED ON IMPORTLOG (DATEIMPORTED);
 
--- The first nine columns stand in the order the detail browser reads them.
-CREATE TABLE ImportDetail (
+-- The first nine columns stand in the order the detail browser reads them. The linkage
+-- subsystem defines the same table: whichever block comes first makes it.
+CREATE TABLE IF NOT EXISTS ImportDetail (
     AbsRefID BIGINT,
     PatientID VARCHAR(20),
     NameX VARCHAR(60),
@@ -200,5 +201,5 @@ CREATE TABLE ImportDetail (
     MedRefID BIGINT,
     Status2 INTEGER
 );
-CREATE INDEX ImportDetail_ImportID ON ImportDetail (ImportID);
-CREATE INDEX ImportDetail_AbsRefID ON ImportDetail (AbsRefID);
+CREATE INDEX IF NOT EXISTS ImportDetail_ImportID ON ImportDetail (ImportID);
+CREATE INDEX IF NOT EXISTS ImportDetail_AbsRefID ON ImportDetail (AbsRefID);
