@@ -19,6 +19,7 @@
 #include "main/linkage/LinkageStartup.h"
 #include "main/reports/ReportsInstall.h"
 #include "main/search/SearchInstall.h"
+#include "main/import/frmQndImport.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
 #include "platform/db/Recordset.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv)
     linkage::installLinkage();
     reports::installReports();
     search::installSearch();
+    import::installImportWindows();
 
     ui::Prompter& prompter = ui::prompter();
     core::StartupSequence startup(prompter, config::userSettings());

@@ -207,6 +207,36 @@ CREATE TABLE tblPlistFields (
     ColWidth INTEGER,
     columnpos INTEGER
 );
+-- Abstract import: one IMPORTLOG row per file an import was started on (added before the
+-- file's transaction, updated after it), and one ImportDetail row per abstract read (inside the
+-- file's transaction). Identifiers and counters are 32-bit or wider.
+CREATE TABLE IMPORTLOG (
+    IMPORTID BIGINT NOT NULL PRIMARY KEY,
+    FILENAME TEXT,
+    ABSCOUNT INTEGER,
+    AUTHID VARCHAR(3),
+    MATCHRUN SMALLINT,
+    DATEIMPORTED @TIMESTAMP@,
+    ABSIMPORTED INTEGER,
+    ABSVOIDED INTEGER,
+    NEWCASECOUNT INTEGER,
+    CASEIDS TEXT,
+    Message TEXT,
+    DisposedAtImport INTEGER,
+    NewTumors INTEGER,
+    NewFacilities INTEGER,
+    PendingTumorLinkage INTEGER,
+    PendingConsolidation INTEGER,
+    PendingTumorSequence INTEGER,
+    PendingTumorSequence_newtumor INTEGER,
+    PendingPatientLinkage INTEGER,
+    PendingDuplicate INTEGER,
+    PendingEdit INTEGER,
+    PendingCS INTEGER
+);
+CREATE INDEX IMPORTLOG_FILENAME ON IMPORTLOG (FILENAME);
+CREATE INDEX IMPORTLOG_DATEIMPORTED ON IMPORTLOG (DATEIMPORTED);
+
 -- One row per imported abstract (written by the linkage subsystem's ImportDetailRtn). The column
 -- order is the one the import-log browsers read by position.
 CREATE TABLE ImportDetail (
@@ -224,3 +254,4 @@ CREATE TABLE ImportDetail (
     Status2 INTEGER
 );
 CREATE INDEX ImportDetail_ImportID ON ImportDetail (ImportID);
+CREATE INDEX ImportDetail_AbsRefID ON ImportDetail (AbsRefID);

@@ -1,0 +1,224 @@
+// Importing a generated NAACCR file of 10,000 abstracts into a generated registry of 50,000
+// patients on SQLite, with matching and linkage at import on; a third of the abstracts belong to
+// registered patients. Counters: abstracts_per_second; raw_insert_ratio, the import's time over
+// the time of inserting the same rows into the same tables with prepared statements in one
+// transaction; rss_growth_kb, the resident memory gained between record 1,000 and the end.
+#include "main/core/CoreState.h"
+#include "main/core/NextId.h"
+#include "main/core/Today.h"
+#include "main/import/NaaccrImport.h"
+#include "main/linkage/LinkageSettings.h"
+#include "main/linkage/SorvaldLibrary.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/dataobjects/testkit/RecordFileGenerator.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/testkit/TestDatabase.h"
+#include "platform/ui/ScriptedPrompter.h"
+#include "setup/lib/DeliveredData.h"
+#include "setup/lib/RegistrySetup.h"
+#include "testsupport/DeliveredLayout.h"
+#include "testsupport/SourcePath.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+using namespace quendle;
+
+namespace {
+
+constexpr int kRegistry = 50000;
+constexpr int kImported = 10000;
+constexpr int kChunk = 2000;
+
+// The generator draws surnames from a short list; a registry holds thousands. Each generated
+// patient gets one of 1,600 made-up surnames (two syllables), so that the matcher's blocks are
+// of a registry's size.
+QString surname(std::uint32_t h)
+{
+    static const char* const first[] = {"AB", "BAR", "CAL", "DOR", "EV", "FAR", "GIL", "HAR", "IS", "JAN",
+                                        "KEL", "LOR", "MAC", "NOR", "OL", "PER", "QUIN", "ROS", "SAL", "TOR",
+                                        "UL", "VAN", "WIL", "YAR", "ZEL", "BRO", "CRA", "DRU", "FLE", "GRA",
+                                        "HOL", "KIR", "LAN", "MOR", "NEW", "PAR", "RAD", "STE", "TAL", "WES"};
+    static const char* const second[] = {"SON", "MAN", "TON", "LEY", "FORD", "WELL", "BERG", "STEIN", "WOOD", "HAM",
+                                         "DEN", "RICK", "LAND", "MORE", "SEN", "OW", "INI", "ELLO", "AKI", "OVA",
+                                         "ER", "ING", "AN", "AS", "EZ", "IS", "OT", "UM", "ANO", "ERT",
+                                         "IGG", "OCK", "URN", "ASH", "EFF", "ILL", "OSS", "UTT", "ARD", "ENS"};
+    h = h * 2654435761u;
+    return QString::fromLatin1(first[(h >> 8) % 40]) + QString::fromLatin1(second[(h >> 20) % 40]);
+}
+
+long residentKb()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+struct Fixture {
+    db::testkit::TestDatabase database{db::Engine::SQLite};
+    std::shared_ptr<db::Connection> conn = database.connect();
+    std::shared_ptr<const dataobjects::NAACCRInfo> layout =
+        std::make_shared<const dataobjects::NAACCRInfo>(testsupport::deliveredLayout());
+    import::ImportSettings settings;
+    QString path = database.tempPath() + QStringLiteral("/abstracts.txt");
+
+    Fixture()
+    {
+        setup::applySchema(*conn, QStringLiteral("main.sql"));
+        setup::applySchema(*conn, QStringLiteral("main-rows.sql"));
+        setup::createDeliveredCaseTables(*conn, testsupport::sourcePath(QStringLiteral("data")));
+        linkage::readMatchingParameters(*conn, settings.matching);
+        linkage::LoadConsolidationParameters(*conn, settings.linkage);
+        settings.matchRun = true;
+        settings.unattended = true;
+        settings.userId = QStringLiteral("BEN");
+        settings.projectFlags[1] = -1;
+
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        auto field = [&](const dataobjects::testkit::GeneratedRecord& r, const char* name) {
+            return db::textValue(r.values.at(layout->IndexOfField(QString::fromLatin1(name))).value_or(QString()));
+        };
+        qint64 patientId = 0, absRefId = 0;
+        const int absStart = layout->FieldStart(layout->IndexOfField(QStringLiteral("AbsRefID")));
+        const int lastIndex = layout->IndexOfField(QStringLiteral("LastName"));
+        auto renamed = [&](QString text, const QString& last) {
+            text.replace(layout->FieldStart(lastIndex) - 1, layout->FieldLength(lastIndex),
+                         last.leftJustified(layout->FieldLength(lastIndex), QLatin1Char(' ')));
+            return text;
+        };
+        auto addRecord = [&](QString text) {
+            text.replace(absStart - 1, 10, QString::number(++absRefId).leftJustified(10, QLatin1Char(' ')));
+            out.write(text.toLatin1());
+            out.write("\r\n");
+        };
+        // The registry in chunks (one record per patient), a third of the file taken from it.
+        db::Transaction tx(*conn);
+        const QString insert = QStringLiteral(
+            "INSERT INTO PATIENTS (PatientID, LastName, FirstName, MiddleName, BIRTHDATE, SEX, SOCSEC, SOUNDEX, NAMEX) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        int taken = 0;
+        for (int chunk = 0; chunk * kChunk < kRegistry; ++chunk) {
+            dataobjects::testkit::GeneratorOptions o;
+            o.seed = std::uint32_t(1 + chunk);
+            o.patients = kChunk;
+            o.maxTumorsPerPatient = 1;
+            o.otherFacilityRate = 0;
+            const auto file = dataobjects::testkit::generateRecordFile(*layout, o);
+            for (size_t i = 0; i < file.records.size(); ++i) {
+                const auto& r = file.records[i];
+                const QString last = surname(std::uint32_t(chunk * kChunk + r.patient));
+                conn->execute(insert, {++patientId, last, field(r, "FirstName"), field(r, "MiddleName"),
+                                       field(r, "BIRTHDATE"), field(r, "SEX"), field(r, "SOCSEC"),
+                                       linkage::GetSoundex(last), last});
+                conn->execute(QStringLiteral("INSERT INTO PATIENTS_2 (PatientID) VALUES (?)"), {patientId});
+                if (i % 15 == 0 && taken < kImported / 3) {
+                    addRecord(renamed(r.text, last));
+                    ++taken;
+                }
+            }
+        }
+        conn->execute(QStringLiteral("UPDATE BaseIDs SET BaseID = ? WHERE BaseIDName = 'Patients'"), {patientId});
+        tx.commit();
+        for (int chunk = 0; absRefId < kImported; ++chunk) {
+            dataobjects::testkit::GeneratorOptions o;
+            o.seed = std::uint32_t(1000 + chunk);
+            o.patients = kChunk;
+            for (const auto& r : dataobjects::testkit::generateRecordFile(*layout, o).records) {
+                if (absRefId >= kImported)
+                    break;
+                addRecord(renamed(r.text, surname(std::uint32_t(7000000 + chunk * kChunk + r.patient))));
+            }
+        }
+        out.close();
+        conn->exec(QStringLiteral("ANALYZE"));
+    }
+};
+
+// Moves the rows the import wrote out of their table and times inserting them again.
+double rawInsertSeconds(db::Connection& conn, const QString& table, const QString& where)
+{
+    QStringList columns;
+    std::vector<QVariantList> rows;
+    {
+        auto rs = db::Recordset::open(conn, "SELECT * FROM " + table + " WHERE " + where);
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            columns << rs.fieldName(i);
+        for (; !rs.eof(); rs.moveNext()) {
+            QVariantList values;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                values << rs.value(i);
+            rows.push_back(std::move(values));
+        }
+    }
+    conn.execute("DELETE FROM " + table + " WHERE " + where);
+    QElapsedTimer timer;
+    timer.start();
+    db::Transaction tx(conn);
+    QSqlQuery q(conn.database());
+    q.prepare("INSERT INTO " + table + " (" + columns.join(", ") + ") VALUES (" +
+              QStringList(columns.size(), QStringLiteral("?")).join(", ") + ")");
+    for (const QVariantList& values : rows) {
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values.at(i));
+        q.exec();
+    }
+    tx.commit();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void ImportFile(benchmark::State& state)
+{
+    Fixture f;
+    core::resetCoreState();
+    core::coreState().gconMain = f.conn;
+    ui::ScriptedPrompter prompter;
+    ui::setPrompter(std::shared_ptr<ui::Prompter>(&prompter, [](ui::Prompter*) {}));
+    auto c = f.conn;
+    dataobjects::RecordObjectFactory factory(c, f.layout,
+                                             [c](const QString& name) { return core::GetNextBaseIDOn(*c, name, {}); });
+    import::NaaccrImport importer(*f.conn, factory, *f.layout, f.layout->Version(), prompter);
+    long rssAt1000 = 0;
+    import::ImportObserver observer;
+    observer.progress = [&](const import::ImportProgress& p) {
+        if (p.current == 1000)
+            rssAt1000 = residentKb();
+    };
+    double seconds = 0;
+    import::ImportOutcome outcome;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        outcome = importer.QndImportData(f.path, f.settings, observer);
+        seconds = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+    }
+    const long rssEnd = residentKb();
+    if (outcome.notImported) {
+        state.SkipWithError(outcome.message.toStdString().c_str());
+        ui::setPrompter(nullptr);
+        return;
+    }
+    double raw = 0;
+    const QString newPatients = QStringLiteral("PatientID > %1").arg(kRegistry);
+    for (const char* table : {"PATIENTS", "PATIENTS_2"})
+        raw += rawInsertSeconds(*f.conn, QString::fromLatin1(table), newPatients);
+    for (const char* table : {"MEDICALSUM", "MEDICALSUM_2", "ABSTRACTS", "ABSTRACTS_2", "ABSTRACTS_3", "ImportDetail"})
+        raw += rawInsertSeconds(*f.conn, QString::fromLatin1(table), QStringLiteral("1 = 1"));
+    state.counters["abstracts_per_second"] = outcome.processed / seconds;
+    state.counters["raw_insert_ratio"] = raw > 0 ? seconds / raw : 0;
+    state.counters["rss_growth_kb"] = double(rssEnd - rssAt1000);
+    state.counters["rss_kb"] = double(rssEnd);
+    state.counters["new_cases"] = outcome.newCases;
+    state.counters["pending_patient_linkage"] = outcome.counters.PendingPatientLinkage;
+    ui::setPrompter(nullptr);
+}
+BENCHMARK(ImportFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace

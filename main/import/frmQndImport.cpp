@@ -1,0 +1,333 @@
+#include "main/import/frmQndImport.h"
+
+#include "main/core/ActionGuard.h"
+#include "main/core/Commands.h"
+#include "main/core/CoreState.h"
+#include "main/core/RecordLayout.h"
+#include "main/edits/EditConfigStore.h"
+#include "main/edits/EditState.h"
+#include "main/import/ImportForm.h"
+#include "main/import/frmSpecImport.h"
+#include "main/linkage/LinkageSettings.h"
+#include "platform/config/UserSettings.h"
+#include "platform/dataobjects/NAACCRInfo.h"
+#include "platform/ui/Prompter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTime>
+#include <QVBoxLayout>
+
+namespace quendle::import {
+
+
+frmQndImport::frmQndImport(db::Connection& main, dataobjects::RecordObjectFactory& factory,
+                           const dataobjects::NAACCRInfo& layout, const QString& version, ui::Prompter& prompter,
+                           QWidget* owner)
+    : QDialog(owner), m_conn(main), m_factory(factory), m_layout(layout), m_version(version), m_prompter(prompter)
+{
+    setObjectName(QStringLiteral("frmQndImport"));
+    setWindowTitle(QStringLiteral("Import Abstracts in NAACCR Format"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* root = new QVBoxLayout(this);
+
+    addWarning(this, root);
+    addFileList(this, root, QStringLiteral("Files selected for import:"), *this);
+    addFacts(this, root, QStringLiteral("NAACCR Abstract Type:"), *this);
+
+    auto* middle = new QHBoxLayout;
+    auto* options = new QGroupBox(QStringLiteral("Import Options"), this);
+    auto* ol = new QGridLayout(options);
+    chkMatch = new QCheckBox(QStringLiteral("Run Match Against Database"), options);
+    chkMatch->setChecked(true);
+    chkSuppress = new QCheckBox(QStringLiteral("Unattended Import"), options);
+    txtCutOff = new QLineEdit(options);
+    txtCutOff->setMaxLength(3);
+    txtCutOff->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), txtCutOff));
+    txtCutOff->setStyleSheet(QStringLiteral("font-weight: bold; color: white; background: red;"));
+    txtCutOff->setMaximumWidth(50);
+    ol->addWidget(chkMatch, 0, 0, 1, 2);
+    ol->addWidget(chkSuppress, 1, 0, 1, 2);
+    ol->addWidget(new QLabel(QStringLiteral("Cut-Off Score:"), options), 2, 0);
+    ol->addWidget(txtCutOff, 2, 1);
+    middle->addWidget(options);
+
+    auto* projects = new QVBoxLayout;
+    projects->addWidget(new QLabel(QStringLiteral("<b>Project(s) Assigned for Import</b>"), this));
+    lblHint = new QLabel(QStringLiteral("(select analytical project(s) only)"), this);
+    projects->addWidget(lblHint);
+    projects->addWidget(new QLabel(QStringLiteral("Project\tCode\tType"), this));
+    lstProjects = new QListWidget(this);
+    lstProjects->setSelectionMode(QAbstractItemView::MultiSelection);
+    lstProjects->setMaximumHeight(110);
+    projects->addWidget(lstProjects);
+    middle->addLayout(projects, 1);
+    root->addLayout(middle);
+
+    auto* progress = new QGridLayout;
+    lblCurrent = valueLabel(this);
+    lblLoaded = valueLabel(this);
+    lblNewCases = valueLabel(this);
+    lblNewTumors = valueLabel(this);
+    lblNewFacility = valueLabel(this);
+    lblPending = valueLabel(this);
+    lblImportStart = valueLabel(this, QStringLiteral("blue"));
+    lblImportEnd = valueLabel(this, QStringLiteral("blue"));
+    const std::pair<const char*, QLabel*> figures[] = {
+        {"Importing Abstract No.", lblCurrent}, {"Total Abstracts Imported:", lblLoaded},
+        {"New Patients:", lblNewCases},         {"New Tumors:", lblNewTumors},
+        {"New Facilities:", lblNewFacility},    {"Pending:", lblPending},
+        {"Start Time:", lblImportStart},        {"End Time:", lblImportEnd}};
+    for (int k = 0; k < 8; ++k) {
+        progress->addWidget(new QLabel(QString::fromLatin1(figures[k].first), this), k / 2, (k % 2) * 2);
+        progress->addWidget(figures[k].second, k / 2, (k % 2) * 2 + 1);
+    }
+    root->addLayout(progress);
+    pnlStatus = new QProgressBar(this);
+    pnlStatus->setRange(0, 100);
+    pnlStatus->setTextVisible(false);
+    lblStatus = new QLabel(this);
+    root->addWidget(pnlStatus);
+    root->addWidget(lblStatus);
+
+    auto* buttons = new QHBoxLayout;
+    cmdImport = new QPushButton(QStringLiteral("&Import"), this);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cmdCancel->setEnabled(false);
+    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
+    buttons->addStretch();
+    buttons->addWidget(cmdImport);
+    buttons->addWidget(cmdCancel);
+    buttons->addWidget(cmdClose);
+    root->addLayout(buttons);
+
+    // Window load: the projects, the first one chosen, the cut-off in force.
+    m_projects = LoadProjectEntries(m_conn);
+    for (const ProjectEntry& p : m_projects)
+        lstProjects->addItem(p.text());
+    if (lstProjects->count() > 0)
+        lstProjects->item(0)->setSelected(true);
+    txtCutOff->setText(QString::number(CurrentCutOff(m_conn)));
+    pnlStatus->setVisible(false);
+
+    connect(cmdSelect, &QPushButton::clicked, this, core::Guarded("cmdSelect_Click", [this] { cmdSelect_Click(); }));
+    connect(cmdRemove, &QPushButton::clicked, this, [this] { delete lstFiles->takeItem(lstFiles->currentRow()); });
+    connect(lstFiles, &QListWidget::itemClicked, this, core::Guarded("lstFiles_Click", [this] {
+                if (auto* item = lstFiles->currentItem()) {
+                    txtFileName->setText(item->text());
+                    if (!item->text().isEmpty())
+                        CheckImportFile(item->text());
+                }
+            }));
+    connect(chkMatch, &QCheckBox::toggled, this, [this](bool on) {
+        lblHint->setText(on ? QStringLiteral("(select analytical project(s) only)")
+                            : QStringLiteral("(multiple project assignment allowed)"));
+    });
+    connect(cmdImport, &QPushButton::clicked, this, core::Guarded("cmdImport_Click", [this] { cmdImport_Click(); }));
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { m_cancel = true; });
+    connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmQndImport::reject()
+{
+    // Closing while a file runs asks for the cancel instead.
+    if (m_running) {
+        m_cancel = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void frmQndImport::showFacts(const FileFacts& facts)
+{
+    import::showFacts(*this, facts);
+}
+
+bool frmQndImport::CheckImportFile(const QString& path)
+{
+    const FileFacts facts = import::CheckImportFile(path, m_layout, m_version);
+    if (facts.refused) {
+        ShowRefusal(m_prompter, facts);
+        return false;
+    }
+    showFacts(facts);
+    return true;
+}
+
+void frmQndImport::ClearImportForm()
+{
+    for (QLabel* l : {lblTotal, lblType, lblCrLf, lblProject, lblCurrent, lblLoaded, lblNewCases})
+        l->clear();
+    txtFileName->clear();
+    pnlStatus->setVisible(false);
+    pnlStatus->setValue(0);
+    lblStatus->clear();
+    chkMatch->setChecked(true);
+}
+
+void frmQndImport::AddFile(const QString& chosen)
+{
+    const QString path = chosen.trimmed();
+    for (int i = 0; i < lstFiles->count(); ++i) {
+        if (lstFiles->item(i)->text() == path) {
+            m_prompter.msgBox(path + " is already selected.", ui::Buttons::OK, ui::Icon::Information,
+                              QStringLiteral("Quendle import"));
+            return;
+        }
+    }
+    if (!CheckImportFile(path))
+        return;
+    lstFiles->addItem(path);
+    txtFileName->setText(path);
+}
+
+void frmQndImport::cmdSelect_Click()
+{
+    ClearImportForm();
+    auto& settings = config::userSettings();
+    QString folder = settings.GetSetting(QStringLiteral("ImportPath"), QStringLiteral("ImportFileName"));
+    if (folder.isEmpty())
+        folder = core::coreState().gstrAppPath + QStringLiteral("/IMPORTS");
+    ui::FileDialogRequest request;
+    request.title = QStringLiteral("Open NAACCR File As");
+    request.folder = folder;
+    request.filter = QStringLiteral("All (*)");
+    const QString path = m_prompter.openFileName(request);
+    if (path.isEmpty())
+        return;
+    settings.SaveSetting(QStringLiteral("ImportPath"), QStringLiteral("ImportFileName"), QFileInfo(path).absolutePath());
+    AddFile(path);
+}
+
+void frmQndImport::setRunning(bool running)
+{
+    m_running = running;
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdSelect, cmdRemove, lstFiles, chkMatch, chkSuppress, txtCutOff,
+                                                      lstProjects, cmdImport, cmdClose})
+        w->setEnabled(!running);
+    cmdCancel->setEnabled(running);
+}
+
+void frmQndImport::showProgress(const ImportProgress& p, bool force)
+{
+    lblCurrent->setText(QString::number(p.current));
+    lblLoaded->setText(QString::number(p.processed));
+    lblNewCases->setText(QString::number(p.newCases));
+    lblNewTumors->setText(QString::number(p.newTumors));
+    lblNewFacility->setText(QString::number(p.newFacilities));
+    lblPending->setText(QString::number(p.pending));
+    pnlStatus->setValue(p.percent);
+    // Paint and take the Cancel click about ten times a second; the other controls are off.
+    if (force || !m_paint.isValid() || m_paint.elapsed() >= 100) {
+        QApplication::processEvents();
+        m_paint.restart();
+    }
+}
+
+int frmQndImport::cmdImport_Click()
+{
+    if (m_running)
+        return 0;
+    QStringList files;
+    for (int i = 0; i < lstFiles->count(); ++i)
+        files << lstFiles->item(i)->text();
+    for (int i = 0; i < lstProjects->count() && i < int(m_projects.size()); ++i)
+        m_projects[size_t(i)].selected = lstProjects->item(i)->isSelected();
+    if (files.isEmpty()) {
+        ImportSettings unused;
+        PrepareImport(m_prompter, files, m_projects, chkMatch->isChecked(), txtCutOff->text(), unused);
+        return 0;
+    }
+    for (QLabel* l : {lblCurrent, lblLoaded, lblNewCases, lblImportStart, lblImportEnd})
+        l->clear();
+    pnlStatus->setValue(0);
+    lblStatus->clear();
+
+    ImportSettings settings;
+    linkage::LoadConsolidationParameters(m_conn, settings.linkage);
+    if (!PrepareImport(m_prompter, files, m_projects, chkMatch->isChecked(), txtCutOff->text(), settings))
+        return 0;
+    if (settings.matchRun)
+        linkage::readMatchingParameters(m_conn, settings.matching);
+    settings.unattended = chkSuppress->isChecked();
+    settings.userId = core::coreState().gstrUserID;
+    settings.consolidatedConfig = edits::editState().gstrConsolidatedConfig;
+    settings.fillConfig = [](const QString& name) {
+        const bool loaded = edits::FillConfig(name);
+        edits::editState().gblnConsolidatedEditsReady = true;
+        return loaded;
+    };
+    if (adjustSettings)
+        adjustSettings(settings);
+
+    lblImportStart->setText(QTime::currentTime().toString());
+    lblImportStart->repaint();
+    NaaccrImport importer(m_conn, m_factory, m_layout, m_version, m_prompter);
+    ImportObserver observer;
+    observer.facts = [this](const FileFacts& f) { showFacts(f); };
+    observer.progress = [this](const ImportProgress& p) { showProgress(p, p.current == p.total); };
+    observer.newCase = [this](const ImportProgress& p) { lblNewCases->setText(QString::number(p.newCases)); };
+    observer.cancelRequested = [this] { return m_cancel; };
+    observer.status = [this](const QString& s) { lblStatus->setText(s.trimmed()); };
+    int failed = 0;
+    m_cancel = false;
+    setRunning(true);
+    pnlStatus->setVisible(true);
+    struct Stop {
+        frmQndImport* w;
+        ~Stop() { w->setRunning(false); }
+    } stop{this};
+    for (int i = 0; i < files.size(); ++i) {
+        lstFiles->setCurrentRow(i);
+        txtFileName->setText(files[i]);
+        const ImportOutcome out = importer.QndImportData(files[i].trimmed(), settings, observer);
+        lblStatus->setText(out.message.section('\r', 0, 0));
+        if (!out.notImported)
+            continue;
+        ++failed;
+        m_cancel = false;
+        if (!settings.unattended && i + 1 < files.size() &&
+            m_prompter.msgBox("Import of " + files[i] + " was aborted. Do you want to continue importing rest of the "
+                                                         "files?",
+                              ui::Buttons::YesNo, ui::Icon::None, QStringLiteral("Qnd Import")) != ui::Answer::Yes)
+            break;
+    }
+    lblImportEnd->setText(QTime::currentTime().toString());
+    lblImportEnd->repaint();
+    if (failed > 0)
+        m_prompter.msgBox(QStringLiteral("Error(s) occurred during import. Please look at the import log table for "
+                                         "details."),
+                          ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Qnd Import"));
+    else
+        m_prompter.msgBox(QStringLiteral("Selected file(s) were successfully imported into the database."),
+                          ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Qnd Import"));
+    return failed;
+}
+
+void installImportWindows()
+{
+    core::MainCommands::setHandler(QStringLiteral("cmdImportAbs"), [] {
+        auto& s = core::coreState();
+        frmQndImport window(*s.gconMain, core::RecordFactory(), *s.gobjLayout, s.gstrNAACCRVersion, ui::prompter(),
+                            QApplication::activeWindow());
+        window.exec();
+    });
+    core::MainCommands::setHandler(QStringLiteral("mnuSpecImport"), [] {
+        auto& s = core::coreState();
+        frmSpecImport window(*s.gconMain, core::RecordFactory(), *s.gobjLayout, ui::prompter(),
+                             QApplication::activeWindow());
+        window.exec();
+    });
+}
+
+} // namespace quendle::import

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "main/import/ImportCommand.h"
+#include "main/import/ImportForm.h"
+#include "main/import/NaaccrImport.h"
+
+#include <QDialog>
+#include <QElapsedTimer>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+namespace quendle::dataobjects {
+class NAACCRInfo;
+class RecordObjectFactory;
+} // namespace quendle::dataobjects
+
+namespace quendle::import {
+
+// "Import Abstracts in NAACCR Format": lists checked files, takes the projects and the match
+// options, and imports the files one after the other, its counts painting while a file runs.
+// The file list and facts are the FileSection part.
+class frmQndImport : public QDialog, public FileSection {
+    Q_OBJECT
+public:
+    frmQndImport(db::Connection& main, dataobjects::RecordObjectFactory& factory,
+                 const dataobjects::NAACCRInfo& layout, const QString& version, ui::Prompter& prompter,
+                 QWidget* owner = nullptr);
+
+    // Checks a file and shows its facts; true when it passes.
+    bool CheckImportFile(const QString& path);
+    // Adds a file as Select File does after the dialog.
+    void AddFile(const QString& path);
+    // The Import command; the number of files that were not imported.
+    int cmdImport_Click();
+
+    // Applies the run's settings before files are imported (tests plug their matcher here).
+    std::function<void(ImportSettings&)> adjustSettings;
+
+    QCheckBox* chkMatch;
+    QCheckBox* chkSuppress;
+    QLineEdit* txtCutOff;
+    QLabel* lblHint;
+    QLabel *lblCurrent, *lblLoaded, *lblNewCases, *lblNewTumors, *lblNewFacility, *lblPending;
+    QLabel *lblImportStart, *lblImportEnd;
+    QProgressBar* pnlStatus;
+    QLabel* lblStatus;
+    QListWidget* lstProjects;
+    QPushButton* cmdImport;
+    QPushButton* cmdCancel;
+    QPushButton* cmdClose;
+
+protected:
+    void reject() override;
+
+private:
+    void cmdSelect_Click();
+    void ClearImportForm();
+    void showFacts(const FileFacts& facts);
+    void showProgress(const ImportProgress& p, bool force);
+    void setRunning(bool running);
+
+    db::Connection& m_conn;
+    dataobjects::RecordObjectFactory& m_factory;
+    const dataobjects::NAACCRInfo& m_layout;
+    QString m_version;
+    ui::Prompter& m_prompter;
+    std::vector<ProjectEntry> m_projects;
+    bool m_running = false;
+    bool m_cancel = false;
+    QElapsedTimer m_paint;
+};
+
+// Plugs the import windows into the main window's commands.
+void installImportWindows();
+
+} // namespace quendle::import
