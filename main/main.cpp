@@ -20,6 +20,7 @@
 #include "main/reports/ReportsInstall.h"
 #include "main/search/SearchInstall.h"
 #include "main/import/frmQndImport.h"
+#include "main/import/ImportLinkage.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
 #include "platform/db/Recordset.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv)
     reports::installReports();
     search::installSearch();
     import::installImportWindows();
+    import::installImportLinkage();
 
     ui::Prompter& prompter = ui::prompter();
     core::StartupSequence startup(prompter, config::userSettings());
