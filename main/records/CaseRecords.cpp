@@ -124,7 +124,7 @@ bool isNumber(const QString& s, double* value)
 // Returns the last field name handled (for the failure message) through lastField.
 void applyGridChanges(RecordObject& o, const core::FieldGrid& grid, const NAACCRInfo& layout,
                       const QString& dbTable, const QString& caseId, const std::optional<QString>& seqTum,
-                      bool neverWriteKey, const SaveProgress& progress, QString& lastField)
+                      bool neverWriteKey, const SaveProgress& progress, QString& lastField, bool trimValues = false)
 {
     const int n = grid.rows() - 1;
     int percent = 0;
@@ -139,7 +139,9 @@ void applyGridChanges(RecordObject& o, const core::FieldGrid& grid, const NAACCR
         const int fieldIndex = int(qint16(grid.text(r, 3).trimmed().toInt()));
         const QString name = layout.FieldName(fieldIndex).trimmed();
         lastField = name;
-        const QString newValue = grid.text(r, 1).isNull() ? QString("") : grid.text(r, 1);
+        QString newValue = grid.text(r, 1).isNull() ? QString("") : grid.text(r, 1);
+        if (trimValues)
+            newValue = core::TrimBlanks(newValue);
         const FieldValue current = o.Fields(fieldIndex);
         if (current && *current == newValue)
             continue;
@@ -360,6 +362,44 @@ bool SavePatientChanges(Patient& patient, const core::FieldGrid& grid, const QSt
     } catch (const AppError& e) {
         patient.SetDisplayValues(false);
         ui::prompter().msgBox("Error occurred while saving Patient Grid.\r\nLast modified field: " + lastField +
+                                  "\r\nError Number: " + QString::number(e.number()) +
+                                  "\r\nError Description: " + e.description(),
+                              ui::Buttons::OK, ui::Icon::Critical, "Quendle");
+        return false;
+    }
+}
+
+bool SaveMedSumGrid(Tumor& tumor, const core::FieldGrid& grid, const std::optional<QString>& remarks,
+                    const NAACCRInfo& layout, const SaveProgress& progress)
+{
+    const auto report = [&](const QString& status, int percent) {
+        if (progress)
+            progress(status, percent);
+    };
+    core::TickActivity();
+    QString lastField;
+    try {
+        auto& conn = mainConnection();
+        ui::HourglassGuard hourglass;
+        report(" Saving Medical Summmary ...", 0);
+        db::Transaction tx(conn);
+        tumor.SetDisplayValues(true);
+        applyGridChanges(tumor, grid, layout, "M", keyDigits(tumor.Fields("PATIENTID")), tumor.Fields("SEQNUMCENTR"),
+                         false, progress, lastField, true);
+        tumor.SetDisplayValues(false);
+        if (remarks)
+            tumor.SetField("REMARKS", remarks->isNull() ? QString("") : *remarks);
+        tumor.SetField("EDITORINIT", core::coreState().gstrUserID);
+        tumor.SetField("DateTumUpdated", todayStored());
+        updateWithRetries(tumor, conn);
+        tx.commit();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        report(" Ready", 100);
+        report(" Ready", -1);
+        return true;
+    } catch (const AppError& e) {
+        tumor.SetDisplayValues(false);
+        ui::prompter().msgBox("Error occurred while saving Medical Summary Grid.\r\nLast modified field: " + lastField +
                                   "\r\nError Number: " + QString::number(e.number()) +
                                   "\r\nError Description: " + e.description(),
                               ui::Buttons::OK, ui::Icon::Critical, "Quendle");
