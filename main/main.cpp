@@ -10,6 +10,7 @@
 #include "main/core/frmQuendle.h"
 #include "main/core/HospitalCountyLists.h"
 #include "main/core/Lookups.h"
+#include "main/case_editor/CustomDisplay.h"
 #include "main/edits/EditsStartup.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
     ui::HelpService::installHelpKey();
     // The subsystems' steps of the start-up and of the main window's load.
     edits::installProgramHooks();
+    case_editor::installCaseEditor();
 
     ui::Prompter& prompter = ui::prompter();
     core::StartupSequence startup(prompter, config::userSettings());
