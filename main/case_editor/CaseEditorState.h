@@ -42,6 +42,9 @@ struct CaseEditorState {
     dataobjects::TextItems gstrUpdateAbstractTexts;
     QString gstrRemarks;
 
+    // The long texts of the abstract open in the non-analytic abstract window.
+    dataobjects::TextItems gstrAbstractTexts;
+
     bool& gridChanged(int slot);
     bool anyGridChanged() const { return gblnGrid1Changed || gblnGrid2Changed || gblnGrid3Changed; }
     void clearGridChanged() { gblnGrid1Changed = gblnGrid2Changed = gblnGrid3Changed = false; }
