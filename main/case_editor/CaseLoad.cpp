@@ -89,25 +89,8 @@ int integer(const FieldValue& v)
     return trimmed(v).toInt();
 }
 
-// The analytic projects by number; none when the registry has no project table.
-QHash<int, QString> analyticProjects(db::Connection& conn)
-{
-    QHash<int, QString> names;
-    if (!conn.tableExists("PROJECTS"))
-        return names;
-    core::TickActivity();
-    auto rs = db::Recordset::open(conn, "SELECT ProjectID, ProjectName FROM PROJECTS WHERE ProjectType = 1 "
-                                        "ORDER BY ProjectID");
-    for (; !rs.eof(); rs.moveNext()) {
-        const int id = int(rs.integer("ProjectID"));
-        if (!names.contains(id))
-            names.insert(id, rs.text("ProjectName"));
-    }
-    return names;
-}
-
 // Project nodes for flags 1 to 5 of the row.
-void addProjectNodes(CaseOutline& outline, const RecordObject& row, const QHash<int, QString>& projects,
+void addProjectNodes(CaseOutline& outline, const RecordObject& row, const QHash<std::int64_t, QString>& projects,
                      int parent, const QString& keyPrefix)
 {
     for (int n = 1; n <= 5; ++n) {
@@ -137,6 +120,22 @@ std::int64_t key(const FieldValue& v)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+QHash<std::int64_t, QString> ProjectNames(db::Connection& conn, bool analyticOnly)
+{
+    QHash<std::int64_t, QString> names;
+    if (!conn.tableExists("PROJECTS"))
+        return names;
+    core::TickActivity();
+    auto rs = db::Recordset::open(conn, QString("SELECT ProjectID, ProjectName FROM PROJECTS") +
+                                            (analyticOnly ? " WHERE ProjectType = 1" : "") + " ORDER BY ProjectID");
+    for (; !rs.eof(); rs.moveNext()) {
+        const std::int64_t id = rs.integer("ProjectID");
+        if (!names.contains(id))
+            names.insert(id, rs.text("ProjectName"));
+    }
+    return names;
+}
 
 QString LeadingNumberText(const QString& value)
 {
@@ -277,7 +276,7 @@ int LoadCase(dataobjects::RecordObjectFactory& factory, std::int64_t caseId, Cas
 {
     const NAACCRInfo& layout = *factory.GetNAACCRInfo();
     const QString id = QString::number(caseId);
-    QHash<int, QString> projects;
+    QHash<std::int64_t, QString> projects;
     try {
         if (caseId == 0) {
             message("Case number " + id + " not found.", "Load Case");
@@ -300,7 +299,7 @@ int LoadCase(dataobjects::RecordObjectFactory& factory, std::int64_t caseId, Cas
             message("No abstract found for case number " + id + "\nDatabase case structure error.", "Load Case");
             return kLoadFailed;
         }
-        projects = analyticProjects(factory.connection());
+        projects = ProjectNames(factory.connection(), true);
     } catch (const AppError& e) {
         message("Error occurred in LoadCase.\r\n" + e.description() + "(" + QString::number(e.number()) + ")",
                 "Quendle");

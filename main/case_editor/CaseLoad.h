@@ -2,6 +2,7 @@
 
 #include "main/case_editor/CaseOutline.h"
 
+#include <QHash>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -76,6 +77,9 @@ QString AbstractNodeText(const dataobjects::Abstracts& abstracts);
 QString AbstractLabelTail(const dataobjects::Abstracts& abstracts);
 // The image of an abstract node by Status2; empty when the abstract is not shown.
 QString AbstractImage(int status2, bool viewUnconsolidated);
+
+// Project names by number (analytic ones only, or all); none without a project table.
+QHash<std::int64_t, QString> ProjectNames(db::Connection& conn, bool analyticOnly);
 
 // The leading number of a text in decimal (blanks skipped, leading zeros dropped); "0" when the
 // text does not begin with one.

@@ -26,6 +26,7 @@ struct OutlineNode {
     std::int64_t recordId = 0;
     // A tumour's SeqNumCentr as stored (Null kept); an abstract's as well.
     std::optional<QString> seqNumCentr;
+    bool expanded = true;
 };
 
 // The tree of one case as the case windows show it: nodes in the order added, children after

@@ -151,11 +151,7 @@ int LoadAbstractOutline(db::Connection& conn, std::int64_t absRefId, std::vector
                                   "Load Abstract Outline");
             return kLoadFailed;
         }
-        core::TickActivity();
-        QHash<std::int64_t, QString> projects;
-        auto names = db::Recordset::open(conn, "SELECT ProjectID, ProjectName FROM PROJECTS ORDER BY ProjectID");
-        for (; !names.eof(); names.moveNext())
-            projects.insert(names.integer("ProjectID"), names.text("ProjectName"));
+        const auto projects = ProjectNames(conn, false);
         outline.clear();
         outline.push_back({id + " - " + core::TrimBlanks(rs.text("LastName")) + "," +
                                core::TrimBlanks(rs.text("FirstName")) + "," + rs.text("MiddleName").left(1),
