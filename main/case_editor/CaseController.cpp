@@ -450,6 +450,10 @@ void CaseController::outlineClick(int nodeIndex)
             ui::prompter().msgBox(slotLabel(slot), ui::Buttons::YesNo, ui::Icon::Question, "Save Options");
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (answer == ui::Answer::Yes) {
+            if (!stageBeforeSave(slot)) {
+                changed();
+                return;
+            }
             bool saved = false;
             try {
                 db::Transaction tx(m_factory->connection());
@@ -750,6 +754,12 @@ bool CaseController::save()
         info("Case contents are unchanged.  There is nothing to update.", "Save Case");
         return true;
     }
+    for (int n = 1; n <= 3; ++n) {
+        if (s.gridChanged(n) && !stageBeforeSave(n)) {
+            changed();
+            return false;
+        }
+    }
     bool saved = true;
     try {
         db::Transaction tx(m_factory->connection());
@@ -777,8 +787,37 @@ bool CaseController::save()
             grid.setText(r, Changed, "0");
         s.gridChanged(n) = false;
     }
+    s.gblnCSInputChanged = false;
     rebuildRecordTexts();
     changed();
+    return true;
+}
+
+bool CaseController::stageBeforeSave(int slot)
+{
+    auto& s = caseEditorState();
+    const QString kind = slotKind(slot);
+    if (!s.gblnCSInputChanged || (kind != "M" && kind != "A"))
+        return true;
+    const auto& sl = m_slots[std::size_t(slot)];
+    auto& grid = m_grids[std::size_t(slot)];
+    QString record;
+    if (kind == "M" && positionTumor(sl.recordId))
+        record = m_factory->ConsolidatedBuffer(*m_records.patient, *m_records.tumors);
+    else if (kind == "A" && positionAbstract(sl.recordId))
+        record = m_factory->AbstractBuffer(*m_records.abstracts);
+    GridUpdate(record, slot);
+    // The year of the shown mm/dd/yyyy diagnosis date, compared as text.
+    const int dx = core::FindGridRow(grid, "DxDate");
+    const QString year = dx > 0 ? grid.text(dx, Value).mid(6, 4) : QString();
+    const bool derive = !year.isEmpty() && year >= "2004" && year != "9999";
+    if (!RunStageUpdate(grid, record, derive)) {
+        s.gridChanged(slot) = true;
+        info("There were errors in calculating collaborative stage. All the derived collaborative stage fields are "
+             "blank.",
+             "Quendle");
+        return false;
+    }
     return true;
 }
 

@@ -124,6 +124,7 @@ private:
     bool loadInto(std::int64_t caseId);
     void clearCase();
     bool saveSlot(int slot);
+    bool stageBeforeSave(int slot);
     bool positionTumor(std::int64_t medRefId);
     bool positionAbstract(std::int64_t absRefId);
     void fillSlot(int slot, const QString& kind);

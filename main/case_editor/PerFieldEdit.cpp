@@ -10,7 +10,25 @@ PerFieldEdit& hook()
     return edit;
 }
 
+StageUpdate& stageHook()
+{
+    static StageUpdate update;
+    return update;
+}
+
 } // namespace
+
+bool RunStageUpdate(core::FieldGrid& grid, const QString& recordText, bool derive)
+{
+    if (!stageHook())
+        return true;
+    return stageHook()(grid, recordText, derive);
+}
+
+void SetStageUpdate(StageUpdate update)
+{
+    stageHook() = std::move(update);
+}
 
 PerFieldEditResult RunPerFieldEdit(const PerFieldEditRequest& request)
 {

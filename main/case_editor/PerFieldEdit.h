@@ -4,6 +4,10 @@
 #include <functional>
 #include <vector>
 
+namespace quendle::core {
+class FieldGrid;
+}
+
 namespace quendle::case_editor {
 
 // One value checked by the single-field edits of the loaded edit set before the value panel puts
@@ -33,5 +37,14 @@ using PerFieldEdit = std::function<PerFieldEditResult(const PerFieldEditRequest&
 // the real check; until then the default reports that no edits are available, and values pass.
 PerFieldEditResult RunPerFieldEdit(const PerFieldEditRequest& request);
 void SetPerFieldEdit(PerFieldEdit edit); // empty restores the default
+
+// The collaborative-stage step before a tumour or abstract slot is saved while a stage input
+// was changed: derive true derives the stage from the record text and writes the derived items
+// into the grid; derive false (diagnosis before 2004, or unknown) blanks them. False when the
+// derivation failed (the derived items are then blank). The staging subsystem installs the
+// real step; until then the default leaves the grid as it is and answers true.
+using StageUpdate = std::function<bool(core::FieldGrid& grid, const QString& recordText, bool derive)>;
+bool RunStageUpdate(core::FieldGrid& grid, const QString& recordText, bool derive);
+void SetStageUpdate(StageUpdate update); // empty restores the default
 
 } // namespace quendle::case_editor

@@ -316,6 +316,53 @@ TEST_P(CaseEditTest, TheDisplaySwitchKeepsUnsavedEdits)
     EXPECT_GT(c->grid(1).rows(), 5);
 }
 
+TEST_P(CaseEditTest, StageStepRunsBeforeASaveAfterAStageInput)
+{
+    std::vector<bool> derives;
+    bool succeed = true;
+    SetStageUpdate([&](core::FieldGrid& grid, const QString& record, bool derive) {
+        derives.push_back(derive);
+        EXPECT_EQ(record.mid(layout->FieldStart(index("CSExt")) - 1, 3), "100");
+        grid.setText(row(grid, "PSite"), 1, succeed ? "C999" : "");
+        grid.setText(row(grid, "PSite"), 4, "1");
+        return succeed;
+    });
+    // Without a stage input changed the step does not run.
+    ASSERT_TRUE(put(2, "PSite", "C111"));
+    ASSERT_TRUE(c->save());
+    EXPECT_TRUE(derives.empty());
+    // Diagnosed 2020: derived; the derived values are saved with the slot.
+    ASSERT_TRUE(put(2, "CSExt", "100"));
+    ASSERT_TRUE(c->save());
+    EXPECT_EQ(derives, std::vector<bool>{true});
+    EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C999");
+    EXPECT_FALSE(caseEditorState().gblnCSInputChanged);
+    // A failed derivation stops the save: nothing written, the slot still changed.
+    succeed = false;
+    ASSERT_TRUE(put(2, "CSExt", "101"));
+    c->grid(2).setText(row(c->grid(2), "CSExt"), 1, "100");
+    const QString before = snapshot();
+    EXPECT_FALSE(c->save());
+    EXPECT_EQ(prompts->lastMessage().text(),
+              "There were errors in calculating collaborative stage. All the derived collaborative stage fields are "
+              "blank.");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(c->slotChanged(2));
+    // The outline click stops there too, and loads nothing.
+    c->setTargetSlot(2);
+    prompts->answer(ui::Answer::Yes);
+    c->outlineClick(c->outline().indexOfKey("T02"));
+    EXPECT_EQ(c->slotKey(2), "01");
+    // Diagnosed 2001: the step only blanks.
+    succeed = true;
+    prompts->answer(ui::Answer::No);
+    c->outlineClick(c->outline().indexOfKey("T02"));
+    ASSERT_TRUE(put(2, "CSExt", "100"));
+    derives.clear();
+    ASSERT_TRUE(c->save());
+    EXPECT_EQ(derives, std::vector<bool>{false});
+}
+
 QUENDLE_DB_TEST(CaseEditTest);
 
 } // namespace

@@ -72,6 +72,7 @@ protected:
     void TearDown() override
     {
         SetPerFieldEdit({});
+        SetStageUpdate({});
         ui::setPrompter(nullptr);
         core::SetBusyWaitSleeper({});
         core::SetTodayForTesting(std::nullopt);
