@@ -42,6 +42,11 @@ struct CaseEditorState {
     dataobjects::TextItems gstrUpdateAbstractTexts;
     QString gstrRemarks;
 
+    // Text holders of the view and pending windows.
+    QString gstrViewPatientRemarks;
+    QString gstrViewTumorRemarks;
+    dataobjects::TextItems gstrViewAbstractTexts;
+
     // The long texts of the abstract open in the non-analytic abstract window.
     dataobjects::TextItems gstrAbstractTexts;
 

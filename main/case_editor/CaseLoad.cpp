@@ -409,24 +409,33 @@ int LoadCase(dataobjects::RecordObjectFactory& factory, std::int64_t caseId, Cas
 
 // ---------------------------------------------------------------------------------------------
 
-void LoadUpdateTextFields(db::Connection& conn, std::int64_t caseId, const QString& kind, const QString& keyText,
-                          const NAACCRInfo& layout)
+namespace {
+
+struct TextHolders {
+    QString& patient;
+    QString& tumor;
+    dataobjects::TextItems& abstract;
+    bool tumorMessage; // a tumour that is not found is told
+};
+
+void loadTextFields(db::Connection& conn, std::int64_t caseId, const QString& kind, const QString& keyText,
+                    const NAACCRInfo& layout, const TextHolders& holders)
 {
     auto& s = caseEditorState();
     const auto failed = [] {
         ui::prompter().msgBox("Unable to load text fields.", ui::Buttons::OK, ui::Icon::Critical, "Load Text");
     };
     if (kind == "P") {
-        s.gstrPatientRemarks.clear();
+        holders.patient.clear();
         core::TickActivity();
         auto rs = db::Recordset::open(conn, "SELECT Remarks FROM PATIENTS WHERE PatientID = ?", {qint64(caseId)});
         if (rs.eof()) {
             failed();
             return;
         }
-        s.gstrPatientRemarks = rs.optionalText("Remarks").value_or(QString());
+        holders.patient = rs.optionalText("Remarks").value_or(QString());
     } else if (kind == "M") {
-        s.gstrTumorRemarks.clear();
+        holders.tumor.clear();
         core::TickActivity();
         QString sql = "SELECT Remarks FROM MEDICALSUM WHERE PatientID = ?";
         QVariantList params{qint64(caseId)};
@@ -436,10 +445,11 @@ void LoadUpdateTextFields(db::Connection& conn, std::int64_t caseId, const QStri
         }
         auto rs = db::Recordset::open(conn, sql + " ORDER BY SeqNumCentr, MedRefID", params);
         if (rs.eof()) {
-            failed();
+            if (holders.tumorMessage)
+                failed();
             return;
         }
-        s.gstrTumorRemarks = rs.optionalText("Remarks").value_or(QString());
+        holders.tumor = rs.optionalText("Remarks").value_or(QString());
     } else if (kind == "A") {
         try {
             core::TickActivity();
@@ -450,11 +460,29 @@ void LoadUpdateTextFields(db::Connection& conn, std::int64_t caseId, const QStri
                 return;
             }
             s.gstrRemarks = rs.optionalText("Remarks").value_or(QString(""));
-            layout.SplitTextFields(s.gstrRemarks, s.gstrUpdateAbstractTexts);
+            layout.SplitTextFields(s.gstrRemarks, holders.abstract);
         } catch (const AppError&) {
             failed();
         }
     }
+}
+
+} // namespace
+
+void LoadUpdateTextFields(db::Connection& conn, std::int64_t caseId, const QString& kind, const QString& keyText,
+                          const NAACCRInfo& layout)
+{
+    auto& s = caseEditorState();
+    loadTextFields(conn, caseId, kind, keyText, layout,
+                   {s.gstrPatientRemarks, s.gstrTumorRemarks, s.gstrUpdateAbstractTexts, true});
+}
+
+void LoadTextFields(db::Connection& conn, std::int64_t caseId, const QString& kind, const QString& keyText,
+                    const NAACCRInfo& layout)
+{
+    auto& s = caseEditorState();
+    loadTextFields(conn, caseId, kind, keyText, layout,
+                   {s.gstrViewPatientRemarks, s.gstrViewTumorRemarks, s.gstrViewAbstractTexts, false});
 }
 
 } // namespace quendle::case_editor

@@ -93,5 +93,9 @@ QString LeadingNumberText(const QString& text);
 // fields." (title "Load Text") and keeps the holders. Other kinds do nothing.
 void LoadUpdateTextFields(db::Connection& conn, std::int64_t caseId, const QString& kind, const QString& key,
                           const dataobjects::NAACCRInfo& layout);
+// The same into the view and pending windows' holders; a tumour key that matches nothing
+// empties the tumour holder without a message.
+void LoadTextFields(db::Connection& conn, std::int64_t caseId, const QString& kind, const QString& key,
+                    const dataobjects::NAACCRInfo& layout);
 
 } // namespace quendle::case_editor

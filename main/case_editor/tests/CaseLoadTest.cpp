@@ -220,6 +220,25 @@ TEST_P(CaseLoadTest, TextFieldsOfTheSlotRecords)
     EXPECT_EQ(prompts->messages().size(), 2u);
 }
 
+TEST_P(CaseLoadTest, ViewWindowTextFieldsHaveTheirOwnHolders)
+{
+    makeCase();
+    auto& s = caseEditorState();
+    LoadUpdateTextFields(conn(), 55, "P", "", *layout);
+    conn().execute("UPDATE PATIENTS SET REMARKS = NULL WHERE PatientID = 55");
+    LoadTextFields(conn(), 55, "P", "", *layout);
+    EXPECT_EQ(s.gstrViewPatientRemarks, "");
+    EXPECT_EQ(s.gstrPatientRemarks, "patient notes");
+    LoadTextFields(conn(), 55, "M", "01", *layout);
+    EXPECT_EQ(s.gstrViewTumorRemarks, "tumour notes");
+    // A tumour that is not there: emptied, without a word.
+    LoadTextFields(conn(), 55, "M", "07", *layout);
+    EXPECT_EQ(s.gstrViewTumorRemarks, "");
+    LoadTextFields(conn(), 55, "A", "7002", *layout);
+    EXPECT_EQ(s.gstrRemarks, "abstract remarks");
+    EXPECT_TRUE(prompts->messages().empty());
+}
+
 TEST_P(CaseLoadTest, LeadingNumbers)
 {
     EXPECT_EQ(LeadingNumberText("012"), "12");
