@@ -12,6 +12,7 @@
 #include "main/core/Lookups.h"
 #include "main/adhoc/QueryWindows.h"
 #include "main/extracts/frmExtractParams.h"
+#include "main/case_editor/CustomDisplay.h"
 #include "main/edits/EditsStartup.h"
 #include "main/edits/EditsCommands.h"
 #include "main/pending/frmPending.h"
@@ -83,6 +84,7 @@ int main(int argc, char** argv)
     search::installSearch();
     import::installImportWindows();
     import::installImportLinkage();
+    case_editor::installCaseEditor();
 
     ui::Prompter& prompter = ui::prompter();
     core::StartupSequence startup(prompter, config::userSettings());

@@ -124,7 +124,7 @@ bool isNumber(const QString& s, double* value)
 // Returns the last field name handled (for the failure message) through lastField.
 void applyGridChanges(RecordObject& o, const core::FieldGrid& grid, const NAACCRInfo& layout,
                       const QString& dbTable, const QString& caseId, const std::optional<QString>& seqTum,
-                      bool neverWriteKey, const SaveProgress& progress, QString& lastField)
+                      bool neverWriteKey, const SaveProgress& progress, QString& lastField, bool trimValues = false)
 {
     const int n = grid.rows() - 1;
     int percent = 0;
@@ -139,7 +139,9 @@ void applyGridChanges(RecordObject& o, const core::FieldGrid& grid, const NAACCR
         const int fieldIndex = int(qint16(grid.text(r, 3).trimmed().toInt()));
         const QString name = layout.FieldName(fieldIndex).trimmed();
         lastField = name;
-        const QString newValue = grid.text(r, 1).isNull() ? QString("") : grid.text(r, 1);
+        QString newValue = grid.text(r, 1).isNull() ? QString("") : grid.text(r, 1);
+        if (trimValues)
+            newValue = core::TrimBlanks(newValue);
         const FieldValue current = o.Fields(fieldIndex);
         if (current && *current == newValue)
             continue;
@@ -280,24 +282,55 @@ void AddTumor(std::int64_t medRefId, Abstracts& abs, Tumor& tumor, const NAACCRI
 
 // ---------------------------------------------------------------------------------------------
 
-bool SaveAbstractChanges(Abstracts& abs, const core::FieldGrid& grid, bool& textChanged,
-                         const QString& remarks, const NAACCRInfo& layout, const SaveProgress& progress)
+namespace {
+
+// The frame the grid savers share: the status text and bar, the hourglass, one transaction
+// around the field changes (work) and the record's save, and on failure the box
+// "<failure><br>Last modified field: ...<br>Error Number: ...<br>Error Description: ..." with
+// everything of the call undone.
+template <typename Work>
+bool saveGrid(RecordObject& o, const SaveProgress& progress, const QString& status, const QString& failure,
+              const QString& lineBreak, Work&& work)
 {
-    const auto report = [&](const QString& status, int percent) {
+    const auto report = [&](const QString& text, int percent) {
         if (progress)
-            progress(status, percent);
+            progress(text, percent);
     };
-    core::TickActivity();
     QString lastField;
-    const bool textChangedBefore = textChanged;
     try {
         auto& conn = mainConnection();
         ui::HourglassGuard hourglass;
-        report(" Saving Abstract ...", 0);
+        report(status, 0);
         db::Transaction tx(conn);
+        work(lastField);
+        updateWithRetries(o, conn);
+        tx.commit();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        report(" Ready", 100);
+        report(" Ready", -1);
+        return true;
+    } catch (const AppError& e) {
+        o.SetDisplayValues(false);
+        ui::prompter().msgBox(failure + lineBreak + "Last modified field: " + lastField + lineBreak +
+                                  "Error Number: " + QString::number(e.number()) + lineBreak +
+                                  "Error Description: " + e.description(),
+                              ui::Buttons::OK, ui::Icon::Critical, "Quendle");
+        return false;
+    }
+}
+
+} // namespace
+
+bool SaveAbstractChanges(Abstracts& abs, const core::FieldGrid& grid, bool& textChanged,
+                         const QString& remarks, const NAACCRInfo& layout, const SaveProgress& progress)
+{
+    core::TickActivity();
+    const bool textChangedBefore = textChanged;
+    const bool saved = saveGrid(abs, progress, " Saving Abstract ...", "Error occurred while saving Abstracts Grid", "\n",
+                                [&](QString& lastField) {
         abs.SetDisplayValues(true);
-        applyGridChanges(abs, grid, layout, "A", keyDigits(abs.Fields("ABSREFID")), abs.Fields("SEQNUMCENTR"),
-                         true, progress, lastField);
+        applyGridChanges(abs, grid, layout, "A", keyDigits(abs.Fields("ABSREFID")), abs.Fields("SEQNUMCENTR"), true,
+                         progress, lastField);
         if (textChanged) {
             abs.SetField("REMARKS", remarks.size() > layout.TextFieldCount() ? core::TrimBlanks(remarks) : QString(""));
             textChanged = false;
@@ -306,37 +339,18 @@ bool SaveAbstractChanges(Abstracts& abs, const core::FieldGrid& grid, bool& text
         abs.SetField("EDITORINIT", core::coreState().gstrUserID);
         abs.SetField("DateFacUpdated", todayStored());
         abs.SetField("NAMEX", nameKey(abs));
-        updateWithRetries(abs, conn);
-        tx.commit();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        report(" Ready", 100);
-        report(" Ready", -1);
-        return true;
-    } catch (const AppError& e) {
+    });
+    if (!saved)
         textChanged = textChangedBefore; // the remarks were not saved either
-        abs.SetDisplayValues(false);
-        ui::prompter().msgBox("Error occurred while saving Abstracts Grid\nLast modified field: " + lastField +
-                                  "\nError Number: " + QString::number(e.number()) +
-                                  "\nError Description: " + e.description(),
-                              ui::Buttons::OK, ui::Icon::Critical, "Quendle");
-        return false;
-    }
+    return saved;
 }
 
 bool SavePatientChanges(Patient& patient, const core::FieldGrid& grid, const QString& patientRemarks,
                         const NAACCRInfo& layout, const SaveProgress& progress)
 {
-    const auto report = [&](const QString& status, int percent) {
-        if (progress)
-            progress(status, percent);
-    };
-    QString lastField;
-    try {
-        auto& conn = mainConnection();
-        ui::HourglassGuard hourglass;
+    return saveGrid(patient, progress, " Saving Patient ...", "Error occurred while saving Patient Grid.", "\r\n",
+                    [&](QString& lastField) {
         patient.SetDisplayValues(true);
-        report(" Saving Patient ...", 0);
-        db::Transaction tx(conn);
         applyGridChanges(patient, grid, layout, "P", keyDigits(patient.Fields("PATIENTID")), std::nullopt, false,
                          progress, lastField);
         patient.SetDisplayValues(false);
@@ -351,20 +365,24 @@ bool SavePatientChanges(Patient& patient, const core::FieldGrid& grid, const QSt
         patient.SetField("SOUNDEX", linkage::GetSoundex(text(last)));
         patient.SetField("REMARKS", patientRemarks.isNull() ? QString("") : patientRemarks);
         patient.SetField("DatePtUpdated", todayStored());
-        updateWithRetries(patient, conn);
-        tx.commit();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        report(" Ready", 100);
-        report(" Ready", -1);
-        return true;
-    } catch (const AppError& e) {
-        patient.SetDisplayValues(false);
-        ui::prompter().msgBox("Error occurred while saving Patient Grid.\r\nLast modified field: " + lastField +
-                                  "\r\nError Number: " + QString::number(e.number()) +
-                                  "\r\nError Description: " + e.description(),
-                              ui::Buttons::OK, ui::Icon::Critical, "Quendle");
-        return false;
-    }
+    });
+}
+
+bool SaveMedSumGrid(Tumor& tumor, const core::FieldGrid& grid, const std::optional<QString>& remarks,
+                    const NAACCRInfo& layout, const SaveProgress& progress)
+{
+    core::TickActivity();
+    return saveGrid(tumor, progress, " Saving Medical Summmary ...", "Error occurred while saving Medical Summary Grid.",
+                    "\r\n", [&](QString& lastField) {
+        tumor.SetDisplayValues(true);
+        applyGridChanges(tumor, grid, layout, "M", keyDigits(tumor.Fields("PATIENTID")), tumor.Fields("SEQNUMCENTR"),
+                         false, progress, lastField, true);
+        tumor.SetDisplayValues(false);
+        if (remarks)
+            tumor.SetField("REMARKS", remarks->isNull() ? QString("") : *remarks);
+        tumor.SetField("EDITORINIT", core::coreState().gstrUserID);
+        tumor.SetField("DateTumUpdated", todayStored());
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

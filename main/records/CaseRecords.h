@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quendle::core {
@@ -53,6 +54,13 @@ bool SaveAbstractChanges(dataobjects::Abstracts& abstracts, const core::FieldGri
 bool SavePatientChanges(dataobjects::Patient& patient, const core::FieldGrid& grid,
                         const QString& patientRemarks, const dataobjects::NAACCRInfo& layout,
                         const SaveProgress& progress = {});
+
+// The same for the current tumour of the set ("M" rows with SEQTUM the tumour's SeqNumCentr):
+// the changed values trimmed, then REMARKS (when remarks is given: the notes the editor holds
+// for this tumour), EDITORINIT and DateTumUpdated; "Error occurred while saving Medical Summary
+// Grid." on failure, everything of the call undone.
+bool SaveMedSumGrid(dataobjects::Tumor& tumor, const core::FieldGrid& grid, const std::optional<QString>& remarks,
+                    const dataobjects::NAACCRInfo& layout, const SaveProgress& progress = {});
 
 // ---- Duplicates and sequence numbers over record objects ----
 

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "main/case_editor/CaseLoad.h"
+#include "main/case_editor/CaseOutline.h"
+#include "main/case_editor/ValuePanel.h"
+#include "main/core/FieldGrid.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace quendle::dataobjects {
+class NAACCRInfo;
+class RecordObjectFactory;
+} // namespace quendle::dataobjects
+namespace quendle::db {
+class Connection;
+}
+
+namespace quendle::case_editor {
+
+// The Update Case window's model and controller: one case (its record objects, outline and
+// three grid slots), the field being edited and the value panel, the case lock, and saving.
+// Plain class: tests drive it; the window only shows it and forwards the user's actions.
+//
+// Every person-facing question goes through the program's prompter. Program-wide state that
+// other windows read is kept in core::gridState() (slot kinds and keys, the selected slot) and
+// caseEditorState() (changed flags, case numbers, the field being edited, text holders).
+class CaseController {
+public:
+    // Slot colours of the frame captions (Windows colour values: blue, green, red).
+    static constexpr std::uint32_t kPatientColor = 0xFF0000; // blue
+    static constexpr std::uint32_t kTumorColor = 0x000000;
+    static constexpr std::uint32_t kAbstractColor = 0x0000FF; // red
+
+    // layout is the program's dictionary (its value store is the row press's working record);
+    // factory reads and writes the case; control (may be null) holds the message lines.
+    CaseController(std::shared_ptr<dataobjects::NAACCRInfo> layout,
+                   std::shared_ptr<dataobjects::RecordObjectFactory> factory, db::Connection* control = nullptr);
+    // The program's dictionary, factory and control connection.
+    CaseController();
+    ~CaseController();
+    CaseController(const CaseController&) = delete;
+    CaseController& operator=(const CaseController&) = delete;
+
+    // Called after anything shown changed (the window repaints).
+    std::function<void()> onChanged;
+
+    // ---- Case ----
+    // Enter in the case number box. Asks about unsaved changes, checks collaborative-stage
+    // items before 2004, locks the new case, loads it and only then releases the case held
+    // before (a failed load releases the new lock and keeps the old case). caseBoxText() is the
+    // text the box shows afterwards.
+    void enterCaseNumber(const QString& text);
+    const QString& caseBoxText() const { return m_caseBox; }
+    // The tumour and abstract to show at the next load (m_lMedRefID, m_lAbsRefID); cleared by it.
+    void setRequested(std::int64_t absRefId, std::int64_t medRefId);
+    // Loads glngCaseToLoad (LoadZURCase); true when loaded. A failed load changes nothing shown.
+    bool loadCase();
+    // Releases the held case and empties the window (closing). False when the user kept it
+    // open to save or correct.
+    bool closeCase();
+    bool hasCase() const { return m_records.patient != nullptr; }
+    const CaseRecords& records() const { return m_records; }
+
+    // ---- Outline ----
+    const CaseOutline& outline() const { return m_outline; }
+    // The selector buttons: the slot (1 to 3) an outline click fills; 0 none.
+    void setTargetSlot(int slot) { m_targetSlot = slot; }
+    int targetSlot() const { return m_targetSlot; }
+    // A click on a node: refuses a record already shown, offers to save the target slot's
+    // unsaved edits, then loads the node's record into the target slot.
+    void outlineClick(int node);
+
+    // ---- Grid slots ----
+    core::FieldGrid& grid(int slot);
+    const core::FieldGrid& grid(int slot) const;
+    QString slotKind(int slot) const;
+    QString slotKey(int slot) const;
+    QString slotLabel(int slot) const;
+    std::uint32_t slotColor(int slot) const;
+    bool slotChanged(int slot) const;
+    // The display switch: all fields (true) or the custom display; reloads every slot.
+    void setAllFields(bool all);
+    bool allFields() const { return m_allFields; }
+
+    // ---- Field editing ----
+    // A press on a field row of a slot: the field becomes the one edited and the panel is set up.
+    void selectField(int slot, int row);
+    ValuePanel& valuePanel() { return m_panel; }
+    const ValuePanel& valuePanel() const { return m_panel; }
+    // The value box changed (active: the user typed it, so the list follows).
+    void typeValue(const QString& text, bool active = true);
+    // A click on a list line with a TAB: its code goes into the value box.
+    void chooseListItem(int line);
+    // The Ok button: checks the value (length, date), runs the per-field edits and, when all
+    // pass, writes it into the grid (changed mark "1"), into the slot's record text, and into
+    // a twin item's row. False when refused (the reason was shown).
+    bool commitValue();
+
+    // ---- Saving ----
+    // Saves every changed slot with its field audit, all in one transaction: any failure undoes
+    // everything, keeps the typed values and their marks, and returns false.
+    bool save();
+
+    // ---- Record texts ----
+    const QString& consolidatedRecord() const { return m_strConsolidatedRecord; }
+    const QString& abstractRecord() const { return m_strAbstractRecord; }
+    // Writes the slot's grid values into a record text at each field's columns.
+    void GridUpdate(QString& record, int slot) const;
+    // The first tumour or abstract slot diagnosed before 2004 that still holds a
+    // collaborative-stage input; 0 when none.
+    int CheckCSItemsBlank() const;
+
+private:
+    struct Slot {
+        std::int64_t recordId = 0; // PatientID, MedRefID or AbsRefID
+        QString label;
+        std::uint32_t color = 0;
+    };
+
+    bool loadInto(std::int64_t caseId);
+    void clearCase();
+    bool saveSlot(int slot);
+    bool stageBeforeSave(int slot);
+    bool positionTumor(std::int64_t medRefId);
+    bool positionAbstract(std::int64_t absRefId);
+    void fillSlot(int slot, const QString& kind);
+    void reloadSlot(int slot, bool allFields);
+    void rebuildRecordTexts();
+    void reloadRecords();
+    void clearPanel();
+    int preSaveCheck(const QString& continueText);
+    void changed();
+
+    std::shared_ptr<dataobjects::NAACCRInfo> m_layout;
+    std::shared_ptr<dataobjects::RecordObjectFactory> m_factory;
+    db::Connection* m_control = nullptr;
+    CaseRecords m_records;
+    CaseOutline m_outline;
+    std::array<core::FieldGrid, 4> m_grids;
+    std::array<Slot, 4> m_slots;
+    ValuePanel m_panel;
+    QString m_caseBox;
+    QString m_strConsolidatedRecord;
+    QString m_strAbstractRecord;
+    std::int64_t m_lAbsRefID = 0;
+    std::int64_t m_lMedRefID = 0;
+    std::int64_t m_tumorShown = 0;    // the tumour whose record text and remarks are held
+    std::int64_t m_abstractShown = 0; // likewise for the abstract
+    int m_targetSlot = 0;
+    bool m_allFields = false;
+    bool m_abstractTextChanged = false;
+};
+
+} // namespace quendle::case_editor

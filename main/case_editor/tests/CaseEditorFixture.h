@@ -1,0 +1,168 @@
+#pragma once
+
+#include "main/case_editor/CaseController.h"
+#include "main/case_editor/CaseEditorState.h"
+#include "main/case_editor/PerFieldEdit.h"
+#include "main/core/CoreState.h"
+#include "main/core/DataServices.h"
+#include "main/core/ErrorReporter.h"
+#include "main/core/GridHelpers.h"
+#include "main/core/HospitalCountyLists.h"
+#include "main/core/Today.h"
+#include "main/core/ValidationTables.h"
+#include "main/edits/EditState.h"
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/dataobjects/testkit/LayoutBuilder.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/testkit/DbTest.h"
+#include "platform/ui/ScriptedPrompter.h"
+#include "setup/lib/RegistrySetup.h"
+
+#include <memory>
+
+namespace quendle::case_editor::testkit {
+
+// Case tables over a small layout, a PROJECTS table, gconMain and the data services on the
+// test database, a signed-on user, a fixed today and a scripted prompter.
+class CaseEditorDb : public db::testkit::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        setup::applySchema(conn(), "main.sql");
+        setup::applySchema(conn(), "main-rows.sql");
+        layout = std::make_shared<dataobjects::NAACCRInfo>(dataobjects::testkit::smallLayout()
+                                                               .field(159, "TwinA", 4)
+                                                               .field(203, "TwinB", 4)
+                                                               .field(2810, "CSExt", 3)
+                                                               .tumor(1)
+                                                               .unpositioned(9150, "DateFacUpdated")
+                                                               .unpositioned(9160, "DateTumUpdated")
+                                                               .tumor(1)
+                                                               .abstractTable(0)
+                                                               .unpositioned(9170, "EDITORINIT")
+                                                               .tumor(1)
+                                                               .build());
+        dataobjects::createCaseTables(conn(), *layout);
+        conn().execute("CREATE TABLE PROJECTS (ProjectID INTEGER PRIMARY KEY, ProjectName VARCHAR(10), "
+                       "ProjectType INTEGER, ProjectPriority INTEGER)");
+        conn().execute("INSERT INTO PROJECTS VALUES (3, 'CANCER3', 1, 1)");
+        conn().execute("INSERT INTO PROJECTS VALUES (2, 'NONAN', 2, 1)");
+        conn().execute("INSERT INTO PROJECTS VALUES (7, 'SEVEN', 1, 2)");
+        factory = std::make_shared<dataobjects::RecordObjectFactory>(sharedConn(), layout);
+        core::resetCoreState();
+        core::resetGridState();
+        resetCaseEditorState();
+        edits::resetEditState();
+        core::resetValidationTableCache();
+        auto& s = core::coreState();
+        s.gconMain = sharedConn();
+        s.gobjLayout = layout;
+        s.gstrUserID = "AB ";
+        s.gblnViewUnconsolidatedAbstracts = false;
+        core::DataServices().setMainConnection(sharedConn());
+        core::DataServices().setUserID("AB");
+        core::SetTodayForTesting(QDate(2026, 3, 4));
+        core::SetBusyWaitSleeper([](int) {});
+        prompts = std::make_shared<ui::ScriptedPrompter>();
+        ui::setPrompter(prompts);
+    }
+    void TearDown() override
+    {
+        SetPerFieldEdit({});
+        SetStageUpdate({});
+        ui::setPrompter(nullptr);
+        core::SetBusyWaitSleeper({});
+        core::SetTodayForTesting(std::nullopt);
+        core::resetCoreState();
+        core::resetGridState();
+        resetCaseEditorState();
+        factory.reset();
+        DbTest::TearDown();
+    }
+
+    std::unique_ptr<CaseController> controller()
+    {
+        return std::make_unique<CaseController>(layout, factory, &conn());
+    }
+
+    void addPatient(qint64 id, const QString& last, const QString& first, const QList<int>& projects = {})
+    {
+        conn().execute("INSERT INTO PATIENTS (PatientID, LastName, FirstName, MiddleName, REMARKS) "
+                       "VALUES (?, ?, ?, 'Q', 'patient notes')",
+                       {id, last, first});
+        for (int p : projects)
+            conn().execute("UPDATE PATIENTS SET Project" + QString::number(p) + " = -1 WHERE PatientID = ?", {id});
+    }
+    void addTumor(qint64 medRefId, qint64 patientId, const QVariant& seq, const QString& dxDate = "20200315",
+                  const QList<int>& projects = {})
+    {
+        conn().execute("INSERT INTO MEDICALSUM (MedRefID, PatientID, SeqNumCentr, PSite, DxDate, AgeDx, REMARKS) "
+                       "VALUES (?, ?, ?, 'C500', ?, '061', 'tumour notes')",
+                       {medRefId, patientId, seq, dxDate});
+        for (int p : projects)
+            conn().execute("UPDATE MEDICALSUM SET Project" + QString::number(p) + " = -1 WHERE MedRefID = ?",
+                           {medRefId});
+    }
+    void addAbstract(qint64 absRefId, qint64 patientId, qint64 medRefId, const QVariant& seq, int status1 = 103,
+                     int status2 = 0, const QVariant& repHosp = QString("0000000042"), const QList<int>& projects = {})
+    {
+        conn().execute("INSERT INTO ABSTRACTS (AbsRefID, PatientID, MedRefID, SeqNumCentr, Status1, Status2, RepHosp, "
+                       "LastName, FirstName, MiddleName, PSite, REMARKS) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, 'DOE', 'JANE', 'QUINN', 'C501', 'abstract remarks')",
+                       {absRefId, patientId, medRefId, seq, status1, status2, repHosp});
+        for (int p : projects)
+            conn().execute("UPDATE ABSTRACTS SET Project" + QString::number(p) + " = -1 WHERE AbsRefID = ?",
+                           {absRefId});
+    }
+    // Case 55: patient in projects 3 and 7 (analytic) and 2 (not); tumours 01 (MedRefID 501)
+    // and 02 (502); abstracts 7001 (01), 7002 (02), 7003 (01, duplicate), a pending one and one
+    // whose number matches no tumour.
+    void makeCase()
+    {
+        addPatient(55, "DOE ", " JANE", {2, 3, 7});
+        addTumor(501, 55, "01", "20200315", {3});
+        addTumor(502, 55, "02", "20010601");
+        addAbstract(7001, 55, 501, "01", 103, 0, QString("0000000042"), {2, 7});
+        addAbstract(7002, 55, 502, "02", 104, 6, QVariant(QMetaType(QMetaType::QString)));
+        addAbstract(7003, 55, 501, "01", 103, 9);
+        addAbstract(7004, 55, 501, "01", 99, 0);
+        addAbstract(7005, 55, 0, "05", 103, 0);
+    }
+    int index(const QString& name) const { return layout->IndexOfField(name); }
+    // The grid row of a field; -1 when the grid has none.
+    static int row(const core::FieldGrid& grid, const QString& name)
+    {
+        return core::FindGridRow(grid, name);
+    }
+    QVariant value(const QString& sql, const QVariantList& params = {}) { return conn().scalar(sql, params); }
+    qint64 count(const QString& sql, const QVariantList& params = {}) { return conn().count(sql, params); }
+    // Every case and log row, to compare before and after a failure.
+    QString snapshot()
+    {
+        QString out;
+        for (const char* q : {"SELECT * FROM PATIENTS ORDER BY PatientID", "SELECT * FROM MEDICALSUM ORDER BY MedRefID",
+                              "SELECT * FROM ABSTRACTS ORDER BY AbsRefID", "SELECT * FROM ICULOG ORDER BY ZURLogID",
+                              "SELECT BaseIDName, BaseID FROM BaseIDs ORDER BY BaseIDName"}) {
+            auto rs = db::Recordset::open(conn(), q);
+            for (; !rs.eof(); rs.moveNext()) {
+                for (int i = 0; i < rs.fieldCount(); ++i) {
+                    if (rs.fieldName(i).contains("Locked", Qt::CaseInsensitive))
+                        continue;
+                    out += (rs.value(i).isNull() ? QString("<null>") : rs.value(i).toString()) + "|";
+                }
+                out += "\n";
+            }
+            out += "--\n";
+        }
+        return out;
+    }
+
+    std::shared_ptr<dataobjects::NAACCRInfo> layout;
+    std::shared_ptr<dataobjects::RecordObjectFactory> factory;
+    std::shared_ptr<ui::ScriptedPrompter> prompts;
+};
+
+} // namespace quendle::case_editor::testkit
