@@ -154,3 +154,15 @@ CREATE TABLE tblQndParameters (
     ViewUnconsolidatedAbstracts SMALLINT,
     CSCalculation SMALLINT
 );
+
+-- Projects (projects area): at most twenty numbered projects, analytical (1) or
+-- non-analytical (2), each with a priority 1..n among the projects of its type and the case
+-- identifier option (-1/0). Abstracts, patients and tumours carry PROJECT1..PROJECT20 (-1 member).
+CREATE TABLE PROJECTS (
+    PROJECTID INTEGER NOT NULL PRIMARY KEY,
+    PROJECTNAME VARCHAR(10),
+    PROJECTTYPE SMALLINT,
+    PROJECTPRIORITY INTEGER,
+    CASEIDGENERATED SMALLINT DEFAULT 0
+);
+CREATE INDEX PROJECTS_PROJECTTYPE ON PROJECTS (PROJECTTYPE, PROJECTPRIORITY);
