@@ -11,6 +11,7 @@
 #include "main/core/HospitalCountyLists.h"
 #include "main/core/Lookups.h"
 #include "main/edits/EditsStartup.h"
+#include "main/projects/ProjectCommands.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
 #include "platform/db/Recordset.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
     ui::HelpService::installHelpKey();
     // The subsystems' steps of the start-up and of the main window's load.
     edits::installProgramHooks();
+    projects::installProjectCommands();
 
     ui::Prompter& prompter = ui::prompter();
     core::StartupSequence startup(prompter, config::userSettings());

@@ -142,3 +142,23 @@ int ResetCaseProjects(std::int64_t)
 }
 
 } // namespace quendle::projects
+
+namespace quendle::projects {
+
+bool SaveProjectPriorities(const std::vector<std::int64_t>& projectIdsInOrder)
+{
+    if (!core::DataServices().lockTables("PRJ"))
+        return false;
+    HeldTableLock lock("PRJ");
+    auto& conn = mainConn();
+    db::atomically(conn, [&] {
+        qint64 position = 1;
+        for (const std::int64_t id : projectIdsInOrder) {
+            core::TickActivity();
+            conn.execute("UPDATE PROJECTS SET PROJECTPRIORITY = ? WHERE PROJECTID = ?", {position++, qint64(id)});
+        }
+    });
+    return true;
+}
+
+} // namespace quendle::projects

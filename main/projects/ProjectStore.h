@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace quendle::projects {
 
@@ -37,4 +38,10 @@ std::int64_t GetProjectType(std::int64_t projectId);
 // Kept as the case-structuring utility expects it: does nothing and answers 0.
 int ResetCaseProjects(std::int64_t caseId);
 
+} // namespace quendle::projects
+
+namespace quendle::projects {
+// Stores the priorities 1..n in the order given, in one transaction under the "PRJ" lock;
+// false (nothing stored) when the lock is refused.
+bool SaveProjectPriorities(const std::vector<std::int64_t>& projectIdsInOrder);
 } // namespace quendle::projects

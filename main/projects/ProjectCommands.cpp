@@ -1,0 +1,15 @@
+#include "main/projects/ProjectCommands.h"
+
+#include "main/core/Commands.h"
+#include "main/projects/frmCritFlds.h"
+#include "main/projects/frmProjects.h"
+
+namespace quendle::projects {
+
+void installProjectCommands()
+{
+    core::MainCommands::setHandler("cmdEditProjects", [] { ShowProjects(); });
+    core::MainCommands::setHandler("cmdEditMiss", [] { ShowCriticalFields(); });
+}
+
+} // namespace quendle::projects
