@@ -248,6 +248,15 @@ void NonAnalyticUpdate::chooseAbstract(int line)
         clearDisplay(2);
         throw;
     }
+    // Columns 2 to 5 carry data only.
+    if (grdAbs.rows() > 1 && grdAbs.cols() >= 6) {
+        grdAbs.setFixedRows(1);
+        grdAbs.setFixedCols(0);
+        grdAbs.setColWidth(0, 2400);
+        grdAbs.setColWidth(1, 3000);
+        for (int c = 2; c <= 5; ++c)
+            grdAbs.setColWidth(c, 1);
+    }
     entry.gblnDataChanged = false;
     fraGridCaption = "Abs#: " + QString::number(id);
     chooseRow(1);

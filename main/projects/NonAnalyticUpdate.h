@@ -53,11 +53,18 @@ public:
     int selectedAbstract = -1;
     std::int64_t m_lCurrentAbsRefID = 0;
     QString fraGridCaption;
-    core::FieldGrid grdAbs{"grdAbs", 1, 1, 0, 0};
+private:
+    core::FieldGrid m_ownGrid{"grdAbs", 1, 1, 0, 0};
+public:
+    // The field grid: the window's own (its view's) or one of the logic's.
+    core::FieldGrid& grdAbs;
     FieldEntry entry;
     std::array<int, 21> projectFlags{};
 
-    explicit NonAnalyticUpdate(dataobjects::NAACCRInfo& layout) : m_layout(layout) {}
+    explicit NonAnalyticUpdate(dataobjects::NAACCRInfo& layout, core::FieldGrid* grid = nullptr)
+        : grdAbs(grid ? *grid : m_ownGrid), m_layout(layout)
+    {
+    }
 
     void open();
     // On becoming active: false when the window must close (the pending window stays).

@@ -3,6 +3,7 @@
 #include "main/core/Commands.h"
 #include "main/projects/frmCritFlds.h"
 #include "main/projects/frmProjects.h"
+#include "main/projects/frmSPSICU.h"
 
 namespace quendle::projects {
 
@@ -10,6 +11,7 @@ void installProjectCommands()
 {
     core::MainCommands::setHandler("cmdEditProjects", [] { ShowProjects(); });
     core::MainCommands::setHandler("cmdEditMiss", [] { ShowCriticalFields(); });
+    core::MainCommands::setHandler("cmdNAICU", [] { ShowNonAnalyticUpdate(); });
 }
 
 } // namespace quendle::projects

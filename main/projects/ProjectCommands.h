@@ -2,7 +2,7 @@
 
 namespace quendle::projects {
 
-// Plugs the project definition and critical fields windows into the main window's commands.
+// Plugs the project definition, critical fields and non-analytic abstract windows into the main window's commands.
 void installProjectCommands();
 
 } // namespace quendle::projects
