@@ -95,6 +95,8 @@ NonAnalyticServices defaultServices()
         return false;
     };
     s.showMissing = [](bool ignore) { return ShowMissingFields(ignore); };
+    s.projectAbstracts = LoadProjectAbstracts;
+    s.voidedAbstracts = LoadVoidedAbstracts;
     s.pendingLoaded = [] { return ui::WindowRegistry::instance().IsFormLoaded("FRMPENDING"); };
     s.closePending = [] {
         if (auto* w = ui::WindowRegistry::instance().find("FRMPENDING"))
@@ -221,7 +223,8 @@ void NonAnalyticUpdate::chooseProject(int line)
     releaseAbstract();
     clearDisplay(1);
     const auto& chosen = projects[std::size_t(line)];
-    abstracts = chosen.itemData == kVoidsItem ? LoadVoidedAbstracts() : LoadProjectAbstracts(chosen.itemData, ignorePriority);
+    auto& s = nonAnalyticServices();
+    abstracts = chosen.itemData == kVoidsItem ? s.voidedAbstracts() : s.projectAbstracts(chosen.itemData, ignorePriority);
     if (!abstracts.empty())
         absListEnabled = true;
     else

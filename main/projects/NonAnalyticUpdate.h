@@ -11,7 +11,7 @@
 namespace quendle::projects {
 
 // What the non-analytic abstract window needs from other areas, replaceable as one set: the
-// abstract record (field grid in and out), the case editor's Save Options and text dialogs, the
+// abstract record (field grid in and out), the abstract lists, the case editor's Save Options and text dialogs, the
 // missing-fields dialog and the pending window. The defaults use the record objects, the
 // program's prompter and window registry; the text dialog says it is not available.
 struct NonAnalyticServices {
@@ -26,6 +26,9 @@ struct NonAnalyticServices {
     std::function<bool(std::int64_t absRefId, const QString& caption)> editText;
     // The missing-fields dialog: gblnIgnoreMissing on entry, on exit.
     std::function<bool(bool ignoreMissing)> showMissing;
+    // The abstract lists (default: LoadProjectAbstracts, LoadVoidedAbstracts below).
+    std::function<std::vector<ProjectLine>(std::int64_t projectId, bool ignorePriority)> projectAbstracts;
+    std::function<std::vector<ProjectLine>()> voidedAbstracts;
     // Whether the pending window is loaded, and closing it.
     std::function<bool()> pendingLoaded;
     std::function<void()> closePending;

@@ -311,4 +311,13 @@ void WriteCSFieldsToBuffer(QString& record, dataobjects::RecordObject& tumor)
         edits::editState().giCSCalculation);
 }
 
+CSStagingOutcome StageConsolidatedRecord(QString& record, dataobjects::RecordObject& tumor)
+{
+    const QString returned = DeriveCSStage(record);
+    if (stagingState().gblnCSError)
+        return {true, returned};
+    WriteCSFieldsToBuffer(record, tumor);
+    return {};
+}
+
 } // namespace quendle::staging

@@ -91,4 +91,14 @@ void WriteCSFieldsToBuffer(QString& record, const CSFieldSetter& setField, const
 // The program's form: the program's layout and option mask, into the tumour object.
 void WriteCSFieldsToBuffer(QString& record, dataobjects::RecordObject& tumor);
 
+// The linkage and consolidation runs' call: derives the stage of a consolidated record text and,
+// unless the derivation failed, writes the results into the text and the tumour object (which
+// the caller saves). failed with the failure text after a failed derivation; a diagnosis before
+// 2004 is no failure and writes nothing. Library failures pass on.
+struct CSStagingOutcome {
+    bool failed = false;
+    QString errorText;
+};
+CSStagingOutcome StageConsolidatedRecord(QString& record, dataobjects::RecordObject& tumor);
+
 } // namespace quendle::staging

@@ -429,3 +429,68 @@ TEST_F(CSBuffer, FailureWritesOnlyTheVersionsAndEarlyDiagnosesNothing)
     EXPECT_EQ(early, before);
     EXPECT_TRUE(set.empty());
 }
+
+// ---- The linkage runs' call ----
+
+#include "main/core/CoreState.h"
+#include "main/edits/EditState.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/db/Connection.h"
+#include "platform/db/testkit/DbTest.h"
+
+namespace {
+class StageConsolidated : public db::testkit::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        layout = std::make_shared<dataobjects::NAACCRInfo>(csLayout());
+        dataobjects::createCaseTables(conn(), *layout);
+        conn().execute("INSERT INTO MEDICALSUM (MedRefID, PatientID) VALUES (7, 1)");
+        core::resetCoreState();
+        core::coreState().gconMain = sharedConn();
+        core::coreState().gobjLayout = layout;
+        edits::editState().giCSCalculation = 7;
+        resetStagingState();
+        setStagingLibrary(lib);
+        factory = std::make_unique<dataobjects::RecordObjectFactory>(sharedConn(), layout);
+        tumor = factory->GetTumors(7, -1);
+    }
+    void TearDown() override
+    {
+        setStagingLibrary(nullptr);
+        edits::editState().giCSCalculation = 0;
+        tumor.reset();
+        factory.reset();
+        core::resetCoreState();
+        DbTest::TearDown();
+    }
+    std::shared_ptr<dataobjects::NAACCRInfo> layout;
+    std::shared_ptr<ScriptedStagingLibrary> lib = std::make_shared<ScriptedStagingLibrary>();
+    std::unique_ptr<dataobjects::RecordObjectFactory> factory;
+    std::unique_ptr<dataobjects::Tumor> tumor;
+};
+QUENDLE_DB_TEST(StageConsolidated);
+} // namespace
+
+TEST_P(StageConsolidated, SuccessWritesTextAndTumourFailureReportsTheText)
+{
+    QString record = csRecord(*layout, {{"DxDate", "01152010"}});
+    auto outcome = StageConsolidatedRecord(record, *tumor);
+    EXPECT_FALSE(outcome.failed);
+    EXPECT_EQ(item(*layout, record, "DerivedT"), "10");
+    EXPECT_EQ(tumor->Fields("DerivedT").value_or(""), "10");
+    EXPECT_EQ(tumor->Fields("CSVerLatest").value_or(""), "T01.02");
+
+    lib->flags = 0x800;
+    QString failing = csRecord(*layout, {{"DxDate", "01152010"}});
+    outcome = StageConsolidatedRecord(failing, *tumor);
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_TRUE(outcome.errorText.contains("SEER Summary Stage 77 lookup failed."));
+    EXPECT_EQ(item(*layout, failing, "DerivedT"), "  ");
+
+    QString early = csRecord(*layout, {{"DxDate", "01152003"}});
+    outcome = StageConsolidatedRecord(early, *tumor);
+    EXPECT_FALSE(outcome.failed);
+}
