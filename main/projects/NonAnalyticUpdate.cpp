@@ -5,6 +5,7 @@
 #include "main/core/RecordLayout.h"
 #include "main/core/Rights.h"
 #include "main/projects/ProjectStore.h"
+#include "main/projects/TableLock.h"
 #include "main/projects/frmMissing.h"
 #include "main/records/AbstractServices.h"
 #include "main/records/Restructure.h"
@@ -274,15 +275,7 @@ bool NonAnalyticUpdate::saveUnderLock(bool commitEntry)
 {
     if (!core::DataServices().lockTables("ABS"))
         return false;
-    struct Release {
-        ~Release()
-        {
-            try {
-                core::DataServices().unlockTables("ABS");
-            } catch (...) {
-            }
-        }
-    } release;
+    HeldTableLock lock("ABS");
     if (commitEntry)
         entry.commit(grdAbs);
     nonAnalyticServices().saveAbstract(m_lCurrentAbsRefID, grdAbs);
@@ -334,15 +327,7 @@ void NonAnalyticUpdate::transfer()
         return;
     bool done = false;
     {
-        struct Release {
-            ~Release()
-            {
-                try {
-                    core::DataServices().unlockTables("ABS");
-                } catch (...) {
-                }
-            }
-        } release;
+        HeldTableLock lock("ABS");
         done = records::TransferToPending(m_lCurrentAbsRefID);
     }
     const QString id = QString::number(m_lCurrentAbsRefID);

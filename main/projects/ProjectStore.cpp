@@ -3,6 +3,7 @@
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
 #include "main/core/Rights.h"
+#include "main/projects/TableLock.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
@@ -21,24 +22,6 @@ db::Connection& mainConn()
         throw AppError(91, QStringLiteral("Projects"), QStringLiteral("The main database is not open."));
     return *c;
 }
-
-// Holds a table-group lock taken by the caller and releases it on every path.
-class HeldTableLock {
-public:
-    explicit HeldTableLock(QString code) : m_code(std::move(code)) {}
-    ~HeldTableLock()
-    {
-        try {
-            core::DataServices().unlockTables(m_code);
-        } catch (...) {
-        }
-    }
-    HeldTableLock(const HeldTableLock&) = delete;
-    HeldTableLock& operator=(const HeldTableLock&) = delete;
-
-private:
-    QString m_code;
-};
 
 qint64 countCarrying(db::Connection& conn, std::int64_t projectId)
 {

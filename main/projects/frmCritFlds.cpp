@@ -1,6 +1,7 @@
 #include "main/projects/frmCritFlds.h"
 
 #include "main/core/ActionGuard.h"
+#include "main/projects/Mirrored.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
 #include "platform/dataobjects/NAACCRInfo.h"
@@ -125,13 +126,7 @@ frmCritFlds::frmCritFlds(const dataobjects::NAACCRInfo& layout, QWidget* owner) 
 
 void frmCritFlds::act(const QString& place, const std::function<void()>& action)
 {
-    if (m_pushing)
-        return;
-    core::RunGuarded(place, [&] {
-        pull();
-        action();
-    });
-    push();
+    RunMirrored(m_pushing, place, [this] { pull(); }, action, [this] { push(); });
 }
 
 void frmCritFlds::pull()

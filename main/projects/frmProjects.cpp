@@ -1,6 +1,7 @@
 #include "main/projects/frmProjects.h"
 
 #include "main/core/ActionGuard.h"
+#include "main/projects/Mirrored.h"
 #include "main/core/FieldHelpers.h"
 #include "platform/ui/HelpService.h"
 
@@ -143,13 +144,7 @@ frmProjects::frmProjects(QWidget* owner) : QDialog(owner)
 
 void frmProjects::act(const QString& place, const std::function<void()>& action)
 {
-    if (m_pushing)
-        return;
-    core::RunGuarded(place, [&] {
-        pull();
-        action();
-    });
-    push();
+    RunMirrored(m_pushing, place, [this] { pull(); }, action, [this] { push(); });
 }
 
 void frmProjects::pull()

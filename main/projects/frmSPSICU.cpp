@@ -1,6 +1,7 @@
 #include "main/projects/frmSPSICU.h"
 
 #include "main/core/ActionGuard.h"
+#include "main/projects/Mirrored.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldGridView.h"
 #include "main/core/FieldHelpers.h"
@@ -154,13 +155,7 @@ frmSPSICU::~frmSPSICU() = default;
 
 void frmSPSICU::act(const QString& place, const std::function<void()>& action)
 {
-    if (m_pushing)
-        return;
-    core::RunGuarded(place, [&] {
-        pull();
-        action();
-    });
-    push();
+    RunMirrored(m_pushing, place, [this] { pull(); }, action, [this] { push(); });
 }
 
 void frmSPSICU::pull()

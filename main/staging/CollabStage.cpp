@@ -70,18 +70,8 @@ QString itemText(const QString& record, const dataobjects::NAACCRInfo& layout, c
 
 void reportTrapped(const QString& heading)
 {
-    QString description;
-    long number = 5;
-    try {
-        throw;
-    } catch (const AppError& e) {
-        description = e.description();
-        number = e.number();
-    } catch (const std::exception& e) {
-        description = QString::fromLocal8Bit(e.what());
-    }
-    ui::prompter().msgBox(heading + kCrLf + description + "(" + QString::number(number) + ")", ui::Buttons::OK,
-                          ui::Icon::Critical, QStringLiteral("Quendle"));
+    ui::prompter().msgBox(heading + kCrLf + CaughtErrorText(), ui::Buttons::OK, ui::Icon::Critical,
+                          QStringLiteral("Quendle"));
 }
 
 void setRow(core::FieldGrid& grid, int row, const QString& value)
@@ -91,6 +81,17 @@ void setRow(core::FieldGrid& grid, int row, const QString& value)
 }
 
 } // namespace
+
+QString CaughtErrorText()
+{
+    try {
+        throw;
+    } catch (const AppError& e) {
+        return e.description() + "(" + QString::number(e.number()) + ")";
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what()) + "(5)";
+    }
+}
 
 QString DescribeCSErrors(std::int32_t flags, int mask)
 {

@@ -45,6 +45,9 @@ inline const QString kPre2004Refusal = QStringLiteral(
 inline const QString kCSErrorsBlanked = QStringLiteral(
     "There were errors in calculating collaborative stage. All the derived collaborative stage fields are blank.");
 
+// Inside a catch block: the error's description directly followed by its number in parentheses.
+QString CaughtErrorText();
+
 // The texts of the flag bits of the switched-on derivations, one line (ended by CR LF) each;
 // empty when nothing is to be reported.
 QString DescribeCSErrors(std::int32_t flags, int mask);

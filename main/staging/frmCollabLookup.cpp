@@ -1,6 +1,7 @@
 #include "main/staging/frmCollabLookup.h"
 
 #include "main/core/ActionGuard.h"
+#include "main/staging/CollabStage.h"
 #include "platform/error/AppError.h"
 #include "platform/staging/StagingLibrary.h"
 #include "platform/ui/Prompter.h"
@@ -118,19 +119,10 @@ bool frmCollabLookup::CollabLookup(const QString& site, const QString& histology
         fill(LoadCollabTable(stagingLibrary(), site, histology, table,
                              heading.isEmpty() ? "Table " + QString::number(table) : heading));
     } catch (...) {
-        QString description;
-        int number = 5;
-        try {
-            throw;
-        } catch (const AppError& e) {
-            description = e.description();
-            number = e.number();
-        } catch (const std::exception& e) {
-            description = QString::fromLocal8Bit(e.what());
-        }
+        const QString error = CaughtErrorText();
         hide();
-        ui::prompter().msgBox("Error occurred in CollabLookup.\r\n" + description + "(" + QString::number(number) + ")",
-                              ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
+        ui::prompter().msgBox("Error occurred in CollabLookup.\r\n" + error, ui::Buttons::OK, ui::Icon::Critical,
+                              QStringLiteral("Quendle"));
         return false;
     }
     show();
