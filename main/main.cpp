@@ -22,6 +22,7 @@
 #include "main/search/SearchInstall.h"
 #include "main/import/frmQndImport.h"
 #include "main/import/ImportLinkage.h"
+#include "main/projects/ProjectCommands.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
 #include "platform/db/Recordset.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv)
     import::installImportWindows();
     import::installImportLinkage();
     case_editor::installCaseEditor();
+    projects::installProjectCommands();
 
     ui::Prompter& prompter = ui::prompter();
     core::StartupSequence startup(prompter, config::userSettings());

@@ -255,3 +255,14 @@ CREATE TABLE ImportDetail (
 );
 CREATE INDEX ImportDetail_ImportID ON ImportDetail (ImportID);
 CREATE INDEX ImportDetail_AbsRefID ON ImportDetail (AbsRefID);
+-- Projects (projects area): at most twenty numbered projects, analytical (1) or
+-- non-analytical (2), each with a priority 1..n among the projects of its type and the case
+-- identifier option (-1/0). Abstracts, patients and tumours carry PROJECT1..PROJECT20 (-1 member).
+CREATE TABLE PROJECTS (
+    PROJECTID INTEGER NOT NULL PRIMARY KEY,
+    PROJECTNAME VARCHAR(10),
+    PROJECTTYPE SMALLINT,
+    PROJECTPRIORITY INTEGER,
+    CASEIDGENERATED SMALLINT DEFAULT 0
+);
+CREATE INDEX PROJECTS_PROJECTTYPE ON PROJECTS (PROJECTTYPE, PROJECTPRIORITY);

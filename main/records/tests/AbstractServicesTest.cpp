@@ -17,8 +17,8 @@ protected:
     {
         CaseDb::SetUp();
         addAbstract(11, 0, 0, "00", 99);
-        conn().execute("CREATE TABLE PROJECTS (ProjectID INTEGER PRIMARY KEY, CaseIDGenerated SMALLINT)");
-        conn().execute("INSERT INTO PROJECTS (ProjectID, CaseIDGenerated) VALUES (2, -1), (3, 0)");
+        conn().execute("INSERT INTO PROJECTS (ProjectID, ProjectName, ProjectType, ProjectPriority, CaseIDGenerated) "
+                       "VALUES (2, 'TWO', 1, 1, -1), (3, 'THREE', 1, 2, 0)");
         // Project 1 names items 390 and 400, project 3 item 390, project 12 item 410.
         conn().execute("INSERT INTO CRITICALFIELDS (PROJECTID, FIELDID) VALUES (1, 390), (1, 400), (3, 390), (12, 410)");
     }

@@ -1,0 +1,364 @@
+#include "main/projects/NonAnalyticUpdate.h"
+
+#include "main/core/CoreState.h"
+#include "main/core/DataServices.h"
+#include "main/core/RecordLayout.h"
+#include "main/core/Rights.h"
+#include "main/projects/ProjectStore.h"
+#include "main/projects/TableLock.h"
+#include "main/projects/frmMissing.h"
+#include "main/records/AbstractServices.h"
+#include "main/records/Restructure.h"
+#include "platform/dataobjects/NAACCRInfo.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/Prompter.h"
+#include "platform/ui/WindowRegistry.h"
+
+#include <QSqlQuery>
+
+namespace quendle::projects {
+
+namespace {
+
+ui::Prompter& ask()
+{
+    return ui::prompter();
+}
+
+// The field grid of an abstract: the fields a person edits here (prompt kinds S T N # M F).
+std::array<int, 21> loadAbstractRecord(core::FieldGrid& grid, std::int64_t absRefId)
+{
+    auto& factory = core::RecordFactory();
+    const auto& layout = *factory.GetNAACCRInfo();
+    auto abs = factory.GetAbstracts(absRefId, -1, -1);
+    if (abs->IsEOF())
+        throw AppError(3021, "LoadAbstractRecord", "The abstract no longer exists.");
+    abs->SetDisplayValues(true);
+    grid.setRows(1);
+    grid.setCols(6);
+    grid.setText(0, 0, " [ Field Title ]");
+    grid.setText(0, 1, " [ Field Value ]");
+    for (int i = 1; i <= layout.FieldCount(); ++i) {
+        if (!layout.IsAbstractField(i) || !QStringList{"S", "T", "N", "#", "M", "F"}.contains(layout.PromptKind(i)))
+            continue;
+        grid.addRow({layout.FieldName(i), abs->Fields(i).value_or(QString()), QString::number(layout.ItemNumber(i)),
+                     QString::number(i), "0", ""});
+    }
+    std::array<int, 21> flags{};
+    for (int n = 1; n <= kProjectCount; ++n)
+        flags[std::size_t(n)] = abs->Fields(ProjectColumn(n)).value_or("0").toInt();
+    return flags;
+}
+
+void saveAbstractGrid(std::int64_t absRefId, const core::FieldGrid& grid)
+{
+    auto& factory = core::RecordFactory();
+    auto abs = factory.GetAbstracts(absRefId, -1, -1);
+    if (abs->IsEOF())
+        throw AppError(3021, "SaveAbstractGrid", "The abstract no longer exists.");
+    abs->SetDisplayValues(true);
+    db::atomically(factory.connection(), [&] {
+        for (int r = 1; r < grid.rows(); ++r)
+            if (grid.text(r, 4) == "1")
+                abs->SetField(grid.text(r, 3).toInt(), grid.text(r, 1));
+        abs->Update();
+    });
+}
+
+std::vector<ProjectLine> abstractLines(const QString& where, const QVariantList& params)
+{
+    core::TickActivity();
+    QSqlQuery q = core::coreState().gconMain->exec(
+        "SELECT NAMEX, ABSREFID FROM ABSTRACTS WHERE " + where + " ORDER BY NAMEX, ABSREFID", params);
+    std::vector<ProjectLine> lines;
+    while (q.next())
+        lines.push_back({q.value(0).toString().left(15) + "\t" + q.value(1).toString(), q.value(1).toLongLong()});
+    return lines;
+}
+
+} // namespace
+
+namespace {
+NonAnalyticServices defaultServices()
+{
+    NonAnalyticServices s;
+    s.loadAbstract = loadAbstractRecord;
+    s.saveAbstract = saveAbstractGrid;
+    s.saveOptions = [] {
+        return ask().msgBox("Save the changes to the current abstract?", ui::Buttons::YesNo, ui::Icon::Question,
+                            "Save Options") == ui::Answer::Yes;
+    };
+    s.editText = [](std::int64_t, const QString&) {
+        ask().msgBox("The text fields cannot be edited here yet.", ui::Buttons::OK, ui::Icon::Information, "Abstract Text");
+        return false;
+    };
+    s.showMissing = [](bool ignore) { return ShowMissingFields(ignore); };
+    s.projectAbstracts = LoadProjectAbstracts;
+    s.voidedAbstracts = LoadVoidedAbstracts;
+    s.pendingLoaded = [] { return ui::WindowRegistry::instance().IsFormLoaded("FRMPENDING"); };
+    s.closePending = [] {
+        if (auto* w = ui::WindowRegistry::instance().find("FRMPENDING"))
+            w->close();
+    };
+    return s;
+}
+} // namespace
+
+NonAnalyticServices& nonAnalyticServices()
+{
+    static NonAnalyticServices services = defaultServices();
+    return services;
+}
+
+void resetNonAnalyticServices()
+{
+    nonAnalyticServices() = defaultServices();
+}
+
+std::vector<ProjectLine> LoadVoidedAbstracts()
+{
+    return abstractLines("STATUS1 = 97", {});
+}
+
+std::vector<ProjectLine> LoadProjectAbstracts(std::int64_t projectId, bool ignorePriority)
+{
+    auto& conn = *core::coreState().gconMain;
+    core::TickActivity();
+    QSqlQuery p = conn.exec("SELECT PROJECTTYPE, PROJECTPRIORITY FROM PROJECTS WHERE PROJECTID = ?", {qint64(projectId)});
+    if (!p.next()) {
+        ask().msgBox("Unable to identify project.  Pending load is terminated.");
+        return {};
+    }
+    const QVariantList typeAndPriority{p.value(0), p.value(1)};
+    p.finish();
+    QString where = "STATUS1 = 98 AND " + ProjectColumn(projectId) + " = -1";
+    if (!ignorePriority) {
+        QSqlQuery higher = conn.exec(
+            "SELECT PROJECTID FROM PROJECTS WHERE PROJECTTYPE = ? AND PROJECTPRIORITY < ? ORDER BY PROJECTID",
+            typeAndPriority);
+        while (higher.next())
+            where += " AND COALESCE(" + ProjectColumn(higher.value(0).toLongLong()) + ", 0) <> -1";
+    }
+    return abstractLines(where, {});
+}
+
+void NonAnalyticUpdate::open()
+{
+    ProjectListRequest r;
+    r.mode = 2;
+    r.type = kNonAnalytical;
+    projects = ProjectLines(r);
+    projects.push_back({"Voids", kVoidsItem});
+    m_lCurrentAbsRefID = 0;
+    entry.gblnDataChanged = false;
+}
+
+bool NonAnalyticUpdate::activate()
+{
+    auto& s = nonAnalyticServices();
+    if (!s.pendingLoaded())
+        return true;
+    if (ask().msgBox("Pending System operations must be closed before you could use the Non-analytical Abstract update "
+                     "utility.\n\nClose Pending System operations now?",
+                     ui::Buttons::YesNo, ui::Icon::Question, "Non-analytic Abstract Update Utility") == ui::Answer::Yes) {
+        s.closePending();
+        return true;
+    }
+    return false;
+}
+
+bool NonAnalyticUpdate::offerSave()
+{
+    if (!entry.gblnDataChanged)
+        return true;
+    if (!nonAnalyticServices().saveOptions()) {
+        entry.gblnDataChanged = false; // the changes are dropped
+        return true;
+    }
+    if (m_lCurrentAbsRefID == 0) {
+        ask().msgBox("You must open an abstract first.", ui::Buttons::OK, ui::Icon::Critical, "Save Abstract");
+        entry.gblnDataChanged = false;
+        return true;
+    }
+    if (saveUnderLock(true))
+        return true;
+    // Changes would be lost without a word: say so and stay.
+    ask().msgBox("The abstract could not be saved: another user is saving abstracts.  Please try again.",
+                 ui::Buttons::OK, ui::Icon::Exclamation, "Save Abstract");
+    return false;
+}
+
+void NonAnalyticUpdate::releaseAbstract()
+{
+    if (m_lCurrentAbsRefID != 0)
+        core::DataServices().unlockAbstract(QString::number(m_lCurrentAbsRefID));
+}
+
+void NonAnalyticUpdate::clearDisplay(int mode)
+{
+    if (mode == 1) {
+        abstracts.clear();
+        selectedAbstract = -1;
+        absListEnabled = false;
+    }
+    entry.lstItems.clear();
+    entry.txtItem.clear();
+    entry.pnlFldUpdate.clear();
+    grdAbs.setRows(1);
+    grdAbs.setCols(1);
+    grdAbs.setText(0, 0, QString());
+    entry.field.giEditField = 0;
+    m_lCurrentAbsRefID = 0;
+    fraGridCaption.clear();
+}
+
+void NonAnalyticUpdate::chooseProject(int line)
+{
+    if (line < 0 || line >= int(projects.size()))
+        return;
+    if (!offerSave())
+        return;
+    releaseAbstract();
+    clearDisplay(1);
+    const auto& chosen = projects[std::size_t(line)];
+    auto& s = nonAnalyticServices();
+    abstracts = chosen.itemData == kVoidsItem ? s.voidedAbstracts() : s.projectAbstracts(chosen.itemData, ignorePriority);
+    if (!abstracts.empty())
+        absListEnabled = true;
+    else
+        ask().msgBox("No abstracts found for project " + chosen.text);
+}
+
+void NonAnalyticUpdate::chooseAbstract(int line)
+{
+    if (line < 0 || line >= int(abstracts.size()))
+        return;
+    if (!offerSave())
+        return;
+    releaseAbstract();
+    clearDisplay(2);
+    selectedAbstract = line;
+    const std::int64_t id = abstracts[std::size_t(line)].itemData;
+    if (!core::DataServices().lockAbstract(QString::number(id)))
+        return;
+    m_lCurrentAbsRefID = id;
+    try {
+        projectFlags = nonAnalyticServices().loadAbstract(grdAbs, id);
+    } catch (...) {
+        releaseAbstract();
+        clearDisplay(2);
+        throw;
+    }
+    // Columns 2 to 5 carry data only.
+    if (grdAbs.rows() > 1 && grdAbs.cols() >= 6) {
+        grdAbs.setFixedRows(1);
+        grdAbs.setFixedCols(0);
+        grdAbs.setColWidth(0, 2400);
+        grdAbs.setColWidth(1, 3000);
+        for (int c = 2; c <= 5; ++c)
+            grdAbs.setColWidth(c, 1);
+    }
+    entry.gblnDataChanged = false;
+    fraGridCaption = "Abs#: " + QString::number(id);
+    chooseRow(1);
+}
+
+void NonAnalyticUpdate::chooseRow(int row)
+{
+    entry.chooseRow(grdAbs, row, m_layout);
+}
+
+bool NonAnalyticUpdate::saveUnderLock(bool commitEntry)
+{
+    if (!core::DataServices().lockTables("ABS"))
+        return false;
+    HeldTableLock lock("ABS");
+    if (commitEntry)
+        entry.commit(grdAbs);
+    nonAnalyticServices().saveAbstract(m_lCurrentAbsRefID, grdAbs);
+    for (int r = 1; r < grdAbs.rows(); ++r)
+        if (grdAbs.cols() > 4 && grdAbs.text(r, 4) == "1")
+            grdAbs.setText(r, 4, "0");
+    entry.gblnDataChanged = false;
+    return true;
+}
+
+bool NonAnalyticUpdate::save()
+{
+    if (m_lCurrentAbsRefID == 0) {
+        ask().msgBox("You must open an abstract first.", ui::Buttons::OK, ui::Icon::Critical, "Save Abstract");
+        return false;
+    }
+    return saveUnderLock(true);
+}
+
+void NonAnalyticUpdate::text()
+{
+    if (m_lCurrentAbsRefID == 0) {
+        ask().msgBox("You must open an abstract first.", ui::Buttons::OK, ui::Icon::Critical, "Abstract Text");
+        return;
+    }
+    // Only this dialog's own save counts, and the save takes the "ABS" lock like any other.
+    if (nonAnalyticServices().editText(m_lCurrentAbsRefID, fraGridCaption) && !saveUnderLock(false))
+        ask().msgBox("The abstract could not be saved: another user is saving abstracts.  Please try again.",
+                     ui::Buttons::OK, ui::Icon::Exclamation, "Abstract Text");
+}
+
+void NonAnalyticUpdate::transfer()
+{
+    const QString title = "Transfer to Pending System";
+    if (m_lCurrentAbsRefID == 0) {
+        ask().msgBox("No current abstract.", ui::Buttons::OK, ui::Icon::Critical, title);
+        return;
+    }
+    bool ignoreMissing = true;
+    const int missing = records::CheckCriticalFields(grdAbs, projectFlags);
+    if (missing != records::kNoProjectAssociation && missing >= 1)
+        ignoreMissing = nonAnalyticServices().showMissing(false);
+    if (!ignoreMissing)
+        return;
+    if (ask().msgBox("Transfer current abstract to Pending System?", ui::Buttons::YesNo, ui::Icon::Question, title) !=
+        ui::Answer::Yes)
+        return;
+    if (!core::DataServices().lockTables("ABS"))
+        return;
+    bool done = false;
+    {
+        HeldTableLock lock("ABS");
+        done = records::TransferToPending(m_lCurrentAbsRefID);
+    }
+    const QString id = QString::number(m_lCurrentAbsRefID);
+    if (!done) {
+        ask().msgBox("Error in transferring Abstract ID: " + id + " to Pending System.", ui::Buttons::OK,
+                     ui::Icon::Information, title);
+        return;
+    }
+    ask().msgBox("Abstract ID " + id + " is successfully transfered to Pending System.", ui::Buttons::OK,
+                 ui::Icon::Information, title);
+    const std::int64_t gone = m_lCurrentAbsRefID;
+    clearDisplay(2);
+    selectedAbstract = -1;
+    // The transfer drops the unsaved edits.
+    entry.gblnDataChanged = false;
+    for (auto it = abstracts.begin(); it != abstracts.end(); ++it)
+        if (it->itemData == gone) {
+            abstracts.erase(it);
+            break;
+        }
+    if (abstracts.empty())
+        absListEnabled = false;
+}
+
+bool NonAnalyticUpdate::close()
+{
+    if (!offerSave())
+        return false;
+    releaseAbstract();
+    m_lCurrentAbsRefID = 0;
+    return true;
+}
+
+} // namespace quendle::projects

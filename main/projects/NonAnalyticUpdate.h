@@ -1,0 +1,95 @@
+#pragma once
+
+#include "main/core/FieldGrid.h"
+#include "main/projects/FieldEntry.h"
+#include "main/projects/ProjectLists.h"
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace quendle::projects {
+
+// What the non-analytic abstract window needs from other areas, replaceable as one set: the
+// abstract record (field grid in and out), the abstract lists, the case editor's Save Options and text dialogs, the
+// missing-fields dialog and the pending window. The defaults use the record objects, the
+// program's prompter and window registry; the text dialog says it is not available.
+struct NonAnalyticServices {
+    // Fills the grid (header row, then one row per field: name, shown value, item number,
+    // layout index, mark "0", "") and gives the abstract's project flags 1..20.
+    std::function<std::array<int, 21>(core::FieldGrid& grid, std::int64_t absRefId)> loadAbstract;
+    // Writes the rows marked "1" into the abstract.
+    std::function<void(std::int64_t absRefId, const core::FieldGrid& grid)> saveAbstract;
+    // Save Options: true for "Save Changes".
+    std::function<bool()> saveOptions;
+    // The text dialog over the abstract's text fields (caption given); true when it saved.
+    std::function<bool(std::int64_t absRefId, const QString& caption)> editText;
+    // The missing-fields dialog: gblnIgnoreMissing on entry, on exit.
+    std::function<bool(bool ignoreMissing)> showMissing;
+    // The abstract lists (default: LoadProjectAbstracts, LoadVoidedAbstracts below).
+    std::function<std::vector<ProjectLine>(std::int64_t projectId, bool ignorePriority)> projectAbstracts;
+    std::function<std::vector<ProjectLine>()> voidedAbstracts;
+    // Whether the pending window is loaded, and closing it.
+    std::function<bool()> pendingLoaded;
+    std::function<void()> closePending;
+};
+NonAnalyticServices& nonAnalyticServices();
+void resetNonAnalyticServices();
+
+inline constexpr std::int64_t kVoidsItem = 99;
+
+// Abstract lists: first 15 characters of NAMEX, TAB, ABSREFID (item data ABSREFID), by NAMEX.
+// Voided abstracts (Status1 97).
+std::vector<ProjectLine> LoadVoidedAbstracts();
+// Non-analytic abstracts (Status1 98) of the project; unless ignorePriority, without those that
+// also belong to a project of the same type with a smaller priority number. A project without a
+// row: "Unable to identify project.  Pending load is terminated." and no lines.
+std::vector<ProjectLine> LoadProjectAbstracts(std::int64_t projectId, bool ignorePriority);
+
+// The logic of the non-analytic abstract window.
+class NonAnalyticUpdate {
+public:
+    std::vector<ProjectLine> projects; // non-analytical projects, then "Voids"
+    bool ignorePriority = false;
+    std::vector<ProjectLine> abstracts;
+    bool absListEnabled = false;
+    int selectedAbstract = -1;
+    std::int64_t m_lCurrentAbsRefID = 0;
+    QString fraGridCaption;
+private:
+    core::FieldGrid m_ownGrid{"grdAbs", 1, 1, 0, 0};
+public:
+    // The field grid: the window's own (its view's) or one of the logic's.
+    core::FieldGrid& grdAbs;
+    FieldEntry entry;
+    std::array<int, 21> projectFlags{};
+
+    explicit NonAnalyticUpdate(dataobjects::NAACCRInfo& layout, core::FieldGrid* grid = nullptr)
+        : grdAbs(grid ? *grid : m_ownGrid), m_layout(layout)
+    {
+    }
+
+    void open();
+    // On becoming active: false when the window must close (the pending window stays).
+    bool activate();
+    void chooseProject(int line);
+    void chooseAbstract(int line);
+    void chooseRow(int row);
+    // True when saved (or nothing to save because of a refused lock: false).
+    bool save();
+    void text();
+    void transfer();
+    // Closing (the button or the title bar): false when the user must stay (a save failed).
+    bool close();
+
+private:
+    // The Save Options question before leaving an abstract with changes; false: stay.
+    bool offerSave();
+    void releaseAbstract();
+    void clearDisplay(int mode);
+    bool saveUnderLock(bool commitEntry);
+
+    dataobjects::NAACCRInfo& m_layout;
+};
+
+} // namespace quendle::projects

@@ -1,0 +1,147 @@
+#include "main/projects/ProjectStore.h"
+
+#include "main/core/CoreState.h"
+#include "main/core/DataServices.h"
+#include "main/core/Rights.h"
+#include "main/projects/TableLock.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/Prompter.h"
+
+#include <QSqlQuery>
+
+namespace quendle::projects {
+
+namespace {
+
+db::Connection& mainConn()
+{
+    auto& c = core::coreState().gconMain;
+    if (!c)
+        throw AppError(91, QStringLiteral("Projects"), QStringLiteral("The main database is not open."));
+    return *c;
+}
+
+qint64 countCarrying(db::Connection& conn, std::int64_t projectId)
+{
+    core::TickActivity();
+    return conn.scalar("SELECT COUNT(*) FROM ABSTRACTS WHERE " + ProjectColumn(projectId) + " = -1").toLongLong();
+}
+
+} // namespace
+
+QString ProjectColumn(std::int64_t projectId)
+{
+    if (projectId < 1 || projectId > kProjectCount)
+        throw AppError(9, QStringLiteral("Projects"), QStringLiteral("Project number out of range."));
+    return QStringLiteral("PROJECT") + QString::number(projectId);
+}
+
+int AddProject(const QString& name, std::int64_t projectId, std::int64_t type, std::int64_t caseIdGenerated)
+{
+    if (!core::DataServices().lockTables("PRJ"))
+        return 0;
+    HeldTableLock lock("PRJ");
+    auto& conn = mainConn();
+    db::atomically(conn, [&] {
+        core::TickActivity();
+        const qint64 n = conn.scalar("SELECT COUNT(*) FROM PROJECTS WHERE PROJECTTYPE = ?", {qint64(type)}).toLongLong();
+        core::TickActivity();
+        conn.execute("INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY, CASEIDGENERATED) "
+                     "VALUES (?, ?, ?, ?, ?)",
+                     {qint64(projectId), name, qint64(type), n + 1, qint64(caseIdGenerated)});
+    });
+    return -1;
+}
+
+int ModifyProject(std::int64_t projectId, const QString& name, std::int64_t caseIdGenerated)
+{
+    auto& conn = mainConn();
+    core::TickActivity();
+    if (!conn.scalar("SELECT PROJECTID FROM PROJECTS WHERE PROJECTID = ?", {qint64(projectId)}).isValid()) {
+        ui::prompter().msgBox("Unable to locate project ID.  Contact your administrator.", ui::Buttons::OK,
+                              ui::Icon::Critical, "Modify Project");
+        return 0;
+    }
+    if (!core::DataServices().lockTables("PRJ"))
+        return 0;
+    HeldTableLock lock("PRJ");
+    db::atomically(conn, [&] {
+        core::TickActivity();
+        conn.execute("UPDATE PROJECTS SET PROJECTNAME = ?, CASEIDGENERATED = ? WHERE PROJECTID = ?",
+                     {name, qint64(caseIdGenerated), qint64(projectId)});
+    });
+    return -1;
+}
+
+std::int64_t DeleteProject(std::int64_t projectId, std::int64_t /*mode*/)
+{
+    auto& conn = mainConn();
+    if (const qint64 n = countCarrying(conn, projectId); n > 0)
+        return n;
+    if (!core::DataServices().lockTables("PRJCRF"))
+        return kDeleteLockRefused;
+    HeldTableLock lock("PRJCRF");
+    return db::atomically(conn, [&]() -> std::int64_t {
+        // Counted again under the lock: an abstract may have joined the project meanwhile.
+        if (const qint64 n = countCarrying(conn, projectId); n > 0)
+            return n;
+        core::TickActivity();
+        QSqlQuery q = conn.exec("SELECT PROJECTPRIORITY, PROJECTTYPE FROM PROJECTS WHERE PROJECTID = ?",
+                                {qint64(projectId)});
+        if (q.next()) {
+            const qint64 priority = q.value(0).toLongLong();
+            const qint64 type = q.value(1).toLongLong();
+            q.finish();
+            conn.execute("DELETE FROM PROJECTS WHERE PROJECTID = ?", {qint64(projectId)});
+            conn.execute("UPDATE PROJECTS SET PROJECTPRIORITY = PROJECTPRIORITY - 1 "
+                         "WHERE PROJECTTYPE = ? AND PROJECTPRIORITY > ?",
+                         {type, priority});
+        }
+        core::TickActivity();
+        conn.execute("DELETE FROM CRITICALFIELDS WHERE PROJECTID = ?", {qint64(projectId)});
+        return 0;
+    });
+}
+
+QString GetProjectName(std::int64_t projectId)
+{
+    core::TickActivity();
+    const QVariant v = mainConn().scalar("SELECT PROJECTNAME FROM PROJECTS WHERE PROJECTID = ?", {qint64(projectId)});
+    return v.isValid() ? v.toString() : QStringLiteral("PROJECT NAME UNDEFINED!");
+}
+
+std::int64_t GetProjectType(std::int64_t projectId)
+{
+    core::TickActivity();
+    const QVariant v = mainConn().scalar("SELECT PROJECTTYPE FROM PROJECTS WHERE PROJECTID = ?", {qint64(projectId)});
+    return v.isValid() ? v.toLongLong() : 0;
+}
+
+int ResetCaseProjects(std::int64_t)
+{
+    return 0;
+}
+
+} // namespace quendle::projects
+
+namespace quendle::projects {
+
+bool SaveProjectPriorities(const std::vector<std::int64_t>& projectIdsInOrder)
+{
+    if (!core::DataServices().lockTables("PRJ"))
+        return false;
+    HeldTableLock lock("PRJ");
+    auto& conn = mainConn();
+    db::atomically(conn, [&] {
+        qint64 position = 1;
+        for (const std::int64_t id : projectIdsInOrder) {
+            core::TickActivity();
+            conn.execute("UPDATE PROJECTS SET PROJECTPRIORITY = ? WHERE PROJECTID = ?", {position++, qint64(id)});
+        }
+    });
+    return true;
+}
+
+} // namespace quendle::projects

@@ -1,0 +1,234 @@
+#include "main/projects/frmSPSICU.h"
+
+#include "main/core/ActionGuard.h"
+#include "main/projects/Mirrored.h"
+#include "main/core/CoreState.h"
+#include "main/core/FieldGridView.h"
+#include "main/core/FieldHelpers.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/HelpService.h"
+#include "platform/ui/WindowRegistry.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quendle::projects {
+
+namespace {
+void fillLines(QListWidget* list, const std::vector<ProjectLine>& lines, int selected)
+{
+    list->clear();
+    for (const auto& l : lines)
+        (new QListWidgetItem(l.text, list))->setData(Qt::UserRole, qint64(l.itemData));
+    list->setCurrentRow(selected);
+}
+} // namespace
+
+frmSPSICU::frmSPSICU(dataobjects::NAACCRInfo& layout, QWidget* parent) : QWidget(parent)
+{
+    setObjectName("frmSPSICU");
+    setWindowTitle("Interactive Non-analytical Abstract Update System");
+    setAttribute(Qt::WA_DeleteOnClose);
+    QFont bold = font();
+    bold.setBold(true);
+    const QString blue = "color: #000080;";
+
+    SSFrame1 = new QGroupBox("Select the Project", this);
+    lstProjects = new QListWidget(SSFrame1);
+    lstProjects->setFont(bold);
+    lstProjects->setStyleSheet(blue);
+    chkIgnore = new QCheckBox("Ignore Priority", SSFrame1);
+    auto* projectBox = new QVBoxLayout(SSFrame1);
+    projectBox->addWidget(lstProjects);
+    projectBox->addWidget(chkIgnore);
+
+    fraAbsList = new QGroupBox("Select the Abstract", this);
+    lstAbstracts = new QListWidget(fraAbsList);
+    lstAbstracts->setStyleSheet(blue);
+    core::SetListTabStops(lstAbstracts, {76});
+    (new QVBoxLayout(fraAbsList))->addWidget(lstAbstracts);
+
+    fraGrid = new QGroupBox(" Selected Non-analytical Abstract", this);
+    grdAbs = new core::FieldGridView("grdAbs", fraGrid);
+    (new QVBoxLayout(fraGrid))->addWidget(grdAbs);
+    m_logic = std::make_unique<NonAnalyticUpdate>(layout, &grdAbs->grid());
+
+    pnlFldUpdate = new QLabel("FIELD UPDATE SELECTIONS", this);
+    pnlFldUpdate->setFrameShape(QFrame::Panel);
+    pnlFldUpdate->setAlignment(Qt::AlignCenter);
+    pnlFldUpdate->setFont(bold);
+    auto* values = new QGroupBox(this);
+    txtItem = new QLineEdit(values);
+    lstItems = new QListWidget(values);
+    core::SetListTabStops(lstItems, {30});
+    cmdFldOk = new QPushButton("Display Curent Value on Grid", values);
+    cmdFldCancel = new QPushButton("&Cancel", values);
+    auto* valueBox = new QGridLayout(values);
+    valueBox->addWidget(new QLabel("Current Value:", values), 0, 0);
+    valueBox->addWidget(txtItem, 0, 1);
+    valueBox->addWidget(cmdFldOk, 1, 0);
+    valueBox->addWidget(cmdFldCancel, 1, 1);
+    valueBox->addWidget(new QLabel("Select New Value:", values), 2, 0, 1, 2);
+    valueBox->addWidget(lstItems, 3, 0, 1, 2);
+
+    cmdMatch = new QPushButton("Run &Match", this);
+    cmdTransfer = new QPushButton("Trans&fer to Pending Sys.", this);
+    cmdText = new QPushButton("&Text", this);
+    cmdSave = new QPushButton("&Save", this);
+    cmdHelp = new QToolButton(this);
+    cmdHelp->setText("?");
+    cmdClosed = new QPushButton("&Close", this);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(SSFrame1, 1);
+    left->addWidget(fraAbsList, 2);
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(fraGrid, 3);
+    middle->addWidget(pnlFldUpdate);
+    middle->addWidget(values, 2);
+    auto* right = new QVBoxLayout;
+    for (QWidget* b : std::initializer_list<QWidget*>{cmdMatch, cmdTransfer, cmdText})
+        right->addWidget(b);
+    right->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addLayout(left, 1);
+    top->addLayout(middle, 2);
+    top->addLayout(right);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(cmdSave);
+    bottom->addWidget(cmdHelp);
+    bottom->addWidget(cmdClosed);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(top);
+    outer->addLayout(bottom);
+
+    connect(lstProjects, &QListWidget::itemClicked, this,
+            [this] { act("lstProjects_Click", [this] { m_logic->chooseProject(lstProjects->currentRow()); }); });
+    connect(lstAbstracts, &QListWidget::itemClicked, this,
+            [this] { act("lstAbstracts_Click", [this] { m_logic->chooseAbstract(lstAbstracts->currentRow()); }); });
+    connect(grdAbs, &core::FieldGridView::MouseDown, this,
+            [this] { act("grdAbs_MouseDown", [this] { m_logic->chooseRow(grdAbs->grid().row()); }); });
+    connect(txtItem, &QLineEdit::textEdited, this, [this](const QString& t) {
+        const int pos = txtItem->cursorPosition();
+        txtItem->setText(t.toUpper());
+        txtItem->setCursorPosition(pos);
+    });
+    auto commit = [this] { act("cmdFldOk_Click", [this] { m_logic->entry.commit(m_logic->grdAbs); }); };
+    connect(txtItem, &QLineEdit::returnPressed, this, commit);
+    connect(cmdFldOk, &QPushButton::clicked, this, commit);
+    connect(cmdFldCancel, &QPushButton::clicked, this,
+            [this] { act("cmdFldCancel_Click", [this] { m_logic->entry.cancel(); }); });
+    connect(lstItems, &QListWidget::itemClicked, this, [this] {
+        if (lstItems->hasFocus())
+            act("lstItems_Click", [this] { m_logic->entry.pickLine(lstItems->currentRow()); });
+    });
+    connect(lstItems, &QListWidget::itemDoubleClicked, this, [this] {
+        act("lstItems_DblClick", [this] {
+            m_logic->entry.pickLine(lstItems->currentRow());
+            m_logic->entry.commit(m_logic->grdAbs);
+        });
+    });
+    connect(cmdSave, &QPushButton::clicked, this, [this] { act("cmdSave_Click", [this] { m_logic->save(); }); });
+    connect(cmdText, &QPushButton::clicked, this, [this] { act("cmdText_Click", [this] { m_logic->text(); }); });
+    connect(cmdTransfer, &QPushButton::clicked, this,
+            [this] { act("cmdTransfer_Click", [this] { m_logic->transfer(); }); });
+    connect(cmdHelp, &QToolButton::clicked, this, core::Guarded("cmdHelp_Click", [] { ui::HelpService::open(5014); }));
+    connect(cmdClosed, &QPushButton::clicked, this, core::Guarded("cmdClosed_Click", [this] { close(); }));
+
+    act("Form_Load", [this] { m_logic->open(); });
+}
+
+frmSPSICU::~frmSPSICU() = default;
+
+void frmSPSICU::act(const QString& place, const std::function<void()>& action)
+{
+    RunMirrored(m_pushing, place, [this] { pull(); }, action, [this] { push(); });
+}
+
+void frmSPSICU::pull()
+{
+    m_logic->ignorePriority = chkIgnore->isChecked();
+    m_logic->entry.txtItem = txtItem->text();
+}
+
+void frmSPSICU::push()
+{
+    m_pushing = true;
+    if (lstProjects->count() != int(m_logic->projects.size()))
+        fillLines(lstProjects, m_logic->projects, -1);
+    fillLines(lstAbstracts, m_logic->abstracts, m_logic->selectedAbstract);
+    fraAbsList->setEnabled(m_logic->absListEnabled);
+    fraGrid->setTitle(" Selected Non-analytical Abstract   " + m_logic->fraGridCaption);
+    pnlFldUpdate->setText(m_logic->entry.pnlFldUpdate.isEmpty() ? QStringLiteral("FIELD UPDATE SELECTIONS")
+                                                                : m_logic->entry.pnlFldUpdate);
+    txtItem->setMaxLength(m_logic->entry.txtItemMaxLength > 0 ? m_logic->entry.txtItemMaxLength : 32767);
+    txtItem->setText(m_logic->entry.txtItem);
+    txtItem->setEnabled(m_logic->entry.txtItemEnabled);
+    lstItems->clear();
+    lstItems->addItems(m_logic->entry.lstItems);
+    m_pushing = false;
+}
+
+void frmSPSICU::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_activated)
+        return;
+    m_activated = true;
+    bool stay = true;
+    core::RunGuarded("Form_Activate", [&] { stay = m_logic->activate(); });
+    if (!stay)
+        QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+void frmSPSICU::closeEvent(QCloseEvent* event)
+{
+    // The title bar asks about unsaved changes as the Close button does.
+    bool mayClose = true;
+    core::RunGuarded("Form_Unload", [&] {
+        pull();
+        mayClose = m_logic->close();
+    });
+    if (!mayClose) {
+        event->ignore();
+        push();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void ShowNonAnalyticUpdate()
+{
+    auto& layout = core::coreState().gobjLayout;
+    if (!layout)
+        throw AppError(91, "frmSPSICU", "The record layout is not loaded.");
+    auto& registry = ui::WindowRegistry::instance();
+    if (auto* open = registry.find("frmSPSICU")) {
+        open->activateWindow();
+        return;
+    }
+    auto* w = new frmSPSICU(*layout);
+    registry.add(w, "frmSPSICU");
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<QMainWindow*>(top))
+            if (auto* area = main->findChild<QMdiArea*>()) {
+                area->addSubWindow(w)->showMaximized();
+                return;
+            }
+    w->showMaximized();
+}
+
+} // namespace quendle::projects

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "main/projects/NonAnalyticUpdate.h"
+
+#include <QWidget>
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QToolButton;
+
+namespace quendle::core {
+class FieldGridView;
+}
+
+namespace quendle::projects {
+
+// "Interactive Non-analytical Abstract Update System": non-analytic and voided abstracts, one at
+// a time. The logic is NonAnalyticUpdate; the window copies its widgets in and shows the result.
+class frmSPSICU : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmSPSICU(dataobjects::NAACCRInfo& layout, QWidget* parent = nullptr);
+    ~frmSPSICU() override;
+
+    NonAnalyticUpdate& update() { return *m_logic; }
+
+    QGroupBox* SSFrame1;
+    QListWidget* lstProjects;
+    QCheckBox* chkIgnore;
+    QGroupBox* fraAbsList;
+    QListWidget* lstAbstracts;
+    QGroupBox* fraGrid;
+    core::FieldGridView* grdAbs;
+    QLabel* pnlFldUpdate;
+    QLineEdit* txtItem;
+    QListWidget* lstItems;
+    QPushButton* cmdFldOk;
+    QPushButton* cmdFldCancel;
+    QPushButton* cmdMatch;
+    QPushButton* cmdTransfer;
+    QPushButton* cmdText;
+    QPushButton* cmdSave;
+    QToolButton* cmdHelp;
+    QPushButton* cmdClosed;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void act(const QString& place, const std::function<void()>& action);
+    void pull();
+    void push();
+
+    std::unique_ptr<NonAnalyticUpdate> m_logic;
+    bool m_pushing = false;
+    bool m_activated = false;
+};
+
+// Opens the window in the main window's work area (the "Update Non-Analytical Abstracts" command).
+void ShowNonAnalyticUpdate();
+
+} // namespace quendle::projects

@@ -1,0 +1,284 @@
+#include "main/projects/NonAnalyticUpdate.h"
+#include "main/projects/tests/ProjectFixture.h"
+#include "platform/dataobjects/testkit/LayoutBuilder.h"
+
+using namespace quendle;
+using namespace quendle::projects;
+
+namespace {
+
+QStringList texts(const std::vector<ProjectLine>& lines)
+{
+    QStringList out;
+    for (const auto& l : lines)
+        out << l.text;
+    return out;
+}
+
+// Abstracts: 1 ADAMS (98, projects 5 and 12), 2 BAKER (98, project 12), 3 a long name (97),
+// 4 (98, project 12, project 5 flag NULL). Services replaced: the grid holds DxDate and Remark.
+class NonAnalytic : public testkit::ProjectDb {
+protected:
+    void SetUp() override
+    {
+        ProjectDb::SetUp();
+        addAbstract(1, 0, 0, "00", 98, "ADAMS,ANN");
+        addAbstract(2, 0, 0, "00", 98, "BAKER,BOB");
+        addAbstract(3, 0, 0, "00", 97, "CONSTANTINOPOLOUS,CATHERINE");
+        addAbstract(4, 0, 0, "00", 98, "DAVIS,DAN");
+        conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL");
+        flag(1, 5);
+        flag(1, 12);
+        flag(2, 12);
+        flag(4, 12);
+        conn().execute("UPDATE ABSTRACTS SET Project5 = NULL WHERE AbsRefID = 4");
+        layout = dataobjects::testkit::LayoutBuilder()
+                     .field(390, "DxDate", 8, "D").entryCheck("D")
+                     .field(2300, "Remark", 10).entryCheck("S")
+                     .build();
+        auto& s = nonAnalyticServices();
+        s.loadAbstract = [this](core::FieldGrid& grid, std::int64_t id) {
+            loaded << id;
+            grid.setRows(1);
+            grid.setCols(6);
+            grid.addRow({"DxDate", "01/15/2010", "390", QString::number(layout.IndexOfField("DxDate")), "0", ""});
+            grid.addRow({"Remark", "", "2300", QString::number(layout.IndexOfField("Remark")), "0", ""});
+            std::array<int, 21> f{};
+            f[12] = -1;
+            return f;
+        };
+        s.saveAbstract = [this](std::int64_t id, const core::FieldGrid& grid) {
+            QStringList marked;
+            for (int r = 1; r < grid.rows(); ++r)
+                if (grid.text(r, 4) == "1")
+                    marked << grid.text(r, 0) + "=" + grid.text(r, 1);
+            saved << QString::number(id) + ":" + marked.join(",");
+        };
+        s.saveOptions = [this] { return saveAnswer; };
+        s.editText = [this](std::int64_t, const QString& caption) {
+            textCaptions << caption;
+            return textSaves;
+        };
+        s.showMissing = [this](bool ignore) {
+            missingShown++;
+            EXPECT_FALSE(ignore);
+            return ignoreAnswer;
+        };
+        s.pendingLoaded = [this] { return pendingOpen; };
+        s.closePending = [this] { pendingOpen = false; };
+    }
+    void TearDown() override
+    {
+        resetNonAnalyticServices();
+        ProjectDb::TearDown();
+    }
+    int lineOf(const std::vector<ProjectLine>& lines, std::int64_t data)
+    {
+        for (int i = 0; i < int(lines.size()); ++i)
+            if (lines[std::size_t(i)].itemData == data)
+                return i;
+        return -1;
+    }
+    // Opens abstract id under project line `project`.
+    void openAbstract(NonAnalyticUpdate& w, std::int64_t project, std::int64_t id)
+    {
+        w.chooseProject(lineOf(w.projects, project));
+        w.chooseAbstract(lineOf(w.abstracts, id));
+        ASSERT_EQ(w.m_lCurrentAbsRefID, id);
+    }
+    void edit(NonAnalyticUpdate& w, int row, const QString& text)
+    {
+        w.chooseRow(row);
+        w.entry.txtItem = text;
+        w.entry.commit(w.grdAbs);
+    }
+
+    dataobjects::NAACCRInfo layout;
+    QList<std::int64_t> loaded;
+    QStringList saved;
+    QStringList textCaptions;
+    bool saveAnswer = true;
+    bool textSaves = false;
+    bool ignoreAnswer = false;
+    bool pendingOpen = false;
+    int missingShown = 0;
+};
+QUENDLE_DB_TEST(NonAnalytic);
+
+} // namespace
+
+TEST_P(NonAnalytic, ProjectsAreTheNonAnalyticalOnesThenVoids)
+{
+    NonAnalyticUpdate w(layout);
+    w.open();
+    EXPECT_EQ(texts(w.projects), (QStringList{"VOIDS", "OUTREACH", "Voids"}));
+    EXPECT_EQ(w.projects.back().itemData, kVoidsItem);
+    conn().execute("DELETE FROM PROJECTS WHERE PROJECTTYPE = 2");
+    w.open();
+    EXPECT_EQ(texts(w.projects), QStringList{"Voids"});
+}
+
+TEST_P(NonAnalytic, AbstractsAreListedUnderTheirHighestPriorityProjectUnlessIgnored)
+{
+    EXPECT_EQ(texts(LoadProjectAbstracts(5, false)), QStringList{"ADAMS,ANN\t1"});
+    EXPECT_EQ(texts(LoadProjectAbstracts(12, false)), (QStringList{"BAKER,BOB\t2", "DAVIS,DAN\t4"}));
+    EXPECT_EQ(texts(LoadProjectAbstracts(12, true)), (QStringList{"ADAMS,ANN\t1", "BAKER,BOB\t2", "DAVIS,DAN\t4"}));
+    EXPECT_EQ(texts(LoadVoidedAbstracts()), QStringList{"CONSTANTINOPOLO\t3"});
+    EXPECT_TRUE(LoadProjectAbstracts(13, false).empty());
+    EXPECT_EQ(prompts->lastMessage().text(), "Unable to identify project.  Pending load is terminated.");
+}
+
+TEST_P(NonAnalytic, AProjectWithoutAbstractsSaysSo)
+{
+    NonAnalyticUpdate w(layout);
+    w.open();
+    conn().execute("UPDATE ABSTRACTS SET Project12 = 0");
+    w.chooseProject(lineOf(w.projects, 12));
+    EXPECT_EQ(prompts->lastMessage().text(), "No abstracts found for project OUTREACH");
+    EXPECT_FALSE(w.absListEnabled);
+    EXPECT_TRUE(w.abstracts.empty());
+}
+
+TEST_P(NonAnalytic, OpeningAnAbstractLocksItAndReadiesTheFirstField)
+{
+    NonAnalyticUpdate w(layout);
+    w.open();
+    openAbstract(w, 12, 2);
+    EXPECT_EQ(value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 2").toString().trimmed(), "AB");
+    EXPECT_EQ(w.fraGridCaption, "Abs#: 2");
+    EXPECT_EQ(w.entry.field.giEditField, 390);
+    EXPECT_EQ(w.entry.txtItem, "01/15/2010");
+
+    // Another abstract held by another user: nothing is open, our lock on 2 is gone.
+    conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'ZZ' WHERE AbsRefID = 4");
+    w.chooseAbstract(lineOf(w.abstracts, 4));
+    EXPECT_EQ(w.m_lCurrentAbsRefID, 0);
+    EXPECT_TRUE(value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 2").toString().trimmed().isEmpty());
+    EXPECT_EQ(w.entry.field.giEditField, 0);
+}
+
+TEST_P(NonAnalytic, SaveCommitsTheEntryBoxAndWritesTheMarkedRows)
+{
+    NonAnalyticUpdate w(layout);
+    w.open();
+    EXPECT_FALSE(w.save());
+    EXPECT_EQ(prompts->lastMessage().text(), "You must open an abstract first.");
+    openAbstract(w, 12, 2);
+    edit(w, 2, "NOTE");
+    w.chooseRow(1);
+    w.entry.txtItem = "01/16/2010"; // refused for its slashes; the other change is still saved
+    EXPECT_TRUE(w.save());
+    EXPECT_EQ(prompts->lastMessage().text(), "No slashes are allowed in the date field.");
+    EXPECT_EQ(saved, QStringList{"2:Remark=NOTE"});
+    EXPECT_FALSE(w.entry.gblnDataChanged);
+    EXPECT_FALSE(heldByUs("ABS"));
+
+    lockedByOther("ABS");
+    edit(w, 2, "MORE");
+    EXPECT_FALSE(w.save());
+    EXPECT_EQ(saved.size(), 1);
+}
+
+TEST_P(NonAnalytic, LeavingChangesAsksAndDropsOrSaves)
+{
+    NonAnalyticUpdate w(layout);
+    w.open();
+    openAbstract(w, 12, 2);
+    edit(w, 2, "NOTE");
+    saveAnswer = false;
+    w.chooseAbstract(lineOf(w.abstracts, 4));
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_FALSE(w.entry.gblnDataChanged); // dropped edits leave no stale flag
+    EXPECT_EQ(w.m_lCurrentAbsRefID, 4);
+
+    edit(w, 2, "KEEP");
+    saveAnswer = true;
+    w.chooseProject(lineOf(w.projects, 5));
+    EXPECT_EQ(saved, QStringList{"4:Remark=KEEP"});
+}
+
+TEST_P(NonAnalytic, ARefusedSaveBeforeASwitchKeepsTheAbstractOpen)
+{
+    NonAnalyticUpdate w(layout);
+    w.open();
+    openAbstract(w, 12, 2);
+    edit(w, 2, "NOTE");
+    lockedByOther("ABS");
+    w.chooseAbstract(lineOf(w.abstracts, 4));
+    EXPECT_EQ(w.m_lCurrentAbsRefID, 2);
+    EXPECT_TRUE(w.entry.gblnDataChanged);
+    EXPECT_EQ(prompts->lastMessage().title(), "Save Abstract");
+    EXPECT_FALSE(w.close());
+}
+
+TEST_P(NonAnalytic, TransferChecksCriticalFieldsAsksAndSendsToPending)
+{
+    conn().execute("INSERT INTO CRITICALFIELDS (PROJECTID, FIELDID) VALUES (12, 2300)");
+    NonAnalyticUpdate w(layout);
+    w.open();
+    w.transfer();
+    EXPECT_EQ(prompts->lastMessage().text(), "No current abstract.");
+    openAbstract(w, 12, 2);
+    w.transfer(); // Remark is empty and critical: the dialog, not ignored
+    EXPECT_EQ(missingShown, 1);
+    EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 2").toInt(), 98);
+
+    ignoreAnswer = true;
+    prompts->answer(ui::Answer::No);
+    w.transfer();
+    EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 2").toInt(), 98);
+
+    prompts->answer(ui::Answer::Yes);
+    w.transfer();
+    EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 2").toInt(), 99);
+    EXPECT_EQ(prompts->lastMessage().text(), "Abstract ID 2 is successfully transfered to Pending System.");
+    EXPECT_EQ(w.m_lCurrentAbsRefID, 0);
+    EXPECT_EQ(texts(w.abstracts), QStringList{"DAVIS,DAN\t4"});
+    EXPECT_TRUE(w.absListEnabled);
+    EXPECT_FALSE(heldByUs("ABS"));
+
+    w.chooseAbstract(0);
+    conn().execute("DELETE FROM CRITICALFIELDS");
+    prompts->answer(ui::Answer::Yes);
+    w.transfer();
+    EXPECT_TRUE(w.abstracts.empty());
+    EXPECT_FALSE(w.absListEnabled);
+}
+
+TEST_P(NonAnalytic, TextSavesUnderTheTableLockOnlyWhenTheDialogSaved)
+{
+    NonAnalyticUpdate w(layout);
+    w.open();
+    w.text();
+    EXPECT_EQ(prompts->lastMessage().title(), "Abstract Text");
+    openAbstract(w, 12, 2);
+    w.text();
+    EXPECT_EQ(textCaptions, QStringList{"Abs#: 2"});
+    EXPECT_TRUE(saved.isEmpty());
+    textSaves = true;
+    w.text();
+    EXPECT_EQ(saved.size(), 1);
+}
+
+TEST_P(NonAnalytic, ThePendingWindowAndThisOneAreNotOpenTogether)
+{
+    NonAnalyticUpdate w(layout);
+    EXPECT_TRUE(w.activate());
+    pendingOpen = true;
+    prompts->answer(ui::Answer::No);
+    EXPECT_FALSE(w.activate());
+    EXPECT_TRUE(pendingOpen);
+    prompts->answer(ui::Answer::Yes);
+    EXPECT_TRUE(w.activate());
+    EXPECT_FALSE(pendingOpen);
+    EXPECT_EQ(prompts->lastMessage().title(), "Non-analytic Abstract Update Utility");
+}
+
+TEST_P(NonAnalytic, ClosingReleasesTheRecordLock)
+{
+    NonAnalyticUpdate w(layout);
+    w.open();
+    openAbstract(w, 12, 2);
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 2").toString().trimmed().isEmpty());
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "main/records/tests/CaseFixture.h"
+
+namespace quendle::projects::testkit {
+
+// A registry with six projects: analytical 1 (MAIN, priority 1), 2 (BREAST, 2), 3 (LUNG, 3),
+// 4 (SKIN, 4); non-analytical 5 (VOIDS, 1) and 12 (OUTREACH, 2).
+class ProjectDb : public records::testkit::CaseDb {
+protected:
+    void SetUp() override
+    {
+        CaseDb::SetUp();
+        conn().execute("INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY, CASEIDGENERATED) "
+                       "VALUES (1, 'MAIN', 1, 1, -1), (2, 'BREAST', 1, 2, 0), (3, 'LUNG', 1, 3, 0), "
+                       "(4, 'SKIN', 1, 4, 0), (5, 'VOIDS', 2, 1, 0), (12, 'OUTREACH', 2, 2, 0)");
+    }
+    void flag(qint64 absRefId, int project)
+    {
+        conn().execute("UPDATE ABSTRACTS SET Project" + QString::number(project) + " = -1 WHERE AbsRefID = ?",
+                       {absRefId});
+    }
+    void lockedByOther(const QString& group)
+    {
+        conn().execute("UPDATE LOCKMANAGER SET USERID = 'ZZ', LOCKSTATUS = 'L' WHERE TABLENAME = ?", {group});
+    }
+    bool heldByUs(const QString& group)
+    {
+        return value("SELECT LOCKSTATUS FROM LOCKMANAGER WHERE TABLENAME = ?", {group}).toString() == "L";
+    }
+    QString priorities(int type)
+    {
+        QString out;
+        auto rs = db::Recordset::open(conn(), "SELECT PROJECTID, PROJECTPRIORITY FROM PROJECTS WHERE PROJECTTYPE = ? "
+                                              "ORDER BY PROJECTPRIORITY, PROJECTID",
+                                      {type});
+        for (; !rs.eof(); rs.moveNext())
+            out += rs.value(0).toString() + ":" + rs.value(1).toString() + " ";
+        return out.trimmed();
+    }
+};
+
+} // namespace quendle::projects::testkit

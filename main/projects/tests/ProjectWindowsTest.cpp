@@ -1,0 +1,320 @@
+#include "main/projects/CriticalFieldSelection.h"
+#include "main/projects/ProjectDefinition.h"
+#include "main/projects/ProjectStore.h"
+#include "main/projects/frmCritFlds.h"
+#include "main/projects/frmMissing.h"
+#include "main/projects/frmProjects.h"
+#include "main/projects/tests/ProjectFixture.h"
+#include "platform/dataobjects/testkit/LayoutBuilder.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+using namespace quendle;
+using namespace quendle::projects;
+
+namespace {
+class ProjectWindows : public testkit::ProjectDb {};
+QUENDLE_DB_TEST(ProjectWindows);
+
+QStringList texts(const std::vector<ProjectLine>& lines)
+{
+    QStringList out;
+    for (const auto& l : lines)
+        out << l.text;
+    return out;
+}
+int lineOf(const ProjectDefinition& d, std::int64_t id)
+{
+    for (int i = 0; i < int(d.projects.size()); ++i)
+        if (d.projects[std::size_t(i)].itemData == id)
+            return i;
+    return -1;
+}
+} // namespace
+
+// ---- Project definition ----
+
+TEST_P(ProjectWindows, OpeningListsAllProjectsSortedAndTheAnalyticalPriorities)
+{
+    ProjectDefinition d;
+    d.open();
+    EXPECT_EQ(d.projects.front().text, "BREAST\t2\t1");
+    EXPECT_EQ(d.projects.size(), 6u);
+    EXPECT_EQ(d.type, 1);
+    EXPECT_EQ(texts(d.priority), (QStringList{"MAIN", "BREAST", "LUNG", "SKIN"}));
+    EXPECT_EQ(d.priorityLabel, "Analytical");
+    d.chooseType(2);
+    EXPECT_EQ(texts(d.priority), (QStringList{"VOIDS", "OUTREACH"}));
+    EXPECT_FALSE(d.caseIdEnabled);
+}
+
+struct AddCase {
+    const char* name;
+    const char* id;
+    const char* message;
+};
+
+TEST_P(ProjectWindows, AddRefusesMissingOutOfRangeAndDuplicateEntries)
+{
+    for (const AddCase c : {AddCase{"", "7", " Invalid/Missing Name or ID or Type."},
+                            AddCase{"NEW", " ", " Invalid/Missing Name or ID or Type."},
+                            AddCase{"NEW", "0", " Porject ID out of range."},
+                            AddCase{"NEW", "00", " Porject ID out of range."},
+                            AddCase{"NEW", "21", " Porject ID out of range."},
+                            AddCase{"NEW", "99", " Porject ID out of range."},
+                            AddCase{"NEW", "12", "Duplicate project ID/NAME is not allowed."},
+                            AddCase{"LUNG", "7", "Duplicate project ID/NAME is not allowed."}}) {
+        ProjectDefinition d;
+        d.open();
+        d.name = c.name;
+        d.id = c.id;
+        d.add();
+        EXPECT_EQ(prompts->lastMessage().text(), c.message) << c.name << "/" << c.id;
+    }
+    EXPECT_EQ(count("SELECT * FROM PROJECTS"), 6);
+    // The duplicate shows the existing project.
+    ProjectDefinition d;
+    d.open();
+    d.name = "LUNG";
+    d.id = "7";
+    d.add();
+    EXPECT_EQ(d.id, "3");
+    EXPECT_EQ(d.projects[std::size_t(d.selectedProject)].itemData, 3);
+    EXPECT_EQ(prompts->lastMessage().title(), "Duplicate Project");
+}
+
+TEST_P(ProjectWindows, AddPutsTheProjectLastInItsPriorities)
+{
+    ProjectDefinition d;
+    d.open();
+    d.chooseType(2);
+    d.name = "NEWNA";
+    d.id = "20";
+    d.generateCaseId = true; // cleared with the type
+    d.chooseType(2);
+    d.add();
+    EXPECT_EQ(texts(d.priority), (QStringList{"VOIDS", "OUTREACH", "NEWNA"}));
+    EXPECT_EQ(d.projects[std::size_t(d.selectedProject)].text, "NEWNA\t20\t2");
+    EXPECT_EQ(value("SELECT CASEIDGENERATED FROM PROJECTS WHERE PROJECTID = 20").toInt(), 0);
+    EXPECT_TRUE(prompts->messages().empty());
+}
+
+TEST_P(ProjectWindows, UpdateKeepsTheTypeAndReportsSuccess)
+{
+    ProjectDefinition d;
+    d.open();
+    d.chooseProject(lineOf(d, 2));
+    EXPECT_EQ(d.name, "BREAST");
+    d.generateCaseId = true;
+    d.update();
+    EXPECT_EQ(prompts->lastMessage().text(), "Project settings are successfully updated.");
+    EXPECT_EQ(value("SELECT CASEIDGENERATED FROM PROJECTS WHERE PROJECTID = 2").toInt(), -1);
+    EXPECT_EQ(d.projects[std::size_t(lineOf(d, 2))].text, "BREAST\t2\t1");
+
+    d.chooseProject(lineOf(d, 2));
+    d.chooseType(2);
+    d.update();
+    EXPECT_EQ(prompts->lastMessage().text(),
+              "Project Type cannot by changed.  You may only update Project Name or Case ID Generation option.");
+
+    d.chooseProject(lineOf(d, 2));
+    d.name = "LUNG";
+    d.update();
+    EXPECT_EQ(prompts->lastMessage().text(), "This project name is already assigned.");
+    EXPECT_EQ(d.id, "3");
+
+    ProjectDefinition none;
+    none.open();
+    none.update();
+    EXPECT_EQ(prompts->lastMessage().text(), "Please select a project from the current projects list first.");
+}
+
+TEST_P(ProjectWindows, DeleteAsksThenRemovesOrNamesTheCarryingAbstracts)
+{
+    addAbstract(1, 0, 0, "00", 98);
+    flag(1, 3);
+    ProjectDefinition d;
+    d.open();
+    d.chooseProject(lineOf(d, 3));
+    prompts->answer(ui::Answer::OK);
+    d.remove();
+    EXPECT_EQ(prompts->lastMessage().text(),
+              "There are currently 1 abstracts assigned to project LUNG.\n\nProject deletion cancelled.");
+    EXPECT_EQ(prompts->messages()[0].text(),
+              "Deletion is only allowed if there are no existing abstracts assinged to project LUNG.\n\n"
+              "Press Ok to begin deletion process.");
+
+    d.chooseProject(lineOf(d, 2));
+    prompts->answer(ui::Answer::Cancel);
+    d.remove();
+    EXPECT_EQ(count("SELECT * FROM PROJECTS WHERE PROJECTID = 2"), 1);
+
+    prompts->answer(ui::Answer::OK);
+    d.remove();
+    EXPECT_EQ(lineOf(d, 2), -1);
+    EXPECT_EQ(d.name, "");
+    EXPECT_EQ(texts(d.priority), (QStringList{"MAIN", "LUNG", "SKIN"}));
+    EXPECT_EQ(priorities(1), "1:1 3:2 4:3");
+
+    // A refused lock ends silently (no "1 abstracts" message).
+    lockedByOther("CRF");
+    d.chooseProject(lineOf(d, 4));
+    const auto shown = prompts->messages().size();
+    prompts->answer(ui::Answer::OK);
+    d.remove();
+    EXPECT_EQ(prompts->messages().size(), shown + 1); // the question only
+    EXPECT_NE(lineOf(d, 4), -1);
+}
+
+TEST_P(ProjectWindows, PrioritiesMoveInTheListAndAreSavedInOrder)
+{
+    ProjectDefinition d;
+    d.open();
+    d.moveUp();
+    EXPECT_EQ(prompts->lastMessage().text(), "please select a project from the priority list first.");
+    d.selectedPriority = 0;
+    d.moveUp();
+    EXPECT_EQ(d.selectedPriority, 0);
+    d.selectedPriority = 3;
+    d.moveDown();
+    EXPECT_EQ(d.selectedPriority, 3);
+    d.moveUp();
+    d.moveUp();
+    EXPECT_EQ(texts(d.priority), (QStringList{"MAIN", "SKIN", "BREAST", "LUNG"}));
+    EXPECT_EQ(d.selectedPriority, 1);
+    d.savePriority();
+    EXPECT_EQ(priorities(1), "1:1 4:2 2:3 3:4");
+    EXPECT_EQ(prompts->lastMessage().text(), "Analytic project priority is saved.");
+    EXPECT_FALSE(heldByUs("PRJ"));
+
+    conn().execute("DELETE FROM PROJECTS WHERE PROJECTTYPE = 2");
+    d.chooseType(2);
+    const auto shown = prompts->messages().size();
+    d.savePriority();
+    EXPECT_EQ(prompts->messages().size(), shown);
+}
+
+TEST_P(ProjectWindows, TheWindowTypesCapitalsAndDigitsOnly)
+{
+    frmProjects w;
+    EXPECT_EQ(w.windowTitle(), "Project Definition");
+    EXPECT_EQ(w.lstProjects->count(), 6);
+    EXPECT_EQ(w.lstPriority->count(), 4);
+    QTest::keyClicks(w.txtName, "new");
+    EXPECT_EQ(w.txtName->text(), "NEW");
+    QTest::keyClicks(w.txtID, "1a9");
+    EXPECT_EQ(w.txtID->text(), "19");
+    w.cmdAdd->click();
+    EXPECT_EQ(w.lstProjects->count(), 7);
+    EXPECT_EQ(w.lstPriority->item(4)->text(), "NEW");
+    EXPECT_EQ(value("SELECT PROJECTNAME FROM PROJECTS WHERE PROJECTID = 19").toString(), "NEW");
+    w.lstType->setCurrentRow(1);
+    EXPECT_EQ(w.lstPriority->count(), 2);
+    EXPECT_FALSE(w.chkGenCaseID->isEnabled());
+}
+
+// ---- Critical fields ----
+
+namespace {
+dataobjects::NAACCRInfo critLayout()
+{
+    return dataobjects::testkit::LayoutBuilder()
+        .field(390, "DxDate", 8, "D")
+        .title("Date of Diagnosis")
+        .field(400, "PSite", 4)
+        .title("Primary Site")
+        .build();
+}
+} // namespace
+
+TEST_P(ProjectWindows, CriticalFieldsAreChosenPerProjectAndSavedInOrder)
+{
+    const auto layout = critLayout();
+    CriticalFieldSelection s(layout);
+    s.open();
+    for (const auto& f : s.from)
+        EXPECT_LT(f.fieldId, 10000);
+    s.selectedFrom = 0;
+    s.addItem();
+    EXPECT_EQ(prompts->lastMessage().title(), "Project Missing");
+    s.clearList(); // works without a project
+
+    s.chooseProject(1); // BREAST
+    EXPECT_EQ(s.projectLabel, " For BREAST");
+    int psite = -1;
+    for (int i = 0; i < int(s.from.size()); ++i)
+        if (s.from[std::size_t(i)].fieldId == 400)
+            psite = i;
+    s.selectedFrom = psite;
+    s.addItem();
+    s.selectedFrom = 0;
+    s.addItem();
+    s.selectedFrom = psite;
+    s.addItem(); // already there: selected, not added
+    EXPECT_EQ(s.to.size(), 2u);
+    EXPECT_EQ(s.selectedTo, 0);
+    s.save();
+    EXPECT_EQ(s.status, " Critical list is updated.");
+    EXPECT_EQ(count("SELECT * FROM CRITICALFIELDS WHERE PROJECTID = 2"), 2);
+
+    s.chooseProject(2);
+    EXPECT_TRUE(s.to.empty());
+    s.chooseProject(1);
+    ASSERT_EQ(s.to.size(), 2u);
+    EXPECT_EQ(s.to[0].fieldId, 400);
+    s.selectedTo = -1;
+    s.removeItem();
+    EXPECT_EQ(s.to.size(), 2u);
+    s.clearList();
+    s.save();
+    EXPECT_EQ(count("SELECT * FROM CRITICALFIELDS WHERE PROJECTID = 2"), 0);
+    EXPECT_EQ(s.status, " Critical list is updated.");
+}
+
+TEST_P(ProjectWindows, CriticalFieldsWindowListsItemsAndProjects)
+{
+    const auto layout = critLayout();
+    frmCritFlds w(layout);
+    EXPECT_EQ(w.windowTitle(), "Critical Fields Selection");
+    EXPECT_EQ(w.lstFrom->count(), layout.FieldCount());
+    EXPECT_EQ(w.lstProjects->count(), 6);
+    w.lstProjects->setCurrentRow(1);
+    emit w.lstProjects->itemClicked(w.lstProjects->item(1));
+    EXPECT_EQ(w.lblProject->text(), " For BREAST");
+}
+
+// ---- Missing fields ----
+
+TEST_P(ProjectWindows, MissingFieldsAreListedByProject)
+{
+    const auto layout = critLayout();
+    std::vector<records::MissingFieldEntry> entries{{}, {390, 2}, {400, 2}, {777, 5}, {390, 9}};
+    const auto lines = MissingFieldLines(entries, layout);
+    EXPECT_EQ(texts(lines), (QStringList{"    *** Project: BREAST ***", "DxDate\tDate of Diagnosis", "PSite\tPrimary Site",
+                                         QString(36, '_'), "    *** Project: VOIDS ***", QString(36, '_'),
+                                         "    *** Project: PROJECT NAME UNDEFINED! ***", "DxDate\tDate of Diagnosis"}));
+    EXPECT_EQ(lines[1].itemData, 390);
+}
+
+TEST_P(ProjectWindows, MissingDialogIgnoreOnlyWhenGuarding)
+{
+    const auto layout = critLayout();
+    std::vector<records::MissingFieldEntry> entries{{}, {390, 2}};
+    frmMissing display(entries, layout, true);
+    EXPECT_FALSE(display.cmdIgnore->isEnabled());
+    EXPECT_EQ(display.windowTitle(), "Fields Missing");
+
+    frmMissing guard(entries, layout, false);
+    EXPECT_TRUE(guard.cmdIgnore->isEnabled());
+    guard.cmdClose->click();
+    EXPECT_FALSE(guard.ignoreMissing());
+    frmMissing ignore(entries, layout, false);
+    ignore.cmdIgnore->click();
+    EXPECT_TRUE(ignore.ignoreMissing());
+    EXPECT_EQ(ignore.lstFields->count(), 2);
+}

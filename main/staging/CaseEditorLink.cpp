@@ -1,0 +1,27 @@
+#include "main/staging/CaseEditorLink.h"
+
+#include "platform/error/AppError.h"
+
+namespace quendle::staging {
+
+namespace {
+CaseEditorGridSlot& hook()
+{
+    static CaseEditorGridSlot h;
+    return h;
+}
+} // namespace
+
+void setCaseEditorGridSlot(CaseEditorGridSlot h)
+{
+    hook() = std::move(h);
+}
+
+core::FieldGrid& CaseEditorGrid(int slot)
+{
+    if (!hook())
+        throw AppError(5, QStringLiteral("CaseEditorGrid"), QStringLiteral("The case editor is not available."));
+    return hook()(slot);
+}
+
+} // namespace quendle::staging
