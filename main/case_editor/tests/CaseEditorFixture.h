@@ -46,11 +46,8 @@ protected:
                                                                .tumor(1)
                                                                .build());
         dataobjects::createCaseTables(conn(), *layout);
-        conn().execute("CREATE TABLE PROJECTS (ProjectID INTEGER PRIMARY KEY, ProjectName VARCHAR(10), "
-                       "ProjectType INTEGER, ProjectPriority INTEGER)");
-        conn().execute("INSERT INTO PROJECTS VALUES (3, 'CANCER3', 1, 1)");
-        conn().execute("INSERT INTO PROJECTS VALUES (2, 'NONAN', 2, 1)");
-        conn().execute("INSERT INTO PROJECTS VALUES (7, 'SEVEN', 1, 2)");
+        conn().execute("INSERT INTO PROJECTS (ProjectID, ProjectName, ProjectType, ProjectPriority) VALUES "
+                       "(3, 'CANCER3', 1, 1), (2, 'NONAN', 2, 1), (7, 'SEVEN', 1, 2)");
         factory = std::make_shared<dataobjects::RecordObjectFactory>(sharedConn(), layout);
         core::resetCoreState();
         core::resetGridState();

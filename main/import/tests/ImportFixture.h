@@ -34,9 +34,8 @@ protected:
             conn().execute("INSERT INTO BaseIDs (BaseIDName, BaseID) VALUES (?, 0)", {QString(name)});
         layout = std::make_shared<const dataobjects::NAACCRInfo>(testsupport::deliveredLayout());
         dataobjects::createCaseTables(conn(), *layout);
-        conn().execute("CREATE TABLE PROJECTS (ProjectID INTEGER PRIMARY KEY, ProjectName VARCHAR(50), "
-                       "ProjectType SMALLINT)");
-        conn().execute("INSERT INTO PROJECTS VALUES (1, 'Main', 1), (3, 'Breast', 1), (7, 'Outreach', 2)");
+        conn().execute("INSERT INTO PROJECTS (ProjectID, ProjectName, ProjectType) VALUES (1, 'Main', 1), (3, 'Breast', 1), "
+                       "(7, 'Outreach', 2)");
         core::resetCoreState();
         core::coreState().gconMain = sharedConn();
         core::coreState().gstrUserID = "AB ";

@@ -11,7 +11,6 @@ protected:
     void SetUp() override
     {
         LinkageRunDb::SetUp();
-        conn().execute("CREATE TABLE PROJECTS (ProjectID INTEGER PRIMARY KEY, ProjectName VARCHAR(50))");
         for (int id : {5, 2, 3})
             conn().execute("INSERT INTO PROJECTS (ProjectID, ProjectName) VALUES (?, ?)", {id, QString("Project %1").arg(id)});
     }
