@@ -1,3 +1,4 @@
+#include "main/admin/AdminInstall.h"
 #include "main/core/ActionGuard.h"
 #include "main/core/Configuration.h"
 #include "main/core/Connections.h"
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
     ui::HelpService::installHelpKey();
     // The subsystems' steps of the start-up and of the main window's load.
     edits::installProgramHooks();
+    admin::installAdmin();
 
     ui::Prompter& prompter = ui::prompter();
     core::StartupSequence startup(prompter, config::userSettings());
