@@ -12,6 +12,7 @@
 #include "main/core/HospitalCountyLists.h"
 #include "main/core/Lookups.h"
 #include "main/edits/EditsStartup.h"
+#include "main/reference/ImportWindows.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
 #include "platform/db/Recordset.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
     // The subsystems' steps of the start-up and of the main window's load.
     edits::installProgramHooks();
     admin::installAdmin();
+    reference::installReference();
 
     ui::Prompter& prompter = ui::prompter();
     core::StartupSequence startup(prompter, config::userSettings());

@@ -1,6 +1,7 @@
 #include "main/admin/AdminInstall.h"
 
 #include "main/admin/AdminWindows.h"
+#include "main/admin/frmDBINTEG.h"
 #include "main/core/Commands.h"
 #include "main/core/ProgramHooks.h"
 #include "main/core/frmQuendle.h"
@@ -33,6 +34,7 @@ void installAdmin()
     MainCommands::setHandler("mnuUtilLock", [] { frmUnlock::Open(mainWindow()); });
     MainCommands::setHandler("mnuUnlockTabs", [] { frmUnlockTabs::Open(mainWindow()); });
     MainCommands::setHandler("mnuUnlockUsers", [] { frmUserLogStatus::Open(mainWindow()); });
+    MainCommands::setHandler("mnu1RelIntegCheck", [] { frmDBINTEG::Open(mainWindow()); });
 }
 
 } // namespace quendle::admin
