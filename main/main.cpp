@@ -12,7 +12,7 @@
 #include "main/core/HospitalCountyLists.h"
 #include "main/core/Lookups.h"
 #include "main/edits/EditsStartup.h"
-#include "main/reference/ImportWindows.h"
+#include "main/reference/ReferenceInstall.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
 #include "platform/db/Recordset.h"

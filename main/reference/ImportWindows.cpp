@@ -1,7 +1,6 @@
 #include "main/reference/ImportWindows.h"
 
 #include "main/core/ActionGuard.h"
-#include "main/core/Commands.h"
 #include "main/core/Connections.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
@@ -260,13 +259,6 @@ void frmDQImport::importFile(const QString& path, const FixedRecordShape& shape)
     pnlStatus->setFormat("Import completed.");
     pnlStatus->setTextVisible(true);
     lblCurrent->setText(QString::number(shown));
-}
-
-void installReference()
-{
-    const auto mainWindow = [] { return ui::WindowRegistry::instance().find("frmQuendle"); };
-    core::MainCommands::setHandler("mnuImportHosp", [mainWindow] { frmHPImport::Open(mainWindow()); });
-    core::MainCommands::setHandler("mnuImportDoc", [mainWindow] { frmDQImport::Open(mainWindow()); });
 }
 
 } // namespace quendle::reference

@@ -87,7 +87,4 @@ private:
     db::Connection& m_control;
 };
 
-// Plugs the import windows into the main window's commands.
-void installReference();
-
 } // namespace quendle::reference
