@@ -2,6 +2,7 @@
 
 #include "main/admin/AdminWindows.h"
 #include "main/admin/frmDBINTEG.h"
+#include "main/admin/frmMergeLog.h"
 #include "main/core/Commands.h"
 #include "main/core/ProgramHooks.h"
 #include "main/core/frmQuendle.h"
@@ -35,6 +36,7 @@ void installAdmin()
     MainCommands::setHandler("mnuUnlockTabs", [] { frmUnlockTabs::Open(mainWindow()); });
     MainCommands::setHandler("mnuUnlockUsers", [] { frmUserLogStatus::Open(mainWindow()); });
     MainCommands::setHandler("mnu1RelIntegCheck", [] { frmDBINTEG::Open(mainWindow()); });
+    MainCommands::setHandler("mnuMergeLog", [] { frmMergeLog::Open(mainWindow()); });
 }
 
 } // namespace quendle::admin
