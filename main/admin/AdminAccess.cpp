@@ -4,7 +4,11 @@
 #include "main/core/Rights.h"
 #include "main/core/Startup.h"
 #include "platform/dataservices/DataServices.h"
+#include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
+
+#include <QKeyEvent>
 
 namespace quendle::admin {
 
@@ -34,6 +38,21 @@ bool RequireAdminRight(ui::Prompter& prompter, const QString& refusal)
         return true;
     prompter.msgBox(refusal, ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Access Denied"));
     return false;
+}
+
+db::Connection& OpenConnection(const std::shared_ptr<db::Connection>& connection)
+{
+    if (!connection || !connection->isOpen())
+        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+    return *connection;
+}
+
+bool IsEnterKey(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 TableLock::TableLock(dataservices::DataServices& services, const QString& code) : m_services(services), m_code(code)

@@ -1,7 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
+class QEvent;
+
+namespace quendle::db {
+class Connection;
+}
 namespace quendle::dataservices {
 class DataServices;
 }
@@ -26,6 +32,11 @@ bool HasAdminRight();
 // The same, showing the refusal (critical, "Access Denied") when it fails.
 bool RequireAdminRight(ui::Prompter& prompter, const QString& refusal);
 inline constexpr char kAdminRefusal[] = "You do not have authorization to use this facility. [ADMIN]";
+
+// The connection when it is open; AppError 3704 otherwise.
+db::Connection& OpenConnection(const std::shared_ptr<db::Connection>& connection);
+// A key press of Enter (either key).
+bool IsEnterKey(const QEvent* event);
 
 // A table-group lock for one write: taken when made, released on every path out.
 class TableLock {

@@ -35,14 +35,6 @@
 namespace quendle::admin {
 
 namespace {
-db::Connection& mainConnection()
-{
-    auto& c = core::coreState().gconMain;
-    if (!c || !c->isOpen())
-        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
-    return *c;
-}
-
 void fixedDialog(QDialog* d, const QString& name, const QString& caption)
 {
     d->setObjectName(name);
@@ -70,18 +62,11 @@ QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons)
 template <typename Window, typename... Args>
 void runModal(QWidget* owner, const QString& name, Args&&... args)
 {
-    Window w(mainConnection(), std::forward<Args>(args)..., owner);
+    Window w(OpenConnection(core::coreState().gconMain), std::forward<Args>(args)..., owner);
     ui::ScopedWindow registered(&w, name);
     w.exec();
 }
 
-bool isEnter(QEvent* e)
-{
-    if (e->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent*>(e)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 } // namespace
 
 // --- frmQndUserID ------------------------------------------------------------------------------
@@ -253,7 +238,7 @@ bool frmQndUserID::eventFilter(QObject* watched, QEvent* event)
     const auto kind = box == txtName ? UserMaintenance::Box::Name
                       : box == txtUser ? UserMaintenance::Box::User
                                        : UserMaintenance::Box::Password;
-    if (box == txtPass && isEnter(event)) {
+    if (box == txtPass && IsEnterKey(event)) {
         core::RunGuarded(m_prompter, "txtPass_KeyPress", [this] { passwordStep(); });
         return true;
     }
@@ -450,7 +435,7 @@ bool frmAdmin::Open(QWidget* owner)
 
 bool frmAdmin::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isEnter(event) && watched == txtPassword) {
+    if (IsEnterKey(event) && watched == txtPassword) {
         core::RunGuarded("txtPassword_KeyPress", [this] {
             const QString typed = txtPassword->text();
             txtPassword->clear();
@@ -459,7 +444,7 @@ bool frmAdmin::eventFilter(QObject* watched, QEvent* event)
         });
         return true;
     }
-    if (isEnter(event) && watched == txtChangePassword) {
+    if (IsEnterKey(event) && watched == txtChangePassword) {
         core::RunGuarded("txtChangePassword_KeyPress", [this] {
             const QString typed = txtChangePassword->text();
             // A refused lock keeps the text, so that Enter tries again.

@@ -104,10 +104,8 @@ void frmDBINTEG::Open(QWidget* owner)
 {
     if (!RequireAdminRight(ui::prompter(), "You do not have authorization to use the Relational Integrity Check. [ADMIN]"))
         return;
-    auto& c = core::coreState().gconMain;
-    if (!c || !c->isOpen())
-        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
-    frmDBINTEG w(*c, ui::prompter(), owner);
+    db::Connection& c = OpenConnection(core::coreState().gconMain);
+    frmDBINTEG w(c, ui::prompter(), owner);
     ui::ScopedWindow registered(&w, "frmDBINTEG");
     w.exec();
 }

@@ -88,10 +88,8 @@ void frmMergeLog::Open(QWidget* owner)
 {
     if (!RequireAdminRight(ui::prompter(), "You do not have authorization to use the Database Merge Log facility. [ADMIN]"))
         return;
-    auto& c = core::coreState().gconMain;
-    if (!c || !c->isOpen())
-        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
-    auto* w = new frmMergeLog(*c, ui::prompter());
+    db::Connection& c = OpenConnection(core::coreState().gconMain);
+    auto* w = new frmMergeLog(c, ui::prompter());
     w->setAttribute(Qt::WA_DeleteOnClose);
     ui::WindowRegistry::instance().add(w, "frmMergeLog");
     if (auto* area = owner ? owner->findChild<QMdiArea*>() : nullptr)
@@ -121,22 +119,19 @@ void frmMergeLog::search()
 
 bool frmMergeLog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtID && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            const auto run = selectedRun();
-            if (!txtID->text().trimmed().isEmpty() && run) {
-                core::RunGuarded(m_prompter, "txtID_KeyPress", [&] {
-                    const auto text = DescribeMergedCase(m_main, m_prompter, *run, txtID->text(), optNew->isChecked());
-                    if (text) {
-                        lstResults->clearSelection();
-                        if (!text->isEmpty())
-                            lblDesc->setText(*text);
-                    }
-                });
-            }
-            return true;
+    if (watched == txtID && IsEnterKey(event)) {
+        const auto run = selectedRun();
+        if (!txtID->text().trimmed().isEmpty() && run) {
+            core::RunGuarded(m_prompter, "txtID_KeyPress", [&] {
+                const auto text = DescribeMergedCase(m_main, m_prompter, *run, txtID->text(), optNew->isChecked());
+                if (text) {
+                    lstResults->clearSelection();
+                    if (!text->isEmpty())
+                        lblDesc->setText(*text);
+                }
+            });
         }
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

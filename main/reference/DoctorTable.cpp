@@ -1,5 +1,6 @@
 #include "main/reference/DoctorTable.h"
 
+#include "main/admin/AdminAccess.h"
 #include "main/core/Rights.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataservices/DataServices.h"
@@ -14,25 +15,6 @@
 namespace quendle::reference {
 
 namespace {
-class DocLock {
-public:
-    explicit DocLock(dataservices::DataServices& s) : m_services(s), m_granted(s.lockTables("DOC")) {}
-    ~DocLock()
-    {
-        if (m_granted) {
-            try {
-                m_services.unlockTables("DOC");
-            } catch (...) {
-            }
-        }
-    }
-    bool granted() const { return m_granted; }
-
-private:
-    dataservices::DataServices& m_services;
-    bool m_granted;
-};
-
 QVariantList valuesOf(const DoctorFields& f)
 {
     QVariantList out;
@@ -107,7 +89,7 @@ bool DoctorTable::add(const DoctorFields& f)
         return false;
     }
     {
-        DocLock lock(m_services);
+        admin::TableLock lock(m_services, QStringLiteral("DOC"));
         if (!lock.granted())
             return false;
         // Another workstation may have added it between the check and the lock.
@@ -137,7 +119,7 @@ bool DoctorTable::change(const DoctorFields& f)
         return false;
     }
     {
-        DocLock lock(m_services);
+        admin::TableLock lock(m_services, QStringLiteral("DOC"));
         if (!lock.granted())
             return false;
         QStringList sets;

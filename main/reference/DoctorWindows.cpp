@@ -1,5 +1,6 @@
 #include "main/reference/DoctorWindows.h"
 
+#include "main/admin/AdminAccess.h"
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
@@ -29,13 +30,6 @@
 namespace quendle::reference {
 
 namespace {
-db::Connection& openConnection(const std::shared_ptr<db::Connection>& c)
-{
-    if (!c || !c->isOpen())
-        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
-    return *c;
-}
-
 std::vector<PhysicianField> physicianFields()
 {
     const auto& layout = core::coreState().gobjLayout;
@@ -59,13 +53,6 @@ QValidator* digitsOnly(QObject* owner)
     return new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,8}")), owner);
 }
 
-bool isEnter(QEvent* e)
-{
-    if (e->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent*>(e)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 } // namespace
 
 QString& gstrSelectedDoctorID()
@@ -159,7 +146,7 @@ void frmDoctor::Open(QWidget* owner, long level, const QString& refusal)
         p.msgBox(refusal, ui::Buttons::OK, ui::Icon::Critical, "Access Denied");
         return;
     }
-    frmDoctor w(openConnection(s.gconCatvals), openConnection(s.gconMain), p, owner);
+    frmDoctor w(admin::OpenConnection(s.gconCatvals), admin::OpenConnection(s.gconMain), p, owner);
     ui::ScopedWindow registered(&w, "frmDoctor");
     w.exec();
 }
@@ -324,7 +311,7 @@ void frmDocSearch::cmdUpdate_Click()
 
 bool frmDocSearch::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isEnter(event)) {
+    if (admin::IsEnterKey(event)) {
         core::RunGuarded(m_prompter, "cmdRetrieve_Click", [this] { cmdRetrieve_Click(); });
         return true;
     }
@@ -339,7 +326,7 @@ bool frmDocSearch::eventFilter(QObject* watched, QEvent* event)
 
 void ShowDoctorQuery(const QString& tag, QWidget* owner)
 {
-    frmDocSearch w(openConnection(core::coreState().gconCatvals), ui::prompter(), owner);
+    frmDocSearch w(admin::OpenConnection(core::coreState().gconCatvals), ui::prompter(), owner);
     w.setProperty("Tag", tag.isEmpty() ? QStringLiteral("DoctorQuery") : tag);
     ui::ScopedWindow registered(&w, "frmDocSearch");
     w.exec();
@@ -353,7 +340,7 @@ void ShowDoctorSearch(QWidget* owner)
         open->activateWindow();
         return;
     }
-    auto* w = new frmDocSearch(openConnection(core::coreState().gconCatvals), ui::prompter(), owner);
+    auto* w = new frmDocSearch(admin::OpenConnection(core::coreState().gconCatvals), ui::prompter(), owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
     ui::WindowRegistry::instance().add(w, "frmDocSearch");
     open = w;

@@ -1,5 +1,6 @@
 #include "main/reference/HospitalTable.h"
 
+#include "main/admin/AdminAccess.h"
 #include "main/core/Rights.h"
 #include "main/reference/FixedRecordFile.h"
 #include "platform/dataservices/DataServices.h"
@@ -24,25 +25,6 @@ bool isDuplicateKey(const db::Connection& c)
     return false;
 }
 
-// The "HOS" lock for one write, released on every path.
-class HosLock {
-public:
-    explicit HosLock(dataservices::DataServices& s) : m_services(s), m_granted(s.lockTables("HOS")) {}
-    ~HosLock()
-    {
-        if (m_granted) {
-            try {
-                m_services.unlockTables("HOS");
-            } catch (...) {
-            }
-        }
-    }
-    bool granted() const { return m_granted; }
-
-private:
-    dataservices::DataServices& m_services;
-    bool m_granted;
-};
 } // namespace
 
 HospitalTable::HospitalTable(db::Connection& catvals, db::Connection& main, dataservices::DataServices& services,
@@ -135,7 +117,7 @@ bool HospitalTable::add(const HospitalFields& f)
         return false;
     }
     const QString duplicate = QStringLiteral("Error: Duplicate value in hospital code or hospital name, try it again with the new value");
-    HosLock lock(m_services);
+    admin::TableLock lock(m_services, QStringLiteral("HOS"));
     if (!lock.granted())
         return false;
     // Checked again under the lock; names are unique without regard to letter case.
@@ -166,7 +148,7 @@ bool HospitalTable::change(const HospitalFields& f)
                           ui::Icon::Critical, title);
         return false;
     }
-    HosLock lock(m_services);
+    admin::TableLock lock(m_services, QStringLiteral("HOS"));
     if (!lock.granted())
         return false;
     const QString name = f.name.trimmed();

@@ -1,5 +1,6 @@
 #include "main/reference/ImportWindows.h"
 
+#include "main/admin/AdminAccess.h"
 #include "main/core/ActionGuard.h"
 #include "main/core/Connections.h"
 #include "main/core/CoreState.h"
@@ -44,13 +45,6 @@ QLabel* framed(QWidget* owner)
 void repaintNow()
 {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-db::Connection& openConnection(const std::shared_ptr<db::Connection>& c)
-{
-    if (!c || !c->isOpen())
-        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
-    return *c;
 }
 
 // The imports change reference tables for everyone: the right is asked again whoever opened them.
@@ -187,7 +181,7 @@ void frmHPImport::Open(QWidget* owner)
     ui::Prompter& p = ui::prompter();
     if (!adminRight(p, "You do not have authorization to use the Import Hospital Codes facility. [ADMIN]"))
         return;
-    frmHPImport w(openConnection(core::coreState().gconCatvals), p, owner);
+    frmHPImport w(admin::OpenConnection(core::coreState().gconCatvals), p, owner);
     ui::ScopedWindow registered(&w, "frmHPImport");
     w.exec();
 }
@@ -241,7 +235,7 @@ void frmDQImport::Open(QWidget* owner)
     auto& s = core::coreState();
     if (!s.gconControl || !s.gconControl->isOpen())
         core::OpenControlConnection();
-    frmDQImport w(openConnection(s.gconCatvals), openConnection(s.gconControl), p, owner);
+    frmDQImport w(admin::OpenConnection(s.gconCatvals), admin::OpenConnection(s.gconControl), p, owner);
     ui::ScopedWindow registered(&w, "frmDQImport");
     w.exec();
 }

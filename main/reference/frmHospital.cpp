@@ -1,5 +1,6 @@
 #include "main/reference/frmHospital.h"
 
+#include "main/admin/AdminAccess.h"
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
@@ -24,15 +25,6 @@
 #include <QVBoxLayout>
 
 namespace quendle::reference {
-
-namespace {
-db::Connection& openConnection(const std::shared_ptr<db::Connection>& c)
-{
-    if (!c || !c->isOpen())
-        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
-    return *c;
-}
-} // namespace
 
 frmHospital::frmHospital(db::Connection& catvals, db::Connection& main, ui::Prompter& prompter, QWidget* owner)
     : QDialog(owner), m_table(catvals, main, core::DataServices(), prompter), m_prompter(prompter)
@@ -163,7 +155,7 @@ void frmHospital::Open(QWidget* owner)
                  ui::Buttons::OK, ui::Icon::Critical, "Access Denied");
         return;
     }
-    frmHospital w(openConnection(s.gconCatvals), openConnection(s.gconMain), p, owner);
+    frmHospital w(admin::OpenConnection(s.gconCatvals), admin::OpenConnection(s.gconMain), p, owner);
     ui::ScopedWindow registered(&w, "frmHospital");
     w.exec();
 }

@@ -6,23 +6,8 @@
 using namespace quendle;
 using namespace quendle::reference;
 
-class DoctorTableDb : public reference::testing::ReferenceDb {
+class DoctorTableDb : public reference::testing::ReferenceWithMainDb {
 protected:
-    void SetUp() override
-    {
-        ReferenceDb::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
-        conn().execute("CREATE TABLE ABSTRACTS (AbsRefID BIGINT, PhysManaging VARCHAR(8), PhysSurgery VARCHAR(8))");
-        conn().execute("CREATE TABLE ABSTRACTS_2 (AbsRefID BIGINT, PhysFollowUp VARCHAR(8))");
-        core::DataServices().setMainConnection(sharedConn());
-        core::DataServices().setUserID("ADM");
-    }
-    void TearDown() override
-    {
-        core::DataServices().setMainConnection(nullptr);
-        ReferenceDb::TearDown();
-    }
     DoctorTable table()
     {
         return DoctorTable(conn(), conn(), core::DataServices(), prompter,
@@ -60,9 +45,9 @@ TEST_P(DoctorTableDb, AddFindChange)
     ASSERT_TRUE(found);
     EXPECT_EQ(found->values[0], "SMITH");
 
-    conn().execute("UPDATE LOCKMANAGER SET USERID = 'ZZZ', LOCKSTATUS = 'L' WHERE TABLENAME = 'DOC'");
+    holdGroup("DOC");
     EXPECT_FALSE(t.change(doctor("123", "JONES")));
-    conn().execute("UPDATE LOCKMANAGER SET USERID = NULL, LOCKSTATUS = NULL WHERE TABLENAME = 'DOC'");
+    holdGroup("DOC", false);
     EXPECT_EQ(conn().scalar("SELECT LASTNAME FROM DOCTORQUERY").toString(), "SMITH");
     EXPECT_TRUE(t.change(doctor("123", "JONES")));
     EXPECT_EQ(conn().scalar("SELECT LASTNAME FROM DOCTORQUERY").toString(), "JONES");
@@ -73,8 +58,8 @@ TEST_P(DoctorTableDb, AddFindChange)
 TEST_P(DoctorTableDb, DeleteOnlyWhenNoPhysicianFieldNamesTheDoctor)
 {
     conn().execute("INSERT INTO DOCTORQUERY (DOCID, NAMEX) VALUES ('1', 'ONE'), ('2', 'TWO'), ('3', NULL)");
-    conn().execute("INSERT INTO ABSTRACTS VALUES (1, '9', '1'), (2, '01', NULL)");
-    conn().execute("INSERT INTO ABSTRACTS_2 VALUES (1, '2')");
+    conn().execute("INSERT INTO ABSTRACTS (AbsRefID, PhysManaging, PhysSurgery) VALUES (1, '9', '1'), (2, '01', NULL)");
+    conn().execute("INSERT INTO ABSTRACTS_2 (AbsRefID, PhysFollowUp) VALUES (1, '2')");
     auto t = table();
     EXPECT_EQ(t.countUse("1"), 1);
     EXPECT_EQ(t.countUse("2"), 1);

@@ -12,25 +12,21 @@
 using namespace quendle;
 using namespace quendle::reference;
 
-class DoctorWindowsDb : public reference::testing::ReferenceDb {
+class DoctorWindowsDb : public reference::testing::ReferenceWithMainDb {
 protected:
     void SetUp() override
     {
-        ReferenceDb::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
+        ReferenceWithMainDb::SetUp();
         conn().execute("INSERT INTO USERS (USERID, NAME, EDITOR, TABLEEDITOR) VALUES ('EDT', 'EDITOR', -1, -1)");
         core::coreState().gconMain = sharedConn();
         core::coreState().gstrUserID = "EDT";
-        core::DataServices().setMainConnection(sharedConn());
         core::DataServices().setUserID("EDT");
         conn().execute("INSERT INTO DOCTORQUERY (DOCID, LASTNAME, FIRSTNAME, CITY) VALUES ('77', 'HARRIS', 'JO', 'AVON')");
     }
     void TearDown() override
     {
-        core::DataServices().setMainConnection(nullptr);
         gstrSelectedDoctorID().clear();
-        ReferenceDb::TearDown();
+        ReferenceWithMainDb::TearDown();
     }
     ui::ScriptedPrompter prompter;
 };

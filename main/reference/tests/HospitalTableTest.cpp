@@ -6,23 +6,8 @@
 using namespace quendle;
 using namespace quendle::reference;
 
-class HospitalTableDb : public reference::testing::ReferenceDb {
+class HospitalTableDb : public reference::testing::ReferenceWithMainDb {
 protected:
-    void SetUp() override
-    {
-        ReferenceDb::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
-        conn().execute("CREATE TABLE ABSTRACTS (AbsRefID BIGINT, REPHOSP VARCHAR(15))");
-        conn().execute("CREATE TABLE ABSTRACTS_2 (AbsRefID BIGINT, HosRefFrom VARCHAR(15), HosRefTo VARCHAR(15))");
-        core::DataServices().setMainConnection(sharedConn());
-        core::DataServices().setUserID("ADM");
-    }
-    void TearDown() override
-    {
-        core::DataServices().setMainConnection(nullptr);
-        ReferenceDb::TearDown();
-    }
     HospitalTable table() { return HospitalTable(conn(), conn(), core::DataServices(), prompter); }
     ui::ScriptedPrompter prompter;
 };
@@ -61,10 +46,10 @@ TEST_P(HospitalTableDb, ChangeUnderTheLock)
 {
     conn().execute("INSERT INTO HOSPCODES (value, label) VALUES ('7', 'A CLINIC')");
     auto t = table();
-    conn().execute("UPDATE LOCKMANAGER SET USERID = 'ZZZ', LOCKSTATUS = 'L' WHERE TABLENAME = 'HOS'");
+    holdGroup("HOS");
     EXPECT_FALSE(t.change({"7", "B CLINIC", "BOB", {}}));
     EXPECT_EQ(conn().scalar("SELECT label FROM HOSPCODES").toString(), "A CLINIC");
-    conn().execute("UPDATE LOCKMANAGER SET USERID = NULL, LOCKSTATUS = NULL WHERE TABLENAME = 'HOS'");
+    holdGroup("HOS", false);
     EXPECT_TRUE(t.change({"7", " B CLINIC ", "BOB", {}}));
     EXPECT_EQ(conn().scalar("SELECT label FROM HOSPCODES").toString(), "B CLINIC");
     EXPECT_EQ(conn().scalar("SELECT ContactName FROM HOSPCODES").toString(), "BOB");
@@ -75,8 +60,8 @@ TEST_P(HospitalTableDb, ChangeUnderTheLock)
 TEST_P(HospitalTableDb, DeleteOnlyWhenUnused)
 {
     conn().execute("INSERT INTO HOSPCODES (value, label) VALUES ('7', 'A CLINIC'), ('8', 'B CLINIC')");
-    conn().execute("INSERT INTO ABSTRACTS VALUES (1, '7'), (2, '007')");
-    conn().execute("INSERT INTO ABSTRACTS_2 VALUES (1, '7', '7')");
+    conn().execute("INSERT INTO ABSTRACTS (AbsRefID, REPHOSP) VALUES (1, '7'), (2, '007')");
+    conn().execute("INSERT INTO ABSTRACTS_2 (AbsRefID, HosRefFrom, HosRefTo) VALUES (1, '7', '7')");
     auto t = table();
     EXPECT_EQ(t.countUse("7"), 2);
     EXPECT_FALSE(t.remove("7"));

@@ -10,23 +10,8 @@
 using namespace quendle;
 using namespace quendle::reference;
 
-class HospitalWindowDb : public reference::testing::ReferenceDb {
+class HospitalWindowDb : public reference::testing::ReferenceWithMainDb {
 protected:
-    void SetUp() override
-    {
-        ReferenceDb::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
-        conn().execute("CREATE TABLE ABSTRACTS (AbsRefID BIGINT, REPHOSP VARCHAR(15))");
-        conn().execute("CREATE TABLE ABSTRACTS_2 (AbsRefID BIGINT, HosRefFrom VARCHAR(15), HosRefTo VARCHAR(15))");
-        core::DataServices().setMainConnection(sharedConn());
-        core::DataServices().setUserID("ADM");
-    }
-    void TearDown() override
-    {
-        core::DataServices().setMainConnection(nullptr);
-        ReferenceDb::TearDown();
-    }
     ui::ScriptedPrompter prompter;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/core/CoreState.h"
+#include "main/core/DataServices.h"
 #include "platform/db/Connection.h"
 #include "platform/db/testkit/DbTest.h"
 #include "setup/lib/RegistrySetup.h"
@@ -46,6 +47,35 @@ protected:
         return path;
     }
     QTemporaryDir dir;
+};
+
+// The same with the registry's own tables (users, table locks) and small abstracts tables holding
+// the hospital and physician fields, the program's data services on them for user "ADM".
+class ReferenceWithMainDb : public ReferenceDb {
+protected:
+    void SetUp() override
+    {
+        ReferenceDb::SetUp();
+        setup::applySchema(conn(), "main.sql");
+        setup::applySchema(conn(), "main-rows.sql");
+        conn().execute("CREATE TABLE ABSTRACTS (AbsRefID BIGINT, REPHOSP VARCHAR(15), PhysManaging VARCHAR(8), "
+                       "PhysSurgery VARCHAR(8))");
+        conn().execute("CREATE TABLE ABSTRACTS_2 (AbsRefID BIGINT, HosRefFrom VARCHAR(15), HosRefTo VARCHAR(15), "
+                       "PhysFollowUp VARCHAR(8))");
+        core::DataServices().setMainConnection(sharedConn());
+        core::DataServices().setUserID("ADM");
+    }
+    void TearDown() override
+    {
+        core::DataServices().setMainConnection(nullptr);
+        ReferenceDb::TearDown();
+    }
+    void holdGroup(const QString& group, bool held = true)
+    {
+        conn().execute(held ? "UPDATE LOCKMANAGER SET USERID = 'ZZZ', LOCKSTATUS = 'L' WHERE TABLENAME = ?"
+                            : "UPDATE LOCKMANAGER SET USERID = NULL, LOCKSTATUS = NULL WHERE TABLENAME = ?",
+                       {group});
+    }
 };
 
 } // namespace quendle::reference::testing
