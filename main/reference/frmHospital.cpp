@@ -92,40 +92,22 @@ frmHospital::frmHospital(db::Connection& catvals, db::Connection& main, ui::Prom
     connect(cmdAdd, &QPushButton::clicked, this, core::Guarded("cmdAdd_Click", [this] {
                 if (!m_table.add(fields()))
                     return;
-                if (m_prompter.msgBox("New hospital ID was successfully added.  Do you wish to refresh the hospital list?",
-                                      ui::Buttons::YesNo, ui::Icon::Information, "Edit Hospital") == ui::Answer::Yes) {
-                    const QString code = txtID->text();
-                    fill();
-                    if (!code.trimmed().isEmpty())
-                        selectCode(code);
-                }
+                offerRefresh("New hospital ID was successfully added.  Do you wish to refresh the hospital list?");
             }));
     connect(cmdEdit, &QPushButton::clicked, this, core::Guarded("cmdEdit_Click", [this] {
-                if (!hasSelection()) {
-                    m_prompter.msgBox("Please select a hospital from the list first.", ui::Buttons::OK, ui::Icon::Critical,
-                                      "Hospitals");
+                if (!requireSelection())
                     return;
-                }
                 if (m_prompter.msgBox("Only hospital name, contact person, and contact phone editing will be performed for "
                                       "the selected hospital code.",
                                       ui::Buttons::OKCancel, ui::Icon::Information, "Hospitals") != ui::Answer::OK)
                     return;
                 if (!m_table.change(fields()))
                     return;
-                if (m_prompter.msgBox("Editing was successful.  Do you wish to refresh the hospital list?",
-                                      ui::Buttons::YesNo, ui::Icon::Information, "Edit Hospital") == ui::Answer::Yes) {
-                    const QString code = txtID->text();
-                    fill();
-                    if (!code.trimmed().isEmpty())
-                        selectCode(code);
-                }
+                offerRefresh("Editing was successful.  Do you wish to refresh the hospital list?");
             }));
     connect(cmdDelete, &QPushButton::clicked, this, core::Guarded("cmdDelete_Click", [this] {
-                if (!hasSelection()) {
-                    m_prompter.msgBox("Please select a hospital from the list first.", ui::Buttons::OK, ui::Icon::Critical,
-                                      "Hospitals");
+                if (!requireSelection())
                     return;
-                }
                 if (m_prompter.msgBox("Deletion is only allowed if there are no existing abstracts using Hospital Code  " +
                                           txtID->text() + ".\n\nPress Ok to begin deletion process.",
                                       ui::Buttons::OKCancel, ui::Icon::Information, "Delete Hospital") != ui::Answer::OK)
@@ -158,6 +140,24 @@ void frmHospital::Open(QWidget* owner)
     frmHospital w(admin::OpenConnection(s.gconCatvals), admin::OpenConnection(s.gconMain), p, owner);
     ui::ScopedWindow registered(&w, "frmHospital");
     w.exec();
+}
+
+void frmHospital::offerRefresh(const QString& question)
+{
+    if (m_prompter.msgBox(question, ui::Buttons::YesNo, ui::Icon::Information, "Edit Hospital") != ui::Answer::Yes)
+        return;
+    const QString code = txtID->text();
+    fill();
+    if (!code.trimmed().isEmpty())
+        selectCode(code);
+}
+
+bool frmHospital::requireSelection()
+{
+    if (hasSelection())
+        return true;
+    m_prompter.msgBox("Please select a hospital from the list first.", ui::Buttons::OK, ui::Icon::Critical, "Hospitals");
+    return false;
 }
 
 void frmHospital::fill()

@@ -35,6 +35,9 @@ protected:
 
 private:
     void fill();
+    // After an add or a change: asks, then refills the list and shows the code's entry.
+    void offerRefresh(const QString& question);
+    bool requireSelection();
     void selectCode(const QString& code);
     void showSelected();
     void clearFields();

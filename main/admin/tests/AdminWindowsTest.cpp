@@ -170,3 +170,49 @@ TEST_P(AdminWindowsDb, LockListsAndLogStatus)
 }
 
 QUENDLE_DB_TEST(AdminWindowsDb);
+
+#include "main/admin/AdminInstall.h"
+#include "main/core/Commands.h"
+#include "main/core/ProgramHooks.h"
+#include <QRadioButton>
+
+TEST(frmAdminOptions, ShowsAndAppliesTheTimeOut)
+{
+    core::resetCoreState();
+    core::coreState().gblnTimeOutOff = true;
+    {
+        frmAdminOptions w;
+        EXPECT_TRUE(w.optTimeOutOff->isChecked());
+        w.optTimeOutOn->setChecked(true);
+        w.cmdCancel->click();
+        EXPECT_TRUE(core::coreState().gblnTimeOutOff);
+    }
+    {
+        frmAdminOptions w;
+        w.optTimeOutOn->setChecked(true);
+        w.cmdApply->click();
+        EXPECT_FALSE(core::coreState().gblnTimeOutOff);
+    }
+    {
+        frmAdminOptions w;
+        EXPECT_TRUE(w.optTimeOutOn->isChecked());
+        w.cmdApply->click();
+        EXPECT_FALSE(core::coreState().gblnTimeOutOff);
+    }
+    core::resetCoreState();
+}
+
+TEST_P(AdminWindowsDb, InstalledCommandsStillAskTheRight)
+{
+    installAdmin();
+    for (const char* c : {"mnuAdminPass", "mnuUserID", "mnuUserAuth", "mnuUtilLock", "mnuUnlockTabs", "mnuUnlockUsers",
+                          "mnu1RelIntegCheck"})
+        EXPECT_TRUE(core::MainCommands::handler(c)) << c;
+    EXPECT_TRUE(core::programHooks().ShowAdminPassword);
+    addUser("VWR", "VIEWER ONLY", {0, 0, -1, 0, 0});
+    signOnAs("VWR");
+    EXPECT_EQ(core::MainCommands(*scripted).run("mnuUnlockUsers"), core::MainCommands::Result::Refused);
+    EXPECT_EQ(scripted->lastMessage().text(), "You do not have authorization to use this facility. [ADMIN]");
+    core::MainCommands::clearHandlers();
+    core::resetProgramHooks();
+}
