@@ -1,3 +1,4 @@
+#include "main/admin/AdminInstall.h"
 #include "main/core/ActionGuard.h"
 #include "main/core/Configuration.h"
 #include "main/core/Connections.h"
@@ -23,6 +24,7 @@
 #include "main/import/frmQndImport.h"
 #include "main/import/ImportLinkage.h"
 #include "main/projects/ProjectCommands.h"
+#include "main/reference/ReferenceInstall.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
 #include "platform/db/Recordset.h"
@@ -87,6 +89,8 @@ int main(int argc, char** argv)
     import::installImportLinkage();
     case_editor::installCaseEditor();
     projects::installProjectCommands();
+    admin::installAdmin();
+    reference::installReference();
 
     ui::Prompter& prompter = ui::prompter();
     core::StartupSequence startup(prompter, config::userSettings());

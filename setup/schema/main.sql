@@ -266,3 +266,17 @@ CREATE TABLE PROJECTS (
     CASEIDGENERATED SMALLINT DEFAULT 0
 );
 CREATE INDEX PROJECTS_PROJECTTYPE ON PROJECTS (PROJECTTYPE, PROJECTPRIORITY);
+-- Administration: the record of database merges (read by the merge log; no merge writes it here).
+CREATE TABLE MergeTitle (
+    MergeID INTEGER NOT NULL PRIMARY KEY,
+    MergeTitle VARCHAR(255)
+);
+CREATE TABLE MergeLog (
+    MergeID INTEGER NOT NULL,
+    DispositionID INTEGER NOT NULL,
+    RegCaseID BIGINT,
+    SrcCaseID BIGINT
+);
+CREATE INDEX MergeLog_Disposition ON MergeLog (MergeID, DispositionID);
+CREATE INDEX MergeLog_RegCaseID ON MergeLog (MergeID, RegCaseID);
+CREATE INDEX MergeLog_SrcCaseID ON MergeLog (MergeID, SrcCaseID);

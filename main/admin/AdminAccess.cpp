@@ -1,0 +1,74 @@
+#include "main/admin/AdminAccess.h"
+
+#include "main/core/CoreState.h"
+#include "main/core/Rights.h"
+#include "main/core/Startup.h"
+#include "platform/dataservices/DataServices.h"
+#include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/Prompter.h"
+
+#include <QKeyEvent>
+
+namespace quendle::admin {
+
+AdminState& adminState()
+{
+    static AdminState state;
+    return state;
+}
+
+void resetAdminState()
+{
+    adminState() = AdminState{};
+}
+
+bool HasAdminRight()
+{
+    const QString user = core::coreState().gstrUserID.trimmed();
+    // The set-up user has no USERS row: only the verified administrator's password admits it.
+    if (user.compare(core::SetupUserId(), Qt::CaseInsensitive) == 0)
+        return adminState().gblnAdminVerified;
+    return core::ValidateAccess(user, core::kAdmin, [](const QString&, const QString&, core::MessageIcon) {});
+}
+
+bool RequireAdminRight(ui::Prompter& prompter, const QString& refusal)
+{
+    if (HasAdminRight())
+        return true;
+    prompter.msgBox(refusal, ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Access Denied"));
+    return false;
+}
+
+db::Connection& OpenConnection(const std::shared_ptr<db::Connection>& connection)
+{
+    if (!connection || !connection->isOpen())
+        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+    return *connection;
+}
+
+bool IsEnterKey(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+TableLock::TableLock(dataservices::DataServices& services, const QString& code) : m_services(services), m_code(code)
+{
+    m_granted = m_services.lockTables(m_code);
+}
+
+TableLock::~TableLock()
+{
+    if (!m_granted)
+        return;
+    try {
+        m_services.unlockTables(m_code);
+    } catch (...) {
+        // A lock left behind is released by an administrator; the write's own outcome stands.
+    }
+}
+
+} // namespace quendle::admin

@@ -1,0 +1,138 @@
+#include "main/admin/AdminPassword.h"
+
+#include "main/admin/AdminAccess.h"
+#include "main/core/CoreState.h"
+#include "main/core/MainLoad.h"
+#include "main/core/Rights.h"
+#include "main/core/Startup.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+#include "platform/error/AppError.h"
+#include "platform/security/PasswordHash.h"
+#include "platform/ui/Prompter.h"
+
+namespace quendle::admin {
+
+namespace {
+const QString kTitle = QStringLiteral("Administrator Password");
+}
+
+AdminPassword::AdminPassword(db::Connection& main, dataservices::DataServices& services, ui::Prompter& prompter)
+    : m_main(main), m_services(services), m_prompter(prompter)
+{
+    adminState().gblnAdminVerified = false;
+    core::TickActivity();
+}
+
+AdminPassword::~AdminPassword()
+{
+    m_newPassword.fill(u'\0');
+}
+
+bool AdminPassword::matches(const QString& typed)
+{
+    // Read at every check, so that a change made on another workstation counts at once.
+    return core::VerifyAdminPassword(m_main, typed);
+}
+
+AdminPassword::Check AdminPassword::checkPassword(const QString& typed)
+{
+    if (!matches(typed)) {
+        m_prompter.msgBox(QStringLiteral("Invalid Password."), ui::Buttons::OK, ui::Icon::Critical, kTitle);
+        return Check::Invalid;
+    }
+    const QString user = core::coreState().gstrUserID.trimmed();
+    if (user.compare(core::SetupUserId(), Qt::CaseInsensitive) == 0) {
+        adminState().gblnAdminVerified = true;
+        return Check::SetupVerified;
+    }
+    core::TickActivity();
+    if (m_main.count("SELECT 1 FROM USERS WHERE USERID = ?", {user}) == 0) {
+        m_prompter.msgBox("Unable to locate user ID '" + user + "'", ui::Buttons::OK, ui::Icon::Critical, kTitle);
+        return Check::UserMissing;
+    }
+    {
+        TableLock lock(m_services, QStringLiteral("USR"));
+        if (!lock.granted())
+            return Check::LockRefused;
+        m_main.execute("UPDATE USERS SET ADMIN = -1 WHERE USERID = ?", {user});
+        adminState().gblnAdminVerified = true;
+    }
+    m_prompter.msgBox(user + " Set at administration level.", ui::Buttons::OK, ui::Icon::Information, kTitle);
+    return Check::Granted;
+}
+
+bool AdminPassword::openChangePage()
+{
+    if (!core::ValidateAccess(core::coreState().gstrUserID, core::kAdmin, [](const QString&, const QString&, core::MessageIcon) {})) {
+        m_prompter.msgBox(QStringLiteral("You do not have authorization to Change Administrator's Password facility. [ADMIN]"),
+                          ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Access Denied"));
+        return false;
+    }
+    m_prompt = QStringLiteral("Enter Old Password");
+    m_step = 1;
+    return true;
+}
+
+AdminPassword::Change AdminPassword::changeStep(const QString& typed)
+{
+    switch (m_step) {
+    case 1:
+        if (!matches(typed)) {
+            m_prompter.msgBox(QStringLiteral("Invalid Password."), ui::Buttons::OK, ui::Icon::Critical, kTitle);
+            return Change::Invalid;
+        }
+        m_step = 2;
+        m_prompt = QStringLiteral("Enter New Password");
+        return Change::Next;
+    case 2: {
+        const QString pw = security::normalizedPassword(typed);
+        // A blank administrator's password would let anyone in.
+        if (pw.isEmpty()) {
+            m_prompter.msgBox(QStringLiteral("The administrator's password may not be empty."), ui::Buttons::OK,
+                              ui::Icon::Critical, kTitle);
+            return Change::Refused;
+        }
+        m_newPassword = pw;
+        m_step = 3;
+        m_prompt = QStringLiteral("Confirm New Password");
+        return Change::Next;
+    }
+    case 3: {
+        if (security::normalizedPassword(typed) != m_newPassword) {
+            m_prompter.msgBox(QStringLiteral("Password not confirmed.  Try again."), ui::Buttons::OK, ui::Icon::Critical,
+                              kTitle);
+            m_newPassword.fill(u'\0');
+            m_newPassword.clear();
+            m_step = 2;
+            m_prompt = QStringLiteral("Enter New Password");
+            return Change::Mismatch;
+        }
+        if (!core::ValidateAccess(core::coreState().gstrUserID, core::kAdmin,
+                                  [](const QString&, const QString&, core::MessageIcon) {}))
+            throw AppError(70, "Quendle", "You do not have authorization to Change Administrator's Password facility. [ADMIN]");
+        const QString hash = security::hashPassword(m_newPassword);
+        {
+            TableLock lock(m_services, QStringLiteral("ADM"));
+            if (!lock.granted())
+                return Change::LockRefused;
+            core::TickActivity();
+            // The table has one row; a database without it gets it now.
+            db::atomically(m_main, [&] {
+                if (m_main.execute("UPDATE ADMINPASS SET ADMINPASS = ?", {hash}) == 0)
+                    m_main.execute("INSERT INTO ADMINPASS (ADMINPASS) VALUES (?)", {hash});
+            });
+        }
+        m_newPassword.fill(u'\0');
+        m_newPassword.clear();
+        m_prompter.msgBox(QStringLiteral("New password is confirmed."), ui::Buttons::OK, ui::Icon::Information, kTitle);
+        m_step = 1;
+        m_prompt = QStringLiteral("Enter Old Password");
+        return Change::Changed;
+    }
+    default:
+        return Change::Nothing;
+    }
+}
+
+} // namespace quendle::admin

@@ -1,0 +1,269 @@
+#include "main/admin/IntegrityCheck.h"
+
+#include "main/core/Rights.h"
+#include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace quendle::admin {
+
+namespace {
+struct Row {
+    std::int64_t key = 0;
+    std::int64_t id = 0;        // PatientID, MedRefID or AbsRefID
+    std::int64_t patientId = 0;
+    QString seq;                // as stored (empty when Null)
+    QVariant dxDate;
+};
+
+std::int64_t sequenceValue(const QString& seq)
+{
+    bool ok = false;
+    const qlonglong v = seq.trimmed().toLongLong(&ok);
+    return ok ? v : 0;
+}
+
+// Rows of one query, put in key order: patient ID alone, or patient ID * 100 + sequence.
+std::vector<Row> readRows(db::Connection& c, const QString& sql, bool tumourKey, int idColumn, int patientColumn,
+                          int seqColumn, int dateColumn)
+{
+    core::TickActivity();
+    std::vector<Row> rows;
+    QSqlQuery q = c.exec(sql);
+    while (q.next()) {
+        Row r;
+        r.id = q.value(idColumn).toLongLong();
+        r.patientId = q.value(patientColumn).toLongLong();
+        if (seqColumn >= 0 && !q.value(seqColumn).isNull())
+            r.seq = q.value(seqColumn).toString();
+        if (dateColumn >= 0)
+            r.dxDate = q.value(dateColumn);
+        r.key = tumourKey ? r.patientId * 100 + sequenceValue(r.seq) : r.patientId;
+        rows.push_back(std::move(r));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
+    return rows;
+}
+
+class OrphanFile {
+public:
+    explicit OrphanFile(const QString& path) : m_file(path)
+    {
+        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw AppError(75, "Quendle", "Path/File access error: " + path);
+    }
+    void write(const QString& line)
+    {
+        if (m_file.write(line.toLatin1() + "\r\n") < 0)
+            throw AppError(57, "Quendle", "Device I/O error: " + m_file.fileName());
+    }
+
+private:
+    QFile m_file;
+};
+
+std::optional<int> diagnosisYear(const QVariant& dxDate)
+{
+    if (dxDate.isNull())
+        return std::nullopt;
+    const QString text = dxDate.toString();
+    // A blank date is no date, as a Null one.
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const int year = text.left(4).trimmed().toInt(&ok);
+    return ok ? year : 0;
+}
+} // namespace
+
+IntegrityCheck::IntegrityCheck(db::Connection& main, QString folder) : m_main(main), m_folder(std::move(folder)) {}
+
+IntegrityResult IntegrityCheck::run()
+{
+    IntegrityResult r;
+    QString currentRow;
+    const auto status = [&](const QString& text) {
+        if (m_status)
+            m_status(text);
+    };
+    const auto progress = [&] {
+        if (m_progress)
+            m_progress(r);
+    };
+    try {
+        status(QStringLiteral("Loading Tables ...   This may take a few minutes."));
+        r.patients = m_main.scalar("SELECT count(*) FROM patients").toLongLong();
+        r.cancers = m_main.scalar("SELECT count(*) FROM medicalsum").toLongLong();
+        r.abstracts = m_main.scalar("SELECT count(*) FROM abstracts").toLongLong();
+        progress();
+        const std::vector<Row> patients = readRows(m_main, "SELECT PATIENTID FROM PATIENTS", false, 0, 0, -1, -1);
+        const std::vector<Row> tumoursByPatient =
+            readRows(m_main, "SELECT MedRefID, PATIENTID, SeqNumCentr, DXDATE FROM MEDICALSUM", false, 0, 1, 2, 3);
+
+        const auto tally = [&](std::map<int, std::int64_t>& years, const Row& row, const QString& what) {
+            currentRow = what;
+            if (const auto year = diagnosisYear(row.dxDate)) {
+                if (*year < 1800 || *year > 9999)
+                    throw AppError(9, "Quendle", "Subscript out of range");
+                ++years[*year];
+            }
+        };
+        // The merge walk: every row of d needs a partner in p with the same key.
+        const auto walk = [&](const QString& text, const std::vector<Row>& d, const std::vector<Row>& p, int pass,
+                              std::int64_t& links, std::int64_t& orphans, const std::function<QString(const Row&)>& line,
+                              const std::function<void(const Row&)>& tallyRow) {
+            status(text);
+            OrphanFile file(QDir(m_folder).filePath("Orphans" + QString::number(pass) + ".txt"));
+            std::size_t j = 0;
+            for (const Row& row : d) {
+                while (j < p.size() && p[j].key < row.key)
+                    ++j;
+                if (tallyRow)
+                    tallyRow(row);
+                if (j < p.size() && p[j].key == row.key) {
+                    if (++links % 100 == 0)
+                        progress();
+                } else {
+                    const QString l = line(row);
+                    r.orphans << l;
+                    file.write(l);
+                    if (++orphans % 100 == 1)
+                        progress();
+                }
+            }
+            currentRow.clear();
+            progress();
+        };
+        const auto patLine = [](const Row& row) { return "  PAT  " + QString::number(row.patientId); };
+        const auto canLine = [](const Row& row) {
+            return "  CAN  " + QString::number(row.patientId) + "/" + row.seq;
+        };
+        const auto absLine = [](const Row& row) { return "  ABS  " + QString::number(row.id); };
+        const auto tumourContext = [](const Row& row) {
+            return "PatientID: " + QString::number(row.patientId) + " MedRefID: " + QString::number(row.id);
+        };
+        const auto abstractContext = [](const Row& row) {
+            return "PatientID: " + QString::number(row.patientId) + " AbsRefID: " + QString::number(row.id);
+        };
+
+        walk(QStringLiteral("Checking Patient >> Cancer Table links"), patients, tumoursByPatient, 1, r.patientToCancer,
+             r.patientOrphans, patLine, {});
+        walk(QStringLiteral("Checking Cancer >> Patient Table links"), tumoursByPatient, patients, 2, r.cancerToPatient,
+             r.cancerOrphans, canLine,
+             [&](const Row& row) { tally(r.tumourYears, row, tumourContext(row)); });
+
+        std::vector<Row> tumours = tumoursByPatient;
+        for (Row& t : tumours)
+            t.key = t.patientId * 100 + sequenceValue(t.seq);
+        std::stable_sort(tumours.begin(), tumours.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
+        const std::vector<Row> filed =
+            readRows(m_main, "SELECT AbsrefID, PATIENTID, SeqNumCentr FROM ABSTRACTS WHERE STATUS1 > 99 AND STATUS1 < 104",
+                     true, 0, 1, 2, -1);
+        walk(QStringLiteral("Checking Cancer >> Abstracts Table links"), tumours, filed, 3, r.cancerToAbstract,
+             r.cancerOrphans, canLine, {});
+
+        // Analytic projects name their member columns: only plain numbers are spliced.
+        core::TickActivity();
+        QStringList terms;
+        const QStringList abstractColumns = m_main.columns("ABSTRACTS");
+        QSqlQuery projects = m_main.exec("SELECT PROJECTID FROM PROJECTS WHERE PROJECTTYPE = 1 ORDER BY PROJECTID");
+        while (projects.next()) {
+            bool ok = false;
+            const qlonglong id = projects.value(0).toLongLong(&ok);
+            const QString column = "PROJECT" + QString::number(id);
+            if (ok && abstractColumns.contains(column, Qt::CaseInsensitive))
+                terms << column + " = -1";
+        }
+        std::vector<Row> analytic;
+        if (!terms.isEmpty()) {
+            core::TickActivity();
+            analytic = readRows(m_main,
+                                "SELECT ABSREFID, PATIENTID, SeqNumCentr, DXDATE FROM ABSTRACTS WHERE STATUS1 > 99 AND "
+                                "STATUS1 < 104 AND (" +
+                                    terms.join(" OR ") + ")",
+                                true, 0, 1, 2, 3);
+        }
+        // Without an analytic project there is nothing to examine: the pass finds no link and no orphan.
+        walk(QStringLiteral("Checking Abstract >> Cancer Table links"), analytic, tumours, 4, r.abstractToCancer,
+             r.abstractOrphans, absLine,
+             [&](const Row& row) { tally(r.abstractYears, row, abstractContext(row)); });
+        return r;
+    } catch (const AppError& e) {
+        QString message = "Error occurred while running integrity check.\n" + e.description() + "(" +
+                          QString::number(e.number()) + ")";
+        if (!currentRow.isEmpty())
+            message += "\n" + currentRow;
+        throw IntegrityFailure{message};
+    }
+}
+
+QString PrintZones(const QStringList& items)
+{
+    QString line;
+    for (int k = 0; k < items.size(); ++k) {
+        const int zoneStart = 14 * k;
+        const int next = int((line.size() + 13) / 14) * 14;
+        const int start = std::max(zoneStart, next);
+        line = line.leftJustified(start, u' ') + items[k];
+    }
+    return line;
+}
+
+QStringList IntegrityReportLines(const IntegrityResult& r, const QString& databaseName, const QDateTime& now)
+{
+    const QLocale locale = QLocale::system();
+    const auto yearLines = [](const std::map<int, std::int64_t>& years) {
+        QStringList out;
+        for (const auto& [year, count] : years)
+            if (count != 0)
+                out << QString::number(year).rightJustified(4, u'0') + "  " + QString::number(count).rightJustified(6);
+        return out;
+    };
+    QStringList lines;
+    lines << QString() << PrintZones({locale.toString(now.date(), QLocale::ShortFormat), locale.toString(now.time(), QLocale::ShortFormat)})
+          << QString() << "Database Relational Integrity Check on " + databaseName
+          << "This program reviews only analytic (structured) cases." << QString()
+          << PrintZones({QString(), "Records", "Orphans"})
+          << PrintZones({"PAT", QString::number(r.patients), QString::number(r.patientOrphans)})
+          << PrintZones({"CAN", QString::number(r.cancers), QString::number(r.cancerOrphans)})
+          << PrintZones({"ABS", QString::number(r.abstracts), QString::number(r.abstractOrphans)}) << QString()
+          << "Medical Summaries By Year" << QString() << "Year   MedSums  " << QString();
+    lines << yearLines(r.tumourYears);
+    lines << QString() << "Abstracts By Year" << QString() << "Year   Abstracts" << QString();
+    lines << yearLines(r.abstractYears);
+    lines << QString() << "List of Orphaned Records:" << "Legend:" << "  PAT:  PatiendID" << "  CAN:  PatientID/SeqTum"
+          << "  ABS:  AbsrefID" << QString();
+    if (r.orphans.isEmpty())
+        lines << "No Orphaned Records.";
+    else
+        lines << r.orphans;
+    return lines;
+}
+
+QString WriteIntegrityReport(const QString& programFolder, const IntegrityResult& result, const QString& databaseName,
+                             const QDateTime& now)
+{
+    QDir folder(programFolder);
+    if (!folder.exists("EXPORTS") && !folder.mkpath("EXPORTS"))
+        throw AppError(76, "Quendle", "Path not found: " + folder.filePath("EXPORTS"));
+    const QString path = folder.filePath("EXPORTS/INTEGCHK.TXT");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw AppError(75, "Quendle", "Path/File access error: " + path);
+    QByteArray text;
+    for (const QString& line : IntegrityReportLines(result, databaseName, now))
+        text += line.toLatin1() + "\r\n";
+    if (file.write(text) != text.size())
+        throw AppError(57, "Quendle", "Device I/O error: " + path);
+    return path;
+}
+
+} // namespace quendle::admin

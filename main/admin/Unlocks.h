@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace quendle::db {
+class Connection;
+}
+namespace quendle::dataservices {
+class DataServices;
+}
+namespace quendle::ui {
+class Prompter;
+class WindowRegistry;
+}
+
+namespace quendle::admin {
+
+// A case or abstract lock as the unlock window lists it.
+struct LockedRecord {
+    QString id;   // AbsRefID or PatientID
+    QString type; // "A" abstract, "P" case
+    QString userId;
+    QString userName;
+    QString lockedTime;
+};
+
+// Held abstract locks, then held case locks, each joined to its holder's USERS row.
+std::vector<LockedRecord> ListLockedRecords(db::Connection& main);
+// Releases one lock whoever holds it (the administrator's release).
+bool ReleaseLockedRecord(dataservices::DataServices& services, const LockedRecord& record);
+
+// Locked table groups, one line each: TABLENAME<tab>DESCRIPTION<tab>holder's NAME. Nothing after
+// the window's message when the read failed or nothing is locked.
+std::optional<QStringList> ListLockedTables(db::Connection& main, ui::Prompter& prompter);
+// Releases the groups of the selected lines in one call; true when all are free. Asks whether
+// to refresh (refresh set then).
+bool ReleaseLockedTables(dataservices::DataServices& services, ui::Prompter& prompter, bool listEmpty,
+                         const QStringList& selectedLines, bool& refresh);
+// Closes every loaded window but the main window, the unlock-tables window and the pick lists.
+void CloseOtherWindows(ui::WindowRegistry& registry);
+
+// Users' log status lines: USERID<tab>log status<tab>lock mode.
+QStringList LogStatusLines(db::Connection& main);
+// Clears the selected line's user's sign-on mark; refuses the sign-on user's own line. True
+// when written.
+bool ClearLogonMark(db::Connection& main, ui::Prompter& prompter, const QString& selectedLine);
+
+} // namespace quendle::admin

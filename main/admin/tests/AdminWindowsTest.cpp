@@ -1,0 +1,218 @@
+#include "main/admin/AdminWindows.h"
+#include "main/admin/tests/AdminFixture.h"
+#include "platform/security/PasswordHash.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::admin;
+
+namespace {
+void enterBox(QWidget* box)
+{
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &in);
+}
+void leaveBox(QWidget* box)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &out);
+}
+} // namespace
+
+class AdminWindowsDb : public admin::testing::AdminDb {
+protected:
+    void SetUp() override
+    {
+        AdminDb::SetUp();
+        scripted = std::make_shared<ui::ScriptedPrompter>();
+        ui::setPrompter(scripted);
+    }
+    void TearDown() override
+    {
+        ui::setPrompter(nullptr);
+        AdminDb::TearDown();
+    }
+    std::shared_ptr<ui::ScriptedPrompter> scripted;
+};
+
+TEST_P(AdminWindowsDb, AddUserByTyping)
+{
+    frmQndUserID w(conn(), *scripted);
+    w.show();
+    ASSERT_EQ(w.lstName->count(), 1);
+    w.cmdAdd->click();
+    EXPECT_EQ(w.lblTitle->text(), "New User");
+    QTest::keyClicks(w.txtName, "doe, jane");
+    EXPECT_EQ(w.txtName->text(), "DOE, JANE");
+    leaveBox(w.txtName);
+    enterBox(w.txtUser);
+    QTest::keyClicks(w.txtUser, "d j");
+    EXPECT_EQ(w.txtUser->text(), "DJ");
+    QTest::keyClicks(w.txtUser, "x");
+    leaveBox(w.txtUser);
+    enterBox(w.txtPass);
+    EXPECT_EQ(w.lblPassword->text(), "Enter Password");
+    QTest::keyClicks(w.txtPass, "pw 12");
+    EXPECT_EQ(w.txtPass->text(), "PW12");
+    QTest::keyClick(w.txtPass, Qt::Key_Return);
+    EXPECT_EQ(w.lblPassword->text(), "Confirm Password");
+    EXPECT_TRUE(w.txtPass->text().isEmpty());
+    QTest::keyClicks(w.txtPass, "pw12");
+    QTest::keyClick(w.txtPass, Qt::Key_Return);
+    EXPECT_TRUE(w.txtPass->text().isEmpty());
+    EXPECT_TRUE(w.lblTitle->text().isEmpty());
+    ASSERT_EQ(w.lstName->count(), 2);
+    ASSERT_NE(w.lstName->currentItem(), nullptr);
+    EXPECT_EQ(w.lstName->currentItem()->text(), "DOE, JANE\tDJX");
+    EXPECT_EQ(security::verifyPassword(" pw12 ", column("DJX", "PASSWORD").toString()), security::PasswordCheck::Match);
+    EXPECT_TRUE(scripted->messages().empty());
+}
+
+TEST_P(AdminWindowsDb, RightsBoxesFollowTheRulesAndLoadingDoesNot)
+{
+    addUser("AAA", "ALPHA USER", {0, -1, -1, -1, 0});
+    addUser("BBB", "BRAVO USER", {0, 0, 0, 0, 0});
+    frmSecurity w(conn(), *scripted);
+    w.show();
+    const auto pick = [&](const QString& id) {
+        for (int i = 0; i < w.lstUsers->count(); ++i)
+            if (w.lstUsers->item(i)->text().endsWith(id)) {
+                w.lstUsers->setCurrentRow(i);
+                emit w.lstUsers->itemClicked(w.lstUsers->item(i));
+            }
+    };
+    pick("AAA");
+    EXPECT_TRUE(w.chkConsolidator->isChecked());
+    pick("BBB");
+    // The previous user's boxes do not carry over.
+    EXPECT_FALSE(w.chkEditor->isChecked());
+    EXPECT_FALSE(w.chkViewer->isChecked());
+    w.chkConsolidator->click();
+    EXPECT_TRUE(w.chkEditor->isChecked());
+    EXPECT_TRUE(w.chkViewer->isChecked());
+    w.chkViewer->click();
+    EXPECT_TRUE(w.chkViewer->isChecked());
+    w.cmdSave->click();
+    EXPECT_EQ(scripted->lastMessage().text(), "Authorization level(s) for BRAVO USER are set.");
+    EXPECT_EQ(column("BBB", "LINKER").toInt(), -1);
+}
+
+TEST_P(AdminWindowsDb, WindowsRefuseUsersWithoutTheRight)
+{
+    addUser("VWR", "VIEWER ONLY", {0, 0, -1, 0, 0});
+    signOnAs("VWR");
+    frmUnlock::Open();
+    EXPECT_EQ(scripted->lastMessage().text(), "You do not have authorization to use the Unlock utility. [ADMIN]");
+    frmUnlockTabs::Open();
+    EXPECT_EQ(scripted->lastMessage().text(), "You do not have authorization to Unlock Database Tables. [ADMIN]");
+    frmQndUserID::Open();
+    frmUserLogStatus::Open();
+    EXPECT_EQ(scripted->lastMessage().text(), "You do not have authorization to use this facility. [ADMIN]");
+    frmSecurity::Open();
+    EXPECT_EQ(scripted->messages().size(), 5u);
+    for (const auto& m : scripted->messages())
+        EXPECT_EQ(m.title(), "Access Denied");
+}
+
+TEST_P(AdminWindowsDb, SetupUserIsAdmittedByTheAdministratorsPassword)
+{
+    signOnAs("QX9");
+    frmAdmin w(conn(), *scripted);
+    w.show();
+    QTest::keyClicks(w.txtPassword, "wrong");
+    QTest::keyClick(w.txtPassword, Qt::Key_Return);
+    EXPECT_EQ(scripted->lastMessage().text(), "Invalid Password.");
+    EXPECT_TRUE(w.txtPassword->text().isEmpty());
+    QTest::keyClicks(w.txtPassword, " admin");
+    QTest::keyClick(w.txtPassword, Qt::Key_Return);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_TRUE(adminState().gblnAdminVerified);
+    // The change page needs the ADMIN right, which the set-up user has no row for.
+    frmAdmin again(conn(), *scripted);
+    again.show();
+    again.tabOperation->setCurrentIndex(1);
+    EXPECT_EQ(again.tabOperation->currentIndex(), 0);
+}
+
+TEST_P(AdminWindowsDb, LockListsAndLogStatus)
+{
+    conn().execute("CREATE TABLE PATIENTS (PatientID BIGINT PRIMARY KEY, CaseLockedBy VARCHAR(3), CaseLockedTime TIMESTAMP)");
+    conn().execute("CREATE TABLE ABSTRACTS (AbsRefID BIGINT PRIMARY KEY, AbstractLockedBy VARCHAR(3), AbstractLockedT TIMESTAMP)");
+    conn().execute("INSERT INTO PATIENTS VALUES (12, 'ADM', NULL)");
+    frmUnlock unlock(conn());
+    ASSERT_EQ(unlock.lstLocked->topLevelItemCount(), 1);
+    unlock.cmdUnlock->click();
+    EXPECT_EQ(unlock.lstLocked->topLevelItemCount(), 0);
+
+    addUser("OTH", "OTHER USER", {0, 0, -1, 0, 0}, -1);
+    frmUserLogStatus status(conn(), *scripted);
+    status.show();
+    ASSERT_EQ(status.lstUsers->count(), 2);
+    for (int i = 0; i < status.lstUsers->count(); ++i)
+        if (status.lstUsers->item(i)->text().startsWith("OTH"))
+            status.lstUsers->setCurrentRow(i);
+    status.cmdUnlock->click();
+    EXPECT_EQ(column("OTH", "LogonStatus").toInt(), 0);
+    bool shownOff = false;
+    for (int i = 0; i < status.lstUsers->count(); ++i)
+        shownOff = shownOff || status.lstUsers->item(i)->text() == "OTH\tNot Logged\t      ";
+    EXPECT_TRUE(shownOff);
+}
+
+QUENDLE_DB_TEST(AdminWindowsDb);
+
+#include "main/admin/AdminInstall.h"
+#include "main/core/Commands.h"
+#include "main/core/ProgramHooks.h"
+#include <QRadioButton>
+
+TEST(frmAdminOptions, ShowsAndAppliesTheTimeOut)
+{
+    core::resetCoreState();
+    core::coreState().gblnTimeOutOff = true;
+    {
+        frmAdminOptions w;
+        EXPECT_TRUE(w.optTimeOutOff->isChecked());
+        w.optTimeOutOn->setChecked(true);
+        w.cmdCancel->click();
+        EXPECT_TRUE(core::coreState().gblnTimeOutOff);
+    }
+    {
+        frmAdminOptions w;
+        w.optTimeOutOn->setChecked(true);
+        w.cmdApply->click();
+        EXPECT_FALSE(core::coreState().gblnTimeOutOff);
+    }
+    {
+        frmAdminOptions w;
+        EXPECT_TRUE(w.optTimeOutOn->isChecked());
+        w.cmdApply->click();
+        EXPECT_FALSE(core::coreState().gblnTimeOutOff);
+    }
+    core::resetCoreState();
+}
+
+TEST_P(AdminWindowsDb, InstalledCommandsStillAskTheRight)
+{
+    installAdmin();
+    for (const char* c : {"mnuAdminPass", "mnuUserID", "mnuUserAuth", "mnuUtilLock", "mnuUnlockTabs", "mnuUnlockUsers",
+                          "mnu1RelIntegCheck"})
+        EXPECT_TRUE(core::MainCommands::handler(c)) << c;
+    EXPECT_TRUE(core::programHooks().ShowAdminPassword);
+    addUser("VWR", "VIEWER ONLY", {0, 0, -1, 0, 0});
+    signOnAs("VWR");
+    EXPECT_EQ(core::MainCommands(*scripted).run("mnuUnlockUsers"), core::MainCommands::Result::Refused);
+    EXPECT_EQ(scripted->lastMessage().text(), "You do not have authorization to use this facility. [ADMIN]");
+    core::MainCommands::clearHandlers();
+    core::resetProgramHooks();
+}

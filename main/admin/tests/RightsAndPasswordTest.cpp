@@ -1,0 +1,136 @@
+#include "main/admin/AdminPassword.h"
+#include "main/admin/UserRights.h"
+#include "main/admin/tests/AdminFixture.h"
+#include "main/core/Rights.h"
+#include "platform/error/AppError.h"
+#include "platform/security/PasswordHash.h"
+
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::admin;
+
+TEST(RightClicks, ImplicationRules)
+{
+    struct Case {
+        RightBoxes before;
+        RightBox box;
+        bool checked;
+        RightBoxes after;
+    };
+    const RightBoxes none{};
+    const Case cases[] = {
+        {none, RightBox::Consolidator, true, {false, true, true, true, false}},
+        {none, RightBox::Editor, true, {false, false, true, true, false}},
+        {{false, false, true, true, false}, RightBox::Viewer, false, {false, false, true, true, false}},
+        {{false, true, true, true, false}, RightBox::Editor, false, {false, true, true, true, false}},
+        {{false, true, true, true, false}, RightBox::Consolidator, false, {false, false, true, true, false}},
+        {{false, false, true, true, false}, RightBox::Editor, false, {false, false, false, true, false}},
+        {none, RightBox::Admin, true, {true, false, false, false, false}},
+        {none, RightBox::TableEditor, true, {false, false, false, false, true}},
+        {none, RightBox::Viewer, true, {false, false, false, true, false}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ApplyRightClick(c.before, c.box, c.checked), c.after) << int(c.box) << c.checked;
+}
+
+class UserRightsDb : public admin::testing::AdminDb {};
+
+TEST_P(UserRightsDb, LoadAndSave)
+{
+    addUser("USR", "PLAIN USER", {0, -1, QVariant(), -1, 0});
+    UserRights rights(conn(), core::DataServices(), prompter);
+    EXPECT_EQ(*rights.load("USR"), (RightBoxes{false, true, true, false, false}));
+    EXPECT_FALSE(rights.load("NOP"));
+    EXPECT_EQ(prompter.lastMessage().text(), "Unable to locate user ID 'NOP'");
+
+    EXPECT_FALSE(rights.save("", "", {}));
+    EXPECT_EQ(prompter.lastMessage().text(), "Please select a user from the list first.");
+
+    const RightBoxes all = ApplyRightClick({}, RightBox::Consolidator, true);
+    holdGroup("USR");
+    EXPECT_FALSE(rights.save("USR", "PLAIN USER", all));
+    EXPECT_EQ(column("USR", "VIEWER").toInt(), 0);
+    freeGroup("USR");
+    EXPECT_TRUE(rights.save("USR", "PLAIN USER", all));
+    EXPECT_EQ(prompter.lastMessage().text(), "Authorization level(s) for PLAIN USER are set.");
+    EXPECT_EQ(prompter.lastMessage().title(), "Save Authorization");
+    for (const char* c : {"LINKER", "EDITOR", "VIEWER"})
+        EXPECT_EQ(column("USR", c).toInt(), -1) << c;
+    EXPECT_EQ(column("USR", "ADMIN").toInt(), 0);
+    EXPECT_TRUE(core::ValidateAccess("USR", core::kLinker, {}));
+}
+
+TEST_P(UserRightsDb, SaveNeedsTheRight)
+{
+    addUser("USR", "PLAIN USER", {0, 0, -1, 0, 0});
+    signOnAs("USR");
+    UserRights rights(conn(), core::DataServices(), prompter);
+    EXPECT_THROW(rights.save("USR", "PLAIN USER", {true, false, false, true, false}), AppError);
+    EXPECT_EQ(column("USR", "ADMIN").toInt(), 0);
+}
+
+QUENDLE_DB_TEST(UserRightsDb);
+
+class AdminPasswordDb : public admin::testing::AdminDb {
+protected:
+    AdminPassword window() { return AdminPassword(conn(), core::DataServices(), prompter); }
+};
+
+TEST_P(AdminPasswordDb, SetupUserIsAdmittedWithoutWrites)
+{
+    signOnAs("QX9");
+    adminState().gblnAdminVerified = true;
+    auto w = window();
+    EXPECT_FALSE(adminState().gblnAdminVerified);
+    EXPECT_EQ(w.checkPassword("wrong"), AdminPassword::Check::Invalid);
+    EXPECT_EQ(prompter.lastMessage().text(), "Invalid Password.");
+    EXPECT_EQ(w.checkPassword("  Admin "), AdminPassword::Check::SetupVerified);
+    EXPECT_TRUE(adminState().gblnAdminVerified);
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE ADMIN <> 0"), 1);
+}
+
+TEST_P(AdminPasswordDb, CorrectPasswordGrantsTheRight)
+{
+    addUser("USR", "PLAIN USER", {0, 0, -1, 0, 0});
+    signOnAs("USR");
+    auto w = window();
+    EXPECT_FALSE(w.openChangePage());
+    EXPECT_EQ(prompter.lastMessage().text(), "You do not have authorization to Change Administrator's Password facility. [ADMIN]");
+    EXPECT_EQ(w.changeStep("admin"), AdminPassword::Change::Nothing);
+    EXPECT_EQ(w.checkPassword("admin"), AdminPassword::Check::Granted);
+    EXPECT_EQ(prompter.lastMessage().text(), "USR Set at administration level.");
+    EXPECT_TRUE(core::ValidateAccess("USR", core::kAdmin, {}));
+    EXPECT_TRUE(adminState().gblnAdminVerified);
+}
+
+TEST_P(AdminPasswordDb, ChangeThePassword)
+{
+    auto w = window();
+    ASSERT_TRUE(w.openChangePage());
+    EXPECT_EQ(w.prompt(), "Enter Old Password");
+    EXPECT_EQ(w.changeStep("nope"), AdminPassword::Change::Invalid);
+    EXPECT_EQ(w.step(), 1);
+    EXPECT_EQ(w.changeStep(" admin "), AdminPassword::Change::Next);
+    EXPECT_EQ(w.changeStep("   "), AdminPassword::Change::Refused);
+    EXPECT_EQ(w.changeStep("newpw"), AdminPassword::Change::Next);
+    EXPECT_EQ(w.prompt(), "Confirm New Password");
+    EXPECT_EQ(w.changeStep("other"), AdminPassword::Change::Mismatch);
+    EXPECT_EQ(w.prompt(), "Enter New Password");
+    EXPECT_EQ(w.changeStep("newpw"), AdminPassword::Change::Next);
+    holdGroup("ADM");
+    EXPECT_EQ(w.changeStep("NEWPW"), AdminPassword::Change::LockRefused);
+    EXPECT_EQ(w.step(), 3);
+    freeGroup("ADM");
+    EXPECT_EQ(w.changeStep("NEWPW"), AdminPassword::Change::Changed);
+    EXPECT_EQ(prompter.lastMessage().text(), "New password is confirmed.");
+    EXPECT_EQ(w.step(), 1);
+    const QString stored = conn().scalar("SELECT ADMINPASS FROM ADMINPASS").toString();
+    EXPECT_TRUE(security::isPasswordHash(stored));
+    EXPECT_EQ(w.checkPassword("admin"), AdminPassword::Check::Invalid);
+    EXPECT_EQ(w.checkPassword("newpw"), AdminPassword::Check::Granted);
+    EXPECT_EQ(w.changeStep("admin"), AdminPassword::Change::Invalid);
+    EXPECT_EQ(w.changeStep("newpw"), AdminPassword::Change::Next);
+}
+
+QUENDLE_DB_TEST(AdminPasswordDb);

@@ -1,0 +1,209 @@
+#include "main/admin/UserMaintenance.h"
+#include "main/admin/tests/AdminFixture.h"
+#include "main/core/LogonState.h"
+#include "main/core/Startup.h"
+#include "platform/error/AppError.h"
+#include "platform/security/PasswordHash.h"
+
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::admin;
+using Box = UserMaintenance::Box;
+using Focus = UserMaintenance::Focus;
+
+class UserMaintenanceDb : public admin::testing::AdminDb {
+protected:
+    UserMaintenance flow() { return UserMaintenance(conn(), core::DataServices(), prompter); }
+    // Add New up to the confirmation prompt.
+    void startAdd(UserMaintenance& f, const QString& name, const QString& id, const QString& pw)
+    {
+        f.cmdAdd();
+        f.nameLeft(name);
+        f.boxEntered(Box::User);
+        f.userLeft(id);
+        f.boxEntered(Box::Password, name, id);
+        ASSERT_EQ(f.prompt(), "Enter Password");
+        f.passwordStep(pw);
+        ASSERT_EQ(f.prompt(), "Confirm Password");
+    }
+};
+
+TEST_P(UserMaintenanceDb, NewUserIsStoredHashedAndSignsOnInAnyCase)
+{
+    auto f = flow();
+    f.cmdAdd();
+    EXPECT_EQ(f.title(), "New User");
+    f.nameLeft("  SMITH, JOHN  ");
+    f.boxEntered(Box::Password, "  SMITH, JOHN  ", UserMaintenance::filterTyped(Box::User, "s m j"));
+    EXPECT_EQ(f.stage(), 1);
+    // A short password asks; Yes lets the user type again and stores nothing.
+    prompter.answer(ui::Answer::Yes);
+    auto u = f.passwordStep("ABC");
+    EXPECT_EQ(prompter.lastMessage().text(), "Password must be at least 4 characters long.\nDo you wish to continue?");
+    EXPECT_EQ(f.stage(), 1);
+    EXPECT_TRUE(u.clearPassword);
+    f.passwordStep("Secret");
+    EXPECT_EQ(f.stage(), 2);
+    u = f.passwordStep("SECRET");
+    EXPECT_EQ(u.addEntry, "SMITH, JOHN\tSMJ");
+    EXPECT_EQ(f.operation(), UserMaintenance::Operation::None);
+    const QString stored = column("SMJ", "PASSWORD").toString();
+    EXPECT_TRUE(security::isPasswordHash(stored));
+    EXPECT_FALSE(stored.contains("SECRET"));
+    EXPECT_EQ(column("SMJ", "VIEWER").toInt(), -1);
+    EXPECT_EQ(column("SMJ", "ADMIN").toInt(), 0);
+    EXPECT_EQ(column("SMJ", "NAME").toString(), "SMITH, JOHN");
+
+    core::Logon logon(prompter, core::LoadUsers(), "QX9");
+    core::coreState().gstrLogonUserID = "SMJ";
+    for (const char* typed : {"secret", "  SeCrEt  ", "SECRET"})
+        EXPECT_TRUE(logon.validatePassword(typed)) << typed;
+    EXPECT_FALSE(logon.validatePassword("SECRE"));
+}
+
+TEST_P(UserMaintenanceDb, EntryChecksAndDuplicates)
+{
+    auto f = flow();
+    // No operation chosen.
+    EXPECT_EQ(f.boxEntered(Box::Name).focus, Focus::Close);
+    EXPECT_TRUE(prompter.lastMessage().text().startsWith("Please select one of the three operations"));
+    f.cmdAdd();
+    // A name of four characters within blanks is refused; five is taken.
+    f.nameLeft("  ABCD ");
+    EXPECT_EQ(f.boxEntered(Box::User).focus, Focus::Name);
+    EXPECT_EQ(f.boxEntered(Box::Password, "  ABCD ", "XYZ").focus, Focus::Name);
+    EXPECT_EQ(prompter.lastMessage().text(), "User name must be at least 5 characters long.");
+    EXPECT_EQ(f.boxEntered(Box::Password, " ABCDE ", "XY").focus, Focus::User);
+    EXPECT_EQ(prompter.lastMessage().text(), "User ID must be at least 3 characters long.");
+    // An existing ID typed in lower case arrives upper-cased and is refused.
+    const auto u = f.boxEntered(Box::Password, "ABCDE", UserMaintenance::filterTyped(Box::User, "adm"));
+    EXPECT_EQ(prompter.lastMessage().text(), "ADM is already in use.  Duplication is not allowed.");
+    EXPECT_EQ(u.focus, Focus::User);
+    EXPECT_EQ(f.stage(), 0);
+}
+
+TEST_P(UserMaintenanceDb, MismatchedConfirmationWritesNothing)
+{
+    auto f = flow();
+    startAdd(f, "JONES, ANN", "JAN", "pass1");
+    f.passwordStep("pass2");
+    EXPECT_EQ(prompter.lastMessage().title(), "Password Mismatch");
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE USERID = 'JAN'"), 0);
+    EXPECT_EQ(f.operation(), UserMaintenance::Operation::None);
+}
+
+TEST_P(UserMaintenanceDb, RefusedLockKeepsTheConfirmationForAnotherTry)
+{
+    auto f = flow();
+    startAdd(f, "JONES, ANN", "JAN", "pass1");
+    holdGroup("USR");
+    const auto u = f.passwordStep("PASS1");
+    EXPECT_FALSE(u.clearPassword);
+    EXPECT_EQ(f.prompt(), "Confirm Password");
+    EXPECT_EQ(f.stage(), 2);
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE USERID = 'JAN'"), 0);
+    freeGroup("USR");
+    EXPECT_EQ(f.passwordStep("PASS1").addEntry, "JONES, ANN\tJAN");
+    // The lock is released after the write.
+    EXPECT_TRUE(conn().scalar("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = 'USR'").isNull());
+}
+
+TEST_P(UserMaintenanceDb, ChangePasswordStages)
+{
+    conn().execute("UPDATE USERS SET PASSWORD = ? WHERE USERID = 'ADM'", {security::hashPassword("OLD1")});
+    auto f = flow();
+    f.cmdChange("");
+    EXPECT_EQ(prompter.lastMessage().text(), "please first select a user from the list below first.");
+    const auto u = f.cmdChange("ADMINISTRATOR\tADM");
+    EXPECT_EQ(u.focus, Focus::Password);
+    EXPECT_EQ(*u.userId, "ADM");
+    f.boxEntered(Box::Password, *u.name, *u.userId);
+    EXPECT_EQ(f.prompt(), "Enter Old Password");
+    prompter.answer(ui::Answer::Yes);
+    f.passwordStep("WRONG");
+    EXPECT_EQ(prompter.lastMessage().text(), "Password is invalid.\nDo you wish to try again?");
+    EXPECT_EQ(f.stage(), 1);
+    f.passwordStep(" old1 ");
+    EXPECT_EQ(f.prompt(), "Enter New Password");
+    f.passwordStep("NEW22");
+    EXPECT_EQ(f.prompt(), "Confirm Password");
+    f.passwordStep("NEW22");
+    EXPECT_EQ(prompter.lastMessage().text(), "Password is successfully changed.");
+    const QString stored = column("ADM", "PASSWORD").toString();
+    EXPECT_EQ(security::verifyPassword("new22", stored), security::PasswordCheck::Match);
+    EXPECT_EQ(security::verifyPassword("OLD1", stored), security::PasswordCheck::Mismatch);
+}
+
+TEST_P(UserMaintenanceDb, ChangeCurrentUser)
+{
+    addUser("BUS", "BUSY USER", {0, 0, -1, 0, 0}, -1);
+    addUser("FRE", "FREE USER", {0, 0, -1, 0, 0}, 0);
+    conn().execute("UPDATE USERS SET PASSWORD = ? WHERE USERID IN ('BUS', 'FRE')", {security::hashPassword("PASS")});
+    auto f = flow();
+    f.cmdSetCurr("BUSY USER\tBUS");
+    f.boxEntered(Box::Password, "BUSY USER", "BUS");
+    f.passwordStep("pass");
+    EXPECT_TRUE(prompter.lastMessage().text().startsWith("Some one is already logged on as BUS. Please use a different user id."));
+    EXPECT_EQ(core::coreState().gstrUserID, "ADM");
+
+    f.cmdSetCurr("FREE USER\tFRE");
+    f.boxEntered(Box::Password, "FREE USER", "FRE");
+    EXPECT_EQ(f.passwordStep("PASS").currentUser, "FRE");
+    EXPECT_EQ(core::coreState().gstrUserID, "FRE");
+    EXPECT_EQ(core::coreState().gstrLogonUserID, "ADM");
+    EXPECT_EQ(column("FRE", "LogonStatus").toInt(), -1);
+    EXPECT_EQ(column("ADM", "LogonStatus").toInt(), -1);
+}
+
+TEST_P(UserMaintenanceDb, DeleteUser)
+{
+    addUser("OTH", "OTHER USER");
+    auto f = flow();
+    f.cmdDelete("");
+    EXPECT_EQ(prompter.lastMessage().title(), "Delete User");
+    f.cmdDelete("ADMINISTRATOR\tADM");
+    EXPECT_EQ(prompter.lastMessage().text(),
+              "You are trying to delete yourself.  Please change current user to someone else first.");
+    prompter.answer(ui::Answer::No);
+    EXPECT_TRUE(f.cmdDelete("OTHER USER\tOTH").removeEntry.isEmpty());
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE USERID = 'OTH'"), 1);
+    prompter.answer(ui::Answer::Yes);
+    EXPECT_EQ(f.cmdDelete("OTHER USER\tOTH").removeEntry, "OTHER USER\tOTH");
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE USERID = 'OTH'"), 0);
+    prompter.answer(ui::Answer::Yes);
+    f.cmdDelete("OTHER USER\tOTH");
+    EXPECT_EQ(prompter.lastMessage().text(), "Unable to locate user ID OTH");
+}
+
+TEST_P(UserMaintenanceDb, WritesNeedTheAdministrationRight)
+{
+    addUser("VWR", "VIEWER ONLY", {0, 0, -1, 0, 0});
+    addUser("OTH", "OTHER USER");
+    signOnAs("VWR");
+    auto f = flow();
+    prompter.answer(ui::Answer::Yes);
+    EXPECT_THROW(f.cmdDelete("OTHER USER\tOTH"), AppError);
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE USERID = 'OTH'"), 1);
+    // The set-up user writes once the administrator's password was verified.
+    signOnAs("QX9");
+    auto g = flow();
+    startAdd(g, "FIRST USER", "FST", "pass1");
+    EXPECT_THROW(g.passwordStep("pass1"), AppError);
+    startAdd(g, "FIRST USER", "FST", "pass1");
+    adminState().gblnAdminVerified = true;
+    EXPECT_EQ(g.passwordStep("pass1").addEntry, "FIRST USER\tFST");
+}
+
+TEST_P(UserMaintenanceDb, SetupUserClosingAsks)
+{
+    auto f = flow();
+    EXPECT_EQ(f.closeRequested(), UserMaintenance::CloseAnswer::Close);
+    signOnAs("QX9");
+    prompter.answer(ui::Answer::No).answer(ui::Answer::Yes);
+    EXPECT_EQ(f.closeRequested(), UserMaintenance::CloseAnswer::Stay);
+    EXPECT_EQ(prompter.lastMessage().title(), "Select User ID");
+    EXPECT_EQ(f.closeRequested(), UserMaintenance::CloseAnswer::EndProgram);
+}
+
+QUENDLE_DB_TEST(UserMaintenanceDb);

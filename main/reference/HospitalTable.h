@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+
+namespace quendle::db {
+class Connection;
+}
+namespace quendle::dataservices {
+class DataServices;
+}
+namespace quendle::ui {
+class Prompter;
+}
+
+namespace quendle::reference {
+
+// A hospital row as the hospital window's boxes show it.
+struct HospitalFields {
+    QString id;
+    QString name;
+    QString contact;
+    QString phone;
+};
+
+// The hospital window's reads and writes of HOSPCODES (validation-code database) and the use
+// counts on the registry's abstracts. Adds and changes are written under the "HOS" table lock;
+// the existence checks are repeated under it.
+class HospitalTable {
+public:
+    HospitalTable(db::Connection& catvals, db::Connection& main, dataservices::DataServices& services,
+                  ui::Prompter& prompter);
+
+    // List entries: the first 50 characters of the name, a tab, the code; ordered by name.
+    QStringList entries();
+    // The code of an entry: at most 15 characters after its first tab.
+    static QString entryCode(const QString& entry);
+    // The first entry whose code equals code as a number, or -1.
+    static int entryOfCode(const QStringList& entries, const QString& code);
+
+    // The row of an entry's code (stored padded to 15 or as typed); nothing after the message.
+    std::optional<HospitalFields> show(const QString& code);
+    // Find: the entry whose numeric code equals the ID box's text or its 15-digit form; -1 after
+    // the message.
+    int find(const QStringList& entries, const QString& idText);
+    // Add: true when the row was written (its code padded to 15).
+    bool add(const HospitalFields& f);
+    // Change the name, contact and phone of the row with the code; true when saved.
+    bool change(const HospitalFields& f);
+    // Delete the row unless abstracts use its code; true when deleted.
+    bool remove(const QString& code);
+    // Abstracts naming the code as reporting, referred-from or referred-to facility.
+    std::int64_t countUse(const QString& code);
+
+    static QString padded(const QString& code);
+
+private:
+    db::Connection& m_catvals;
+    db::Connection& m_main;
+    dataservices::DataServices& m_services;
+    ui::Prompter& m_prompter;
+};
+
+} // namespace quendle::reference
