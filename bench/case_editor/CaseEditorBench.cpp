@@ -36,9 +36,7 @@ struct Fixture {
         setup::applySchema(*conn, "main-rows.sql");
         layout = std::make_shared<dataobjects::NAACCRInfo>(testsupport::deliveredLayout());
         dataobjects::createCaseTables(*conn, *layout);
-        conn->execute("CREATE TABLE PROJECTS (ProjectID INTEGER PRIMARY KEY, ProjectName VARCHAR(10), "
-                      "ProjectType INTEGER, ProjectPriority INTEGER)");
-        conn->execute("INSERT INTO PROJECTS VALUES (1, 'ONE', 1, 1)");
+        conn->execute("INSERT INTO PROJECTS (ProjectID, ProjectName, ProjectType, ProjectPriority) VALUES (1, 'ONE', 1, 1)");
         factory = std::make_shared<dataobjects::RecordObjectFactory>(conn, layout);
         dataobjects::testkit::GeneratorOptions options;
         options.patients = 26;

@@ -19,8 +19,7 @@ protected:
                        "DxDate VARCHAR(8))");
         conn().execute("CREATE TABLE ABSTRACTS (AbsRefID BIGINT PRIMARY KEY, PatientID BIGINT, SeqNumCentr VARCHAR(2), "
                        "DxDate VARCHAR(8), Status1 INTEGER, PROJECT1 SMALLINT DEFAULT 0, PROJECT2 SMALLINT DEFAULT 0)");
-        conn().execute("CREATE TABLE PROJECTS (PROJECTID INTEGER, PROJECTTYPE INTEGER)");
-        conn().execute("INSERT INTO PROJECTS VALUES (1, 2), (2, 1)");
+        conn().execute("INSERT INTO PROJECTS (PROJECTID, PROJECTTYPE) VALUES (1, 2), (2, 1)");
     }
     void patient(qint64 id) { conn().execute("INSERT INTO PATIENTS VALUES (?)", {id}); }
     void tumour(qint64 med, qint64 pat, const QVariant& seq, const QVariant& dx)

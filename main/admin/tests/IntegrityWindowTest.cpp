@@ -23,8 +23,7 @@ TEST_P(IntegrityWindowDb, RunShowsResultsAndWritesTheReport)
     conn().execute("CREATE TABLE MEDICALSUM (MedRefID BIGINT, PatientID BIGINT, SeqNumCentr VARCHAR(2), DxDate VARCHAR(8))");
     conn().execute("CREATE TABLE ABSTRACTS (AbsRefID BIGINT, PatientID BIGINT, SeqNumCentr VARCHAR(2), DxDate VARCHAR(8), "
                    "Status1 INTEGER, PROJECT1 SMALLINT)");
-    conn().execute("CREATE TABLE PROJECTS (PROJECTID INTEGER, PROJECTTYPE INTEGER)");
-    conn().execute("INSERT INTO PROJECTS VALUES (1, 1)");
+    conn().execute("INSERT INTO PROJECTS (PROJECTID, PROJECTTYPE) VALUES (1, 1)");
     conn().execute("INSERT INTO PATIENTS VALUES (1), (2)");
     conn().execute("INSERT INTO MEDICALSUM VALUES (10, 1, '00', '20200101')");
     conn().execute("INSERT INTO ABSTRACTS VALUES (100, 1, '00', '20200101', 100, -1)");

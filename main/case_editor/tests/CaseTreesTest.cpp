@@ -113,7 +113,7 @@ TEST_P(CaseTreesTest, RestructuringTreeIsFlat)
               "  A7002|7002,H|check\n");
     // Two projects of one name no longer stop the tree.
     conn().execute("UPDATE PROJECTS SET ProjectName = 'CANCER3' WHERE ProjectID = 1");
-    conn().execute("INSERT INTO PROJECTS VALUES (1, 'CANCER3', 1, 3)");
+    conn().execute("INSERT INTO PROJECTS (ProjectID, ProjectName, ProjectType, ProjectPriority) VALUES (1, 'CANCER3', 1, 3)");
     conn().execute("UPDATE PATIENTS SET Project1 = -1 WHERE PatientID = 55");
     ASSERT_EQ(LoadCaseStructure(*factory, 55, tree), 0);
     EXPECT_EQ(tree.node(2).key, "CANCER3#2");

@@ -14,7 +14,7 @@ protected:
         CaseEditorDb::SetUp();
         conn().execute("DELETE FROM PROJECTS");
         // Non-analytic A (priority 1), B (2), C (3); an analytic project of priority 1.
-        conn().execute("INSERT INTO PROJECTS VALUES (4, 'A', 2, 1), (5, 'B', 2, 2), (6, 'C', 2, 3), (1, 'AN', 1, 1)");
+        conn().execute("INSERT INTO PROJECTS (ProjectID, ProjectName, ProjectType, ProjectPriority) VALUES (4, 'A', 2, 1), (5, 'B', 2, 2), (6, 'C', 2, 3), (1, 'AN', 1, 1)");
     }
     void addNonAnalytic(qint64 id, const QString& name, const QList<int>& projects, int status1 = 98)
     {
@@ -49,7 +49,7 @@ TEST_P(NonAnalyticTest, ProjectListsLeaveOutHigherPriorities)
     // Nothing found, or an unknown project: the list as it was.
     EXPECT_EQ(LoadProjectAbstracts(conn(), list, 5, false), 1);
     EXPECT_EQ(texts(list), QStringList{"CANDB\t3"});
-    conn().execute("INSERT INTO PROJECTS VALUES (8, 'D', 2, 4)");
+    conn().execute("INSERT INTO PROJECTS (ProjectID, ProjectName, ProjectType, ProjectPriority) VALUES (8, 'D', 2, 4)");
     EXPECT_EQ(LoadProjectAbstracts(conn(), list, 8, false), 0);
     EXPECT_EQ(list.size(), 1u);
     EXPECT_EQ(LoadProjectAbstracts(conn(), list, 9, false), 0);
