@@ -1,4 +1,5 @@
 #include "main/admin/AdminInstall.h"
+#include "main/SubsystemLinks.h"
 #include "main/core/ActionGuard.h"
 #include "main/core/Configuration.h"
 #include "main/core/Connections.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv)
     projects::installProjectCommands();
     admin::installAdmin();
     reference::installReference();
+    linkSubsystems();
 
     ui::Prompter& prompter = ui::prompter();
     core::StartupSequence startup(prompter, config::userSettings());
