@@ -1,6 +1,7 @@
 #include "strcmp/Sorvald.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -76,6 +77,58 @@ private:
     std::size_t m_next[256];
 };
 
+double jaroFromCounts(Text s1, Text s2, std::size_t m, std::size_t t)
+{
+    const double md = static_cast<double>(m);
+    return (md / static_cast<double>(s1.n) + md / static_cast<double>(s2.n) + 1.0 -
+            static_cast<double>(t) / (2.0 * md)) *
+           kOneThird;
+}
+
+// The same scan as MatchScan for an inner text of at most 64 bytes, on bit sets: per byte
+// value, the set of its still unmatched inner positions, so a match is the lowest bit of the
+// set. The matched positions of both texts are sets too, and the transpositions pair their
+// members in order. Names are short, so this is the path nearly every comparison takes.
+constexpr std::size_t kShortText = 64;
+
+double shortJaro(Text s1, Text s2, Text outer, Text inner)
+{
+    std::uint64_t unmatched[256];   // only the entries of bytes the texts hold are set
+    for (std::size_t k = 0; k < outer.n; ++k)
+        unmatched[outer.p[k]] = 0;
+    for (std::size_t k = 0; k < inner.n; ++k)
+        unmatched[inner.p[k]] = 0;
+    for (std::size_t k = 0; k < inner.n; ++k)
+        unmatched[inner.p[k]] |= std::uint64_t{1} << k;
+
+    const std::size_t window = outer.n / 2;
+    std::uint64_t outerMatched = 0;
+    std::uint64_t innerMatched = 0;
+    std::size_t m = 0;
+    for (std::size_t i = 0; i < outer.n; ++i) {
+        std::uint64_t& candidates = unmatched[outer.p[i]];
+        if (candidates == 0)
+            continue;
+        const std::uint64_t first = candidates & (~candidates + 1);
+        if (static_cast<std::size_t>(__builtin_ctzll(candidates)) > i + window)
+            continue;   // too far ahead; a later outer position may still take it
+        candidates ^= first;
+        innerMatched |= first;
+        outerMatched |= std::uint64_t{1} << i;
+        ++m;
+    }
+    if (m == 0)
+        return 0.0;
+
+    std::size_t t = 0;
+    while (outerMatched != 0) {
+        t += outer.p[__builtin_ctzll(outerMatched)] != inner.p[__builtin_ctzll(innerMatched)];
+        outerMatched &= outerMatched - 1;
+        innerMatched &= innerMatched - 1;
+    }
+    return jaroFromCounts(s1, s2, m, t);
+}
+
 double jaro(Text s1, Text s2)
 {
     if (s1.n < 4 && s2.n < 4)
@@ -83,6 +136,8 @@ double jaro(Text s1, Text s2)
     const bool firstIsOuter = s1.n <= s2.n;
     const Text outer = firstIsOuter ? s1 : s2;
     const Text inner = firstIsOuter ? s2 : s1;
+    if (inner.n <= kShortText)
+        return shortJaro(s1, s2, outer, inner);
 
     MatchScan scan(outer, inner, outer.n / 2);
     std::size_t m = 0;
@@ -106,11 +161,7 @@ double jaro(Text s1, Text s2)
             ++t;
         ++j;
     }
-
-    const double md = static_cast<double>(m);
-    return (md / static_cast<double>(s1.n) + md / static_cast<double>(s2.n) + 1.0 -
-            static_cast<double>(t) / (2.0 * md)) *
-           kOneThird;
+    return jaroFromCounts(s1, s2, m, t);
 }
 
 double jaroWinkler(Text s1, Text s2)

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -216,6 +219,160 @@ TEST(StringComparators, AgreesWithTheDirectComputation)
         ASSERT_NEAR(compare(a, b, 2), referenceJaroWinkler(a, b), 1e-12) << printable(a.c_str()) << " / " << printable(b.c_str());
         if (a.size() != b.size()) {
             ASSERT_NEAR(compare(a, b, 6), expectedJaro, 1e-12);
+        }
+    }
+}
+
+// The comparator as it was before the bit-set scan for short texts, kept here to show that
+// every result stays the same to the last bit.
+namespace previous {
+
+struct Text {
+    const unsigned char* p;
+    std::size_t n;
+};
+
+double jaro(Text s1, Text s2)
+{
+    if (s1.n < 4 && s2.n < 4)
+        return 0.0;
+    const bool firstIsOuter = s1.n <= s2.n;
+    const Text outer = firstIsOuter ? s1 : s2;
+    const Text inner = firstIsOuter ? s2 : s1;
+    const std::size_t window = outer.n / 2;
+    std::size_t next[256];
+    std::size_t i = 0;
+    auto restart = [&] {
+        for (std::size_t k = 0; k < outer.n; ++k)
+            next[outer.p[k]] = 0;
+        for (std::size_t k = 0; k < inner.n; ++k)
+            next[inner.p[k]] = 0;
+        i = 0;
+    };
+    auto scan = [&](unsigned char& matched) {
+        while (i < outer.n) {
+            const unsigned char c = outer.p[i];
+            const std::size_t limit = i + window;
+            ++i;
+            std::size_t j = next[c];
+            while (j < inner.n && inner.p[j] != c)
+                ++j;
+            if (j < inner.n && j <= limit) {
+                next[c] = j + 1;
+                matched = c;
+                return true;
+            }
+            next[c] = j;
+        }
+        return false;
+    };
+    restart();
+    std::size_t m = 0;
+    for (unsigned char c; scan(c);)
+        ++m;
+    if (m == 0)
+        return 0.0;
+    std::size_t matchedEnd[256];
+    for (std::size_t k = 0; k < inner.n; ++k)
+        matchedEnd[inner.p[k]] = next[inner.p[k]];
+    restart();
+    std::size_t t = 0;
+    std::size_t j = 0;
+    for (unsigned char c; scan(c);) {
+        while (j < inner.n && j >= matchedEnd[inner.p[j]])
+            ++j;
+        if (j < inner.n && inner.p[j] != c)
+            ++t;
+        ++j;
+    }
+    const double md = static_cast<double>(m);
+    return (md / static_cast<double>(s1.n) + md / static_cast<double>(s2.n) + 1.0 -
+            static_cast<double>(t) / (2.0 * md)) *
+           0.3333333333333333;
+}
+
+double jaro(const std::string& a, const std::string& b)
+{
+    return jaro(Text{reinterpret_cast<const unsigned char*>(a.data()), a.size()},
+                Text{reinterpret_cast<const unsigned char*>(b.data()), b.size()});
+}
+
+double jaroWinkler(const std::string& a, const std::string& b)
+{
+    const double j = jaro(a, b);
+    std::size_t prefix = 0;
+    while (prefix < 4 && prefix < a.size() && prefix < b.size() && a[prefix] == b[prefix])
+        ++prefix;
+    return j + (1.0 - j) * static_cast<double>(prefix) * 0.1;
+}
+
+} // namespace previous
+
+// Surname-like texts and their misspellings (a letter changed, dropped, doubled or added, two
+// letters swapped), plus random texts over small alphabets around the 64-byte limit of the
+// short path: Jaro and Jaro-Winkler equal the previous computation exactly.
+TEST(StringComparators, ResultsEqualThePreviousComputationExactly)
+{
+    std::mt19937 random(1612);
+    const std::string syllables[] = {"SCH", "MI", "TH", "JOHN", "SON", "WIL", "LI", "AMS", "KO", "WAL",
+                                     "CZYK", "MAC", "DON", "ALD", "ER", "EZ", "AN", "DER", "BILT", "O'",
+                                     "ck", "ie", "\xE9", "ST", "RA", "NN", "E", "A", "Y", " "};
+    const std::string letters = "ABCDEHIKLMNORSTWYZ'-\xE9";
+    const std::string alphabets[] = {"AB", "ABC", "ABCDEFGH", "aA \xE9\xFF\x80"};
+    auto pick = [&](const std::string& from) { return from[random() % from.size()]; };
+    auto misspell = [&](std::string s) {
+        const int edits = 1 + int(random() % 3);
+        for (int e = 0; e < edits && !s.empty(); ++e) {
+            const std::size_t at = random() % s.size();
+            switch (random() % 5) {
+            case 0: s[at] = pick(letters); break;
+            case 1: s.erase(at, 1); break;
+            case 2: s.insert(at, 1, s[at]); break;
+            case 3: s.insert(at, 1, pick(letters)); break;
+            default:
+                if (at + 1 < s.size())
+                    std::swap(s[at], s[at + 1]);
+            }
+        }
+        return s;
+    };
+    for (int round = 0; round < 200000; ++round) {
+        std::string a;
+        std::string b;
+        if (round % 2 == 0) {
+            const int parts = 1 + int(random() % 4);
+            for (int k = 0; k < parts; ++k)
+                a += syllables[random() % std::size(syllables)];
+            b = round % 6 == 0 ? a : misspell(a);
+            if (round % 10 == 0) {
+                b.clear();
+                for (int k = 0; k < parts; ++k)
+                    b += syllables[random() % std::size(syllables)];
+            }
+        } else {
+            const std::string& alphabet = alphabets[random() % 4];
+            const std::size_t maxLength = round % 3 == 1 ? 70 : 20;
+            a.assign(random() % (maxLength + 1), ' ');
+            b.assign(random() % (maxLength + 1), ' ');
+            for (char& c : a)
+                c = pick(alphabet);
+            for (char& c : b)
+                c = pick(alphabet);
+            if (round % 7 == 1)
+                b = misspell(a);
+        }
+        ASSERT_EQ(compare(a, b, 1), previous::jaro(a, b)) << printable(a.c_str()) << " / " << printable(b.c_str());
+        ASSERT_EQ(compare(a, b, 2), previous::jaroWinkler(a, b)) << printable(a.c_str()) << " / " << printable(b.c_str());
+        ASSERT_EQ(compare(b, a, 2), previous::jaroWinkler(b, a)) << printable(b.c_str()) << " / " << printable(a.c_str());
+    }
+    // Every length pair around the limit, inner text of 63 to 66 bytes.
+    const std::string base = "ABRACADABRAXYZZYABRACADABRAQQABRACADABRAXYZZYABRACADABRAQQABRACADAB";
+    for (std::size_t n1 = 0; n1 <= 66; ++n1) {
+        for (std::size_t n2 = 63; n2 <= 66; ++n2) {
+            const std::string a = base.substr(0, n1);
+            const std::string b = misspell(base.substr(0, n2));
+            ASSERT_EQ(compare(a, b, 2), previous::jaroWinkler(a, b)) << n1 << " / " << n2;
+            ASSERT_EQ(compare(b, a, 2), previous::jaroWinkler(b, a)) << n2 << " / " << n1;
         }
     }
 }
