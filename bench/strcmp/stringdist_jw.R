@@ -18,6 +18,7 @@ idx <- seq_len(n)
 first <- c(rbind(names, names))
 second <- c(rbind(names[(idx %% n) + 1], names[((idx + 36) %% n) + 1]))
 
+# One call over many pairs: its per-call cost does not count, the fastest way to use it.
 repeats <- 20000
 a <- rep(first, repeats)
 b <- rep(second, repeats)
