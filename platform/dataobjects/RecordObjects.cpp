@@ -38,7 +38,7 @@ struct KindSchema {
     // By dictionary index: the column whose name is the field's (as CurrentRow names it), else -1;
     // the record texts read the row through it instead of by name.
     std::vector<int> byField;
-    std::vector<bool> textField; // by dictionary index: a long-text item
+    std::vector<int> abstractSource; // by dictionary index: byField, or -2 for a long-text item
     int remarksColumn = -1;
     QString selectFrom; // SELECT every column FROM the numbered tables joined on the key
 };
@@ -163,9 +163,11 @@ std::shared_ptr<KindSchema> buildSchema(db::Connection& conn, const NAACCRInfo& 
     for (auto it = s->byName.cbegin(); it != s->byName.cend(); ++it)
         if (const int i = info.IndexOfField(it.key()); i > 0)
             s->byField[size_t(i)] = it.value();
-    s->textField.assign(size_t(info.FieldCount()) + 1, false);
-    for (int i = 1; i <= info.FieldCount(); ++i)
-        s->textField[size_t(i)] = info.IsTextField(i);
+    s->abstractSource = s->byField;
+    if (info.TextFieldCount() > 0)
+        for (int i = 1; i <= info.FieldCount(); ++i)
+            if (info.IsTextField(i))
+                s->abstractSource[size_t(i)] = -2;
     s->remarksColumn = s->byName.value(QStringLiteral("REMARKS"), -1);
     QStringList select;
     for (int c = 0; c < s->columns.size(); ++c)
@@ -768,11 +770,10 @@ QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts) const
                 ids[m] = QLatin1Char('1');
         }
     }
-    const bool texts = info.TextFieldCount() > 0;
     return buildRecordText(info, 1, ids, [&](int i) -> const QString* {
-        if (texts && s.textField[size_t(i)])
+        const int c = s.abstractSource[size_t(i)];
+        if (c == -2)
             return &items[size_t(i)];
-        const int c = s.byField[size_t(i)];
         if (c < 0)
             return nullptr;
         const FieldValue& v = r.values[size_t(c)];
