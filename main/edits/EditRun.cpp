@@ -58,8 +58,9 @@ void writeField(TrelkaLibrary& engine, const RecordFieldPlan::Field& f, const QS
     if (datesOnly && f.dateHandle < 0)
         return;
     const QByteArray value = text::EncodeWindows1252(QStringView(record).mid(f.start - 1, f.length));
+    static const QString format = QString::fromLatin1(kRecordDateFormat);
     if (f.dateHandle >= 0)
-        engine.UpdateField(f.dateHandle, value, QString::fromLatin1(kRecordDateFormat));
+        engine.UpdateField(f.dateHandle, value, format);
     else
         engine.UpdateRecordEx(main, value, f.start, f.length);
 }

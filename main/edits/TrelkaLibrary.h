@@ -73,6 +73,10 @@ private:
     template <typename F>
     F bind(const char* name, void*& cache)
     {
+        // Set once and kept while the library is loaded (it is never unloaded before this object
+        // goes): the calls per record need neither the lock nor the caller's name.
+        if (cache)
+            return reinterpret_cast<F>(cache);
         return reinterpret_cast<F>(m_library.symbol(name, cache, QString::fromLatin1(name)));
     }
 

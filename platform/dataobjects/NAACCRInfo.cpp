@@ -47,7 +47,15 @@ NAACCRInfo NAACCRInfo::load(std::vector<LayoutRow> rows, const LayoutSettings& s
         info.m_indexByItem.insert(r.itemNumber, i);
         if (r.prompting == QLatin1String("X"))
             info.m_textIndexes.push_back(i);
+        if (r.columnStart >= 1 && r.fieldLength >= 1)
+            info.m_placements.push_back({i, r.columnStart, r.fieldLength,
+                                         r.justification.isEmpty() ? u'S' : r.justification.at(0).toUpper().unicode()});
     }
+    auto& placed = info.m_placements;
+    for (size_t k = 0; k < placed.size(); ++k)
+        for (size_t e = 0; e < k && placed[k].alone; ++e)
+            placed[k].alone = placed[e].start + placed[e].length <= placed[k].start ||
+                              placed[k].start + placed[k].length <= placed[e].start;
     return info;
 }
 

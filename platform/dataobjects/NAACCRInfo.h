@@ -26,6 +26,17 @@ struct FieldArrays {
     std::vector<int> abstractTable;
 };
 
+// Where a positioned field goes in a record text and how its value is justified there: start
+// 1-based, length above 0, code the first letter of the data type upper-cased ('S' when none);
+// alone when no field before it overlaps it (its place is still blank when it is written).
+struct FieldPlacement {
+    int index = 0;
+    int start = 0;
+    int length = 0;
+    char16_t code = u'S';
+    bool alone = true;
+};
+
 // The data dictionary: every item's name, title, place in the record, kind and tables, and the
 // layout-wide values. Indexes run from 1 to FieldCount in EntrySequence order.
 //
@@ -121,6 +132,9 @@ public:
 
     void LoadFieldArrays(FieldArrays& arrays) const;
 
+    // The positioned fields in index order, found once at load for the record-text builders.
+    const std::vector<FieldPlacement>& Placements() const { return m_placements; }
+
 private:
     const LayoutRow& row(int i) const;
 
@@ -128,6 +142,7 @@ private:
     std::vector<LayoutRow> m_rows;
     std::vector<QString> m_values;
     std::vector<int> m_textIndexes;
+    std::vector<FieldPlacement> m_placements;
     QHash<QString, int> m_indexByName; // upper-cased name
     QHash<int, int> m_indexByItem;
 };

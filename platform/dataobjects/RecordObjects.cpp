@@ -35,6 +35,11 @@ struct KindSchema {
     std::vector<int> fieldColumn;       // by dictionary index: column of an own field, else -1
     std::vector<int> fieldOf;           // by flattened column: dictionary index of its field, else 0
     int projectColumn[NAACCRInfo::ProjectIdCount] = {}; // PROJECT1..20 in table 1, -1 when absent
+    // By dictionary index: the column whose name is the field's (as CurrentRow names it), else -1;
+    // the record texts read the row through it instead of by name.
+    std::vector<int> byField;
+    std::vector<int> abstractSource; // by dictionary index: byField, or -2 for a long-text item
+    int remarksColumn = -1;
     QString selectFrom; // SELECT every column FROM the numbered tables joined on the key
 };
 
@@ -154,6 +159,16 @@ std::shared_ptr<KindSchema> buildSchema(db::Connection& conn, const NAACCRInfo& 
         const int c = s->byName.value(QStringLiteral("PROJECT%1").arg(m), -1);
         s->projectColumn[m - 1] = (c >= 0 && s->tableOf[size_t(c)] == 0) ? c : -1;
     }
+    s->byField.assign(size_t(info.FieldCount()) + 1, -1);
+    for (auto it = s->byName.cbegin(); it != s->byName.cend(); ++it)
+        if (const int i = info.IndexOfField(it.key()); i > 0)
+            s->byField[size_t(i)] = it.value();
+    s->abstractSource = s->byField;
+    if (info.TextFieldCount() > 0)
+        for (int i = 1; i <= info.FieldCount(); ++i)
+            if (info.IsTextField(i))
+                s->abstractSource[size_t(i)] = -2;
+    s->remarksColumn = s->byName.value(QStringLiteral("REMARKS"), -1);
     QStringList select;
     for (int c = 0; c < s->columns.size(); ++c)
         select << QStringLiteral("t%1.%2").arg(s->tableOf[size_t(c)] + 1).arg(db::checkedIdentifier(s->columns[c]));
@@ -737,24 +752,56 @@ std::int64_t RecordObjectFactory::NextID(const QString& table)
 
 QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts) const
 {
-    FieldValues values = valuesFromRow(*m_layout, abstracts.CurrentRow(), true);
+    const NAACCRInfo& info = *m_layout;
     const KindSchema& s = *abstracts.m_schema;
     const RowData& r = abstracts.current();
+    // As valuesFromRow(CurrentRow(), true) and buildRecordText make it, without the named row.
+    TextItems items;
+    if (info.TextFieldCount() > 0) {
+        const FieldValue* remarks = s.remarksColumn >= 0 ? &r.values[size_t(s.remarksColumn)] : nullptr;
+        info.SplitTextFields(remarks && *remarks ? **remarks : QString(), items);
+    }
+    QString ids;
     if (s.projectColumn[0] >= 0) {
-        QString ids(NAACCRInfo::ProjectIdCount, QLatin1Char(' '));
+        ids = QString(NAACCRInfo::ProjectIdCount, QLatin1Char(' '));
         for (int m = 0; m < NAACCRInfo::ProjectIdCount; ++m) {
             const int c = s.projectColumn[m];
             if (c >= 0 && r.values[size_t(c)] && r.values[size_t(c)]->trimmed() == QLatin1String("-1"))
                 ids[m] = QLatin1Char('1');
         }
-        values.projectIds = ids;
     }
-    return buildRecordText(*m_layout, values, 1);
+    return buildRecordText(info, 1, ids, [&](int i) -> const QString* {
+        const int c = s.abstractSource[size_t(i)];
+        if (c == -2)
+            return &items[size_t(i)];
+        if (c < 0)
+            return nullptr;
+        const FieldValue& v = r.values[size_t(c)];
+        return v ? &*v : nullptr;
+    });
 }
 
 QString RecordObjectFactory::ConsolidatedBuffer(const Patient& patient, const Tumor& tumor) const
 {
-    return dataobjects::ConsolidatedBuffer(*m_layout, patient.CurrentRow(), tumor.CurrentRow());
+    const NAACCRInfo& info = *m_layout;
+    const KindSchema& ps = *patient.m_schema;
+    const KindSchema& ts = *tumor.m_schema;
+    const RowData& pr = patient.current();
+    const RowData& tr = tumor.current();
+    // The tumour's value where the field is a tumour field and its row has one, else the patient's.
+    auto value = [&](const KindSchema& s, const RowData& r, int i) -> const QString* {
+        const int c = s.byField[size_t(i)];
+        if (c < 0)
+            return nullptr;
+        const FieldValue& v = r.values[size_t(c)];
+        return v ? &*v : nullptr;
+    };
+    return buildRecordText(info, 1, QStringView(), [&](int i) -> const QString* {
+        const QString* t = info.IsTumorField(i) ? value(ts, tr, i) : nullptr;
+        if (t)
+            return t;
+        return info.IsPatientField(i) ? value(ps, pr, i) : nullptr;
+    });
 }
 
 void setProjectFlagsFromRecord(RecordObject& object, const QString& projectIds)

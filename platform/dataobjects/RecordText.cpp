@@ -31,12 +31,6 @@ bool isDigits(const QString& s)
     return !s.isEmpty();
 }
 
-void writeAt(QString& record, int start, const QString& text)
-{
-    // start is 1-based; text never reaches past the record (callers check).
-    record.replace(start - 1, text.size(), text);
-}
-
 bool isHField(const NAACCRInfo& info, int i)
 {
     return info.EntryCheck(i).startsWith(QLatin1Char('H')) || info.PromptKind(i) == QLatin1String("H");
@@ -102,23 +96,87 @@ QString recordFieldText(const QString& value, int length, const QString& dataTyp
 
 QString buildRecordText(const NAACCRInfo& info, const FieldValues& values, int kind)
 {
+    return buildRecordText(info, kind, values.projectIds, [&](int i) -> const QString* {
+        const FieldValue& v = values.at(i);
+        return v ? &*v : nullptr;
+    });
+}
+
+namespace detail {
+
+namespace {
+
+char16_t* utf16(QChar* d) { return reinterpret_cast<char16_t*>(d); }
+const char16_t* utf16(QStringView s) { return s.utf16(); }
+
+// s at the front of `length` characters, cut on the right, the rest filled (unless the rest is
+// blank already and the fill is a blank).
+void leftJustifiedAt(QChar* d, int length, QStringView s, char16_t fill, bool blank = false)
+{
+    const qsizetype n = std::min<qsizetype>(s.size(), length);
+    std::copy_n(utf16(s), n, utf16(d));
+    if (!(blank && fill == u' '))
+        std::fill(utf16(d) + n, utf16(d) + length, fill);
+}
+
+// s at the end of `length` characters after the fill; a longer s keeps its first `length`.
+void rightJustifiedAt(QChar* d, int length, QStringView s, char16_t fill, bool blank)
+{
+    if (s.size() >= length) {
+        std::copy_n(utf16(s), length, utf16(d));
+        return;
+    }
+    const qsizetype pad = length - s.size();
+    if (!(blank && fill == u' '))
+        std::fill_n(utf16(d), pad, fill);
+    std::copy_n(utf16(s), s.size(), utf16(d) + pad);
+}
+
+} // namespace
+
+// recordFieldText's result written in place, without a text of its own.
+void placeFieldText(QChar* d, int length, char16_t code, QStringView value, bool blank)
+{
+    const QStringView t = trimBlanksView(value);
+    if (t.isEmpty()) {
+        if (!blank)
+            std::fill_n(utf16(d), length, u' ');
+        return;
+    }
+    switch (code) {
+    case u'D':
+        if (t.size() == 8) {
+            const QChar date[8] = {t[4], t[5], t[6], t[7], t[0], t[1], t[2], t[3]};
+            leftJustifiedAt(d, length, QStringView(date, 8), u' ', blank);
+        } else {
+            leftJustifiedAt(d, length, t, u' ', blank);
+        }
+        return;
+    case u'Y': rightJustifiedAt(d, length, t, u'0', blank); return;
+    case u'Z': leftJustifiedAt(d, length, t, u'0', blank); return;
+    case u'R': rightJustifiedAt(d, length, t, u' ', blank); return;
+    default: leftJustifiedAt(d, length, value, u' ', blank); return;
+    }
+}
+
+QString blankRecord(const NAACCRInfo& info, int kind)
+{
     const int length = info.RecordLength(kind);
     if (length <= 0)
         throw AppError(5, QStringLiteral("BuildRecordText"), QStringLiteral("Unknown record kind %1.").arg(kind));
-    QString record(length, QLatin1Char(' '));
-    for (int i = 1; i <= info.FieldCount(); ++i) {
-        const int start = info.FieldStart(i), len = info.FieldLength(i);
-        if (start < 1 || len < 1 || start + len - 1 > length)
-            continue;
-        const FieldValue& v = values.at(i);
-        if (!v || v->isEmpty())
-            continue;
-        writeAt(record, start, recordFieldText(*v, len, info.DataType(i)));
-    }
+    // Copied from blanks made once: a block copy beats a fill character by character.
+    thread_local QString blanks;
+    if (blanks.size() < length)
+        blanks = QString(length, QLatin1Char(' '));
+    return QString(blanks.constData(), length);
+}
+
+void finishRecord(const NAACCRInfo& info, QString& record, QStringView projectIds, int kind)
+{
+    const int length = int(record.size());
     const int p = info.ProjectIDsStart();
-    if (!values.projectIds.isEmpty() && p >= 1 && p + NAACCRInfo::ProjectIdCount - 1 <= length)
-        writeAt(record, p,
-                values.projectIds.leftJustified(NAACCRInfo::ProjectIdCount, QLatin1Char(' ')).left(NAACCRInfo::ProjectIdCount));
+    if (!projectIds.isEmpty() && p >= 1 && p + NAACCRInfo::ProjectIdCount - 1 <= length)
+        leftJustifiedAt(record.data() + p - 1, NAACCRInfo::ProjectIdCount, projectIds, u' ');
 
     static const char letters[] = {'A', 'C', 'I'};
     const int t = info.RecordTypeStart();
@@ -127,8 +185,9 @@ QString buildRecordText(const NAACCRInfo& info, const FieldValues& values, int k
     const int vs = info.VersionStart();
     if (vs >= 1 && vs <= length && !info.Version().isEmpty() && record.at(vs - 1) == QLatin1Char(' '))
         record[vs - 1] = info.Version().at(0);
-    return record;
 }
+
+} // namespace detail
 
 FieldValues parseRecordText(const NAACCRInfo& info, const QString& text)
 {

@@ -58,6 +58,34 @@ QString recordFieldText(const QString& value, int length, const QString& dataTyp
 // columns are still blank. Throws AppError for another kind.
 QString buildRecordText(const NAACCRInfo& info, const FieldValues& values, int kind = 1);
 
+namespace detail {
+// recordFieldText(value, length, type) written at d (length above 0, value not empty); blank
+// says the place holds only blanks so far.
+void placeFieldText(QChar* d, int length, char16_t code, QStringView value, bool blank);
+QString blankRecord(const NAACCRInfo& info, int kind); // throws AppError for another kind
+void finishRecord(const NAACCRInfo& info, QString& record, QStringView projectIds, int kind);
+} // namespace detail
+
+// buildRecordText over values given by index: valueOf(i) gives the field's text, or nullptr for
+// Null. Writes straight into the record, with no text per field.
+template <typename ValueOf>
+QString buildRecordText(const NAACCRInfo& info, int kind, QStringView projectIds, ValueOf&& valueOf)
+{
+    QString record = detail::blankRecord(info, kind);
+    const int length = int(record.size());
+    QChar* d = record.data();
+    for (const FieldPlacement& f : info.Placements()) {
+        if (f.start + f.length - 1 > length)
+            continue;
+        const QString* v = valueOf(f.index);
+        if (!v || v->isEmpty())
+            continue;
+        detail::placeFieldText(d + f.start - 1, f.length, f.code, *v, f.alone);
+    }
+    detail::finishRecord(info, record, projectIds, kind);
+    return record;
+}
+
 // The values of a record text: every positioned field inside the text, blanks trimmed off
 // both ends, dates turned to the stored form; "" for a blank field, Null for a field the text
 // does not reach. Also the project-id characters.

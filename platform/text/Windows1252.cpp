@@ -45,10 +45,19 @@ QString DecodeWindows1252(QByteArrayView bytes)
 
 QByteArray EncodeWindows1252(QStringView text)
 {
+    // The usual text is all ASCII, where the bytes are Latin-1's: one pass to tell, then Qt's
+    // block conversion.
+    char16_t all = 0;
+    const char16_t* units = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        all |= units[i];
+    if (all < 0x80)
+        return text.toLatin1();
     QByteArray out(text.size(), Qt::Uninitialized);
     char* d = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        int b = UnicodeToWindows1252(text[i].unicode());
+        const char16_t ch = text[i].unicode();
+        const int b = UnicodeToWindows1252(ch);
         d[i] = static_cast<char>(b < 0 ? '?' : b);
     }
     return out;

@@ -386,6 +386,24 @@ TEST_P(RecordObjectsTest, ConsolidatedBufferTakesPatientAndTumourFields)
     EXPECT_EQ(text.mid(layout->FieldStart(name) - 1, 5), "Marsh");
 }
 
+// The factory reads the row by column position; the record texts must be the ones the named
+// row gives.
+TEST_P(RecordObjectsTest, RecordTextsOfTheFactoryAreThoseOfTheNamedRows)
+{
+    makeCase(6);
+    auto p = factory->GetPatient(6);
+    auto a = factory->GetAbstracts(-1, 6, -1);
+    a->SetField("PROJECT3", QString("-1"));
+    a->SetField("REMARKS", QString("first") + NAACCRInfo::TextSeparator + "second");
+    for (auto t = factory->GetTumors(-1, 6); !t->IsEOF(); t->MoveNext())
+        EXPECT_EQ(factory->ConsolidatedBuffer(*p, *t), ConsolidatedBuffer(*layout, p->CurrentRow(), t->CurrentRow()));
+    const QString text = factory->AbstractBuffer(*a);
+    FieldValues values = valuesFromRow(*layout, a->CurrentRow(), true);
+    values.projectIds = QStringLiteral("  1");
+    EXPECT_EQ(text, buildRecordText(*layout, values, 1));
+    EXPECT_EQ(text.mid(layout->ProjectIDsStart() - 1, 4), "  1 ");
+}
+
 // Counts the statements an SQLite connection runs, by their first word.
 class StatementCounter {
 public:

@@ -108,6 +108,39 @@ TEST(RecordText, BuildWritesFieldsAtTheirPlacesAndStampsTypeAndVersion)
     EXPECT_THROW(buildRecordText(d, v, 4), quendle::AppError);
 }
 
+// The record writes each field as recordFieldText gives it, over whatever an earlier field that
+// overlaps it wrote (its padding included).
+TEST(RecordText, BuildWritesEachFieldAsItsFieldTextOverEarlierOverlaps)
+{
+    const NAACCRInfo d = LayoutBuilder()
+                             .field(1010, "A", 6, "S", 30)
+                             .field(1011, "B", 4, "Y", 32)
+                             .parent(1010) // a part over its parent
+                             .field(1012, "C", 5, "Z", 40)
+                             .field(1013, "D", 5, "R", 50)
+                             .field(1014, "E", 8, "D", 60)
+                             .field(1015, "F", 6, "", 70)
+                             .field(1016, "G", 3, "S", 71)
+                             .parent(1015)
+                             .build();
+    const char* values[] = {"7", "  ab ", "   ", "123456789", "20030515", "2003", " x", "x  "};
+    for (const char* a : values)
+        for (const char* b : values) {
+            FieldValues v(d.FieldCount());
+            for (const char* name : {"A", "C", "D", "E", "F"})
+                v.set(d.IndexOfField(name), QString::fromLatin1(a));
+            for (const char* name : {"B", "G"})
+                v.set(d.IndexOfField(name), QString::fromLatin1(b));
+            QString expected(d.RecordLength(1), QLatin1Char(' '));
+            for (int i = 1; i <= d.FieldCount(); ++i)
+                if (d.IsPositioned(i) && !v.text(i).isEmpty())
+                    expected.replace(d.FieldStart(i) - 1, d.FieldLength(i),
+                                     recordFieldText(v.text(i), d.FieldLength(i), d.DataType(i)));
+            const QString rec = buildRecordText(d, v, 1);
+            EXPECT_EQ(rec.mid(29), expected.mid(29)) << a << " / " << b;
+        }
+}
+
 TEST(RecordText, RecordTypeValueIsNotOverwritten)
 {
     const NAACCRInfo& d = small();
