@@ -123,6 +123,18 @@ TEST_P(ExtractWizardDb, StepsBuildTheStatementAndWriteTheFile)
     EXPECT_EQ(again.lstOrderSelected->count(), 1);
     EXPECT_EQ(again.step(), 1);
     EXPECT_TRUE(again.windowTitle().endsWith(" - Smiths"));
+
+    // Run from a fresh wizard writes the saved statement in the saved format.
+    frmExtractWizard fresh(prompter, conn(), layout, "ABC");
+    frmSavedExtracts list(fresh, frmSavedExtracts::Mode::Edit);
+    ASSERT_EQ(list.lstExtracts->count(), 1);
+    list.lstExtracts->setCurrentRow(0);
+    const QString runFile = dir.filePath("run.txt");
+    prompter.answer(ui::Answer::Yes).answerFile(runFile);
+    list.cmdRun->click();
+    QFile run(runFile);
+    ASSERT_TRUE(run.open(QIODevice::ReadOnly));
+    EXPECT_EQ(run.readAll(), "'Smith'\r\n");
 }
 
 TEST_P(ExtractWizardDb, PreviewShowsTheFirstRows)
