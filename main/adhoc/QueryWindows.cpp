@@ -1,4 +1,5 @@
 #include "main/adhoc/QueryWindows.h"
+#include "main/adhoc/frmExtractWizard.h"
 
 #include "main/core/ActionGuard.h"
 #include "main/core/Commands.h"
@@ -417,6 +418,7 @@ bool frmQuery::eventFilter(QObject* watched, QEvent* event)
 void installCommands()
 {
     core::MainCommands::setHandler(QStringLiteral("mnuSQLQuery"), [] { frmQuery::Show(); });
+    installWizardCommand();
 }
 
 } // namespace quendle::adhoc

@@ -24,33 +24,6 @@ const QString kSource = QStringLiteral("Quendle");
     throw AppError(75, kSource, QStringLiteral("Could not write %1: %2").arg(fileName, reason));
 }
 
-// A file written whole or not at all.
-class WholeFile {
-public:
-    explicit WholeFile(const QString& fileName)
-        : m_file(fileName)
-    {
-        if (!m_file.open(QIODevice::WriteOnly))
-            failWrite(fileName, m_file.errorString());
-    }
-    QIODevice& device() { return m_file; }
-    void writeLine(const QString& line)
-    {
-        QByteArray bytes = text::EncodeWindows1252(line);
-        bytes.append("\r\n", 2);
-        if (m_file.write(bytes) != bytes.size())
-            failWrite(m_file.fileName(), m_file.errorString());
-    }
-    void commit()
-    {
-        if (!m_file.commit())
-            failWrite(m_file.fileName(), m_file.errorString());
-    }
-
-private:
-    QSaveFile m_file;
-};
-
 // Writes value over the line from column start (1-based), at most width characters and never
 // past the line's end.
 void place(QString& line, int start, int width, const QString& value)
@@ -234,6 +207,27 @@ bool ColumnsFitResult(const std::vector<ColumnDef>& columns, const db::Recordset
         if (names.count(result.fieldName(f)) != 1)
             return false;
     return true;
+}
+
+WholeFile::WholeFile(const QString& fileName)
+    : m_file(fileName)
+{
+    if (!m_file.open(QIODevice::WriteOnly))
+        failWrite(fileName, m_file.errorString());
+}
+
+void WholeFile::writeLine(const QString& line)
+{
+    QByteArray bytes = text::EncodeWindows1252(line);
+    bytes.append("\r\n", 2);
+    if (m_file.write(bytes) != bytes.size())
+        failWrite(m_file.fileName(), m_file.errorString());
+}
+
+void WholeFile::commit()
+{
+    if (!m_file.commit())
+        failWrite(m_file.fileName(), m_file.errorString());
 }
 
 void bxRecordset::OpenRecordset(const QString& strSQL, db::Connection& conDB)

@@ -2,6 +2,7 @@
 
 #include "platform/db/Recordset.h"
 
+#include <QSaveFile>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -49,6 +50,19 @@ void SortColumnsByStart(std::vector<ColumnDef>& columns);
 
 // The value of one field as the text files write it (Null as empty).
 QString ValueText(const QVariant& value);
+
+// A text file written whole or not at all: Windows-1252 lines ending in CR LF, under a temporary
+// name until commit renames it; dropped unwritten when not committed. Throws AppError on failure.
+class WholeFile {
+public:
+    explicit WholeFile(const QString& fileName);
+    QIODevice& device() { return m_file; }
+    void writeLine(const QString& line);
+    void commit();
+
+private:
+    QSaveFile m_file;
+};
 
 // Holds one query result and writes it in the four layouts. The text layouts are written as
 // Windows-1252 lines ending in CR LF, from the current row to the end. A file is written under a

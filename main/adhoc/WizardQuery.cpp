@@ -123,7 +123,8 @@ QString JoinClause(QStringList& tables, bool abstracts, bool addToSqlWording)
             add(QStringLiteral("MedicalSum.MedRefID = MedicalSum_2.MedRefID"), true);
         }
     }
-    return text + u')';
+    // No pair links (tables numbered 3 and above): " WHERE ()" would not run, so no clause.
+    return any ? text + u')' : QString();
 }
 
 bool WizardQuery::BuildQuery()

@@ -36,8 +36,8 @@ QString EntryTable(const QString& entry, bool abstracts);
 // "Table.Field" of an entry.
 QString EntryColumn(const QString& entry, bool abstracts);
 
-// The join clause that links an ordered table list (" WHERE (" ... ")"); the list may grow by
-// the tumour table that two pairs need. addToSqlWording: the wording of the row-selection step
+// The join clause that links an ordered table list (" WHERE (" ... ")", empty when no pair links);
+// the list may grow by the tumour table that two pairs need. addToSqlWording: the wording of the row-selection step
 // for the pair Patients and MedicalSum_2.
 QString JoinClause(QStringList& tables, bool abstracts, bool addToSqlWording = false);
 

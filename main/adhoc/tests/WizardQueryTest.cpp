@@ -61,7 +61,7 @@ TEST(WizardQuery, TablesAndJoinsOfTheSelectedFields)
          "SELECT MedicalSum.PSite, Patients_2.BP, MedicalSum_2.Rx FROM MedicalSum, Patients_2, MedicalSum_2 WHERE "
          "(Patients_2.PatientID = MedicalSum.PatientID AND MedicalSum.MedRefID = MedicalSum_2.MedRefID)"},
         {false, {entry("LastName", 1, 0), entry("Odd", 3, 0)},
-         "SELECT Patients.LastName, Patients_3.Odd FROM Patients, Patients_3 WHERE ()"},
+         "SELECT Patients.LastName, Patients_3.Odd FROM Patients, Patients_3"},
         {true, {entry("A", 0, 0, 1), entry("C", 0, 0, 3), entry("B", 0, 0, 2)},
          "SELECT Abstracts.A, Abstracts_3.C, Abstracts_2.B FROM Abstracts, Abstracts_3, Abstracts_2 WHERE "
          "(Abstracts.AbsRefID = Abstracts_3.AbsRefID AND Abstracts.AbsRefID = Abstracts_2.AbsRefID) AND Status1 > 97"},

@@ -1,0 +1,288 @@
+#include "main/adhoc/WizardRun.h"
+
+#include "main/adhoc/RecordsetWriter.h"
+#include "main/adhoc/WizardQuery.h"
+#include "main/core/DateHelpers.h"
+#include "main/core/FieldHelpers.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/Prompter.h"
+
+#include <QFileInfo>
+
+namespace quendle::adhoc {
+
+namespace {
+
+const QString kQuendle = QStringLiteral("Quendle");
+
+QString wizardTitle()
+{
+    return QString::fromUtf16(kWizardTitle);
+}
+
+// The statement read for at most maxRows rows: the executor refuses a larger result rather
+// than cutting it, so the limit goes into the statement.
+QString limited(QString sql, int maxRows)
+{
+    sql = sql.trimmed();
+    while (sql.endsWith(u';'))
+        sql.chop(1);
+    return QStringLiteral("SELECT * FROM (%1) wizard_rows LIMIT %2").arg(sql).arg(maxRows);
+}
+
+int recordKind(OutputFormat format)
+{
+    switch (format) {
+    case OutputFormat::TypeA:
+        return 1;
+    case OutputFormat::TypeC:
+        return 2;
+    case OutputFormat::TypeI:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+QString typeLetter(OutputFormat format)
+{
+    switch (format) {
+    case OutputFormat::TypeA:
+        return QStringLiteral("A");
+    case OutputFormat::TypeI:
+        return QStringLiteral("I");
+    case OutputFormat::TypeC:
+        return QStringLiteral("C");
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+db::ReadOnlyExecutor::Limits ExtractLimits()
+{
+    db::ReadOnlyExecutor::Limits limits;
+    limits.timeoutMs = 30 * 60'000;
+    limits.maxRows = 5'000'000;
+    limits.maxResultBytes = qint64(4) << 30;
+    return limits;
+}
+
+OutputRecords::OutputRecords(const db::Recordset& result, const QStringList& selected, const WizardOutput& output,
+                             const dataobjects::NAACCRInfo& layout)
+    : m_layout(&layout)
+    , m_output(output)
+    , m_typeLetter(typeLetter(output.format))
+{
+    const int kind = recordKind(output.format);
+    m_length = kind ? layout.RecordLength(kind) : 0;
+    if (!layout.Version().isEmpty())
+        m_version = layout.Version().at(0);
+    m_delimiter = output.delimiter.toUpper() == u"TAB" ? QStringLiteral("\t") : output.delimiter;
+    for (const QString& entry : selected) {
+        OutputField f;
+        f.name = FieldEntry::Name(entry);
+        f.justification = FieldEntry::Justification(entry);
+        f.length = FieldEntry::Length(entry);
+        f.longText = FieldEntry::IsLongText(entry);
+        f.start = FieldEntry::Start(entry);
+        if (f.longText) {
+            f.textSlot = layout.IndexOfField(f.name);
+            if (f.textSlot < 0 || f.textSlot >= int(m_texts.size()))
+                throw AppError(9, kQuendle, QStringLiteral("Subscript out of range"));
+            if (m_remarksColumn < 0)
+                m_remarksColumn = result.fieldIndex(QStringLiteral("Remarks"));
+            if (m_remarksColumn < 0)
+                throw AppError(3265, kQuendle, QStringLiteral("Item cannot be found in the collection: Remarks"));
+        } else {
+            f.column = result.fieldIndex(f.name);
+            if (f.column < 0)
+                throw AppError(3265, kQuendle,
+                               QStringLiteral("Item cannot be found in the collection: %1").arg(f.name));
+        }
+        m_fields.push_back(std::move(f));
+    }
+}
+
+void OutputRecords::splitRemarks(const db::Recordset& row)
+{
+    if (m_remarksColumn < 0)
+        return;
+    m_texts.fill(QString());
+    m_layout->SplitTextFields(ValueText(row.value(m_remarksColumn)), m_texts);
+}
+
+QStringList OutputRecords::storedValues(const db::Recordset& row)
+{
+    splitRemarks(row);
+    QStringList values;
+    values.reserve(qsizetype(m_fields.size()));
+    for (const OutputField& f : m_fields)
+        values << (f.longText ? m_texts[size_t(f.textSlot)] : ValueText(row.value(f.column)));
+    return values;
+}
+
+QString OutputRecords::record(const db::Recordset& row)
+{
+    const bool naaccr = recordKind(m_output.format) != 0;
+    QString out = naaccr ? QString(qsizetype(m_length), u' ') : QString();
+    splitRemarks(row);
+    bool first = true;
+    for (const OutputField& f : m_fields) {
+        QString value;
+        if (f.longText) {
+            value = m_texts[size_t(f.textSlot)];
+        } else {
+            value = core::strJustify(ValueText(row.value(f.column)), f.justification, f.length);
+            if (f.justification == u"D")
+                value = core::ConvertDate(value, QStringLiteral("N"));
+        }
+        if (f.name.compare(u"RECTYPE", Qt::CaseInsensitive) == 0)
+            value = m_typeLetter;
+        switch (m_output.format) {
+        case OutputFormat::Delimited:
+            if (!first)
+                out += m_delimiter;
+            out += u'\'' + value.trimmed() + u'\'';
+            break;
+        case OutputFormat::FixedWidth:
+            out += value.leftJustified(f.length, u' ');
+            break;
+        default:
+            if (f.start >= 1 && f.start <= m_length) {
+                const int n = std::min<int>(int(value.size()), m_length - f.start + 1);
+                out.replace(f.start - 1, n, value.left(n));
+            }
+            break;
+        }
+        first = false;
+    }
+    if (naaccr) {
+        if (m_length >= 1)
+            out[0] = m_typeLetter.at(0);
+        if (m_length >= 19 && !m_version.isNull())
+            out[18] = m_version;
+    }
+    return out;
+}
+
+WizardRun::WizardRun(ui::Prompter& prompter, db::Connection& main, const dataobjects::NAACCRInfo& layout,
+                     db::ReadOnlyExecutor::Limits limits)
+    : m_prompter(prompter)
+    , m_main(main)
+    , m_layout(layout)
+    , m_limits(limits)
+{
+}
+
+db::Recordset WizardRun::read(const QString& sql, int maxRows)
+{
+    db::ReadOnlyExecutor reader(m_main, m_limits);
+    return reader.run(maxRows > 0 ? limited(sql, maxRows) : sql);
+}
+
+bool WizardRun::ExecuteSQL(const QString& sql, int maxRows)
+{
+    if (!sql.startsWith(u"SELECT")) {
+        m_prompter.msgBox(QStringLiteral("Only SELECT statements are allowed."), ui::Buttons::OK,
+                          ui::Icon::Information, kQuendle);
+        return false;
+    }
+    ui::ShowHourglass();
+    try {
+        m_result.close();
+        m_result = read(sql, maxRows);
+        const QString count = CountStatement(sql);
+        if (count.isEmpty())
+            throw AppError(-2147217900, kQuendle, QStringLiteral("The statement has no \" from \"."));
+        if (maxRows == 0) {
+            db::Recordset counted = read(count, 0);
+            m_recordCount = counted.eof() ? 0 : counted.integer(counted.fieldName(0));
+            ui::ShowDefaultPointer();
+            return m_prompter.msgBox(QString::number(m_recordCount) +
+                                         QStringLiteral(" records were selected for output. Do you want to proceed?"),
+                                     ui::Buttons::YesNo, ui::Icon::None, kQuendle) == ui::Answer::Yes;
+        }
+    } catch (const AppError& e) {
+        ui::ShowDefaultPointer();
+        const QString number = (e.number() >= 0 ? QStringLiteral(" ") : QString()) + QString::number(e.number());
+        m_prompter.msgBox(QStringLiteral("Error in executing SQL\r\nError No: ") + number +
+                              QStringLiteral("\r\nError Description: ") + e.description(),
+                          ui::Buttons::OK, ui::Icon::None, wizardTitle());
+        return false;
+    }
+    ui::ShowDefaultPointer();
+    return true;
+}
+
+bool WizardRun::ExtractToFile(const QString& sql, const QStringList& selected, const WizardOutput& output,
+                              bool savedExtract, const std::function<bool(int)>& progress)
+{
+    if (!ExecuteSQL(sql, 0))
+        return false;
+    ui::FileDialogRequest request;
+    request.kind = ui::FileDialogRequest::Kind::Save;
+    request.filter = QStringLiteral("All (*.*)");
+    const QString path = m_prompter.saveFileName(request);
+    if (path.isEmpty())
+        return false;
+    if (QFileInfo::exists(path) &&
+        m_prompter.msgBox(path + QStringLiteral(" already exists. Overwrite it?"), ui::Buttons::YesNo, ui::Icon::None,
+                          kQuendle) != ui::Answer::Yes)
+        return false;
+    try {
+        if (progress && !progress(0))
+            return false;
+        OutputRecords records(m_result, selected, output, m_layout);
+        WholeFile file(path);
+        qint64 row = 0;
+        for (; !m_result.eof(); m_result.moveNext()) {
+            ++row;
+            const int percent = m_recordCount > 0 ? int(std::min<qint64>(100, row * 100 / m_recordCount)) : 0;
+            if (progress && !progress(percent))
+                return false; // the unfinished file is dropped
+            file.writeLine(records.record(m_result));
+        }
+        file.commit();
+    } catch (const AppError& e) {
+        m_prompter.msgBox(QStringLiteral("Error while extracting records.\r\nError Description:") + e.description(),
+                          ui::Buttons::OK, ui::Icon::Critical, kQuendle);
+        return false;
+    }
+    QString done = QStringLiteral("Extraction complete! All the selected records have been extracted to ") + path;
+    if (!savedExtract)
+        done += QStringLiteral("\r\nYou may save the query by selecting 'Save..' from the File menu.");
+    m_prompter.msgBox(done, ui::Buttons::OK, ui::Icon::None, wizardTitle());
+    return true;
+}
+
+std::optional<PreviewGrid> WizardRun::Preview(const QString& sql, const QStringList& selected)
+{
+    if (sql.trimmed().isEmpty()) {
+        m_prompter.msgBox(QStringLiteral("No SQL Statement to execute."), ui::Buttons::OK, ui::Icon::None, kQuendle);
+        return std::nullopt;
+    }
+    m_prompter.msgBox(QStringLiteral("Extract preview will only show the first %1 of the selected records.")
+                          .arg(kPreviewRows),
+                      ui::Buttons::OK, ui::Icon::Information, kQuendle);
+    if (!ExecuteSQL(sql, kPreviewRows))
+        return std::nullopt;
+    ui::HourglassGuard hourglass;
+    try {
+        PreviewGrid grid;
+        for (const QString& entry : selected)
+            grid.heads << entry.left(50).leftJustified(50, u' ');
+        OutputRecords values(m_result, selected, WizardOutput{}, m_layout);
+        for (; !m_result.eof() && grid.rows.size() < kPreviewRows; m_result.moveNext())
+            grid.rows << values.storedValues(m_result);
+        return grid;
+    } catch (const AppError& e) {
+        m_prompter.msgBox(e.description() + u'(' + QString::number(e.number()) + u')', ui::Buttons::OK,
+                          ui::Icon::Critical, kQuendle);
+        return std::nullopt;
+    }
+}
+
+} // namespace quendle::adhoc

@@ -1,0 +1,154 @@
+#include "main/adhoc/frmExtractWizard.h"
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/db/Connection.h"
+#include "platform/db/ReadOnlyExecutor.h"
+#include "platform/db/testkit/DbTest.h"
+#include "platform/ui/ScriptedPrompter.h"
+#include "setup/lib/RegistrySetup.h"
+#include "testsupport/DeliveredLayout.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::adhoc;
+
+namespace {
+
+class ExtractWizardDb : public db::testkit::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        setup::applySchema(conn(), "main.sql");
+        setup::applySchema(conn(), "main-rows.sql");
+        layout = std::make_shared<const dataobjects::NAACCRInfo>(testsupport::deliveredLayout());
+        dataobjects::createCaseTables(conn(), *layout);
+        conn().execute("INSERT INTO PATIENTS (PatientID, LastName) VALUES (1, 'Smith'), (2, 'Jones')");
+        db::ReadOnlyExecutor::grantReaderRole(conn());
+        wizard = std::make_unique<frmExtractWizard>(prompter, conn(), layout, "ABC");
+    }
+
+    void select(QListWidget* list, const QString& title)
+    {
+        list->clearSelection();
+        const auto found = list->findItems(title, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << title.toStdString();
+        found[0]->setSelected(true);
+        list->setCurrentItem(found[0]);
+    }
+
+    QString title(const char* field) const { return layout->FieldTitle(layout->IndexOfField(field)).trimmed(); }
+
+    ui::ScriptedPrompter prompter;
+    std::shared_ptr<const dataobjects::NAACCRInfo> layout;
+    std::unique_ptr<frmExtractWizard> wizard;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_P(ExtractWizardDb, StepsBuildTheStatementAndWriteTheFile)
+{
+    frmExtractWizard& w = *wizard;
+    EXPECT_FALSE(w.cmdPrevious->isEnabled());
+    EXPECT_FALSE(w.txtSQL->isVisibleTo(&w));
+
+    // A delimited format needs its delimiter before step 2.
+    w.optOutputFormat[3]->setChecked(true);
+    w.cmdNext->click();
+    EXPECT_EQ(w.step(), 1);
+    EXPECT_EQ(prompter.lastMessage().text(), "You must specify a character delimeter");
+    w.txtCharacter->setText("|");
+    w.cmdNext->click();
+    ASSERT_EQ(w.step(), 2);
+
+    w.cmdNext->click();
+    EXPECT_EQ(prompter.lastMessage().text(), "Please select fields to extract.");
+    EXPECT_EQ(w.step(), 2);
+
+    select(w.lstAvailableFields, title("LastName"));
+    w.cmdAdd->click();
+    w.cmdAdd->click();
+    EXPECT_EQ(prompter.lastMessage().text(), title("LastName").left(50).trimmed() + " has already been selected.");
+    EXPECT_EQ(w.txtSQL->toPlainText(), "SELECT Patients.LastName FROM Patients");
+
+    w.cmdNext->click();
+    ASSERT_EQ(w.step(), 3);
+    w.cboFields->setCurrentIndex(w.cboFields->findText(title("LastName")));
+    w.cboOperator->setCurrentText("=");
+    w.cboOperator->setCurrentIndex(w.cboOperator->findText("="));
+    w.txtValue->setText("Smith");
+    w.cmdDone->click();
+    EXPECT_EQ(w.txtRowSelection->toPlainText(), "Patients.LastName = 'Smith'");
+    w.cmdAddCriteria->click();
+    EXPECT_EQ(w.txtSQL->toPlainText(), "SELECT Patients.LastName FROM Patients WHERE Patients.LastName = 'Smith'");
+
+    w.cmdNext->click();
+    ASSERT_EQ(w.step(), 4);
+    EXPECT_FALSE(w.cmdNext->isEnabled());
+    select(w.lstOrderAvailable, title("LastName"));
+    w.cmdAdd1->click();
+    EXPECT_EQ(w.txtSQL->toPlainText(),
+              "SELECT Patients.LastName FROM Patients WHERE Patients.LastName = 'Smith' ORDER BY Patients.LastName");
+
+    w.cmdVerify->click();
+    EXPECT_EQ(prompter.lastMessage().text(), "SQL executed successfully");
+
+    const QString file = dir.filePath("wizard.txt");
+    prompter.answer(ui::Answer::Yes).answerFile(file);
+    w.cmdFinish->click();
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), "'Smith'\r\n");
+
+    // Saved, then loaded into a fresh wizard: format, fields and order come back, at step 1.
+    prompter.answerInput(QString("Smiths"));
+    w.mnuSave->trigger();
+    frmExtractWizard again(prompter, conn(), layout, "ABC");
+    const auto saved = again.saved().Load("Smiths");
+    ASSERT_TRUE(saved);
+    again.load(*saved, true);
+    EXPECT_TRUE(again.optOutputFormat[3]->isChecked());
+    ASSERT_EQ(again.lstSelectedFields->count(), 1);
+    EXPECT_EQ(again.lstOrderSelected->count(), 1);
+    EXPECT_EQ(again.step(), 1);
+    EXPECT_TRUE(again.windowTitle().endsWith(" - Smiths"));
+
+    // Run from a fresh wizard writes the saved statement in the saved format.
+    frmExtractWizard fresh(prompter, conn(), layout, "ABC");
+    frmSavedExtracts list(fresh, frmSavedExtracts::Mode::Edit);
+    ASSERT_EQ(list.lstExtracts->count(), 1);
+    list.lstExtracts->setCurrentRow(0);
+    const QString runFile = dir.filePath("run.txt");
+    prompter.answer(ui::Answer::Yes).answerFile(runFile);
+    list.cmdRun->click();
+    QFile run(runFile);
+    ASSERT_TRUE(run.open(QIODevice::ReadOnly));
+    EXPECT_EQ(run.readAll(), "'Smith'\r\n");
+}
+
+TEST_P(ExtractWizardDb, PreviewShowsTheFirstRows)
+{
+    frmExtractWizard& w = *wizard;
+    w.cmdNext->click();
+    select(w.lstAvailableFields, title("LastName"));
+    w.cmdAdd->click();
+    w.txtSQL->setPlainText("SELECT Patients.LastName FROM Patients ORDER BY Patients.LastName");
+    w.cmdPreview->click();
+    ASSERT_TRUE(w.previewWindow());
+    const QTableWidget* grid = w.previewWindow()->grdDataPreview;
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(0, 0)->text(), "Jones");
+}
+
+QUENDLE_DB_TEST(ExtractWizardDb);

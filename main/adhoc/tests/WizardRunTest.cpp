@@ -1,0 +1,204 @@
+#include "main/adhoc/WizardRun.h"
+#include "main/adhoc/WizardQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/db/ReadOnlyExecutor.h"
+#include "platform/db/testkit/DbTest.h"
+#include "platform/ui/ScriptedPrompter.h"
+#include "testsupport/DeliveredLayout.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::adhoc;
+
+namespace {
+
+// An entry of a patient field with its output properties.
+QString entry(const QString& name, const QString& justification, int length, int start, const QString& prompt = "S")
+{
+    QString e(FieldEntry::kLength, u' ');
+    auto put = [&](int column, const QString& text) { e.replace(column - 1, text.size(), text); };
+    put(1, name + " title");
+    put(100, name);
+    put(130, "1");
+    put(132, "0");
+    put(133, "1");
+    put(140, justification);
+    put(142, QString::number(length).left(2));
+    put(146, prompt);
+    put(148, QString::number(start));
+    put(155, "-1");
+    put(157, "0");
+    return e;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class WizardRunDb : public db::testkit::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        conn().execute("CREATE TABLE Patients (PatientID INTEGER, LastName VARCHAR(40), BirthDate VARCHAR(8), "
+                       "Seq VARCHAR(4), RecType VARCHAR(1))");
+        conn().execute("INSERT INTO Patients VALUES (1, 'Smith', '19600214', '7', 'x'), (2, 'O''Hara', NULL, '12', 'x'), "
+                       "(3, 'Jones', '20011130', '3', 'x')");
+        db::ReadOnlyExecutor::grantReaderRole(conn());
+        layout = testsupport::deliveredLayout();
+    }
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    // Runs an extract of the three patients ordered by id, answering Yes to the count.
+    bool extract(const QStringList& fields, WizardOutput output, const QString& file)
+    {
+        prompter.answer(ui::Answer::Yes).answerFile(file);
+        WizardRun run(prompter, conn(), layout);
+        QStringList columns;
+        for (const QString& f : fields)
+            columns << "Patients." + FieldEntry::Name(f);
+        return run.ExtractToFile("SELECT " + columns.join(", ") + " FROM Patients ORDER BY PatientID", fields,
+                                 output, false);
+    }
+
+    ui::ScriptedPrompter prompter;
+    dataobjects::NAACCRInfo layout;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_P(WizardRunDb, ExecuteSqlGuardsCountsAndAsks)
+{
+    WizardRun run(prompter, conn(), layout);
+    EXPECT_FALSE(run.ExecuteSQL("select LastName FROM Patients", 1));
+    EXPECT_EQ(prompter.lastMessage().text(), "Only SELECT statements are allowed.");
+    EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Information);
+
+    prompter.answer(ui::Answer::No);
+    EXPECT_FALSE(run.ExecuteSQL("SELECT LastName FROM Patients ORDER BY LastName", 0));
+    EXPECT_EQ(prompter.lastMessage().text(), "3 records were selected for output. Do you want to proceed?");
+    EXPECT_EQ(run.recordCount(), 3);
+
+    prompter.clear();
+    ASSERT_TRUE(run.ExecuteSQL("SELECT LastName FROM Patients ORDER BY LastName", 1));
+    EXPECT_EQ(run.result().recordCount(), 1);
+    EXPECT_TRUE(prompter.messages().empty());
+
+    // No " from " with blanks: the execution error, with the number after two blanks when positive.
+    EXPECT_FALSE(run.ExecuteSQL("SELECT LastName\nFROM Patients", 100));
+    EXPECT_TRUE(prompter.lastMessage().text().startsWith("Error in executing SQL\r\nError No: ")) << prompter.lastMessage().text().toStdString();
+    EXPECT_EQ(prompter.lastMessage().title(), QString::fromUtf16(kWizardTitle));
+}
+
+TEST_P(WizardRunDb, UserStatementsNeverWrite)
+{
+    WizardRun run(prompter, conn(), layout);
+    for (const char* sql : {"SELECT 1 FROM Patients; DELETE FROM Patients", "SELECT * FROM Patients; DROP TABLE Patients"}) {
+        prompter.clear();
+        EXPECT_FALSE(run.ExecuteSQL(QString::fromLatin1(sql), 0)) << sql;
+        EXPECT_TRUE(prompter.lastMessage().text().startsWith("Error in executing SQL")) << sql;
+    }
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM Patients").toInt(), 3);
+}
+
+TEST_P(WizardRunDb, WritesTheFormats)
+{
+    const QStringList fields = {entry("LastName", "S", 8, 30), entry("Seq", "Y", 4, 40), entry("BirthDate", "D", 8, 50),
+                                entry("RecType", "S", 1, 1)};
+    struct Case {
+        WizardOutput output;
+        QByteArray first;
+    } cases[] = {
+        {{OutputFormat::Delimited, "tab"}, "'Smith'\t'0007'\t'02141960'\t''"},
+        {{OutputFormat::Delimited, "|"}, "'Smith'|'0007'|'02141960'|''"},
+        {{OutputFormat::Delimited, ", "}, "'Smith', '0007', '02141960', ''"},
+        {{OutputFormat::FixedWidth, ""}, "Smith   000702141960 "},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString file = path(QString("out%1.txt").arg(n++));
+        ASSERT_TRUE(extract(fields, c.output, file));
+        const QList<QByteArray> lines = readAll(file).split('\n');
+        ASSERT_EQ(lines.size(), 4); // three records, each ending with CR LF
+        EXPECT_EQ(lines[0], c.first + "\r");
+    }
+    // The empty date and the apostrophe pass as they are.
+    EXPECT_EQ(readAll(path("out1.txt")).split('\n')[1], "'O'Hara'|'0012'|''|''\r");
+    EXPECT_TRUE(prompter.lastMessage().text().endsWith("You may save the query by selecting 'Save..' from the File menu."));
+}
+
+TEST_P(WizardRunDb, NaaccrRecordsCarryTypeVersionAndPlacedFields)
+{
+    const int length = layout.RecordLength(1);
+    ASSERT_GT(length, 60);
+    // A value longer than its field runs into the next; a field past the record is left out.
+    const QStringList fields = {entry("LastName", "S", 3, 30), entry("Seq", "R", 4, 32), entry("RecType", "S", 1, 40),
+                                entry("BirthDate", "D", 8, 0)};
+    const QString file = path("a.txt");
+    ASSERT_TRUE(extract(fields, {OutputFormat::TypeA, ""}, file));
+    const QByteArray first = readAll(file).split('\n')[0];
+    ASSERT_EQ(first.size(), length + 1);
+    EXPECT_EQ(first[0], 'A');
+    EXPECT_EQ(first[18], layout.Version().at(0).toLatin1());
+    EXPECT_EQ(first.mid(29, 11), "Sm   7    A");
+    EXPECT_EQ(first.mid(40).trimmed(), "");
+}
+
+TEST_P(WizardRunDb, DeclinedCancelledOrFailedWritesLeaveNoFile)
+{
+    const QStringList fields = {entry("LastName", "S", 8, 30)};
+    const QString file = path("x.txt");
+    WizardRun run(prompter, conn(), layout);
+    prompter.answer(ui::Answer::No);
+    EXPECT_FALSE(run.ExtractToFile("SELECT LastName FROM Patients", fields, {}, false));
+    prompter.answer(ui::Answer::Yes).answerFile(QString());
+    EXPECT_FALSE(run.ExtractToFile("SELECT LastName FROM Patients", fields, {}, false));
+    EXPECT_FALSE(QFile::exists(file));
+
+    // Cancelled part-way.
+    prompter.answer(ui::Answer::Yes).answerFile(file);
+    int calls = 0;
+    EXPECT_FALSE(run.ExtractToFile("SELECT LastName FROM Patients", fields, {}, false,
+                                   [&](int) { return ++calls < 3; }));
+    EXPECT_FALSE(QFile::exists(file));
+
+    // An older file survives a failed write (a field missing from the result) and a No.
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    prompter.clear();
+    prompter.answer(ui::Answer::Yes).answerFile(file).answer(ui::Answer::Yes);
+    EXPECT_FALSE(run.ExtractToFile("SELECT Seq FROM Patients", fields, {}, false));
+    EXPECT_TRUE(prompter.lastMessage().text().startsWith("Error while extracting records.\r\nError Description:"));
+    EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Critical);
+    prompter.answer(ui::Answer::Yes).answerFile(file).answer(ui::Answer::No);
+    EXPECT_FALSE(run.ExtractToFile("SELECT LastName FROM Patients", fields, {}, false));
+    EXPECT_EQ(readAll(file), "old");
+}
+
+TEST_P(WizardRunDb, PreviewShowsStoredValuesUnderTheTitles)
+{
+    const QStringList fields = {entry("LastName", "S", 8, 30), entry("BirthDate", "D", 8, 50)};
+    WizardRun run(prompter, conn(), layout);
+    EXPECT_FALSE(run.Preview("  ", fields));
+    EXPECT_EQ(prompter.lastMessage().text(), "No SQL Statement to execute.");
+    const auto grid = run.Preview("SELECT LastName, BirthDate FROM Patients ORDER BY PatientID;", fields);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(prompter.lastMessage().text(), "Extract preview will only show the first 100 of the selected records.");
+    ASSERT_EQ(grid->heads.size(), 2);
+    EXPECT_EQ(grid->heads[0], QString("LastName title").leftJustified(50));
+    ASSERT_EQ(grid->rows.size(), 3);
+    EXPECT_EQ(grid->rows[0], QStringList({"Smith", "19600214"}));
+    EXPECT_EQ(grid->rows[1], QStringList({"O'Hara", ""}));
+}
+
+QUENDLE_DB_TEST(WizardRunDb);
