@@ -281,21 +281,7 @@ TEST_F(MergeWindow, UnreadableDriveIsReported)
 
 // --- opening from the main window --------------------------------------------------------------
 
-class MergeOpenDb : public admin::testing::AdminDb {
-protected:
-    void SetUp() override
-    {
-        AdminDb::SetUp();
-        scripted = std::make_shared<ui::ScriptedPrompter>();
-        ui::setPrompter(scripted);
-    }
-    void TearDown() override
-    {
-        ui::setPrompter(nullptr);
-        AdminDb::TearDown();
-    }
-    std::shared_ptr<ui::ScriptedPrompter> scripted;
-};
+class MergeOpenDb : public admin::testing::ScriptedAdminDb {};
 
 TEST_P(MergeOpenDb, NeedsTheRightAndExclusiveUse)
 {
