@@ -2,6 +2,7 @@
 
 #include "main/admin/AdminWindows.h"
 #include "main/admin/frmDBINTEG.h"
+#include "main/admin/frmDBMerge.h"
 #include "main/admin/frmMergeLog.h"
 #include "main/core/Commands.h"
 #include "main/core/ProgramHooks.h"
@@ -36,6 +37,7 @@ void installAdmin()
     MainCommands::setHandler("mnuUnlockTabs", [] { frmUnlockTabs::Open(mainWindow()); });
     MainCommands::setHandler("mnuUnlockUsers", [] { frmUserLogStatus::Open(mainWindow()); });
     MainCommands::setHandler("mnu1RelIntegCheck", [] { frmDBINTEG::Open(mainWindow()); });
+    MainCommands::setHandler("mnuMergeDB", [] { frmDBMerge::Open(mainWindow()); });
     MainCommands::setHandler("mnuMergeLog", [] { frmMergeLog::Open(mainWindow()); });
 }
 

@@ -103,6 +103,7 @@ NonAnalyticServices defaultServices()
         if (auto* w = ui::WindowRegistry::instance().find("FRMPENDING"))
             w->close();
     };
+    s.loadOutline = [](std::int64_t) { return std::vector<OutlineEntry>{}; };
     return s;
 }
 } // namespace
@@ -204,6 +205,9 @@ void NonAnalyticUpdate::clearDisplay(int mode)
         selectedAbstract = -1;
         absListEnabled = false;
     }
+    outline.clear();
+    matchEnabled = false;
+    lstMatch.clear();
     entry.lstItems.clear();
     entry.txtItem.clear();
     entry.pnlFldUpdate.clear();
@@ -246,6 +250,7 @@ void NonAnalyticUpdate::chooseAbstract(int line)
         return;
     m_lCurrentAbsRefID = id;
     try {
+        outline = nonAnalyticServices().loadOutline(id);
         projectFlags = nonAnalyticServices().loadAbstract(grdAbs, id);
     } catch (...) {
         releaseAbstract();
@@ -264,6 +269,7 @@ void NonAnalyticUpdate::chooseAbstract(int line)
     entry.gblnDataChanged = false;
     fraGridCaption = "Abs#: " + QString::number(id);
     chooseRow(1);
+    matchDown.fill(false);
 }
 
 void NonAnalyticUpdate::chooseRow(int row)
@@ -340,6 +346,7 @@ void NonAnalyticUpdate::transfer()
                  ui::Icon::Information, title);
     const std::int64_t gone = m_lCurrentAbsRefID;
     clearDisplay(2);
+    matchDown.fill(false);
     selectedAbstract = -1;
     // The transfer drops the unsaved edits.
     entry.gblnDataChanged = false;
@@ -350,6 +357,16 @@ void NonAnalyticUpdate::transfer()
         }
     if (abstracts.empty())
         absListEnabled = false;
+}
+
+void NonAnalyticUpdate::toggleMatch(int index, bool down)
+{
+    if (index < 0 || index >= kMatchButtons || !matchEnabled)
+        return;
+    matchDown[std::size_t(index)] = down;
+    lstMatch.clear();
+    if (index == 2)
+        lblCaseID = down ? " Abstract ID" : " Case ID";
 }
 
 bool NonAnalyticUpdate::close()

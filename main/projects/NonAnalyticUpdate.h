@@ -4,11 +4,19 @@
 #include "main/projects/FieldEntry.h"
 #include "main/projects/ProjectLists.h"
 
+#include <QStringList>
+
 #include <array>
 #include <functional>
 #include <vector>
 
 namespace quendle::projects {
+
+// One line of the outline of an abstract and its case; indent 0 is the top level.
+struct OutlineEntry {
+    QString text;
+    int indent = 0;
+};
 
 // What the non-analytic abstract window needs from other areas, replaceable as one set: the
 // abstract record (field grid in and out), the abstract lists, the case editor's Save Options and text dialogs, the
@@ -32,6 +40,9 @@ struct NonAnalyticServices {
     // Whether the pending window is loaded, and closing it.
     std::function<bool()> pendingLoaded;
     std::function<void()> closePending;
+    // The outline of the abstract and its case (default: none, until the case editor's outline is
+    // plugged in).
+    std::function<std::vector<OutlineEntry>(std::int64_t absRefId)> loadOutline;
 };
 NonAnalyticServices& nonAnalyticServices();
 void resetNonAnalyticServices();
@@ -63,6 +74,14 @@ public:
     core::FieldGrid& grdAbs;
     FieldEntry entry;
     std::array<int, 21> projectFlags{};
+    std::vector<OutlineEntry> outline;
+    // The match panel: three toggles (Soundex, SSN, AccNum), usable only until the first project
+    // is chosen; no match is run, so the match list stays empty.
+    static constexpr int kMatchButtons = 3;
+    std::array<bool, kMatchButtons> matchDown{};
+    bool matchEnabled = true;
+    QString lblCaseID = " Case ID";
+    QStringList lstMatch;
 
     explicit NonAnalyticUpdate(dataobjects::NAACCRInfo& layout, core::FieldGrid* grid = nullptr)
         : grdAbs(grid ? *grid : m_ownGrid), m_layout(layout)
@@ -79,6 +98,7 @@ public:
     bool save();
     void text();
     void transfer();
+    void toggleMatch(int index, bool down);
     // Closing (the button or the title bar): false when the user must stay (a save failed).
     bool close();
 

@@ -21,7 +21,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QPainter>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace quendle::projects {
@@ -33,6 +35,34 @@ void fillLines(QListWidget* list, const std::vector<ProjectLine>& lines, int sel
     for (const auto& l : lines)
         (new QListWidgetItem(l.text, list))->setData(Qt::UserRole, qint64(l.itemData));
     list->setCurrentRow(selected);
+}
+
+// The outline's lines as a tree: each line hangs under the last line with a smaller indent.
+void fillOutline(QTreeWidget* tree, const std::vector<OutlineEntry>& lines)
+{
+    tree->clear();
+    std::vector<std::pair<int, QTreeWidgetItem*>> parents;
+    for (const auto& line : lines) {
+        while (!parents.empty() && parents.back().first >= line.indent)
+            parents.pop_back();
+        auto* item = parents.empty() ? new QTreeWidgetItem(tree) : new QTreeWidgetItem(parents.back().second);
+        item->setText(0, line.text);
+        parents.emplace_back(line.indent, item);
+    }
+    tree->expandAll();
+}
+
+QIcon envelope()
+{
+    QPixmap pixmap(24, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QPen(Qt::darkGray, 1.5));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(1, 1, 22, 14));
+    p.drawLine(QPointF(1, 1), QPointF(12, 9));
+    p.drawLine(QPointF(23, 1), QPointF(12, 9));
+    return QIcon(pixmap);
 }
 } // namespace
 
@@ -58,6 +88,9 @@ frmSPSICU::frmSPSICU(dataobjects::NAACCRInfo& layout, QWidget* parent) : QWidget
     lstAbstracts = new QListWidget(fraAbsList);
     lstAbstracts->setStyleSheet(blue);
     core::SetListTabStops(lstAbstracts, {76});
+    outlineCase = new QTreeWidget(this);
+    outlineCase->setHeaderHidden(true);
+    outlineCase->setSelectionMode(QAbstractItemView::NoSelection);
     (new QVBoxLayout(fraAbsList))->addWidget(lstAbstracts);
 
     fraGrid = new QGroupBox(" Selected Non-analytical Abstract", this);
@@ -84,8 +117,28 @@ frmSPSICU::frmSPSICU(dataobjects::NAACCRInfo& layout, QWidget* parent) : QWidget
     valueBox->addWidget(lstItems, 3, 0, 1, 2);
 
     cmdMatch = new QPushButton("Run &Match", this);
+    const char* matchTypes[] = {"Soundex", "SSN", "AccNum"};
+    auto* matchRow = new QHBoxLayout;
+    for (int i = 0; i < NonAnalyticUpdate::kMatchButtons; ++i) {
+        rbMatchType[i] = new QToolButton(this);
+        rbMatchType[i]->setText(matchTypes[i]);
+        rbMatchType[i]->setCheckable(true);
+        matchRow->addWidget(rbMatchType[i]);
+    }
+    lblCaseID = new QLabel(this);
+    Label4 = new QLabel("Score  ", this);
+    Label4->setAlignment(Qt::AlignRight);
+    auto* matchHeader = new QHBoxLayout;
+    matchHeader->addWidget(lblCaseID);
+    matchHeader->addWidget(Label4);
+    lstMatch = new QListWidget(this);
+    core::SetListTabStops(lstMatch, {72});
     cmdTransfer = new QPushButton("Trans&fer to Pending Sys.", this);
     cmdText = new QPushButton("&Text", this);
+    cmdLetter = new QToolButton(this);
+    cmdLetter->setIcon(envelope());
+    cmdLetter->setIconSize(QSize(24, 16));
+    cmdLetter->setToolTip("Letter");
     cmdSave = new QPushButton("&Save", this);
     cmdHelp = new QToolButton(this);
     cmdHelp->setText("?");
@@ -94,14 +147,18 @@ frmSPSICU::frmSPSICU(dataobjects::NAACCRInfo& layout, QWidget* parent) : QWidget
     auto* left = new QVBoxLayout;
     left->addWidget(SSFrame1, 1);
     left->addWidget(fraAbsList, 2);
+    left->addWidget(outlineCase, 1);
     auto* middle = new QVBoxLayout;
     middle->addWidget(fraGrid, 3);
     middle->addWidget(pnlFldUpdate);
     middle->addWidget(values, 2);
     auto* right = new QVBoxLayout;
-    for (QWidget* b : std::initializer_list<QWidget*>{cmdMatch, cmdTransfer, cmdText})
+    right->addWidget(cmdMatch);
+    right->addLayout(matchRow);
+    right->addLayout(matchHeader);
+    right->addWidget(lstMatch, 1);
+    for (QWidget* b : std::initializer_list<QWidget*>{cmdTransfer, cmdText, cmdLetter})
         right->addWidget(b);
-    right->addStretch();
     auto* top = new QHBoxLayout;
     top->addLayout(left, 1);
     top->addLayout(middle, 2);
@@ -141,6 +198,9 @@ frmSPSICU::frmSPSICU(dataobjects::NAACCRInfo& layout, QWidget* parent) : QWidget
             m_logic->entry.commit(m_logic->grdAbs);
         });
     });
+    for (int i = 0; i < NonAnalyticUpdate::kMatchButtons; ++i)
+        connect(rbMatchType[i], &QToolButton::toggled, this,
+                [this, i](bool down) { act("rbMatchType_Click", [this, i, down] { m_logic->toggleMatch(i, down); }); });
     connect(cmdSave, &QPushButton::clicked, this, [this] { act("cmdSave_Click", [this] { m_logic->save(); }); });
     connect(cmdText, &QPushButton::clicked, this, [this] { act("cmdText_Click", [this] { m_logic->text(); }); });
     connect(cmdTransfer, &QPushButton::clicked, this,
@@ -179,6 +239,14 @@ void frmSPSICU::push()
     txtItem->setEnabled(m_logic->entry.txtItemEnabled);
     lstItems->clear();
     lstItems->addItems(m_logic->entry.lstItems);
+    fillOutline(outlineCase, m_logic->outline);
+    for (int i = 0; i < NonAnalyticUpdate::kMatchButtons; ++i) {
+        rbMatchType[i]->setChecked(m_logic->matchDown[std::size_t(i)]);
+        rbMatchType[i]->setEnabled(m_logic->matchEnabled);
+    }
+    lblCaseID->setText(m_logic->lblCaseID);
+    lstMatch->clear();
+    lstMatch->addItems(m_logic->lstMatch);
     m_pushing = false;
 }
 

@@ -12,6 +12,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QToolButton;
+class QTreeWidget;
 
 namespace quendle::core {
 class FieldGridView;
@@ -34,6 +35,7 @@ public:
     QCheckBox* chkIgnore;
     QGroupBox* fraAbsList;
     QListWidget* lstAbstracts;
+    QTreeWidget* outlineCase;
     QGroupBox* fraGrid;
     core::FieldGridView* grdAbs;
     QLabel* pnlFldUpdate;
@@ -42,8 +44,13 @@ public:
     QPushButton* cmdFldOk;
     QPushButton* cmdFldCancel;
     QPushButton* cmdMatch;
+    QToolButton* rbMatchType[NonAnalyticUpdate::kMatchButtons];
+    QLabel* lblCaseID;
+    QLabel* Label4;
+    QListWidget* lstMatch;
     QPushButton* cmdTransfer;
     QPushButton* cmdText;
+    QToolButton* cmdLetter;
     QPushButton* cmdSave;
     QToolButton* cmdHelp;
     QPushButton* cmdClosed;

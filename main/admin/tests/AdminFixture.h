@@ -47,4 +47,21 @@ protected:
     ui::ScriptedPrompter prompter;
 };
 
+// The same, with the program's prompter scripted, for windows that ask through it.
+class ScriptedAdminDb : public AdminDb {
+protected:
+    void SetUp() override
+    {
+        AdminDb::SetUp();
+        scripted = std::make_shared<ui::ScriptedPrompter>();
+        ui::setPrompter(scripted);
+    }
+    void TearDown() override
+    {
+        ui::setPrompter(nullptr);
+        AdminDb::TearDown();
+    }
+    std::shared_ptr<ui::ScriptedPrompter> scripted;
+};
+
 } // namespace quendle::admin::testing

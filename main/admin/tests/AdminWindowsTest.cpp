@@ -29,21 +29,7 @@ void leaveBox(QWidget* box)
 }
 } // namespace
 
-class AdminWindowsDb : public admin::testing::AdminDb {
-protected:
-    void SetUp() override
-    {
-        AdminDb::SetUp();
-        scripted = std::make_shared<ui::ScriptedPrompter>();
-        ui::setPrompter(scripted);
-    }
-    void TearDown() override
-    {
-        ui::setPrompter(nullptr);
-        AdminDb::TearDown();
-    }
-    std::shared_ptr<ui::ScriptedPrompter> scripted;
-};
+class AdminWindowsDb : public admin::testing::ScriptedAdminDb {};
 
 TEST_P(AdminWindowsDb, AddUserByTyping)
 {

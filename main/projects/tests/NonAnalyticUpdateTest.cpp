@@ -282,3 +282,35 @@ TEST_P(NonAnalytic, ClosingReleasesTheRecordLock)
     EXPECT_TRUE(w.close());
     EXPECT_TRUE(value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 2").toString().trimmed().isEmpty());
 }
+
+TEST_P(NonAnalytic, OutlineFollowsTheOpenAbstractAndTheMatchPanelOnlyEmptiesItsList)
+{
+    nonAnalyticServices().loadOutline = [](std::int64_t id) {
+        return std::vector<OutlineEntry>{{"Abstract " + QString::number(id), 0}, {"OUTREACH", 1}};
+    };
+    NonAnalyticUpdate w(layout);
+    w.open();
+    // Before any project the toggles work and leave the list empty; AccNum renames the column.
+    EXPECT_TRUE(w.matchEnabled);
+    w.lstMatch = QStringList{"stale"};
+    w.toggleMatch(2, true);
+    EXPECT_EQ(w.lblCaseID, " Abstract ID");
+    EXPECT_TRUE(w.lstMatch.isEmpty());
+    w.toggleMatch(2, false);
+    EXPECT_EQ(w.lblCaseID, " Case ID");
+    w.toggleMatch(0, true);
+
+    openAbstract(w, 12, 2);
+    EXPECT_EQ(w.outline.size(), 2u);
+    EXPECT_EQ(w.outline[0].text, "Abstract 2");
+    EXPECT_FALSE(w.matchEnabled);
+    EXPECT_EQ(w.matchDown, (std::array<bool, 3>{false, false, false}));
+    // Disabled for good: a toggle changes nothing.
+    w.toggleMatch(2, true);
+    EXPECT_EQ(w.lblCaseID, " Case ID");
+
+    // Another abstract refused by its lock: the outline is gone with the display.
+    conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'ZZ' WHERE AbsRefID = 4");
+    w.chooseAbstract(lineOf(w.abstracts, 4));
+    EXPECT_TRUE(w.outline.empty());
+}

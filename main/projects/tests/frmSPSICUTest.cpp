@@ -6,7 +6,10 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
 
 using namespace quendle;
 using namespace quendle::projects;
@@ -73,4 +76,31 @@ TEST_P(SPSICUWindow, PickAbstractEditFieldAndSave)
     EXPECT_TRUE(w->close());
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 2").toString().trimmed().isEmpty());
+}
+
+TEST_P(SPSICUWindow, OutlineAndMatchPanel)
+{
+    nonAnalyticServices().loadOutline = [](std::int64_t) {
+        return std::vector<OutlineEntry>{{"Abstract 2", 0}, {"Project OUTREACH", 1}, {"Hospital 0001", 1}};
+    };
+    auto* w = new frmSPSICU(layout);
+    w->show();
+    EXPECT_EQ(w->lblCaseID->text(), " Case ID");
+    EXPECT_TRUE(w->rbMatchType[2]->isEnabled());
+    w->rbMatchType[2]->click();
+    EXPECT_EQ(w->lblCaseID->text(), " Abstract ID");
+    EXPECT_EQ(w->lstMatch->count(), 0);
+    w->rbMatchType[2]->click();
+    EXPECT_EQ(w->lblCaseID->text(), " Case ID");
+    w->cmdLetter->click(); // no action
+
+    w->lstProjects->setCurrentRow(1);
+    emit w->lstProjects->itemClicked(w->lstProjects->item(1));
+    EXPECT_FALSE(w->rbMatchType[0]->isEnabled());
+    w->lstAbstracts->setCurrentRow(0);
+    emit w->lstAbstracts->itemClicked(w->lstAbstracts->item(0));
+    ASSERT_EQ(w->outlineCase->topLevelItemCount(), 1);
+    EXPECT_EQ(w->outlineCase->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(w->outlineCase->topLevelItem(0)->child(1)->text(0), "Hospital 0001");
+    EXPECT_TRUE(w->close());
 }
