@@ -1,6 +1,7 @@
 #include "main/search/SearchInstall.h"
 
 #include "main/core/Commands.h"
+#include "main/history/frmQndImportLog.h"
 #include "main/search/frmQndPrint.h"
 
 namespace quendle::search {
@@ -8,6 +9,7 @@ namespace quendle::search {
 void installSearch()
 {
     core::MainCommands::setHandler(QStringLiteral("cmdPrint"), [] { showPrintWindow(); });
+    core::MainCommands::setHandler(QStringLiteral("mnuImportLog"), [] { history::showImportLogWindow(); });
 }
 
 } // namespace quendle::search

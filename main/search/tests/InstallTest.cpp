@@ -5,11 +5,12 @@
 
 using namespace quendle;
 
-TEST(SearchInstall, ThePrintCommandIsPluggedIn)
+TEST(SearchInstall, ThePrintAndImportLogCommandsArePluggedIn)
 {
     core::MainCommands::clearHandlers();
     search::installSearch();
     EXPECT_TRUE(core::MainCommands::handler("cmdPrint"));
+    EXPECT_TRUE(core::MainCommands::handler("mnuImportLog"));
     EXPECT_FALSE(core::MainCommands::handler("cmdFindCase"));
     core::MainCommands::clearHandlers();
 }
