@@ -2,8 +2,8 @@
 
 namespace quendle::search {
 
-// Plugs the case printing and the import log into the program: the main window's Print Case and
-// Import Log commands.
+// Plugs the case printing and the import logs into the program: the main window's Print Case,
+// Import Log and Import Case Management Report commands.
 void installSearch();
 
 } // namespace quendle::search
