@@ -1,6 +1,8 @@
 #include "main/search/SearchInstall.h"
 
 #include "main/core/Commands.h"
+#include "main/history/frmImportCaseManagement.h"
+#include "main/history/frmQndImportLog.h"
 #include "main/search/frmQndPrint.h"
 
 namespace quendle::search {
@@ -8,6 +10,8 @@ namespace quendle::search {
 void installSearch()
 {
     core::MainCommands::setHandler(QStringLiteral("cmdPrint"), [] { showPrintWindow(); });
+    core::MainCommands::setHandler(QStringLiteral("mnuImportLog"), [] { history::showImportLogWindow(); });
+    core::MainCommands::setHandler(QStringLiteral("mnuImportReport"), [] { history::showImportCaseManagementWindow(); });
 }
 
 } // namespace quendle::search

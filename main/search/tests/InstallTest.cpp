@@ -5,11 +5,13 @@
 
 using namespace quendle;
 
-TEST(SearchInstall, ThePrintCommandIsPluggedIn)
+TEST(SearchInstall, ThePrintAndImportCommandsArePluggedIn)
 {
     core::MainCommands::clearHandlers();
     search::installSearch();
     EXPECT_TRUE(core::MainCommands::handler("cmdPrint"));
+    EXPECT_TRUE(core::MainCommands::handler("mnuImportLog"));
+    EXPECT_TRUE(core::MainCommands::handler("mnuImportReport"));
     EXPECT_FALSE(core::MainCommands::handler("cmdFindCase"));
     core::MainCommands::clearHandlers();
 }

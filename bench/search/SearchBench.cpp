@@ -1,0 +1,70 @@
+// Opening the import detail grid over 1,000,000 detail rows on SQLite: the model and its first
+// screen of rows. Counter: ms_detail_open (also for a name-prefix search, ms_detail_search_open).
+#include "main/history/ImportDetailSearch.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/testkit/TestDatabase.h"
+#include "setup/lib/RegistrySetup.h"
+
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+
+using namespace quendle;
+
+namespace {
+
+constexpr int kDetailRows = 1000000;
+constexpr int kScreenRows = 40;
+
+struct Fixture {
+    db::testkit::TestDatabase database{db::Engine::SQLite};
+    std::shared_ptr<db::Connection> conn = database.connect();
+
+    Fixture()
+    {
+        setup::applySchema(*conn, QStringLiteral("main.sql"));
+        // Generated in one statement: 500 imports of 2,000 abstracts, names over 26 initials.
+        db::atomically(*conn, [&] {
+            conn->execute(QStringLiteral(
+                              "INSERT INTO ImportDetail (AbsRefID, PatientID, NameX, Abstractor, DxDate, Status, "
+                              "Score, Projects, ImportID, DetailID, MedRefID, Status2) "
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                              "SELECT i, CAST(i / 2 AS TEXT), char(65 + i % 26) || 'NAME' || (i % 9973) || ', ANN', "
+                              "'ABC', '20040101', 99, i % 100, '1', i / 2000 + 1, i, i, 1 FROM n"),
+                          {kDetailRows});
+        });
+    }
+};
+
+void open(benchmark::State& state, const history::DetailQuery& query, const char* counter)
+{
+    static Fixture f;
+    double ms = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        history::ImportDetailModel model(*f.conn, query);
+        for (int r = 0; r < kScreenRows && r < model.rowCount(); ++r)
+            for (int c = 0; c < model.columnCount(); ++c)
+                benchmark::DoNotOptimize(model.data(model.index(r, c)));
+        ms = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1000);
+    }
+    state.counters[counter] = ms;
+}
+
+void DetailOpen(benchmark::State& state)
+{
+    open(state, history::DetailQuery{}, "ms_detail_open");
+}
+BENCHMARK(DetailOpen)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void DetailSearchOpen(benchmark::State& state)
+{
+    open(state,
+         history::buildDetailQuery({history::DetailSearch::Kind::Equal, QStringLiteral("NameX"), QStringLiteral("Q"), {}}),
+         "ms_detail_search_open");
+}
+BENCHMARK(DetailSearchOpen)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,84 @@
+#include "main/core/CoreState.h"
+#include "main/history/frmImportDetail.h"
+#include "main/history/frmQndImportLog.h"
+#include "main/history/tests/HistoryFixture.h"
+#include "platform/ui/ScriptedPrompter.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::history;
+
+namespace {
+
+class ImportDetailWindowTest : public quendle::history::testing::HistoryDb {};
+
+TEST_P(ImportDetailWindowTest, SearchSortAndPrint)
+{
+    for (int d = 1; d <= 3; ++d)
+        conn().execute("INSERT INTO ImportDetail (AbsRefID, PatientID, NameX, Abstractor, DxDate, Status, Score, "
+                       "Projects, ImportID, DetailID) VALUES (?, ?, ?, 'ABC', '20040101', 99, 1, '1', 7, ?)",
+                       {10 - d, QString::number(d), d == 2 ? "O'NEIL, B" : "SMITH, A", d});
+    core::resetCoreState();
+    core::coreState().gconMain = sharedConn();
+    ui::ScriptedPrompter prompter;
+    frmImportDetail w(prompter);
+    w.optAllRecs_Click();
+    EXPECT_EQ(w.txtRECSREAD->text(), "3");
+    EXPECT_FALSE(w.cmdOK->isEnabled());
+
+    // The search messages ask OK or Cancel; the answer changes nothing.
+    prompter.answer(ui::Answer::OK).answer(ui::Answer::Cancel).answer(ui::Answer::OK);
+    w.optSelectRecs_Click();
+    EXPECT_EQ(w.cboFIELDNAMES->count(), 12);
+    w.cmdOK_Click();
+    EXPECT_EQ(prompter.lastMessage().text(), "You Must Select a Table Field for This Search");
+    w.cboFIELDNAMES->setCurrentText("NameX");
+    w.cmdOK_Click();
+    EXPECT_EQ(prompter.lastMessage().text(), "You Must Select an Option For This Search");
+    w.optEqualRecs->setChecked(true);
+    w.txtEQUAL->setText("  O'N");
+    w.cmdOK_Click();
+    EXPECT_EQ(w.txtEQUAL->text(), "O'N");
+    EXPECT_EQ(w.txtRECSREAD->text(), "1");
+    EXPECT_EQ(w.txtSSQL->text(), " WHERE NameX Like ('O'N%') ORDER BY NameX");
+    w.optFromToRecs->setChecked(true);
+    w.txtFROM->setText("1");
+    w.cmdOK_Click();
+    EXPECT_EQ(prompter.lastMessage().text(), "You Must Select a 'TO' Date For This Search");
+
+    // The listing covers the import last clicked in the import log.
+    glngSelectedImportID() = 7;
+    QTemporaryDir dir;
+    w.listingPath = dir.path() + "/ImpDetl.txt";
+    QString opened;
+    w.openListing = [&](const QString& path) {
+        opened = path;
+        return true;
+    };
+    w.cmdPRINT_Click();
+    EXPECT_EQ(opened, w.listingPath);
+    QFile f(w.listingPath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_EQ(lines.size(), 8); // 7 lines, each ended by CR LF
+    EXPECT_TRUE(lines[4].startsWith("        9"));
+    glngSelectedImportID() = 0;
+    opened.clear();
+    w.cmdPRINT_Click();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(prompter.lastMessage().text().startsWith("Error occurs during printing: "));
+    core::resetCoreState();
+}
+
+} // namespace
+
+QUENDLE_DB_TEST(ImportDetailWindowTest);
