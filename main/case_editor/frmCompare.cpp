@@ -4,7 +4,9 @@
 #include "main/core/CoreState.h"
 #include "main/core/FieldGridView.h"
 #include "main/core/GridHelpers.h"
+#include "platform/print/PrinterSurface.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/WindowRegistry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +33,7 @@ frmCompare::frmCompare(CompareRequest request, ui::Prompter& prompter, print::Pr
       m_result{grdUnMatch->grid(), grdmatch->grid(), {}, {}}
 {
     setObjectName(QStringLiteral("frmCompare"));
+    ui::WindowRegistry::instance().add(this, QStringLiteral("frmCompare"));
     setWindowTitle(QStringLiteral("Compare Results"));
     resize(grdUnMatch->twipsToPixelsX(8205), grdUnMatch->twipsToPixelsY(5085));
 
@@ -85,6 +88,17 @@ frmCompare::frmCompare(CompareRequest request, ui::Prompter& prompter, print::Pr
     connect(cmdPrint, &QPushButton::clicked, this,
             core::Guarded(QStringLiteral("cmdPrint_Click"), [this] { cmdPrint_Click(); }));
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+frmCompare::~frmCompare()
+{
+    ui::WindowRegistry::instance().remove(this);
+}
+
+print::PrintSurface& frmCompare::programPrinter()
+{
+    static print::PrinterSurface surface(print::programPrinter());
+    return surface;
 }
 
 void frmCompare::showEvent(QShowEvent* event)

@@ -25,6 +25,10 @@ class frmCompare : public QWidget {
     Q_OBJECT
 public:
     frmCompare(CompareRequest request, ui::Prompter& prompter, print::PrintSurface& printer, QWidget* parent = nullptr);
+    ~frmCompare() override;
+
+    // The program's printer as a print surface.
+    static print::PrintSurface& programPrinter();
 
     // A double-clicked field's item number, for the opener to bring it up in its grids.
     std::function<void(const QString& itemNumber)> onFindField;

@@ -58,4 +58,27 @@ void frmNotes::cmdClose_Click()
     reject();
 }
 
+namespace {
+std::function<void(NotesWindowModel&)>& notesRunner()
+{
+    static std::function<void(NotesWindowModel&)> runner;
+    return runner;
+}
+} // namespace
+
+void SetNotesWindowRunner(std::function<void(NotesWindowModel&)> runner)
+{
+    notesRunner() = std::move(runner);
+}
+
+void RunNotesWindow(NotesWindowModel& model, ui::Prompter& prompter, QWidget* parent)
+{
+    if (notesRunner()) {
+        notesRunner()(model);
+        return;
+    }
+    frmNotes window(model, prompter, parent);
+    window.exec();
+}
+
 } // namespace quendle::case_editor

@@ -3,6 +3,7 @@
 #include "main/case_editor/frmNotesModel.h"
 
 #include <QDialog>
+#include <functional>
 
 class QPlainTextEdit;
 class QPushButton;
@@ -26,5 +27,10 @@ private:
     NotesWindowModel& m_model;
     ui::Prompter& m_prompter;
 };
+
+// Shows the Notes window modally over the model. Tests replace the window with a runner that
+// acts on the model (an empty runner restores the window).
+void RunNotesWindow(NotesWindowModel& model, ui::Prompter& prompter, QWidget* parent);
+void SetNotesWindowRunner(std::function<void(NotesWindowModel&)> runner);
 
 } // namespace quendle::case_editor

@@ -1,6 +1,7 @@
 #include "main/case_editor/frmText.h"
 
 #include "main/core/ActionGuard.h"
+#include "platform/ui/WindowRegistry.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,9 +14,21 @@
 
 namespace quendle::case_editor {
 
+frmText::frmText(std::unique_ptr<TextWindowModel> model, ui::Prompter& prompter, QWidget* parent)
+    : frmText(*model, prompter, parent)
+{
+    m_owned = std::move(model);
+}
+
+frmText::~frmText()
+{
+    ui::WindowRegistry::instance().remove(this);
+}
+
 frmText::frmText(TextWindowModel& model, ui::Prompter& prompter, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_model(model), m_prompter(prompter)
 {
+    ui::WindowRegistry::instance().add(this, QStringLiteral("frmText"));
     setObjectName(QStringLiteral("frmText"));
     setWindowTitle(m_model.caption());
     tabMainText = new QTabBar(this);

@@ -3,6 +3,7 @@
 #include "main/case_editor/frmTextModel.h"
 
 #include <QDialog>
+#include <memory>
 
 class QListWidget;
 class QPlainTextEdit;
@@ -18,6 +19,11 @@ class frmText : public QDialog {
     Q_OBJECT
 public:
     frmText(TextWindowModel& model, ui::Prompter& prompter, QWidget* parent = nullptr);
+    // A window that owns its model (the modeless reading window of the pending window).
+    frmText(std::unique_ptr<TextWindowModel> model, ui::Prompter& prompter, QWidget* parent = nullptr);
+    ~frmText() override;
+
+    TextWindowModel& model() { return m_model; }
 
     // The remarks Save rebuilt (modes 1 and 3), once saved.
     std::optional<QString> savedRemarks;
@@ -41,6 +47,7 @@ private:
     void showBox();
     void leaveText();
 
+    std::unique_ptr<TextWindowModel> m_owned;
     TextWindowModel& m_model;
     ui::Prompter& m_prompter;
     bool m_filling = false;
