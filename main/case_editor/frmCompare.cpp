@@ -35,7 +35,8 @@ frmCompare::frmCompare(CompareRequest request, ui::Prompter& prompter, print::Pr
     setObjectName(QStringLiteral("frmCompare"));
     ui::WindowRegistry::instance().add(this, QStringLiteral("frmCompare"));
     setWindowTitle(QStringLiteral("Compare Results"));
-    resize(grdUnMatch->twipsToPixelsX(8205), grdUnMatch->twipsToPixelsY(5085));
+    // Wider than its first 8205 twips, so that both value columns show whole.
+    resize(grdUnMatch->twipsToPixelsX(9600), grdUnMatch->twipsToPixelsY(5400));
 
     lblMissing = new QLabel(QStringLiteral("Missing Fields"), this);
     lblMissing->setAlignment(Qt::AlignCenter);
@@ -43,6 +44,7 @@ frmCompare::frmCompare(CompareRequest request, ui::Prompter& prompter, print::Pr
     chkView = new QCheckBox(QStringLiteral("Un-Matched Only"), this);
     lblTitle = new QLabel(this);
     lblTitle->setWordWrap(true);
+    lblTitle->setMinimumHeight(grdUnMatch->twipsToPixelsY(1035));
     lblTitle->setStyleSheet(QStringLiteral("QLabel { color: rgb(0, 0, 128); font-weight: bold; }"));
     lblMsg = new QLabel(QStringLiteral("Comparing ..."), this);
     lblMsg->setStyleSheet(QStringLiteral("QLabel { color: rgb(128, 0, 0); }"));
@@ -70,7 +72,7 @@ frmCompare::frmCompare(CompareRequest request, ui::Prompter& prompter, print::Pr
     buttons->addWidget(cmdClose);
     right->addLayout(buttons);
     auto* main = new QHBoxLayout(this);
-    main->addLayout(left, 2);
+    main->addLayout(left, 3);
     main->addLayout(right, 1);
 
     const QString first = FirstValueHeading(m_request);

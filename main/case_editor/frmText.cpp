@@ -32,6 +32,7 @@ frmText::frmText(TextWindowModel& model, ui::Prompter& prompter, QWidget* parent
     setObjectName(QStringLiteral("frmText"));
     setWindowTitle(m_model.caption());
     tabMainText = new QTabBar(this);
+    tabMainText->setUsesScrollButtons(false);
     for (const QString& c : TextWindowModel::plainTabCaptions())
         tabMainText->addTab(c);
     lstTextItems = new QListWidget(this);
@@ -54,8 +55,8 @@ frmText::frmText(TextWindowModel& model, ui::Prompter& prompter, QWidget* parent
     right->addWidget(txtAllText);
     right->addWidget(pnlTextPercent);
     auto* panes = new QHBoxLayout;
-    panes->addLayout(left, 1);
-    panes->addLayout(right, 2);
+    panes->addLayout(left, 0);
+    panes->addLayout(right, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdSave);
