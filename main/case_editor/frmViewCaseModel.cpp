@@ -1,6 +1,11 @@
 #include "main/case_editor/frmViewCaseModel.h"
 
+#include "main/case_editor/CaseEditorState.h"
+#include "main/core/CoreState.h"
 #include "main/core/GridHelpers.h"
+#include "main/core/RecordLayout.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/db/Connection.h"
 #include "platform/ui/Prompter.h"
 
 #include <limits>
@@ -107,6 +112,150 @@ ViewCaseSlots::TextWindow ViewCaseSlots::textWindow() const
     if (kind == QLatin1String("P") || kind == QLatin1String("M"))
         return TextWindow::Notes;
     return TextWindow::None;
+}
+
+namespace {
+QString text(const dataobjects::FieldValue& v)
+{
+    return v.value_or(QString());
+}
+void info(const QString& message, ui::Icon icon = ui::Icon::Information)
+{
+    ui::prompter().msgBox(message, ui::Buttons::OK, icon, QStringLiteral("View Case"));
+}
+} // namespace
+
+ViewCaseController::ViewCaseController(std::shared_ptr<dataobjects::NAACCRInfo> layout,
+                                       std::shared_ptr<dataobjects::RecordObjectFactory> factory)
+    : m_layout(std::move(layout)), m_factory(std::move(factory))
+{
+    for (int n = 1; n <= 3; ++n)
+        m_grids[std::size_t(n)].setName(QStringLiteral("GridNum%1").arg(n));
+    m_captions = {QString(), QStringLiteral("Grid 1 [Patient Summary]"), QStringLiteral("Grid 2 [Tumor Summary]"),
+                  QStringLiteral("Grid 3 [Selected Abstract from Outline]")};
+}
+
+ViewCaseController::ViewCaseController()
+    : ViewCaseController(core::coreState().gobjLayout, (core::RecordFactory(), core::coreState().gobjRecordFactory))
+{
+}
+
+ViewCaseController::~ViewCaseController() = default;
+
+bool ViewCaseController::enterCaseNumber(const QString& caseText)
+{
+    const auto caseId = ViewCaseSlots::CaseNumber(caseText);
+    if (!caseId)
+        return false;
+    CaseRecords records;
+    CaseOutline outline;
+    std::array<core::FieldGrid, 4> grids;
+    for (int n = 1; n <= 3; ++n)
+        grids[std::size_t(n)].setName(m_grids[std::size_t(n)].name());
+    if (LoadCase(*m_factory, *caseId, records, grids[3], grids[1], grids[2], outline, 0, 0,
+                 core::coreState().gblnViewUnconsolidatedAbstracts) != kLoadOk)
+        return false;
+    m_records = std::move(records);
+    m_outline = std::move(outline);
+    m_grids = std::move(grids);
+    const auto& p = *m_records.patient;
+    const QString patientId = text(p.Fields("PATIENTID")).trimmed();
+    QString seq, absRefId;
+    if (!m_records.tumors->IsEOF())
+        seq = text(m_records.tumors->Fields("SEQNUMCENTR")).trimmed();
+    m_captions[1] = ViewCaseSlots::PatientCaption(1);
+    m_captions[2] = ViewCaseSlots::TumorCaption(2, seq);
+    m_captions[3] = QStringLiteral("G3-Abs#: ");
+    if (!m_records.abstracts->IsEOF()) {
+        absRefId = text(m_records.abstracts->Fields("ABSREFID")).trimmed();
+        m_captions[3] += AbstractLabelTail(*m_records.abstracts);
+    }
+    view.caseLoaded(patientId, seq, absRefId);
+    m_shownCase = *caseId;
+    return true;
+}
+
+bool ViewCaseController::positionTumor(std::int64_t medRefId)
+{
+    auto& t = *m_records.tumors;
+    const bool display = t.DisplayValues();
+    t.SetDisplayValues(false);
+    for (t.MoveFirst(); !t.IsEOF(); t.MoveNext())
+        if (text(t.Fields("MEDREFID")).trimmed().toLongLong() == medRefId)
+            break;
+    t.SetDisplayValues(display);
+    return !t.IsEOF();
+}
+
+bool ViewCaseController::positionAbstract(std::int64_t absRefId)
+{
+    auto& a = *m_records.abstracts;
+    for (a.MoveFirst(); !a.IsEOF(); a.MoveNext())
+        if (text(a.Fields("ABSREFID")).trimmed().toLongLong() == absRefId)
+            break;
+    return !a.IsEOF();
+}
+
+void ViewCaseController::outlineClick(int nodeIndex, const std::array<bool, 3>& down)
+{
+    if (m_shownCase == 0 || nodeIndex < 0 || nodeIndex >= m_outline.size())
+        return;
+    const OutlineNode& node = m_outline.node(nodeIndex);
+    if (node.tag == OutlineTag::Project)
+        return;
+    if (const auto refusal = view.alreadyShown(node.tag, node.text)) {
+        info(*refusal);
+        return;
+    }
+    const int n = ViewCaseSlots::TargetGrid(down);
+    if (n == 0) {
+        info(QStringLiteral("Please select a grid for display first."), ui::Icon::Critical);
+        return;
+    }
+    auto& grid = m_grids[std::size_t(n)];
+    const std::size_t slot = std::size_t(n);
+    if (node.tag == OutlineTag::Patient) {
+        LoadPatientGrid(*m_records.patient, grid, true, *m_layout);
+        m_captions[slot] = ViewCaseSlots::PatientCaption(n);
+        view.gstrViewGridKey[slot] = text(m_records.patient->Fields("PATIENTID")).trimmed();
+        view.gstrViewGridType[slot] = QStringLiteral("P");
+    } else if (node.tag == OutlineTag::Tumor) {
+        if (!positionTumor(node.recordId)) {
+            info(QStringLiteral("Sequence of tumor not found."));
+        } else {
+            LoadMedSumGrid(*m_records.tumors, grid, true, *m_layout);
+            const QString seq = ViewCaseSlots::NodeKey(OutlineTag::Tumor, node.text);
+            m_captions[slot] = ViewCaseSlots::TumorCaption(n, seq);
+            view.gstrViewGridKey[slot] = node.seqNumCentr.value_or(seq);
+            view.gstrViewGridType[slot] = QStringLiteral("M");
+        }
+    } else {
+        if (!positionAbstract(node.recordId)) {
+            info(QStringLiteral("Hospital abstract not found."));
+        } else {
+            LoadAbstractGrid(*m_records.abstracts, grid, true, *m_layout, nullptr);
+            // The load shows ", H:", a click " H:" before the hospital.
+            QString tail = AbstractLabelTail(*m_records.abstracts);
+            tail.replace(QStringLiteral(", H:"), QStringLiteral(" H:"));
+            m_captions[slot] = QStringLiteral("G%1-Abs#: ").arg(n) + tail;
+            view.gstrViewGridKey[slot] = QString::number(node.recordId);
+            view.gstrViewGridType[slot] = QStringLiteral("A");
+        }
+    }
+    if (n == view.giViewSelectedGrid)
+        LoadTextFields(m_factory->connection(), m_shownCase, view.gstrViewGridType[slot],
+                       view.gstrViewGridKey[slot], *m_layout);
+}
+
+void ViewCaseController::gridPressed(int n)
+{
+    if (n < 1 || n > 3 || m_grids[std::size_t(n)].rows() < 2)
+        return;
+    if (n == view.giViewSelectedGrid)
+        return;
+    view.giViewSelectedGrid = n;
+    LoadTextFields(m_factory->connection(), m_shownCase, view.gstrViewGridType[std::size_t(n)],
+                   view.gstrViewGridKey[std::size_t(n)], *m_layout);
 }
 
 } // namespace quendle::case_editor

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "main/case_editor/CaseLoad.h"
+#include "main/case_editor/CaseOutline.h"
+#include "main/core/FieldGrid.h"
+
 #include <QString>
+#include <memory>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -51,6 +56,44 @@ public:
     // nothing without a highlighted grid.
     enum class TextWindow { None, Text, Notes };
     TextWindow textWindow() const;
+};
+
+// The View Case window's model: one case read without a lock, its outline and three grids that
+// an outline click fills from the records in memory; the highlighted grid's texts or notes are
+// read anew when it is pressed.
+class ViewCaseController {
+public:
+    ViewCaseController(std::shared_ptr<dataobjects::NAACCRInfo> layout,
+                       std::shared_ptr<dataobjects::RecordObjectFactory> factory);
+    // The program's dictionary and factory.
+    ViewCaseController();
+    ~ViewCaseController();
+
+    ViewCaseSlots view;
+    std::int32_t shownCase() const { return m_shownCase; }
+    const CaseOutline& outline() const { return m_outline; }
+    core::FieldGrid& grid(int n) { return m_grids.at(std::size_t(n)); }
+    const QString& caption(int n) const { return m_captions.at(std::size_t(n)); }
+
+    // Enter in the case-number box: loads the case; false when nothing loaded (the earlier case
+    // stays shown).
+    bool enterCaseNumber(const QString& text);
+    // A click on outline node nodeIndex with the grid buttons down; refusals are shown.
+    void outlineClick(int nodeIndex, const std::array<bool, 3>& down);
+    // A press on grid n: it becomes the highlighted grid and its texts or notes are read.
+    void gridPressed(int n);
+
+private:
+    bool positionTumor(std::int64_t medRefId);
+    bool positionAbstract(std::int64_t absRefId);
+
+    std::shared_ptr<dataobjects::NAACCRInfo> m_layout;
+    std::shared_ptr<dataobjects::RecordObjectFactory> m_factory;
+    CaseRecords m_records;
+    CaseOutline m_outline;
+    std::array<core::FieldGrid, 4> m_grids;
+    std::array<QString, 4> m_captions;
+    std::int32_t m_shownCase = 0;
 };
 
 } // namespace quendle::case_editor
