@@ -1,4 +1,12 @@
+#include "main/case_editor/frmCompare.h"
+#include "main/case_editor/frmViewCase.h"
 #include "main/case_editor/frmViewCaseModel.h"
+#include "main/core/FieldGridView.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
 #include "main/case_editor/tests/CaseEditorFixture.h"
 
 using namespace quendle;
@@ -71,5 +79,37 @@ TEST_P(ViewCaseControllerTest, PressingAGridReadsItsNotes)
 }
 
 QUENDLE_DB_TEST(ViewCaseControllerTest);
+
+} // namespace
+
+namespace {
+
+class ViewCaseWindowTest : public testkit::CaseEditorDb {};
+
+TEST_P(ViewCaseWindowTest, ShowsACaseAndComparesTwoOfItsGrids)
+{
+    makeCase();
+    frmViewCase w(std::make_unique<ViewCaseController>(layout, factory), *prompts);
+    w.resize(1100, 500);
+    w.show();
+    w.loadCase("55");
+    EXPECT_EQ(w.fraGrid[3]->title(), "G3-Abs#: 7001, H:42, TumSeq:01");
+    ASSERT_NE(w.outlinecase->topLevelItem(0), nullptr);
+    EXPECT_EQ(w.outlinecase->topLevelItem(0)->text(0), "55 - DOE, JANE");
+    EXPECT_GT(w.GridNum[1]->grid().rows(), 2);
+    w.cmdCompare_Click();
+    EXPECT_EQ(prompts->lastMessage().text(), "Please highlight a grid for comparison first.");
+    w.gridPressed(1);
+    w.rbgrids[2]->setChecked(true);
+    w.cmdCompare_Click();
+    auto* compare = w.findChild<frmCompare*>();
+    ASSERT_NE(compare, nullptr);
+    compare->compareOnce();
+    EXPECT_EQ(compare->lblTitle->text(), "Comparison between G1-Patient Summary and G3-Abs#: 7001, H:42, TumSeq:01");
+    EXPECT_EQ(compare->result().matched.text(0, 2), " G3 - [Field Value]");
+    delete compare;
+}
+
+QUENDLE_DB_TEST(ViewCaseWindowTest);
 
 } // namespace
