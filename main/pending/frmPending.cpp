@@ -1,5 +1,8 @@
 #include "main/pending/frmPending.h"
 
+#include "main/case_editor/frmCompare.h"
+#include "main/case_editor/frmNotes.h"
+#include "main/case_editor/frmText.h"
 #include "main/core/ActionGuard.h"
 #include "main/core/Commands.h"
 #include "main/core/CoreState.h"
@@ -42,6 +45,21 @@
 #include <QVBoxLayout>
 
 namespace quendle::pending {
+
+namespace {
+// The Text window over a copy of a record's text items, for reading beside the pending window.
+void showTextWindow(QWidget* owner, ui::Prompter& prompter, const QString& remarks, const QString& title)
+{
+    auto items = std::make_shared<dataobjects::TextItems>();
+    core::coreState().gobjLayout->SplitTextFields(remarks, *items);
+    auto model = std::make_unique<case_editor::TextWindowModel>(
+        *core::coreState().gobjLayout, case_editor::TextMode::Pending, [items] { return items.get(); }, title);
+    auto* window = new case_editor::frmText(std::move(model), prompter, owner);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setModal(false);
+    window->show();
+}
+} // namespace
 
 namespace {
 
@@ -628,7 +646,7 @@ void frmPending::cmdAbsText_Click()
     const QString title = fraGrid[selectedGrid]->title();
     if (kind == u"A") {
         const QVariant remarks = conn.scalar(QStringLiteral("SELECT remarks FROM ABSTRACTS WHERE AbsRefID = ?"), {key.toLongLong()});
-        m_prompter.msgBox(remarks.toString(), ui::Buttons::OK, ui::Icon::None, QStringLiteral("Text for ") + title);
+        showTextWindow(this, m_prompter, remarks.toString(), title);
         return;
     }
     if (kind != u"P" && kind != u"M")
@@ -640,9 +658,13 @@ void frmPending::cmdAbsText_Click()
         ? conn.scalar(QStringLiteral("SELECT remarks FROM PATIENTS WHERE PatientID = ?"), {caseId})
         : conn.scalar(QStringLiteral("SELECT remarks FROM MEDICALSUM WHERE PatientID = ? AND SeqNumCentr = ?"),
                       {caseId, db::textValue(key)});
-    const auto notes = m_prompter.inputBox(QStringLiteral("Notes"), QStringLiteral("Notes for ") + title, current.toString());
-    if (!notes)
+    QString patientNotes = patient ? current.toString() : QString();
+    QString tumorNotes = patient ? QString() : current.toString();
+    case_editor::NotesWindowModel model(case_editor::TextMode::Pending, kind, &patientNotes, &tumorNotes, title);
+    case_editor::RunNotesWindow(model, m_prompter, this);
+    if (!model.textSaved())
         return;
+    const QString* notes = patient ? &patientNotes : &tumorNotes;
     db::atomically(conn, [&] {
         if (patient)
             conn.execute(QStringLiteral("UPDATE PATIENTS SET remarks = ? WHERE PatientID = ?"), {notes->trimmed(), caseId});
@@ -658,7 +680,7 @@ void frmPending::cmdTextPending_Click()
         return;
     const QVariant remarks = records::mainConnection().scalar(QStringLiteral("SELECT remarks FROM ABSTRACTS WHERE AbsRefID = ?"),
                                                               {qlonglong(m_session.selectedPAbstract)});
-    m_prompter.msgBox(remarks.toString(), ui::Buttons::OK, ui::Icon::None, QStringLiteral("Text for ") + fraPending->title());
+    showTextWindow(this, m_prompter, remarks.toString(), fraPending->title());
 }
 
 void frmPending::showEvent(QShowEvent* event)
@@ -784,9 +806,32 @@ void frmPending::cmdCompare_Click()
                           ui::Icon::Critical, QStringLiteral("ZUR Compare"));
         return;
     }
-    // The comparison window belongs to the case editor, which is not in this program yet.
-    m_prompter.msgBox(QStringLiteral("The comparison window is not available."), ui::Buttons::OK, ui::Icon::Information,
-                      QStringLiteral("Compare"));
+    // One comparison window: while it is open it keeps its first comparison.
+    if (auto* open = findChild<case_editor::frmCompare*>(QString(), Qt::FindDirectChildrenOnly)) {
+        open->show();
+        open->raise();
+        return;
+    }
+    core::gridState().giActiveCaseForm = 2;
+    case_editor::CompareRequest request{case_editor::CompareOpener::Pending,
+                                        {&grdPending->grid(), 0, fraPending->title()},
+                                        {&GridNum[n]->grid(), n, fraGrid[n]->title()},
+                                        m_session.matchedCaseId};
+    auto* window = new case_editor::frmCompare(request, m_prompter, case_editor::frmCompare::programPrinter(), this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->onFindField = [this](const QString& item) {
+        // The case grid chosen now, then the pending abstract's grid, which ends selected.
+        int m = 0;
+        for (int i = 0; i < 3; ++i)
+            if (rbgrids[i]->isChecked())
+                m = i + 1;
+        core::gridState().giActiveCaseForm = 2;
+        if (m > 0 && core::FindInGrids(GridNum[m]->grid(), item))
+            GridMouseDown(m);
+        if (core::FindInGrids(grdPending->grid(), item))
+            GridMouseDown(4);
+    };
+    window->show();
 }
 
 void frmPending::cmdClose1_Click()

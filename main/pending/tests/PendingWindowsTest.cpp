@@ -1,5 +1,8 @@
 #include "main/pending/frmPending.h"
 
+#include "main/case_editor/frmCompare.h"
+#include "main/case_editor/frmNotes.h"
+#include "main/case_editor/frmText.h"
 #include "main/core/FieldGridView.h"
 #include "main/pending/PendingDialogs.h"
 #include "main/pending/PendingDisposition.h"
@@ -286,19 +289,29 @@ TEST_P(PendingWindowsTest, NotesAreWrittenToTheRecordTheSlotShows)
     // Slot 1 shows another patient than the open case: the notes go to that patient.
     w.gridKey[1] = "301";
     w.GridMouseDown(1);
-    prompts->answerInput(QString("  moved away  "));
+    // The Notes window, scripted: the text typed, then Save or Close.
+    std::optional<QString> typed;
+    QString shown;
+    case_editor::SetNotesWindowRunner([&](case_editor::NotesWindowModel& notes) {
+        shown = notes.initialText();
+        if (typed)
+            notes.save(*typed);
+    });
+    typed = "  moved away  ";
     w.cmdAbsText_Click();
     EXPECT_EQ(value("SELECT REMARKS FROM PATIENTS WHERE PatientID = 301").toString(), "moved away");
     EXPECT_TRUE(value("SELECT REMARKS FROM PATIENTS WHERE PatientID = 300").isNull());
     // The tumour slot: the case's tumour of that number, matched as text.
     w.GridMouseDown(2);
-    prompts->answerInput(QString("second look"));
+    typed = "second look";
     w.cmdAbsText_Click();
     EXPECT_EQ(value("SELECT REMARKS FROM MEDICALSUM WHERE MedRefID = 3001").toString(), "second look");
     // Cancelled: nothing written.
-    prompts->answerInput(std::nullopt);
+    typed.reset();
     w.cmdAbsText_Click();
+    EXPECT_EQ(shown, "second look");
     EXPECT_EQ(value("SELECT REMARKS FROM MEDICALSUM WHERE MedRefID = 3001").toString(), "second look");
+    case_editor::SetNotesWindowRunner({});
 }
 
 TEST_P(PendingWindowsTest, CompareAndOutlineAskForAGridFirst)
@@ -327,6 +340,23 @@ TEST_P(PendingWindowsTest, CompareAndOutlineAskForAGridFirst)
     w.outlinecase_Click(other);
     EXPECT_EQ(w.fraGrid[1]->title(), "G1-Abs#:22, H:1234, TumSeq:00");
     EXPECT_EQ(w.gridType[1], "A");
+
+    // With a grid chosen, the comparison window opens once over the pending abstract and that grid.
+    w.cmdCompare_Click();
+    auto* compare = w.findChild<case_editor::frmCompare*>();
+    ASSERT_NE(compare, nullptr);
+    compare->compareOnce();
+    EXPECT_EQ(compare->result().unmatched.text(0, 1), " [ Pending Grid ] ");
+    EXPECT_EQ(compare->result().unmatched.text(0, 2), " G1 - [Field Value]");
+    EXPECT_TRUE(compare->lblTitle->text().startsWith("Comparison between "));
+    EXPECT_GT(compare->result().matched.rows() + compare->result().unmatched.rows(), 2);
+    w.cmdCompare_Click();
+    EXPECT_EQ(w.findChildren<case_editor::frmCompare*>().size(), 1);
+    // A double-click brings the field up in the pending abstract's grid, which ends selected.
+    const auto& rows = compare->result().matched.rows() > 1 ? compare->result().matched : compare->result().unmatched;
+    compare->gridDoubleClicked(&rows == &compare->result().unmatched, 1);
+    EXPECT_EQ(w.grdPending->grid().text(w.grdPending->grid().row(), 2), rows.text(1, 4));
+    delete compare;
 }
 
 TEST_P(PendingWindowsTest, AnOpenNonAnalyticUpdateWindowMustCloseFirst)
@@ -357,7 +387,16 @@ TEST_P(PendingWindowsTest, ThePendingAbstractsTextNeedsItsGridClickedFirst)
     EXPECT_EQ(prompts->messages().size(), shown);
     w.GridMouseDown(4);
     w.cmdTextPending_Click();
-    EXPECT_EQ(prompts->lastMessage().text(), "pending text");
+    // The Text window opens beside the pending window, for reading.
+    auto* text = w.findChild<case_editor::frmText*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(ui::WindowRegistry::instance().IsFormLoaded("frmText"));
+    EXPECT_EQ(text->model().mode(), case_editor::TextMode::Pending);
+    EXPECT_TRUE(text->model().tabCaptions()[2].startsWith("*"));
+    text->model().showTab(2);
+    EXPECT_EQ(text->model().boxText(), "pending text");
+    EXPECT_TRUE(text->model().boxLocked());
+    delete text;
 }
 
 TEST_P(PendingWindowsTest, LocksHeldElsewhereLeaveTheWindowQuiet)
