@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+namespace quendle::case_editor {
+
+class CaseController;
+
+// The Update Case window's commands over its case controller, without the window: saving with
+// the collaborative-stage check that follows it, and voiding an abstract. Tests drive it.
+class UpdateCase {
+public:
+    explicit UpdateCase(CaseController& controller) : m_controller(controller) {}
+
+    CaseController& controller() { return m_controller; }
+
+    // The Save button. No case: nothing. Nothing changed: the controller says so and no
+    // transaction starts. Otherwise every changed grid is written with its audit in one
+    // transaction; afterwards no grid is selected, and a tumour or abstract diagnosed before
+    // 2004 that still holds stage inputs is pointed out (saveOK() false then). True when saved.
+    bool save();
+    // False after a save that failed in the stage step or ended with the pre-2004 warning.
+    bool saveOK() const { return m_blnSaveOK; }
+
+    // The Void Abstract button: offers to save pending edits, refuses what is not a complete
+    // filed abstract that may go (see the messages), asks, marks the abstract void (Status1 97,
+    // dated today, detached from its patient and tumour) and reloads the case. True when voided.
+    bool voidAbstract();
+
+    // Closing: asks about unsaved edits and the pre-2004 stage items; false keeps the window.
+    bool close();
+
+private:
+    CaseController& m_controller;
+    bool m_blnSaveOK = true;
+};
+
+} // namespace quendle::case_editor

@@ -1,0 +1,122 @@
+#include "main/case_editor/frmUpdateCase.h"
+
+#include "main/case_editor/CaseController.h"
+#include "main/case_editor/CaseEditorState.h"
+#include "main/case_editor/CaseEditorWidget.h"
+#include "main/core/ActionGuard.h"
+#include "main/core/Commands.h"
+#include "main/core/frmQuendle.h"
+#include "platform/ui/WindowRegistry.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quendle::case_editor {
+
+namespace {
+QPointer<frmUpdateCase>& openWindow()
+{
+    static QPointer<frmUpdateCase> window;
+    return window;
+}
+} // namespace
+
+frmUpdateCase::frmUpdateCase(std::unique_ptr<CaseController> controller, QWidget* parent)
+    : QWidget(parent), m_controller(std::move(controller)), m_commands(*m_controller)
+{
+    setObjectName("frmZUR");
+    setWindowTitle("Update Case");
+    editor = new CaseEditorWidget(*m_controller, this);
+    cmdVoid = new QPushButton("Void Abstract");
+    cmdClose = new QPushButton("C&lose");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cmdVoid);
+    buttons->addWidget(cmdClose);
+    auto* all = new QVBoxLayout(this);
+    all->setContentsMargins(0, 0, 0, 0);
+    all->addWidget(editor, 1);
+    all->addLayout(buttons);
+
+    // The window's save adds the stage check after the controller's save.
+    disconnect(editor->cmdSave, &QPushButton::clicked, editor, nullptr);
+    connect(editor->cmdSave, &QPushButton::clicked, this, core::Guarded("cmdSave_Click", [this] {
+                m_commands.save();
+                editor->refresh();
+            }));
+    connect(cmdVoid, &QPushButton::clicked, this, core::Guarded("cmdVoid_Click", [this] {
+                m_commands.voidAbstract();
+                editor->refresh();
+            }));
+    connect(cmdClose, &QPushButton::clicked, this, [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    });
+    ui::WindowRegistry::instance().add(this, "frmZUR", {"frmUpdateCase"});
+}
+
+frmUpdateCase::~frmUpdateCase()
+{
+    ui::WindowRegistry::instance().remove(this);
+}
+
+void frmUpdateCase::closeEvent(QCloseEvent* event)
+{
+    bool closed = false;
+    core::RunGuarded("Form_Unload", [&] { closed = m_commands.close(); });
+    if (closed) {
+        // Gone for the program at once, not when the deferred delete runs.
+        if (openWindow() == this)
+            openWindow() = nullptr;
+        ui::WindowRegistry::instance().remove(this);
+        event->accept();
+    }
+    else
+        event->ignore();
+}
+
+frmUpdateCase* frmUpdateCase::Open()
+{
+    if (auto* w = openWindow().data()) {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+            sub->showMaximized();
+        else
+            w->showMaximized();
+        w->raise();
+        return w;
+    }
+    auto* window = new frmUpdateCase(std::make_unique<CaseController>());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    openWindow() = window;
+    auto* main = qobject_cast<core::frmQuendle*>(ui::WindowRegistry::instance().find("frmQuendle"));
+    if (main && main->mdiArea) {
+        auto* sub = main->mdiArea->addSubWindow(window);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        sub->showMaximized();
+    } else {
+        window->showMaximized();
+    }
+    // The case the opener named is locked and loaded as if typed into the case box.
+    if (const auto caseId = caseEditorState().glngCaseID; caseId != 0) {
+        caseEditorState().glngCaseID = 0;
+        window->editor->txtCaseID->setText(QString::number(caseId));
+        core::RunGuarded("Form_Activate", [&] { window->controller().enterCaseNumber(QString::number(caseId)); });
+        window->editor->refresh();
+    }
+    return window;
+}
+
+void installUpdateCase()
+{
+    core::MainCommands::setHandler("cmdZUR", [] { frmUpdateCase::Open(); });
+}
+
+} // namespace quendle::case_editor
