@@ -137,6 +137,11 @@ CaseController::CaseController()
 
 CaseController::~CaseController() = default;
 
+db::Connection* CaseController::connection() const
+{
+    return &m_factory->connection();
+}
+
 void CaseController::changed()
 {
     if (onChanged)

@@ -68,6 +68,11 @@ public:
     bool closeCase();
     bool hasCase() const { return m_records.patient != nullptr; }
     const CaseRecords& records() const { return m_records; }
+    db::Connection* connection() const;
+    const std::shared_ptr<dataobjects::NAACCRInfo>& layout() const { return m_layout; }
+    // The record texts again from the records and what the grids show (after grids were
+    // changed from outside, such as a copy between grids).
+    void refreshRecordTexts() { rebuildRecordTexts(); changed(); }
     CaseRecords& records() { return m_records; }
 
     // ---- Outline ----

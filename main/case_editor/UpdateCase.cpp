@@ -4,7 +4,11 @@
 #include "main/case_editor/CaseEditorState.h"
 #include "main/core/GridHelpers.h"
 #include "main/core/Today.h"
+#include "main/core/CoreState.h"
+#include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
 #include "platform/ui/Prompter.h"
 
 namespace quendle::case_editor {
@@ -21,7 +25,84 @@ QString fieldText(const dataobjects::RecordObject& r, const QString& name)
     return r.Fields(name).value_or(QString()).trimmed();
 }
 
+// The grid helpers' reads on a connection.
+class ConnectionRows : public core::RowSource {
+public:
+    explicit ConnectionRows(db::Connection& conn) : m_conn(conn) {}
+    core::RowSet select(const QString& sql, const QVariantList& params) override
+    {
+        core::RowSet out;
+        auto rs = db::Recordset::open(m_conn, sql, params);
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            out.columns << rs.fieldName(i);
+        for (; !rs.eof(); rs.moveNext()) {
+            std::vector<std::optional<QString>> row;
+            for (int i = 0; i < rs.fieldCount(); ++i) {
+                const QVariant v = rs.value(i);
+                row.push_back(v.isNull() ? std::nullopt : std::optional<QString>(v.toString()));
+            }
+            out.rows.push_back(std::move(row));
+        }
+        return out;
+    }
+
+private:
+    db::Connection& m_conn;
+};
+
 } // namespace
+
+void UpdateCase::pressRow(int slot, int row, int shift, int anchorRow)
+{
+    m_controller.selectField(slot, row);
+    if (core::gridState().giSelectedGrid == slot && slot >= 1 && slot <= 3)
+        core::SelectRows(m_controller.grid(slot), shift, row, anchorRow);
+}
+
+void UpdateCase::copyToGrid(int target)
+{
+    using core::FieldGridColumn::Changed;
+    using core::FieldGridColumn::Item;
+    using core::FieldGridColumn::Marked;
+    using core::FieldGridColumn::Value;
+    if (!m_controller.hasCase() || target < 1 || target > 3)
+        return;
+    const int selected = core::gridState().giSelectedGrid;
+    const QString selectedKind = selected >= 1 && selected <= 3 ? m_controller.slotKind(selected) : QString();
+    ConnectionRows rows(*m_controller.connection());
+    if (!core::CheckInterchange(selected, target, selectedKind, m_controller.slotKind(target), rows, ui::prompter()))
+        return;
+    const int source = target == 3 ? selected : 3;
+    const auto& from = m_controller.grid(source);
+    auto& to = m_controller.grid(target);
+    const auto& layout = *m_controller.layout();
+    const int seqItem = core::coreState().giSeqNumCentrItemNo;
+    for (int i = 1; i < from.rows(); ++i) {
+        if (from.text(i, Marked) != "X")
+            continue;
+        const int item = from.text(i, Item).toInt();
+        if (target != 1 && item == seqItem)
+            continue;
+        const int index = layout.IndexOfItem(item);
+        const QString name = layout.FieldName(index);
+        if (layout.IsProtected(index)) {
+            tell("Can not copy protected field: " + name);
+            continue;
+        }
+        bool found = false;
+        for (int r = 1; r < to.rows() && !found; ++r) {
+            if (to.text(r, Item).toInt() != item)
+                continue;
+            to.setText(r, Value, from.text(i, Value));
+            to.setText(r, Changed, "1");
+            caseEditorState().gridChanged(target) = true;
+            found = true;
+        }
+        if (!found)
+            tell(name + " not found in the target grid.");
+    }
+    m_controller.refreshRecordTexts();
+}
 
 bool UpdateCase::save()
 {

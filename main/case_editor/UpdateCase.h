@@ -27,6 +27,17 @@ public:
     // dated today, detached from its patient and tumour) and reloads the case. True when voided.
     bool voidAbstract();
 
+    // A press on a field row: selects the field (see CaseController::selectField), then marks
+    // rows for copying by the shift state (0 only the row, 1 from anchorRow to it, 2 toggles it).
+    void pressRow(int slot, int row, int shift, int anchorRow);
+
+    // The copy buttons: the rows marked in the source grid (grid 3 for targets 1 and 2; the
+    // selected grid for target 3) are copied into the target grid's rows of the same items,
+    // marked changed, when the grids' kinds allow it. Protected fields and items the target
+    // does not show are told and passed over; the central sequence number goes only into
+    // grid 1. Nothing reaches the database before the save.
+    void copyToGrid(int target);
+
     // Closing: asks about unsaved edits and the pre-2004 stage items; false keeps the window.
     bool close();
 

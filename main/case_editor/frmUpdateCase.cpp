@@ -5,16 +5,19 @@
 #include "main/case_editor/CaseEditorWidget.h"
 #include "main/core/ActionGuard.h"
 #include "main/core/Commands.h"
+#include "main/core/FieldGridView.h"
 #include "main/core/frmQuendle.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace quendle::case_editor {
@@ -36,6 +39,16 @@ frmUpdateCase::frmUpdateCase(std::unique_ptr<CaseController> controller, QWidget
     cmdVoid = new QPushButton("Void Abstract");
     cmdClose = new QPushButton("C&lose");
     auto* buttons = new QHBoxLayout;
+    for (int n = 0; n < 3; ++n) {
+        cmdIG[std::size_t(n)] = new QPushButton("Copy to G" + QString::number(n + 1));
+        cmdIG[std::size_t(n)]->setToolTip("Copy the marked rows into grid " + QString::number(n + 1));
+        buttons->addWidget(cmdIG[std::size_t(n)]);
+        connect(cmdIG[std::size_t(n)], &QPushButton::clicked, this,
+                core::Guarded("cmdIG" + QString::number(n + 1) + "_Click", [this, n] {
+                    m_commands.copyToGrid(n + 1);
+                    editor->refresh();
+                }));
+    }
     buttons->addStretch(1);
     buttons->addWidget(cmdVoid);
     buttons->addWidget(cmdClose);
@@ -43,6 +56,24 @@ frmUpdateCase::frmUpdateCase(std::unique_ptr<CaseController> controller, QWidget
     all->setContentsMargins(0, 0, 0, 0);
     all->addWidget(editor, 1);
     all->addLayout(buttons);
+
+    // A press also marks rows for copying: Shift extends from the row selected before, Ctrl
+    // toggles.
+    for (int n = 0; n < 3; ++n) {
+        auto* view = editor->GridNum[std::size_t(n)];
+        disconnect(view, &QTableView::pressed, editor, nullptr);
+        connect(view, &QTableView::pressed, this, [this, n, view](const QModelIndex& index) {
+            core::RunGuarded("GridNum" + QString::number(n + 1) + "_MouseDown", [&] {
+                const auto* model = static_cast<const core::FieldGridTableModel*>(view->model());
+                const auto mods = QGuiApplication::keyboardModifiers();
+                const int shift = mods & Qt::ShiftModifier ? 1 : mods & Qt::ControlModifier ? 2 : 0;
+                const int anchor = m_controller->grid(n + 1).row();
+                m_commands.pressRow(n + 1, model->gridRow(index.row()), shift, anchor);
+                editor->txtItem->setFocus();
+                editor->refresh();
+            });
+        });
+    }
 
     // The window's save adds the stage check after the controller's save.
     disconnect(editor->cmdSave, &QPushButton::clicked, editor, nullptr);

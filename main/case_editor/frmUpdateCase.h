@@ -3,6 +3,7 @@
 #include "main/case_editor/UpdateCase.h"
 
 #include <QWidget>
+#include <array>
 #include <memory>
 
 class QPushButton;
@@ -27,6 +28,7 @@ public:
     CaseController& controller() { return *m_controller; }
     UpdateCase& commands() { return m_commands; }
     CaseEditorWidget* editor;
+    std::array<QPushButton*, 3> cmdIG{}; // copy the marked rows into grid 1, 2, 3
     QPushButton* cmdVoid;
     QPushButton* cmdClose;
 

@@ -289,6 +289,71 @@ TEST_P(UpdateCaseTest, VoidingAnAbstractDetachesItAndReloads)
     EXPECT_EQ(count("SELECT * FROM ICULOG"), 0);
 }
 
+TEST_P(UpdateCaseTest, CopyingMarkedRowsBetweenGrids)
+{
+    core::coreState().giSeqNumCentrItemNo = 380;
+    auto& g3 = c->grid(3);
+    // Marks: PSite, then Ctrl adds LastName and SeqNumCentr.
+    cmds->pressRow(3, row(g3, "PSite"), 0, 0);
+    cmds->pressRow(3, row(g3, "LastName"), 2, 0);
+    cmds->pressRow(3, row(g3, "SeqNumCentr"), 2, 0);
+    EXPECT_EQ(g3.text(row(g3, "PSite"), core::FieldGridColumn::Marked), "X");
+    g3.setText(row(g3, "LastName"), 1, "ROE");
+
+    cmds->copyToGrid(1);
+    const auto& g1 = c->grid(1);
+    EXPECT_EQ(g1.text(row(g1, "LastName"), 1), "ROE");
+    EXPECT_EQ(g1.text(row(g1, "LastName"), 4), "1");
+    EXPECT_TRUE(c->slotChanged(1));
+    std::vector<QString> shown;
+    for (const auto& m : prompts->messages())
+        shown.push_back(m.text());
+    EXPECT_EQ(shown, (std::vector<QString>{"Can not copy protected field: SeqNumCentr",
+                                           "PSite not found in the target grid."}));
+
+    // Into the tumour of the same sequence: no question; the sequence row is passed over quietly.
+    prompts->clear();
+    cmds->copyToGrid(2);
+    const auto& g2 = c->grid(2);
+    EXPECT_EQ(g2.text(row(g2, "PSite"), 1), "C501");
+    EXPECT_EQ(g2.text(row(g2, "PSite"), 4), "1");
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->lastMessage().text(), "LastName not found in the target grid.");
+    // The marks stay; the save writes the copies.
+    EXPECT_EQ(g3.text(row(g3, "PSite"), core::FieldGridColumn::Marked), "X");
+    ASSERT_TRUE(cmds->save());
+    EXPECT_EQ(value("SELECT LastName FROM PATIENTS WHERE PatientID = 55").toString().trimmed(), "ROE");
+    EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C501");
+}
+
+TEST_P(UpdateCaseTest, CopyRefusals)
+{
+    const QString notApplicable = "Interchange not applicable.";
+    // No grid selected.
+    cmds->copyToGrid(1);
+    EXPECT_EQ(prompts->lastMessage().text(), notApplicable);
+    EXPECT_EQ(prompts->lastMessage().title(), "Interchange");
+    cmds->pressRow(3, row(c->grid(3), "PSite"), 0, 0);
+    cmds->copyToGrid(3);
+    EXPECT_EQ(prompts->lastMessage().text(), notApplicable);
+    cmds->pressRow(1, row(c->grid(1), "LastName"), 0, 0);
+    cmds->copyToGrid(2);
+    EXPECT_EQ(prompts->lastMessage().text(),
+              "Data transfer between Patient Summary and Tumor Summary is prohibited.  Transfer Denied.");
+    cmds->copyToGrid(3);
+    EXPECT_EQ(prompts->lastMessage().text(),
+              "Data transfer to hospital submitted abstract from consolidated records is prohibited.  Transfer Denied.");
+    // An abstract of tumour 01 into tumour 02: asked; No copies nothing.
+    c->setTargetSlot(2);
+    c->outlineClick(c->outline().indexOfKey("T02"));
+    cmds->pressRow(3, row(c->grid(3), "PSite"), 0, 0);
+    prompts->answer(ui::Answer::No);
+    cmds->copyToGrid(2);
+    EXPECT_TRUE(prompts->lastMessage().text().startsWith("You are trying to transfer values from an Abstract"));
+    EXPECT_FALSE(c->slotChanged(2));
+    EXPECT_FALSE(c->slotChanged(1));
+}
+
 TEST_P(UpdateCaseTest, TheWindowOpensFromTheMainCommandAndShowsTheCase)
 {
     core::MainCommands::clearHandlers();
