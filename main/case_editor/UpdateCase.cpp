@@ -59,6 +59,17 @@ void UpdateCase::pressRow(int slot, int row, int shift, int anchorRow)
         core::SelectRows(m_controller.grid(slot), shift, row, anchorRow);
 }
 
+void UpdateCase::GridMouseDown(const QString& gridName)
+{
+    for (int n = 1; n <= 3; ++n) {
+        if (gridName == m_controller.grid(n).name()) {
+            const int row = m_controller.grid(n).row();
+            pressRow(n, row, 0, row);
+            return;
+        }
+    }
+}
+
 void UpdateCase::copyToGrid(int target)
 {
     using core::FieldGridColumn::Changed;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "main/core/GridHelpers.h"
+
 #include <QString>
 
 namespace quendle::case_editor {
@@ -8,9 +10,14 @@ class CaseController;
 
 // The Update Case window's commands over its case controller, without the window: saving with
 // the collaborative-stage check that follows it, and voiding an abstract. Tests drive it.
-class UpdateCase {
+// As the program's case form 1 it takes the rows other windows find in its grids (the edits
+// results window selects the field of a message).
+class UpdateCase : public core::CaseGridWindow {
 public:
     explicit UpdateCase(CaseController& controller) : m_controller(controller) {}
+
+    // A row made current in GridNum1..3 from another window: selected as by a plain press.
+    void GridMouseDown(const QString& gridName) override;
 
     CaseController& controller() { return m_controller; }
 

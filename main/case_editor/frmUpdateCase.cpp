@@ -6,6 +6,8 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/Commands.h"
 #include "main/core/FieldGridView.h"
+#include "main/core/GridHelpers.h"
+#include "main/edits/EditsCommands.h"
 #include "main/core/frmQuendle.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -92,10 +94,14 @@ frmUpdateCase::frmUpdateCase(std::unique_ptr<CaseController> controller, QWidget
             close();
     });
     ui::WindowRegistry::instance().add(this, "frmZUR", {"frmUpdateCase"});
+    core::SetCaseGridWindow(1, &m_commands);
+    core::gridState().giActiveCaseForm = 1;
 }
 
 frmUpdateCase::~frmUpdateCase()
 {
+    if (core::caseGridWindow(1) == &m_commands)
+        core::SetCaseGridWindow(1, nullptr);
     ui::WindowRegistry::instance().remove(this);
 }
 
@@ -147,6 +153,14 @@ frmUpdateCase* frmUpdateCase::Open()
 
 void installUpdateCase()
 {
+    // The edits commands run over the selected grid of the open window.
+    edits::setSelectedGridKindSource([]() -> QString {
+        auto* w = openWindow().data();
+        const int slot = core::gridState().giSelectedGrid;
+        if (!w || slot < 1 || slot > 3)
+            return {};
+        return w->controller().slotKind(slot);
+    });
     core::MainCommands::setHandler("cmdZUR", [] { frmUpdateCase::Open(); });
 }
 

@@ -354,6 +354,17 @@ TEST_P(UpdateCaseTest, CopyRefusals)
     EXPECT_FALSE(c->slotChanged(1));
 }
 
+TEST_P(UpdateCaseTest, ARowFoundFromAnotherWindowIsSelected)
+{
+    core::SetCaseGridWindow(1, cmds.get());
+    core::gridState().giActiveCaseForm = 1;
+    ASSERT_TRUE(core::FindInGrids(c->grid(3), "400"));
+    EXPECT_EQ(core::gridState().giSelectedGrid, 3);
+    EXPECT_EQ(caseEditorState().giEditItemNumber, 400);
+    EXPECT_EQ(c->valuePanel().text, "C501");
+    core::SetCaseGridWindow(1, nullptr);
+}
+
 TEST_P(UpdateCaseTest, TheWindowOpensFromTheMainCommandAndShowsTheCase)
 {
     core::MainCommands::clearHandlers();
