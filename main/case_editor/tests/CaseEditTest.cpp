@@ -81,17 +81,8 @@ TEST_P(CaseEditTest, UnsavedEditsOfTheTargetSlotAreOffered)
 
 TEST_P(CaseEditTest, ValuePanelOfAField)
 {
+    sexTable({{"1", "Male"}, {"02", "Female"}, {"9", "Unknown"}});
     auto& cache = core::validationTableCache();
-    cache.TableCount = 1;
-    cache.TableItemNo[0] = 220;
-    cache.TableFirstRow[0] = 1;
-    cache.TableRowCount[0] = 3;
-    cache.RowCode[1] = "1";
-    cache.RowLabel[1] = "Male";
-    cache.RowCode[2] = "02";
-    cache.RowLabel[2] = "Female";
-    cache.RowCode[3] = "9";
-    cache.RowLabel[3] = "Unknown";
     conn().execute("UPDATE PATIENTS SET SEX = '2' WHERE PatientID = 55");
     conn().execute("CREATE TABLE Messages (MsgID INTEGER, MsgSeq INTEGER, Message VARCHAR(80))");
     conn().execute("INSERT INTO Messages VALUES (12, 2, 'second'), (12, 1, 'first'), (12, 3, NULL)");

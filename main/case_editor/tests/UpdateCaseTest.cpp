@@ -67,19 +67,6 @@ protected:
         ASSERT_EQ(c->slotKey(3), QString::number(absRefId));
         c->selectField(3, row(c->grid(3), "PSite"));
     }
-    void sexTable()
-    {
-        auto& cache = core::validationTableCache();
-        cache.TableCount = 1;
-        cache.TableItemNo[0] = 220;
-        cache.TableFirstRow[0] = 1;
-        cache.TableRowCount[0] = 2;
-        cache.RowCode[1] = "1";
-        cache.RowLabel[1] = "Male";
-        cache.RowCode[2] = "2";
-        cache.RowLabel[2] = "Female";
-    }
-
     std::shared_ptr<TransactionWatchingPrompter> watcher;
     std::unique_ptr<CaseController> c;
     std::unique_ptr<UpdateCase> cmds;
@@ -87,7 +74,7 @@ protected:
 
 TEST_P(UpdateCaseTest, EntryChecksOfEachKind)
 {
-    sexTable();
+    sexTable({{"1", "Male"}, {"2", "Female"}});
     const QString notListed =
         "Value not found in the listed selections.  Please select an item from listed selections for 'SEX'.";
     struct Case {
