@@ -15,6 +15,7 @@
 #include "main/adhoc/QueryWindows.h"
 #include "main/extracts/frmExtractParams.h"
 #include "main/case_editor/CustomDisplay.h"
+#include "main/case_editor/frmUpdateCase.h"
 #include "main/edits/EditsStartup.h"
 #include "main/edits/EditsCommands.h"
 #include "main/pending/frmPending.h"
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
     import::installImportWindows();
     import::installImportLinkage();
     case_editor::installCaseEditor();
+    case_editor::installUpdateCase();
     projects::installProjectCommands();
     admin::installAdmin();
     reference::installReference();

@@ -18,6 +18,7 @@
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QListWidget>
 
@@ -135,6 +136,11 @@ CaseController::CaseController()
 }
 
 CaseController::~CaseController() = default;
+
+db::Connection* CaseController::connection() const
+{
+    return &m_factory->connection();
+}
 
 void CaseController::changed()
 {
@@ -576,6 +582,10 @@ void CaseController::selectField(int slot, int row)
     auto& grid = m_grids[std::size_t(slot)];
     if (row < 1 || row >= grid.rows())
         return;
+    // The tumour sequence and editor initials are kept by the program, not typed (the abstract
+    // grid may still select them).
+    if (slot <= 2 && CheckProtectedItem(grid.text(row, Item).toInt()))
+        return;
     auto& g = core::gridState();
     auto& s = caseEditorState();
     g.giSelectedGrid = slot;
@@ -633,25 +643,79 @@ void CaseController::chooseListItem(int line)
     changed();
 }
 
+bool CheckProtectedItem(int itemNumber)
+{
+    QString text;
+    if (itemNumber == 30)
+        text = "Sequence of Tumor May Only Be Updated During Rekey Processing.";
+    else if (itemNumber == 212)
+        text = "Editor Initials May Not Be Updated.";
+    else
+        return false;
+    QApplication::beep();
+    ui::prompter().msgBox(text, ui::Buttons::OK, ui::Icon::None, "Quendle");
+    return true;
+}
+
+bool CaseController::CheckEntryValue(QString& value)
+{
+    auto& s = caseEditorState();
+    const QString& code = s.gstrEditEntryCheck;
+    if (s.gstrEditDataType == "D") {
+        const QString typed = core::TrimBlanks(m_panel.text);
+        if (typed.contains('/')) {
+            info("No slashes are allowed in the date field.", "Quendle", ui::Icon::None);
+            return false;
+        }
+        if (typed.size() <= 7) {
+            info("Invalid date format for " + s.gstrEditFieldName, "Field Value Error: Date", ui::Icon::None);
+            return false;
+        }
+        // Shown with slashes from here on, also when the check below refuses it.
+        value = shownDate(typed);
+        m_panel.text = value;
+        s.gstrEditNewValue = value;
+        if (value.size() != 10 || (!isSpecialDate(value) && core::ConvertDate(value, "M").isEmpty())) {
+            info("Invalid date format for '" + s.gstrEditFieldName + "'.", "Quendle", ui::Icon::Exclamation);
+            return false;
+        }
+        return true;
+    }
+    if (code == "T" && !m_panel.items.isEmpty()) {
+        for (const QString& line : m_panel.items) {
+            const int tab = line.indexOf('\t');
+            if (tab >= 0 && core::TrimBlanks(line.left(tab)) == value)
+                return true;
+        }
+        info("Value not found in the listed selections.  Please select an item from listed selections for '" +
+                 s.gstrEditFieldName + "'.",
+             "Field Value Error", ui::Icon::Critical);
+        return false;
+    }
+    return true;
+}
+
 bool CaseController::commitValue()
 {
     auto& s = caseEditorState();
     const int slot = core::gridState().giSelectedGrid;
+    // A commit before a row of the loaded case was selected is refused.
     if (!m_panel.enabled || m_panel.readOnly || slot < 1 || slot > 3 || s.giEditField == 0)
         return false;
     auto& grid = m_grids[std::size_t(slot)];
     const int index = s.giEditFieldIndex;
     const QString title = m_layout->FieldTitle(index);
-    QString value = core::strJustify(m_panel.text, s.gstrEditDataType, s.giEditFieldLength);
+    const QString& type = s.gstrEditDataType;
+    QString value = core::strJustify(m_panel.text, type, s.giEditFieldLength);
+    // A stage input counts as changed even when the value is refused below.
+    if (IsCSInputItem(s.giEditItemNumber))
+        s.gblnCSInputChanged = true;
     if (value == s.gstrEditCurrentValue)
         return true;
-    if (s.gstrEditDataType == "D") {
-        value = shownDate(value);
-        if (!value.isEmpty() && !isSpecialDate(value) && core::ConvertDate(value, "M").isEmpty()) {
-            info(title + ": " + m_panel.text + " is not a valid date (mm/dd/yyyy).", "ZUR", ui::Icon::Exclamation);
-            return false;
-        }
-    } else if (value.size() > s.giEditFieldLength && s.giEditFieldLength > 0) {
+    // A value of blanks only counts as empty: it skips the value checks.
+    if (!core::TrimBlanks(value).isEmpty() && !CheckEntryValue(value))
+        return false;
+    if (type != "D" && value.size() > s.giEditFieldLength && s.giEditFieldLength > 0) {
         // Refused here on both engines, before the save would meet it.
         info(title + " holds at most " + QString::number(s.giEditFieldLength) + " characters.", "ZUR",
              ui::Icon::Exclamation);
@@ -676,6 +740,9 @@ bool CaseController::commitValue()
         info(first.text, (error ? "Edit Error in " : "Edit Warning for ") + title, ui::Icon::Exclamation);
         return false;
     }
+    if (s.gstrEditEntryCheck == "H" && !value.isEmpty() &&
+        std::all_of(value.begin(), value.end(), [](QChar c) { return c.isDigit(); }))
+        core::StripLeadingZeros(value);
     const int row = s.giEditRow;
     grid.setText(row, Value, value);
     grid.setText(row, Changed, "1");
@@ -683,8 +750,6 @@ bool CaseController::commitValue()
     s.gstrEditCurrentValue = value;
     s.gstrEditNewValue = value;
     m_panel.text = value;
-    if (IsCSInputItem(s.giEditItemNumber))
-        s.gblnCSInputChanged = true;
     // Items 159 and 203 are kept equal; the twin's row is saved with it.
     if (!value.isEmpty() && (s.giEditItemNumber == 159 || s.giEditItemNumber == 203)) {
         const int twin = s.giEditItemNumber == 159 ? 203 : 159;

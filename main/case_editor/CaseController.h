@@ -21,6 +21,10 @@ class Connection;
 
 namespace quendle::case_editor {
 
+// Items 30 (tumour sequence) and 212 (editor initials) cannot be selected in the patient and
+// tumour grids: beeps, tells why and returns true; false for any other item.
+bool CheckProtectedItem(int itemNumber);
+
 // The Update Case window's model and controller: one case (its record objects, outline and
 // three grid slots), the field being edited and the value panel, the case lock, and saving.
 // Plain class: tests drive it; the window only shows it and forwards the user's actions.
@@ -64,6 +68,12 @@ public:
     bool closeCase();
     bool hasCase() const { return m_records.patient != nullptr; }
     const CaseRecords& records() const { return m_records; }
+    db::Connection* connection() const;
+    const std::shared_ptr<dataobjects::NAACCRInfo>& layout() const { return m_layout; }
+    // The record texts again from the records and what the grids show (after grids were
+    // changed from outside, such as a copy between grids).
+    void refreshRecordTexts() { rebuildRecordTexts(); changed(); }
+    CaseRecords& records() { return m_records; }
 
     // ---- Outline ----
     const CaseOutline& outline() const { return m_outline; }
@@ -88,6 +98,7 @@ public:
 
     // ---- Field editing ----
     // A press on a field row of a slot: the field becomes the one edited and the panel is set up.
+    // Items 30 and 212 are refused in slots 1 and 2 (the previous selection stays).
     void selectField(int slot, int row);
     ValuePanel& valuePanel() { return m_panel; }
     const ValuePanel& valuePanel() const { return m_panel; }
@@ -95,9 +106,10 @@ public:
     void typeValue(const QString& text, bool active = true);
     // A click on a list line with a TAB: its code goes into the value box.
     void chooseListItem(int line);
-    // The Ok button: checks the value (length, date), runs the per-field edits and, when all
-    // pass, writes it into the grid (changed mark "1"), into the slot's record text, and into
-    // a twin item's row. False when refused (the reason was shown).
+    // The Ok button: checks the value by the field's entry code (dates typed mmddyyyy without
+    // slashes; "T" values must be in the list; "H" drops leading zeros) and its length, runs the
+    // per-field edits and, when all pass, writes it into the grid (changed mark "1"), into the
+    // slot's record text, and into a twin item's row. False when refused (the reason was shown).
     bool commitValue();
 
     // ---- Saving ----
@@ -121,6 +133,7 @@ private:
         std::uint32_t color = 0;
     };
 
+    bool CheckEntryValue(QString& value);
     bool loadInto(std::int64_t caseId);
     void clearCase();
     bool saveSlot(int slot);

@@ -81,17 +81,8 @@ TEST_P(CaseEditTest, UnsavedEditsOfTheTargetSlotAreOffered)
 
 TEST_P(CaseEditTest, ValuePanelOfAField)
 {
+    sexTable({{"1", "Male"}, {"02", "Female"}, {"9", "Unknown"}});
     auto& cache = core::validationTableCache();
-    cache.TableCount = 1;
-    cache.TableItemNo[0] = 220;
-    cache.TableFirstRow[0] = 1;
-    cache.TableRowCount[0] = 3;
-    cache.RowCode[1] = "1";
-    cache.RowLabel[1] = "Male";
-    cache.RowCode[2] = "02";
-    cache.RowLabel[2] = "Female";
-    cache.RowCode[3] = "9";
-    cache.RowLabel[3] = "Unknown";
     conn().execute("UPDATE PATIENTS SET SEX = '2' WHERE PatientID = 55");
     conn().execute("CREATE TABLE Messages (MsgID INTEGER, MsgSeq INTEGER, Message VARCHAR(80))");
     conn().execute("INSERT INTO Messages VALUES (12, 2, 'second'), (12, 1, 'first'), (12, 3, NULL)");
@@ -169,29 +160,45 @@ TEST_P(CaseEditTest, PerFieldEditsDecideWhetherAValueIsTaken)
 
 TEST_P(CaseEditTest, ValuesTheFieldCannotHoldAreRefused)
 {
+    const QString invalid = "Invalid date format for 'BIRTHDATE'.";
     struct Case {
         const char* field;
         const char* typed;
-        bool taken;
+        QString refusal; // empty: taken
+        QString title;
         const char* shown;
     } cases[] = {
-        {"LastName", "ABCDEFGHIJKLMNOPQRSTU", false, "DOE "},      // 21 > 20
-        {"LastName", "ABCDEFGHIJKLMNOPQRST", true, "ABCDEFGHIJKLMNOPQRST"},
-        {"BIRTHDATE", "13/45/2001", false, ""},
-        {"BIRTHDATE", "02291999", false, ""},
-        {"BIRTHDATE", "02282000", true, "02/28/2000"},
-        {"BIRTHDATE", "99/99/9999", true, "99/99/9999"},
+        {"LastName", "ABCDEFGHIJKLMNOPQRSTU", "LastName holds at most 20 characters.", "ZUR", "DOE "},
+        {"LastName", "ABCDEFGHIJKLMNOPQRST", {}, {}, "ABCDEFGHIJKLMNOPQRST"},
+        {"BIRTHDATE", "02/28/2000", "No slashes are allowed in the date field.", "Quendle", ""},
+        {"BIRTHDATE", "0228200", "Invalid date format for BIRTHDATE", "Field Value Error: Date", ""},
+        {"BIRTHDATE", "13452001", invalid, "Quendle", ""},
+        {"BIRTHDATE", "02291999", invalid, "Quendle", ""},
+        {"BIRTHDATE", "022819999", invalid, "Quendle", ""},
+        {"BIRTHDATE", "02282000", {}, {}, "02/28/2000"},
+        {"BIRTHDATE", "99999999", {}, {}, "99/99/9999"},
+        {"BIRTHDATE", "00000000", {}, {}, "00/00/0000"},
+        {"BIRTHDATE", "88888888", {}, {}, "88/88/8888"},
+        {"BIRTHDATE", "", {}, {}, ""},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.typed);
         const std::size_t before = prompts->messages().size();
-        EXPECT_EQ(put(1, k.field, k.typed), k.taken);
-        EXPECT_EQ(prompts->messages().size(), before + (k.taken ? 0 : 1));
-        if (!k.taken) {
-            EXPECT_EQ(prompts->lastMessage().title(), "ZUR");
+        EXPECT_EQ(put(1, k.field, k.typed), k.refusal.isEmpty());
+        EXPECT_EQ(prompts->messages().size(), before + (k.refusal.isEmpty() ? 0 : 1));
+        if (!k.refusal.isEmpty()) {
+            EXPECT_EQ(prompts->lastMessage().text(), k.refusal);
+            EXPECT_EQ(prompts->lastMessage().title(), k.title);
         }
         EXPECT_EQ(c->grid(1).text(row(c->grid(1), k.field), 1), k.shown);
     }
+    // A date refused by the validation stays in the value box with slashes.
+    put(1, "BIRTHDATE", "13452001");
+    EXPECT_EQ(c->valuePanel().text, "13/45/2001");
+    // Saved as stored dates.
+    ASSERT_TRUE(put(1, "BIRTHDATE", "02282000"));
+    ASSERT_TRUE(c->save());
+    EXPECT_EQ(value("SELECT BIRTHDATE FROM PATIENTS WHERE PatientID = 55").toString(), "20000228");
 }
 
 TEST_P(CaseEditTest, TwinItemsAreSavedTogether)

@@ -128,6 +128,19 @@ protected:
         addAbstract(7004, 55, 501, "01", 99, 0);
         addAbstract(7005, 55, 0, "05", 103, 0);
     }
+    // The validation table of SEX (item 220): codes and labels in order.
+    static void sexTable(const QList<std::pair<QString, QString>>& rows)
+    {
+        auto& cache = core::validationTableCache();
+        cache.TableCount = 1;
+        cache.TableItemNo[0] = 220;
+        cache.TableFirstRow[0] = 1;
+        cache.TableRowCount[0] = int(rows.size());
+        for (int i = 0; i < rows.size(); ++i) {
+            cache.RowCode[std::size_t(i + 1)] = rows[i].first;
+            cache.RowLabel[std::size_t(i + 1)] = rows[i].second;
+        }
+    }
     int index(const QString& name) const { return layout->IndexOfField(name); }
     // The grid row of a field; -1 when the grid has none.
     static int row(const core::FieldGrid& grid, const QString& name)

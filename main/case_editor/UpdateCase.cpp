@@ -1,0 +1,216 @@
+#include "main/case_editor/UpdateCase.h"
+
+#include "main/case_editor/CaseController.h"
+#include "main/case_editor/CaseEditorState.h"
+#include "main/core/GridHelpers.h"
+#include "main/core/Today.h"
+#include "main/core/CoreState.h"
+#include "platform/dataobjects/NAACCRInfo.h"
+#include "platform/dataobjects/RecordObjects.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/ui/Prompter.h"
+
+namespace quendle::case_editor {
+
+namespace {
+
+void tell(const QString& text, ui::Icon icon = ui::Icon::Information)
+{
+    ui::prompter().msgBox(text, ui::Buttons::OK, icon, "Quendle");
+}
+
+QString fieldText(const dataobjects::RecordObject& r, const QString& name)
+{
+    return r.Fields(name).value_or(QString()).trimmed();
+}
+
+// The grid helpers' reads on a connection.
+class ConnectionRows : public core::RowSource {
+public:
+    explicit ConnectionRows(db::Connection& conn) : m_conn(conn) {}
+    core::RowSet select(const QString& sql, const QVariantList& params) override
+    {
+        core::RowSet out;
+        auto rs = db::Recordset::open(m_conn, sql, params);
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            out.columns << rs.fieldName(i);
+        for (; !rs.eof(); rs.moveNext()) {
+            std::vector<std::optional<QString>> row;
+            for (int i = 0; i < rs.fieldCount(); ++i) {
+                const QVariant v = rs.value(i);
+                row.push_back(v.isNull() ? std::nullopt : std::optional<QString>(v.toString()));
+            }
+            out.rows.push_back(std::move(row));
+        }
+        return out;
+    }
+
+private:
+    db::Connection& m_conn;
+};
+
+} // namespace
+
+void UpdateCase::pressRow(int slot, int row, int shift, int anchorRow)
+{
+    m_controller.selectField(slot, row);
+    if (core::gridState().giSelectedGrid == slot && slot >= 1 && slot <= 3)
+        core::SelectRows(m_controller.grid(slot), shift, row, anchorRow);
+}
+
+void UpdateCase::GridMouseDown(const QString& gridName)
+{
+    for (int n = 1; n <= 3; ++n) {
+        if (gridName == m_controller.grid(n).name()) {
+            const int row = m_controller.grid(n).row();
+            pressRow(n, row, 0, row);
+            return;
+        }
+    }
+}
+
+void UpdateCase::copyToGrid(int target)
+{
+    using core::FieldGridColumn::Changed;
+    using core::FieldGridColumn::Item;
+    using core::FieldGridColumn::Marked;
+    using core::FieldGridColumn::Value;
+    if (!m_controller.hasCase() || target < 1 || target > 3)
+        return;
+    const int selected = core::gridState().giSelectedGrid;
+    const QString selectedKind = selected >= 1 && selected <= 3 ? m_controller.slotKind(selected) : QString();
+    ConnectionRows rows(*m_controller.connection());
+    if (!core::CheckInterchange(selected, target, selectedKind, m_controller.slotKind(target), rows, ui::prompter()))
+        return;
+    const int source = target == 3 ? selected : 3;
+    const auto& from = m_controller.grid(source);
+    auto& to = m_controller.grid(target);
+    const auto& layout = *m_controller.layout();
+    const int seqItem = core::coreState().giSeqNumCentrItemNo;
+    for (int i = 1; i < from.rows(); ++i) {
+        if (from.text(i, Marked) != "X")
+            continue;
+        const int item = from.text(i, Item).toInt();
+        if (target != 1 && item == seqItem)
+            continue;
+        const int index = layout.IndexOfItem(item);
+        const QString name = layout.FieldName(index);
+        if (layout.IsProtected(index)) {
+            tell("Can not copy protected field: " + name);
+            continue;
+        }
+        bool found = false;
+        for (int r = 1; r < to.rows() && !found; ++r) {
+            if (to.text(r, Item).toInt() != item)
+                continue;
+            to.setText(r, Value, from.text(i, Value));
+            to.setText(r, Changed, "1");
+            caseEditorState().gridChanged(target) = true;
+            found = true;
+        }
+        if (!found)
+            tell(name + " not found in the target grid.");
+    }
+    m_controller.refreshRecordTexts();
+}
+
+bool UpdateCase::save()
+{
+    auto& s = caseEditorState();
+    if (!m_controller.hasCase())
+        return false;
+    if (!s.anyGridChanged())
+        return m_controller.save(); // tells that nothing changed; no transaction
+    if (!m_controller.save()) {
+        m_blnSaveOK = false;
+        return false;
+    }
+    core::gridState().giSelectedGrid = 0;
+    m_blnSaveOK = true;
+    if (const int g = m_controller.CheckCSItemsBlank(); g != 0) {
+        ui::prompter().msgBox("If Date of Diagnosis is prior to 2004, CS items should be blank.", ui::Buttons::OK,
+                              ui::Icon::None, "Quendle: Grid " + QString::number(g));
+        m_blnSaveOK = false;
+    }
+    return true;
+}
+
+bool UpdateCase::close()
+{
+    const bool closed = m_controller.closeCase();
+    if (closed)
+        m_blnSaveOK = true;
+    return closed;
+}
+
+bool UpdateCase::voidAbstract()
+{
+    auto& s = caseEditorState();
+    if (!m_controller.hasCase())
+        return false;
+    const int n = core::gridState().giSelectedGrid;
+    if (s.anyGridChanged()) {
+        const auto answer = ui::prompter().msgBox(
+            "Case contents have been modified.  Do you wish to save case contents before voiding?",
+            ui::Buttons::YesNo, ui::Icon::Question, "Save Case Update");
+        if (answer == ui::Answer::Yes) {
+            // A save that did not go through keeps the edits and ends the void.
+            if (!save())
+                return false;
+        } else {
+            s.clearGridChanged();
+        }
+    }
+    if (n < 1 || n > 3 || m_controller.slotKind(n) != "A") {
+        tell("You can only void abstracts. Please select an abstract to void.");
+        return false;
+    }
+    const QString key = m_controller.slotKey(n);
+    auto& abstracts = *m_controller.records().abstracts;
+    const std::int64_t absRefId = key.toLongLong();
+    for (abstracts.MoveFirst(); !abstracts.IsEOF(); abstracts.MoveNext()) {
+        if (fieldText(abstracts, "ABSREFID").toLongLong() == absRefId)
+            break;
+    }
+    if (abstracts.IsEOF()) {
+        tell("Can not find Abstract. AbsRefID = " + key, ui::Icon::Critical);
+        return false;
+    }
+    if (fieldText(abstracts, "Status2").toInt() == 8) {
+        tell("This abstract is awaiting consolidation. You cannot void it.");
+        return false;
+    }
+    // The complete abstracts of its tumour, itself included when complete.
+    const int mark = abstracts.Bookmark();
+    const QString seq = fieldText(abstracts, "SeqNumCentr");
+    int complete = 0;
+    for (abstracts.MoveFirst(); !abstracts.IsEOF(); abstracts.MoveNext()) {
+        if (fieldText(abstracts, "SeqNumCentr") == seq && fieldText(abstracts, "Status1").toInt() > 100 &&
+            fieldText(abstracts, "Status2").toInt() == 0)
+            ++complete;
+    }
+    abstracts.MoveTo(mark);
+    if (complete == 1) {
+        tell("The selected abstract is the only abstract for tumor = " + seq +
+             " of this patient. You can not void it.");
+        return false;
+    }
+    if (ui::prompter().msgBox("Are you sure you want to void this abstract - AbsRefID = " + key, ui::Buttons::YesNo,
+                              ui::Icon::None, "Quendle") != ui::Answer::Yes)
+        return false;
+    const QString today = core::Today().toString("yyyyMMdd");
+    abstracts.SetField("Status1", QString("97"));
+    abstracts.SetField("Status2", QString("0"));
+    abstracts.SetField("StatusDate1", today);
+    abstracts.SetField("StatusDate2", today);
+    abstracts.SetField("PatientID", QString("0"));
+    abstracts.SetField("MedRefID", QString("0"));
+    abstracts.Update();
+    tell("AbsrefID = " + key + " has been voided.");
+    s.glngCaseToLoad = s.glngCaseID;
+    m_controller.loadCase();
+    return true;
+}
+
+} // namespace quendle::case_editor

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "main/core/GridHelpers.h"
+
+#include <QString>
+
+namespace quendle::case_editor {
+
+class CaseController;
+
+// The Update Case window's commands over its case controller, without the window: saving with
+// the collaborative-stage check that follows it, and voiding an abstract. Tests drive it.
+// As the program's case form 1 it takes the rows other windows find in its grids (the edits
+// results window selects the field of a message).
+class UpdateCase : public core::CaseGridWindow {
+public:
+    explicit UpdateCase(CaseController& controller) : m_controller(controller) {}
+
+    // A row made current in GridNum1..3 from another window: selected as by a plain press.
+    void GridMouseDown(const QString& gridName) override;
+
+    CaseController& controller() { return m_controller; }
+
+    // The Save button. No case: nothing. Nothing changed: the controller says so and no
+    // transaction starts. Otherwise every changed grid is written with its audit in one
+    // transaction; afterwards no grid is selected, and a tumour or abstract diagnosed before
+    // 2004 that still holds stage inputs is pointed out (saveOK() false then). True when saved.
+    bool save();
+    // False after a save that failed in the stage step or ended with the pre-2004 warning.
+    bool saveOK() const { return m_blnSaveOK; }
+
+    // The Void Abstract button: offers to save pending edits, refuses what is not a complete
+    // filed abstract that may go (see the messages), asks, marks the abstract void (Status1 97,
+    // dated today, detached from its patient and tumour) and reloads the case. True when voided.
+    bool voidAbstract();
+
+    // A press on a field row: selects the field (see CaseController::selectField), then marks
+    // rows for copying by the shift state (0 only the row, 1 from anchorRow to it, 2 toggles it).
+    void pressRow(int slot, int row, int shift, int anchorRow);
+
+    // The copy buttons: the rows marked in the source grid (grid 3 for targets 1 and 2; the
+    // selected grid for target 3) are copied into the target grid's rows of the same items,
+    // marked changed, when the grids' kinds allow it. Protected fields and items the target
+    // does not show are told and passed over; the central sequence number goes only into
+    // grid 1. Nothing reaches the database before the save.
+    void copyToGrid(int target);
+
+    // Closing: asks about unsaved edits and the pre-2004 stage items; false keeps the window.
+    bool close();
+
+private:
+    CaseController& m_controller;
+    bool m_blnSaveOK = true;
+};
+
+} // namespace quendle::case_editor
