@@ -1,5 +1,4 @@
-#include "main/admin/AdminInstall.h"
-#include "main/SubsystemLinks.h"
+#include "main/ProgramAssembly.h"
 #include "main/core/ActionGuard.h"
 #include "main/core/Configuration.h"
 #include "main/core/Connections.h"
@@ -12,21 +11,6 @@
 #include "main/core/frmQuendle.h"
 #include "main/core/HospitalCountyLists.h"
 #include "main/core/Lookups.h"
-#include "main/adhoc/QueryWindows.h"
-#include "main/extracts/frmExtractParams.h"
-#include "main/case_editor/CustomDisplay.h"
-#include "main/case_editor/frmUpdateCase.h"
-#include "main/edits/EditsStartup.h"
-#include "main/edits/EditsCommands.h"
-#include "main/pending/frmPending.h"
-#include "main/pending/PendingLinkage.h"
-#include "main/linkage/LinkageStartup.h"
-#include "main/reports/ReportsInstall.h"
-#include "main/search/SearchInstall.h"
-#include "main/import/frmQndImport.h"
-#include "main/import/ImportLinkage.h"
-#include "main/projects/ProjectCommands.h"
-#include "main/reference/ReferenceInstall.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
 #include "platform/db/Recordset.h"
@@ -78,23 +62,7 @@ int main(int argc, char** argv)
                      [&] { core::EndOnTermination(logonWindow, mainWindowShown); });
     ui::HelpService::installHelpKey();
     // The subsystems' steps of the start-up and of the main window's load.
-    edits::installProgramHooks();
-    edits::installEditsCommands();
-    adhoc::installCommands();
-    extracts::installCommands();
-    pending::installPendingWindows();
-    pending::installInteractiveLinkage();
-    linkage::installLinkage();
-    reports::installReports();
-    search::installSearch();
-    import::installImportWindows();
-    import::installImportLinkage();
-    case_editor::installCaseEditor();
-    case_editor::installUpdateCase();
-    projects::installProjectCommands();
-    admin::installAdmin();
-    reference::installReference();
-    linkSubsystems();
+    installProgram();
 
     ui::Prompter& prompter = ui::prompter();
     core::StartupSequence startup(prompter, config::userSettings());

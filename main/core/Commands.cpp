@@ -103,7 +103,10 @@ std::vector<CommandEntry> buildTable()
     t.push_back(title("mnuAdmin", "&Administration"));
     t.push_back(item("mnu1AdminOptions", admin, "&Preference and EDITS Configuration", {kAdmin}, kAdminFacility,
                      "frmEdSetOptions"));
-    t.push_back(item("mnuProjects", admin, "&Projects Definition ...", {}, {}, {}, D::Disabled));
+    // The projects window is otherwise out of reach, and a registry without a project cannot import.
+    t.push_back(delegating("mnuProjects", admin, "&Projects Definition ...", {kAdmin},
+                           "You do not have authorization to use the Project Definition facility. [ADMIN]",
+                           "cmdEditProjects"));
     t.push_back(item("mnuCritMiss", admin, "Critical &Fields Selection ...", {}, {}, {}, D::Disabled));
     t.push_back(item("mnuCustomDisplay", admin, "Custom Display ...", {}, {}, {}, D::Disabled));
     t.push_back(separator("mnuAdminLine1", admin));

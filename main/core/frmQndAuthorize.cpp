@@ -148,7 +148,8 @@ void frmQndAuthorize::lstAbst_Click()
 
 void frmQndAuthorize::txtPassword_GotFocus()
 {
-    if (m_checkingFocus)
+    // The check runs after the focus moved: by then the user may be signed on and the window gone.
+    if (m_checkingFocus || m_signedOn || !isVisible())
         return;
     m_checkingFocus = true;
     RunGuarded(m_prompter, QStringLiteral("txtPassword_GotFocus"), [this] {

@@ -283,8 +283,10 @@ void WriteCSFieldsToBuffer(QString& record, const CSFieldSetter& setField, const
         const int length = layout.FieldLength(i);
         if (record.size() < start + length)
             record = record.leftJustified(start + length, QLatin1Char(' '));
-        record.replace(start, length, value.left(length).leftJustified(length, QLatin1Char(' ')));
-        setField(i, value);
+        // The record and its object get the same value: what the item can hold.
+        const QString fitted = value.left(length);
+        record.replace(start, length, fitted.leftJustified(length, QLatin1Char(' ')));
+        setField(i, fitted);
     };
     if (itemText(record, layout, QStringLiteral("CSVer1st")).trimmed().isEmpty())
         write(QStringLiteral("CSVer1st"), st.CSResult.version);

@@ -392,7 +392,7 @@ TEST_F(CSBuffer, SuccessWithSS1977WritesItsCodeAndBlanksTheRest)
     EXPECT_EQ(item(layout, r, "DerivedSS77Flag"), "1");
     EXPECT_EQ(item(layout, r, "DerivedTNMFlag"), " ");
     EXPECT_EQ(item(layout, r, "DerivedSS1977"), "c");
-    EXPECT_EQ(set["DerivedSS1977"], "c7");
+    EXPECT_EQ(set["DerivedSS1977"], "c");
     EXPECT_EQ(item(layout, r, "DerivedT"), "  ");
     EXPECT_EQ(set["DerivedT"], "  ");
     EXPECT_EQ(item(layout, r, "CSVer1st"), "ABCDEF");
@@ -410,6 +410,17 @@ TEST_F(CSBuffer, ResultCodesAreJustifiedAndAShortVersionLeavesNoStaleTail)
     EXPECT_EQ(item(layout, r, "CSVer1st"), "V2    ");
     EXPECT_EQ(item(layout, r, "CSVerLatest"), "V2    ");
     EXPECT_EQ(item(layout, r, "DerivedStageGroup"), "05");
+}
+
+TEST_F(CSBuffer, AVersionLongerThanItsItemReachesRecordAndObjectAlike)
+{
+    succeed(7);
+    stagingState().CSResult.version = "LIB 02.05.50";
+    QString r = csRecord(layout, {{"DxDate", "01152010"}, {"CSVer1st", "      "}});
+    WriteCSFieldsToBuffer(r, setter(), layout, 7);
+    EXPECT_EQ(item(layout, r, "CSVer1st"), "LIB 02");
+    EXPECT_EQ(set["CSVer1st"], "LIB 02");
+    EXPECT_EQ(set["CSVerLatest"], "LIB 02");
 }
 
 TEST_F(CSBuffer, FailureWritesOnlyTheVersionsAndEarlyDiagnosesNothing)

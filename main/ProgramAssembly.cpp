@@ -1,0 +1,44 @@
+#include "main/ProgramAssembly.h"
+
+#include "main/SubsystemLinks.h"
+#include "main/adhoc/QueryWindows.h"
+#include "main/admin/AdminInstall.h"
+#include "main/case_editor/CustomDisplay.h"
+#include "main/case_editor/frmUpdateCase.h"
+#include "main/edits/EditsCommands.h"
+#include "main/edits/EditsStartup.h"
+#include "main/extracts/frmExtractParams.h"
+#include "main/import/ImportLinkage.h"
+#include "main/import/frmQndImport.h"
+#include "main/linkage/LinkageStartup.h"
+#include "main/pending/PendingLinkage.h"
+#include "main/pending/frmPending.h"
+#include "main/projects/ProjectCommands.h"
+#include "main/reference/ReferenceInstall.h"
+#include "main/reports/ReportsInstall.h"
+#include "main/search/SearchInstall.h"
+
+namespace quendle {
+
+void installProgram()
+{
+    edits::installProgramHooks();
+    edits::installEditsCommands();
+    adhoc::installCommands();
+    extracts::installCommands();
+    pending::installPendingWindows();
+    pending::installInteractiveLinkage();
+    linkage::installLinkage();
+    reports::installReports();
+    search::installSearch();
+    import::installImportWindows();
+    import::installImportLinkage();
+    case_editor::installCaseEditor();
+    case_editor::installUpdateCase();
+    projects::installProjectCommands();
+    admin::installAdmin();
+    reference::installReference();
+    linkSubsystems();
+}
+
+} // namespace quendle

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace quendle {
+
+// Plugs every subsystem's windows, commands and start-up steps into the program and joins the
+// subsystems (linkSubsystems). The program calls it once before its start-up; so does any driver
+// that runs the whole program in one process.
+void installProgram();
+
+} // namespace quendle

@@ -1,0 +1,103 @@
+#include "main/e2e/WindowDriver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFocusEvent>
+#include <QTimer>
+#include <QWidget>
+#include <exception>
+
+namespace quendle::e2e {
+
+WindowDriver::WindowDriver()
+{
+    QTimer::singleShot(0, this, &WindowDriver::poll);
+}
+
+WindowDriver::~WindowDriver() = default;
+
+void WindowDriver::when(const QString& windowName, Action action)
+{
+    m_steps.push_back({windowName, std::move(action)});
+}
+
+QStringList WindowDriver::unmet() const
+{
+    QStringList out;
+    for (const Step& s : m_steps)
+        out << s.window;
+    return out;
+}
+
+void WindowDriver::clear()
+{
+    m_steps.clear();
+}
+
+void WindowDriver::poll()
+{
+    // The next poll is due before the step runs: the step may open a modal loop of its own.
+    QTimer::singleShot(15, this, &WindowDriver::poll);
+    if (m_polling || m_steps.empty())
+        return;
+    QWidget* w = shownWindow(m_steps.front().window);
+    if (!w)
+        return;
+    Step step = std::move(m_steps.front());
+    m_steps.pop_front();
+    m_polling = true;
+    try {
+        step.action(w);
+    } catch (const std::exception& e) {
+        m_failures << step.window + ": " + QString::fromUtf8(e.what());
+    }
+    m_polling = false;
+}
+
+QWidget* shownWindow(const QString& name)
+{
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->objectName() == name && modal->isVisible())
+        return modal;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == name)
+            return w;
+    return nullptr;
+}
+
+QAbstractButton* buttonOf(QWidget* window, const QString& caption)
+{
+    if (!window)
+        return nullptr;
+    const QString wanted = QString(caption).remove('&');
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->text().remove('&') == wanted)
+            return b;
+    return nullptr;
+}
+
+void enterBox(QWidget* box)
+{
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &in);
+}
+
+void leaveBox(QWidget* box)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(box, &out);
+}
+
+bool waitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+} // namespace quendle::e2e

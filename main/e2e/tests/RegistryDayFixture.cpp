@@ -1,0 +1,180 @@
+#include "main/e2e/tests/RegistryDayFixture.h"
+
+#include "main/ProgramAssembly.h"
+#include "main/core/CoreState.h"
+#include "main/core/HospitalCountyLists.h"
+#include "main/core/Lookups.h"
+#include "main/core/ProgramHooks.h"
+#include "main/core/Startup.h"
+#include "main/core/frmQndAuthorize.h"
+#include "platform/config/UserSettings.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/ui/WindowRegistry.h"
+#include "setup/lib/RegistrySetup.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+
+namespace quendle::e2e::testing {
+
+namespace {
+
+QString serverWithoutDatabase()
+{
+    QStringList parts;
+    for (const QString& part : qEnvironmentVariable("QUENDLE_TEST_PG").split(';', Qt::SkipEmptyParts))
+        if (!part.trimmed().startsWith("Database=", Qt::CaseInsensitive))
+            parts << part;
+    return parts.join(';');
+}
+
+// Runs the application's loop for a moment, as the program does after its windows' work: a quit
+// the program asked for (its ending) ends it at once. Leaving the loop also lets the next
+// session's windows run their own loops again. True when the program asked to end.
+bool settleApplication()
+{
+    constexpr int kNotAsked = 7;
+    QTimer::singleShot(200, qApp, [] { QCoreApplication::exit(kNotAsked); });
+    return QApplication::exec() != kNotAsked;
+}
+
+} // namespace
+
+void RegistryDay::SetUp()
+{
+    ASSERT_TRUE(home.isValid() && work.isValid());
+    qputenv("QUENDLE_HOME", home.path().toUtf8());
+    config::setUserSettings(std::make_shared<config::UserSettings>(work.filePath("user.ini")));
+    setup::RegistryOptions options;
+    options.dataFolder = home.path();
+    options.adminPassword = kAdminPassword;
+    if (GetParam() == db::Engine::PostgreSQL) {
+        if (qEnvironmentVariable("QUENDLE_TEST_PG").isEmpty())
+            GTEST_SKIP() << "QUENDLE_TEST_PG not set";
+        pgPrefix = "qday_" + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        options.postgresServer = serverWithoutDatabase();
+        options.postgresPrefix = pgPrefix;
+    }
+    setup::createRegistry(options);
+    prompter = std::make_shared<ui::ScriptedPrompter>();
+    ui::setPrompter(prompter);
+    static bool installed = false;
+    if (!installed) {
+        installProgram();
+        installed = true;
+    }
+    driver = std::make_unique<WindowDriver>();
+}
+
+void RegistryDay::TearDown()
+{
+    if (mainWindow)
+        endProgram();
+    driver.reset();
+    check.reset();
+    ui::setPrompter(nullptr);
+    config::setUserSettings(nullptr);
+    if (!pgPrefix.isEmpty()) {
+        auto server = db::Connection::connect(qEnvironmentVariable("QUENDLE_TEST_PG"));
+        for (const char* s : {"main", "control", "catvals", "linkage"})
+            server->execute("DROP DATABASE IF EXISTS " + pgPrefix.toLower() + "_" + s + " WITH (FORCE)");
+    }
+    qunsetenv("QUENDLE_HOME");
+}
+
+core::frmQuendle* RegistryDay::startProgram(const QString& userId, const QString& password)
+{
+    core::StartupSequence startup(*prompter, config::userSettings());
+    if (startup.run() == core::StartupOutcome::EndProgram) {
+        releaseProgram();
+        return nullptr;
+    }
+    mainWindow = std::make_unique<core::frmQuendle>(*prompter);
+    core::frmQndAuthorize logon(*prompter, startup);
+    logon.setHandOver([this] { core::HandOverToMainWindow(*mainWindow); });
+    // The person types the ID; a user with a password types it and presses Ok.
+    QTimer::singleShot(0, &logon, [&logon, userId, password] {
+        QTest::keyClicks(logon.txtAbst, userId);
+        if (!password.isEmpty() && logon.isVisible()) {
+            QTest::keyClicks(logon.txtPassword, password);
+            logon.cmdOk->click();
+        }
+    });
+    logon.show();
+    const bool accepted = logon.exec() == QDialog::Accepted && logon.signedOn();
+    const bool ended = settleApplication();
+    if (!accepted || ended || mainWindow->endRequested() || !mainWindow->isVisible()) {
+        mainWindow->close();
+        mainWindow.reset();
+        releaseProgram();
+        return nullptr;
+    }
+    return mainWindow.get();
+}
+
+void RegistryDay::endProgram()
+{
+    if (mainWindow) {
+        mainWindow->close();
+        mainWindow.reset();
+    }
+    releaseProgram();
+}
+
+void RegistryDay::releaseProgram()
+{
+    settleApplication();
+    core::ResetLookupWindows();
+    core::grsLookup().close();
+    core::grsQuery().close();
+    core::CloseProfileTrace();
+    core::resetCoreState();
+}
+
+void RegistryDay::click(const QString& control)
+{
+    ASSERT_TRUE(mainWindow) << "the program is not running";
+    QAction* a = mainWindow->action(control);
+    ASSERT_NE(a, nullptr) << control.toStdString();
+    ASSERT_TRUE(a->isEnabled()) << control.toStdString() << " is disabled";
+    a->trigger();
+}
+
+db::Connection& RegistryDay::registry()
+{
+    if (!check) {
+        const QString connect = setup::iniValue(home.filePath("Quendle.ini"), "RegDB", "MainDB");
+        check = db::Connection::connect(connect);
+    }
+    return *check;
+}
+
+qint64 RegistryDay::count(const QString& sql, const QVariantList& params)
+{
+    return registry().count(sql, params);
+}
+
+QStringList RegistryDay::shownTexts() const
+{
+    QStringList t;
+    for (const auto& m : prompter->messages())
+        t << m.text();
+    return t;
+}
+
+void RegistryDay::expectScriptPlayed()
+{
+    EXPECT_TRUE(driver->unmet().isEmpty()) << "windows never shown: " << driver->unmet().join(", ").toStdString()
+                                           << "\nmessages: " << shownTexts().join(" | ").toStdString();
+    EXPECT_TRUE(driver->failures().isEmpty()) << driver->failures().join("\n").toStdString();
+    EXPECT_EQ(prompter->pendingAnswers(), 0u) << "answers not asked for; messages: "
+                                               << shownTexts().join(" | ").toStdString();
+}
+
+} // namespace quendle::e2e::testing

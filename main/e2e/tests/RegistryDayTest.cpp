@@ -1,0 +1,226 @@
+// One registry day played through the program's windows, on a registry made by the set-up step.
+#include "main/admin/AdminWindows.h"
+#include "main/core/CoreState.h"
+#include "main/e2e/tests/RegistryDayFixture.h"
+#include "main/import/frmQndImport.h"
+#include "main/projects/frmProjects.h"
+#include "platform/dataobjects/testkit/RecordFileGenerator.h"
+#include "platform/db/testkit/TestDatabase.h"
+#include "testsupport/DeliveredLayout.h"
+#include "testsupport/SourcePath.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QFile>
+#include <QLineEdit>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+
+namespace quendle::e2e::testing {
+namespace {
+
+using admin::frmQndUserID;
+using admin::frmSecurity;
+
+struct NewUser {
+    QString name, id, password;
+};
+
+const NewUser kRegistrar{"DOE, JANE", "JDO", "ABCD12"};
+const NewUser kViewer{"ROE, RICHARD", "RRO", "WXYZ34"};
+
+// The user maintenance window: Add New, the name, the ID, the password twice.
+void addUser(frmQndUserID* w, const NewUser& u)
+{
+    w->cmdAdd->click();
+    QTest::keyClicks(w->txtName, u.name);
+    leaveBox(w->txtName);
+    enterBox(w->txtUser);
+    QTest::keyClicks(w->txtUser, u.id);
+    leaveBox(w->txtUser);
+    enterBox(w->txtPass);
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClicks(w->txtPass, u.password);
+        QTest::keyClick(w->txtPass, Qt::Key_Return);
+    }
+}
+
+// Selects a user in the rights window and saves the rights given (others cleared).
+void setRights(WindowDriver& d, frmSecurity* w, const QString& id, const QList<QCheckBox*>& on)
+{
+    QListWidgetItem* item = nullptr;
+    for (int i = 0; i < w->lstUsers->count(); ++i)
+        if (w->lstUsers->item(i)->text().endsWith(id))
+            item = w->lstUsers->item(i);
+    if (!item) {
+        d.fail("no user " + id + " in the rights window");
+        return;
+    }
+    w->lstUsers->setCurrentItem(item);
+    emit w->lstUsers->itemClicked(item);
+    for (QCheckBox* box : {w->chkAdmin, w->chkConsolidator, w->chkEditor, w->chkViewer, w->chkTableEditor})
+        if (box->isChecked() != on.contains(box))
+            box->click();
+    w->cmdSave->click();
+}
+
+QString copyTo(const QString& from, const QString& folder, const QString& name)
+{
+    const QString to = folder + "/" + name;
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        return {};
+    return to;
+}
+
+} // namespace
+
+// The administrator sets the registry up: the set-up user adds two users and ends; the first
+// user raises herself to administrator with the administrator's password and gives the rights;
+// then she imports the shipped sample file and a generated file of abstracts.
+TEST_P(RegistryDay, UsersRightsAndImports)
+{
+    // 1. The set-up user signs on, proves the administrator's password, adds two users, ends.
+    prompter->answer(ui::Answer::Yes); // "Do you have the Administrator's Password?"
+    driver->when("frmAdmin", [](QWidget* w) {
+        auto* box = w->findChild<QLineEdit*>("txtPassword");
+        QTest::keyClicks(box, kAdminPassword);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    driver->when("frmQndUserID", [this](QWidget* w) {
+        auto* users = static_cast<frmQndUserID*>(w);
+        addUser(users, kRegistrar);
+        addUser(users, kViewer);
+        prompter->answer(ui::Answer::Yes); // the set-up user ends the program on leaving
+        users->cmdCancel->click();
+    });
+    EXPECT_EQ(startProgram("QX9", {}), nullptr) << shownTexts().join(" | ").toStdString();
+    expectScriptPlayed();
+    EXPECT_EQ(count("SELECT 1 FROM USERS WHERE USERID IN ('JDO', 'RRO')"), 2);
+    EXPECT_EQ(count("SELECT 1 FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 0);
+
+    // 2. The registrar signs on, is raised with the administrator's password, gives the rights.
+    ASSERT_NE(startProgram(kRegistrar.id, kRegistrar.password), nullptr) << shownTexts().join(" | ").toStdString();
+    prompter->answer(ui::Answer::Yes); // refused; "Do you have the Administrator's Password?"
+    driver->when("frmAdmin", [](QWidget* w) {
+        auto* box = w->findChild<QLineEdit*>("txtPassword");
+        QTest::keyClicks(box, kAdminPassword);
+        QTest::keyClick(box, Qt::Key_Return);
+        static_cast<admin::frmAdmin*>(w)->cmdClose->click();
+    });
+    click("mnuUserAuth");
+    driver->when("frmSecurity", [this](QWidget* w) {
+        auto* rights = static_cast<frmSecurity*>(w);
+        setRights(*driver, rights, kRegistrar.id,
+                  {rights->chkAdmin, rights->chkConsolidator, rights->chkEditor, rights->chkViewer});
+        setRights(*driver, rights, kViewer.id, {rights->chkViewer});
+        rights->cmdCancel->click();
+    });
+    click("mnuUserAuth");
+    expectScriptPlayed();
+    EXPECT_EQ(registry().scalar("SELECT ADMIN FROM USERS WHERE USERID = 'JDO'").toInt(), -1);
+    EXPECT_EQ(registry().scalar("SELECT LINKER FROM USERS WHERE USERID = 'JDO'").toInt(), -1);
+    EXPECT_EQ(registry().scalar("SELECT ADMIN FROM USERS WHERE USERID = 'RRO'").toInt(), 0);
+    EXPECT_EQ(registry().scalar("SELECT VIEWER FROM USERS WHERE USERID = 'RRO'").toInt(), -1);
+
+    // The registry's first project, analytic, to which imports assign their abstracts.
+    driver->when("frmProjects", [](QWidget* w) {
+        auto* projects = static_cast<projects::frmProjects*>(w);
+        QTest::keyClicks(projects->txtName, "STATE REGISTRY");
+        QTest::keyClicks(projects->txtID, "1");
+        projects->lstType->setCurrentRow(0);
+        projects->cmdAdd->click();
+        projects->cmdCancel->click();
+    });
+    click("mnuProjects");
+    ASSERT_TRUE(waitUntil([this] { return driver->unmet().isEmpty(); }));
+    expectScriptPlayed();
+    ASSERT_EQ(count("SELECT 1 FROM PROJECTS WHERE ProjectType = 1"), 1);
+
+    // 3. The imports: the shipped sample, then a generated file in which a third of the
+    // abstracts are of patients already in the registry.
+    const auto layout = testsupport::deliveredLayout();
+    dataobjects::testkit::GeneratorOptions o;
+    o.seed = 11;
+    o.patients = 230;
+    o.facilities = 4;
+    const auto generated = dataobjects::testkit::generateRecordFile(layout, o);
+    const int presentPatients = o.patients / 3;
+    QStringList first, second;
+    QSet<int> firstPatients;
+    // Abstracts come keyed by the registry's own numbers: past the sample's.
+    const int absRef = layout.IndexOfField("AbsRefID");
+    std::int64_t nextAbsRef = 1001;
+    for (const auto& r : generated.records) {
+        QString text = r.text;
+        text.replace(layout.FieldStart(absRef) - 1, layout.FieldLength(absRef),
+                     QString::number(nextAbsRef++).leftJustified(layout.FieldLength(absRef), ' '));
+        if (r.patient <= presentPatients && !firstPatients.contains(r.patient)) {
+            firstPatients.insert(r.patient);
+            first << text;
+        } else {
+            second << text;
+        }
+    }
+    const QString imports = home.filePath("IMPORTS");
+    const QString sample = copyTo(testsupport::sourcePath("data/samples/naaccr-abstracts-50.txt"), imports, "sample.txt");
+    const QString present = imports + "/present.txt";
+    const QString incoming = imports + "/incoming.txt";
+    dataobjects::testkit::writeRecordFile(present, dataobjects::testkit::frameRecords(first, true));
+    dataobjects::testkit::writeRecordFile(incoming, dataobjects::testkit::frameRecords(second, true));
+    ASSERT_FALSE(sample.isEmpty());
+
+    struct Shown {
+        QString loaded, newCases, newTumors, pending;
+    };
+    std::vector<Shown> shown;
+    for (const QString& file : {sample, present, incoming}) {
+        prompter->answerFile(file);
+        prompter->answer(ui::Answer::Yes); // "Abstracts will be matched against the database ..."
+        prompter->answer(ui::Answer::Yes); // "... Save imported data to the database?"
+
+        driver->when("frmQndImport", [&shown, this](QWidget* w) {
+            auto* window = static_cast<import::frmQndImport*>(w);
+            window->cmdSelect->click();
+            window->cmdImport->click();
+            shown.push_back({window->lblLoaded->text(), window->lblNewCases->text(), window->lblNewTumors->text(),
+                             window->lblPending->text()});
+            window->cmdClose->click();
+        });
+        click("mnuImportAbstracts");
+        expectScriptPlayed();
+    }
+    ASSERT_EQ(shown.size(), 3u);
+    const qint64 total = 50 + first.size() + second.size();
+    EXPECT_EQ(shown[0].loaded, "50");
+    EXPECT_EQ(shown[1].loaded, QString::number(first.size()));
+    EXPECT_EQ(shown[2].loaded, QString::number(second.size()));
+    EXPECT_EQ(count("SELECT 1 FROM IMPORTLOG"), 3);
+    EXPECT_EQ(count("SELECT 1 FROM ImportDetail"), total);
+    // Every abstract is either in a case or waiting in pending; none is lost.
+    EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS"), total);
+    const qint64 pending = count("SELECT 1 FROM ABSTRACTS WHERE Status2 > 0 OR Status1 = 99");
+    EXPECT_EQ(QString::number(pending), QString::number(shown[0].pending.toLongLong() + shown[1].pending.toLongLong() +
+                                                        shown[2].pending.toLongLong()));
+    // The second file's abstracts of present patients joined them: no patient twice.
+    EXPECT_EQ(count("SELECT 1 FROM PATIENTS"),
+              shown[0].newCases.toLongLong() + shown[1].newCases.toLongLong() + shown[2].newCases.toLongLong());
+    EXPECT_LE(shown[2].newCases.toLongLong(), o.patients - presentPatients);
+    EXPECT_FALSE(QFile::exists(incoming)) << "an imported file is removed";
+    const QStringList msgs = shownTexts();
+    EXPECT_TRUE(msgs.contains("Selected file(s) were successfully imported into the database.")) << msgs.join(" | ").toStdString();
+
+    endProgram();
+    EXPECT_EQ(count("SELECT 1 FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 0);
+    EXPECT_EQ(count("SELECT 1 FROM USERS WHERE LogonStatus <> 0"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RegistryDay, ::testing::ValuesIn(db::testkit::testEngines()),
+                         [](const ::testing::TestParamInfo<db::Engine>& info) {
+                             return std::string(info.param == db::Engine::SQLite ? "SQLite" : "PostgreSQL");
+                         });
+
+} // namespace quendle::e2e::testing
