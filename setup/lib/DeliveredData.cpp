@@ -136,7 +136,33 @@ void createDeliveredCaseTables(db::Connection& main, const QString& dataFolder)
             main.dialect().insertIgnore("BaseIDs", {"BaseIDName", "BaseID"}, {"BaseIDName"});
         for (const char* counter : {"Patients", "MedicalSum", "Abstracts", "ImportLog"})
             main.execute(insert, {QString::fromLatin1(counter), 0});
+        seedBuiltInExtractFields(main, info);
     });
+}
+
+void seedBuiltInExtractFields(db::Connection& main, const dataobjects::NAACCRInfo& info)
+{
+    if (!main.tableExists("ExtractFields") ||
+        main.count("SELECT 1 FROM ExtractFields WHERE ExtractId BETWEEN 1 AND 5") > 0)
+        return;
+    QSqlQuery q(main.database());
+    if (!q.prepare("INSERT INTO ExtractFields (ExtractId, Field, Seq, OrderBY) VALUES (?, ?, ?, 0)"))
+        main.fail(q.lastError());
+    // Every item of the consolidated record with a place in it; the writers cut each record type
+    // to its own length.
+    for (int extract = 1; extract <= 5; ++extract) {
+        int seq = 0;
+        for (int i = 1; i <= info.FieldCount(); ++i) {
+            if (info.FieldStart(i) <= 0 || info.FieldLength(i) <= 0 || info.ItemNumber(i) <= 0 ||
+                (!info.IsPatientField(i) && !info.IsTumorField(i)))
+                continue;
+            q.bindValue(0, extract);
+            q.bindValue(1, info.ItemNumber(i));
+            q.bindValue(2, ++seq);
+            if (!q.exec())
+                main.fail(q.lastError());
+        }
+    }
 }
 
 void createMatchingIndexes(db::Connection& main)

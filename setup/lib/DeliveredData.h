@@ -5,6 +5,9 @@
 namespace quendle::db {
 class Connection;
 }
+namespace quendle::dataobjects {
+class NAACCRInfo;
+}
 
 namespace quendle::setup {
 
@@ -25,6 +28,10 @@ void createDeliveredCaseTables(db::Connection& main, const QString& dataFolder);
 // tblMatchingParameters with ExactMatch 1 that name a PATIENTS column), when missing; it also
 // holds the other compared PATIENTS columns.
 void createMatchingIndexes(db::Connection& main);
+
+// The field lists of the five built-in extracts (ExtractFields, ids 1-5): every patient and tumour
+// item with a place in the record. Leaves lists that are there already.
+void seedBuiltInExtractFields(db::Connection& main, const dataobjects::NAACCRInfo& info);
 // The validation-code tables and rows (validation/schema.sql and its CSV files).
 void loadDeliveredValidationData(db::Connection& catvals, const QString& dataFolder);
 

@@ -71,6 +71,19 @@ struct UmaskScope {
     ~UmaskScope() { ::umask(old); }
 };
 
+// The built-in extracts have their field lists: the same patient and tumour items each, names
+// among them, no long-text item.
+void expectBuiltInExtractFields(Connection& c)
+{
+    for (int extract = 1; extract <= 5; ++extract)
+        EXPECT_EQ(c.count("SELECT * FROM ExtractFields WHERE ExtractId = ?", {extract}),
+                  c.count("SELECT * FROM ExtractFields WHERE ExtractId = 1"))
+            << extract;
+    EXPECT_GT(c.count("SELECT * FROM ExtractFields WHERE ExtractId = 4"), 100);
+    EXPECT_EQ(c.count("SELECT * FROM ExtractFields WHERE ExtractId = 4 AND Field = 2230"), 1); // last name
+    EXPECT_EQ(c.count("SELECT * FROM ExtractFields WHERE ExtractId = 4 AND Field = 2520"), 0); // a long text
+}
+
 void expectDeliveredMainDatabase(Connection& c, const QString& password)
 {
     for (const char* t : {"USERS", "ADMINPASS", "BaseIDs", "Version", "LOCKMANAGER"})
@@ -128,6 +141,7 @@ TEST(RegistrySetup, MakesAFolderThatOpensAgainThroughItsIni)
     Connection main;
     main.open(iniValue(ini, "RegDB", "MainDB"));
     expectDeliveredMainDatabase(main, "sesame");
+    expectBuiltInExtractFields(main);
     for (const char* key : {"Control", "Catvals", "Fennick"}) {
         Connection other;
         EXPECT_NO_THROW(other.open(iniValue(ini, "Databases", key))) << key;
@@ -334,6 +348,7 @@ TEST(RegistrySetup, PostgresVariantMakesServerDatabasesWithoutStoringThePassword
         main.open(iniValue(ini, "RegDB", "MainDB"));
         EXPECT_EQ(main.mode(), "Client Server");
         expectDeliveredMainDatabase(main, "PG");
+        expectBuiltInExtractFields(main);
         EXPECT_THROW(ReadOnlyExecutor(main).run("SELECT * FROM ADMINPASS"), AppError);
         EXPECT_EQ(ReadOnlyExecutor(main).run("SELECT BaseIDName FROM BaseIDs WHERE BaseIDName = 'ZURLog'").recordCount(), 1);
     }

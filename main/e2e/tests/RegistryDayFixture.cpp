@@ -40,7 +40,11 @@ QString serverWithoutDatabase()
 bool settleApplication()
 {
     constexpr int kNotAsked = 7;
-    QTimer::singleShot(200, qApp, [] { QCoreApplication::exit(kNotAsked); });
+    // A timer of its own, gone with this call: a late one would end the next session's loops.
+    QTimer leave;
+    leave.setSingleShot(true);
+    QObject::connect(&leave, &QTimer::timeout, [] { QCoreApplication::exit(kNotAsked); });
+    leave.start(200);
     return QApplication::exec() != kNotAsked;
 }
 
@@ -64,11 +68,6 @@ void RegistryDay::SetUp()
     setup::createRegistry(options);
     prompter = std::make_shared<ui::ScriptedPrompter>();
     ui::setPrompter(prompter);
-    static bool installed = false;
-    if (!installed) {
-        installProgram();
-        installed = true;
-    }
     driver = std::make_unique<WindowDriver>();
 }
 
@@ -90,6 +89,8 @@ void RegistryDay::TearDown()
 
 core::frmQuendle* RegistryDay::startProgram(const QString& userId, const QString& password)
 {
+    // As the program does at each start: the ending of the last one reset what it had plugged in.
+    installProgram();
     core::StartupSequence startup(*prompter, config::userSettings());
     if (startup.run() == core::StartupOutcome::EndProgram) {
         releaseProgram();

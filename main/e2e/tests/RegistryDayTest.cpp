@@ -1,5 +1,10 @@
 // One registry day played through the program's windows, on a registry made by the set-up step.
+#include "main/adhoc/QueryWindows.h"
 #include "main/admin/AdminWindows.h"
+#include "main/admin/frmDBINTEG.h"
+#include "main/extracts/frmExtractParams.h"
+#include "main/reports/ReportDatabase.h"
+#include "main/reports/frmFrequency.h"
 #include "main/core/CoreState.h"
 #include "main/e2e/tests/RegistryDayFixture.h"
 #include "main/import/frmQndImport.h"
@@ -10,6 +15,11 @@
 #include "testsupport/SourcePath.h"
 
 #include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QTableView>
 #include <QLabel>
 #include <QFile>
 #include <QLineEdit>
@@ -78,12 +88,19 @@ QString copyTo(const QString& from, const QString& folder, const QString& name)
 
 } // namespace
 
-// The administrator sets the registry up: the set-up user adds two users and ends; the first
-// user raises herself to administrator with the administrator's password and gives the rights;
-// then she imports the shipped sample file and a generated file of abstracts.
-TEST_P(RegistryDay, UsersRightsAndImports)
+class ARegistryDay : public RegistryDay {
+protected:
+    void setUpUsersAndRights();
+    void importFiles();
+    void extractReportAndQuery();
+    void checkIntegrity();
+};
+
+// The set-up user adds two users and ends; the first user raises herself to administrator with
+// the administrator's password, gives the rights and defines the registry's first project.
+void ARegistryDay::setUpUsersAndRights()
 {
-    // 1. The set-up user signs on, proves the administrator's password, adds two users, ends.
+    // The set-up user signs on, proves the administrator's password, adds two users, ends.
     prompter->answer(ui::Answer::Yes); // "Do you have the Administrator's Password?"
     driver->when("frmAdmin", [](QWidget* w) {
         auto* box = w->findChild<QLineEdit*>("txtPassword");
@@ -102,7 +119,7 @@ TEST_P(RegistryDay, UsersRightsAndImports)
     EXPECT_EQ(count("SELECT 1 FROM USERS WHERE USERID IN ('JDO', 'RRO')"), 2);
     EXPECT_EQ(count("SELECT 1 FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 0);
 
-    // 2. The registrar signs on, is raised with the administrator's password, gives the rights.
+    // The registrar signs on, is raised with the administrator's password, gives the rights.
     ASSERT_NE(startProgram(kRegistrar.id, kRegistrar.password), nullptr) << shownTexts().join(" | ").toStdString();
     prompter->answer(ui::Answer::Yes); // refused; "Do you have the Administrator's Password?"
     driver->when("frmAdmin", [](QWidget* w) {
@@ -139,9 +156,12 @@ TEST_P(RegistryDay, UsersRightsAndImports)
     ASSERT_TRUE(waitUntil([this] { return driver->unmet().isEmpty(); }));
     expectScriptPlayed();
     ASSERT_EQ(count("SELECT 1 FROM PROJECTS WHERE ProjectType = 1"), 1);
+}
 
-    // 3. The imports: the shipped sample, then a generated file in which a third of the
-    // abstracts are of patients already in the registry.
+// The imports: the shipped sample, then a generated file in which a third of the abstracts are of
+// patients already in the registry (their first abstracts come in a file of their own first).
+void ARegistryDay::importFiles()
+{
     const auto layout = testsupport::deliveredLayout();
     dataobjects::testkit::GeneratorOptions o;
     o.seed = 11;
@@ -212,13 +232,144 @@ TEST_P(RegistryDay, UsersRightsAndImports)
     EXPECT_FALSE(QFile::exists(incoming)) << "an imported file is removed";
     const QStringList msgs = shownTexts();
     EXPECT_TRUE(msgs.contains("Selected file(s) were successfully imported into the database.")) << msgs.join(" | ").toStdString();
+}
 
+// A NAACCR call-for-data extract of the state most abstracts come from, the frequency report of
+// coded items, and a query in the query tool.
+void ARegistryDay::extractReportAndQuery()
+{
+    const QString state = registry()
+                              .scalar("SELECT DxState FROM MEDICALSUM WHERE DxState IS NOT NULL AND DxState <> '' "
+                                      "GROUP BY DxState ORDER BY COUNT(*) DESC, DxState")
+                              .toString();
+    ASSERT_FALSE(state.isEmpty());
+    const auto selectState = [state](QListWidget* list) {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(state)) {
+                list->setCurrentRow(i);
+                list->item(i)->setSelected(true);
+                return true;
+            }
+        return false;
+    };
+    const QString year = QString::number(QDate::currentDate().year());
+    driver->when("frmExtractParamsNAACCR", [this, selectState, year](QWidget* w) {
+        auto* params = static_cast<extracts::frmExtractParams*>(w);
+        params->lstRegType->setCurrentRow(0);
+        params->lstRegType->item(0)->setSelected(true);
+        QTest::keyClicks(params->txtRegId, "0000001234");
+        if (!selectState(params->lstStates))
+            driver->fail("the state is not in the extract's list");
+        params->txtYearFrom->clear();
+        QTest::keyClicks(params->txtYearFrom, "1990");
+        params->txtYearTo->clear();
+        QTest::keyClicks(params->txtYearTo, year);
+        prompter->answer(ui::Answer::OK); // "... records have been selected for extraction. Proceed ...?"
+        params->cmdExtract->click();
+        params->cmdCancel->click();
+    });
+    click("mnuNAACCRExtract");
+    ASSERT_TRUE(waitUntil([this] { return driver->unmet().isEmpty(); }));
+    expectScriptPlayed();
+    // The file holds one record per tumour the confirmation counted, each of the record's length.
+    qint64 selected = -1;
+    for (const QString& text : shownTexts())
+        if (text.contains("records have been selected for extraction"))
+            selected = text.section(' ', 0, 0).toLongLong();
+    ASSERT_GT(selected, 0) << shownTexts().join(" | ").toStdString();
+    const QDir extracts(home.filePath("Extracts"));
+    EXPECT_TRUE(extracts.exists("extract.sql"));
+    QStringList records;
+    for (const QString& name : extracts.entryList(QDir::Files)) {
+        if (name == "extract.sql")
+            continue;
+        QFile f(extracts.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        records = QString::fromLatin1(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    }
+    EXPECT_EQ(records.size(), selected) << extracts.entryList(QDir::Files).join(", ").toStdString();
+    for (const QString& r : records)
+        EXPECT_EQ(r.size(), records.front().size());
+
+    // The frequency report of the state's coded items, shown in its preview.
+    driver->when("frmFrequency", [selectState, this](QWidget* w) {
+        auto* frequency = static_cast<reports::frmFrequency*>(w);
+        if (!selectState(frequency->lstStates))
+            driver->fail("the state is not in the frequency report's list");
+        frequency->cmdOk->click();
+        if (frequency->preview())
+            frequency->preview()->close();
+        else
+            driver->fail("no report preview");
+        frequency->close();
+    });
+    click("mnuFrequency");
+    ASSERT_TRUE(waitUntil([this] { return driver->unmet().isEmpty(); }));
+    expectScriptPlayed();
+    {
+        // The program holds its report database to itself: read it through the program's connection.
+        auto reports = reports::reportConnection();
+        EXPECT_GT(reports->count("SELECT 1 FROM FrequencyReport"), 0) << shownTexts().join(" | ").toStdString();
+    }
+
+    // A query in the query tool: what it shows is what the registry holds.
+    click("mnuSQLQuery");
+    ASSERT_TRUE(waitUntil([] { return shownWindow("frmQuery") != nullptr; }));
+    auto* query = static_cast<adhoc::frmQuery*>(shownWindow("frmQuery"));
+    query->txtSQL->setPlainText("SELECT PatientID, LastName FROM PATIENTS ORDER BY PatientID");
+    query->cmdRun->click();
+    EXPECT_EQ(query->dgResult->model()->rowCount(), count("SELECT 1 FROM PATIENTS"));
+    query->txtSQL->setPlainText("DELETE FROM PATIENTS");
+    query->cmdRun->click();
+    EXPECT_GT(count("SELECT 1 FROM PATIENTS"), 0) << "the query tool runs only what reads";
+    query->close();
+}
+
+// The integrity check: every patient has a tumour and every tumour an abstract; no orphans.
+void ARegistryDay::checkIntegrity()
+{
+    driver->when("frmDBINTEG", [this](QWidget* w) {
+        auto* integrity = static_cast<admin::frmDBINTEG*>(w);
+        integrity->cmdRunCheck->click();
+        EXPECT_EQ(integrity->txtPatOrphs->text().trimmed(), "0");
+        EXPECT_EQ(integrity->txtCanOrphs->text().trimmed(), "0");
+        EXPECT_EQ(integrity->txtAbsOrphs->text().trimmed(), "0");
+        EXPECT_EQ(integrity->txtPatients->text().trimmed(), QString::number(count("SELECT 1 FROM PATIENTS")));
+        integrity->cmdExit->click();
+    });
+    click("mnu1RelIntegCheck");
+    ASSERT_TRUE(waitUntil([this] { return driver->unmet().isEmpty(); }));
+    expectScriptPlayed();
+}
+
+TEST_P(ARegistryDay, PlayedThroughTheWindows)
+{
+    {
+        SCOPED_TRACE("users, rights and a project");
+        setUpUsersAndRights();
+    }
+    if (HasFatalFailure())
+        return;
+    {
+        SCOPED_TRACE("imports");
+        importFiles();
+    }
+    if (HasFatalFailure())
+        return;
+    {
+        SCOPED_TRACE("extract, report and query");
+        extractReportAndQuery();
+    }
+    {
+        SCOPED_TRACE("integrity check");
+        checkIntegrity();
+    }
     endProgram();
     EXPECT_EQ(count("SELECT 1 FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 0);
     EXPECT_EQ(count("SELECT 1 FROM USERS WHERE LogonStatus <> 0"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RegistryDay, ::testing::ValuesIn(db::testkit::testEngines()),
+INSTANTIATE_TEST_SUITE_P(Engines, ARegistryDay, ::testing::ValuesIn(db::testkit::testEngines()),
                          [](const ::testing::TestParamInfo<db::Engine>& info) {
                              return std::string(info.param == db::Engine::SQLite ? "SQLite" : "PostgreSQL");
                          });
