@@ -95,6 +95,7 @@ private:
 frmLogGrid::frmLogGrid(std::unique_ptr<ConsolidationReview> review, QWidget* owner)
     : QDialog(owner), m_review(std::move(review))
 {
+    setObjectName(QStringLiteral("frmLogGrid"));
     setWindowTitle(QStringLiteral("Consolidation Review"));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);

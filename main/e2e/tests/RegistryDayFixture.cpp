@@ -174,6 +174,10 @@ void RegistryDay::expectScriptPlayed()
     EXPECT_TRUE(driver->unmet().isEmpty()) << "windows never shown: " << driver->unmet().join(", ").toStdString()
                                            << "\nmessages: " << shownTexts().join(" | ").toStdString();
     EXPECT_TRUE(driver->failures().isEmpty()) << driver->failures().join("\n").toStdString();
+    for (const QString& text : shownTexts())
+        EXPECT_FALSE(text.startsWith("Error occurred") || text.contains("no answer queued") ||
+                     text.contains("fits no button"))
+            << text.toStdString();
     EXPECT_EQ(prompter->pendingAnswers(), 0u) << "answers not asked for; messages: "
                                                << shownTexts().join(" | ").toStdString();
 }

@@ -8,6 +8,10 @@
 #include "main/core/CoreState.h"
 #include "main/e2e/tests/RegistryDayFixture.h"
 #include "main/import/frmQndImport.h"
+#include "main/linkage/frmLogGrid.h"
+#include "main/pending/PendingDialogs.h"
+#include "main/pending/PendingList.h"
+#include "main/pending/frmPending.h"
 #include "main/projects/frmProjects.h"
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
 #include "platform/db/testkit/TestDatabase.h"
@@ -18,7 +22,9 @@
 #include <QDate>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QGroupBox>
 #include <QPrintPreviewDialog>
+#include <QRadioButton>
 #include <QTableView>
 #include <QLabel>
 #include <QFile>
@@ -28,6 +34,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
+#include <iostream>
 
 namespace quendle::e2e::testing {
 namespace {
@@ -92,6 +99,7 @@ class ARegistryDay : public RegistryDay {
 protected:
     void setUpUsersAndRights();
     void importFiles();
+    void workPending();
     void extractReportAndQuery();
     void checkIntegrity();
 };
@@ -214,6 +222,9 @@ void ARegistryDay::importFiles()
         expectScriptPlayed();
     }
     ASSERT_EQ(shown.size(), 3u);
+    for (const Shown& f : shown)
+        std::cout << "import: loaded " << f.loaded.toStdString() << " new cases " << f.newCases.toStdString()
+                  << " new tumours " << f.newTumors.toStdString() << " pending " << f.pending.toStdString() << std::endl;
     const qint64 total = 50 + first.size() + second.size();
     EXPECT_EQ(shown[0].loaded, "50");
     EXPECT_EQ(shown[1].loaded, QString::number(first.size()));
@@ -232,6 +243,84 @@ void ARegistryDay::importFiles()
     EXPECT_FALSE(QFile::exists(incoming)) << "an imported file is removed";
     const QStringList msgs = shownTexts();
     EXPECT_TRUE(msgs.contains("Selected file(s) were successfully imported into the database.")) << msgs.join(" | ").toStdString();
+}
+
+// The pending list: abstracts disposed of by hand as a new patient, a new tumour and void.
+void ARegistryDay::workPending()
+{
+    const QString pendingSql = "SELECT 1 FROM ABSTRACTS WHERE Status2 > 0 OR Status1 = 99";
+    const qint64 before = count(pendingSql);
+    ASSERT_GE(before, 3) << "the imports left too few abstracts pending";
+    driver->when("frmPendingProjects", [](QWidget* w) {
+        auto* chooser = static_cast<pending::frmPendingProjects*>(w);
+        chooser->lstPendingProjects->setCurrentRow(0);
+        chooser->cmdSelect->click();
+    });
+    click("mnuPending");
+    expectScriptPlayed();
+    auto* window = mainWindow->findChild<pending::frmPending*>();
+    ASSERT_NE(window, nullptr) << shownTexts().join(" | ").toStdString();
+    ASSERT_EQ(window->listModel()->rowCount(), before);
+
+    const auto take = [window](int row) {
+        window->lstPAbs->selectRow(row);
+        emit window->lstPAbs->clicked(window->listModel()->index(row, 0));
+    };
+    // A new patient, its tumour numbered 01.
+    const qint64 patients = count("SELECT 1 FROM PATIENTS");
+    take(0);
+    window->optDispose[0]->click();
+    window->txtTumSeq->clear();
+    QTest::keyClicks(window->txtTumSeq, "01");
+    prompter->answer(ui::Answer::No); // "... Do you want to update the current case now?"
+    window->cmdSave->click();
+    EXPECT_EQ(count("SELECT 1 FROM PATIENTS"), patients + 1);
+    EXPECT_EQ(count(pendingSql), before - 1);
+    expectScriptPlayed();
+
+    // A new tumour of a matched patient: the first pending abstract with a candidate.
+    int row = -1;
+    for (int r = 0; r < window->listModel()->rowCount() && row < 0; ++r) {
+        take(r);
+        if (window->lstMatch->count() > 0)
+            row = r;
+    }
+    ASSERT_GE(row, 0) << "no pending abstract has a candidate patient";
+    const qint64 tumours = count("SELECT 1 FROM MEDICALSUM");
+    window->lstMatch->setCurrentRow(0);
+    window->lstMatch_Click(0);
+    window->cmdTransfer->click(); // the case's number goes to the pending abstract
+    window->optDispose[1]->click();
+    window->txtTumSeq->clear();
+    QTest::keyClicks(window->txtTumSeq, "09");
+    prompter->answer(ui::Answer::OK); // "... Click Ok to run consolidation."
+    prompter->answer(ui::Answer::OK); // "Consolidation completed ... Click Ok to view consolidation log."
+    window->cmdSave->click();
+    ASSERT_TRUE(waitUntil([] { return shownWindow("frmLogGrid") != nullptr; })) << shownTexts().join(" | ").toStdString();
+    // The consolidation is reviewed and accepted.
+    auto* review = static_cast<linkage::frmLogGrid*>(shownWindow("frmLogGrid"));
+    const qint64 linked = window->session().selectedPAbstract;
+    review->cmdUpdate()->click();
+    EXPECT_EQ(count("SELECT 1 FROM MEDICALSUM"), tumours + 1);
+    // The abstract left its wait for a number: it is in the case now (waiting for edits at most).
+    EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE AbsRefID = ? AND PatientID > 0 AND Status2 <> 1", {linked}), 1);
+    expectScriptPlayed();
+
+    // Void the next one that may be disposed of by hand.
+    for (int r = 0; r < window->listModel()->rowCount(); ++r) {
+        take(r);
+        if (window->optDispose[4]->isEnabled() && window->fraDisposeOptions->isEnabled())
+            break;
+    }
+    ASSERT_TRUE(window->optDispose[4]->isEnabled());
+    const qint64 absRefId = window->session().selectedPAbstract;
+    const qint64 stillPending = count(pendingSql);
+    window->optDispose[4]->click();
+    window->cmdSave->click();
+    EXPECT_EQ(count(pendingSql), stillPending - 1);
+    EXPECT_TRUE(shownTexts().contains(QString("Abstract ID %1 has been voided.").arg(absRefId)));
+    expectScriptPlayed();
+    window->cmdClose1->click();
 }
 
 // A NAACCR call-for-data extract of the state most abstracts come from, the frequency report of
@@ -356,6 +445,10 @@ TEST_P(ARegistryDay, PlayedThroughTheWindows)
     }
     if (HasFatalFailure())
         return;
+    {
+        SCOPED_TRACE("pending");
+        workPending();
+    }
     {
         SCOPED_TRACE("extract, report and query");
         extractReportAndQuery();
