@@ -77,12 +77,15 @@ void setFennickFactory(FennickFactory factory)
 fennick::IFennick& Fennick()
 {
     auto& h = holder();
-    if (!h.engine) {
+    auto& s = core::coreState();
+    if (!h.engine)
         h.engine = h.factory ? h.factory() : fennick::createFennick();
-        auto& s = core::coreState();
-        h.engine->setLinkageRulesConnection(connectionOrEmpty(s.gconLinkageRules));
-        h.engine->setCatValsConnection(connectionOrEmpty(s.gconCatvals));
-    }
+    // The program's connections may have been opened again since (another sign-on, another
+    // registry): the engine works on the ones in use now.
+    if (h.engine->LinkageRulesConnection() != connectionOrEmpty(s.gconLinkageRules))
+        h.engine->setLinkageRulesConnection(s.gconLinkageRules);
+    if (h.engine->CatValsConnection() != connectionOrEmpty(s.gconCatvals))
+        h.engine->setCatValsConnection(s.gconCatvals);
     return *h.engine;
 }
 
