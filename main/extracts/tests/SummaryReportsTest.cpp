@@ -121,6 +121,32 @@ TEST(SummaryReports, ExchangeReportMarksTheKindOfRecords)
     }
 }
 
+TEST(SummaryReports, FacilityExtractShowsItsOwnValuesInTheExchangeReport)
+{
+    FacilityRequest r;
+    r.fileName = "/registry/Extracts/WAOR05V10.DAT";
+    r.fromDxDate = "20050101";
+    r.toDxDate = "20051231";
+    r.stateSend = "WA";
+    r.stateReceive = "OR";
+    std::optional<report::ReportDefinition> shown;
+    SummaryContext c;
+    c.show = [&](const report::ReportDefinition& d) { shown = d; };
+    ShowFacilitySummary(c, r, "WAOR05V10.DAT", 7);
+    ASSERT_TRUE(shown.has_value());
+    const report::Document doc = laidOut(*shown);
+    const struct {
+        const char* control;
+        const char* text;
+    } expected[] = {
+        {"lblFileName", "WAOR05V10.DAT"}, {"lblDxDateFrom", "2005/01/01"}, {"lblDxDateTo", "2005/12/31"},
+        {"lblStateSend", "WA"},           {"lblStateReceive", "OR"},       {"lblConsolidated", " "},
+        {"lblFacility", "X"},             {"lblRecType", "A"},             {"lblTotalRecords", "7"},
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ(doc.textsOf(e.control), QStringList{e.text}) << e.control;
+}
+
 // One patient with one tumour, each item given or left Null.
 struct Tumor {
     const char* dxDate;
