@@ -92,7 +92,14 @@ ReportDefinition arialReport(const QString& name, const QString& title, double p
     Font f;
     f.pointSize = pointSize;
     r.setDefaultFont(f);
+    r.setMargins(1440, 720, 1440, 720);
     return r;
+}
+
+// A centred bold title line.
+Control& title(Section& s, const QString& name, const QRect& rect, const QString& caption, double pointSize)
+{
+    return s.addLabel(name, rect, caption).setFontSize(pointSize).setBold().setAlignment(Alignment::Center);
 }
 
 // Runs one fill of a work table from an empty table, a few times when it fails.
@@ -133,11 +140,8 @@ ReportDefinition rptCountOfExtractedCases()
     r.setMargins(315, 360, 315, 360);
 
     Section& header = r.addSection(SectionKind::ReportHeader, "Section4", 2940);
-    header.addLabel("lblRegistryName", QRect(6480, 144, 2745, 300)).setFontSize(12).setBold().setAlignment(Alignment::Center);
-    header.addLabel("Label1", QRect(5904, 432, 3750, 300), "Vosk Dorn Call For Data Extract")
-        .setFontSize(12)
-        .setBold()
-        .setAlignment(Alignment::Center);
+    title(header, "lblRegistryName", QRect(6480, 144, 2745, 300), {}, 12);
+    title(header, "Label1", QRect(5904, 432, 3750, 300), "Vosk Dorn Call For Data Extract", 12);
     const struct {
         int top;
         const char *caption, *value, *rightCaption, *rightValue;
@@ -170,23 +174,12 @@ ReportDefinition rptCountOfExtractedCases()
         {"Vosk \"incidence\" count", 6192, 1866},
     };
     for (const auto& h : headings)
-        page.addLabel(QStringLiteral("Label%1").arg(label++), QRect(h.left, 0, h.width, 870), h.caption)
-            .setFontSize(11.25)
-            .setBold()
-            .setAlignment(Alignment::Center);
-    page.addLabel(QStringLiteral("Label%1").arg(label++), QRect(8060, 0, 5620, 288), "**Completeness of Critical Data Elements")
-        .setFontSize(11.25)
-        .setBold()
-        .setAlignment(Alignment::Center);
-    page.addLabel(QStringLiteral("Label%1").arg(label++), QRect(8064, 288, 5616, 262), "Number (percent) **")
-        .setFontSize(11.25)
-        .setBold()
-        .setAlignment(Alignment::Center);
+        title(page, QStringLiteral("Label%1").arg(label++), QRect(h.left, 0, h.width, 870), h.caption, 11.25);
+    title(page, QStringLiteral("Label%1").arg(label++), QRect(8060, 0, 5620, 288),
+          "**Completeness of Critical Data Elements", 11.25);
+    title(page, QStringLiteral("Label%1").arg(label++), QRect(8064, 288, 5616, 262), "Number (percent) **", 11.25);
     for (const ItemColumns& item : kItems)
-        page.addLabel(QStringLiteral("Label%1").arg(label++), QRect(item.left, 550, 1152, 300), item.heading)
-            .setFontSize(11.25)
-            .setBold()
-            .setAlignment(Alignment::Center);
+        title(page, QStringLiteral("Label%1").arg(label++), QRect(item.left, 550, 1152, 300), item.heading, 11.25);
     int line = 1;
     for (int x : {288, 1584, 3312, 4752, 6192, 8064})
         page.addLine(QStringLiteral("Line%1").arg(line++), x, 0, x, 840);
@@ -242,17 +235,10 @@ ReportDefinition rptCountOfExtractedCases()
 ReportDefinition NAACCRExtract()
 {
     ReportDefinition r = arialReport("NAACCRExtract", "NAACCR Call for Data", 7.5);
-    r.setMargins(1440, 720, 1440, 720);
 
     Section& header = r.addSection(SectionKind::ReportHeader, "Section4", 2154);
-    header.addLabel("Label1", QRect(0, 144, 9216, 432), "NAACCR Call for Data")
-        .setFontSize(13.5)
-        .setBold()
-        .setAlignment(Alignment::Center);
-    header.addLabel("Label2", QRect(0, 576, 9216, 576), "Data Submission Worksheet Including In Situ Case")
-        .setFontSize(12)
-        .setBold()
-        .setAlignment(Alignment::Center);
+    title(header, "Label1", QRect(0, 144, 9216, 432), "NAACCR Call for Data", 13.5);
+    title(header, "Label2", QRect(0, 576, 9216, 576), "Data Submission Worksheet Including In Situ Case", 12);
     header.addLabel("Label3", QRect(0, 1728, 1440, 288), "State Selected:").setFontSize(9).setBold();
     header.addLabel("lblStates", QRect(1584, 1728, 576, 288)).setFontSize(9);
 
@@ -297,16 +283,9 @@ ReportDefinition NAACCRExtract()
 ReportDefinition rptInterStateXchg()
 {
     ReportDefinition r = arialReport("rptInterStateXchg", "Inter-State Data Exchange", 10.5);
-    r.setMargins(1440, 720, 1440, 720);
     Section& header = r.addSection(SectionKind::ReportHeader, "Section4", 5142);
-    header.addLabel("Label1", QRect(0, 144, 7488, 432), "Inter-State Data Exchange ")
-        .setFontSize(12)
-        .setBold()
-        .setAlignment(Alignment::Center);
-    header.addLabel("Label2", QRect(0, 576, 7488, 432), "Report of Creation of Extract File")
-        .setFontSize(12)
-        .setBold()
-        .setAlignment(Alignment::Center);
+    title(header, "Label1", QRect(0, 144, 7488, 432), "Inter-State Data Exchange ", 12);
+    title(header, "Label2", QRect(0, 576, 7488, 432), "Report of Creation of Extract File", 12);
     const struct {
         int top;
         const char* caption;

@@ -2,15 +2,10 @@
 #include "main/extracts/InterstateExchange.h"
 #include "main/extracts/SummaryFigures.h"
 #include "main/extracts/SummaryReports.h"
-#include "platform/dataobjects/CaseSchema.h"
-#include "platform/dataobjects/NAACCRInfo.h"
-#include "platform/db/Connection.h"
-#include "platform/db/testkit/DbTest.h"
+#include "main/extracts/tests/ExtractsTestKit.h"
 #include "platform/error/AppError.h"
 #include "platform/report/Paginator.h"
 #include "platform/ui/ScriptedPrompter.h"
-#include "setup/lib/RegistrySetup.h"
-#include "testsupport/DeliveredLayout.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -22,14 +17,9 @@
 
 using namespace quendle;
 using namespace quendle::extracts;
+using quendle::extracts::testing::layout;
 
 namespace {
-
-const dataobjects::NAACCRInfo& layout()
-{
-    static const dataobjects::NAACCRInfo info = testsupport::deliveredLayout();
-    return info;
-}
 
 const QDateTime kNow(QDate(2026, 3, 4), QTime(9, 0));
 
@@ -161,14 +151,11 @@ struct Tumor {
     const char* state = "WA";
 };
 
-class SummaryDb : public db::testkit::DbTest {
+class SummaryDb : public extracts::testing::RegistryDb {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
-        dataobjects::createCaseTables(conn(), layout());
+        RegistryDb::SetUp();
         ASSERT_TRUE(folder.isValid());
         m_reports = db::Connection::connect("Driver=SQLite;Database=" + folder.filePath("reports.sqlite"),
                                             db::Connection::OpenOptions{true});
@@ -176,7 +163,7 @@ protected:
     void TearDown() override
     {
         m_reports.reset();
-        DbTest::TearDown();
+        RegistryDb::TearDown();
     }
     db::Connection& reports() { return *m_reports; }
 
