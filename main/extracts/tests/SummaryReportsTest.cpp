@@ -1,4 +1,5 @@
 #include "main/extracts/ExtractEngine.h"
+#include "main/extracts/ExtractParams.h"
 #include "main/extracts/InterstateExchange.h"
 #include "main/extracts/SummaryFigures.h"
 #include "main/extracts/SummaryReports.h"
@@ -176,7 +177,8 @@ protected:
                        {id, value(t.sex), value(t.race)});
         conn().execute("INSERT INTO PATIENTS_2 (PatientID) VALUES (?)", {id});
         conn().execute("INSERT INTO MEDICALSUM (MedRefID, PatientID, DxDate, DxState, DxCounty, BehaviorICDO2, "
-                       "BehaviorICDO3, PSite, AgeDx, SeqNumCentr, FupUnusual) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '00', '0')",
+                       "BehaviorICDO3, PSite, AgeDx, SeqNumCentr, FupUnusual, HistTypeICDO2, HistTypeICDO3) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '00', '0', '8140', '8140')",
                        {id, id, value(t.dxDate), value(t.state), value(t.county), value(t.b2), value(t.b3), value(t.site),
                         value(t.age)});
         conn().execute("INSERT INTO MEDICALSUM_2 (MedRefID, TypeRepSrc) VALUES (?, ?)", {id, value(t.source)});
@@ -301,7 +303,10 @@ TEST_P(SummaryDb, CallForDataReportPrintsTheYearsTotalsAndHeader)
     add({"20010101", "3", "3"});
     add({"20010101", "3", "3"});
     add({"20030101", "2", "2", "C670", "060", "9"});
+    add({"20030101", "2", "2", "C530"}); // in situ cervix: not reportable to the call for data
     ExtractRequest r = request(kVoskCallForData, "20010101", "20039999");
+    // Counted over the extract's own selection, reportability included.
+    r.reportableWhere = ReportableCondition(ParamsKind::Vosk, conn().dialect());
     r.fileName = "/registry/Extracts/WA0103V10";
     ShowExtractSummary(context(), r, selection(r), 4);
     ASSERT_TRUE(shown.has_value());
@@ -407,6 +412,7 @@ TEST_P(SummaryDb, ExtractEngineShowsTheSummaryOfItsExtract)
     prompter.answer(ui::Answer::OK);
     ExtractRequest r = request(kNAACCRCallForData, "20020101", "20029999");
     r.fileName = "WA0202V10.dat";
+    r.reportableWhere = ReportableCondition(ParamsKind::NAACCR, conn().dialect());
     ASSERT_TRUE(ExtractEngine(prompter, conn(), layout(), folder.path(), hooks).ExtractCases(r));
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(shown->name(), "NAACCRExtract");
