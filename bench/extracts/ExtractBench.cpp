@@ -1,6 +1,7 @@
 // The NAACCR call for data over 100,000 generated tumours (one per patient) on SQLite, every item
 // of the patient and tumour tables in the extract.
 #include "main/extracts/ExtractEngine.h"
+#include "main/extracts/SummaryFigures.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
@@ -80,5 +81,31 @@ void NAACCRCallForData(benchmark::State& state)
     state.counters["extract_records_per_second"] = double(kTumors) * double(state.iterations()) / seconds;
 }
 BENCHMARK(NAACCRCallForData)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The call-for-data summary's figures over the same tumours: one grouped query.
+void CallForDataSummaryFigures(benchmark::State& state)
+{
+    Fixture f;
+    extracts::ExtractRequest r;
+    r.extractId = extracts::kVoskCallForData;
+    r.state = "WA";
+    r.dxDateFrom = "20000101";
+    r.dxDateTo = "20029999";
+    r.unknownDay = r.unknownMonth = true;
+    extracts::ExtractField dx;
+    dx.fieldName = "DxDate";
+    dx.tumorTable = 1;
+    const extracts::ExtractSelection selection = extracts::BuildSelection({dx}, r);
+    for (auto _ : state) {
+        const extracts::CallForDataFigures figures =
+            extracts::CountCallForData(*f.conn, f.layout, selection, r.dxDateFrom, r.dxDateTo);
+        if (figures.years.size() != 3 || figures.years[1].cases != kTumors)
+            state.SkipWithError("the figures are wrong");
+        benchmark::DoNotOptimize(figures);
+    }
+    state.counters["summary_records_per_second"] =
+        benchmark::Counter(double(kTumors), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(CallForDataSummaryFigures)->Unit(benchmark::kMillisecond);
 
 } // namespace

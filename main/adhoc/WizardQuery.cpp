@@ -255,4 +255,17 @@ QStringList SplitTableList(const QString& text)
     return text.split(QStringLiteral(", "));
 }
 
+MoveButtons MoveButtonsAfter(ListEvent event, bool firstSelected, bool lastSelected, int count, MoveButtons now)
+{
+    if (count <= 0)
+        return now;
+    if (firstSelected) {
+        // A click on the only entry leaves Move Down as it was; a key enables it.
+        return {false, event == ListEvent::KeyDown || count >= 2 ? true : now.down};
+    }
+    if (lastSelected)
+        return {true, false};
+    return event == ListEvent::Click ? MoveButtons{true, true} : now;
+}
+
 } // namespace quendle::adhoc

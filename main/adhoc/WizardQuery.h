@@ -81,4 +81,15 @@ QString CountStatement(const QString& sql);
 // empty entry.
 QStringList SplitTableList(const QString& text);
 
+// Move Up / Move Down of the selected-fields list, after a click (any change of its selection)
+// or a key press (seen before the key moves the selection): the first entry selected disables
+// Move Up, else the last disables Move Down, else a click enables both and a key leaves them.
+struct MoveButtons {
+    bool up = false;
+    bool down = false;
+    bool operator==(const MoveButtons&) const = default;
+};
+enum class ListEvent { Click, KeyDown };
+MoveButtons MoveButtonsAfter(ListEvent event, bool firstSelected, bool lastSelected, int count, MoveButtons now);
+
 } // namespace quendle::adhoc

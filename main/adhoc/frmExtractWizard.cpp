@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -359,7 +360,9 @@ frmExtractWizard::frmExtractWizard(ui::Prompter& prompter, db::Connection& main,
     on(cmdRemove, &QPushButton::clicked, "cmdRemove", [this] { removeFields(); });
     on(cmdUp, &QPushButton::clicked, "cmdUp", [this] { moveSelected(-1); });
     on(cmdDown, &QPushButton::clicked, "cmdDown", [this] { moveSelected(1); });
-    on(lstSelectedFields, &QListWidget::itemSelectionChanged, "lstSelectedFields", [this] { updateMoveButtons(); });
+    on(lstSelectedFields, &QListWidget::itemSelectionChanged, "lstSelectedFields",
+       [this] { updateMoveButtons(ListEvent::Click); });
+    lstSelectedFields->installEventFilter(this);
     on(cmdDone, &QPushButton::clicked, "cmdDone", [this] { addCriterion(); });
     on(cmdAnd, &QPushButton::clicked, "cmdAnd", [this] { addConnector(QStringLiteral(" AND ")); });
     on(cmdOR, &QPushButton::clicked, "cmdOR", [this] { addConnector(QStringLiteral(" OR ")); });
@@ -576,22 +579,24 @@ void frmExtractWizard::moveSelected(int by)
     buildQuery();
 }
 
-void frmExtractWizard::updateMoveButtons()
+void frmExtractWizard::updateMoveButtons(ListEvent event)
 {
     const int count = lstSelectedFields->count();
     if (count == 0)
         return;
-    if (lstSelectedFields->item(0)->isSelected()) {
-        cmdUp->setEnabled(false);
-        if (count >= 2)
-            cmdDown->setEnabled(true);
-    } else if (lstSelectedFields->item(count - 1)->isSelected()) {
-        cmdDown->setEnabled(false);
-        cmdUp->setEnabled(true);
-    } else {
-        cmdUp->setEnabled(true);
-        cmdDown->setEnabled(true);
-    }
+    const MoveButtons b =
+        MoveButtonsAfter(event, lstSelectedFields->item(0)->isSelected(), lstSelectedFields->item(count - 1)->isSelected(),
+                         count, {cmdUp->isEnabled(), cmdDown->isEnabled()});
+    cmdUp->setEnabled(b.up);
+    cmdDown->setEnabled(b.down);
+}
+
+bool frmExtractWizard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lstSelectedFields && event->type() == QEvent::KeyPress)
+        core::RunGuarded(QStringLiteral("frmExtractWizard.lstSelectedFields_KeyDown"),
+                         [this] { updateMoveButtons(ListEvent::KeyDown); });
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmExtractWizard::addCriterion()

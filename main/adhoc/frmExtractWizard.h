@@ -137,12 +137,15 @@ public:
 
     frmExtractPreview* previewWindow() { return m_preview; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void showStep(int step, const QString& caption);
     void buildFieldLists();
     void buildQuery();
     void showSql();
-    void updateMoveButtons();
+    void updateMoveButtons(ListEvent event);
     QStringList entries(const QListWidget* list) const;
 
     ui::Prompter& m_prompter;

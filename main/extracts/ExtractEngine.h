@@ -123,8 +123,10 @@ public:
     struct Hooks {
         // The wait box: a label and a bar from 0 to 100; hidden when the label is empty.
         std::function<void(const QString& label, int percent)> progress;
-        // The summary report of ids 1, 4 and 5 after a written extract.
-        std::function<void(const ExtractRequest& request, std::int64_t count)> summaryReport;
+        // The summary report of ids 1, 4 and 5 after a written extract, over the selection that
+        // chose its records.
+        std::function<void(const ExtractRequest& request, const ExtractSelection& selection, std::int64_t count)>
+            summaryReport;
         // The next value of a BaseIDs counter (defaults to the program's counter routine).
         std::function<std::int64_t(const QString& name)> nextId;
     };

@@ -2,6 +2,7 @@
 
 #include "main/extracts/frmDataExport.h"
 #include "main/extracts/frmInterStateExtract.h"
+#include "main/extracts/SummaryReports.h"
 
 #include "main/core/ActionGuard.h"
 #include "main/core/Commands.h"
@@ -26,6 +27,8 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quendle::extracts {
 
@@ -91,7 +94,9 @@ void frmWaitMsg::showProgress(const QString& label, int percent)
         return;
     }
     lblMsg->setText(label);
-    ProgressBar1->setValue(percent);
+    // A negative percent: a message without a bar.
+    ProgressBar1->setVisible(percent >= 0);
+    ProgressBar1->setValue(std::max(percent, 0));
     if (!isVisible())
         show();
     repaint();
@@ -285,6 +290,10 @@ bool RunExtractWithWaitBox(ExtractRequest& request)
     frmWaitMsg wait(QApplication::activeWindow());
     ExtractEngine::Hooks hooks;
     hooks.progress = [&wait](const QString& label, int percent) { wait.showProgress(label, percent); };
+    hooks.summaryReport = [&wait](const ExtractRequest& request, const ExtractSelection& selection, std::int64_t count) {
+        ShowExtractSummary(ProgramSummaryContext([&wait](const QString& label) { wait.showProgress(label, -1); }),
+                           request, selection, count);
+    };
     return ExtractEngine(ui::prompter(), *s.gconMain, *s.gobjLayout, config::ProgramFolder(), hooks).ExtractCases(request);
 }
 

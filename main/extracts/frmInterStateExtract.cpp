@@ -4,6 +4,7 @@
 #include "main/core/CoreState.h"
 #include "main/extracts/ExtractParams.h"
 #include "main/extracts/frmExtractParams.h"
+#include "main/extracts/SummaryReports.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Prompter.h"
@@ -180,6 +181,9 @@ frmInterStateExtract* frmInterStateExtract::Show()
             frmWaitMsg wait(QApplication::activeWindow());
             FacilityExtract::Hooks hooks;
             hooks.progress = [&wait](const QString& label, int percent) { wait.showProgress(label, percent); };
+            hooks.summaryReport = [](const FacilityRequest& request, const QString& nameAsPassed, std::int64_t count) {
+                ShowFacilitySummary(ProgramSummaryContext({}), request, nameAsPassed, count);
+            };
             return FacilityExtract(ui::prompter(), *s.gconMain, *s.gobjLayout, config::ProgramFolder(), hooks)
                 .ExportAbstracts(request);
         };

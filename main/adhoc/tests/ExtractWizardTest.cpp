@@ -7,7 +7,9 @@
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/DeliveredLayout.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -135,6 +137,52 @@ TEST_P(ExtractWizardDb, StepsBuildTheStatementAndWriteTheFile)
     QFile run(runFile);
     ASSERT_TRUE(run.open(QIODevice::ReadOnly));
     EXPECT_EQ(run.readAll(), "'Smith'\r\n");
+}
+
+TEST_P(ExtractWizardDb, MoveButtonsFollowTheSelectedFieldsList)
+{
+    frmExtractWizard& w = *wizard;
+    w.cmdNext->click();
+    ASSERT_EQ(w.step(), 2);
+    for (const char* field : {"LastName", "FirstName", "DxDate"}) {
+        select(w.lstAvailableFields, title(field));
+        w.cmdAdd->click();
+    }
+    ASSERT_EQ(w.lstSelectedFields->count(), 3);
+    auto buttons = [&] { return std::make_pair(w.cmdUp->isEnabled(), w.cmdDown->isEnabled()); };
+
+    // Changing the selection is the click rule.
+    w.lstSelectedFields->setCurrentRow(1);
+    EXPECT_EQ(buttons(), std::make_pair(true, true));
+    w.lstSelectedFields->setCurrentRow(0);
+    EXPECT_EQ(buttons(), std::make_pair(false, true));
+    // A key that does not move the selection is the key rule alone: in between, nothing changes.
+    w.lstSelectedFields->setCurrentRow(2);
+    EXPECT_EQ(buttons(), std::make_pair(true, false));
+    w.cmdUp->setEnabled(false);
+    w.lstSelectedFields->setCurrentRow(1);
+    w.cmdDown->setEnabled(false);
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+    QApplication::sendEvent(w.lstSelectedFields, &shift);
+    EXPECT_EQ(buttons(), std::make_pair(true, false));
+    // On the first entry a key turns Move Down on again.
+    w.lstSelectedFields->setCurrentRow(0);
+    w.cmdDown->setEnabled(false);
+    QApplication::sendEvent(w.lstSelectedFields, &shift);
+    EXPECT_EQ(buttons(), std::make_pair(false, true));
+    w.lstSelectedFields->setCurrentRow(1);
+
+    // Move Up moves the field, the highlight follows it and the statement follows the order.
+    const QString first = w.lstSelectedFields->item(0)->text();
+    const QString moved = w.lstSelectedFields->item(1)->text();
+    w.cmdUp->setEnabled(true);
+    w.cmdUp->click();
+    EXPECT_EQ(w.lstSelectedFields->item(0)->text(), moved);
+    EXPECT_EQ(w.lstSelectedFields->item(1)->text(), first);
+    EXPECT_EQ(w.lstSelectedFields->currentRow(), 0);
+    EXPECT_EQ(buttons(), std::make_pair(false, true));
+    EXPECT_TRUE(w.txtSQL->toPlainText().startsWith("SELECT Patients.FirstName, Patients.LastName"))
+        << w.txtSQL->toPlainText().toStdString();
 }
 
 TEST_P(ExtractWizardDb, PreviewShowsTheFirstRows)

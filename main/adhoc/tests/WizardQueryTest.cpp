@@ -113,3 +113,33 @@ TEST(CountStatement, TailFromFromUpToOrderBy)
     EXPECT_EQ(SplitTableList("Patients, MedicalSum"), QStringList({"Patients", "MedicalSum"}));
     EXPECT_EQ(SplitTableList(""), QStringList({""}));
 }
+
+TEST(MoveButtons, ClickAndKeyRulesOfTheSelectedFields)
+{
+    using E = ListEvent;
+    const struct {
+        E event;
+        bool first, last;
+        int count;
+        MoveButtons now, after;
+    } cases[] = {
+        // The first entry: Move Up off; a click turns Move Down on only with a second entry.
+        {E::Click, true, false, 3, {true, false}, {false, true}},
+        {E::Click, true, true, 1, {false, false}, {false, false}},
+        {E::Click, true, true, 1, {true, true}, {false, true}},
+        {E::KeyDown, true, true, 1, {false, false}, {false, true}},
+        // Several selected, the first among them: the first rule wins.
+        {E::Click, true, true, 4, {false, false}, {false, true}},
+        // The last entry.
+        {E::Click, false, true, 3, {false, true}, {true, false}},
+        {E::KeyDown, false, true, 3, {false, true}, {true, false}},
+        // In between: a click enables both, a key changes nothing.
+        {E::Click, false, false, 3, {false, false}, {true, true}},
+        {E::KeyDown, false, false, 3, {false, true}, {false, true}},
+        // An empty list changes nothing.
+        {E::Click, false, false, 0, {true, false}, {true, false}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MoveButtonsAfter(c.event, c.first, c.last, c.count, c.now), c.after)
+            << int(c.event) << c.first << c.last << c.count;
+}

@@ -1,4 +1,5 @@
 #include "main/extracts/ExtractEngine.h"
+#include "main/extracts/tests/ExtractsTestKit.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
@@ -16,14 +17,9 @@
 
 using namespace quendle;
 using namespace quendle::extracts;
+using quendle::extracts::testing::layout;
 
 namespace {
-
-const dataobjects::NAACCRInfo& layout()
-{
-    static const dataobjects::NAACCRInfo info = testsupport::deliveredLayout();
-    return info;
-}
 
 ExtractField field(const QString& name, int patientTable, int tumorTable)
 {
@@ -89,14 +85,11 @@ TEST(BuildSelection, CountiesAreBoundAndShownQuoted)
 
 namespace {
 
-class ExtractDb : public db::testkit::DbTest {
+class ExtractDb : public extracts::testing::RegistryDb {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
-        dataobjects::createCaseTables(conn(), layout());
+        RegistryDb::SetUp();
         ASSERT_TRUE(folder.isValid());
     }
 

@@ -1,5 +1,6 @@
 #include "main/extracts/ExtractParams.h"
 #include "main/extracts/frmExtractParams.h"
+#include "main/core/Commands.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/testkit/DbTest.h"
@@ -46,6 +47,16 @@ struct RecordedRun {
 };
 
 } // namespace
+
+TEST(ExtractCommands, EveryExtractCommandOpensItsWindow)
+{
+    core::MainCommands::clearHandlers();
+    installCommands();
+    for (const char* command : {"mnuVoskDornExtract", "mnuTYPEIExtract", "mnuCustomizedExtract", "mnuNAACCRExtract",
+                                "mnuInterState", "mnuExportData"})
+        EXPECT_TRUE(core::MainCommands::handler(command)) << command;
+    core::MainCommands::clearHandlers();
+}
 
 TEST(ExtractParamsChecks, RefusalsComeOneAtATimeInOrder)
 {

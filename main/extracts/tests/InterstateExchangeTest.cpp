@@ -1,4 +1,5 @@
 #include "main/extracts/InterstateExchange.h"
+#include "main/extracts/tests/ExtractsTestKit.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
@@ -16,6 +17,7 @@
 
 using namespace quendle;
 using namespace quendle::extracts;
+using quendle::extracts::testing::layout;
 
 TEST(InterstateParams, RefusalsInOrderThenOneRunOfTheChosenKind)
 {
@@ -80,21 +82,8 @@ TEST(InterstateParams, RefusalsInOrderThenOneRunOfTheChosenKind)
 
 namespace {
 
-const dataobjects::NAACCRInfo& layout()
-{
-    static const dataobjects::NAACCRInfo info = testsupport::deliveredLayout();
-    return info;
-}
-
-class FacilityDb : public db::testkit::DbTest {
+class FacilityDb : public extracts::testing::RegistryDb {
 protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
-        dataobjects::createCaseTables(conn(), layout());
-    }
 
     void addAbstract(qint64 id, int status, const QString& state, const QString& dxDate, bool project3 = false)
     {
