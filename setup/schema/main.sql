@@ -280,3 +280,11 @@ CREATE TABLE MergeLog (
 CREATE INDEX MergeLog_Disposition ON MergeLog (MergeID, DispositionID);
 CREATE INDEX MergeLog_RegCaseID ON MergeLog (MergeID, RegCaseID);
 CREATE INDEX MergeLog_SrcCaseID ON MergeLog (MergeID, SrcCaseID);
+-- Case search: the output columns of the result list, one set shared by every user and
+-- workstation, read in Sequence order (gaps allowed).
+CREATE TABLE SearchOutputColumns (
+    userid VARCHAR(3),
+    FieldName VARCHAR(50) NOT NULL,
+    FieldWidth INTEGER,
+    Sequence INTEGER
+);
