@@ -177,3 +177,45 @@ void SaveOutputColumns(db::Connection& main, const std::vector<int>& headerWidth
 }
 
 } // namespace quendle::search
+
+namespace quendle::search {
+
+void ColumnChoiceList::setChecked(int index, bool checked)
+{
+    if (index >= 0 && index < int(m_choices.size()))
+        m_choices[std::size_t(index)].checked = checked;
+}
+
+void ColumnChoiceList::moveUp()
+{
+    const int n = int(m_choices.size());
+    if (m_highlighted < 0 || m_highlighted >= n)
+        return;
+    if (m_highlighted == 0) {
+        m_upEnabled = false;
+        return;
+    }
+    m_upEnabled = true;
+    if (m_highlighted != n - 1)
+        m_downEnabled = true;
+    std::swap(m_choices[std::size_t(m_highlighted)], m_choices[std::size_t(m_highlighted - 1)]);
+    --m_highlighted;
+}
+
+void ColumnChoiceList::moveDown()
+{
+    const int n = int(m_choices.size());
+    if (m_highlighted < 0 || m_highlighted >= n)
+        return;
+    if (m_highlighted == n - 1) {
+        m_downEnabled = false;
+        return;
+    }
+    m_downEnabled = true;
+    if (m_highlighted != 0)
+        m_upEnabled = true;
+    std::swap(m_choices[std::size_t(m_highlighted)], m_choices[std::size_t(m_highlighted + 1)]);
+    ++m_highlighted;
+}
+
+} // namespace quendle::search

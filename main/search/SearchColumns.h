@@ -73,3 +73,32 @@ void saveColumnChoices(db::Connection& main, const std::vector<ColumnChoice>& ch
 void SaveOutputColumns(db::Connection& main, const std::vector<int>& headerWidths);
 
 } // namespace quendle::search
+
+namespace quendle::search {
+
+// The columns window's list and its two move buttons. A move swaps the highlighted entry with
+// its neighbour (text and check mark) and follows it. A button pressed at its end of the list
+// disables itself and moves nothing; only a press of the other button enables it again.
+class ColumnChoiceList {
+public:
+    explicit ColumnChoiceList(std::vector<ColumnChoice> choices = {}) : m_choices(std::move(choices)) {}
+
+    const std::vector<ColumnChoice>& choices() const { return m_choices; }
+    int highlighted() const { return m_highlighted; }
+    bool upEnabled() const { return m_upEnabled; }
+    bool downEnabled() const { return m_downEnabled; }
+
+    void highlight(int index) { m_highlighted = index; }
+    void setChecked(int index, bool checked);
+    // Without a highlighted entry nothing moves and the buttons stay as they are.
+    void moveUp();
+    void moveDown();
+
+private:
+    std::vector<ColumnChoice> m_choices;
+    int m_highlighted = -1;
+    bool m_upEnabled = true;
+    bool m_downEnabled = true;
+};
+
+} // namespace quendle::search
