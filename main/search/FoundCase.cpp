@@ -8,13 +8,11 @@
 #include "main/core/DataServices.h"
 #include "main/core/Rights.h"
 #include "main/core/Startup.h"
-#include "main/core/frmQuendle.h"
+#include "main/search/MdiChild.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 namespace quendle::search {
 
@@ -26,17 +24,8 @@ void openViewCase(std::int64_t caseId)
     if (!window) {
         window = new case_editor::frmViewCase(ui::prompter());
         window->setAttribute(Qt::WA_DeleteOnClose);
-        auto* main = qobject_cast<core::frmQuendle*>(ui::WindowRegistry::instance().find("frmQuendle"));
-        if (main && main->mdiArea) {
-            auto* sub = main->mdiArea->addSubWindow(window);
-            sub->setAttribute(Qt::WA_DeleteOnClose);
-        }
     }
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
-        sub->showMaximized();
-    else
-        window->showMaximized();
-    window->raise();
+    showMaximizedChild(window);
     window->txtCaseID->setText(QString::number(caseId));
     window->loadCase(QString::number(caseId));
 }

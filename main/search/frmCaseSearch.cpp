@@ -9,6 +9,7 @@
 #include "main/core/Rights.h"
 #include "main/core/frmQuendle.h"
 #include "main/projects/ProjectLists.h"
+#include "main/search/MdiChild.h"
 #include "main/search/frmColumns.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
@@ -29,8 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -429,11 +428,7 @@ bool frmCaseSearch::eventFilter(QObject* watched, QEvent* event)
 void showCaseSearchWindow()
 {
     if (auto* open = ui::WindowRegistry::instance().find("frmCaseSearch")) {
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(open->parentWidget()))
-            sub->showMaximized();
-        else
-            open->showMaximized();
-        open->raise();
+        showMaximizedChild(open);
         return;
     }
     auto& core = core::coreState();
@@ -445,14 +440,7 @@ void showCaseSearchWindow()
                                          return case_editor::LoadCaseOutline(core::RecordFactory(), id, status, tree);
                                      });
     window->setAttribute(Qt::WA_DeleteOnClose);
-    auto* main = qobject_cast<core::frmQuendle*>(ui::WindowRegistry::instance().find("frmQuendle"));
-    if (main && main->mdiArea) {
-        auto* sub = main->mdiArea->addSubWindow(window);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->showMaximized();
-    } else {
-        window->showMaximized();
-    }
+    showMaximizedChild(window);
     window->txtNameX->setFocus();
 }
 

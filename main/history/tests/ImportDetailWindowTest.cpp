@@ -19,14 +19,21 @@ using namespace quendle::history;
 
 namespace {
 
-class ImportDetailWindowTest : public quendle::history::testing::HistoryDb {};
+class ImportDetailWindowTest : public quendle::history::testing::HistoryDb {
+protected:
+    // Three rows of import 7, the second an O'NEIL; absRefId gives each row's AbsRefID.
+    void addRows(int (*absRefId)(int d))
+    {
+        for (int d = 1; d <= 3; ++d)
+            conn().execute("INSERT INTO ImportDetail (AbsRefID, PatientID, NameX, Abstractor, DxDate, Status, Score, "
+                           "Projects, ImportID, DetailID) VALUES (?, ?, ?, 'ABC', '20040101', 99, 1, '1', 7, ?)",
+                           {absRefId(d), QString::number(d), d == 2 ? "O'NEIL, B" : "SMITH, A", d});
+    }
+};
 
 TEST_P(ImportDetailWindowTest, SearchSortAndPrint)
 {
-    for (int d = 1; d <= 3; ++d)
-        conn().execute("INSERT INTO ImportDetail (AbsRefID, PatientID, NameX, Abstractor, DxDate, Status, Score, "
-                       "Projects, ImportID, DetailID) VALUES (?, ?, ?, 'ABC', '20040101', 99, 1, '1', 7, ?)",
-                       {10 - d, QString::number(d), d == 2 ? "O'NEIL, B" : "SMITH, A", d});
+    addRows([](int d) { return 10 - d; });
     core::resetCoreState();
     core::coreState().gconMain = sharedConn();
     ui::ScriptedPrompter prompter;
@@ -79,20 +86,9 @@ TEST_P(ImportDetailWindowTest, SearchSortAndPrint)
     core::resetCoreState();
 }
 
-} // namespace
-
-QUENDLE_DB_TEST(ImportDetailWindowTest);
-
-namespace {
-
-class ImportDetailPanelWindowTest : public quendle::history::testing::HistoryDb {};
-
-TEST_P(ImportDetailPanelWindowTest, PanelShowsOneRowAndMovesGridTakesOver)
+TEST_P(ImportDetailWindowTest, PanelShowsOneRowAndMovesGridTakesOver)
 {
-    for (int d = 1; d <= 3; ++d)
-        conn().execute("INSERT INTO ImportDetail (AbsRefID, PatientID, NameX, Abstractor, DxDate, Status, Score, "
-                       "Projects, ImportID, DetailID) VALUES (?, ?, ?, 'ABC', '20040101', 99, 1, '1', 7, ?)",
-                       {10 * d, QString::number(d), d == 2 ? "O'NEIL, B" : "SMITH, A", d});
+    addRows([](int d) { return 10 * d; });
     core::resetCoreState();
     core::coreState().gconMain = sharedConn();
     currentDetailQuery().reset();
@@ -157,4 +153,4 @@ TEST_P(ImportDetailPanelWindowTest, PanelShowsOneRowAndMovesGridTakesOver)
 
 } // namespace
 
-QUENDLE_DB_TEST(ImportDetailPanelWindowTest);
+QUENDLE_DB_TEST(ImportDetailWindowTest);
