@@ -1,6 +1,7 @@
 #include "main/history/ImportDetailSearch.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 
 #include <QSqlQuery>
@@ -204,6 +205,115 @@ void ImportDetailModel::sort(int column, Qt::SortOrder)
         return;
     m_query = sortedBy(m_query, importDetailColumns()[column]);
     reload();
+}
+
+std::optional<DetailQuery>& currentDetailQuery()
+{
+    static std::optional<DetailQuery> query;
+    return query;
+}
+
+namespace {
+constexpr int kPanelBoxes = 9;
+}
+
+ImportDetailPanel::ImportDetailPanel(db::Connection& main) : m_main(main)
+{
+    clearBoxes();
+}
+
+void ImportDetailPanel::clearBoxes()
+{
+    m_boxes = QStringList(kPanelBoxes, QStringLiteral(" "));
+}
+
+qint64 ImportDetailPanel::fill(const DetailQuery& query)
+{
+    // One pass over the keys: every row counts, rows without an AbsRefID take no place.
+    QSqlQuery q = m_main.exec(selectSql(query, QStringLiteral("AbsRefID")) + orderSql(query), query.params);
+    std::vector<qint64> keys;
+    qint64 rows = 0;
+    while (q.next()) {
+        ++rows;
+        if (!q.value(0).isNull())
+            keys.push_back(q.value(0).toLongLong());
+    }
+    if (rows == 0)
+        throw AppError(3021, kSource, QStringLiteral("No Record Found"));
+    QSqlQuery first = m_main.exec(
+        selectSql(query, importDetailColumns().mid(0, kPanelBoxes).join(QStringLiteral(", "))) + orderSql(query) +
+            QStringLiteral(" LIMIT 1"),
+        query.params);
+    QStringList boxes;
+    if (first.next())
+        for (int c = 0; c < kPanelBoxes; ++c)
+            boxes << (first.value(c).isNull() ? QStringLiteral(" ") : first.value(c).toString());
+    m_keys = std::move(keys);
+    if (boxes.size() == kPanelBoxes)
+        m_boxes = boxes;
+    m_query = query;
+    return rows;
+}
+
+void ImportDetailPanel::read(qint64 key)
+{
+    DetailQuery one;
+    one.where = QStringLiteral(" WHERE AbsRefID = ?");
+    one.params << key;
+    one.text = QStringLiteral(" WHERE AbsRefID  = ") + QString::number(key);
+    m_query = one;
+    try {
+        QSqlQuery q = m_main.exec(
+            selectSql(one, importDetailColumns().mid(0, kPanelBoxes).join(QStringLiteral(", "))) + orderSql(one) +
+                QStringLiteral(" LIMIT 1"),
+            one.params);
+        if (!q.next())
+            return;
+        QStringList boxes;
+        for (int c = 0; c < kPanelBoxes; ++c)
+            boxes << (q.value(c).isNull() ? QStringLiteral(" ") : q.value(c).toString());
+        m_boxes = boxes;
+    } catch (const AppError&) {
+        // The boxes keep the row shown.
+    }
+}
+
+QString ImportDetailPanel::move(Move move)
+{
+    if (move == Move::First || move == Move::Last) {
+        if (!m_keys.empty())
+            read(move == Move::First ? m_keys.front() : m_keys.back());
+        return move == Move::First ? QStringLiteral("This is the first record in the selected range")
+                                   : QStringLiteral("This is the last record in the selected range");
+    }
+    // The row shown is the current key (a blank box reads as 0).
+    const qint64 current = m_boxes.value(0).trimmed().toLongLong();
+    const bool back = move == Move::Back;
+    if (m_keys.empty() || (back ? m_keys.front() : m_keys.back()) == current)
+        return back ? QStringLiteral("This is the First Record in the Selected Range")
+                    : QStringLiteral("This is the Last Record in the Selected Range");
+    qint64 key = current;
+    for (std::size_t p = 0; p < m_keys.size(); ++p) {
+        if (m_keys[p] == current) {
+            key = m_keys[back ? p - 1 : p + 1];
+            break;
+        }
+    }
+    read(key);
+    return {};
+}
+
+qint64 PrintGridQuery(db::Connection& main, const DetailQuery& query)
+{
+    const QString columns = importDetailColumns().join(QStringLiteral(", "));
+    return db::atomically(main, [&] {
+        main.execute(QStringLiteral("DELETE FROM TempImpDtl"));
+        const qint64 copied = main.execute(QStringLiteral("INSERT INTO TempImpDtl (") + columns + QStringLiteral(") ") +
+                                               selectSql(query, columns),
+                                           query.params);
+        main.execute(QStringLiteral("DELETE FROM TempImpDtl"));
+        return copied;
+    });
 }
 
 void importDetailListing(const report::DataTable& rows, const QDate& today, QStringList& lines)

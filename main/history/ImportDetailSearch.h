@@ -9,6 +9,8 @@
 #include <QVariantList>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace quendle::db {
 class Connection;
@@ -73,6 +75,46 @@ private:
 
 // Every row of a query, whole, in its order.
 report::DataTable loadDetailRows(db::Connection& main, const DetailQuery& query);
+
+// The import detail window's current query, kept for the whole run of the program, so that the
+// window opened again shows its last query; none before the first.
+std::optional<DetailQuery>& currentDetailQuery();
+
+// The single-record panel: the AbsRefIDs of a query's rows in order (the key list) and the
+// first nine values (AbsRefID .. ImportID, Null as one blank) of the row shown. Each move
+// reads its row from the whole table by AbsRefID, and that one-row read becomes the current
+// query.
+class ImportDetailPanel {
+public:
+    enum class Move { First, Back, Forward, Last };
+
+    explicit ImportDetailPanel(db::Connection& main);
+
+    // Reads the query's keys and shows its first row; returns the number of rows. Raises an
+    // AppError 3021 when it has no row, with nothing changed.
+    qint64 fill(const DetailQuery& query);
+    // The message the move ends with (empty when none). A row that cannot be read leaves the
+    // boxes as they were.
+    QString move(Move move);
+
+    const QStringList& boxes() const { return m_boxes; }
+    // Puts one blank into every box (the grid display chosen).
+    void clearBoxes();
+    const DetailQuery& query() const { return m_query; }
+    const std::vector<qint64>& keys() const { return m_keys; }
+
+private:
+    void read(qint64 key);
+
+    db::Connection& m_main;
+    std::vector<qint64> m_keys;
+    QStringList m_boxes;
+    DetailQuery m_query;
+};
+
+// Copies a query's rows into the scratch table TempImpDtl and empties it again, in one
+// transaction; returns the number of rows copied.
+qint64 PrintGridQuery(db::Connection& main, const DetailQuery& query);
 
 // The import detail listing: a title, the date, a blank line, the column header and one
 // fixed-column line per row. Raises an AppError (3021) after the header when there is no row,

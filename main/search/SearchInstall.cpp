@@ -3,6 +3,7 @@
 #include "main/core/Commands.h"
 #include "main/history/frmImportCaseManagement.h"
 #include "main/history/frmQndImportLog.h"
+#include "main/search/frmCaseSearch.h"
 #include "main/search/frmQndPrint.h"
 
 namespace quendle::search {
@@ -10,6 +11,8 @@ namespace quendle::search {
 void installSearch()
 {
     core::MainCommands::setHandler(QStringLiteral("cmdPrint"), [] { showPrintWindow(); });
+    // The Find Case menu item passes its rights check on to this toolbar command, which asks its own.
+    core::MainCommands::setHandler(QStringLiteral("cmdOpenCase"), [] { showCaseSearchWindow(); });
     core::MainCommands::setHandler(QStringLiteral("mnuImportLog"), [] { history::showImportLogWindow(); });
     core::MainCommands::setHandler(QStringLiteral("mnuImportReport"), [] { history::showImportCaseManagementWindow(); });
 }

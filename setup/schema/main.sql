@@ -280,3 +280,27 @@ CREATE TABLE MergeLog (
 CREATE INDEX MergeLog_Disposition ON MergeLog (MergeID, DispositionID);
 CREATE INDEX MergeLog_RegCaseID ON MergeLog (MergeID, RegCaseID);
 CREATE INDEX MergeLog_SrcCaseID ON MergeLog (MergeID, SrcCaseID);
+-- Case search and import detail (search area).
+-- The case search's output columns, one set shared by every user and workstation, read in
+-- Sequence order (gaps allowed).
+CREATE TABLE SearchOutputColumns (
+    userid VARCHAR(3),
+    FieldName VARCHAR(50) NOT NULL,
+    FieldWidth INTEGER,
+    Sequence INTEGER
+);
+-- A scratch copy of import detail rows, empty at rest; the columns of ImportDetail.
+CREATE TABLE TempImpDtl (
+    AbsRefID BIGINT,
+    PatientID VARCHAR(20),
+    NameX VARCHAR(100),
+    Abstractor VARCHAR(3),
+    DxDate VARCHAR(8),
+    Status INTEGER,
+    Score INTEGER,
+    Projects TEXT,
+    ImportID BIGINT,
+    DetailID BIGINT,
+    MedRefID BIGINT,
+    Status2 INTEGER
+);

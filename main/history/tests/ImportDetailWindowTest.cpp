@@ -19,14 +19,21 @@ using namespace quendle::history;
 
 namespace {
 
-class ImportDetailWindowTest : public quendle::history::testing::HistoryDb {};
+class ImportDetailWindowTest : public quendle::history::testing::HistoryDb {
+protected:
+    // Three rows of import 7, the second an O'NEIL; absRefId gives each row's AbsRefID.
+    void addRows(int (*absRefId)(int d))
+    {
+        for (int d = 1; d <= 3; ++d)
+            conn().execute("INSERT INTO ImportDetail (AbsRefID, PatientID, NameX, Abstractor, DxDate, Status, Score, "
+                           "Projects, ImportID, DetailID) VALUES (?, ?, ?, 'ABC', '20040101', 99, 1, '1', 7, ?)",
+                           {absRefId(d), QString::number(d), d == 2 ? "O'NEIL, B" : "SMITH, A", d});
+    }
+};
 
 TEST_P(ImportDetailWindowTest, SearchSortAndPrint)
 {
-    for (int d = 1; d <= 3; ++d)
-        conn().execute("INSERT INTO ImportDetail (AbsRefID, PatientID, NameX, Abstractor, DxDate, Status, Score, "
-                       "Projects, ImportID, DetailID) VALUES (?, ?, ?, 'ABC', '20040101', 99, 1, '1', 7, ?)",
-                       {10 - d, QString::number(d), d == 2 ? "O'NEIL, B" : "SMITH, A", d});
+    addRows([](int d) { return 10 - d; });
     core::resetCoreState();
     core::coreState().gconMain = sharedConn();
     ui::ScriptedPrompter prompter;
@@ -76,6 +83,71 @@ TEST_P(ImportDetailWindowTest, SearchSortAndPrint)
     w.cmdPRINT_Click();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(prompter.lastMessage().text().startsWith("Error occurs during printing: "));
+    core::resetCoreState();
+}
+
+TEST_P(ImportDetailWindowTest, PanelShowsOneRowAndMovesGridTakesOver)
+{
+    addRows([](int d) { return 10 * d; });
+    core::resetCoreState();
+    core::coreState().gconMain = sharedConn();
+    currentDetailQuery().reset();
+    ui::ScriptedPrompter prompter;
+    {
+        frmImportDetail w(prompter);
+        // Panel before any query: nothing to show.
+        w.optPanel->setChecked(true);
+        w.optPanel_Click();
+        EXPECT_EQ(w.txtRecDtl[0]->text(), " ");
+
+        w.optAllRecs_Click();
+        EXPECT_EQ(w.txtRECSREAD->text(), "3");
+        EXPECT_EQ(w.txtRecDtl[0]->text(), "10");
+        EXPECT_EQ(w.txtRecDtl[2]->text(), "SMITH, A");
+        EXPECT_TRUE(w.DispRecsGrid->isHidden());
+
+        prompter.answer(ui::Answer::OK);
+        w.recordMove(ImportDetailPanel::Move::Back);
+        EXPECT_EQ(prompter.lastMessage().text(), "This is the First Record in the Selected Range");
+        EXPECT_EQ(prompter.lastMessage().title(), "frmImportDetail");
+        w.cmdFwdRec1->click();
+        EXPECT_EQ(w.txtRecDtl[0]->text(), "20");
+        EXPECT_EQ(w.txtRecDtl[2]->text(), "O'NEIL, B");
+
+        // A search without rows: the panel's message, the boxes as they were.
+        prompter.answer(ui::Answer::OK);
+        w.optSelectRecs_Click();
+        w.cboFIELDNAMES->setCurrentText("NameX");
+        w.optEqualRecs->setChecked(true);
+        w.txtEQUAL->setText("ZZ");
+        w.cmdOK_Click();
+        EXPECT_EQ(prompter.lastMessage().text(), "Error in Display Single Routine\n Error = : No Record Found\n Error = : "
+                                                 "3021\nPlease Correct Your Entry");
+
+        // A range search disables the moves.
+        w.optFromToRecs->setChecked(true);
+        w.txtFROM->setText("10");
+        w.txtTO->setText("20");
+        w.cboFIELDNAMES->setCurrentText("AbsRefID");
+        w.cmdOK_Click();
+        EXPECT_EQ(w.txtRECSREAD->text(), "2");
+        EXPECT_FALSE(w.pictBTNS1->isEnabled());
+
+        // The grid display: the panel's boxes blank, the grid shows the next query.
+        w.optGrid->setChecked(true);
+        w.optGrid_Click();
+        EXPECT_EQ(w.txtRecDtl[0]->text(), " ");
+        w.optAllRecs_Click();
+        EXPECT_FALSE(w.DispRecsGrid->isHidden());
+        EXPECT_EQ(w.DispRecsGrid->model()->rowCount(), 3);
+    }
+    // The window opened again finds the last query.
+    ASSERT_TRUE(currentDetailQuery().has_value());
+    frmImportDetail again(prompter);
+    again.optPanel->setChecked(true);
+    again.optPanel_Click();
+    EXPECT_EQ(again.txtRecDtl[0]->text(), "10");
+    currentDetailQuery().reset();
     core::resetCoreState();
 }
 

@@ -5,13 +5,13 @@
 
 using namespace quendle;
 
-TEST(SearchInstall, ThePrintAndImportCommandsArePluggedIn)
+TEST(SearchInstall, TheSearchPrintAndImportCommandsArePluggedIn)
 {
     core::MainCommands::clearHandlers();
     search::installSearch();
     EXPECT_TRUE(core::MainCommands::handler("cmdPrint"));
     EXPECT_TRUE(core::MainCommands::handler("mnuImportLog"));
     EXPECT_TRUE(core::MainCommands::handler("mnuImportReport"));
-    EXPECT_FALSE(core::MainCommands::handler("cmdFindCase"));
+    EXPECT_TRUE(core::MainCommands::handler("cmdOpenCase"));
     core::MainCommands::clearHandlers();
 }

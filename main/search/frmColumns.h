@@ -1,0 +1,48 @@
+#pragma once
+
+#include "main/search/SearchColumns.h"
+
+#include <QDialog>
+#include <functional>
+
+class QListWidget;
+class QPushButton;
+
+namespace quendle::db {
+class Connection;
+}
+namespace quendle::ui {
+class Prompter;
+}
+
+namespace quendle::search {
+
+// "Configure Output Columns": the fields the search may show, checked ones in order; Close asks
+// whether to save and stores them for every user. currentWidths gives the search window's
+// column widths, written onto the new rows after a save.
+class frmColumns : public QDialog {
+public:
+    frmColumns(ui::Prompter& prompter, db::Connection& main, const dataobjects::NAACCRInfo& layout,
+               std::function<std::vector<int>()> currentWidths, QWidget* parent = nullptr);
+
+    QListWidget* lstColumns;
+    QPushButton* cmdUp;
+    QPushButton* cmdDown;
+    QPushButton* cmdClose;
+
+    const ColumnChoiceList& list() const { return m_list; }
+    void cmdUp_Click();
+    void cmdDown_Click();
+    // True when the window closes (No, or Yes and saved).
+    bool cmdClose_Click();
+
+private:
+    void showList();
+
+    ui::Prompter& m_prompter;
+    db::Connection& m_main;
+    std::function<std::vector<int>()> m_currentWidths;
+    ColumnChoiceList m_list;
+};
+
+} // namespace quendle::search

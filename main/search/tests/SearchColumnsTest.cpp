@@ -1,0 +1,141 @@
+#include "main/search/CaseSearch.h"
+#include "main/search/SearchColumns.h"
+#include "main/search/tests/SearchFixture.h"
+#include "testsupport/ExpectAppError.h"
+
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::search;
+
+namespace {
+
+class SearchColumnsDb : public search::testing::SearchDb {
+protected:
+    void configure(const QStringList& fields)
+    {
+        std::vector<ColumnChoice> choices;
+        for (const QString& f : fields)
+            choices.push_back({f, true});
+        saveColumnChoices(conn(), choices, "ABC");
+    }
+};
+
+TEST_P(SearchColumnsDb, ChoicesListTheConfiguredFieldsFirstThenTheCandidates)
+{
+    // Checked at places 0, 2 and 5: stored with those places, listed first on reopening.
+    std::vector<ColumnChoice> choices{{"SEX", true},   {"RACE1", false}, {"DatePtUpdated", true},
+                                      {"NAMEX", false}, {"SOCSEC", false}, {"RACE2", true}};
+    saveColumnChoices(conn(), choices, "ABC");
+    const auto rows = readOutputColumns(conn());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].fieldName, "SEX");
+    EXPECT_EQ(rows[1].sequence, 2);
+    EXPECT_EQ(rows[2].sequence, 5);
+    EXPECT_EQ(rows[2].width, 500);
+    EXPECT_EQ(conn().scalar("SELECT userid FROM SearchOutputColumns WHERE FieldName = 'RACE2'").toString(), "ABC");
+
+    const auto listed = loadColumnChoices(conn(), layout());
+    ASSERT_GT(listed.size(), 3u);
+    EXPECT_EQ(listed[0], (ColumnChoice{"SEX", true}));
+    EXPECT_EQ(listed[1], (ColumnChoice{"DatePtUpdated", true}));
+    EXPECT_EQ(listed[2], (ColumnChoice{"RACE2", true}));
+    int lastIndex = 0;
+    for (std::size_t i = 3; i < listed.size(); ++i) {
+        EXPECT_FALSE(listed[i].checked);
+        const int at = layout().IndexOfField(listed[i].fieldName);
+        EXPECT_GT(layout().PatientTableNumber(at), 0) << listed[i].fieldName.toStdString();
+        EXPECT_LT(layout().ItemNumber(at), 9999);
+        EXPECT_NE(layout().ItemNumber(at), 20);
+        EXPECT_GT(at, lastIndex) << "dictionary order";
+        lastIndex = at;
+        EXPECT_NE(listed[i].fieldName, "SEX");
+    }
+
+    // Saving with nothing checked empties the table: the search goes back to its default list.
+    for (auto& c : choices)
+        c.checked = false;
+    saveColumnChoices(conn(), choices, "ABC");
+    EXPECT_TRUE(readOutputColumns(conn()).empty());
+    EXPECT_EQ(searchCases(conn(), layout(), {"A", "", "", "", {1, 3}}, 9000).headers, defaultResultHeaders(9000));
+}
+
+TEST_P(SearchColumnsDb, ConfiguredColumnsComeFromTheTablesTheLayoutNames)
+{
+    configure({"SEX", "DatePtUpdated", "NAMEX", "BIRTHDATE", "RACE1"});
+    const OutputColumnLists lists = BuildOutputColumnLists(readOutputColumns(conn()), layout());
+    EXPECT_EQ(lists.patientColumns,
+              "PATIENTS.SEX, PATIENTS_2.DatePtUpdated, PATIENTS.NAMEX, PATIENTS.BIRTHDATE, PATIENTS.RACE1");
+    // DatePtUpdated is on no abstract table: blanks under its name keep the columns in step.
+    EXPECT_EQ(lists.abstractColumns,
+              "ABSTRACTS.SEX, '   ' AS DatePtUpdated, ABSTRACTS.NAMEX, ABSTRACTS.BIRTHDATE, ABSTRACTS.RACE1");
+
+    const std::vector<ResultHeader> headers = AddConfiguredColumnHeaders(lists, layout(), 6000);
+    const int race1 = layout().IndexOfField("RACE1");
+    const int birth = layout().IndexOfField("BIRTHDATE");
+    ASSERT_EQ(headers.size(), 7u);
+    EXPECT_EQ(headers[0], (ResultHeader{"ID", 600, false}));
+    EXPECT_EQ(headers[1], (ResultHeader{"Type", 1000, false}));
+    EXPECT_EQ(headers[4], (ResultHeader{"Name", 1500, false}));
+    EXPECT_EQ(headers[5], (ResultHeader{layout().FieldTitle(birth) + QString(50, ' ') + "D", 500, false}));
+    EXPECT_EQ(headers[6], (ResultHeader{layout().FieldTitle(race1), 500, true}));
+
+    // The search fills the columns in the configured order, for patients and abstracts alike.
+    const SearchResult result = searchCases(conn(), layout(), {"O'B", "", "", "", {1, 2, 3, 4}}, 6000);
+    EXPECT_EQ(result.headers, headers);
+    ASSERT_FALSE(result.rows.empty());
+    bool sawCase = false, sawAbstract = false;
+    for (const ResultRow& r : result.rows) {
+        ASSERT_EQ(r.cells.size(), 5);
+        EXPECT_TRUE(r.cells[2].startsWith("O'B"));
+        (r.isCase() ? sawCase : sawAbstract) = true;
+        if (!r.isCase()) {
+            EXPECT_EQ(r.cells[1], "   ");
+        }
+    }
+    EXPECT_TRUE(sawCase);
+    EXPECT_TRUE(sawAbstract);
+}
+
+TEST_P(SearchColumnsDb, ColumnsThatDoNotFitTheLayoutFallBackToTheDefaultList)
+{
+    for (const char* field : {"NoSuchField", "SEX; DROP TABLE PATIENTS", "SEX, PatientID"}) {
+        SCOPED_TRACE(field);
+        conn().execute("DELETE FROM SearchOutputColumns");
+        conn().execute("INSERT INTO SearchOutputColumns (userid, FieldName, FieldWidth, Sequence) VALUES ('ABC', ?, 500, 0)",
+                       {QString::fromLatin1(field)});
+        testsupport::caughtAppError([&] { BuildOutputColumnLists(readOutputColumns(conn()), layout()); });
+        const SearchResult result = searchCases(conn(), layout(), {"AB", "", "", "", {1, 2, 3, 4}}, 9000);
+        EXPECT_EQ(result.headers, defaultResultHeaders(9000));
+        EXPECT_FALSE(result.rows.empty());
+    }
+    EXPECT_TRUE(conn().tableExists("PATIENTS"));
+}
+
+TEST_P(SearchColumnsDb, WidthsAreSavedByPositionFromTheThirdColumn)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> headerWidths;
+        std::vector<int> stored;
+    };
+    const std::vector<Case> cases = {
+        {"no headers: nothing written", {}, {500, 500, 500, 500}},
+        {"two headers: nothing written", {900, 1500}, {500, 500, 500, 500}},
+        {"the five default columns: the first three rows", {900, 1500, 1200, 800, 700}, {1200, 800, 700, 500}},
+        {"more headers than rows", {1, 2, 3, 4, 5, 6, 7, 8}, {3, 4, 5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        configure({"SEX", "NAMEX", "SOCSEC", "RACE1"});
+        SaveOutputColumns(conn(), c.headerWidths);
+        std::vector<int> stored;
+        for (const OutputColumnRow& r : readOutputColumns(conn()))
+            stored.push_back(r.width);
+        EXPECT_EQ(stored, c.stored);
+    }
+}
+
+QUENDLE_DB_TEST(SearchColumnsDb);
+
+} // namespace
