@@ -39,20 +39,19 @@ void WindowDriver::poll()
 {
     // The next poll is due before the step runs: the step may open a modal loop of its own.
     QTimer::singleShot(15, this, &WindowDriver::poll);
-    if (m_polling || m_steps.empty())
+    // A step may wait in a window's loop for the next step's window: steps nest.
+    if (m_steps.empty())
         return;
     QWidget* w = shownWindow(m_steps.front().window);
     if (!w)
         return;
     Step step = std::move(m_steps.front());
     m_steps.pop_front();
-    m_polling = true;
     try {
         step.action(w);
     } catch (const std::exception& e) {
         m_failures << step.window + ": " + QString::fromUtf8(e.what());
     }
-    m_polling = false;
 }
 
 QWidget* shownWindow(const QString& name)

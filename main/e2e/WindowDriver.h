@@ -39,7 +39,6 @@ private:
     };
     std::deque<Step> m_steps;
     QStringList m_failures;
-    bool m_polling = false;
 };
 
 // The visible top-level window of that name, or null.

@@ -13,6 +13,7 @@ QPrintPreviewDialog* createPreviewDialog(std::shared_ptr<const Document> documen
                                          PrintErrorHandler onError)
 {
     auto* dialog = new QPrintPreviewDialog(parent);
+    dialog->setObjectName(QStringLiteral("ReportPreview"));
     dialog->setWindowTitle(document->title);
     QPrinter* printer = dialog->printer();
     printer->setPageLayout(document->pageLayout());

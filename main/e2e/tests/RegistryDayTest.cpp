@@ -354,6 +354,8 @@ void ARegistryDay::extractReportAndQuery()
         params->txtYearTo->clear();
         QTest::keyClicks(params->txtYearTo, year);
         prompter->answer(ui::Answer::OK); // "... records have been selected for extraction. Proceed ...?"
+        // The extract's summary report is shown until the user closes it.
+        driver->when("ReportPreview", [](QWidget* preview) { preview->close(); });
         params->cmdExtract->click();
         params->cmdCancel->click();
     });
