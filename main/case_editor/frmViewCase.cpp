@@ -1,5 +1,6 @@
 #include "main/case_editor/frmViewCase.h"
 
+#include "main/case_editor/CaseDetailPanel.h"
 #include "main/case_editor/CaseEditorState.h"
 #include "main/case_editor/frmCompare.h"
 #include "main/case_editor/frmNotes.h"
@@ -108,6 +109,9 @@ frmViewCase::frmViewCase(std::unique_ptr<ViewCaseController> controller, ui::Pro
     auto* main = new QHBoxLayout(this);
     main->addLayout(left, 1);
     main->addLayout(grids, 4);
+    pnlDetail = new CaseDetailPanel(this);
+    for (int n = 1; n <= 3; ++n)
+        pnlDetail->watch(GridNum[std::size_t(n)]);
 
     connect(txtCaseID, &QLineEdit::returnPressed, this,
             core::Guarded(QStringLiteral("txtCaseID_KeyPress"), [this] { loadCase(txtCaseID->text()); }));
@@ -178,6 +182,10 @@ void frmViewCase::gridPressed(int n)
     const int selected = m_controller->view.giViewSelectedGrid;
     for (int i = 1; i <= 3; ++i)
         GridNum[std::size_t(i)]->grid().setBackColor(i == selected ? kHighlight : core::FieldGrid::kWhite);
+    auto* view = GridNum[std::size_t(n)];
+    const QModelIndex pressed = view->currentIndex();
+    if (pressed.isValid() && m_controller->grid(n).rows() >= 2)
+        pnlDetail->showOver(view, pressed, pressed.data().toString());
 }
 
 void frmViewCase::cmdCompare_Click()
