@@ -124,6 +124,10 @@ frmUpdateCase::frmUpdateCase(std::unique_ptr<CaseController> controller, QWidget
 
 frmUpdateCase::~frmUpdateCase()
 {
+    // The editor reads the controller while it goes: before the controller, not with the
+    // children after it.
+    delete editor;
+    editor = nullptr;
     if (core::caseGridWindow(1) == &m_commands)
         core::SetCaseGridWindow(1, nullptr);
     ui::WindowRegistry::instance().remove(this);
