@@ -19,6 +19,7 @@
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMouseEvent>
@@ -141,8 +142,41 @@ bool frmUpdateCase::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void frmUpdateCase::showEditsButtons(bool onScreen)
+{
+    auto* main = qobject_cast<core::frmQuendle*>(ui::WindowRegistry::instance().find("frmQuendle"));
+    if (!main)
+        return;
+    const auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    const bool shown = onScreen && !(sub ? sub->isMinimized() : isMinimized());
+    for (const char* control : {"cmdEdits", "cmdActiveEdits"})
+        if (QAction* a = main->action(control))
+            a->setVisible(shown);
+    if (QAction* hold = main->action("cmdHoldAbstract"); hold && shown)
+        hold->setVisible(false);
+}
+
+void frmUpdateCase::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    showEditsButtons(true);
+}
+
+void frmUpdateCase::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    showEditsButtons(false);
+}
+
+void frmUpdateCase::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    showEditsButtons(isVisible());
+}
+
 void frmUpdateCase::gridPressed(int slot, const QModelIndex& index)
 {
+    showEditsButtons(true);
     auto* view = editor->GridNum[std::size_t(slot - 1)];
     const auto* model = static_cast<const core::FieldGridTableModel*>(view->model());
     const auto mods = QGuiApplication::keyboardModifiers();
@@ -252,6 +286,7 @@ void frmUpdateCase::closeEvent(QCloseEvent* event)
         // The results window goes with the case it shows.
         if (QWidget* results = ui::WindowRegistry::instance().find("frmEditResults"))
             results->close();
+        showEditsButtons(false);
         // Gone for the program at once, not when the deferred delete runs.
         if (openWindow() == this)
             openWindow() = nullptr;

@@ -51,9 +51,15 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void gridPressed(int slot, const QModelIndex& index);
+    // The main window's Run EDITS and Active EDITS buttons are there while this window is
+    // on screen and not minimised (Suspend Abstract is not).
+    void showEditsButtons(bool onScreen);
 
     std::unique_ptr<CaseController> m_controller;
     UpdateCase m_commands;

@@ -9,6 +9,7 @@
 #include "main/core/CoreState.h"
 #include "main/core/FieldGridView.h"
 #include "main/core/GridHelpers.h"
+#include "platform/ui/HelpService.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -26,6 +27,7 @@ namespace quendle::case_editor {
 
 namespace {
 constexpr std::uint32_t kHighlight = 0x80FFFF; // pale yellow (BGR)
+constexpr int kHelpContext = 5009;
 
 // The shown grid takes the controller's rows and layout.
 void copyGrid(const core::FieldGrid& from, core::FieldGrid& to)
@@ -75,6 +77,8 @@ frmViewCase::frmViewCase(std::unique_ptr<ViewCaseController> controller, ui::Pro
     outlinecase->setHeaderHidden(true);
     cmdCompare = new QPushButton(QStringLiteral("Compare"), this);
     cmdText = new QPushButton(QStringLiteral("Text"), this);
+    cmdHelp = new QPushButton(QStringLiteral("Help"), this);
+    ui::HelpService::setHelpContext(cmdHelp, kHelpContext);
     cmdClose = new QPushButton(QStringLiteral("C&lose"), this);
 
     auto* left = new QVBoxLayout;
@@ -93,6 +97,7 @@ frmViewCase::frmViewCase(std::unique_ptr<ViewCaseController> controller, ui::Pro
     auto* commands = new QHBoxLayout;
     commands->addWidget(cmdCompare);
     commands->addWidget(cmdText);
+    commands->addWidget(cmdHelp);
     commands->addWidget(cmdClose);
     left->addLayout(commands);
 
@@ -123,6 +128,7 @@ frmViewCase::frmViewCase(std::unique_ptr<ViewCaseController> controller, ui::Pro
     connect(cmdCompare, &QPushButton::clicked, this,
             core::Guarded(QStringLiteral("cmdCompare_Click"), [this] { cmdCompare_Click(); }));
     connect(cmdText, &QPushButton::clicked, this, core::Guarded(QStringLiteral("cmdText_Click"), [this] { cmdText_Click(); }));
+    connect(cmdHelp, &QPushButton::clicked, this, [] { ui::HelpService::open(kHelpContext); });
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
 }
 

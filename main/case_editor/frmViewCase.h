@@ -47,6 +47,7 @@ public:
     std::array<core::FieldGridView*, 4> GridNum{};
     QPushButton* cmdCompare;
     QPushButton* cmdText;
+    QPushButton* cmdHelp;
     QPushButton* cmdClose;
     CaseDetailPanel* pnlDetail; // the pressed cell's whole text while the button is held
 

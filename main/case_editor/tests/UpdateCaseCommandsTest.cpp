@@ -9,6 +9,7 @@
 #include "main/case_editor/tests/CaseEditorFixture.h"
 #include "main/core/Commands.h"
 #include "main/core/FieldGridView.h"
+#include "main/core/frmQuendle.h"
 #include "main/history/frmUpdateLog.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/WindowRegistry.h"
@@ -16,6 +17,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
@@ -340,7 +343,40 @@ TEST_P(UpdateCaseCommandsTest, OpeningForAnotherWindowAsksTheEditorsRight)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TEST_P(UpdateCaseCommandsTest, TheViewCaseDetailPanelShowsThePressedCell)
+TEST_P(UpdateCaseCommandsTest, TheMainWindowsEditsButtonsFollowTheWindow)
+{
+    core::frmQuendle main(*prompts);
+    main.show();
+    auto visible = [&](const char* control) { return main.action(control)->isVisible(); };
+    main.action("cmdHoldAbstract")->setVisible(true);
+    EXPECT_FALSE(visible("cmdEdits"));
+    auto* w = OpenUpdateCase(55);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(visible("cmdEdits"));
+    EXPECT_TRUE(visible("cmdActiveEdits"));
+    EXPECT_FALSE(visible("cmdHoldAbstract"));
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->showMinimized();
+    EXPECT_FALSE(visible("cmdEdits"));
+    EXPECT_FALSE(visible("cmdActiveEdits"));
+    sub->showMaximized();
+    EXPECT_TRUE(visible("cmdEdits"));
+
+    // Run EDITS reaches the window: with no grid selected it says so.
+    core::MainCommands::clearHandlers();
+    installUpdateCase();
+    prompts->clear();
+    EXPECT_EQ(core::MainCommands(*prompts).run("cmdEdits"), core::MainCommands::Result::Done);
+    EXPECT_EQ(prompts->lastMessage().text(), "Error occurred while running EDITS. Grid not selected.");
+
+    EXPECT_TRUE(sub->close());
+    EXPECT_FALSE(visible("cmdEdits"));
+    EXPECT_FALSE(visible("cmdActiveEdits"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_P(UpdateCaseCommandsTest, TheViewCaseDetailPanelShowsThePressedCellAndHelpOpensItsPage)
 {
     frmViewCase w(std::make_unique<ViewCaseController>(layout, factory), *prompts);
     w.resize(1400, 800);
@@ -355,6 +391,9 @@ TEST_P(UpdateCaseCommandsTest, TheViewCaseDetailPanelShowsThePressedCell)
     EXPECT_EQ(w.pnlDetail->text(), index.data().toString());
     mouse(view, index, Qt::LeftButton, QEvent::MouseButtonRelease);
     EXPECT_FALSE(w.pnlDetail->isVisible());
+    w.cmdHelp->click();
+    ASSERT_FALSE(ui::HelpService::requests().empty());
+    EXPECT_EQ(ui::HelpService::requests().back().context, 5009);
 }
 
 QUENDLE_DB_TEST(UpdateCaseCommandsTest);
