@@ -297,7 +297,7 @@ void frmUpdateCase::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
-frmUpdateCase* frmUpdateCase::Open()
+frmUpdateCase* frmUpdateCase::Open(std::int64_t absRefId, std::int64_t medRefId)
 {
     auto* window = openWindow().data();
     const bool fresh = window == nullptr;
@@ -326,6 +326,7 @@ frmUpdateCase* frmUpdateCase::Open()
     if (const auto caseId = s.glngCaseID; caseId != 0 && caseId != s.glngCaseToLoad) {
         // Until the new case is in, the case number names what the window shows.
         s.glngCaseID = fresh ? 0 : s.glngCaseToLoad;
+        window->controller().setRequested(absRefId, medRefId);
         window->editor->txtCaseID->setText(QString::number(caseId));
         core::RunGuarded("Form_Activate", [&] { window->controller().enterCaseNumber(QString::number(caseId)); });
         window->editor->refresh();
@@ -333,7 +334,7 @@ frmUpdateCase* frmUpdateCase::Open()
     return window;
 }
 
-frmUpdateCase* OpenUpdateCase(std::int64_t caseId)
+frmUpdateCase* OpenUpdateCase(std::int64_t caseId, std::int64_t absRefId, std::int64_t medRefId)
 {
     // Every way into the editor asks the editor's right, as the main window's command does.
     const core::CommandEntry* entry = core::FindCommand("cmdZUR");
@@ -341,7 +342,7 @@ frmUpdateCase* OpenUpdateCase(std::int64_t caseId)
         return nullptr;
     if (caseId != 0)
         caseEditorState().glngCaseID = caseId;
-    return frmUpdateCase::Open();
+    return frmUpdateCase::Open(absRefId, medRefId);
 }
 
 void installUpdateCase()

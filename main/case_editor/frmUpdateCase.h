@@ -25,8 +25,9 @@ public:
     ~frmUpdateCase() override;
 
     // Shows the open window, or opens one in the main window. When the opener named a case
-    // (caseEditorState().glngCaseID), it is locked and loaded.
-    static frmUpdateCase* Open();
+    // (caseEditorState().glngCaseID), it is locked and loaded, showing the abstract and tumour
+    // summary asked for (0: the defaults).
+    static frmUpdateCase* Open(std::int64_t absRefId = 0, std::int64_t medRefId = 0);
 
     CaseController& controller() { return *m_controller; }
     UpdateCase& commands() { return m_commands; }
@@ -67,9 +68,10 @@ private:
 };
 
 // Opens the Update Case window on a case (0: as it stands) for another window, after the
-// editor's right is checked (refused: the reason shown, nothing opened). The opener releases its
-// own lock on the case first. The window, or nullptr when refused.
-frmUpdateCase* OpenUpdateCase(std::int64_t caseId);
+// editor's right is checked (refused: the reason shown, nothing opened); absRefId and medRefId
+// name the abstract and tumour summary to show (0: the defaults). The opener releases its own
+// lock on the case first. The window, or nullptr when refused.
+frmUpdateCase* OpenUpdateCase(std::int64_t caseId, std::int64_t absRefId = 0, std::int64_t medRefId = 0);
 
 // Plugs the window into the main window's Update Case and Run EDITS commands.
 void installUpdateCase();

@@ -339,6 +339,10 @@ TEST_P(UpdateCaseCommandsTest, OpeningForAnotherWindowAsksTheEditorsRight)
     EXPECT_EQ(w->controller().slotKey(1), "56");
     EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString().trimmed(), "");
     EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 56").toString().trimmed(), "AB");
+    // Back to the first case, showing the tumour and abstract the opener names.
+    EXPECT_EQ(OpenUpdateCase(55, 7002, 502), w);
+    EXPECT_EQ(w->controller().slotKey(2), "02");
+    EXPECT_EQ(w->controller().slotKey(3), "7002");
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
