@@ -258,24 +258,27 @@ void frmUpdateCase::cmdHelp_Click()
     ui::HelpService::open(UpdateCase::kHelpContext);
 }
 
-void frmUpdateCase::mnuFieldUpdates()
+namespace {
+// The history window of a request, shown modally.
+template <typename HistoryWindow>
+void showHistory(const std::optional<UpdateCase::HistoryRequest>& request, QWidget* owner)
 {
-    const auto request = m_commands.fieldUpdates();
     if (!request)
         return;
-    history::frmUpdateLog window(ui::prompter(), this);
+    HistoryWindow window(ui::prompter(), owner);
     window.ShowLog(request->id, request->kind, request->caseId);
     window.exec();
+}
+} // namespace
+
+void frmUpdateCase::mnuFieldUpdates()
+{
+    showHistory<history::frmUpdateLog>(m_commands.fieldUpdates(), this);
 }
 
 void frmUpdateCase::mnuLinkageUpdates()
 {
-    const auto request = m_commands.linkageUpdates();
-    if (!request)
-        return;
-    history::frmLinkagesLog window(ui::prompter(), this);
-    window.ShowLog(request->id, request->kind, request->caseId);
-    window.exec();
+    showHistory<history::frmLinkagesLog>(m_commands.linkageUpdates(), this);
 }
 
 void frmUpdateCase::closeEvent(QCloseEvent* event)
