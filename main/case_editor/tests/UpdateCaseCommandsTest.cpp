@@ -347,6 +347,39 @@ TEST_P(UpdateCaseCommandsTest, OpeningForAnotherWindowAsksTheEditorsRight)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+TEST_P(UpdateCaseCommandsTest, EveryWayIntoTheWindowAsksTheEditorsRight)
+{
+    core::frmQuendle main(*prompts);
+    core::MainCommands::clearHandlers();
+    installUpdateCase();
+    caseEditorState().glngCaseID = 55;
+    struct Way {
+        const char* name;
+        std::function<void()> use;
+    } ways[] = {
+        {"menu (and its keyboard accelerator)", [&] { main.action("mnuUpdateCase")->trigger(); }},
+        {"toolbar", [&] { main.toolButton("cmdZUR")->click(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        core::coreState().gstrUserID = "CD";
+        prompts->clear();
+        way.use();
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmZUR"));
+        ASSERT_FALSE(prompts->messages().empty());
+        EXPECT_EQ(prompts->lastMessage().title(), "Access Denied");
+
+        core::coreState().gstrUserID = "AB";
+        way.use();
+        auto* w = qobject_cast<frmUpdateCase*>(ui::WindowRegistry::instance().find("frmZUR"));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->controller().slotKey(1), "55");
+        ASSERT_TRUE(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        caseEditorState().glngCaseID = 55;
+    }
+}
+
 TEST_P(UpdateCaseCommandsTest, TheMainWindowsEditsButtonsFollowTheWindow)
 {
     core::frmQuendle main(*prompts);
