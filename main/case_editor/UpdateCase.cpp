@@ -73,7 +73,17 @@ CaseEditsRun::Result UpdateCase::RunEdits()
     return result;
 }
 
-std::optional<CompareRequest> UpdateCase::compareRequest(const std::array<bool, 3>& buttonsDown) const
+void UpdateCase::findComparedField(const QString& itemNumber)
+{
+    const int partner = m_partnerGrid;
+    const int selected = core::gridState().giSelectedGrid;
+    core::gridState().giActiveCaseForm = 1;
+    for (int n : {partner, selected})
+        if (n >= 1 && n <= 3)
+            core::FindInGrids(m_controller.grid(n), itemNumber);
+}
+
+std::optional<CompareRequest> UpdateCase::compareRequest(const std::array<bool, 3>& buttonsDown)
 {
     const int selected = core::gridState().giSelectedGrid;
     if (selected < 1 || selected > 3) {
@@ -90,6 +100,7 @@ std::optional<CompareRequest> UpdateCase::compareRequest(const std::array<bool, 
                               ui::Icon::Critical, "ZUR Compare");
         return std::nullopt;
     }
+    m_partnerGrid = partner;
     core::gridState().giActiveCaseForm = 1;
     if (!core::CheckComparison(selected, partner, m_controller.slotKind(selected), m_controller.slotKind(partner),
                                ui::prompter()))
@@ -179,6 +190,7 @@ void UpdateCase::copyToGrid(int target)
     if (!m_controller.hasCase() || target < 1 || target > 3)
         return;
     const int selected = core::gridState().giSelectedGrid;
+    m_partnerGrid = target;
     const QString selectedKind = selected >= 1 && selected <= 3 ? m_controller.slotKind(selected) : QString();
     ConnectionRows rows(*m_controller.connection());
     if (!core::CheckInterchange(selected, target, selectedKind, m_controller.slotKind(target), rows, ui::prompter()))

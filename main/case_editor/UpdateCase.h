@@ -64,7 +64,12 @@ public:
 
     // Compare: the selected grid against the grid of the last selector button down. The Compare
     // window's request, or nothing after the refusal was shown.
-    std::optional<CompareRequest> compareRequest(const std::array<bool, 3>& buttonsDown) const;
+    std::optional<CompareRequest> compareRequest(const std::array<bool, 3>& buttonsDown);
+    // The second grid of the last comparison or copy (giPartnerGrid); 0 none.
+    int partnerGrid() const { return m_partnerGrid; }
+    // A field double-clicked in the Compare window: found in the partner grid, then in the
+    // selected grid (as they stand now), which ends as the selected grid.
+    void findComparedField(const QString& itemNumber);
 
     // Text: the window the selected grid's record opens (an abstract's text items, the notes of
     // the patient or a tumour summary) and its title tail.
@@ -91,6 +96,7 @@ public:
 private:
     CaseController& m_controller;
     QWidget* m_window = nullptr;
+    int m_partnerGrid = 0;
     bool m_blnSaveOK = true;
 };
 

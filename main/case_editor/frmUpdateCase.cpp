@@ -215,10 +215,7 @@ void frmUpdateCase::cmdCompare_Click()
     window->setAttribute(Qt::WA_DeleteOnClose);
     // A double-clicked field is brought up in this window's grids.
     window->onFindField = [this](const QString& item) {
-        core::gridState().giActiveCaseForm = 1;
-        for (int n = 1; n <= 3; ++n)
-            if (core::FindInGrids(m_controller->grid(n), item))
-                break;
+        m_commands.findComparedField(item);
         editor->refresh();
     };
     window->show();

@@ -124,6 +124,13 @@ TEST_P(UpdateCaseCommandsTest, CompareNeedsASelectedGridAndAPartnerItMayBeCompar
         EXPECT_EQ(request->second.gridNumber, 1);
         EXPECT_EQ(request->second.caption, "G1-Patient Summary");
         EXPECT_EQ(request->caseId, 55);
+        EXPECT_EQ(cmds.partnerGrid(), 1);
+        // A field double-clicked there: found in the partner, then in the selected grid.
+        cmds.findComparedField("2250");
+        EXPECT_EQ(w->controller().grid(1).row(), row(w->controller().grid(1), "MiddleName"));
+        EXPECT_EQ(w->controller().grid(3).row(), row(w->controller().grid(3), "MiddleName"));
+        EXPECT_EQ(core::gridState().giSelectedGrid, 3);
+        EXPECT_EQ(caseEditorState().giEditItemNumber, 2250);
     }
     // The button opens the Compare window on the same request.
     w->editor->rbgrids[0]->setChecked(true);
