@@ -456,28 +456,10 @@ void CaseController::outlineClick(int nodeIndex)
             ui::prompter().msgBox(slotLabel(slot), ui::Buttons::YesNo, ui::Icon::Question, "Save Options");
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         if (answer == ui::Answer::Yes) {
-            if (!stageBeforeSave(slot)) {
+            if (!stageBeforeSave(slot) || !writeSlot(slot)) {
                 changed();
                 return;
             }
-            bool saved = false;
-            try {
-                db::Transaction tx(m_factory->connection());
-                saved = saveSlot(slot);
-                if (saved)
-                    tx.commit();
-            } catch (const AppError& e) {
-                info("Error occurred while saving.\r\n" + e.description() + "(" + QString::number(e.number()) + ")",
-                     "Quendle", ui::Icon::Critical);
-            }
-            if (!saved) {
-                // The edits stay in the slot; nothing of it was written.
-                reloadRecords();
-                changed();
-                return;
-            }
-            for (int r = 1; r < grid.rows(); ++r)
-                grid.setText(r, Changed, "0");
         }
         s.gridChanged(slot) = false;
     }
@@ -751,7 +733,8 @@ bool CaseController::commitValue()
     s.gstrEditNewValue = value;
     m_panel.text = value;
     // Items 159 and 203 are kept equal; the twin's row is saved with it.
-    if (!value.isEmpty() && (s.giEditItemNumber == 159 || s.giEditItemNumber == 203)) {
+    const bool twin = !value.isEmpty() && (s.giEditItemNumber == 159 || s.giEditItemNumber == 203);
+    if (twin) {
         const int twin = s.giEditItemNumber == 159 ? 203 : 159;
         const int r = grid.findRow(Item, QString::number(twin));
         if (r > 0) {
@@ -765,6 +748,8 @@ bool CaseController::commitValue()
     else
         GridUpdate(m_strConsolidatedRecord, slot);
     changed();
+    if (onCommitted)
+        onCommitted(twin);
     return true;
 }
 
@@ -796,6 +781,48 @@ bool CaseController::saveSlot(int slot)
         return ok;
     }
     return true;
+}
+
+bool CaseController::writeSlot(int slot)
+{
+    bool saved = false;
+    try {
+        db::Transaction tx(m_factory->connection());
+        saved = saveSlot(slot);
+        if (saved)
+            tx.commit();
+    } catch (const AppError& e) {
+        info("Error occurred while saving.\r\n" + e.description() + "(" + QString::number(e.number()) + ")", "Quendle",
+             ui::Icon::Critical);
+    }
+    if (!saved) {
+        // The edits stay in the slot; nothing of it was written.
+        reloadRecords();
+        return false;
+    }
+    auto& grid = m_grids[std::size_t(slot)];
+    for (int r = 1; r < grid.rows(); ++r)
+        grid.setText(r, Changed, "0");
+    return true;
+}
+
+bool CaseController::saveGrid(int slot, bool abstractTextChanged)
+{
+    if (!hasCase() || slot < 1 || slot > 3)
+        return false;
+    auto& changedFlag = caseEditorState().gridChanged(slot);
+    const bool before = changedFlag;
+    changedFlag = false;
+    if (abstractTextChanged && slotKind(slot) == "A" && positionAbstract(m_slots[std::size_t(slot)].recordId) &&
+        m_abstractShown == m_slots[std::size_t(slot)].recordId)
+        m_abstractTextChanged = true;
+    const bool saved = writeSlot(slot);
+    // A failed write keeps the edits as unsaved.
+    if (!saved)
+        changedFlag = before;
+    rebuildRecordTexts();
+    changed();
+    return saved;
 }
 
 void CaseController::reloadRecords()

@@ -51,6 +51,9 @@ public:
 
     // Called after anything shown changed (the window repaints).
     std::function<void()> onChanged;
+    // Called after a value was committed into a grid; twin: it was also mirrored into its twin
+    // item's row (the window runs the edits again).
+    std::function<void(bool twin)> onCommitted;
 
     // ---- Case ----
     // Enter in the case number box. Asks about unsaved changes, checks collaborative-stage
@@ -116,6 +119,11 @@ public:
     // Saves every changed slot with its field audit, all in one transaction: any failure undoes
     // everything, keeps the typed values and their marks, and returns false.
     bool save();
+    // Writes one slot's record with its marked changes and its texts (notes, or the abstract's
+    // text items when abstractTextChanged) in one transaction, without the stage step: the Text
+    // and Notes windows' save. The slot's changed flag is cleared; a failure is told and keeps
+    // the flag and the marks. True when written.
+    bool saveGrid(int slot, bool abstractTextChanged);
 
     // ---- Record texts ----
     const QString& consolidatedRecord() const { return m_strConsolidatedRecord; }
@@ -137,6 +145,7 @@ private:
     bool loadInto(std::int64_t caseId);
     void clearCase();
     bool saveSlot(int slot);
+    bool writeSlot(int slot);
     bool stageBeforeSave(int slot);
     bool positionTumor(std::int64_t medRefId);
     bool positionAbstract(std::int64_t absRefId);

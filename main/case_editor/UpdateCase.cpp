@@ -52,6 +52,117 @@ private:
 
 } // namespace
 
+UpdateCase::UpdateCase(CaseController& controller) : m_controller(controller)
+{
+    // The results window on screen follows each committed value; a mirrored twin shows it.
+    m_controller.onCommitted = [this](bool twin) {
+        if (twin || EditsResultsShown())
+            RunEdits();
+    };
+}
+
+UpdateCase::~UpdateCase()
+{
+    m_controller.onCommitted = nullptr;
+}
+
+CaseEditsRun::Result UpdateCase::RunEdits()
+{
+    const auto result = CaseEditsRun(m_controller).RunEdits();
+    ShowEditsResults(result, m_controller, m_window);
+    return result;
+}
+
+void UpdateCase::findComparedField(const QString& itemNumber)
+{
+    const int partner = m_partnerGrid;
+    const int selected = core::gridState().giSelectedGrid;
+    core::gridState().giActiveCaseForm = 1;
+    for (int n : {partner, selected})
+        if (n >= 1 && n <= 3)
+            core::FindInGrids(m_controller.grid(n), itemNumber);
+}
+
+std::optional<CompareRequest> UpdateCase::compareRequest(const std::array<bool, 3>& buttonsDown)
+{
+    const int selected = core::gridState().giSelectedGrid;
+    if (selected < 1 || selected > 3) {
+        ui::prompter().msgBox("Please highlight a grid for comparison first.", ui::Buttons::OK, ui::Icon::Critical,
+                              "ZUR Compare");
+        return std::nullopt;
+    }
+    int partner = 0;
+    for (int i = 0; i < 3; ++i)
+        if (buttonsDown[std::size_t(i)])
+            partner = i + 1;
+    if (partner == 0) {
+        ui::prompter().msgBox("Please select a grid from case outline for comparison first.", ui::Buttons::OK,
+                              ui::Icon::Critical, "ZUR Compare");
+        return std::nullopt;
+    }
+    m_partnerGrid = partner;
+    core::gridState().giActiveCaseForm = 1;
+    if (!core::CheckComparison(selected, partner, m_controller.slotKind(selected), m_controller.slotKind(partner),
+                               ui::prompter()))
+        return std::nullopt;
+    return CompareRequest{CompareOpener::UpdateCase,
+                          {&m_controller.grid(selected), selected, m_controller.slotLabel(selected)},
+                          {&m_controller.grid(partner), partner, m_controller.slotLabel(partner)},
+                          caseEditorState().glngCaseID};
+}
+
+UpdateCase::TextWindow UpdateCase::textWindow() const
+{
+    const int n = core::gridState().giSelectedGrid;
+    if (!m_controller.hasCase() || n < 1 || n > 3)
+        return TextWindow::None;
+    const QString kind = m_controller.slotKind(n);
+    if (kind == "A")
+        return TextWindow::Text;
+    if (kind == "P" || kind == "M")
+        return TextWindow::Notes;
+    return TextWindow::None;
+}
+
+QString UpdateCase::textTitle() const
+{
+    const int n = core::gridState().giSelectedGrid;
+    return n >= 1 && n <= 3 ? m_controller.slotLabel(n) : QString();
+}
+
+void UpdateCase::textWindowClosed(bool saved)
+{
+    const int n = core::gridState().giSelectedGrid;
+    if (!saved || n < 1 || n > 3)
+        return;
+    m_controller.saveGrid(n, m_controller.slotKind(n) == "A");
+    core::gridState().giSelectedGrid = 0;
+    for (int i = 1; i <= 3; ++i)
+        m_controller.grid(i).setBackColor(core::FieldGrid::kWhite);
+    m_controller.refreshRecordTexts();
+}
+
+std::optional<UpdateCase::HistoryRequest> UpdateCase::fieldUpdates() const
+{
+    const int n = core::gridState().giSelectedGrid;
+    const std::int64_t caseId = caseEditorState().glngCaseID;
+    const QString kind = n >= 1 && n <= 3 ? m_controller.slotKind(n) : QString();
+    if (kind == "P")
+        return HistoryRequest{QString::number(caseId), kind, caseId};
+    if (kind == "M" || kind == "A")
+        return HistoryRequest{m_controller.slotKey(n), kind, caseId};
+    return std::nullopt;
+}
+
+std::optional<UpdateCase::HistoryRequest> UpdateCase::linkageUpdates() const
+{
+    const int n = core::gridState().giSelectedGrid;
+    const QString kind = n >= 1 && n <= 3 ? m_controller.slotKind(n) : QString();
+    if (kind == "M" || kind == "A")
+        return HistoryRequest{m_controller.slotKey(n), kind, caseEditorState().glngCaseID};
+    return std::nullopt;
+}
+
 void UpdateCase::pressRow(int slot, int row, int shift, int anchorRow)
 {
     m_controller.selectField(slot, row);
@@ -79,6 +190,7 @@ void UpdateCase::copyToGrid(int target)
     if (!m_controller.hasCase() || target < 1 || target > 3)
         return;
     const int selected = core::gridState().giSelectedGrid;
+    m_partnerGrid = target;
     const QString selectedKind = selected >= 1 && selected <= 3 ? m_controller.slotKind(selected) : QString();
     ConnectionRows rows(*m_controller.connection());
     if (!core::CheckInterchange(selected, target, selectedKind, m_controller.slotKind(target), rows, ui::prompter()))

@@ -1,8 +1,15 @@
 #pragma once
 
+#include "main/case_editor/CaseCompare.h"
+#include "main/case_editor/CaseEditsRun.h"
 #include "main/core/GridHelpers.h"
 
 #include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class QWidget;
 
 namespace quendle::case_editor {
 
@@ -14,7 +21,8 @@ class CaseController;
 // results window selects the field of a message).
 class UpdateCase : public core::CaseGridWindow {
 public:
-    explicit UpdateCase(CaseController& controller) : m_controller(controller) {}
+    explicit UpdateCase(CaseController& controller);
+    ~UpdateCase() override;
 
     // A row made current in GridNum1..3 from another window: selected as by a plain press.
     void GridMouseDown(const QString& gridName) override;
@@ -48,8 +56,47 @@ public:
     // Closing: asks about unsaved edits and the pre-2004 stage items; false keeps the window.
     bool close();
 
+    // The Run EDITS command: the active edits over the selected grid, the outcome shown in the
+    // edits results window (owned by the window given to setWindow). Also run after a commit
+    // while the results window is on screen, and after a twin item was mirrored.
+    CaseEditsRun::Result RunEdits();
+    void setWindow(QWidget* window) { m_window = window; }
+
+    // Compare: the selected grid against the grid of the last selector button down. The Compare
+    // window's request, or nothing after the refusal was shown.
+    std::optional<CompareRequest> compareRequest(const std::array<bool, 3>& buttonsDown);
+    // The second grid of the last comparison or copy (giPartnerGrid); 0 none.
+    int partnerGrid() const { return m_partnerGrid; }
+    // A field double-clicked in the Compare window: found in the partner grid, then in the
+    // selected grid (as they stand now), which ends as the selected grid.
+    void findComparedField(const QString& itemNumber);
+
+    // Text: the window the selected grid's record opens (an abstract's text items, the notes of
+    // the patient or a tumour summary) and its title tail.
+    enum class TextWindow { None, Text, Notes };
+    TextWindow textWindow() const;
+    QString textTitle() const;
+    // After the Text or Notes window closed. Saved there: the selected grid's record is written
+    // with every change marked in it, and no grid stays selected. Nothing otherwise.
+    void textWindowClosed(bool saved);
+
+    // The history windows' record: the identifier as they take it, the kind and the case.
+    struct HistoryRequest {
+        QString id;
+        QString kind;
+        std::int64_t caseId = 0;
+    };
+    // Updates history of the selected grid's record (a patient by the case number).
+    std::optional<HistoryRequest> fieldUpdates() const;
+    // Linkage history: tumour summaries and abstracts only.
+    std::optional<HistoryRequest> linkageUpdates() const;
+    // The help context of the window's Help button.
+    static constexpr int kHelpContext = 5010;
+
 private:
     CaseController& m_controller;
+    QWidget* m_window = nullptr;
+    int m_partnerGrid = 0;
     bool m_blnSaveOK = true;
 };
 

@@ -1,5 +1,6 @@
 #include "main/case_editor/frmViewCase.h"
 
+#include "main/case_editor/CaseDetailPanel.h"
 #include "main/case_editor/CaseEditorState.h"
 #include "main/case_editor/frmCompare.h"
 #include "main/case_editor/frmNotes.h"
@@ -8,6 +9,7 @@
 #include "main/core/CoreState.h"
 #include "main/core/FieldGridView.h"
 #include "main/core/GridHelpers.h"
+#include "platform/ui/HelpService.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -25,6 +27,7 @@ namespace quendle::case_editor {
 
 namespace {
 constexpr std::uint32_t kHighlight = 0x80FFFF; // pale yellow (BGR)
+constexpr int kHelpContext = 5009;
 
 // The shown grid takes the controller's rows and layout.
 void copyGrid(const core::FieldGrid& from, core::FieldGrid& to)
@@ -74,6 +77,8 @@ frmViewCase::frmViewCase(std::unique_ptr<ViewCaseController> controller, ui::Pro
     outlinecase->setHeaderHidden(true);
     cmdCompare = new QPushButton(QStringLiteral("Compare"), this);
     cmdText = new QPushButton(QStringLiteral("Text"), this);
+    cmdHelp = new QPushButton(QStringLiteral("Help"), this);
+    ui::HelpService::setHelpContext(cmdHelp, kHelpContext);
     cmdClose = new QPushButton(QStringLiteral("C&lose"), this);
 
     auto* left = new QVBoxLayout;
@@ -92,6 +97,7 @@ frmViewCase::frmViewCase(std::unique_ptr<ViewCaseController> controller, ui::Pro
     auto* commands = new QHBoxLayout;
     commands->addWidget(cmdCompare);
     commands->addWidget(cmdText);
+    commands->addWidget(cmdHelp);
     commands->addWidget(cmdClose);
     left->addLayout(commands);
 
@@ -108,6 +114,9 @@ frmViewCase::frmViewCase(std::unique_ptr<ViewCaseController> controller, ui::Pro
     auto* main = new QHBoxLayout(this);
     main->addLayout(left, 1);
     main->addLayout(grids, 4);
+    pnlDetail = new CaseDetailPanel(this);
+    for (int n = 1; n <= 3; ++n)
+        pnlDetail->watch(GridNum[std::size_t(n)]);
 
     connect(txtCaseID, &QLineEdit::returnPressed, this,
             core::Guarded(QStringLiteral("txtCaseID_KeyPress"), [this] { loadCase(txtCaseID->text()); }));
@@ -119,6 +128,7 @@ frmViewCase::frmViewCase(std::unique_ptr<ViewCaseController> controller, ui::Pro
     connect(cmdCompare, &QPushButton::clicked, this,
             core::Guarded(QStringLiteral("cmdCompare_Click"), [this] { cmdCompare_Click(); }));
     connect(cmdText, &QPushButton::clicked, this, core::Guarded(QStringLiteral("cmdText_Click"), [this] { cmdText_Click(); }));
+    connect(cmdHelp, &QPushButton::clicked, this, [] { ui::HelpService::open(kHelpContext); });
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -178,6 +188,10 @@ void frmViewCase::gridPressed(int n)
     const int selected = m_controller->view.giViewSelectedGrid;
     for (int i = 1; i <= 3; ++i)
         GridNum[std::size_t(i)]->grid().setBackColor(i == selected ? kHighlight : core::FieldGrid::kWhite);
+    auto* view = GridNum[std::size_t(n)];
+    const QModelIndex pressed = view->currentIndex();
+    if (pressed.isValid() && m_controller->grid(n).rows() >= 2)
+        pnlDetail->showOver(view, pressed, pressed.data().toString());
 }
 
 void frmViewCase::cmdCompare_Click()

@@ -21,6 +21,8 @@ class Prompter;
 
 namespace quendle::case_editor {
 
+class CaseDetailPanel;
+
 // The View Case window: one case shown read-only over a ViewCaseController, with its outline,
 // three grids, and the Compare, Text and Notes windows for reading.
 class frmViewCase : public QWidget {
@@ -45,7 +47,9 @@ public:
     std::array<core::FieldGridView*, 4> GridNum{};
     QPushButton* cmdCompare;
     QPushButton* cmdText;
+    QPushButton* cmdHelp;
     QPushButton* cmdClose;
+    CaseDetailPanel* pnlDetail; // the pressed cell's whole text while the button is held
 
 private:
     void refresh();

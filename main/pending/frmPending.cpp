@@ -3,6 +3,7 @@
 #include "main/case_editor/frmCompare.h"
 #include "main/case_editor/frmNotes.h"
 #include "main/case_editor/frmText.h"
+#include "main/case_editor/frmUpdateCase.h"
 #include "main/core/ActionGuard.h"
 #include "main/core/Commands.h"
 #include "main/core/CoreState.h"
@@ -788,6 +789,10 @@ void frmPending::cmdSave_Click()
         followUpLinkage();
     if (out.disposed)
         fraDisposeOptions->setEnabled(false);
+    // "Update the current case now?" answered Yes: the case editor opens on it (this window's
+    // locks went when the abstract left the list).
+    if (out.openCaseId != 0)
+        case_editor::OpenUpdateCase(out.openCaseId);
 }
 
 void frmPending::cmdCompare_Click()

@@ -3,6 +3,9 @@
 #include "main/case_editor/frmCompare.h"
 #include "main/case_editor/frmNotes.h"
 #include "main/case_editor/frmText.h"
+#include "main/case_editor/CaseController.h"
+#include "main/case_editor/CaseEditorState.h"
+#include "main/case_editor/frmUpdateCase.h"
 #include "main/core/FieldGridView.h"
 #include "main/pending/PendingDialogs.h"
 #include "main/pending/PendingDisposition.h"
@@ -197,6 +200,41 @@ TEST_P(PendingWindowsTest, SavingADispositionDropsTheRowAndReleasesTheLocks)
     EXPECT_EQ(w.listModel()->rowOf(21), -1);
     EXPECT_EQ(lockOf(21), "");
     EXPECT_FALSE(w.fraDisposeOptions->isEnabled());
+}
+
+TEST_P(PendingWindowsTest, UpdatingTheCaseNowOpensTheCaseEditorOnIt)
+{
+    conn().execute("UPDATE USERS SET EDITOR = -1 WHERE USERID = 'AB'");
+    addAbstract(24, 99, 2, "NEW,TWO", "20050612", {1});
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        SCOPED_TRACE(answer == Answer::Yes ? "Yes" : "No");
+        frmPending w(*prompts);
+        w.loadProject(1);
+        const qint64 absRefId = answer == Answer::Yes ? 21 : 24;
+        w.ShowNextPending(w.listModel()->rowOf(absRefId));
+        w.optDispose[kNewPatient]->setChecked(true);
+        prompts->clear();
+        // Review the matches first? no; "00"? yes; update the case now?
+        prompts->answer(Answer::No).answer(Answer::Yes).answer(answer);
+        w.cmdSave_Click();
+        QStringList shown;
+        for (const auto& m : prompts->messages())
+            shown << m.text();
+        ASSERT_TRUE(shown.last().endsWith("Do you want to update the current case now?")) << shown.join("\n").toStdString();
+        auto* editor = qobject_cast<case_editor::frmUpdateCase*>(ui::WindowRegistry::instance().find("frmZUR"));
+        if (answer == Answer::No) {
+            EXPECT_EQ(editor, nullptr);
+            continue;
+        }
+        ASSERT_NE(editor, nullptr);
+        const qint64 caseId = case_editor::caseEditorState().glngCaseID;
+        EXPECT_EQ(value("SELECT PatientID FROM ABSTRACTS WHERE AbsRefID = ?", {absRefId}).toLongLong(), caseId);
+        EXPECT_EQ(editor->controller().slotKey(1), QString::number(caseId));
+        EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = ?", {caseId}).toString(), "AB");
+        EXPECT_TRUE(editor->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = ?", {caseId}).toString(), "");
+    }
 }
 
 TEST_P(PendingWindowsTest, HoldingWritesTheHolderAndItsListColumn)

@@ -1,0 +1,445 @@
+#include "main/case_editor/CaseDetailPanel.h"
+#include "main/case_editor/CaseEditorWidget.h"
+#include "main/case_editor/CaseNotices.h"
+#include "main/case_editor/UpdateCase.h"
+#include "main/case_editor/frmCompare.h"
+#include "main/case_editor/frmNotes.h"
+#include "main/case_editor/frmUpdateCase.h"
+#include "main/case_editor/frmViewCase.h"
+#include "main/case_editor/tests/CaseEditorFixture.h"
+#include "main/core/Commands.h"
+#include "main/core/FieldGridView.h"
+#include "main/core/frmQuendle.h"
+#include "main/history/frmUpdateLog.h"
+#include "platform/ui/HelpService.h"
+#include "platform/ui/WindowRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace quendle;
+using namespace quendle::case_editor;
+
+namespace {
+
+// Runs action on the modal dialog once it is shown.
+void whenModal(std::function<void(QWidget*)> action)
+{
+    QTimer::singleShot(0, [action] {
+        if (QWidget* w = QApplication::activeModalWidget())
+            action(w);
+    });
+}
+
+// A press (and optionally the release) of a mouse button on a cell of a view.
+void mouse(QAbstractItemView* view, const QModelIndex& index, Qt::MouseButton button, QEvent::Type type)
+{
+    const QPoint at = view->visualRect(index).center();
+    QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), button,
+                      type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &event);
+}
+
+class UpdateCaseCommandsTest : public testkit::CaseEditorDb {
+protected:
+    void SetUp() override
+    {
+        CaseEditorDb::SetUp();
+        makeCase();
+        conn().execute("INSERT INTO USERS (USERID, NAME, EDITOR) VALUES ('AB', 'Ann Bell', -1), ('CD', 'Carl Dunn', 0)");
+        ui::HelpService::clearRequests();
+    }
+    void TearDown() override
+    {
+        SetNotesWindowRunner({});
+        core::MainCommands::clearHandlers();
+        CaseEditorDb::TearDown();
+    }
+    // A window over the test's layout with case 55 loaded.
+    std::unique_ptr<frmUpdateCase> window()
+    {
+        auto w = std::make_unique<frmUpdateCase>(controller());
+        w->resize(1400, 800);
+        w->show();
+        w->editor->txtCaseID->setText("55");
+        emit w->editor->txtCaseID->returnPressed();
+        EXPECT_TRUE(w->controller().hasCase());
+        return w;
+    }
+    static QModelIndex cell(frmUpdateCase& w, int slot, const QString& field)
+    {
+        auto* view = w.editor->GridNum[std::size_t(slot - 1)];
+        return view->model()->index(row(w.controller().grid(slot), field) - 1, 1);
+    }
+    static void press(frmUpdateCase& w, int slot, const QString& field)
+    {
+        emit w.editor->GridNum[std::size_t(slot - 1)]->pressed(cell(w, slot, field));
+    }
+};
+
+TEST_P(UpdateCaseCommandsTest, CompareNeedsASelectedGridAndAPartnerItMayBeComparedWith)
+{
+    auto w = window();
+    auto& cmds = w->commands();
+    struct Case {
+        const char* name;
+        QString selectField; // selects its grid; empty: none
+        int slot;
+        std::array<bool, 3> down;
+        QString refusal; // empty: the request is made
+        const char* title;
+    } cases[] = {
+        {"no grid selected", {}, 0, {false, true, false}, "Please highlight a grid for comparison first.", "ZUR Compare"},
+        {"no grid chosen", "PSite", 2, {false, false, false},
+         "Please select a grid from case outline for comparison first.", "ZUR Compare"},
+        {"the selected grid itself", "PSite", 2, {false, true, false}, "Comparison not applicable.", "Interchange"},
+        {"patient with tumour", "LastName", 1, {false, true, false},
+         "Comparison between Patient Summary and Tumor Summary is prohibited.  Comparison Denied.", "Interchange"},
+        {"abstract with patient", "LastName", 3, {true, false, false}, {}, ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        core::gridState().giSelectedGrid = 0;
+        if (!k.selectField.isEmpty())
+            press(*w, k.slot, k.selectField);
+        prompts->clear();
+        const auto request = cmds.compareRequest(k.down);
+        EXPECT_EQ(request.has_value(), k.refusal.isEmpty());
+        if (!k.refusal.isEmpty()) {
+            ASSERT_EQ(prompts->messages().size(), 1u);
+            EXPECT_EQ(prompts->lastMessage().text(), k.refusal);
+            EXPECT_EQ(prompts->lastMessage().title(), k.title);
+            continue;
+        }
+        EXPECT_EQ(request->first.gridNumber, 3);
+        EXPECT_EQ(request->second.gridNumber, 1);
+        EXPECT_EQ(request->second.caption, "G1-Patient Summary");
+        EXPECT_EQ(request->caseId, 55);
+        EXPECT_EQ(cmds.partnerGrid(), 1);
+        // A field double-clicked there: found in the partner, then in the selected grid.
+        cmds.findComparedField("2250");
+        EXPECT_EQ(w->controller().grid(1).row(), row(w->controller().grid(1), "MiddleName"));
+        EXPECT_EQ(w->controller().grid(3).row(), row(w->controller().grid(3), "MiddleName"));
+        EXPECT_EQ(core::gridState().giSelectedGrid, 3);
+        EXPECT_EQ(caseEditorState().giEditItemNumber, 2250);
+    }
+    // The button opens the Compare window on the same request.
+    w->editor->rbgrids[0]->setChecked(true);
+    w->cmdCompare->click();
+    auto* compare = w->findChild<frmCompare*>();
+    ASSERT_NE(compare, nullptr);
+    EXPECT_TRUE(compare->isVisible());
+    compare->close();
+}
+
+TEST_P(UpdateCaseCommandsTest, HistoryRequestsFollowTheSelectedGrid)
+{
+    auto w = window();
+    auto& cmds = w->commands();
+    using Req = UpdateCase::HistoryRequest;
+    struct Case {
+        int slot;
+        const char* field;
+        std::optional<std::pair<QString, QString>> updates; // id and kind
+        std::optional<std::pair<QString, QString>> linkages;
+    } cases[] = {
+        {0, "", std::nullopt, std::nullopt},
+        {1, "LastName", std::pair<QString, QString>{"55", "P"}, std::nullopt},
+        {2, "PSite", std::pair<QString, QString>{"01", "M"}, std::pair<QString, QString>{"01", "M"}},
+        {3, "PSite", std::pair<QString, QString>{"7001", "A"}, std::pair<QString, QString>{"7001", "A"}},
+    };
+    auto pairOf = [](const std::optional<Req>& r) -> std::optional<std::pair<QString, QString>> {
+        if (!r)
+            return std::nullopt;
+        EXPECT_EQ(r->caseId, 55);
+        return std::pair<QString, QString>{r->id, r->kind};
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.slot);
+        core::gridState().giSelectedGrid = 0;
+        if (k.slot != 0)
+            press(*w, k.slot, k.field);
+        EXPECT_EQ(pairOf(cmds.fieldUpdates()), k.updates);
+        EXPECT_EQ(pairOf(cmds.linkageUpdates()), k.linkages);
+    }
+}
+
+TEST_P(UpdateCaseCommandsTest, ARightPressOpensTheCaseHistoryMenuAndTheDetailPanelFollowsTheButton)
+{
+    auto w = window();
+    struct Case {
+        int slot;
+        const char* field;
+        bool linkageShown;
+    } cases[] = {{1, "LastName", false}, {2, "PSite", true}, {3, "LastName", true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.slot);
+        auto* view = w->editor->GridNum[std::size_t(k.slot - 1)];
+        const QModelIndex index = cell(*w, k.slot, k.field);
+        mouse(view, index, Qt::RightButton, QEvent::MouseButtonPress);
+        EXPECT_EQ(core::gridState().giSelectedGrid, k.slot);
+        EXPECT_TRUE(w->mnuLogs->isVisible());
+        EXPECT_EQ(w->mnuLogs->mnuLinkagesLog->isVisible(), k.linkageShown);
+        EXPECT_TRUE(w->mnuLogs->mnuUpdatesLog->isVisible());
+        w->mnuLogs->close();
+        // The whole value over the row while the button is down.
+        EXPECT_TRUE(w->pnlDetail->isVisible());
+        EXPECT_EQ(w->pnlDetail->text(), w->controller().grid(k.slot).text(row(w->controller().grid(k.slot), k.field), 1));
+        mouse(view, index, Qt::RightButton, QEvent::MouseButtonRelease);
+        EXPECT_FALSE(w->pnlDetail->isVisible());
+    }
+    // A left press shows the panel but no menu; a refused protected item shows neither.
+    auto* view = w->editor->GridNum[1];
+    auto& g2 = w->controller().grid(2);
+    mouse(view, cell(*w, 2, "AgeDx"), Qt::LeftButton, QEvent::MouseButtonPress);
+    EXPECT_FALSE(w->mnuLogs->isVisible());
+    EXPECT_TRUE(w->pnlDetail->isVisible());
+    EXPECT_EQ(w->pnlDetail->text(), g2.text(row(g2, "AgeDx"), 1));
+    mouse(view, cell(*w, 2, "AgeDx"), Qt::LeftButton, QEvent::MouseButtonRelease);
+    g2.setText(row(g2, "PSite"), core::FieldGridColumn::Item, "30");
+    mouse(view, cell(*w, 2, "PSite"), Qt::RightButton, QEvent::MouseButtonPress);
+    EXPECT_EQ(prompts->lastMessage().text(), "Sequence of Tumor May Only Be Updated During Rekey Processing.");
+    EXPECT_FALSE(w->mnuLogs->isVisible());
+    EXPECT_FALSE(w->pnlDetail->isVisible());
+}
+
+TEST_P(UpdateCaseCommandsTest, TheHistoryEntriesOpenTheHistoryWindows)
+{
+    // The history reads the records' second and third tables too.
+    conn().execute("INSERT INTO Patients_2 (PatientID) VALUES (55)");
+    conn().execute("INSERT INTO MEDICALSUM_2 (MedRefID) VALUES (501)");
+    conn().execute("INSERT INTO ABSTRACTS_3 (AbsRefID) VALUES (7001)");
+    auto w = window();
+    struct Case {
+        int slot;
+        const char* field;
+        bool linkages;
+        QString title; // empty: nothing opens
+    } cases[] = {
+        {1, "LastName", false, "Updates History"},
+        {1, "LastName", true, {}},
+        {2, "PSite", true, "Linkages History"},
+        {3, "PSite", false, "Updates History"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.title.toStdString());
+        press(*w, k.slot, k.field);
+        QString shown;
+        int lines = 0;
+        whenModal([&](QWidget* dialog) {
+            shown = dialog->windowTitle();
+            if (auto* log = dynamic_cast<history::frmUpdateLog*>(dialog))
+                lines = log->MSFlexGrid1->rowCount();
+            dialog->close();
+        });
+        if (k.linkages)
+            w->mnuLogs->mnuLinkagesLog->trigger();
+        else
+            w->mnuLogs->mnuUpdatesLog->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(shown, k.title);
+        if (!k.title.isEmpty()) {
+            EXPECT_GT(lines, 0) << (prompts->messages().empty() ? std::string() : prompts->lastMessage().text().toStdString());
+        }
+    }
+}
+
+TEST_P(UpdateCaseCommandsTest, SavedNotesWriteTheSelectedGridWithItsOtherChanges)
+{
+    auto w = window();
+    auto& c = w->controller();
+    press(*w, 1, "FirstName");
+    w->editor->txtItem->setText("JOAN");
+    emit w->editor->txtItem->textEdited("JOAN");
+    w->editor->cmdFldOk->click();
+    ASSERT_TRUE(c.slotChanged(1));
+
+    // Closed without saving: nothing written, the grid stays selected and changed.
+    SetNotesWindowRunner([](NotesWindowModel&) {});
+    w->cmdText->click();
+    EXPECT_EQ(core::gridState().giSelectedGrid, 1);
+    EXPECT_TRUE(c.slotChanged(1));
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString().trimmed(), "JANE");
+
+    QString caption;
+    SetNotesWindowRunner([&](NotesWindowModel& model) {
+        caption = model.caption();
+        model.save("new patient notes");
+    });
+    w->cmdText->click();
+    EXPECT_EQ(caption, "Notes for G1-Patient Summary");
+    EXPECT_EQ(value("SELECT REMARKS FROM PATIENTS WHERE PatientID = 55").toString(), "new patient notes");
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString().trimmed(), "JOAN");
+    EXPECT_FALSE(c.slotChanged(1));
+    EXPECT_EQ(core::gridState().giSelectedGrid, 0);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(c.grid(n).backColor(), core::FieldGrid::kWhite);
+    EXPECT_GT(count("SELECT * FROM ICULOG"), 0);
+
+    // With no grid selected the button does nothing.
+    SetNotesWindowRunner([](NotesWindowModel&) { ADD_FAILURE() << "opened without a selected grid"; });
+    w->cmdText->click();
+}
+
+TEST_P(UpdateCaseCommandsTest, SavedTextItemsWriteTheAbstract)
+{
+    auto w = window();
+    auto& cmds = w->commands();
+    press(*w, 3, "PSite");
+    EXPECT_EQ(cmds.textWindow(), UpdateCase::TextWindow::Text);
+    EXPECT_EQ(cmds.textTitle(), w->controller().slotLabel(3));
+    auto& texts = caseEditorState().gstrUpdateAbstractTexts;
+    texts[std::size_t(layout->IndexOfField("TextRemarks"))] = "seen at clinic";
+    cmds.textWindowClosed(false);
+    EXPECT_EQ(core::gridState().giSelectedGrid, 3);
+    cmds.textWindowClosed(true);
+    EXPECT_EQ(core::gridState().giSelectedGrid, 0);
+    const QString remarks = value("SELECT REMARKS FROM ABSTRACTS WHERE AbsRefID = 7001").toString();
+    dataobjects::TextItems stored;
+    layout->SplitTextFields(remarks, stored);
+    EXPECT_EQ(stored[std::size_t(layout->IndexOfField("TextRemarks"))].trimmed(), "seen at clinic");
+}
+
+TEST_P(UpdateCaseCommandsTest, HelpAndTheMainWindowsRunEditsCommand)
+{
+    auto w = window();
+    w->cmdHelp->click();
+    ASSERT_FALSE(ui::HelpService::requests().empty());
+    EXPECT_EQ(ui::HelpService::requests().back().context, 5010);
+
+    core::MainCommands::clearHandlers();
+    installUpdateCase();
+    ASSERT_TRUE(core::MainCommands::handler("cmdEdits"));
+    // Without an open window of the program the command does nothing.
+    prompts->clear();
+    core::MainCommands::handler("cmdEdits")();
+    EXPECT_TRUE(prompts->messages().empty());
+}
+
+TEST_P(UpdateCaseCommandsTest, OpeningForAnotherWindowAsksTheEditorsRight)
+{
+    core::coreState().gstrUserID = "CD";
+    EXPECT_EQ(OpenUpdateCase(55), nullptr);
+    EXPECT_EQ(prompts->lastMessage().text(), "You do not have authorization to use the Case Update facility. [EDITOR]");
+    EXPECT_EQ(prompts->lastMessage().title(), "Access Denied");
+    EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmZUR"));
+
+    core::coreState().gstrUserID = "AB";
+    auto* w = OpenUpdateCase(55);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(caseEditorState().glngCaseID, 55);
+    EXPECT_EQ(w->controller().slotKey(1), "55");
+    // Opened again on another case, the open window moves to it and releases the first.
+    addPatient(56, "ROE", "RAY");
+    addTumor(561, 56, "00");
+    addAbstract(7601, 56, 561, "00");
+    EXPECT_EQ(OpenUpdateCase(56), w);
+    EXPECT_EQ(w->controller().slotKey(1), "56");
+    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString().trimmed(), "");
+    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 56").toString().trimmed(), "AB");
+    // Back to the first case, showing the tumour and abstract the opener names.
+    EXPECT_EQ(OpenUpdateCase(55, 7002, 502), w);
+    EXPECT_EQ(w->controller().slotKey(2), "02");
+    EXPECT_EQ(w->controller().slotKey(3), "7002");
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_P(UpdateCaseCommandsTest, EveryWayIntoTheWindowAsksTheEditorsRight)
+{
+    core::frmQuendle main(*prompts);
+    core::MainCommands::clearHandlers();
+    installUpdateCase();
+    caseEditorState().glngCaseID = 55;
+    struct Way {
+        const char* name;
+        std::function<void()> use;
+    } ways[] = {
+        {"menu (and its keyboard accelerator)", [&] { main.action("mnuUpdateCase")->trigger(); }},
+        {"toolbar", [&] { main.toolButton("cmdZUR")->click(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        core::coreState().gstrUserID = "CD";
+        prompts->clear();
+        way.use();
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmZUR"));
+        ASSERT_FALSE(prompts->messages().empty());
+        EXPECT_EQ(prompts->lastMessage().title(), "Access Denied");
+
+        core::coreState().gstrUserID = "AB";
+        way.use();
+        auto* w = qobject_cast<frmUpdateCase*>(ui::WindowRegistry::instance().find("frmZUR"));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->controller().slotKey(1), "55");
+        ASSERT_TRUE(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        caseEditorState().glngCaseID = 55;
+    }
+}
+
+TEST_P(UpdateCaseCommandsTest, TheMainWindowsEditsButtonsFollowTheWindow)
+{
+    core::frmQuendle main(*prompts);
+    main.show();
+    auto visible = [&](const char* control) { return main.action(control)->isVisible(); };
+    main.action("cmdHoldAbstract")->setVisible(true);
+    EXPECT_FALSE(visible("cmdEdits"));
+    auto* w = OpenUpdateCase(55);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(visible("cmdEdits"));
+    EXPECT_TRUE(visible("cmdActiveEdits"));
+    EXPECT_FALSE(visible("cmdHoldAbstract"));
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->showMinimized();
+    EXPECT_FALSE(visible("cmdEdits"));
+    EXPECT_FALSE(visible("cmdActiveEdits"));
+    sub->showMaximized();
+    EXPECT_TRUE(visible("cmdEdits"));
+
+    // Run EDITS reaches the window: with no grid selected it says so.
+    core::MainCommands::clearHandlers();
+    installUpdateCase();
+    prompts->clear();
+    EXPECT_EQ(core::MainCommands(*prompts).run("cmdEdits"), core::MainCommands::Result::Done);
+    EXPECT_EQ(prompts->lastMessage().text(), "Error occurred while running EDITS. Grid not selected.");
+
+    EXPECT_TRUE(sub->close());
+    EXPECT_FALSE(visible("cmdEdits"));
+    EXPECT_FALSE(visible("cmdActiveEdits"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_P(UpdateCaseCommandsTest, TheViewCaseDetailPanelShowsThePressedCellAndHelpOpensItsPage)
+{
+    frmViewCase w(std::make_unique<ViewCaseController>(layout, factory), *prompts);
+    w.resize(1400, 800);
+    w.show();
+    w.loadCase("55");
+    auto* view = w.GridNum[1];
+    const int r = row(view->grid(), "LastName");
+    ASSERT_GT(r, 0);
+    const QModelIndex index = view->model()->index(view->gridModel()->modelRow(r), 0);
+    mouse(view, index, Qt::LeftButton, QEvent::MouseButtonPress);
+    EXPECT_TRUE(w.pnlDetail->isVisible());
+    EXPECT_EQ(w.pnlDetail->text(), index.data().toString());
+    mouse(view, index, Qt::LeftButton, QEvent::MouseButtonRelease);
+    EXPECT_FALSE(w.pnlDetail->isVisible());
+    w.cmdHelp->click();
+    ASSERT_FALSE(ui::HelpService::requests().empty());
+    EXPECT_EQ(ui::HelpService::requests().back().context, 5009);
+}
+
+QUENDLE_DB_TEST(UpdateCaseCommandsTest);
+
+} // namespace
