@@ -1,6 +1,7 @@
 #include "main/case_editor/CaseEditorWidget.h"
 
 #include "main/case_editor/CaseController.h"
+#include "main/case_editor/PickLists.h"
 #include "main/core/ActionGuard.h"
 #include "main/core/FieldGridView.h"
 #include "main/core/FieldHelpers.h"
@@ -141,6 +142,7 @@ CaseEditorWidget::CaseEditorWidget(CaseController& controller, QWidget* parent)
     connect(cmdSwitchDisplay, &QPushButton::clicked, this, core::Guarded("cmdSwitchDisplay_Click", [this] {
                 m_controller.setAllFields(!m_controller.allFields());
             }));
+    InstallUpdateCasePickLists(m_controller, this, txtItem);
     m_controller.onChanged = [this] { refresh(); };
     refresh();
 }

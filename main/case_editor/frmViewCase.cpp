@@ -1,6 +1,7 @@
 #include "main/case_editor/frmViewCase.h"
 
 #include "main/case_editor/CaseEditorState.h"
+#include "main/case_editor/ViewCaseChoices.h"
 #include "main/case_editor/frmCompare.h"
 #include "main/case_editor/frmNotes.h"
 #include "main/case_editor/frmText.h"
@@ -108,6 +109,8 @@ frmViewCase::frmViewCase(std::unique_ptr<ViewCaseController> controller, ui::Pro
     auto* main = new QHBoxLayout(this);
     main->addLayout(left, 1);
     main->addLayout(grids, 4);
+    pnlFldValues = new ViewCaseChoicesPanel(this, prompter);
+    main->addWidget(pnlFldValues, 1);
 
     connect(txtCaseID, &QLineEdit::returnPressed, this,
             core::Guarded(QStringLiteral("txtCaseID_KeyPress"), [this] { loadCase(txtCaseID->text()); }));
@@ -168,7 +171,11 @@ void frmViewCase::outlineClick(QTreeWidgetItem* item)
 {
     if (!item)
         return;
-    m_controller->outlineClick(item->data(0, Qt::UserRole).toInt(), buttonsDown());
+    const int node = item->data(0, Qt::UserRole).toInt();
+    const bool refills = ViewCaseChoices::OutlineClickRefills(*m_controller, node, buttonsDown());
+    m_controller->outlineClick(node, buttonsDown());
+    if (refills)
+        pnlFldValues->clear();
     showGrids();
 }
 
@@ -178,6 +185,8 @@ void frmViewCase::gridPressed(int n)
     const int selected = m_controller->view.giViewSelectedGrid;
     for (int i = 1; i <= 3; ++i)
         GridNum[std::size_t(i)]->grid().setBackColor(i == selected ? kHighlight : core::FieldGrid::kWhite);
+    if (n >= 1 && n <= 3 && n == selected)
+        pnlFldValues->selectField(GridNum[std::size_t(n)]->grid(), n, GridNum[std::size_t(n)]->grid().row());
 }
 
 void frmViewCase::cmdCompare_Click()

@@ -21,6 +21,8 @@ class Prompter;
 
 namespace quendle::case_editor {
 
+class ViewCaseChoicesPanel;
+
 // The View Case window: one case shown read-only over a ViewCaseController, with its outline,
 // three grids, and the Compare, Text and Notes windows for reading.
 class frmViewCase : public QWidget {
@@ -46,6 +48,7 @@ public:
     QPushButton* cmdCompare;
     QPushButton* cmdText;
     QPushButton* cmdClose;
+    ViewCaseChoicesPanel* pnlFldValues;
 
 private:
     void refresh();
