@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -166,6 +167,12 @@ void AttachPickListHandling(core::frmLookup& window)
     if (window.property("pickListHandling").toBool())
         return;
     window.setProperty("pickListHandling", true);
+    // Against the right edge of the screen, as high as the screen.
+    if (const QScreen* screen = window.screen()) {
+        const QRect area = screen->availableGeometry();
+        window.resize(window.width(), area.height());
+        window.move(area.right() - window.frameGeometry().width() + 1, area.top());
+    }
     core::frmLookup* w = &window;
     QObject::connect(window.txtSearch, &QLineEdit::textChanged, w,
                      core::Guarded(QStringLiteral("txtSearch_Change"), [w] { PickListSearchChanged(*w); }));

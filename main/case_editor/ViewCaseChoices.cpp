@@ -120,7 +120,13 @@ void ViewCaseChoicesPanel::refresh()
     const ValuePanel& p = m_choices.panel();
     setTitle(m_choices.caption());
     lstItems->clear();
-    lstItems->addItems(p.items);
+    for (const QString& line : p.items) {
+        // Shown with the code and its label apart; the line itself stays the item's data.
+        const qsizetype tab = line.indexOf(u'\t');
+        auto* item = new QListWidgetItem(
+            tab < 0 ? line : line.left(tab) + QStringLiteral("    ") + line.mid(tab).remove(u'\t').trimmed(), lstItems);
+        item->setData(Qt::UserRole, line);
+    }
     lstItems->setCurrentRow(p.selected);
     lstItems->setProperty("Tag", p.tag);
     ui::HelpService::setHelpContext(lstItems, p.helpContext);

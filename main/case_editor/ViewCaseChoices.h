@@ -39,7 +39,7 @@ public:
 
 private:
     ValuePanel m_panel;
-    QString m_caption;
+    QString m_caption = QStringLiteral("List Choices");
     db::Connection* m_control;
 };
 
