@@ -208,23 +208,29 @@ void HidePickLists()
     delete stageWindow().data();
 }
 
-PickListOpened UpdateCaseF4(CaseController& controller, QWidget* parent)
+PickListRequest EditedFieldRequest(const dataobjects::NAACCRInfo& layout, const QString& caller, QWidget* parent)
 {
-    auto& s = caseEditorState();
-    const auto& layout = *controller.layout();
+    const auto& s = caseEditorState();
     const int index = s.giEditFieldIndex;
     PickListRequest request;
     request.lookupSpec = s.gstrEditLookupSpec;
     request.itemNumber = s.giEditItemNumber;
     request.fieldName = s.gstrEditFieldName;
     request.fieldTitle = index > 0 && index <= layout.FieldCount() ? layout.FieldTitle(index).trimmed() : QString();
-    request.caller = QString::fromLatin1(kUpdateCaseCaller);
+    request.caller = caller;
     request.values = &layout;
     request.parent = parent;
-    const PickListOpened opened = OpenPickList(request, ui::prompter());
+    return request;
+}
+
+PickListOpened UpdateCaseF4(CaseController& controller, QWidget* parent)
+{
+    const PickListOpened opened =
+        OpenPickList(EditedFieldRequest(*controller.layout(), QString::fromLatin1(kUpdateCaseCaller), parent),
+                     ui::prompter());
     // The doctor search gives nothing back: the box shows the working value again.
     if (opened == PickListOpened::DoctorSearch)
-        controller.typeValue(s.gstrEditNewValue, false);
+        controller.typeValue(caseEditorState().gstrEditNewValue, false);
     return opened;
 }
 

@@ -67,6 +67,8 @@ struct PickListRequest {
     QWidget* parent = nullptr;
 };
 PickListOpened OpenPickList(const PickListRequest& request, ui::Prompter& prompter);
+// The request for the field selected last in a case window (caseEditorState()).
+PickListRequest EditedFieldRequest(const dataobjects::NAACCRInfo& layout, const QString& caller, QWidget* parent);
 
 // The doctor search (modal; hands nothing back). Replaceable for tests; empty restores the
 // program's doctor search.

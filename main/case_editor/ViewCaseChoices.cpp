@@ -72,17 +72,7 @@ void ViewCaseChoices::clear()
 
 PickListOpened ViewCaseChoices::pressF4(const dataobjects::NAACCRInfo& layout, ui::Prompter& prompter, QWidget* parent)
 {
-    const auto& s = caseEditorState();
-    const int index = s.giEditFieldIndex;
-    PickListRequest request;
-    request.lookupSpec = s.gstrEditLookupSpec;
-    request.itemNumber = s.giEditItemNumber;
-    request.fieldName = s.gstrEditFieldName;
-    request.fieldTitle = index > 0 && index <= layout.FieldCount() ? layout.FieldTitle(index).trimmed() : QString();
-    request.caller = QString::fromLatin1(kViewCaseCaller);
-    request.values = &layout;
-    request.parent = parent;
-    return OpenPickList(request, prompter);
+    return OpenPickList(EditedFieldRequest(layout, QString::fromLatin1(kViewCaseCaller), parent), prompter);
 }
 
 ViewCaseChoicesPanel::ViewCaseChoicesPanel(QWidget* window, ui::Prompter& prompter)
