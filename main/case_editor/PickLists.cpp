@@ -86,7 +86,9 @@ protected:
         if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F4)
             return false;
         auto* widget = qobject_cast<QWidget*>(target);
-        if (!widget || (widget != m_watched && !(m_preview && m_watched->isAncestorOf(widget))))
+        // Preview covers the window's own controls, not the other windows it opens.
+        if (!widget || (widget != m_watched && !(m_preview && m_watched->isAncestorOf(widget) &&
+                                                 widget->window() == m_watched->window())))
             return false;
         m_action();
         return true;

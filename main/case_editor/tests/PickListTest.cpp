@@ -6,8 +6,11 @@
 #include "main/core/FieldGridView.h"
 #include "main/core/Lookups.h"
 #include "main/case_editor/tests/CaseEditorFixture.h"
+#include "platform/error/AppError.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -275,6 +278,10 @@ TEST_P(PickListTest, TheStageTableNeedsTheSiteAndTheHistology)
     EXPECT_EQ(opened[0].heading, "Stage Table");
     EXPECT_TRUE(opened[0].receives);
     EXPECT_FALSE(opened[1].receives);
+    // A table argument that is no number is reported as a failure.
+    caseEditorState().gstrEditLookupSpec = "COLLABLOOKUP(two)";
+    EXPECT_THROW(view.pressF4(*layout, *prompts), AppError);
+    EXPECT_EQ(opened.size(), 2u);
 }
 
 TEST_P(PickListTest, F4InTheWindows)
@@ -305,6 +312,47 @@ TEST_P(PickListTest, F4InTheWindows)
     EXPECT_EQ(core::lookupState().gstrLookupCaller, "FRMVIEWCASE");
     PickListRowClicked(places, rowOf(places, "001"));
     EXPECT_EQ(editor.txtItem->text(), "002");
+    // Not in the other windows it opens.
+    places.hide();
+    QDialog other(&view);
+    auto* box = new QLineEdit(&other);
+    pressF4(box);
+    EXPECT_FALSE(places.isVisible());
+}
+
+TEST_P(PickListTest, APreloadedListIsKeptAndAnotherRefilled)
+{
+    // A preloaded list keeps its order, highlight and search text from one opening to the next.
+    select("SiteChoice");
+    ASSERT_EQ(UpdateCaseF4(*c, window.get()), PickListOpened::PrimarySite);
+    core::frmLookup& sites = core::ShowPrimarySiteLookup(false, false, "BxSites");
+    SortPickList(sites, 1);
+    sites.txtSearch->setText("C5");
+    ASSERT_EQ(sites.grdList->currentRow(), 1);
+    sites.close();
+    conn().execute("INSERT INTO BxSites VALUES ('C000', 'Lip', 1)");
+    ASSERT_EQ(UpdateCaseF4(*c, window.get()), PickListOpened::PrimarySite);
+    EXPECT_TRUE(sites.isVisible());
+    EXPECT_EQ(sites.grdList->rowCount(), 2);
+    EXPECT_EQ(sites.grdList->item(0, 1)->text(), "C341");
+    EXPECT_EQ(sites.txtSearch->text(), "C5");
+    EXPECT_EQ(sites.grdList->currentRow(), 1);
+    // Another list is read again and its search box emptied, which highlights the first row.
+    select("HistTypeICDO2");
+    ASSERT_EQ(UpdateCaseF4(*c, window.get()), PickListOpened::Histology2);
+    histology2().txtSearch->setText("Neo");
+    EXPECT_EQ(histology2().grdList->currentRow(), 1);
+    conn().execute("INSERT INTO Histology2 VALUES ('8010', '3', 'Carcinoma, NOS', 7)");
+    ASSERT_EQ(UpdateCaseF4(*c, window.get()), PickListOpened::Histology2);
+    EXPECT_EQ(histology2().grdList->rowCount(), 3);
+    EXPECT_EQ(histology2().txtSearch->text(), "");
+    EXPECT_EQ(histology2().grdList->currentRow(), 0);
+    // A double click on the header sorts and presses Ok with the value box as it was.
+    c->typeValue("8000");
+    emit histology2().grdList->horizontalHeader()->sectionClicked(2);
+    emit histology2().grdList->horizontalHeader()->sectionDoubleClicked(2);
+    EXPECT_EQ(histology2().grdList->item(0, 2)->text(), "Adenocarcinoma, NOS");
+    EXPECT_EQ(shown("HistTypeICDO2"), "8000");
 }
 
 TEST_P(PickListTest, TheViewWindowsChoicesForAPressedRow)
