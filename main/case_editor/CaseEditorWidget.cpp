@@ -180,9 +180,10 @@ void CaseEditorWidget::showPanel()
     txtItem->setReadOnly(p.readOnly);
     txtItem->setEnabled(p.enabled);
     if (lstItems->count() != p.items.size() ||
-        (lstItems->count() > 0 && lstItems->item(0)->text() != p.items.front())) {
+        (lstItems->count() > 0 && lstItems->item(0)->data(Qt::UserRole).toString() != p.items.front())) {
         lstItems->clear();
-        lstItems->addItems(p.items);
+        for (const QString& line : p.items)
+            (new QListWidgetItem(ChoiceLineText(line), lstItems))->setData(Qt::UserRole, line);
     }
     lstItems->setCurrentRow(p.selected);
 }

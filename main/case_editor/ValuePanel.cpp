@@ -30,6 +30,14 @@ QStringList CountyChoices(const dataobjects::NAACCRInfo& layout, int itemNumber,
     return lines;
 }
 
+QString ChoiceLineText(const QString& line)
+{
+    const qsizetype tab = line.indexOf(u'\t');
+    if (tab < 0)
+        return line;
+    return line.left(tab) + QStringLiteral("    ") + line.mid(tab).remove(u'\t').trimmed();
+}
+
 bool IsCSItem(int itemNumber)
 {
     return itemNumber >= 2940 && itemNumber <= 3050 && itemNumber % 10 == 0;

@@ -35,6 +35,9 @@ struct ValuePanel {
     void clear();
 };
 
+// A list line as shown: a code and its label apart, without the TAB characters.
+QString ChoiceLineText(const QString& line);
+
 inline constexpr char16_t kNoChoiceList[] = u"No Choice List for This Field";
 
 // Prepares the panel for the field being edited in state (load_list_rtn): the value box takes the

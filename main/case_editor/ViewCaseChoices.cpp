@@ -112,9 +112,7 @@ void ViewCaseChoicesPanel::refresh()
     lstItems->clear();
     for (const QString& line : p.items) {
         // Shown with the code and its label apart; the line itself stays the item's data.
-        const qsizetype tab = line.indexOf(u'\t');
-        auto* item = new QListWidgetItem(
-            tab < 0 ? line : line.left(tab) + QStringLiteral("    ") + line.mid(tab).remove(u'\t').trimmed(), lstItems);
+        auto* item = new QListWidgetItem(ChoiceLineText(line), lstItems);
         item->setData(Qt::UserRole, line);
     }
     lstItems->setCurrentRow(p.selected);
