@@ -2,6 +2,7 @@
 
 #include "main/case_editor/CaseEditorState.h"
 #include "main/case_editor/PerFieldEdit.h"
+#include "main/case_editor/PickLists.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
 #include "main/core/DateHelpers.h"
@@ -20,7 +21,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QListWidget>
 
 namespace quendle::case_editor {
 
@@ -43,18 +43,6 @@ QString text(const FieldValue& v)
 void info(const QString& message, const QString& title, ui::Icon icon = ui::Icon::Information)
 {
     ui::prompter().msgBox(message, ui::Buttons::OK, icon, title);
-}
-
-// The county lines of a county field, as the window's list filler makes them.
-QStringList countyLines(const dataobjects::NAACCRInfo& layout, int itemNumber, int fieldIndex, int* selected)
-{
-    QListWidget list;
-    core::FillCountyList(&list, layout, itemNumber, fieldIndex, ui::prompter());
-    QStringList lines;
-    for (int i = 0; i < list.count(); ++i)
-        lines << list.item(i)->text();
-    *selected = list.currentRow();
-    return lines;
 }
 
 // A date typed without slashes (mmddyyyy) in the shown form.
@@ -596,8 +584,9 @@ void CaseController::selectField(int slot, int row)
     s.gstrEditFieldName = m_layout->FieldName(index).trimmed();
     s.gstrEditCurrentValue = grid.text(row, Value);
     core::StoreGridValues(grid, *m_layout);
+    HidePickLists();
     PrepareValuePanel(m_panel, s, *m_layout, core::validationTableCache(), m_control,
-                      edits::editState().giCSCalculation, &countyLines);
+                      edits::editState().giCSCalculation, &CountyChoices);
     m_panel.caption = m_layout->FieldTitle(index);
     changed();
 }

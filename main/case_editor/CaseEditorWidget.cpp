@@ -1,6 +1,7 @@
 #include "main/case_editor/CaseEditorWidget.h"
 
 #include "main/case_editor/CaseController.h"
+#include "main/case_editor/PickLists.h"
 #include "main/core/ActionGuard.h"
 #include "main/core/FieldGridView.h"
 #include "main/core/FieldHelpers.h"
@@ -141,6 +142,7 @@ CaseEditorWidget::CaseEditorWidget(CaseController& controller, QWidget* parent)
     connect(cmdSwitchDisplay, &QPushButton::clicked, this, core::Guarded("cmdSwitchDisplay_Click", [this] {
                 m_controller.setAllFields(!m_controller.allFields());
             }));
+    InstallUpdateCasePickLists(m_controller, this, txtItem);
     m_controller.onChanged = [this] { refresh(); };
     refresh();
 }
@@ -178,9 +180,10 @@ void CaseEditorWidget::showPanel()
     txtItem->setReadOnly(p.readOnly);
     txtItem->setEnabled(p.enabled);
     if (lstItems->count() != p.items.size() ||
-        (lstItems->count() > 0 && lstItems->item(0)->text() != p.items.front())) {
+        (lstItems->count() > 0 && lstItems->item(0)->data(Qt::UserRole).toString() != p.items.front())) {
         lstItems->clear();
-        lstItems->addItems(p.items);
+        for (const QString& line : p.items)
+            (new QListWidgetItem(ChoiceLineText(line), lstItems))->setData(Qt::UserRole, line);
     }
     lstItems->setCurrentRow(p.selected);
 }

@@ -2,17 +2,40 @@
 
 #include "main/case_editor/CaseEditorState.h"
 #include "main/core/FieldHelpers.h"
+#include "main/core/HospitalCountyLists.h"
 #include "main/core/Rights.h"
 #include "main/core/ValidationTables.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/ui/Prompter.h"
+
+#include <QListWidget>
 
 namespace quendle::case_editor {
 
 void ValuePanel::clear()
 {
     *this = ValuePanel();
+}
+
+QStringList CountyChoices(const dataobjects::NAACCRInfo& layout, int itemNumber, int fieldIndex, int* selected)
+{
+    QListWidget list;
+    core::FillCountyList(&list, layout, itemNumber, fieldIndex, ui::prompter());
+    QStringList lines;
+    for (int i = 0; i < list.count(); ++i)
+        lines << list.item(i)->text();
+    *selected = list.currentRow();
+    return lines;
+}
+
+QString ChoiceLineText(const QString& line)
+{
+    const qsizetype tab = line.indexOf(u'\t');
+    if (tab < 0)
+        return line;
+    return line.left(tab) + QStringLiteral("    ") + line.mid(tab).remove(u'\t').trimmed();
 }
 
 bool IsCSItem(int itemNumber)
@@ -73,6 +96,7 @@ void PrepareValuePanel(ValuePanel& panel, CaseEditorState& state, const dataobje
     panel.readOnly = name == "PATIENTID" || name == "SEQNUMCENTR" || layout.IsProtected(index);
     panel.items.clear();
     panel.selected = -1;
+    panel.tag.clear();
 
     if (IsCSItem(state.giEditItemNumber) && csCalculation > 0) {
         panel.items << "Press F5 to calculate collaborative stage derived fields";
@@ -86,6 +110,7 @@ void PrepareValuePanel(ValuePanel& panel, CaseEditorState& state, const dataobje
             panel.maxLength = state.giEditFieldLength + 15;
         } else {
             panel.items << "Press F4 for pick list.";
+            panel.tag = "-1";
         }
         return;
     }
@@ -110,6 +135,7 @@ void PrepareValuePanel(ValuePanel& panel, CaseEditorState& state, const dataobje
         return;
     }
     if (state.gstrEditDataType == "D") {
+        panel.tag = "-1";
         panel.items << "Valid Date Entry Format : MMDDYYYY (no slashes)";
         if (state.giEditItemNumber == 91)
             panel.items << " Enter Zeroes if No Cancer-Directed Therapy has occcured"
@@ -119,6 +145,7 @@ void PrepareValuePanel(ValuePanel& panel, CaseEditorState& state, const dataobje
     const std::int16_t item = std::int16_t(state.giEditItemNumber);
     if (core::FindValidationTable(item, cache) <= 0) {
         panel.items << QString::fromUtf16(kNoChoiceList);
+        panel.tag = "-1";
         return;
     }
     panel.tableFirst = cache.FoundFirstRow;

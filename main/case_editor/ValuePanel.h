@@ -30,9 +30,13 @@ struct ValuePanel {
     int selected = -1;      // highlighted line; -1 none
     int tableFirst = -1;    // the validation-table run of the field (first entry, count)
     int tableCount = -1;
+    QString tag;            // "-1" when the list holds only hints or the no-list line
 
     void clear();
 };
+
+// A list line as shown: a code and its label apart, without the TAB characters.
+QString ChoiceLineText(const QString& line);
 
 inline constexpr char16_t kNoChoiceList[] = u"No Choice List for This Field";
 
@@ -44,6 +48,10 @@ inline constexpr char16_t kNoChoiceList[] = u"No Choice List for This Field";
 // filler); null gives the pick-list hint.
 using CountyFiller = QStringList (*)(const dataobjects::NAACCRInfo& layout, int itemNumber, int fieldIndex,
                                      int* selected);
+// The county choices of a county field as the window's list box filler makes them (its
+// messages go to the program's prompter).
+QStringList CountyChoices(const dataobjects::NAACCRInfo& layout, int itemNumber, int fieldIndex, int* selected);
+
 void PrepareValuePanel(ValuePanel& panel, CaseEditorState& state, const dataobjects::NAACCRInfo& layout,
                        core::ValidationTableCache& cache, db::Connection* control, int csCalculation,
                        CountyFiller countyList = nullptr);

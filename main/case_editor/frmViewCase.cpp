@@ -2,6 +2,7 @@
 
 #include "main/case_editor/CaseDetailPanel.h"
 #include "main/case_editor/CaseEditorState.h"
+#include "main/case_editor/ViewCaseChoices.h"
 #include "main/case_editor/frmCompare.h"
 #include "main/case_editor/frmNotes.h"
 #include "main/case_editor/frmText.h"
@@ -117,6 +118,8 @@ frmViewCase::frmViewCase(std::unique_ptr<ViewCaseController> controller, ui::Pro
     pnlDetail = new CaseDetailPanel(this);
     for (int n = 1; n <= 3; ++n)
         pnlDetail->watch(GridNum[std::size_t(n)]);
+    pnlFldValues = new ViewCaseChoicesPanel(this, prompter);
+    main->addWidget(pnlFldValues, 1);
 
     connect(txtCaseID, &QLineEdit::returnPressed, this,
             core::Guarded(QStringLiteral("txtCaseID_KeyPress"), [this] { loadCase(txtCaseID->text()); }));
@@ -178,7 +181,11 @@ void frmViewCase::outlineClick(QTreeWidgetItem* item)
 {
     if (!item)
         return;
-    m_controller->outlineClick(item->data(0, Qt::UserRole).toInt(), buttonsDown());
+    const int node = item->data(0, Qt::UserRole).toInt();
+    const bool refills = ViewCaseChoices::OutlineClickRefills(*m_controller, node, buttonsDown());
+    m_controller->outlineClick(node, buttonsDown());
+    if (refills)
+        pnlFldValues->clear();
     showGrids();
 }
 
@@ -192,6 +199,8 @@ void frmViewCase::gridPressed(int n)
     const QModelIndex pressed = view->currentIndex();
     if (pressed.isValid() && m_controller->grid(n).rows() >= 2)
         pnlDetail->showOver(view, pressed, pressed.data().toString());
+    if (n >= 1 && n <= 3 && n == selected)
+        pnlFldValues->selectField(GridNum[std::size_t(n)]->grid(), n, GridNum[std::size_t(n)]->grid().row());
 }
 
 void frmViewCase::cmdCompare_Click()

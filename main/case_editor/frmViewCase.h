@@ -22,6 +22,7 @@ class Prompter;
 namespace quendle::case_editor {
 
 class CaseDetailPanel;
+class ViewCaseChoicesPanel;
 
 // The View Case window: one case shown read-only over a ViewCaseController, with its outline,
 // three grids, and the Compare, Text and Notes windows for reading.
@@ -50,6 +51,7 @@ public:
     QPushButton* cmdHelp;
     QPushButton* cmdClose;
     CaseDetailPanel* pnlDetail; // the pressed cell's whole text while the button is held
+    ViewCaseChoicesPanel* pnlFldValues;
 
 private:
     void refresh();

@@ -33,18 +33,19 @@ protected:
         DbTest::SetUp();
         setup::applySchema(conn(), "main.sql");
         setup::applySchema(conn(), "main-rows.sql");
-        layout = std::make_shared<dataobjects::NAACCRInfo>(dataobjects::testkit::smallLayout()
-                                                               .field(159, "TwinA", 4)
-                                                               .field(203, "TwinB", 4)
-                                                               .field(2810, "CSExt", 3)
-                                                               .tumor(1)
-                                                               .unpositioned(9150, "DateFacUpdated")
-                                                               .unpositioned(9160, "DateTumUpdated")
-                                                               .tumor(1)
-                                                               .abstractTable(0)
-                                                               .unpositioned(9170, "EDITORINIT")
-                                                               .tumor(1)
-                                                               .build());
+        auto builder = dataobjects::testkit::smallLayout();
+        builder.field(159, "TwinA", 4)
+            .field(203, "TwinB", 4)
+            .field(2810, "CSExt", 3)
+            .tumor(1)
+            .unpositioned(9150, "DateFacUpdated")
+            .unpositioned(9160, "DateTumUpdated")
+            .tumor(1)
+            .abstractTable(0)
+            .unpositioned(9170, "EDITORINIT")
+            .tumor(1);
+        extendLayout(builder);
+        layout = std::make_shared<dataobjects::NAACCRInfo>(builder.build());
         dataobjects::createCaseTables(conn(), *layout);
         conn().execute("INSERT INTO PROJECTS (ProjectID, ProjectName, ProjectType, ProjectPriority) VALUES "
                        "(3, 'CANCER3', 1, 1), (2, 'NONAN', 2, 1), (7, 'SEVEN', 1, 2)");
@@ -79,6 +80,9 @@ protected:
         factory.reset();
         DbTest::TearDown();
     }
+
+    // More fields for a suite's own cases (added after the common ones).
+    virtual void extendLayout(dataobjects::testkit::LayoutBuilder&) {}
 
     std::unique_ptr<CaseController> controller()
     {

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QObject;
+class QWidget;
+
+namespace quendle::dataobjects {
+class NAACCRInfo;
+}
+namespace quendle::ui {
+class Prompter;
+}
+
+namespace quendle::case_editor {
+
+class CaseController;
+
+// The names the case windows give themselves when they open a pick list (gstrLookupCaller).
+// Only the first two receive a chosen code; the view window's lists only browse.
+inline constexpr char kUpdateCaseCaller[] = "FRMICU";
+inline constexpr char kNonAnalyticCaller[] = "FRMSPSICU";
+inline constexpr char kViewCaseCaller[] = "FRMVIEWCASE";
+
+// How a pick list hands a code back to the window that opened it: into the value box as if
+// typed there, and the window's Ok button. owner is the window; once it is gone nothing is
+// handed back.
+struct PickListReceiver {
+    QPointer<QObject> owner;
+    std::function<void(const QString& code)> setValue;
+    std::function<void()> pressOk;
+};
+// Registers the receiver of a caller name (kUpdateCaseCaller or kNonAnalyticCaller); an empty
+// receiver removes it.
+void SetPickListReceiver(const QString& caller, PickListReceiver receiver);
+// The receiver of the window that opened the last pick list; null for a browsing caller or a
+// window no longer open.
+const PickListReceiver* ActivePickListReceiver();
+// A row chosen in a pick list: its code into the caller's value box, and (confirm) the Ok button.
+void HandBackPickListCode(const QString& code);
+void PressPickListOk();
+
+// What F4 opened.
+enum class PickListOpened {
+    Nothing,
+    Histology2,
+    Histology3,
+    PrimarySite,
+    Generic,
+    DoctorSearch,
+    StageTable,
+    StageTableRefused, // site or histology missing: told so, nothing opened
+};
+
+// F4 on a field: the field's lookup spec chooses the list, opened for caller. values holds the
+// record's values as the last grid press stored them (the stage table reads the site and the
+// histology). parent: the calling window (owner of the stage table window).
+struct PickListRequest {
+    QString lookupSpec;
+    int itemNumber = 0;
+    QString fieldName;
+    QString fieldTitle;
+    QString caller;
+    const dataobjects::NAACCRInfo* values = nullptr;
+    QWidget* parent = nullptr;
+};
+PickListOpened OpenPickList(const PickListRequest& request, ui::Prompter& prompter);
+// The request for the field selected last in a case window (caseEditorState()).
+PickListRequest EditedFieldRequest(const dataobjects::NAACCRInfo& layout, const QString& caller, QWidget* parent);
+
+// The doctor search (modal; hands nothing back). Replaceable for tests; empty restores the
+// program's doctor search.
+using DoctorSearchOpener = std::function<void(const QString& tag, QWidget* parent)>;
+void SetDoctorSearchOpener(DoctorSearchOpener opener);
+// The stage table window for the site, histology and table number; receiver null to browse.
+using StageTableOpener = std::function<void(const QString& site, const QString& histology, int table,
+                                            const QString& heading, const PickListReceiver* receiver, QWidget* parent)>;
+void SetStageTableOpener(StageTableOpener opener);
+
+// Hides every shown pick list and closes the stage table window (the edited field changed).
+void HidePickLists();
+
+// F4 in the update window's value box: the list for the field being edited, handing back to
+// controller. After the doctor search the value box shows the working value again.
+PickListOpened UpdateCaseF4(CaseController& controller, QWidget* parent);
+// Makes the update window's value box open pick lists with F4 and receive their codes.
+void InstallUpdateCasePickLists(CaseController& controller, QWidget* window, QWidget* valueBox);
+
+// Calls action when F4 is pressed in watched or (preview) anywhere inside it.
+void OnF4(QWidget* watched, bool preview, std::function<void()> action);
+
+} // namespace quendle::case_editor
