@@ -3,10 +3,13 @@
 // registered patients. Counters: abstracts_per_second; raw_insert_ratio, the import's time over
 // the time of inserting the same rows into the same tables with prepared statements in one
 // transaction; rss_growth_kb, the resident memory gained between record 1,000 and the end.
+// RefreshPendingScores: after that import, the match scores of the abstracts it left waiting for
+// a patient are refreshed against the registry; counter pending_per_second.
 #include "main/core/CoreState.h"
 #include "main/core/NextId.h"
 #include "main/core/Today.h"
 #include "main/import/NaaccrImport.h"
+#include "main/import/PendingMatchScores.h"
 #include "main/linkage/LinkageSettings.h"
 #include "main/linkage/SorvaldLibrary.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -220,5 +223,37 @@ void ImportFile(benchmark::State& state)
     ui::setPrompter(nullptr);
 }
 BENCHMARK(ImportFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void RefreshPendingScores(benchmark::State& state)
+{
+    Fixture f;
+    core::resetCoreState();
+    core::coreState().gconMain = f.conn;
+    ui::ScriptedPrompter prompter;
+    ui::setPrompter(std::shared_ptr<ui::Prompter>(&prompter, [](ui::Prompter*) {}));
+    auto c = f.conn;
+    dataobjects::RecordObjectFactory factory(c, f.layout,
+                                             [c](const QString& name) { return core::GetNextBaseIDOn(*c, name, {}); });
+    import::NaaccrImport importer(*f.conn, factory, *f.layout, f.layout->Version(), prompter);
+    const import::ImportOutcome outcome = importer.QndImportData(f.path, f.settings);
+    if (outcome.notImported) {
+        state.SkipWithError(outcome.message.toStdString().c_str());
+        ui::setPrompter(nullptr);
+        return;
+    }
+    import::ScoreRefresh refresh;
+    double seconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        refresh = import::RefreshPendingMatchScores(*f.conn, factory, f.settings);
+        seconds = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["pending_walked"] = refresh.walked;
+    state.counters["pending_per_second"] = seconds > 0 ? refresh.walked / seconds : 0;
+    ui::setPrompter(nullptr);
+}
+BENCHMARK(RefreshPendingScores)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace

@@ -117,6 +117,32 @@ TEST_P(ImportWindowsTest, TheImportWindowImportsItsFilesAndShowsTheCounts)
     EXPECT_EQ(again2.value(1, "pending").toInt(), 0);
 }
 
+TEST_P(ImportWindowsTest, AMatchedImportRefreshesTheScoresOfTheAbstractsWaitingForAPatient)
+{
+    conn().execute("INSERT INTO tblFnkParameters VALUES (0, 0, 0, 0, 90, 60, 5, 0)"); // no linking at import
+    conn().execute("INSERT INTO tblQndParameters VALUES (0, -1, 0)");
+    frmQndImport w(conn(), *factory, *layout, layout->Version(), *prompts);
+    const auto file = generate(3);
+    const int records = int(file.records.size());
+    int calls = 0;
+    w.adjustSettings = [&](ImportSettings& s) {
+        s.match = [&](db::Connection&, const dataobjects::Abstracts&, std::vector<linkage::MatchResult>& out) {
+            // Scores 77 while the file imports, 88 once it is in.
+            out = {{900, qint16(++calls <= records ? 77 : 88)}};
+            return 1;
+        };
+    };
+    w.AddFile(write(file.bytes));
+    w.chkSuppress->setChecked(true);
+    w.txtCutOff->setText("60");
+    prompts->answer(ui::Answer::Yes);
+    w.show();
+    EXPECT_EQ(w.cmdImport_Click(), 0);
+    EXPECT_EQ(calls, 2 * records);
+    EXPECT_EQ(count("SELECT * FROM ImportDetail WHERE Score = 88"), records);
+    EXPECT_TRUE(w.lblStatus->text().isEmpty());
+}
+
 TEST_P(ImportWindowsTest, TheLogButtonOpensTheImportLogAndTheDetailButtonStaysHidden)
 {
     frmQndImport w(conn(), *factory, *layout, layout->Version(), *prompts);
