@@ -80,10 +80,18 @@ report::DataTable ImportActivityRows(db::Connection& reports)
     // The report database is always a local SQLite file: rowid is the order rows were added.
     QSqlQuery q = reports.exec(QStringLiteral("SELECT ") + columns.join(", ") +
                                QStringLiteral(", AbsImported - DisposedAtImport FROM ImportLog ORDER BY rowid"));
+    const int dateColumn = int(columns.size()) - 1;
     while (q.next()) {
         QVariantList values;
         for (int c = 0; c <= columns.size(); ++c)
             values << q.value(c);
+        // The report prints the time in the workstation's date form, as the import log does.
+        QString stamp = values[dateColumn].toString();
+        if (stamp.size() > 10 && stamp[10] == u' ')
+            stamp[10] = u'T';
+        const QDateTime when = QDateTime::fromString(stamp, Qt::ISODateWithMs);
+        if (when.isValid())
+            values[dateColumn] = when;
         rows.addRow(values);
     }
     return rows;

@@ -27,7 +27,8 @@ protected:
             out << QStringList{rows.value(r, "FileName").toString(), rows.value(r, "AuthID").toString(),
                                rows.value(r, "AbsImported").toString(), rows.value(r, "DisposedAtImport").toString(),
                                rows.value(r, "NewCaseCount").toString(), rows.value(r, "PendingCS").toString(),
-                               rows.value(r, "pending").toString(), rows.value(r, "DateImported").toString()}
+                               rows.value(r, "pending").toString(),
+                               rows.value(r, "DateImported").toDateTime().toString("yyyy-MM-dd HH:mm:ss")}
                        .join('|');
         return out;
     }
