@@ -7,7 +7,7 @@ namespace quendle::staging {
 QByteArray DemoStagingSchemas()
 {
     return QByteArray(R"json({
- "version": "QDEMO 01.00",
+ "version": "000100",
  "schemas": [
   {
    "number": 1,
