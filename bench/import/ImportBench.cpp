@@ -176,17 +176,29 @@ double rawInsertSeconds(db::Connection& conn, const QString& table, const QStrin
     return timer.nsecsElapsed() / 1e9;
 }
 
+// The program state an import runs in, over a fixture's registry.
+struct ImportSession {
+    explicit ImportSession(Fixture& f)
+        : factory(f.conn, f.layout,
+                  [c = f.conn](const QString& name) { return core::GetNextBaseIDOn(*c, name, {}); }),
+          importer(*f.conn, factory, *f.layout, f.layout->Version(), prompter)
+    {
+        core::resetCoreState();
+        core::coreState().gconMain = f.conn;
+        ui::setPrompter(std::shared_ptr<ui::Prompter>(&prompter, [](ui::Prompter*) {}));
+    }
+    ~ImportSession() { ui::setPrompter(nullptr); }
+
+    ui::ScriptedPrompter prompter;
+    dataobjects::RecordObjectFactory factory;
+    import::NaaccrImport importer;
+};
+
 void ImportFile(benchmark::State& state)
 {
     Fixture f;
-    core::resetCoreState();
-    core::coreState().gconMain = f.conn;
-    ui::ScriptedPrompter prompter;
-    ui::setPrompter(std::shared_ptr<ui::Prompter>(&prompter, [](ui::Prompter*) {}));
-    auto c = f.conn;
-    dataobjects::RecordObjectFactory factory(c, f.layout,
-                                             [c](const QString& name) { return core::GetNextBaseIDOn(*c, name, {}); });
-    import::NaaccrImport importer(*f.conn, factory, *f.layout, f.layout->Version(), prompter);
+    ImportSession session(f);
+    import::NaaccrImport& importer = session.importer;
     long rssAt1000 = 0;
     import::ImportObserver observer;
     observer.progress = [&](const import::ImportProgress& p) {
@@ -205,7 +217,6 @@ void ImportFile(benchmark::State& state)
     const long rssEnd = residentKb();
     if (outcome.notImported) {
         state.SkipWithError(outcome.message.toStdString().c_str());
-        ui::setPrompter(nullptr);
         return;
     }
     double raw = 0;
@@ -220,25 +231,16 @@ void ImportFile(benchmark::State& state)
     state.counters["rss_kb"] = double(rssEnd);
     state.counters["new_cases"] = outcome.newCases;
     state.counters["pending_patient_linkage"] = outcome.counters.PendingPatientLinkage;
-    ui::setPrompter(nullptr);
 }
 BENCHMARK(ImportFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void RefreshPendingScores(benchmark::State& state)
 {
     Fixture f;
-    core::resetCoreState();
-    core::coreState().gconMain = f.conn;
-    ui::ScriptedPrompter prompter;
-    ui::setPrompter(std::shared_ptr<ui::Prompter>(&prompter, [](ui::Prompter*) {}));
-    auto c = f.conn;
-    dataobjects::RecordObjectFactory factory(c, f.layout,
-                                             [c](const QString& name) { return core::GetNextBaseIDOn(*c, name, {}); });
-    import::NaaccrImport importer(*f.conn, factory, *f.layout, f.layout->Version(), prompter);
-    const import::ImportOutcome outcome = importer.QndImportData(f.path, f.settings);
+    ImportSession session(f);
+    const import::ImportOutcome outcome = session.importer.QndImportData(f.path, f.settings);
     if (outcome.notImported) {
         state.SkipWithError(outcome.message.toStdString().c_str());
-        ui::setPrompter(nullptr);
         return;
     }
     import::ScoreRefresh refresh;
@@ -246,13 +248,12 @@ void RefreshPendingScores(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        refresh = import::RefreshPendingMatchScores(*f.conn, factory, f.settings);
+        refresh = import::RefreshPendingMatchScores(*f.conn, session.factory, f.settings);
         seconds = timer.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
     }
     state.counters["pending_walked"] = refresh.walked;
     state.counters["pending_per_second"] = seconds > 0 ? refresh.walked / seconds : 0;
-    ui::setPrompter(nullptr);
 }
 BENCHMARK(RefreshPendingScores)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
