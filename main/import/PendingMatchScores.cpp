@@ -26,7 +26,7 @@ struct Detail {
 } // namespace
 
 ScoreRefresh RefreshPendingMatchScores(db::Connection& main, dataobjects::RecordObjectFactory& factory,
-                                       const ImportSettings& settings, const std::function<void(int percent)>& progress)
+                                       const ImportSettings& settings, const std::function<bool(int percent)>& progress)
 {
     ScoreRefresh out;
     // Each waiting abstract with its latest detail row, in one query.
@@ -63,13 +63,13 @@ ScoreRefresh RefreshPendingMatchScores(db::Connection& main, dataobjects::Record
     } restore{factory, previousMode};
 
     const auto total = std::int64_t(ids.size());
-    for (std::size_t first = 0; first < ids.size(); first += kBlock) {
+    for (std::size_t first = 0; first < ids.size() && !out.stopped; first += kBlock) {
         dataobjects::Criterion in{QStringLiteral("AbsRefID"), dataobjects::Criterion::Op::In, {}, {}};
         for (std::size_t i = first; i < std::min(ids.size(), first + kBlock); ++i)
             in.values << QVariant::fromValue<qint64>(ids[i]);
         auto block = factory.GetAbstracts(-1, -1, -1, dataobjects::Criteria{{in}, {QStringLiteral("AbsRefID")}});
         block->SetDisplayValues(false);
-        for (; !block->IsEOF(); block->MoveNext()) {
+        for (; !block->IsEOF() && !out.stopped; block->MoveNext()) {
             const qint64 id = block->Fields(QStringLiteral("AbsRefID")).value_or(QString()).toLongLong();
             candidates.clear();
             int k = 0;
@@ -88,8 +88,8 @@ ScoreRefresh RefreshPendingMatchScores(db::Connection& main, dataobjects::Record
             if (d.detailId != 0 && d.score != best)
                 changes.emplace_back(d.detailId, best);
             ++out.walked;
-            if (progress)
-                progress(int(out.walked * 100 / total));
+            if (progress && !progress(int(out.walked * 100 / total)))
+                out.stopped = true;
         }
     }
 

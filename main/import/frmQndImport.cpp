@@ -366,16 +366,20 @@ void frmQndImport::refreshMatchScores(const ImportSettings& settings)
     m_paint.invalidate();
     int shown = 0;
     try {
+        // Cancel stops the refresh; the scores found until then are kept.
+        m_cancel = false;
         RefreshPendingMatchScores(m_conn, m_factory, settings, [&](int percent) {
-            if (percent == shown)
-                return;
-            shown = percent;
-            pnlStatus->setValue(percent);
+            if (percent != shown) {
+                shown = percent;
+                pnlStatus->setValue(percent);
+            }
             if (!m_paint.isValid() || m_paint.elapsed() >= 100) {
-                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                QApplication::processEvents();
                 m_paint.restart();
             }
+            return !m_cancel;
         });
+        m_cancel = false;
     } catch (const AppError& e) {
         // The files stay imported; the scores keep their values.
         reportFailure(e);

@@ -101,12 +101,24 @@ TEST_P(ImportReportTest, RefreshKeepsTheBestScoreOfEachAbstractStillWaitingForAP
         return int(out.size());
     };
     std::vector<int> percents;
-    const ScoreRefresh r = RefreshPendingMatchScores(conn(), *factory, settings, [&](int p) { percents.push_back(p); });
+    const ScoreRefresh r = RefreshPendingMatchScores(conn(), *factory, settings, [&](int p) {
+        percents.push_back(p);
+        return true;
+    });
     EXPECT_EQ(asked, (QList<qint64>{11, 12, 16}));
     EXPECT_EQ(r.walked, 3);
     EXPECT_EQ(r.changed, 2);
+    EXPECT_FALSE(r.stopped);
     EXPECT_EQ(scores(), (QStringList{"1:10", "2:0", "3:40", "4:50", "5:80", "6:70"}));
     EXPECT_EQ(percents, (std::vector<int>{33, 66, 100}));
+
+    // Stopped after the first abstract: its new score is kept, the others are not looked at.
+    conn().execute("UPDATE ImportDetail SET Score = 1");
+    asked.clear();
+    const ScoreRefresh stopped = RefreshPendingMatchScores(conn(), *factory, settings, [](int) { return false; });
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(asked, (QList<qint64>{11}));
+    EXPECT_EQ(scores(), (QStringList{"1:1", "2:1", "3:1", "4:1", "5:80", "6:1"}));
 }
 
 TEST_P(ImportReportTest, AnAbstractLeftPendingMatchesTheCaseALaterFileAdded)
