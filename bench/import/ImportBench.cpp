@@ -3,10 +3,13 @@
 // registered patients. Counters: abstracts_per_second; raw_insert_ratio, the import's time over
 // the time of inserting the same rows into the same tables with prepared statements in one
 // transaction; rss_growth_kb, the resident memory gained between record 1,000 and the end.
+// After the import, the match scores of the abstracts it left waiting for a patient are refreshed
+// against the registry (not part of the import's time): counter refresh_pending_per_second.
 #include "main/core/CoreState.h"
 #include "main/core/NextId.h"
 #include "main/core/Today.h"
 #include "main/import/NaaccrImport.h"
+#include "main/import/PendingMatchScores.h"
 #include "main/linkage/LinkageSettings.h"
 #include "main/linkage/SorvaldLibrary.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -173,17 +176,29 @@ double rawInsertSeconds(db::Connection& conn, const QString& table, const QStrin
     return timer.nsecsElapsed() / 1e9;
 }
 
+// The program state an import runs in, over a fixture's registry.
+struct ImportSession {
+    explicit ImportSession(Fixture& f)
+        : factory(f.conn, f.layout,
+                  [c = f.conn](const QString& name) { return core::GetNextBaseIDOn(*c, name, {}); }),
+          importer(*f.conn, factory, *f.layout, f.layout->Version(), prompter)
+    {
+        core::resetCoreState();
+        core::coreState().gconMain = f.conn;
+        ui::setPrompter(std::shared_ptr<ui::Prompter>(&prompter, [](ui::Prompter*) {}));
+    }
+    ~ImportSession() { ui::setPrompter(nullptr); }
+
+    ui::ScriptedPrompter prompter;
+    dataobjects::RecordObjectFactory factory;
+    import::NaaccrImport importer;
+};
+
 void ImportFile(benchmark::State& state)
 {
     Fixture f;
-    core::resetCoreState();
-    core::coreState().gconMain = f.conn;
-    ui::ScriptedPrompter prompter;
-    ui::setPrompter(std::shared_ptr<ui::Prompter>(&prompter, [](ui::Prompter*) {}));
-    auto c = f.conn;
-    dataobjects::RecordObjectFactory factory(c, f.layout,
-                                             [c](const QString& name) { return core::GetNextBaseIDOn(*c, name, {}); });
-    import::NaaccrImport importer(*f.conn, factory, *f.layout, f.layout->Version(), prompter);
+    ImportSession session(f);
+    import::NaaccrImport& importer = session.importer;
     long rssAt1000 = 0;
     import::ImportObserver observer;
     observer.progress = [&](const import::ImportProgress& p) {
@@ -202,9 +217,12 @@ void ImportFile(benchmark::State& state)
     const long rssEnd = residentKb();
     if (outcome.notImported) {
         state.SkipWithError(outcome.message.toStdString().c_str());
-        ui::setPrompter(nullptr);
         return;
     }
+    QElapsedTimer refreshTimer;
+    refreshTimer.start();
+    const import::ScoreRefresh refresh = import::RefreshPendingMatchScores(*f.conn, session.factory, f.settings);
+    const double refreshSeconds = refreshTimer.nsecsElapsed() / 1e9;
     double raw = 0;
     const QString newPatients = QStringLiteral("PatientID > %1").arg(kRegistry);
     for (const char* table : {"PATIENTS", "PATIENTS_2"})
@@ -217,7 +235,8 @@ void ImportFile(benchmark::State& state)
     state.counters["rss_kb"] = double(rssEnd);
     state.counters["new_cases"] = outcome.newCases;
     state.counters["pending_patient_linkage"] = outcome.counters.PendingPatientLinkage;
-    ui::setPrompter(nullptr);
+    state.counters["refresh_pending_walked"] = refresh.walked;
+    state.counters["refresh_pending_per_second"] = refreshSeconds > 0 ? refresh.walked / refreshSeconds : 0;
 }
 BENCHMARK(ImportFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

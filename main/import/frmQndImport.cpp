@@ -3,14 +3,24 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/Commands.h"
 #include "main/core/CoreState.h"
+#include "main/core/FieldHelpers.h"
 #include "main/core/RecordLayout.h"
 #include "main/edits/EditConfigStore.h"
 #include "main/edits/EditState.h"
 #include "main/import/ImportForm.h"
+#include "main/import/PendingMatchScores.h"
 #include "main/import/frmSpecImport.h"
+#include "main/history/frmImportDetail.h"
+#include "main/history/frmQndImportLog.h"
+#include "main/history/ImportLogBrowser.h"
+#include "main/reports/ImportReport.h"
+#include "main/reports/ReportDatabase.h"
+#include "main/reports/ReportViewer.h"
 #include "main/linkage/LinkageSettings.h"
 #include "platform/config/UserSettings.h"
 #include "platform/dataobjects/NAACCRInfo.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 
 #include <QApplication>
@@ -66,8 +76,25 @@ frmQndImport::frmQndImport(db::Connection& main, dataobjects::RecordObjectFactor
     projects->addWidget(new QLabel(QStringLiteral("<b>Project(s) Assigned for Import</b>"), this));
     lblHint = new QLabel(QStringLiteral("(select analytical project(s) only)"), this);
     projects->addWidget(lblHint);
-    projects->addWidget(new QLabel(QStringLiteral("Project\tCode\tType"), this));
     lstProjects = new QListWidget(this);
+    // The entries are tab-separated: the column titles stand over the list's tab stops.
+    core::SetListTabStops(lstProjects, {48, 72, 0});
+    {
+        const QFontMetrics fm(lstProjects->font());
+        const double unit = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 208.0;
+        auto* titles = new QHBoxLayout;
+        titles->setContentsMargins(lstProjects->frameWidth() + 3, 0, 0, 0);
+        titles->setSpacing(0);
+        const std::pair<const char*, double> columns[] = {{"Project", 48}, {"Code", 24}, {"Type", 0}};
+        for (const auto& [title, width] : columns) {
+            auto* l = new QLabel(QString::fromLatin1(title), this);
+            if (width > 0)
+                l->setFixedWidth(int(width * unit));
+            titles->addWidget(l);
+        }
+        titles->addStretch();
+        projects->addLayout(titles);
+    }
     lstProjects->setSelectionMode(QAbstractItemView::MultiSelection);
     lstProjects->setMaximumHeight(110);
     projects->addWidget(lstProjects);
@@ -104,10 +131,15 @@ frmQndImport::frmQndImport(db::Connection& main, dataobjects::RecordObjectFactor
     cmdImport = new QPushButton(QStringLiteral("&Import"), this);
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     cmdCancel->setEnabled(false);
+    cmdLog = new QPushButton(QStringLiteral("Import &Log ..."), this);
+    cmdImpDtl = new QPushButton(QStringLiteral("Import &Detail"), this);
+    cmdImpDtl->setVisible(false);
     cmdClose = new QPushButton(QStringLiteral("&Close"), this);
     buttons->addStretch();
     buttons->addWidget(cmdImport);
     buttons->addWidget(cmdCancel);
+    buttons->addWidget(cmdLog);
+    buttons->addWidget(cmdImpDtl);
     buttons->addWidget(cmdClose);
     root->addLayout(buttons);
 
@@ -135,6 +167,10 @@ frmQndImport::frmQndImport(db::Connection& main, dataobjects::RecordObjectFactor
     });
     connect(cmdImport, &QPushButton::clicked, this, core::Guarded("cmdImport_Click", [this] { cmdImport_Click(); }));
     connect(cmdCancel, &QPushButton::clicked, this, [this] { m_cancel = true; });
+    showImportLog = [] { history::showImportLogWindow(); };
+    connect(cmdLog, &QPushButton::clicked, this, core::Guarded("cmdLog_Click", [this] { showImportLog(); }));
+    connect(cmdImpDtl, &QPushButton::clicked, this,
+            core::Guarded("cmdImpDtl_Click", [] { history::showImportDetailWindow(); }));
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -213,7 +249,7 @@ void frmQndImport::setRunning(bool running)
 {
     m_running = running;
     for (QWidget* w : std::initializer_list<QWidget*>{cmdSelect, cmdRemove, lstFiles, chkMatch, chkSuppress, txtCutOff,
-                                                      lstProjects, cmdImport, cmdClose})
+                                                      lstProjects, cmdImport, cmdLog, cmdClose})
         w->setEnabled(!running);
     cmdCancel->setEnabled(running);
 }
@@ -280,27 +316,35 @@ int frmQndImport::cmdImport_Click()
     observer.cancelRequested = [this] { return m_cancel; };
     observer.status = [this](const QString& s) { lblStatus->setText(s.trimmed()); };
     int failed = 0;
+    bool anyImported = false;
     m_cancel = false;
-    setRunning(true);
     pnlStatus->setVisible(true);
-    struct Stop {
-        frmQndImport* w;
-        ~Stop() { w->setRunning(false); }
-    } stop{this};
-    for (int i = 0; i < files.size(); ++i) {
-        lstFiles->setCurrentRow(i);
-        txtFileName->setText(files[i]);
-        const ImportOutcome out = importer.QndImportData(files[i].trimmed(), settings, observer);
-        lblStatus->setText(out.message.section('\r', 0, 0));
-        if (!out.notImported)
-            continue;
-        ++failed;
-        m_cancel = false;
-        if (!settings.unattended && i + 1 < files.size() &&
-            m_prompter.msgBox("Import of " + files[i] + " was aborted. Do you want to continue importing rest of the "
-                                                         "files?",
-                              ui::Buttons::YesNo, ui::Icon::None, QStringLiteral("Qnd Import")) != ui::Answer::Yes)
-            break;
+    {
+        setRunning(true);
+        struct Stop {
+            frmQndImport* w;
+            ~Stop() { w->setRunning(false); }
+        } stop{this};
+        for (int i = 0; i < files.size(); ++i) {
+            lstFiles->setCurrentRow(i);
+            txtFileName->setText(files[i]);
+            const ImportOutcome out = importer.QndImportData(files[i].trimmed(), settings, observer);
+            lblStatus->setText(out.message.section('\r', 0, 0));
+            if (!out.notImported) {
+                anyImported = true;
+                continue;
+            }
+            ++failed;
+            m_cancel = false;
+            if (!settings.unattended && i + 1 < files.size() &&
+                m_prompter.msgBox("Import of " + files[i] +
+                                      " was aborted. Do you want to continue importing rest of the files?",
+                                  ui::Buttons::YesNo, ui::Icon::None, QStringLiteral("Qnd Import")) != ui::Answer::Yes)
+                break;
+        }
+        // New cases can change what the pending abstracts match: their scores are brought up to date.
+        if (settings.matchRun && settings.projectType == 1 && anyImported)
+            refreshMatchScores(settings);
     }
     lblImportEnd->setText(QTime::currentTime().toString());
     lblImportEnd->repaint();
@@ -311,7 +355,58 @@ int frmQndImport::cmdImport_Click()
     else
         m_prompter.msgBox(QStringLiteral("Selected file(s) were successfully imported into the database."),
                           ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Qnd Import"));
+    showImportReport(files);
     return failed;
+}
+
+void frmQndImport::refreshMatchScores(const ImportSettings& settings)
+{
+    lblStatus->setText(QStringLiteral("Refreshing match scores of pending abstracts ...."));
+    pnlStatus->setValue(0);
+    m_paint.invalidate();
+    int shown = 0;
+    try {
+        // Cancel stops the refresh; the scores found until then are kept.
+        m_cancel = false;
+        RefreshPendingMatchScores(m_conn, m_factory, settings, [&](int percent) {
+            if (percent != shown) {
+                shown = percent;
+                pnlStatus->setValue(percent);
+            }
+            if (!m_paint.isValid() || m_paint.elapsed() >= 100) {
+                QApplication::processEvents();
+                m_paint.restart();
+            }
+            return !m_cancel;
+        });
+        m_cancel = false;
+    } catch (const AppError& e) {
+        // The files stay imported; the scores keep their values.
+        reportFailure(e);
+    }
+    lblStatus->clear();
+}
+
+void frmQndImport::reportFailure(const AppError& e)
+{
+    ui::ShowDefaultPointer();
+    m_prompter.msgBox("Source: cmdImport_Click\r\n" + e.description() + "(" + QString::number(e.number()) + ")",
+                      ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
+}
+
+void frmQndImport::showImportReport(const QStringList& files)
+{
+    ui::ShowHourglass();
+    try {
+        auto reports = reports::reportConnection();
+        reports::CopyImportLogRows(m_conn, *reports, files, QDateTime::currentDateTime());
+        const report::DataTable rows = reports::ImportActivityRows(*reports);
+        ui::ShowDefaultPointer();
+        // The import's report leaves the date-range line empty.
+        reports::reportViewer()(history::bindImportLogReport(rows, QString()), this, report::PreviewMode::Modal);
+    } catch (const AppError& e) {
+        reportFailure(e);
+    }
 }
 
 void installImportWindows()

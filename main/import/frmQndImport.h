@@ -19,6 +19,10 @@ class NAACCRInfo;
 class RecordObjectFactory;
 } // namespace quendle::dataobjects
 
+namespace quendle {
+class AppError;
+}
+
 namespace quendle::import {
 
 // "Import Abstracts in NAACCR Format": lists checked files, takes the projects and the match
@@ -40,6 +44,8 @@ public:
 
     // Applies the run's settings before files are imported (tests plug their matcher here).
     std::function<void(ImportSettings&)> adjustSettings;
+    // "Import &Log ...": the import log window, shown modally (replaceable for tests).
+    std::function<void()> showImportLog;
 
     QCheckBox* chkMatch;
     QCheckBox* chkSuppress;
@@ -52,6 +58,8 @@ public:
     QListWidget* lstProjects;
     QPushButton* cmdImport;
     QPushButton* cmdCancel;
+    QPushButton* cmdLog;
+    QPushButton* cmdImpDtl; // never shown
     QPushButton* cmdClose;
 
 protected:
@@ -63,6 +71,9 @@ private:
     void showFacts(const FileFacts& facts);
     void showProgress(const ImportProgress& p, bool force);
     void setRunning(bool running);
+    void refreshMatchScores(const ImportSettings& settings);
+    void showImportReport(const QStringList& files);
+    void reportFailure(const AppError& e);
 
     db::Connection& m_conn;
     dataobjects::RecordObjectFactory& m_factory;

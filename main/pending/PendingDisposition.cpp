@@ -6,6 +6,7 @@
 #include "main/core/RecordLayout.h"
 #include "main/pending/PendingHooks.h"
 #include "main/pending/PendingList.h"
+#include "main/projects/frmMissing.h"
 #include "main/records/CaseLog.h"
 #include "main/records/CaseRecords.h"
 #include "main/records/Restructure.h"
@@ -16,6 +17,8 @@
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
+
+#include <QApplication>
 
 namespace quendle::pending {
 
@@ -389,15 +392,13 @@ void FillRecordGrid(core::FieldGrid& grid, const dataobjects::RecordObject& reco
 
 bool AskMissingFields(const std::vector<records::MissingFieldEntry>& missing)
 {
-    QString text = QStringLiteral("Critical Fields Missing for Current Abstract\n");
     const auto& layout = core::coreState().gobjLayout;
-    for (std::size_t i = 1; i < missing.size(); ++i) {
-        const int f = layout ? layout->IndexOfItem(missing[i].fieldId) : 0;
-        text += QStringLiteral("\n    Project %1: %2").arg(missing[i].projectId).arg(f > 0 ? layout->FieldName(f) : QString::number(missing[i].fieldId));
-    }
-    text += QStringLiteral("\n\nIgnore the missing fields?");
-    return ui::prompter().msgBox(text, ui::Buttons::YesNo, ui::Icon::Exclamation, QStringLiteral("Fields Missing")) ==
-           ui::Answer::Yes;
+    if (!layout)
+        throw AppError(91, QStringLiteral("frmMissing"), QStringLiteral("The record layout is not loaded."));
+    // Shown with the ignore flag cleared: only "&Ignore" lets the disposition go on.
+    projects::frmMissing dialog(missing, *layout, false, QApplication::activeWindow());
+    dialog.exec();
+    return dialog.ignoreMissing();
 }
 
 int CheckPendingCriticalFields(const core::FieldGrid& grid, const std::array<int, 21>& projectFlags, ui::Prompter& prompter)

@@ -32,7 +32,7 @@ void FillRecordGrid(core::FieldGrid& grid, const dataobjects::RecordObject& reco
 
 // The missing-fields dialog: shows the entries and returns true when the user chose "Ignore".
 using MissingFieldsDialog = std::function<bool(const std::vector<records::MissingFieldEntry>& missing)>;
-// The default: a box listing the missing fields, Yes ignoring them.
+// The default: the "Fields Missing" dialog over the entries, modal; true after its "&Ignore".
 bool AskMissingFields(const std::vector<records::MissingFieldEntry>& missing);
 
 // The pending window's state a disposition reads.

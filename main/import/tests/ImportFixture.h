@@ -12,7 +12,10 @@
 #include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
+#include "main/reports/ReportDatabase.h"
+#include "main/reports/ReportViewer.h"
 #include "testsupport/DeliveredLayout.h"
+#include "testsupport/SourcePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -147,6 +150,39 @@ protected:
     std::unique_ptr<NaaccrImport> importer;
     std::shared_ptr<ui::ScriptedPrompter> prompts;
     ImportSettings settings;
+};
+
+// The import registry with a program folder holding the report database and its tables; the
+// reports the windows would show are kept instead.
+class ImportReportDb : public ImportDb {
+protected:
+    void SetUp() override
+    {
+        ImportDb::SetUp();
+        ASSERT_TRUE(QDir(home.path()).mkpath("mdbs"));
+        qputenv("QUENDLE_HOME", home.path().toUtf8());
+        reports::closeReportConnection();
+        reports::reportConnection()->executeScript(testsupport::readSource("setup/schema/report.sql"));
+        m_viewer = reports::reportViewer();
+        reports::reportViewer() = [this](const report::ReportDefinition& r, QWidget*, report::PreviewMode) {
+            shown.push_back(r);
+            return static_cast<QPrintPreviewDialog*>(nullptr);
+        };
+    }
+    void TearDown() override
+    {
+        reports::reportViewer() = m_viewer;
+        reports::closeReportConnection();
+        qunsetenv("QUENDLE_HOME");
+        ImportDb::TearDown();
+    }
+    db::Connection& reportDb() { return *reports::reportConnection(); }
+
+    QTemporaryDir home;
+    std::vector<report::ReportDefinition> shown;
+
+private:
+    reports::ReportViewer m_viewer;
 };
 
 } // namespace quendle::import::testkit

@@ -65,7 +65,7 @@ TEST(PrepareImport, RefusalsAndQuestionsBeforeAnyFile)
     EXPECT_EQ(flags[1], 0);
 }
 
-class ImportWindowsTest : public testkit::ImportDb {};
+class ImportWindowsTest : public testkit::ImportReportDb {};
 
 TEST_P(ImportWindowsTest, TheImportWindowImportsItsFilesAndShowsTheCounts)
 {
@@ -94,6 +94,13 @@ TEST_P(ImportWindowsTest, TheImportWindowImportsItsFilesAndShowsTheCounts)
     EXPECT_EQ(prompts->messages().back().text(), "Selected file(s) were successfully imported into the database.");
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(w.cmdImport->isEnabled());
+    // The import activity report over the file's log row, without a date range.
+    ASSERT_EQ(shown.size(), 1u);
+    const report::DataTable& rows = shown[0].dataSource();
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, "FileName").toString(), path);
+    EXPECT_EQ(rows.value(0, "AbsImported").toInt(), int(file.records.size()));
+    EXPECT_EQ(rows.value(0, "pending").toInt(), int(file.records.size()));
     // Opened again after an import without match, the window shows the cut-off 0.
     frmQndImport again(conn(), *factory, *layout, layout->Version(), *prompts);
     EXPECT_EQ(again.txtCutOff->text(), "0");
@@ -101,6 +108,51 @@ TEST_P(ImportWindowsTest, TheImportWindowImportsItsFilesAndShowsTheCounts)
     prompts->answer(ui::Answer::Yes);
     EXPECT_EQ(w.cmdImport_Click(), 1);
     EXPECT_EQ(prompts->messages().back().title(), "Qnd Import");
+    // The report is shown after a failed run too, with the path's earlier import included.
+    ASSERT_EQ(shown.size(), 2u);
+    const report::DataTable& again2 = shown[1].dataSource();
+    ASSERT_EQ(again2.rowCount(), 2);
+    EXPECT_EQ(again2.value(0, "AbsImported").toInt(), int(file.records.size()));
+    EXPECT_EQ(again2.value(1, "AbsImported").toInt(), 0);
+    EXPECT_EQ(again2.value(1, "pending").toInt(), 0);
+}
+
+TEST_P(ImportWindowsTest, AMatchedImportRefreshesTheScoresOfTheAbstractsWaitingForAPatient)
+{
+    conn().execute("INSERT INTO tblFnkParameters VALUES (0, 0, 0, 0, 90, 60, 5, 0)"); // no linking at import
+    conn().execute("INSERT INTO tblQndParameters VALUES (0, -1, 0)");
+    frmQndImport w(conn(), *factory, *layout, layout->Version(), *prompts);
+    const auto file = generate(3);
+    const int records = int(file.records.size());
+    int calls = 0;
+    w.adjustSettings = [&](ImportSettings& s) {
+        s.match = [&](db::Connection&, const dataobjects::Abstracts&, std::vector<linkage::MatchResult>& out) {
+            // Scores 77 while the file imports, 88 once it is in.
+            out = {{900, qint16(++calls <= records ? 77 : 88)}};
+            return 1;
+        };
+    };
+    w.AddFile(write(file.bytes));
+    w.chkSuppress->setChecked(true);
+    w.txtCutOff->setText("60");
+    prompts->answer(ui::Answer::Yes);
+    w.show();
+    EXPECT_EQ(w.cmdImport_Click(), 0);
+    EXPECT_EQ(calls, 2 * records);
+    EXPECT_EQ(count("SELECT * FROM ImportDetail WHERE Score = 88"), records);
+    EXPECT_TRUE(w.lblStatus->text().isEmpty());
+}
+
+TEST_P(ImportWindowsTest, TheLogButtonOpensTheImportLogAndTheDetailButtonStaysHidden)
+{
+    frmQndImport w(conn(), *factory, *layout, layout->Version(), *prompts);
+    int opened = 0;
+    w.showImportLog = [&] { ++opened; };
+    w.show();
+    EXPECT_EQ(w.cmdLog->text(), "Import &Log ...");
+    w.cmdLog->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(w.cmdImpDtl->isVisible());
 }
 
 TEST_P(ImportWindowsTest, TheSpecialImportWindowNeedsAProjectAndLogsEachFile)

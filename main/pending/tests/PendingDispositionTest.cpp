@@ -1,7 +1,13 @@
 #include "main/pending/PendingDisposition.h"
 
 #include "main/core/DataServices.h"
+#include "main/projects/frmMissing.h"
 #include "PendingFixture.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 
 using namespace quendle;
 using namespace quendle::pending;
@@ -226,6 +232,41 @@ TEST_P(PendingDispositionTest, MissingCriticalFieldsRefuseUnlessIgnored)
     prompts->clear();
     prompts->answer(Answer::Cancel).answer(Answer::No);
     EXPECT_TRUE(DisposeAbstract(input(kNewFacility, "00", 300), *prompts).disposed);
+}
+
+TEST_P(PendingDispositionTest, TheMissingFieldsDialogListsTheFieldsAndOnlyIgnoreLetsTheDispositionGoOn)
+{
+    conn().execute("INSERT INTO CRITICALFIELDS (PROJECTID, FIELDID) VALUES (1, 400)");
+    conn().execute("UPDATE ABSTRACTS SET PSite = NULL WHERE AbsRefID = 21");
+    const QString before = snapshot();
+    for (const bool ignore : {false, true}) {
+        SCOPED_TRACE(ignore ? "Ignore" : "Close");
+        QStringList lines;
+        bool ignoreEnabled = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<projects::frmMissing*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), "Fields Missing");
+            for (int i = 0; i < dialog->lstFields->count(); ++i)
+                lines << dialog->lstFields->item(i)->text();
+            ignoreEnabled = dialog->cmdIgnore->isEnabled();
+            (ignore ? dialog->cmdIgnore : dialog->cmdClose)->click();
+        });
+        prompts->clear();
+        if (ignore)
+            prompts->answer(Answer::Cancel).answer(Answer::No);
+        DisposeInput in = input(kNewFacility, "00", 300);
+        in.missingFields = {}; // the program's own dialog
+        EXPECT_EQ(DisposeAbstract(in, *prompts).disposed, ignore);
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_TRUE(lines[0].startsWith("    *** Project: ")) << lines[0].toStdString();
+        EXPECT_TRUE(lines[1].startsWith("PSite\t")) << lines[1].toStdString();
+        EXPECT_TRUE(ignoreEnabled);
+        if (!ignore) {
+            EXPECT_EQ(prompts->lastMessage().text(), refusal("Abstract contains missing values. Cannot dispose."));
+            EXPECT_EQ(snapshot(), before);
+        }
+    }
 }
 
 TEST_P(PendingDispositionTest, ANewFacilityWithoutAnyProjectIsRefused)

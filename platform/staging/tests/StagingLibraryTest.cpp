@@ -44,6 +44,12 @@ protected:
     std::shared_ptr<FixtureStagingLibrary> lib = FixtureStagingLibrary::demo();
 };
 
+TEST_F(DemoFixture, TheVersionFitsTheSixCharacterVersionItems)
+{
+    // The derivation writes it into CSVer1st and CSVerLatest, six characters each.
+    EXPECT_EQ(lib->version(), "000100");
+}
+
 TEST_F(DemoFixture, SchemasAreChosenBySiteAndHistology)
 {
     EXPECT_EQ(lib->schemaNumber("C504", "8500"), 1);
