@@ -96,3 +96,23 @@ TEST_P(AbstractRecord, TheOutlineIsTheCaseEditorsAbstractOutline)
     EXPECT_EQ(outline[1].indent, 1);
     EXPECT_TRUE(outline[2].text.startsWith("H: 42, TumSeq: ")) << outline[2].text.toStdString();
 }
+
+TEST_P(AbstractRecord, TheValueListIsTheCaseEditorsSetUpWithoutTheStageHint)
+{
+    core::FieldGrid grid("grdAbs", 1, 1, 0, 0);
+    nonAnalyticServices().loadAbstract(grid, 5);
+    struct Case {
+        QString field;
+        QStringList lines;
+    };
+    const std::vector<Case> cases{
+        {"DxDate", {"Valid Date Entry Format : MMDDYYYY (no slashes)"}},
+        {"PSite", {"No Choice List for This Field"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field.toStdString());
+        FieldEntry entry;
+        entry.chooseRow(grid, rowOf(grid, c.field), *layout);
+        EXPECT_EQ(entry.lstItems, c.lines);
+    }
+}
