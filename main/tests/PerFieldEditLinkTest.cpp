@@ -3,7 +3,7 @@
 #include "main/core/CoreState.h"
 #include "main/edits/EditState.h"
 #include "main/edits/EditsStartup.h"
-#include "platform/dataobjects/LayoutCsv.h"
+#include "main/edits/tests/EditsTestSupport.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordText.h"
 #include "platform/db/testkit/DbTest.h"
@@ -16,15 +16,7 @@ using namespace quendle;
 
 namespace {
 
-std::shared_ptr<dataobjects::NAACCRInfo> deliveredLayout()
-{
-    static const auto info = [] {
-        const QString dir = QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout");
-        return std::make_shared<dataobjects::NAACCRInfo>(dataobjects::NAACCRInfo::load(
-            dataobjects::readLayoutCsv(dir + "/layout.csv"), dataobjects::readLayoutSettingsCsv(dir + "/layout-settings.csv")));
-    }();
-    return info;
-}
+using edits::testing::deliveredLayout;
 
 // The program's edits engine started on the demo metafile, an abstract configuration over its set
 // of codes and dates, and the subsystems joined.
