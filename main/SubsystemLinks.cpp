@@ -5,6 +5,7 @@
 #include "main/case_editor/NonAnalytic.h"
 #include "main/case_editor/PerFieldEdit.h"
 #include "main/case_editor/ValuePanel.h"
+#include "main/case_editor/frmText.h"
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/core/CoreState.h"
 #include "main/core/GridHelpers.h"
@@ -21,6 +22,7 @@
 #include "main/staging/frmCollabResult.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/error/AppError.h"
+#include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
 namespace quendle {
@@ -113,12 +115,28 @@ QStringList nonAnalyticValueList(const projects::FieldEditState& field)
     return panel.items;
 }
 
+// The Text window over the open abstract's long texts (loaded with its record); true when its
+// Save ran. The window's own save of the abstract follows.
+bool editNonAnalyticText(std::int64_t, const QString& caption)
+{
+    const auto& layout = core::coreState().gobjLayout;
+    if (!layout)
+        throw AppError(91, "frmText", "Object variable or With block variable not set");
+    auto& s = case_editor::caseEditorState();
+    case_editor::TextWindowModel model(*layout, case_editor::TextMode::NonAnalytic,
+                                       [&s] { return &s.gstrAbstractTexts; }, caption);
+    case_editor::frmText window(model, ui::prompter());
+    window.exec();
+    return model.textSaved();
+}
+
 void joinNonAnalyticWindow()
 {
     projects::setValueListHook(nonAnalyticValueList);
     auto& s = projects::nonAnalyticServices();
     s.loadAbstract = loadNonAnalyticAbstract;
     s.saveAbstract = saveNonAnalyticAbstract;
+    s.editText = editNonAnalyticText;
     s.projectAbstracts = [](std::int64_t projectId, bool ignorePriority) {
         std::vector<case_editor::ListLine> list;
         case_editor::LoadProjectAbstracts(mainConnection(), list, projectId, ignorePriority);

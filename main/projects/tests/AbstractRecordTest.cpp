@@ -1,4 +1,5 @@
 #include "main/SubsystemLinks.h"
+#include "main/case_editor/frmText.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldGrid.h"
 #include "main/projects/NonAnalyticUpdate.h"
@@ -8,6 +9,12 @@
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
 #include "setup/lib/RegistrySetup.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 
 using namespace quendle;
 using namespace quendle::projects;
@@ -115,4 +122,30 @@ TEST_P(AbstractRecord, TheValueListIsTheCaseEditorsSetUpWithoutTheStageHint)
         entry.chooseRow(grid, rowOf(grid, c.field), *layout);
         EXPECT_EQ(entry.lstItems, c.lines);
     }
+}
+
+TEST_P(AbstractRecord, TheTextWindowEditsTheOpenAbstractsTextsAndTheSaveStoresThem)
+{
+    core::FieldGrid grid("grdAbs", 1, 1, 0, 0);
+    nonAnalyticServices().loadAbstract(grid, 5);
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        auto* w = qobject_cast<case_editor::frmText*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        caption = w->windowTitle();
+        w->lstTextItems->setCurrentRow(0);
+        w->txtAllText->setPlainText("SEEN AT CLINIC");
+        w->cmdSave->click();
+    });
+    EXPECT_TRUE(nonAnalyticServices().editText(5, "Abs#: 5"));
+    EXPECT_EQ(caption, "Text for Abs#: 5");
+    nonAnalyticServices().saveAbstract(5, grid);
+    EXPECT_TRUE(conn().scalar("SELECT REMARKS FROM ABSTRACTS WHERE AbsRefID = 5").toString().contains("SEEN AT CLINIC"));
+
+    // Closed without a save: nothing to store.
+    QTimer::singleShot(0, [] {
+        if (auto* w = qobject_cast<case_editor::frmText*>(QApplication::activeModalWidget()))
+            w->cmdClose->click();
+    });
+    EXPECT_FALSE(nonAnalyticServices().editText(5, "Abs#: 5"));
 }
