@@ -97,3 +97,27 @@ TEST_P(StageKeyTest, NothingHappensOffADerivedItemAndARefusalChangesNothing)
 QUENDLE_DB_TEST(StageKeyTest);
 
 } // namespace
+
+#include "main/case_editor/CaseEditorWidget.h"
+
+#include <QLineEdit>
+#include <QShortcut>
+
+namespace {
+
+TEST_P(StageKeyTest, F5InTheValueBoxIsTheStageKey)
+{
+    CaseEditorWidget widget(*c);
+    QShortcut* key = nullptr;
+    for (auto* s : widget.txtItem->findChildren<QShortcut*>())
+        if (s->key() == QKeySequence(Qt::Key_F5))
+            key = s;
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->context(), Qt::WidgetShortcut);
+    pressDerivedItem(2);
+    QMetaObject::invokeMethod(key, "activated");
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(c->slotChanged(2));
+}
+
+} // namespace
