@@ -1,10 +1,17 @@
 #include "main/SubsystemLinks.h"
+#include "main/case_editor/CaseController.h"
+#include "main/case_editor/CaseEditorState.h"
 #include "main/case_editor/PerFieldEdit.h"
 #include "main/core/CoreState.h"
+#include "main/core/DataServices.h"
+#include "main/core/GridHelpers.h"
+#include "main/core/HospitalCountyLists.h"
 #include "main/edits/EditState.h"
 #include "main/edits/EditsStartup.h"
 #include "main/edits/tests/EditsTestSupport.h"
+#include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/NAACCRInfo.h"
+#include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/RecordText.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
@@ -50,6 +57,8 @@ protected:
         case_editor::SetPerFieldEdit({});
         case_editor::SetStageUpdate({});
         ui::setPrompter(nullptr);
+        case_editor::resetCaseEditorState();
+        core::resetGridState();
         edits::resetEditState();
         core::resetCoreState();
         DbTest::TearDown();
@@ -93,6 +102,45 @@ TEST_P(PerFieldEditLink, WithoutAConfigurationForTheSlotKindTheValuePassesAfterA
     EXPECT_TRUE(result.messages.empty());
     ASSERT_EQ(prompter->messages().size(), 1u);
     EXPECT_EQ(prompter->messages()[0].text(), "No EDITS configuration has been selected for consolidated cases.");
+}
+
+TEST_P(PerFieldEditLink, TheCaseEditorRefusesAValueThatFailsAnEditWithItsMessage)
+{
+    const auto layout = deliveredLayout();
+    dataobjects::createCaseTables(conn(), *layout);
+    conn().execute("INSERT INTO PATIENTS (PatientID, LastName, FirstName) VALUES (1, 'DOE', 'JANE')");
+    conn().execute("INSERT INTO MEDICALSUM (MedRefID, PatientID, SeqNumCentr) VALUES (11, 1, '00')");
+    conn().execute("INSERT INTO ABSTRACTS (AbsRefID, PatientID, MedRefID, SeqNumCentr, Status1, Status2, Grade) "
+                   "VALUES (21, 1, 11, '00', 103, 0, '1')");
+    core::coreState().gstrUserID = "AB ";
+    core::DataServices().setMainConnection(sharedConn());
+    core::DataServices().setUserID("AB");
+    core::resetGridState();
+    case_editor::resetCaseEditorState();
+    auto factory = std::make_shared<dataobjects::RecordObjectFactory>(sharedConn(), layout);
+    case_editor::CaseController c(layout, factory);
+    c.enterCaseNumber("1");
+    ASSERT_TRUE(c.hasCase());
+    ASSERT_EQ(c.slotKind(3), "A");
+    const int grade = core::FindGridRow(c.grid(3), "Grade");
+    ASSERT_GT(grade, 0);
+    auto put = [&](const QString& typed) {
+        c.selectField(3, grade);
+        c.typeValue(typed);
+        return c.commitValue();
+    };
+    prompter->clear();
+    EXPECT_FALSE(put("X"));
+    ASSERT_FALSE(prompter->messages().empty());
+    EXPECT_EQ(prompter->lastMessage().title(), "Edit Error in " + layout->FieldTitle(layout->IndexOfField("Grade")));
+    EXPECT_FALSE(prompter->lastMessage().text().isEmpty());
+    EXPECT_EQ(c.grid(3).text(grade, 1), "1");
+
+    prompter->clear();
+    EXPECT_TRUE(put("3"));
+    EXPECT_TRUE(prompter->messages().empty());
+    EXPECT_EQ(c.grid(3).text(grade, 1), "3");
+    EXPECT_TRUE(c.slotChanged(3));
 }
 
 QUENDLE_DB_TEST(PerFieldEditLink);
