@@ -132,6 +132,10 @@ CaseEditorWidget::CaseEditorWidget(CaseController& controller, QWidget* parent)
     auto* stageKey = new QShortcut(QKeySequence(Qt::Key_F5), txtItem, nullptr, nullptr, Qt::WidgetShortcut);
     connect(stageKey, &QShortcut::activated, this,
             core::Guarded("txtItem_KeyDown", [this] { PressStageKey(m_controller); }));
+    // F4 on a schema-table field opens the schema table.
+    auto* lookupKey = new QShortcut(QKeySequence(Qt::Key_F4), txtItem, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(lookupKey, &QShortcut::activated, this,
+            core::Guarded("txtItem_KeyDown", [this] { OpenSchemaTableLookup(m_controller); }));
     connect(cmdFldOk, &QPushButton::clicked, this,
             core::Guarded("cmdFldOk_Click", [this] { m_controller.commitValue(); }));
     connect(lstItems, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {

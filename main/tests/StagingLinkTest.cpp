@@ -10,6 +10,7 @@
 #include "main/edits/EditState.h"
 #include "main/staging/CaseEditorLink.h"
 #include "main/staging/CollabStage.h"
+#include "main/staging/frmCollabLookup.h"
 #include "main/staging/frmCollabResult.h"
 #include "main/staging/tests/StagingTestSupport.h"
 #include "platform/dataobjects/CaseSchema.h"
@@ -17,7 +18,10 @@
 #include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QTimer>
 
@@ -143,6 +147,36 @@ TEST_P(StagingLink, TheGridWritersReachTheUpdateCaseWindowsSlots)
         EXPECT_TRUE(case_editor::caseEditorState().gridChanged(2));
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_P(StagingLink, ASchemaTableCodeGoesIntoTheUpdateCaseWindowsValueBox)
+{
+    staging::setStagingLibrary(staging::FixtureStagingLibrary::demo());
+    dataobjects::createCaseTables(conn(), *layout);
+    auto factory = std::make_shared<dataobjects::RecordObjectFactory>(sharedConn(), layout);
+    auto* window = new case_editor::frmUpdateCase(std::make_unique<case_editor::CaseController>(layout, factory));
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    // The field pressed: CS Extension, whose list is schema table 2; the row press stored the
+    // record's site and histology.
+    auto& s = case_editor::caseEditorState();
+    s.giEditField = s.giEditItemNumber = 2810;
+    s.giEditFieldIndex = layout->IndexOfField("CSExt");
+    s.gstrEditLookupSpec = "COLLABLOOKUP(2)";
+    layout->SetValue(layout->IndexOfField("PSite"), "C504");
+    layout->SetValue(layout->IndexOfField("HistTypeICDO3"), "8500");
+    EXPECT_TRUE(case_editor::OpenSchemaTableLookup(window->controller()));
+    auto* lookup = window->findChild<staging::frmCollabLookup*>();
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_TRUE(lookup->isVisible());
+    ASSERT_GT(lookup->MSFlexGrid1->rowCount(), 0);
+    EXPECT_EQ(lookup->lblTable->text(), layout->FieldTitle(layout->IndexOfField("CSExt")));
+    lookup->MSFlexGrid1->setCurrentCell(0, 0);
+    emit lookup->MSFlexGrid1->cellClicked(0, 0);
+    EXPECT_EQ(window->controller().valuePanel().text, "000");
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (auto* w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<staging::frmCollabLookup*>(w), nullptr);
 }
 
 QUENDLE_DB_TEST(StagingLink);

@@ -1,4 +1,5 @@
 #include "main/case_editor/tests/CaseEditorFixture.h"
+#include "platform/error/AppError.h"
 
 using namespace quendle;
 using namespace quendle::case_editor;
@@ -118,6 +119,67 @@ TEST_P(StageKeyTest, F5InTheValueBoxIsTheStageKey)
     QMetaObject::invokeMethod(key, "activated");
     EXPECT_EQ(calls.size(), 1u);
     EXPECT_TRUE(c->slotChanged(2));
+}
+
+} // namespace
+
+namespace {
+
+TEST_P(StageKeyTest, F4OnASchemaTableFieldOpensTheTableOfTheRecordsSiteAndHistology)
+{
+    // The tumour's histology as typed into its grid: the row press stores the grid's values.
+    c->grid(2).setText(row(c->grid(2), "HistTypeICDO3"), 1, "8500");
+    struct Opened {
+        QString site, histology;
+        int table;
+        QString heading;
+    };
+    std::vector<Opened> opened;
+    SetSchemaTableLookup([&](const QString& site, const QString& histology, int table, const QString& heading) {
+        opened.push_back({site, histology, table, heading});
+    });
+    struct Case {
+        int slot;
+        QString spec;
+        bool handled;
+        int table;     // 0: nothing opens
+        QString shown; // the message; empty none
+    };
+    const QString missing = "Cannot get the lookup since either Primary Site or Histology Type or both are missing.";
+    const std::vector<Case> cases{
+        {2, "COLLABLOOKUP(10)", true, 10, ""},
+        {2, "collablookup(7,x)", true, 7, ""},
+        {2, "PRIMARYSITE(BxSites,preload)", false, 0, ""},
+        {2, "", false, 0, ""},
+        {3, "COLLABLOOKUP(10)", true, 0, missing}, // the abstract has no histology
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.spec.toStdString());
+        opened.clear();
+        prompts->clear();
+        c->selectField(k.slot, row(c->grid(k.slot), "CSExt"));
+        caseEditorState().gstrEditLookupSpec = k.spec;
+        EXPECT_EQ(OpenSchemaTableLookup(*c), k.handled);
+        ASSERT_EQ(opened.size(), k.table ? 1u : 0u);
+        if (k.table) {
+            EXPECT_EQ(opened[0].site, "C500");
+            EXPECT_EQ(opened[0].histology, "8500");
+            EXPECT_EQ(opened[0].table, k.table);
+            EXPECT_EQ(opened[0].heading, layout->FieldTitle(index("CSExt")));
+        }
+        if (k.shown.isEmpty()) {
+            EXPECT_TRUE(prompts->messages().empty());
+        } else {
+            ASSERT_EQ(prompts->messages().size(), 1u);
+            EXPECT_EQ(prompts->lastMessage().text(), k.shown);
+            EXPECT_EQ(prompts->lastMessage().title(), "Tallowin");
+        }
+    }
+    // A table argument that is no number is a fault of the field's definition, reported.
+    c->selectField(2, row(c->grid(2), "CSExt"));
+    caseEditorState().gstrEditLookupSpec = "COLLABLOOKUP(ten)";
+    EXPECT_THROW(OpenSchemaTableLookup(*c), AppError);
+    SetSchemaTableLookup({});
 }
 
 } // namespace
