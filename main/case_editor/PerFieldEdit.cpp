@@ -12,66 +12,50 @@ namespace quendle::case_editor {
 
 namespace {
 
-PerFieldEdit& hook()
+// The installed call of each kind (each hook type is a distinct std::function).
+template <typename Hook>
+Hook& hook()
 {
-    static PerFieldEdit edit;
-    return edit;
-}
-
-StageUpdate& stageHook()
-{
-    static StageUpdate update;
-    return update;
-}
-
-StageDerivation& derivationHook()
-{
-    static StageDerivation derivation;
-    return derivation;
-}
-
-SchemaTableLookup& lookupHook()
-{
-    static SchemaTableLookup lookup;
-    return lookup;
+    static Hook installed;
+    return installed;
 }
 
 } // namespace
 
 bool RunStageUpdate(core::FieldGrid& grid, const QString& recordText, bool derive)
 {
-    if (!stageHook())
+    if (!hook<StageUpdate>())
         return true;
-    return stageHook()(grid, recordText, derive);
+    return hook<StageUpdate>()(grid, recordText, derive);
 }
 
 void SetStageUpdate(StageUpdate update)
 {
-    stageHook() = std::move(update);
+    hook<StageUpdate>() = std::move(update);
 }
 
 PerFieldEditResult RunPerFieldEdit(const PerFieldEditRequest& request)
 {
-    if (!hook())
+    if (!hook<PerFieldEdit>())
         return {};
-    return hook()(request);
+    return hook<PerFieldEdit>()(request);
 }
 
 void SetPerFieldEdit(PerFieldEdit edit)
 {
-    hook() = std::move(edit);
+    hook<PerFieldEdit>() = std::move(edit);
 }
 
 bool RunStageDerivation(core::FieldGrid& grid, const QString& recordText)
 {
-    if (!derivationHook())
+    if (!hook<StageDerivation>())
         return false;
-    return derivationHook()(grid, recordText);
+    return hook<StageDerivation>()(grid, recordText);
 }
 
 void SetStageDerivation(StageDerivation derivation)
 {
-    derivationHook() = std::move(derivation);
+    hook<StageDerivation>() = std::move(derivation);
 }
 
 bool PressStageKey(CaseController& controller)
@@ -96,7 +80,7 @@ bool PressStageKey(CaseController& controller)
 
 void SetSchemaTableLookup(SchemaTableLookup lookup)
 {
-    lookupHook() = std::move(lookup);
+    hook<SchemaTableLookup>() = std::move(lookup);
 }
 
 bool OpenSchemaTableLookup(const CaseController& controller)
@@ -132,8 +116,8 @@ bool OpenSchemaTableLookup(const CaseController& controller)
     const int table = argument.trimmed().toInt(&ok);
     if (!ok)
         throw AppError(13, "txtItem_KeyDown", "The lookup of " + s.gstrEditFieldName + " names no table number.");
-    if (lookupHook())
-        lookupHook()(site, histology, table, layout.FieldTitle(s.giEditFieldIndex));
+    if (hook<SchemaTableLookup>())
+        hook<SchemaTableLookup>()(site, histology, table, layout.FieldTitle(s.giEditFieldIndex));
     return true;
 }
 
