@@ -57,12 +57,12 @@ EditRunResult RunConsolidatedEdits(const dataobjects::Patient& patient, const da
 // ---- Single-field edits: the check of one new value before it goes into a grid ----
 
 // Runs the single-field edits of the loaded edit set for the field at the layout index, over its
-// value in the record text (the edit state's index of the set is made at the first call per set):
-// the field's columns go into the engine's main record (a date through
-// the engine's date conversion), then each main-layout field overlapping it that is the only
-// field of some edit runs those edits (the set's run options, never "all edits of the field").
-// The messages of every run are gathered into gEditMessages; a field without such edits runs
-// nothing and gives 0. Empty when the engine failed.
+// value in the record text. The field's columns go into the engine's main record (a date through
+// the engine's date conversion); then, for each main-layout field overlapping it that is the only
+// field of some edit, those edits run (the set's run options, never "all edits of the field").
+// The messages of every run are gathered into gEditMessages, so that an error of one run is not
+// lost behind the next. Which fields have such edits comes from an index of the set made at its
+// first check. A field without such edits runs nothing and gives 0; empty when the engine failed.
 EditRunResult RunSingleFieldEdits(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout, int fieldIndex,
                                   const QString& record);
 
