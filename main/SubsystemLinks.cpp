@@ -1,12 +1,193 @@
 #include "main/SubsystemLinks.h"
 
+#include "main/case_editor/CaseController.h"
+#include "main/case_editor/CaseEditorState.h"
+#include "main/case_editor/NonAnalytic.h"
+#include "main/case_editor/PerFieldEdit.h"
+#include "main/case_editor/ValuePanel.h"
+#include "main/case_editor/frmText.h"
+#include "main/case_editor/frmUpdateCase.h"
+#include "main/core/CoreState.h"
 #include "main/core/GridHelpers.h"
+#include "main/core/RecordLayout.h"
+#include "main/core/ValidationTables.h"
+#include "main/edits/EditRun.h"
+#include "main/edits/EditState.h"
 #include "main/edits/EditsCommands.h"
 #include "main/linkage/LinkageCalls.h"
+#include "main/projects/FieldEntry.h"
+#include "main/projects/NonAnalyticUpdate.h"
+#include "main/staging/CaseEditorLink.h"
 #include "main/staging/CollabStage.h"
+#include "main/staging/frmCollabLookup.h"
+#include "main/staging/frmCollabResult.h"
 #include "platform/dataobjects/RecordObjects.h"
+#include "platform/error/AppError.h"
+#include "platform/ui/Prompter.h"
+#include "platform/ui/WindowRegistry.h"
+
+#include <QPointer>
 
 namespace quendle {
+
+namespace {
+
+// The value panel's check: the single-field edits of the loaded configuration.
+case_editor::PerFieldEditResult runSingleFieldEdits(const case_editor::PerFieldEditRequest& request)
+{
+    case_editor::PerFieldEditResult result;
+    const edits::SingleFieldCheck check = edits::editsRunSingle(request.fieldIndex, request.recordText, request.slotKind);
+    result.available = check.ran;
+    const auto& messages = edits::editState().gEditMessages;
+    for (std::size_t i = 1; i <= std::size_t(check.messages) && i < messages.size(); ++i)
+        result.messages.push_back({messages[i].TypeLabel, messages[i].Text, messages[i].EditName});
+    return result;
+}
+
+// The Update Case window's grid of a slot (0: the selected one), marked changed first.
+core::FieldGrid& updateCaseGrid(int slot)
+{
+    auto* window = qobject_cast<case_editor::frmUpdateCase*>(ui::WindowRegistry::instance().find("frmZUR"));
+    if (!window)
+        throw AppError(5, "CaseEditorGrid", "The Update Case window is not open.");
+    const int n = slot == 0 ? core::gridState().giSelectedGrid : slot;
+    if (n < 1 || n > 3)
+        throw AppError(5, "CaseEditorGrid", "No grid is selected.");
+    case_editor::caseEditorState().gridChanged(n) = true;
+    return window->controller().grid(n);
+}
+
+// The schema table opened from the Update Case window's value box; a pick goes into that window's
+// value box and is committed. Without the window the table is for reading.
+void openSchemaTable(const QString& site, const QString& histology, int table, const QString& heading)
+{
+    QPointer<case_editor::frmUpdateCase> window =
+        qobject_cast<case_editor::frmUpdateCase*>(ui::WindowRegistry::instance().find("frmZUR"));
+    static QPointer<staging::frmCollabLookup> lookup;
+    if (!lookup) {
+        lookup = new staging::frmCollabLookup(window);
+        lookup->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    staging::CollabHandBack handBack;
+    if (window) {
+        handBack.setItem = [window](const QString& code) {
+            if (window)
+                window->controller().typeValue(code, false);
+        };
+        handBack.confirm = [window] {
+            if (window)
+                window->controller().commitValue();
+        };
+    }
+    lookup->CollabLookup(site, histology, table, heading, std::move(handBack));
+}
+
+// ---- The non-analytic abstract window over the case editor's loaders ----
+
+db::Connection& mainConnection()
+{
+    const auto& main = core::coreState().gconMain;
+    if (!main)
+        throw AppError(91, "NonAnalytic", "Object variable or With block variable not set");
+    return *main;
+}
+
+std::vector<projects::ProjectLine> projectLines(const std::vector<case_editor::ListLine>& list)
+{
+    std::vector<projects::ProjectLine> lines;
+    lines.reserve(list.size());
+    for (const auto& l : list)
+        lines.push_back({l.text, l.data});
+    return lines;
+}
+
+std::array<int, 21> loadNonAnalyticAbstract(core::FieldGrid& grid, std::int64_t absRefId)
+{
+    const auto abstracts = case_editor::LoadAbstractRecord(core::RecordFactory(), grid, absRefId);
+    if (abstracts->IsEOF())
+        throw AppError(3021, "LoadAbstractRecord", "The abstract no longer exists.");
+    return case_editor::caseEditorState().gblnProjectFlags;
+}
+
+// Saved over the abstract as it is stored now, so that the audit compares with the stored values.
+void saveNonAnalyticAbstract(std::int64_t absRefId, const core::FieldGrid& grid)
+{
+    auto& factory = core::RecordFactory();
+    const auto abstracts = factory.GetAbstracts(absRefId, -1, -1);
+    if (abstracts->IsEOF())
+        throw AppError(3021, "SaveAbstractGrid", "The abstract no longer exists.");
+    case_editor::SaveAbstractGrid(*abstracts, grid, *factory.GetNAACCRInfo());
+}
+
+// The choice lines of the field chosen in the non-analytic window: the case editor's value-list
+// set-up over that field alone (no collaborative-stage hint; counties get the pick-list hint).
+QStringList nonAnalyticValueList(const projects::FieldEditState& field)
+{
+    const auto& core = core::coreState();
+    if (!core.gobjLayout)
+        return {};
+    case_editor::CaseEditorState state;
+    state.giEditItemNumber = field.giEditItemNumber;
+    state.giEditFieldIndex = field.giEditFieldIndex;
+    state.giEditFieldLength = field.giEditFieldLength;
+    state.gstrEditDataType = field.gstrEditDataType;
+    state.gstrEditEntryCheck = field.gstrEditEntryCheck;
+    state.gstrEditLookupSpec = field.gstrEditLookupSpec;
+    state.gstrEditFieldName = field.gstrEditFieldName;
+    state.gstrEditCurrentValue = field.gstrEditCurrentValue;
+    state.giEditField = field.giEditField;
+    state.giEditRow = field.giEditRow;
+    case_editor::ValuePanel panel;
+    case_editor::PrepareValuePanel(panel, state, *core.gobjLayout, core::validationTableCache(), core.gconControl.get(),
+                                   0);
+    return panel.items;
+}
+
+// The Text window over the open abstract's long texts (loaded with its record); true when its
+// Save ran. The window's own save of the abstract follows.
+bool editNonAnalyticText(std::int64_t, const QString& caption)
+{
+    const auto& layout = core::coreState().gobjLayout;
+    if (!layout)
+        throw AppError(91, "frmText", "Object variable or With block variable not set");
+    auto& s = case_editor::caseEditorState();
+    case_editor::TextWindowModel model(*layout, case_editor::TextMode::NonAnalytic,
+                                       [&s] { return &s.gstrAbstractTexts; }, caption);
+    case_editor::frmText window(model, ui::prompter());
+    window.exec();
+    return model.textSaved();
+}
+
+void joinNonAnalyticWindow()
+{
+    projects::setValueListHook(nonAnalyticValueList);
+    auto& s = projects::nonAnalyticServices();
+    s.loadAbstract = loadNonAnalyticAbstract;
+    s.saveAbstract = saveNonAnalyticAbstract;
+    s.editText = editNonAnalyticText;
+    s.projectAbstracts = [](std::int64_t projectId, bool ignorePriority) {
+        std::vector<case_editor::ListLine> list;
+        case_editor::LoadProjectAbstracts(mainConnection(), list, projectId, ignorePriority);
+        return projectLines(list);
+    };
+    s.voidedAbstracts = [] {
+        std::vector<case_editor::ListLine> list;
+        case_editor::LoadVoidedAbstracts(mainConnection(), list);
+        return projectLines(list);
+    };
+    s.loadOutline = [](std::int64_t absRefId) {
+        std::vector<case_editor::OutlineLine> lines;
+        std::vector<projects::OutlineEntry> outline;
+        // A failure was shown; the outline stays empty.
+        if (case_editor::LoadAbstractOutline(mainConnection(), absRefId, lines) != case_editor::kLoadOk)
+            return outline;
+        for (const auto& l : lines)
+            outline.push_back({l.text, l.indent});
+        return outline;
+    };
+}
+
+} // namespace
 
 void linkSubsystems()
 {
@@ -20,6 +201,15 @@ void linkSubsystems()
         const int slot = grids.giSelectedGrid;
         return grids.giActiveCaseForm == 1 && slot >= 1 && slot <= 3 ? grids.gstrGridType[size_t(slot)] : QString();
     });
+    case_editor::SetPerFieldEdit(runSingleFieldEdits);
+    // Collaborative staging of the case editor's grids: F5, and the step before a save.
+    case_editor::SetStageDerivation([](core::FieldGrid& grid, const QString& record) {
+        return staging::DeriveStageIntoGrid(grid, record, staging::ShowCSResult);
+    });
+    case_editor::SetStageUpdate(staging::StageGridBeforeSave);
+    staging::setCaseEditorGridSlot(updateCaseGrid);
+    case_editor::SetSchemaTableLookup(openSchemaTable);
+    joinNonAnalyticWindow();
 }
 
 } // namespace quendle

@@ -207,3 +207,30 @@ static void BatchRunnerOverAFile(benchmark::State& state)
     state.counters["messages/record"] = records ? double(messages) / double(records) : 0.0;
 }
 BENCHMARK(BatchRunnerOverAFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The value panel's check of one changed value: the single-field edits of that field over each
+// stored abstract's record text; a field with such edits (sex) and one without (the patient ID,
+// answered from the index without an engine call).
+static void SingleFieldCheckPerValue(benchmark::State& state)
+{
+    Registry& r = registry();
+    const int field = r.layout->IndexOfItem(int(state.range(0)));
+    std::vector<QString> records;
+    for (r.abstracts->MoveFirst(); !r.abstracts->IsEOF(); r.abstracts->MoveNext())
+        records.push_back(r.factory->AbstractBuffer(*r.abstracts));
+    std::int64_t messages = 0, failed = 0;
+    for (auto _ : state) {
+        for (const QString& record : records) {
+            const edits::EditRunResult result = edits::RunSingleFieldEdits(r.engine, *r.layout, field, record);
+            if (result)
+                messages += *result;
+            else
+                ++failed;
+        }
+    }
+    const double checks = double(state.iterations()) * double(records.size());
+    state.counters["checks_per_second"] = benchmark::Counter(checks, benchmark::Counter::kIsRate);
+    state.counters["messages/check"] = double(messages) / checks;
+    state.counters["failed_runs"] = double(failed);
+}
+BENCHMARK(SingleFieldCheckPerValue)->Arg(220)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);

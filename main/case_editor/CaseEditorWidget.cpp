@@ -2,6 +2,7 @@
 
 #include "main/case_editor/CaseController.h"
 #include "main/case_editor/PickLists.h"
+#include "main/case_editor/PerFieldEdit.h"
 #include "main/core/ActionGuard.h"
 #include "main/core/FieldGridView.h"
 #include "main/core/FieldHelpers.h"
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -127,6 +129,10 @@ CaseEditorWidget::CaseEditorWidget(CaseController& controller, QWidget* parent)
         core::RunGuarded("txtItem_Change", [&] { m_controller.typeValue(text.toUpper(), true); });
     });
     connect(txtItem, &QLineEdit::returnPressed, cmdFldOk, &QPushButton::click);
+    // F5 in the value box derives the collaborative stage of the selected slot.
+    auto* stageKey = new QShortcut(QKeySequence(Qt::Key_F5), txtItem, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(stageKey, &QShortcut::activated, this,
+            core::Guarded("txtItem_KeyDown", [this] { PressStageKey(m_controller); }));
     connect(cmdFldOk, &QPushButton::clicked, this,
             core::Guarded("cmdFldOk_Click", [this] { m_controller.commitValue(); }));
     connect(lstItems, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {

@@ -10,6 +10,8 @@ class FieldGrid;
 
 namespace quendle::case_editor {
 
+class CaseController;
+
 // One value checked by the single-field edits of the loaded edit set before the value panel puts
 // it into a grid.
 struct PerFieldEditRequest {
@@ -46,5 +48,32 @@ void SetPerFieldEdit(PerFieldEdit edit); // empty restores the default
 using StageUpdate = std::function<bool(core::FieldGrid& grid, const QString& recordText, bool derive)>;
 bool RunStageUpdate(core::FieldGrid& grid, const QString& recordText, bool derive);
 void SetStageUpdate(StageUpdate update); // empty restores the default
+
+// F5 on a derived collaborative-stage item: the stage of the selected slot's record is derived,
+// shown, and written into the slot's grid (or blanked). The staging subsystem installs the real
+// step, which answers whether a derivation ran; until then F5 does nothing (false).
+using StageDerivation = std::function<bool(core::FieldGrid& grid, const QString& recordText)>;
+bool RunStageDerivation(core::FieldGrid& grid, const QString& recordText);
+void SetStageDerivation(StageDerivation derivation); // empty restores the default
+
+// The F5 key in the value box: only while the field being edited is a derived item of a selected
+// slot. The slot's record text is the one the editor holds for it (its stored record with the
+// grid's values; empty for a patient slot). After a derivation the slot is marked changed and
+// the stage inputs count as unchanged; the record texts are rebuilt from the grids. False when
+// no derivation ran.
+bool PressStageKey(CaseController& controller);
+
+// F4 on a field whose lookup spec names a schema table ("COLLABLOOKUP(n)"): the table n of the
+// schema of the record's primary site and histology (the slot's values as stored at the row
+// press) opens, with the edited field's title as its heading; a code picked there goes into the
+// value box and is committed. The staging subsystem installs the window; until then nothing
+// opens.
+using SchemaTableLookup =
+    std::function<void(const QString& site, const QString& histology, int table, const QString& heading)>;
+void SetSchemaTableLookup(SchemaTableLookup lookup); // empty restores the default
+
+// The F4 key for a schema-table field: a missing site or histology is refused with its message.
+// False when the field's lookup spec names no schema table (the key is not this one's).
+bool OpenSchemaTableLookup(const CaseController& controller);
 
 } // namespace quendle::case_editor

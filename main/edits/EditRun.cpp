@@ -2,14 +2,18 @@
 
 #include "main/core/CoreState.h"
 #include "main/core/RecordLayout.h"
+#include "main/edits/EditConfigStore.h"
 #include "main/edits/EditState.h"
 #include "main/edits/EditsStartup.h"
 #include "main/edits/TrelkaLibrary.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
+#include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
 #include "platform/text/Windows1252.h"
+#include "platform/ui/Prompter.h"
 
+#include <QSet>
 #include <exception>
 
 namespace quendle::edits {
@@ -63,6 +67,41 @@ void writeField(TrelkaLibrary& engine, const RecordFieldPlan::Field& f, const QS
         engine.UpdateField(f.dateHandle, value, format);
     else
         engine.UpdateRecordEx(main, value, f.start, f.length);
+}
+
+// Appends the messages of the engine's last run to gEditMessages.
+void appendMessages(TrelkaLibrary& engine, const RecordFieldPlan& plan)
+{
+    EditState& s = editState();
+    std::int32_t count = 0;
+    check(engine.GetMessageCount(&count));
+    s.gEditMessages.reserve(s.gEditMessages.size() + static_cast<std::size_t>(std::max(count, 0)));
+    for (std::int32_t i = 1; i <= count; ++i) {
+        EditMessage m;
+        check(engine.GetEditSetHandle(i, &m.EditSetHandle, &m.EditPosition));
+        check(engine.GetEditName(m.EditSetHandle, m.EditPosition, &m.EditName));
+        QString letter;
+        check(engine.GetMessageText(&letter, i, &m.Text, kMessageTextLength));
+        letter = TrimAtNull(letter);
+        m.EditName = TrimAtNull(m.EditName);
+        m.Text = TrimAtNull(m.Text);
+        check(engine.GetEditCounts(m.EditSetHandle, m.EditPosition, &m.FieldCount));
+        for (std::int32_t k = 1; k <= m.FieldCount; ++k) {
+            const QString n = QString::number(k);
+            QString column, name, value;
+            check(engine.GetEditInfo(m.EditSetHandle, m.EditPosition, QStringLiteral("%C") + n, &column,
+                                     kEditInfoLength));
+            check(engine.GetEditInfo(m.EditSetHandle, m.EditPosition, QStringLiteral("%F") + n, &name,
+                                     kEditInfoLength));
+            check(engine.GetEditInfo(m.EditSetHandle, m.EditPosition, QStringLiteral("%V") + n, &value,
+                                     kEditInfoLength));
+            const std::int32_t start = LeadingNumber(TrimAtNull(column).mid(1));
+            m.FieldText += QString::number(plan.itemByColumn.value(start, 0)) + QChar(u'\0') + TrimAtNull(name) +
+                           QStringLiteral(" = ") + TrimAtNull(value) + QStringLiteral("\r\n");
+        }
+        m.TypeLabel = typeLabel(letter);
+        s.gEditMessages.push_back(std::move(m));
+    }
 }
 
 } // namespace
@@ -120,35 +159,7 @@ EditRunResult RunEditSet(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& l
             writeField(engine, f, text, s.glngMainRecord, true);
         std::int32_t produced = 0;
         check(engine.RunBatch(s.glngEditSetHandle, s.glngEditFlags, &produced));
-        std::int32_t count = 0;
-        check(engine.GetMessageCount(&count));
-        s.gEditMessages.reserve(static_cast<std::size_t>(std::max(count, 0)) + 1);
-        for (std::int32_t i = 1; i <= count; ++i) {
-            EditMessage m;
-            check(engine.GetEditSetHandle(i, &m.EditSetHandle, &m.EditPosition));
-            check(engine.GetEditName(m.EditSetHandle, m.EditPosition, &m.EditName));
-            QString letter;
-            check(engine.GetMessageText(&letter, i, &m.Text, kMessageTextLength));
-            letter = TrimAtNull(letter);
-            m.EditName = TrimAtNull(m.EditName);
-            m.Text = TrimAtNull(m.Text);
-            check(engine.GetEditCounts(m.EditSetHandle, m.EditPosition, &m.FieldCount));
-            for (std::int32_t k = 1; k <= m.FieldCount; ++k) {
-                const QString n = QString::number(k);
-                QString column, name, value;
-                check(engine.GetEditInfo(m.EditSetHandle, m.EditPosition, QStringLiteral("%C") + n, &column,
-                                         kEditInfoLength));
-                check(engine.GetEditInfo(m.EditSetHandle, m.EditPosition, QStringLiteral("%F") + n, &name,
-                                         kEditInfoLength));
-                check(engine.GetEditInfo(m.EditSetHandle, m.EditPosition, QStringLiteral("%V") + n, &value,
-                                         kEditInfoLength));
-                const std::int32_t start = LeadingNumber(TrimAtNull(column).mid(1));
-                m.FieldText += QString::number(plan.itemByColumn.value(start, 0)) + QChar(u'\0') + TrimAtNull(name) +
-                               QStringLiteral(" = ") + TrimAtNull(value) + QStringLiteral("\r\n");
-            }
-            m.TypeLabel = typeLabel(letter);
-            s.gEditMessages.push_back(std::move(m));
-        }
+        appendMessages(engine, plan);
         return static_cast<std::int32_t>(s.gEditMessages.size()) - 1;
     } catch (const RunFailed&) {
     } catch (const std::exception&) {
@@ -182,6 +193,137 @@ EditRunResult RunConsolidatedEdits(TrelkaLibrary& engine, const dataobjects::NAA
 EditRunResult RunConsolidatedEdits(const dataobjects::Patient& patient, const dataobjects::Tumor& tumor)
 {
     return RunConsolidatedEdits(trelkaLibrary(), programLayout(), core::RecordFactory(), patient, tumor);
+}
+
+// ---- Single-field edits ----------------------------------------------------------------------
+
+namespace {
+
+// The index of the loaded edit set over the program's layout; engine failures raise RunFailed.
+const SingleFieldIndex& singleFieldIndex(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout)
+{
+    EditState& s = editState();
+    SingleFieldIndex& index = s.gSingleFieldIndex;
+    if (index.layout == &layout && index.editSet == s.glngEditSetHandle && index.editSetName == s.gstrEditSetName)
+        return index;
+    // Made aside and kept only when complete: a failure leaves no half index behind.
+    index = SingleFieldIndex{};
+    SingleFieldIndex built;
+    built.layout = &layout;
+    built.editSet = s.glngEditSetHandle;
+    built.editSetName = s.gstrEditSetName;
+    if (s.layoutFieldsUpperBound() == 1 || s.glngEditSetHandle == 0) {
+        index = std::move(built);
+        return index;
+    }
+    // The start columns of the fields that are the only field of an edit.
+    QSet<std::int32_t> singleStarts;
+    std::int32_t edits = 0;
+    check(engine.GetEditSetInfo(s.glngEditSetHandle, &edits));
+    for (std::int32_t p = 0; p < edits; ++p) {
+        std::int32_t fields = 0;
+        check(engine.GetEditCounts(s.glngEditSetHandle, p, &fields));
+        if (fields != 1)
+            continue;
+        QString column;
+        check(engine.GetEditInfo(s.glngEditSetHandle, p, QStringLiteral("%C1"), &column, kEditInfoLength));
+        singleStarts.insert(LeadingNumber(TrimAtNull(column).mid(1)));
+    }
+    const RecordFieldPlan& plan = recordFieldPlan(engine, layout);
+    for (int i = 1; i <= layout.FieldCount(); ++i) {
+        const std::int32_t start = layout.FieldStart(i);
+        const std::int32_t length = layout.FieldLength(i);
+        if (length <= 0)
+            continue;
+        SingleFieldIndex::Entry entry;
+        for (std::size_t f = 1; f < s.gLayoutFields.size(); ++f) {
+            const LayoutField& lf = s.gLayoutFields[f];
+            if (lf.StartColumn + lf.Length <= start || lf.StartColumn >= start + length)
+                continue;
+            entry.overlapHandles.push_back(lf.FieldHandle);
+            if (singleStarts.contains(lf.StartColumn))
+                entry.runLocals.push_back(lf.LocalNumber);
+        }
+        if (entry.runLocals.empty())
+            continue;
+        entry.field = {start, length, -1};
+        for (const RecordFieldPlan::Field& f : plan.fields)
+            if (f.start == start && f.length == length)
+                entry.field.dateHandle = f.dateHandle;
+        if (layout.DataType(i) != u"D")
+            entry.field.dateHandle = -1;
+        built.byField.insert(i, std::move(entry));
+    }
+    index = std::move(built);
+    return index;
+}
+
+} // namespace
+
+EditRunResult RunSingleFieldEdits(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout, int fieldIndex,
+                                  const QString& record)
+{
+    EditState& s = editState();
+    try {
+        const SingleFieldIndex& index = singleFieldIndex(engine, layout);
+        const auto found = index.byField.constFind(fieldIndex);
+        if (found == index.byField.cend())
+            return 0;
+        const SingleFieldIndex::Entry& entry = *found;
+        for (const std::int32_t handle : entry.overlapHandles)
+            engine.FieldOptions(handle, 0);
+        const RecordFieldPlan& plan = recordFieldPlan(engine, layout);
+        if (plan.markProstate)
+            engine.FieldOptions(plan.prostateHandle, 4);
+        writeField(engine, entry.field, record, s.glngMainRecord, false);
+        check(engine.ClearAllFlags());
+        s.gEditMessages.assign(1, EditMessage{});
+        // Each run replaces the engine's messages: gather them after every run, so that an error
+        // of an earlier field is not lost behind a later one.
+        constexpr std::int32_t kAllEditsOfField = 4;
+        for (const std::int32_t local : entry.runLocals) {
+            std::int32_t produced = 0;
+            check(engine.RunSingle(s.glngEditSetHandle, local, s.glngEditFlags & ~kAllEditsOfField, &produced));
+            appendMessages(engine, plan);
+        }
+        return static_cast<std::int32_t>(s.gEditMessages.size()) - 1;
+    } catch (const RunFailed&) {
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+bool LoadEditsConfig(ui::Prompter& prompter, TrelkaLibrary& engine, db::Connection& main, const QString& slotKind)
+{
+    EditState& s = editState();
+    if (s.glngEditSetHandle != 0)
+        return true;
+    const bool abstract = slotKind == u"A";
+    const QString name = abstract ? s.gstrAbstractConfig : s.gstrConsolidatedConfig;
+    if (name.isEmpty()) {
+        prompter.msgBox(abstract ? QStringLiteral("No EDITS configuration has been selected for abstracts.")
+                                 : QStringLiteral("No EDITS configuration has been selected for consolidated cases."),
+                        ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
+        return false;
+    }
+    FillConfig(prompter, engine, main, name);
+    return s.glngEditSetHandle != 0;
+}
+
+SingleFieldCheck editsRunSingle(int fieldIndex, const QString& record, const QString& slotKind)
+{
+    const EditState& s = editState();
+    const auto& main = core::coreState().gconMain;
+    // The engine did not start (its own message was shown then): the value is not checked.
+    if (s.glngMainRecord < 0 || !main)
+        return {};
+    TrelkaLibrary& engine = trelkaLibrary();
+    if (!LoadEditsConfig(ui::prompter(), engine, *main, slotKind))
+        return {};
+    const EditRunResult result = RunSingleFieldEdits(engine, programLayout(), fieldIndex, record);
+    if (!result)
+        throw AppError(5, QStringLiteral("editsRunSingle"), QStringLiteral("The edits could not be run on the value."));
+    return {true, *result};
 }
 
 } // namespace quendle::edits

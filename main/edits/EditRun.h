@@ -11,6 +11,12 @@ class Patient;
 class Tumor;
 class RecordObjectFactory;
 } // namespace quendle::dataobjects
+namespace quendle::db {
+class Connection;
+}
+namespace quendle::ui {
+class Prompter;
+}
 
 namespace quendle::edits {
 
@@ -47,6 +53,31 @@ EditRunResult RunConsolidatedEdits(TrelkaLibrary& engine, const dataobjects::NAA
                                    const dataobjects::RecordObjectFactory& factory, const dataobjects::Patient& patient,
                                    const dataobjects::Tumor& tumor);
 EditRunResult RunConsolidatedEdits(const dataobjects::Patient& patient, const dataobjects::Tumor& tumor);
+
+// ---- Single-field edits: the check of one new value before it goes into a grid ----
+
+// Runs the single-field edits of the loaded edit set for the field at the layout index, over its
+// value in the record text. The field's columns go into the engine's main record (a date through
+// the engine's date conversion); then, for each main-layout field overlapping it that is the only
+// field of some edit, those edits run (the set's run options, never "all edits of the field").
+// The messages of every run are gathered into gEditMessages, so that an error of one run is not
+// lost behind the next. Which fields have such edits comes from an index of the set made at its
+// first check. A field without such edits runs nothing and gives 0; empty when the engine failed.
+EditRunResult RunSingleFieldEdits(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout, int fieldIndex,
+                                  const QString& record);
+
+// When no edit set is loaded: loads the default configuration for the slot kind ("A" the abstract
+// one, any other the consolidated one), or says that none has been selected. True when an edit
+// set is loaded afterwards.
+bool LoadEditsConfig(ui::Prompter& prompter, TrelkaLibrary& engine, db::Connection& main, const QString& slotKind);
+
+// The value panel's check on the program-wide engine, layout and configuration.
+struct SingleFieldCheck {
+    bool ran = false;          // false: no edits could run (engine not started, no configuration)
+    std::int32_t messages = 0; // the messages in gEditMessages
+};
+// Raises AppError when the engine fails: a failed check never lets a value pass.
+SingleFieldCheck editsRunSingle(int fieldIndex, const QString& record, const QString& slotKind);
 
 // The decimal number at the front of a text, blanks skipped ("123)" gives 123); 0 when none.
 std::int32_t LeadingNumber(const QString& text);

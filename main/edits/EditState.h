@@ -69,6 +69,23 @@ struct RecordFieldPlan {
     std::vector<Field> fields; // positioned fields, in index order
     QHash<std::int32_t, std::int16_t> itemByColumn;
 };
+// Which engine fields a change of one program field runs the single-field edits of, for the
+// loaded edit set: per layout index of a positioned program field, the field's columns and date
+// handle, every main-layout field overlapping it (their options are cleared before the run) and,
+// of those, the ones that are the only field of some edit of the set. Made once per loaded edit
+// set, so that a check of one value costs a hash look-up and the runs themselves.
+struct SingleFieldIndex {
+    const dataobjects::NAACCRInfo* layout = nullptr;
+    std::int32_t editSet = 0;
+    QString editSetName;
+    struct Entry {
+        RecordFieldPlan::Field field;
+        std::vector<std::int32_t> overlapHandles;
+        std::vector<std::int32_t> runLocals;
+    };
+    QHash<std::int32_t, Entry> byField; // only fields with at least one single-field edit
+};
+
 // The edit set loaded until a configuration names another.
 inline constexpr const char* kDefaultEditSetName = "Rivevur: 1998 Vosk - Required";
 
@@ -114,6 +131,8 @@ struct EditState {
     std::int16_t giCSCalculation = 0;
     // Made by recordFieldPlan(); cleared when the engine starts.
     RecordFieldPlan gRecordFieldPlan;
+    // Made by singleFieldIndex(); cleared when the engine starts.
+    SingleFieldIndex gSingleFieldIndex;
 
     // Number of edit sets read from the metafile (upper bound of gstrEditSetNames).
     std::int32_t editSetCount() const { return static_cast<std::int32_t>(gstrEditSetNames.size()) - 1; }

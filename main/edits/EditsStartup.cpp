@@ -83,6 +83,7 @@ bool InitEdits(ui::Prompter& prompter, TrelkaLibrary& engine, const QString& met
     state.gEditMessages.assign(1, EditMessage{});
     state.gLayoutFields.assign(1, LayoutField{});
     state.gRecordFieldPlan = RecordFieldPlan{};
+    state.gSingleFieldIndex = SingleFieldIndex{};
     try {
         const std::int32_t opened = engine.Init(metafile, nullptr);
         if (opened != 0) {

@@ -194,6 +194,14 @@ std::int32_t TrelkaLibrary::RunBatch(std::int32_t editSet, std::int32_t flags, s
         editSet, flags, messages, 0, nullptr);
 }
 
+std::int32_t TrelkaLibrary::RunSingle(std::int32_t editSet, std::int32_t localNumber, std::int32_t flags,
+                                     std::int32_t* messages)
+{
+    using Callback = void (*)(intptr_t, const char*);
+    return bind<std::int32_t (*)(std::int32_t, std::int32_t, std::int32_t, std::int32_t*, intptr_t, Callback)>(
+        "EE_RunSingle", m_runSingle)(editSet, localNumber, flags, messages, 0, nullptr);
+}
+
 std::int32_t TrelkaLibrary::GetMessageCount(std::int32_t* count)
 {
     return bind<std::int32_t (*)(std::int32_t*)>("EE_GetMessageCount", m_messageCount)(count);

@@ -57,6 +57,9 @@ public:
     std::int32_t EditOptions(std::int32_t editSet, std::int32_t position, std::int32_t* option);
     std::int32_t ClearAllFlags();
     std::int32_t RunBatch(std::int32_t editSet, std::int32_t flags, std::int32_t* messages);
+    // Runs the set's edits of one engine field (by its local number): with the flag 4 every edit
+    // that uses the field, without it only those whose only field it is.
+    std::int32_t RunSingle(std::int32_t editSet, std::int32_t localNumber, std::int32_t flags, std::int32_t* messages);
     std::int32_t GetMessageCount(std::int32_t* count);
     std::int32_t GetEditSetHandle(std::int32_t message, std::int32_t* editSet, std::int32_t* position);
     std::int32_t GetEditName(std::int32_t editSet, std::int32_t position, QString* name);
@@ -102,6 +105,7 @@ private:
     void* m_editOptions = nullptr;
     void* m_clearAllFlags = nullptr;
     void* m_runBatch = nullptr;
+    void* m_runSingle = nullptr;
     void* m_messageCount = nullptr;
     void* m_editSetHandle = nullptr;
     void* m_editName = nullptr;

@@ -17,7 +17,6 @@
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
-#include <QSqlQuery>
 
 namespace quendle::projects {
 
@@ -28,65 +27,17 @@ ui::Prompter& ask()
     return ui::prompter();
 }
 
-// The field grid of an abstract: the fields a person edits here (prompt kinds S T N # M F).
-std::array<int, 21> loadAbstractRecord(core::FieldGrid& grid, std::int64_t absRefId)
+// A record service the case editor provides, until it is joined in.
+[[noreturn]] void notAvailable(const char* what)
 {
-    auto& factory = core::RecordFactory();
-    const auto& layout = *factory.GetNAACCRInfo();
-    auto abs = factory.GetAbstracts(absRefId, -1, -1);
-    if (abs->IsEOF())
-        throw AppError(3021, "LoadAbstractRecord", "The abstract no longer exists.");
-    abs->SetDisplayValues(true);
-    grid.setRows(1);
-    grid.setCols(6);
-    grid.setText(0, 0, " [ Field Title ]");
-    grid.setText(0, 1, " [ Field Value ]");
-    for (int i = 1; i <= layout.FieldCount(); ++i) {
-        if (!layout.IsAbstractField(i) || !QStringList{"S", "T", "N", "#", "M", "F"}.contains(layout.PromptKind(i)))
-            continue;
-        grid.addRow({layout.FieldName(i), abs->Fields(i).value_or(QString()), QString::number(layout.ItemNumber(i)),
-                     QString::number(i), "0", ""});
-    }
-    std::array<int, 21> flags{};
-    for (int n = 1; n <= kProjectCount; ++n)
-        flags[std::size_t(n)] = abs->Fields(ProjectColumn(n)).value_or("0").toInt();
-    return flags;
+    throw AppError(5, QString::fromLatin1(what), QStringLiteral("The case editor is not available."));
 }
 
-void saveAbstractGrid(std::int64_t absRefId, const core::FieldGrid& grid)
-{
-    auto& factory = core::RecordFactory();
-    auto abs = factory.GetAbstracts(absRefId, -1, -1);
-    if (abs->IsEOF())
-        throw AppError(3021, "SaveAbstractGrid", "The abstract no longer exists.");
-    abs->SetDisplayValues(true);
-    db::atomically(factory.connection(), [&] {
-        for (int r = 1; r < grid.rows(); ++r)
-            if (grid.text(r, 4) == "1")
-                abs->SetField(grid.text(r, 3).toInt(), grid.text(r, 1));
-        abs->Update();
-    });
-}
-
-std::vector<ProjectLine> abstractLines(const QString& where, const QVariantList& params)
-{
-    core::TickActivity();
-    QSqlQuery q = core::coreState().gconMain->exec(
-        "SELECT NAMEX, ABSREFID FROM ABSTRACTS WHERE " + where + " ORDER BY NAMEX, ABSREFID", params);
-    std::vector<ProjectLine> lines;
-    while (q.next())
-        lines.push_back({q.value(0).toString().left(15) + "\t" + q.value(1).toString(), q.value(1).toLongLong()});
-    return lines;
-}
-
-} // namespace
-
-namespace {
 NonAnalyticServices defaultServices()
 {
     NonAnalyticServices s;
-    s.loadAbstract = loadAbstractRecord;
-    s.saveAbstract = saveAbstractGrid;
+    s.loadAbstract = [](core::FieldGrid&, std::int64_t) -> std::array<int, 21> { notAvailable("LoadAbstractRecord"); };
+    s.saveAbstract = [](std::int64_t, const core::FieldGrid&) { notAvailable("SaveAbstractGrid"); };
     s.saveOptions = [] {
         return ask().msgBox("Save the changes to the current abstract?", ui::Buttons::YesNo, ui::Icon::Question,
                             "Save Options") == ui::Answer::Yes;
@@ -96,14 +47,14 @@ NonAnalyticServices defaultServices()
         return false;
     };
     s.showMissing = [](bool ignore) { return ShowMissingFields(ignore); };
-    s.projectAbstracts = LoadProjectAbstracts;
-    s.voidedAbstracts = LoadVoidedAbstracts;
+    s.projectAbstracts = [](std::int64_t, bool) -> std::vector<ProjectLine> { notAvailable("LoadProjectAbstracts"); };
+    s.voidedAbstracts = []() -> std::vector<ProjectLine> { notAvailable("LoadVoidedAbstracts"); };
     s.pendingLoaded = [] { return ui::WindowRegistry::instance().IsFormLoaded("FRMPENDING"); };
     s.closePending = [] {
         if (auto* w = ui::WindowRegistry::instance().find("FRMPENDING"))
             w->close();
     };
-    s.loadOutline = [](std::int64_t) { return std::vector<OutlineEntry>{}; };
+    s.loadOutline = [](std::int64_t) -> std::vector<OutlineEntry> { notAvailable("LoadAbstractOutline"); };
     return s;
 }
 } // namespace
@@ -117,33 +68,6 @@ NonAnalyticServices& nonAnalyticServices()
 void resetNonAnalyticServices()
 {
     nonAnalyticServices() = defaultServices();
-}
-
-std::vector<ProjectLine> LoadVoidedAbstracts()
-{
-    return abstractLines("STATUS1 = 97", {});
-}
-
-std::vector<ProjectLine> LoadProjectAbstracts(std::int64_t projectId, bool ignorePriority)
-{
-    auto& conn = *core::coreState().gconMain;
-    core::TickActivity();
-    QSqlQuery p = conn.exec("SELECT PROJECTTYPE, PROJECTPRIORITY FROM PROJECTS WHERE PROJECTID = ?", {qint64(projectId)});
-    if (!p.next()) {
-        ask().msgBox("Unable to identify project.  Pending load is terminated.");
-        return {};
-    }
-    const QVariantList typeAndPriority{p.value(0), p.value(1)};
-    p.finish();
-    QString where = "STATUS1 = 98 AND " + ProjectColumn(projectId) + " = -1";
-    if (!ignorePriority) {
-        QSqlQuery higher = conn.exec(
-            "SELECT PROJECTID FROM PROJECTS WHERE PROJECTTYPE = ? AND PROJECTPRIORITY < ? ORDER BY PROJECTID",
-            typeAndPriority);
-        while (higher.next())
-            where += " AND COALESCE(" + ProjectColumn(higher.value(0).toLongLong()) + ", 0) <> -1";
-    }
-    return abstractLines(where, {});
 }
 
 void NonAnalyticUpdate::open()

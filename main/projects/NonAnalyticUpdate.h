@@ -19,9 +19,10 @@ struct OutlineEntry {
 };
 
 // What the non-analytic abstract window needs from other areas, replaceable as one set: the
-// abstract record (field grid in and out), the abstract lists, the case editor's Save Options and text dialogs, the
-// missing-fields dialog and the pending window. The defaults use the record objects, the
-// program's prompter and window registry; the text dialog says it is not available.
+// abstract record (field grid in and out), the abstract lists, the outline and the text dialog,
+// which the case editor provides (joined at start-up; until then the record services raise "not
+// available" and the text dialog says so), the Save Options question, the missing-fields dialog
+// and the pending window (the program's prompter and window registry).
 struct NonAnalyticServices {
     // Fills the grid (header row, then one row per field: name, shown value, item number,
     // layout index, mark "0", "") and gives the abstract's project flags 1..20.
@@ -34,28 +35,20 @@ struct NonAnalyticServices {
     std::function<bool(std::int64_t absRefId, const QString& caption)> editText;
     // The missing-fields dialog: gblnIgnoreMissing on entry, on exit.
     std::function<bool(bool ignoreMissing)> showMissing;
-    // The abstract lists (default: LoadProjectAbstracts, LoadVoidedAbstracts below).
+    // The non-analytic abstracts (Status1 98) of a project, unless ignorePriority without those
+    // also in a project of the same type with a higher priority; the voided ones (Status1 97).
     std::function<std::vector<ProjectLine>(std::int64_t projectId, bool ignorePriority)> projectAbstracts;
     std::function<std::vector<ProjectLine>()> voidedAbstracts;
     // Whether the pending window is loaded, and closing it.
     std::function<bool()> pendingLoaded;
     std::function<void()> closePending;
-    // The outline of the abstract and its case (default: none, until the case editor's outline is
-    // plugged in).
+    // The outline of the abstract: the abstract, its projects and its hospital line.
     std::function<std::vector<OutlineEntry>(std::int64_t absRefId)> loadOutline;
 };
 NonAnalyticServices& nonAnalyticServices();
 void resetNonAnalyticServices();
 
 inline constexpr std::int64_t kVoidsItem = 99;
-
-// Abstract lists: first 15 characters of NAMEX, TAB, ABSREFID (item data ABSREFID), by NAMEX.
-// Voided abstracts (Status1 97).
-std::vector<ProjectLine> LoadVoidedAbstracts();
-// Non-analytic abstracts (Status1 98) of the project; unless ignorePriority, without those that
-// also belong to a project of the same type with a smaller priority number. A project without a
-// row: "Unable to identify project.  Pending load is terminated." and no lines.
-std::vector<ProjectLine> LoadProjectAbstracts(std::int64_t projectId, bool ignorePriority);
 
 // The logic of the non-analytic abstract window.
 class NonAnalyticUpdate {

@@ -248,10 +248,28 @@ void WriteCSFieldsInGrid(core::FieldGrid& grid, int mask)
     }
 }
 
+void BlankCSFields(core::FieldGrid& grid)
+{
+    try {
+        BlankCSFieldsInGrid(grid);
+    } catch (...) {
+        reportTrapped(QStringLiteral("Error occurred in blanking out CS fields."));
+    }
+}
+
+void WriteCSFieldsToGrid(core::FieldGrid& grid)
+{
+    try {
+        WriteCSFieldsInGrid(grid, edits::editState().giCSCalculation);
+    } catch (...) {
+        reportTrapped(QStringLiteral("Error occurred writing the derived values to fields."));
+    }
+}
+
 void BlankCSFields(int slot)
 {
     try {
-        BlankCSFieldsInGrid(CaseEditorGrid(slot));
+        BlankCSFields(CaseEditorGrid(slot));
     } catch (...) {
         reportTrapped(QStringLiteral("Error occurred in blanking out CS fields."));
     }
@@ -260,10 +278,48 @@ void BlankCSFields(int slot)
 void WriteCSFieldsToGrid(int slot)
 {
     try {
-        WriteCSFieldsInGrid(CaseEditorGrid(slot), edits::editState().giCSCalculation);
+        WriteCSFieldsToGrid(CaseEditorGrid(slot));
     } catch (...) {
         reportTrapped(QStringLiteral("Error occurred writing the derived values to fields."));
     }
+}
+
+bool DeriveStageIntoGrid(core::FieldGrid& grid, const QString& record, const std::function<void()>& showResult)
+{
+    const auto& layout = core::coreState().gobjLayout;
+    if (!layout)
+        throw AppError(5, QStringLiteral("DeriveCSStage"), QStringLiteral("The record layout is not loaded."));
+    // A patient slot has no record text: its year is empty and so before 2004.
+    if (IsPre2004Year(record.isEmpty() ? QString() : itemText(record, *layout, QStringLiteral("DxDate")).mid(4, 4))) {
+        ui::prompter().msgBox(kPre2004Refusal, ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
+        return false;
+    }
+    const QString returned = DeriveCSStage(record);
+    stagingState().gstrCSMessage = returned;
+    if (showResult)
+        showResult();
+    if (stagingState().gblnCSError) {
+        BlankCSFields(grid);
+        ui::prompter().msgBox(kCSErrorsBlanked, ui::Buttons::OK, ui::Icon::None, QStringLiteral("Quendle"));
+    } else {
+        WriteCSFieldsToGrid(grid);
+    }
+    return true;
+}
+
+bool StageGridBeforeSave(core::FieldGrid& grid, const QString& record, bool derive)
+{
+    if (!derive) {
+        BlankCSFields(grid);
+        return true;
+    }
+    DeriveCSStage(record);
+    if (stagingState().gblnCSError) {
+        BlankCSFields(grid);
+        return false;
+    }
+    WriteCSFieldsToGrid(grid);
+    return true;
 }
 
 void WriteCSFieldsToBuffer(QString& record, const CSFieldSetter& setField, const dataobjects::NAACCRInfo& layout,

@@ -85,6 +85,21 @@ void WriteCSFieldsInGrid(core::FieldGrid& grid, int mask);
 // to fields." with its description and number.
 void BlankCSFields(int slot);
 void WriteCSFieldsToGrid(int slot);
+// The same over a grid the caller holds (and whose slot it marks changed).
+void BlankCSFields(core::FieldGrid& grid);
+void WriteCSFieldsToGrid(core::FieldGrid& grid);
+
+// The case editor's steps over one grid slot and its record text (the stored record with the
+// slot's grid values over it; empty for a patient slot):
+// - F5 on a derived item: a diagnosis year before 2004 or 9999 only shows the refusal; otherwise
+//   the stage is derived, its returned text becomes the result window's message and the window
+//   is shown (showResult), then the derived items are written, or blanked after a failed
+//   derivation with its message. True when a derivation ran.
+bool DeriveStageIntoGrid(core::FieldGrid& grid, const QString& record, const std::function<void()>& showResult);
+// - before a tumour or abstract slot is saved while a stage input changed: with derive the
+//   stage is derived and written, without (a diagnosis before 2004 or unknown) the derived
+//   items are blanked. False when the derivation failed (the derived items are then blank).
+bool StageGridBeforeSave(core::FieldGrid& grid, const QString& record, bool derive);
 
 // Writes the version items and, after a successful derivation, the derived items into a record
 // text, and each value through setField (layout index, value) into the tumour object.

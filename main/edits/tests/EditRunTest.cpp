@@ -268,3 +268,98 @@ TEST_P(EditRuns, FieldNumbersComeFromTheFirstFieldAtAColumn)
 }
 
 } // namespace
+
+// ---- Single-field edits -----------------------------------------------------------------------
+
+TEST_P(EditRuns, ASingleFieldRunChecksOnlyTheEditsOfThatFieldAlone)
+{
+    struct Case {
+        int item;
+        QString value;
+        QStringList edits; // the messages' edit names
+    };
+    const std::vector<Case> cases{
+        {220, "2", {}},
+        {220, "7", {"Sex (NAACCR 220)"}},
+        {390, "20001340", {"Date of Diagnosis (NAACCR 390)"}},
+        {390, "20290101", {"Date of Diagnosis, Today"}},
+        // Before the birth date: only an edit of two fields would object, and it does not run.
+        {390, "19400101", {}},
+        // No edit of the set has the patient ID as its only field.
+        {20, "ABC", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 = %2").arg(c.item).arg(c.value).toStdString());
+        auto values = clean();
+        values.push_back({c.item, c.value});
+        const EditRunResult result =
+            RunSingleFieldEdits(engine, layout(), layout().IndexOfItem(c.item), record(values));
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(*result, int(c.edits.size()));
+        if (!c.edits.isEmpty()) {
+            EXPECT_EQ(messageNames(), c.edits);
+            EXPECT_EQ(editState().gEditMessages[1].TypeLabel, "Error:   ");
+            EXPECT_FALSE(editState().gEditMessages[1].Text.isEmpty());
+        }
+    }
+}
+
+TEST_P(EditRuns, TheFieldIndexIsMadeOncePerLoadedSet)
+{
+    const int sex = layout().IndexOfItem(220);
+    const int patientId = layout().IndexOfItem(20);
+    ASSERT_EQ(RunSingleFieldEdits(engine, layout(), sex, record(clean())).value_or(-1), 0);
+    const SingleFieldIndex& index = editState().gSingleFieldIndex;
+    EXPECT_EQ(index.editSet, editState().glngEditSetHandle);
+    EXPECT_TRUE(index.byField.contains(sex));
+    EXPECT_FALSE(index.byField.contains(patientId));
+
+    // Another configuration's set: the index follows it, and the patient ID now has its edit.
+    conn().execute("INSERT INTO preferences (configid, ConfigName, ApplyTo, EditSetName) VALUES (6, 'Required', 'A', "
+                   "'Rivevur: 1998 Vosk - Required')");
+    ASSERT_TRUE(FillConfig(prompter, engine, conn(), "Required"));
+    auto values = clean();
+    values.push_back({20, "        "});
+    ASSERT_EQ(RunSingleFieldEdits(engine, layout(), patientId, record(values)).value_or(-1), 1);
+    EXPECT_EQ(messageNames(), QStringList{"Patient ID Number Required"});
+    EXPECT_TRUE(editState().gSingleFieldIndex.byField.contains(patientId));
+}
+
+TEST_P(EditRuns, AFailedSingleFieldRunIsReportedAsFailed)
+{
+    editState().glngEditSetHandle = 999; // no such edit set
+    EXPECT_FALSE(RunSingleFieldEdits(engine, layout(), layout().IndexOfItem(220), record(clean())).has_value());
+}
+
+TEST_P(EditRuns, WithoutALoadedSetTheSlotKindsDefaultConfigurationIsLoaded)
+{
+    struct Case {
+        QString kind;
+        QString abstractConfig, consolidatedConfig;
+        bool loaded;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"A", "", "Codes", false, "No EDITS configuration has been selected for abstracts."},
+        {"M", "Codes", "", false, "No EDITS configuration has been selected for consolidated cases."},
+        {"P", "Codes", "", false, "No EDITS configuration has been selected for consolidated cases."},
+        {"A", "Codes", "", true, ""},
+        {"M", "", "Codes", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind.toStdString());
+        EditState& s = editState();
+        s.glngEditSetHandle = 0;
+        s.gstrAbstractConfig = c.abstractConfig;
+        s.gstrConsolidatedConfig = c.consolidatedConfig;
+        prompter.clear();
+        EXPECT_EQ(LoadEditsConfig(prompter, engine, conn(), c.kind), c.loaded);
+        EXPECT_EQ(s.glngEditSetHandle != 0, c.loaded);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(prompter.messages().empty());
+        } else {
+            ASSERT_EQ(prompter.messages().size(), 1u);
+            EXPECT_EQ(prompter.messages()[0].text(), c.message);
+        }
+    }
+}

@@ -1,3 +1,5 @@
+#include "main/SubsystemLinks.h"
+#include "main/case_editor/frmText.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldGrid.h"
 #include "main/projects/NonAnalyticUpdate.h"
@@ -5,6 +7,14 @@
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/db/Connection.h"
 #include "platform/db/testkit/DbTest.h"
+#include "platform/error/AppError.h"
+#include "setup/lib/RegistrySetup.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 
 using namespace quendle;
 using namespace quendle::projects;
@@ -15,16 +25,21 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        setup::applySchema(conn(), "main.sql");
+        setup::applySchema(conn(), "main-rows.sql");
         layout = std::make_shared<dataobjects::NAACCRInfo>(dataobjects::testkit::smallLayout().build());
         dataobjects::createCaseTables(conn(), *layout);
         core::resetCoreState();
         core::coreState().gconMain = sharedConn();
         core::coreState().gobjLayout = layout;
+        core::coreState().gstrUserID = "AB";
+        linkSubsystems();
         conn().execute("INSERT INTO ABSTRACTS (AbsRefID, Status1, DxDate, RepHosp, Project12) "
                        "VALUES (5, 98, '20100115', '0000000042', -1)");
     }
     void TearDown() override
     {
+        resetNonAnalyticServices();
         core::resetCoreState();
         DbTest::TearDown();
     }
@@ -40,7 +55,7 @@ protected:
 QUENDLE_DB_TEST(AbstractRecord);
 } // namespace
 
-TEST_P(AbstractRecord, TheDefaultRecordAccessShowsAndSavesTheMarkedRows)
+TEST_P(AbstractRecord, TheCaseEditorsRecordAccessShowsAndSavesTheMarkedRows)
 {
     core::FieldGrid grid("grdAbs", 1, 1, 0, 0);
     const auto flags = nonAnalyticServices().loadAbstract(grid, 5);
@@ -60,4 +75,77 @@ TEST_P(AbstractRecord, TheDefaultRecordAccessShowsAndSavesTheMarkedRows)
     nonAnalyticServices().saveAbstract(5, grid);
     EXPECT_EQ(conn().scalar("SELECT DxDate FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "20110216");
     EXPECT_EQ(conn().scalar("SELECT RepHosp FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "0000000042");
+    // The save writes its field audit with it.
+    EXPECT_EQ(conn().scalar("SELECT fieldname FROM ICULOG WHERE CaseID = '5'").toString().toUpper(), "DXDATE");
+}
+
+TEST_P(AbstractRecord, WithoutTheCaseEditorTheRecordServicesSayTheyAreNotAvailable)
+{
+    resetNonAnalyticServices();
+    core::FieldGrid grid("grdAbs", 1, 1, 0, 0);
+    EXPECT_THROW(nonAnalyticServices().loadAbstract(grid, 5), AppError);
+    EXPECT_THROW(nonAnalyticServices().saveAbstract(5, grid), AppError);
+    EXPECT_THROW(nonAnalyticServices().projectAbstracts(12, false), AppError);
+    EXPECT_THROW(nonAnalyticServices().voidedAbstracts(), AppError);
+    EXPECT_THROW(nonAnalyticServices().loadOutline(5), AppError);
+}
+
+TEST_P(AbstractRecord, TheOutlineIsTheCaseEditorsAbstractOutline)
+{
+    conn().execute("INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY) VALUES "
+                   "(12, 'OUTREACH', 2, 1)");
+    conn().execute("UPDATE ABSTRACTS SET LastName = 'ADAMS', FirstName = 'ANN', MiddleName = 'B' WHERE AbsRefID = 5");
+    const auto outline = nonAnalyticServices().loadOutline(5);
+    ASSERT_EQ(outline.size(), 3u);
+    EXPECT_EQ(outline[0].text, "5 - ADAMS,ANN,B");
+    EXPECT_EQ(outline[0].indent, 0);
+    EXPECT_EQ(outline[1].text, "{OUTREACH}");
+    EXPECT_EQ(outline[1].indent, 1);
+    EXPECT_TRUE(outline[2].text.startsWith("H: 42, TumSeq: ")) << outline[2].text.toStdString();
+}
+
+TEST_P(AbstractRecord, TheValueListIsTheCaseEditorsSetUpWithoutTheStageHint)
+{
+    core::FieldGrid grid("grdAbs", 1, 1, 0, 0);
+    nonAnalyticServices().loadAbstract(grid, 5);
+    struct Case {
+        QString field;
+        QStringList lines;
+    };
+    const std::vector<Case> cases{
+        {"DxDate", {"Valid Date Entry Format : MMDDYYYY (no slashes)"}},
+        {"PSite", {"No Choice List for This Field"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field.toStdString());
+        FieldEntry entry;
+        entry.chooseRow(grid, rowOf(grid, c.field), *layout);
+        EXPECT_EQ(entry.lstItems, c.lines);
+    }
+}
+
+TEST_P(AbstractRecord, TheTextWindowEditsTheOpenAbstractsTextsAndTheSaveStoresThem)
+{
+    core::FieldGrid grid("grdAbs", 1, 1, 0, 0);
+    nonAnalyticServices().loadAbstract(grid, 5);
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        auto* w = qobject_cast<case_editor::frmText*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        caption = w->windowTitle();
+        w->lstTextItems->setCurrentRow(0);
+        w->txtAllText->setPlainText("SEEN AT CLINIC");
+        w->cmdSave->click();
+    });
+    EXPECT_TRUE(nonAnalyticServices().editText(5, "Abs#: 5"));
+    EXPECT_EQ(caption, "Text for Abs#: 5");
+    nonAnalyticServices().saveAbstract(5, grid);
+    EXPECT_TRUE(conn().scalar("SELECT REMARKS FROM ABSTRACTS WHERE AbsRefID = 5").toString().contains("SEEN AT CLINIC"));
+
+    // Closed without a save: nothing to store.
+    QTimer::singleShot(0, [] {
+        if (auto* w = qobject_cast<case_editor::frmText*>(QApplication::activeModalWidget()))
+            w->cmdClose->click();
+    });
+    EXPECT_FALSE(nonAnalyticServices().editText(5, "Abs#: 5"));
 }

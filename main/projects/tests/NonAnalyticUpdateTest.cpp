@@ -1,3 +1,4 @@
+#include "main/SubsystemLinks.h"
 #include "main/projects/NonAnalyticUpdate.h"
 #include "main/projects/tests/ProjectFixture.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
@@ -36,6 +37,8 @@ protected:
                      .field(390, "DxDate", 8, "D").entryCheck("D")
                      .field(2300, "Remark", 10).entryCheck("S")
                      .build();
+        // The abstract lists are the program's (the case editor's); the record is replaced.
+        linkSubsystems();
         auto& s = nonAnalyticServices();
         s.loadAbstract = [this](core::FieldGrid& grid, std::int64_t id) {
             loaded << id;
@@ -120,11 +123,12 @@ TEST_P(NonAnalytic, ProjectsAreTheNonAnalyticalOnesThenVoids)
 
 TEST_P(NonAnalytic, AbstractsAreListedUnderTheirHighestPriorityProjectUnlessIgnored)
 {
-    EXPECT_EQ(texts(LoadProjectAbstracts(5, false)), QStringList{"ADAMS,ANN\t1"});
-    EXPECT_EQ(texts(LoadProjectAbstracts(12, false)), (QStringList{"BAKER,BOB\t2", "DAVIS,DAN\t4"}));
-    EXPECT_EQ(texts(LoadProjectAbstracts(12, true)), (QStringList{"ADAMS,ANN\t1", "BAKER,BOB\t2", "DAVIS,DAN\t4"}));
-    EXPECT_EQ(texts(LoadVoidedAbstracts()), QStringList{"CONSTANTINOPOLO\t3"});
-    EXPECT_TRUE(LoadProjectAbstracts(13, false).empty());
+    const auto& s = nonAnalyticServices();
+    EXPECT_EQ(texts(s.projectAbstracts(5, false)), QStringList{"ADAMS,ANN\t1"});
+    EXPECT_EQ(texts(s.projectAbstracts(12, false)), (QStringList{"BAKER,BOB\t2", "DAVIS,DAN\t4"}));
+    EXPECT_EQ(texts(s.projectAbstracts(12, true)), (QStringList{"ADAMS,ANN\t1", "BAKER,BOB\t2", "DAVIS,DAN\t4"}));
+    EXPECT_EQ(texts(s.voidedAbstracts()), QStringList{"CONSTANTINOPOLO\t3"});
+    EXPECT_TRUE(s.projectAbstracts(13, false).empty());
     EXPECT_EQ(prompts->lastMessage().text(), "Unable to identify project.  Pending load is terminated.");
 }
 
@@ -243,6 +247,24 @@ TEST_P(NonAnalytic, TransferChecksCriticalFieldsAsksAndSendsToPending)
     w.transfer();
     EXPECT_TRUE(w.abstracts.empty());
     EXPECT_FALSE(w.absListEnabled);
+}
+
+TEST_P(NonAnalytic, ATransferDropsTheUnsavedEditsWithoutAskingLater)
+{
+    NonAnalyticUpdate w(layout);
+    w.open();
+    openAbstract(w, 12, 2);
+    edit(w, 2, "NOTE");
+    ASSERT_TRUE(w.entry.gblnDataChanged);
+    prompts->answer(ui::Answer::Yes);
+    w.transfer();
+    ASSERT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 2").toInt(), 99);
+    EXPECT_FALSE(w.entry.gblnDataChanged);
+    // The next abstract opens without a Save Options question and nothing is saved.
+    saveAnswer = true;
+    w.chooseAbstract(lineOf(w.abstracts, 4));
+    EXPECT_EQ(w.m_lCurrentAbsRefID, 4);
+    EXPECT_TRUE(saved.isEmpty());
 }
 
 TEST_P(NonAnalytic, TextSavesUnderTheTableLockOnlyWhenTheDialogSaved)

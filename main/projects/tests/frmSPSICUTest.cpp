@@ -1,3 +1,4 @@
+#include "main/SubsystemLinks.h"
 #include "main/core/FieldGridView.h"
 #include "main/projects/frmSPSICU.h"
 #include "main/projects/tests/ProjectFixture.h"
@@ -24,6 +25,8 @@ protected:
         conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL");
         flag(2, 12);
         layout = dataobjects::testkit::LayoutBuilder().field(2300, "Remark", 10).entryCheck("S").build();
+        // The abstract lists are the program's (the case editor's); the record is replaced.
+        linkSubsystems();
         auto& s = nonAnalyticServices();
         s.loadAbstract = [this](core::FieldGrid& grid, std::int64_t) {
             grid.setRows(1);

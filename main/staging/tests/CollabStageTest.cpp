@@ -449,6 +449,7 @@ TEST_F(CSBuffer, FailureWritesOnlyTheVersionsAndEarlyDiagnosesNothing)
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/db/Connection.h"
 #include "platform/db/testkit/DbTest.h"
+#include "main/staging/frmCollabResult.h"
 
 namespace {
 class StageConsolidated : public db::testkit::DbTest {
@@ -504,4 +505,111 @@ TEST_P(StageConsolidated, SuccessWritesTextAndTumourFailureReportsTheText)
     QString early = csRecord(*layout, {{"DxDate", "01152003"}});
     outcome = StageConsolidatedRecord(early, *tumor);
     EXPECT_FALSE(outcome.failed);
+}
+
+// ---- The case editor's steps over a grid slot ----
+
+namespace {
+class GridStaging : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        core::resetCoreState();
+        core::coreState().gobjLayout = layout;
+        edits::editState().giCSCalculation = 7;
+        resetStagingState();
+        setStagingLibrary(lib);
+        ui::setPrompter(prompts);
+    }
+    void TearDown() override
+    {
+        ui::setPrompter(nullptr);
+        setStagingLibrary(nullptr);
+        edits::editState().giCSCalculation = 0;
+        core::resetCoreState();
+    }
+    QString record(const QString& dx) { return csRecord(*layout, {{"DxDate", dx}, {"PSite", "C509"}}); }
+    std::shared_ptr<dataobjects::NAACCRInfo> layout = std::make_shared<dataobjects::NAACCRInfo>(csLayout());
+    std::shared_ptr<ScriptedStagingLibrary> lib = std::make_shared<ScriptedStagingLibrary>();
+    std::shared_ptr<ui::ScriptedPrompter> prompts = std::make_shared<ui::ScriptedPrompter>();
+};
+} // namespace
+
+TEST_F(GridStaging, TheStageKeyDerivesShowsAndWritesOrRefusesEarlyDiagnoses)
+{
+    struct Case {
+        QString record;   // "patient": no record text
+        std::int32_t flags;
+        bool derived;
+        QString message;  // the one message shown; empty none
+        QString derivedT; // the grid's DerivedT afterwards
+    };
+    const std::vector<Case> cases{
+        {"01152003", 1, false, kPre2004Refusal, "99"},
+        {"99999999", 1, false, kPre2004Refusal, "99"},
+        {"patient", 1, false, kPre2004Refusal, "99"},
+        {"01152010", 1, true, "", "10"},
+        {"01152010", 0x2, true, kCSErrorsBlanked, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.record + " " + QString::number(c.flags)).toStdString());
+        prompts->clear();
+        lib->calls = 0;
+        lib->flags = c.flags;
+        auto g = csGrid("01/15/2010", {{"DerivedT", "99"}});
+        int shown = 0;
+        const bool derived =
+            DeriveStageIntoGrid(g, c.record == "patient" ? QString() : record(c.record), [&] { ++shown; });
+        EXPECT_EQ(derived, c.derived);
+        EXPECT_EQ(shown, c.derived ? 1 : 0);
+        EXPECT_EQ(lib->calls, c.derived ? 1 : 0);
+        EXPECT_EQ(value(g, "DerivedT"), c.derivedT);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(prompts->messages().empty());
+        } else {
+            ASSERT_EQ(prompts->messages().size(), 1u);
+            EXPECT_EQ(prompts->messages()[0].text(), c.message);
+            EXPECT_EQ(prompts->messages()[0].title(), "Quendle");
+        }
+    }
+}
+
+TEST_F(GridStaging, TheResultWindowShowsTheReturnedTextAsItsMessage)
+{
+    auto g = csGrid("01/15/2010");
+    QString shownMessage = "<not shown>";
+    DeriveStageIntoGrid(g, record("01152010"), [&] { shownMessage = ResultView(7).message; });
+    EXPECT_EQ(shownMessage, ""); // a derivation without failure returns no text
+    EXPECT_EQ(value(g, "CSVerLatest"), "T01.02");
+
+    lib->flags = 0x2;
+    DeriveStageIntoGrid(g, record("01152010"), [&] { shownMessage = ResultView(7).message; });
+    EXPECT_TRUE(shownMessage.contains("T lookup failed.")) << shownMessage.toStdString();
+}
+
+TEST_F(GridStaging, BeforeASaveTheGridIsDerivedOrBlanked)
+{
+    struct Case {
+        bool derive;
+        std::int32_t flags;
+        bool ok;
+        int calls;
+        QString derivedT;
+    };
+    const std::vector<Case> cases{
+        {false, 1, true, 0, ""},
+        {true, 1, true, 1, "10"},
+        {true, 0x80, false, 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.derive).arg(c.flags).toStdString());
+        lib->calls = 0;
+        lib->flags = c.flags;
+        auto g = csGrid("01/15/2010", {{"DerivedT", "99"}});
+        EXPECT_EQ(StageGridBeforeSave(g, record("01152010"), c.derive), c.ok);
+        EXPECT_EQ(lib->calls, c.calls);
+        EXPECT_EQ(value(g, "DerivedT"), c.derivedT);
+        EXPECT_EQ(mark(g, "DerivedT"), "1");
+    }
+    EXPECT_TRUE(prompts->messages().empty());
 }
