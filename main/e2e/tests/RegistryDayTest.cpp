@@ -213,6 +213,8 @@ void ARegistryDay::importFiles()
         driver->when("frmQndImport", [&shown, this](QWidget* w) {
             auto* window = static_cast<import::frmQndImport*>(w);
             window->cmdSelect->click();
+            // The import activity report follows each run until the user closes it.
+            driver->when("ReportPreview", [](QWidget* preview) { preview->close(); });
             window->cmdImport->click();
             shown.push_back({window->lblLoaded->text(), window->lblNewCases->text(), window->lblNewTumors->text(),
                              window->lblPending->text()});
