@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -255,6 +256,7 @@ private:
     std::shared_ptr<db::Connection> m_catVals;
     UserNotifier* m_notifier = nullptr;
     db::StatementCache m_auditStatements;
+    std::u16string m_auditText; // a grid's lines as JSON, kept between runs for its capacity
 
     const dataobjects::NAACCRInfo* m_layout = nullptr;
     int m_fieldCount = 0;

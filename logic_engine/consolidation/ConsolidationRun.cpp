@@ -518,19 +518,24 @@ void ConsolidationEngine::WriteAuditFields(const std::vector<int>& fields, std::
         throw AppError(-2147467259, QStringLiteral("Quendle"),
                        QStringLiteral("tblAuditConsolidationFields: the keys of the new rows could not be read back."));
 
-    // A grid's rows go in one statement: its lines as one JSON array, which the database
-    // spreads into rows numbered from 0 in array order. SQLite is handed the array as UTF-8
-    // bytes read as text, sparing it the conversion of every character.
+    // The group's grids go in one statement: each grid's lines as one JSON array, which the
+    // database spreads into rows numbered from 0 in array order, one part of a UNION ALL per grid.
+    // SQLite is handed the arrays as UTF-8 bytes read as text, sparing it the conversion of
+    // every character.
     const bool postgres = m_rules->engine() == db::Engine::PostgreSQL;
-    QSqlQuery& grid = AuditStatement(
-        postgres
-            ? QStringLiteral("INSERT INTO tblAuditConsolidationGrid (lngAuditConsolidationFieldID, intRow, strColumnData, "
-                             "dtmDateStamp, lngAID) SELECT CAST(? AS BIGINT), CAST(t.n - 1 AS INTEGER), t.line, "
-                             "CAST(? AS TIMESTAMP), CAST(? AS BIGINT) FROM jsonb_array_elements_text(CAST(? AS JSONB)) "
-                             "WITH ORDINALITY AS t(line, n) ORDER BY t.n")
-            : QStringLiteral("INSERT INTO tblAuditConsolidationGrid (lngAuditConsolidationFieldID, intRow, strColumnData, "
-                             "dtmDateStamp, lngAID) SELECT ?, key, value, ?, ? FROM json_each(CAST(? AS TEXT))"));
-    std::u16string lines;
+    const QString part = postgres
+        ? QStringLiteral("(SELECT CAST(? AS BIGINT), CAST(t.n - 1 AS INTEGER), t.line, CAST(? AS TIMESTAMP), "
+                         "CAST(? AS BIGINT) FROM jsonb_array_elements_text(CAST(? AS JSONB)) WITH ORDINALITY "
+                         "AS t(line, n) ORDER BY t.n)")
+        : QStringLiteral("SELECT ?, key, value, ?, ? FROM json_each(CAST(? AS TEXT))");
+    QStringList parts;
+    for (size_t i = 0; i < fields.size(); ++i)
+        parts << part;
+    QSqlQuery& grid = AuditStatement(QStringLiteral("INSERT INTO tblAuditConsolidationGrid (lngAuditConsolidationFieldID, "
+                                                    "intRow, strColumnData, dtmDateStamp, lngAID) ")
+                                     + parts.join(QStringLiteral(" UNION ALL ")));
+    std::u16string& lines = m_auditText;
+    at = 0;
     for (int f : fields) {
         const LogGrid& g = *m_fields[size_t(f)].fieldLog;
         lines.clear();
@@ -551,15 +556,15 @@ void ConsolidationEngine::WriteAuditFields(const std::vector<int>& fields, std::
             lines += u'"';
         }
         lines += u']';
-        grid.bindValue(0, idOfField.value(f));
-        grid.bindValue(1, stamp);
-        grid.bindValue(2, aid);
+        grid.bindValue(at++, idOfField.value(f));
+        grid.bindValue(at++, stamp);
+        grid.bindValue(at++, aid);
         const QStringView json(lines.data(), qsizetype(lines.size()));
-        grid.bindValue(3, postgres ? QVariant(json.toString()) : QVariant(json.toUtf8()));
-        if (!grid.exec())
-            failQuery(grid, QStringLiteral("tblAuditConsolidationGrid"));
-        grid.finish();
+        grid.bindValue(at++, postgres ? QVariant(json.toString()) : QVariant(json.toUtf8()));
     }
+    if (!grid.exec())
+        failQuery(grid, QStringLiteral("tblAuditConsolidationGrid"));
+    grid.finish();
 }
 
 // --- Rankings ------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "testsupport/SourcePath.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSqlQuery>
 
 using namespace quendle;
@@ -204,6 +205,51 @@ TEST_P(ConsolidationRunTest, OutcomesAuditAndRecordObjects)
     EXPECT_EQ(lines[1], "Abstract\tChosen\tDxDate\tComment\tClick for Help");
     EXPECT_EQ(lines[0], "\t\t\tManual review because directives unable to consolidate.\t3");
     EXPECT_EQ(lines[4], "1" + crlf + "112\t\t20010215\t\t");
+}
+
+// Every field of the layout has a rule, so the audit spans several groups of fields: each
+// field's grid rows hold its own log, row by row, whichever group wrote them.
+TEST_P(ConsolidationRunTest, AuditOfManyFieldsKeepsEachGridWithItsField)
+{
+    for (int i = 1; i <= layout->FieldCount(); ++i)
+        rule(layout->FieldName(i), "KnownOverUnknown");
+    Run r = consolidate(QStringLiteral("Consolidate"));
+    ASSERT_GT(r.logId, 0);
+
+    QHash<QString, QStringList> expected;
+    for (int i = 1; i <= layout->FieldCount() + 3; ++i) {
+        const auto& log = engine.Field(i).fieldLog;
+        if (!log)
+            continue;
+        QStringList lines;
+        for (int row = 0; row < log->rowCount(); ++row) {
+            QStringList cells;
+            for (int col = 0; col < log->columnCount(); ++col)
+                cells << vb::textOf(log->at(row, col)).replace(QLatin1Char('\t'), QLatin1Char(' '));
+            lines << cells.join(QLatin1Char('\t'));
+        }
+        expected.insert(engine.FieldTitle(i), lines);
+    }
+    ASSERT_GT(expected.size(), 16); // more than one group
+
+    QHash<QString, QStringList> stored;
+    QSqlQuery q = rules->exec(QStringLiteral("SELECT f.strFieldName, g.intRow, g.strColumnData, g.lngAID "
+                                             "FROM tblAuditConsolidationFields f JOIN tblAuditConsolidationGrid g "
+                                             "ON g.lngAuditConsolidationFieldID = f.lngAuditConsolidationFieldID "
+                                             "WHERE f.lngAID = ? ORDER BY f.strFieldName, g.intRow"),
+                              {r.logId});
+    while (q.next()) {
+        QStringList& lines = stored[q.value(0).toString()];
+        EXPECT_EQ(q.value(1).toInt(), lines.size()) << q.value(0).toString().toStdString();
+        EXPECT_EQ(q.value(3).toLongLong(), r.logId);
+        lines << q.value(2).toString();
+    }
+    EXPECT_EQ(stored, expected);
+
+    // A second run reuses the prepared statements and writes its own rows.
+    Run again = consolidate(QStringLiteral("Consolidate"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tblAuditConsolidationGrid WHERE lngAID = ?", {again.logId}),
+              count("SELECT COUNT(*) FROM tblAuditConsolidationGrid WHERE lngAID = ?", {r.logId}));
 }
 
 TEST_P(ConsolidationRunTest, NewLinkageSkipsTumourFields)
