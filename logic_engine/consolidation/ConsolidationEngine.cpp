@@ -4,6 +4,7 @@
 #include "logic_engine/base/ValueTests.h"
 #include "logic_engine/base/EngineError.h"
 #include "platform/dataobjects/NAACCRInfo.h"
+#include "platform/db/Connection.h"
 
 namespace quendle::fennick {
 
@@ -63,9 +64,13 @@ ConsolidationEngine::~ConsolidationEngine() = default;
 
 void ConsolidationEngine::setLinkageRulesConnection(std::shared_ptr<db::Connection> connection)
 {
-    if (connection != m_rules)
-        m_auditStatements.clear();
+    if (connection == m_rules)
+        return;
+    m_auditStatements.clear();
+    m_checkpoints.reset();
     m_rules = std::move(connection);
+    if (m_rules && m_rules->isOpen())
+        m_checkpoints = std::make_unique<AuditCheckpoints>(*m_rules);
 }
 
 void ConsolidationEngine::setCatValsConnection(std::shared_ptr<db::Connection> connection)

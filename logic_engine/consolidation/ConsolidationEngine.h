@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logic_engine/consolidation/AuditCheckpoints.h"
 #include "logic_engine/consolidation/DirectiveParser.h"
 #include "logic_engine/consolidation/DirectiveTable.h"
 #include "logic_engine/base/OrderedDictionary.h"
@@ -111,6 +112,8 @@ public:
     void setCatValsConnection(std::shared_ptr<db::Connection> connection);
     db::Connection* linkageRulesConnection() const { return m_rules.get(); }
     db::Connection* catValsConnection() const { return m_catVals.get(); }
+    // The checkpoints kept off the audit's commits on the linkage-rules connection; null when none.
+    const AuditCheckpoints* auditCheckpoints() const { return m_checkpoints.get(); }
     // Where the run's error boxes go (not owned); none = logged only.
     void setNotifier(UserNotifier* notifier) { m_notifier = notifier; }
 
@@ -257,6 +260,7 @@ private:
     UserNotifier* m_notifier = nullptr;
     db::StatementCache m_auditStatements;
     std::u16string m_auditText; // a grid's lines as JSON, kept between runs for its capacity
+    std::unique_ptr<AuditCheckpoints> m_checkpoints; // on m_rules: declared after it, gone before it
 
     const dataobjects::NAACCRInfo* m_layout = nullptr;
     int m_fieldCount = 0;
