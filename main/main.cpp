@@ -16,6 +16,7 @@
 #include "main/extracts/frmExtractParams.h"
 #include "main/case_editor/CustomDisplay.h"
 #include "main/case_editor/frmUpdateCase.h"
+#include "main/case_editor/frmReKey.h"
 #include "main/edits/EditsStartup.h"
 #include "main/edits/EditsCommands.h"
 #include "main/pending/frmPending.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv)
     import::installImportLinkage();
     case_editor::installCaseEditor();
     case_editor::installUpdateCase();
+    case_editor::installCaseStructure();
     projects::installProjectCommands();
     admin::installAdmin();
     reference::installReference();
