@@ -702,6 +702,10 @@ void CaseStructure::actMoveAbstract()
         inform("Failure to assign abstract ID " + absRefId + ".", "Assign Abstract");
         return;
     }
+    // The move lets the target case go; when that was the source case itself, the window takes
+    // it back, as it holds its source case for as long as it shows it.
+    if (*result != 1 && target == m_lFromCaseID)
+        core::DataServices().lockCase(QString::number(m_lFromCaseID));
     inform("Abstract ID " + absRefId + " has been successfully re-assigned.", "Assign Abstract");
     if (*result == 1) {
         setOptionGroups(kModeReset); // the source case is gone, and its lock with it

@@ -684,6 +684,23 @@ TEST_P(CaseStructureTest, MoveAbstractQuestions)
     EXPECT_EQ(count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = 100"), 2);
 }
 
+TEST_P(CaseStructureTest, MoveAbstractWithinTheCaseKeepsTheCaseLocked)
+{
+    makeCases();
+    open(100);
+    pick(OutlineTag::Abstract, 10012);
+    cs->chooseAbstractOption(2);
+    target(Box::AbstCase, 100, "02");
+    queue({Answer::Yes});
+    cs->apply();
+    EXPECT_EQ(shown().last(), "Assign Abstract|Abstract ID 10012 has been successfully re-assigned.");
+    EXPECT_EQ(abs(10012), "100 02 103");
+    EXPECT_EQ(caseLock(100), "AB");
+    EXPECT_EQ(cs->toOutline().size(), cs->fromOutline().size());
+    cs->close();
+    EXPECT_EQ(caseLock(100), "");
+}
+
 // A table group held by another workstation ends the action after the questions, silently.
 TEST_P(CaseStructureTest, TableGroupHeldElsewhere)
 {
