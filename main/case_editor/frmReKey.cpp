@@ -237,12 +237,8 @@ frmReKey::~frmReKey()
 void frmReKey::Open()
 {
     auto* main = ui::WindowRegistry::instance().find("frmQuendle");
-    auto factory = core::coreState().gobjRecordFactory;
-    if (!factory) {
-        core::RecordFactory();
-        factory = core::coreState().gobjRecordFactory;
-    }
-    frmReKey window(factory, main);
+    core::RecordFactory(); // made on first use
+    frmReKey window(core::coreState().gobjRecordFactory, main);
     core::CenterForm(&window);
     window.exec();
 }

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QGroupBox>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace quendle;
@@ -100,8 +101,26 @@ TEST_P(frmReKeyTest, OpenedFromTheMainWindowCommand)
 {
     core::MainCommands::clearHandlers();
     installCaseStructure();
-    EXPECT_TRUE(core::MainCommands::handler("cmdReKey"));
-    EXPECT_FALSE(core::MainCommands::handler("mnuRestructCase"));
+    ASSERT_TRUE(core::MainCommands::handler("cmdReKey"));
+    EXPECT_FALSE(core::MainCommands::handler("mnuRestructCase")); // the menu item runs the button's command
+    makeCase();
+    QString title;
+    QString held;
+    QTimer::singleShot(50, [&] {
+        auto* w = qobject_cast<frmReKey*>(QApplication::activeModalWidget());
+        if (!w)
+            return;
+        title = w->windowTitle();
+        w->controller().setText(CaseStructure::Box::BadCase, "55");
+        w->controller().enterSourceCase();
+        held = caseLock(55);
+        w->cmdCancel->click();
+    });
+    core::MainCommands::handler("cmdReKey")();
+    EXPECT_EQ(title, "Modify Patient Structure");
+    EXPECT_EQ(held, "AB");
+    EXPECT_EQ(caseLock(55), ""); // released on closing
+    EXPECT_TRUE(prompts->messages().empty()); // nothing else was open: no question
     core::MainCommands::clearHandlers();
 }
 
