@@ -169,6 +169,7 @@ void CaseStructure::enterSourceCase()
     const QString typed = text(Box::BadCase).trimmed();
     if (typed.isEmpty())
         return;
+    const std::int64_t caseId = caseNumber(typed);
     auto& services = core::DataServices();
     if (m_lFromCaseID != 0)
         services.unlockCase(QString::number(m_lFromCaseID));
@@ -176,7 +177,6 @@ void CaseStructure::enterSourceCase()
         services.unlockCase(QString::number(m_lToCaseID));
         m_lToCaseID = 0; // released: no later release may name it
     }
-    const std::int64_t caseId = caseNumber(typed);
     if (m_lFromCaseID != 0) {
         setOptionGroups(kModeReset);
         setText(Box::BadCase, QString::number(caseId));

@@ -189,6 +189,16 @@ frmReKey::frmReKey(std::shared_ptr<dataobjects::RecordObjectFactory> factory, QW
     all->addLayout(buttons);
     resize(core::TwipsToPixels(9390, logicalDpiX()), core::TwipsToPixels(5415, logicalDpiY()));
 
+    const std::pair<QWidget*, const char*> names[] = {
+        {SSFrame1, "SSFrame1"},       {txtBadCase, "txtBadCase"},       {otlBadCase, "otlBadCase"},
+        {SSFrame2, "SSFrame2"},       {otlGoodCase, "otlGoodCase"},     {fraDemo, "fraDemo"},
+        {optDemoSum, "optDemoSum"},   {fraMedSum, "fraMedSum"},         {cmdSetProjects, "cmdSetProjects"},
+        {txtChgTumSeq, "txtChgTumSeq"}, {txtMedSumCase, "txtMedSumCase"}, {txtMedSumTumSeq, "txtMedSumTumSeq"},
+        {fraAbst, "fraAbst"},         {txtAbstCase, "txtAbstCase"},     {txtAbstTumSeq, "txtAbstTumSeq"},
+        {cmdApply, "cmdApply"},       {cmdHelp, "cmdHelp"},             {cmdCancel, "cmdCancel"},
+        {cmdClose, "cmdClose"}};
+    for (const auto& [widget, name] : names)
+        widget->setObjectName(name);
     for (QLineEdit* b : {txtBadCase, txtChgTumSeq, txtMedSumCase, txtMedSumTumSeq, txtAbstCase, txtAbstTumSeq}) {
         b->installEventFilter(this);
         connect(b, &QLineEdit::textEdited, this, [this, b](const QString& text) { m_controller->setText(boxOf(b), text); });
@@ -210,11 +220,16 @@ frmReKey::frmReKey(std::shared_ptr<dataobjects::RecordObjectFactory> factory, QW
     connect(optDemoSum, &QRadioButton::clicked, this,
             [this] { run("optDemoSum_Click", [this] { m_controller->chooseDeletePatient(); }); });
     for (int i = 0; i < 4; ++i)
-        connect(optMedSum[std::size_t(i)], &QRadioButton::clicked, this,
-                [this, i] { run("optMedSum_Click", [this, i] { m_controller->chooseTumorOption(i); }); });
+        connect(optMedSum[std::size_t(i)], &QRadioButton::clicked, this, [this, i] {
+            // A click on the option already chosen changes nothing.
+            if (m_controller->tumorOption() != i)
+                run("optMedSum_Click", [this, i] { m_controller->chooseTumorOption(i); });
+        });
     for (int i = 0; i < 3; ++i)
-        connect(optAbst[std::size_t(i)], &QRadioButton::clicked, this,
-                [this, i] { run("optAbst_Click", [this, i] { m_controller->chooseAbstractOption(i); }); });
+        connect(optAbst[std::size_t(i)], &QRadioButton::clicked, this, [this, i] {
+            if (m_controller->abstractOption() != i)
+                run("optAbst_Click", [this, i] { m_controller->chooseAbstractOption(i); });
+        });
     connect(cmdApply, &QPushButton::clicked, this, [this] { run("cmdApply_Click", [this] { m_controller->apply(); }); });
     ui::HelpService::setHelpContext(cmdHelp, kHelpContext);
     connect(cmdHelp, &QPushButton::clicked, this, [] { ui::HelpService::open(kHelpContext); });
@@ -338,7 +353,7 @@ bool frmReKey::eventFilter(QObject* watched, QEvent* event)
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (b == Box::BadCase || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             break;
-        run("GotFocus", [this, b] { m_controller->focusBox(b); });
+        run(edit->objectName() + "_GotFocus", [this, b] { m_controller->focusBox(b); });
         core::HighlightField(edit);
         break;
     }
@@ -348,7 +363,7 @@ bool frmReKey::eventFilter(QObject* watched, QEvent* event)
             break;
         core::UnhighlightField(edit);
         if (b == Box::MedSumCase || b == Box::AbstCase)
-            run("LostFocus", [this, b] { m_controller->leaveTargetBox(b); });
+            run(edit->objectName() + "_LostFocus", [this, b] { m_controller->leaveTargetBox(b); });
         break;
     }
     default:
