@@ -10,6 +10,7 @@
 #include "platform/error/AppError.h"
 #include "platform/text/Windows1252.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace quendle::edits {
@@ -52,17 +53,41 @@ QString typeLabel(const QString& letter)
 // that each holds the engine's own date form.
 constexpr const char* kRecordDateFormat = "D8";
 
-void writeField(TrelkaLibrary& engine, const RecordFieldPlan::Field& f, const QString& record, std::int32_t main,
-                bool datesOnly)
+void writeField(TrelkaLibrary& engine, const RecordFieldPlan::Field& f, const QString& record, std::int32_t main)
 {
-    if (datesOnly && f.dateHandle < 0)
-        return;
     const QByteArray value = text::EncodeWindows1252(QStringView(record).mid(f.start - 1, f.length));
-    static const QString format = QString::fromLatin1(kRecordDateFormat);
     if (f.dateHandle >= 0)
-        engine.UpdateField(f.dateHandle, value, format);
+        engine.UpdateField(f.dateHandle, value.constData(), kRecordDateFormat);
     else
         engine.UpdateRecordEx(main, value, f.start, f.length);
+}
+
+// The dates of a record whose front the engine has taken as `front` (the text encoded): each
+// date from those bytes where they hold it, else encoded from the text.
+void writeDates(TrelkaLibrary& engine, const RecordFieldPlan& plan, QStringView record, const QByteArray& front)
+{
+    QByteArray value;
+    for (const RecordFieldPlan::Field& f : plan.dates) {
+        const qsizetype from = f.start - 1;
+        if (from + f.length <= front.size() || front.size() == record.size()) {
+            const qsizetype n = from < front.size() ? std::min<qsizetype>(f.length, front.size() - from) : 0;
+            value.resize(n); // keeps its room: no allocation per date
+            std::copy_n(front.constData() + from, n, value.data());
+        } else
+            value = text::EncodeWindows1252(record.mid(from, f.length));
+        engine.UpdateField(f.dateHandle, value.constData(), kRecordDateFormat);
+    }
+}
+
+// The front of the record a run reads; -1 (the whole text) when the engine cannot say, so that
+// the run itself meets the failure and reports it.
+int runLength(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout)
+{
+    try {
+        return recordFieldPlan(engine, layout).runLength;
+    } catch (const std::exception&) {
+        return -1;
+    }
 }
 
 } // namespace
@@ -99,7 +124,7 @@ void LoadEditsRecord(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layou
     if (!writeFields)
         return;
     for (const RecordFieldPlan::Field& f : plan.fields)
-        writeField(engine, f, s.gstrEditsRecord, s.glngMainRecord, false);
+        writeField(engine, f, s.gstrEditsRecord, s.glngMainRecord);
 }
 
 EditRunResult RunEditSet(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout, const QString& text)
@@ -113,11 +138,11 @@ EditRunResult RunEditSet(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& l
         check(engine.ClearAllFlags());
         check(engine.SetRecord(s.glngMainRecord, 32));
         // The engine keeps no more than its record's size; the rest need not be converted.
-        check(engine.UpdateRecord(s.glngMainRecord, text::EncodeWindows1252(QStringView(text).left(kMainRecordSize))));
+        const QByteArray front = text::EncodeWindows1252(QStringView(text).left(kMainRecordSize));
+        check(engine.UpdateRecord(s.glngMainRecord, front));
         // The whole text is in; the dates go again through the engine's conversion.
         const RecordFieldPlan& plan = recordFieldPlan(engine, layout);
-        for (const RecordFieldPlan::Field& f : plan.fields)
-            writeField(engine, f, text, s.glngMainRecord, true);
+        writeDates(engine, plan, text, front);
         std::int32_t produced = 0;
         check(engine.RunBatch(s.glngEditSetHandle, s.glngEditFlags, &produced));
         std::int32_t count = 0;
@@ -164,7 +189,7 @@ EditRunResult RunEditSet(const QString& text)
 EditRunResult RunAbstractEdits(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout,
                                const dataobjects::RecordObjectFactory& factory, const dataobjects::Abstracts& abstracts)
 {
-    return RunEditSet(engine, layout, factory.AbstractBuffer(abstracts));
+    return RunEditSet(engine, layout, factory.AbstractBuffer(abstracts, runLength(engine, layout)));
 }
 
 EditRunResult RunAbstractEdits(const dataobjects::Abstracts& abstracts)
@@ -176,7 +201,7 @@ EditRunResult RunConsolidatedEdits(TrelkaLibrary& engine, const dataobjects::NAA
                                    const dataobjects::RecordObjectFactory& factory, const dataobjects::Patient& patient,
                                    const dataobjects::Tumor& tumor)
 {
-    return RunEditSet(engine, layout, factory.ConsolidatedBuffer(patient, tumor));
+    return RunEditSet(engine, layout, factory.ConsolidatedBuffer(patient, tumor, runLength(engine, layout)));
 }
 
 EditRunResult RunConsolidatedEdits(const dataobjects::Patient& patient, const dataobjects::Tumor& tumor)

@@ -67,6 +67,9 @@ struct RecordFieldPlan {
         std::int32_t dateHandle = -1; // the engine's field for a date, written with "D6"
     };
     std::vector<Field> fields; // positioned fields, in index order
+    std::vector<Field> dates;  // those of them that are dates, in the same order
+    // The front of a record text that a run reads: the engine's record and every date.
+    std::int32_t runLength = 0;
     QHash<std::int32_t, std::int16_t> itemByColumn;
 };
 // The edit set loaded until a configuration names another.

@@ -121,9 +121,13 @@ std::int32_t TrelkaLibrary::UpdateRecordEx(std::int32_t record, const QByteArray
 
 std::int32_t TrelkaLibrary::UpdateField(std::int32_t field, const QByteArray& value, const QString& format)
 {
-    const QByteArray f = format.toLatin1();
+    return UpdateField(field, value.constData(), format.toLatin1().constData());
+}
+
+std::int32_t TrelkaLibrary::UpdateField(std::int32_t field, const char* value, const char* format)
+{
     return bind<std::int32_t (*)(std::int32_t, const char*, const char*)>("EE_UpdateField", m_updateField)(
-        field, value.constData(), f.constData());
+        field, value, format);
 }
 
 std::int32_t TrelkaLibrary::RecordLayoutOptions(const QString& layout, std::int32_t option)

@@ -42,6 +42,8 @@ public:
     std::int32_t RetrieveRecord(std::int32_t record, std::int32_t size, QByteArray* text);
     std::int32_t UpdateRecordEx(std::int32_t record, const QByteArray& text, std::int32_t start, std::int32_t length);
     std::int32_t UpdateField(std::int32_t field, const QByteArray& value, const QString& format);
+    // The same with texts the caller holds as 8-bit text, each ended by a NUL.
+    std::int32_t UpdateField(std::int32_t field, const char* value, const char* format);
     std::int32_t RecordLayoutOptions(const QString& layout, std::int32_t option);
     // The field's handle; -1 when no field matches.
     std::int32_t FieldHandle(const QString& name, const QString& kind, const QString& layout);

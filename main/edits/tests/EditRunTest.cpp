@@ -5,6 +5,7 @@
 #include "main/edits/EditConfigStore.h"
 #include "main/edits/EditResults.h"
 #include "main/edits/EditRun.h"
+#include "main/edits/EditsStartup.h"
 #include "main/edits/frmEditResults.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -137,7 +138,11 @@ TEST_P(EditRuns, AnAbstractOfTheRecordObjectsRunsAsItsRecordText)
     EditResults results;
     results.FillEditResults();
     EXPECT_EQ(editState().giMessageFieldNumbers, (std::vector<std::int16_t>{230, 240, 390}));
-    EXPECT_EQ(editState().gstrEditsRecord, factory.AbstractBuffer(*stored));
+    // Only the front that the run reads is built; the whole text gives the same messages.
+    EXPECT_EQ(editState().gstrEditsRecord, factory.AbstractBuffer(*stored).left(kMainRecordSize));
+    const QStringList names = messageNames();
+    ASSERT_EQ(RunEditSet(engine, layout(), factory.AbstractBuffer(*stored)).value_or(-1), 1);
+    EXPECT_EQ(messageNames(), names);
 }
 
 TEST_P(EditRuns, OptionsAreAppliedAgainOnEveryRun)
