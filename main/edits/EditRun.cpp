@@ -79,6 +79,53 @@ void writeDates(TrelkaLibrary& engine, const RecordFieldPlan& plan, QStringView 
     }
 }
 
+// Every main-layout field skipped (8), every alternate one cleared (0), the main-layout fields
+// that the program's fields overlap run again (0), the prostate field marked (4). When nothing
+// can have changed the options since the last run put them so, only that run's last effective
+// call is repeated (see AppliedFieldOptions).
+void applyFieldOptions(TrelkaLibrary& engine, const RecordFieldPlan& plan, AppliedFieldOptions& applied,
+                       const QString& mainLayout, const QString& altLayout)
+{
+    using Call = AppliedFieldOptions::Call;
+    if (applied.plan == &plan && applied.layout == plan.layout && applied.layoutFieldCount == plan.layoutFieldCount &&
+        applied.changes == TrelkaLibrary::optionsChanges() && applied.mainLayout == mainLayout &&
+        applied.altLayout == altLayout) {
+        if (applied.lastCall == Call::Layout)
+            engine.RecordLayoutOptions(applied.lastLayout, applied.lastOption);
+        else if (applied.lastCall == Call::Field)
+            engine.FieldOptions(applied.lastField, applied.lastOption);
+        applied.changes = TrelkaLibrary::optionsChanges();
+        return;
+    }
+    applied = AppliedFieldOptions{};
+    auto layoutCall = [&](const QString& name, std::int32_t option) {
+        if (engine.RecordLayoutOptions(name, option) == 0) {
+            applied.lastCall = Call::Layout;
+            applied.lastLayout = name;
+            applied.lastOption = option;
+        }
+    };
+    auto fieldCall = [&](std::int32_t handle, std::int32_t option) {
+        if (engine.FieldOptions(handle, option) == 0) {
+            applied.lastCall = Call::Field;
+            applied.lastField = handle;
+            applied.lastOption = option;
+        }
+    };
+    layoutCall(mainLayout, 8);
+    layoutCall(altLayout, 0);
+    for (const std::int32_t handle : plan.runHandles)
+        fieldCall(handle, 0);
+    if (plan.markProstate)
+        fieldCall(plan.prostateHandle, 4);
+    applied.plan = &plan;
+    applied.layout = plan.layout;
+    applied.layoutFieldCount = plan.layoutFieldCount;
+    applied.mainLayout = mainLayout;
+    applied.altLayout = altLayout;
+    applied.changes = TrelkaLibrary::optionsChanges();
+}
+
 // The front of the record a run reads; -1 (the whole text) when the engine cannot say, so that
 // the run itself meets the failure and reports it.
 int runLength(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout)
@@ -112,15 +159,10 @@ std::int32_t LeadingNumber(const QString& text)
 void LoadEditsRecord(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout, const QString& mainLayout,
                      const QString& altLayout, bool writeFields)
 {
-    const EditState& s = editState();
+    EditState& s = editState();
     const RecordFieldPlan& plan = recordFieldPlan(engine, layout);
     engine.SetRecord(s.glngMainRecord, 32);
-    engine.RecordLayoutOptions(mainLayout, 8);
-    engine.RecordLayoutOptions(altLayout, 0);
-    for (const std::int32_t handle : plan.runHandles)
-        engine.FieldOptions(handle, 0);
-    if (plan.markProstate)
-        engine.FieldOptions(plan.prostateHandle, 4);
+    applyFieldOptions(engine, plan, s.gAppliedFieldOptions, mainLayout, altLayout);
     if (!writeFields)
         return;
     for (const RecordFieldPlan::Field& f : plan.fields)

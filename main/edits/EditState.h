@@ -72,6 +72,23 @@ struct RecordFieldPlan {
     std::int32_t runLength = 0;
     QHash<std::int32_t, std::int16_t> itemByColumn;
 };
+// The field options a run left in force: for which plan and layouts, the engine's count of
+// option changes after it, and the last of its option calls that took effect. While nothing
+// has changed since, the next run repeats only that call: the options stay as they are, and the
+// engine still refreshes its edits' statuses from them, as after the whole series.
+struct AppliedFieldOptions {
+    const RecordFieldPlan* plan = nullptr;
+    const dataobjects::NAACCRInfo* layout = nullptr;
+    std::int32_t layoutFieldCount = -1;
+    QString mainLayout;
+    QString altLayout;
+    std::uint64_t changes = 0;
+    enum class Call { None, Layout, Field } lastCall = Call::None;
+    QString lastLayout;
+    std::int32_t lastField = -1;
+    std::int32_t lastOption = 0;
+};
+
 // The edit set loaded until a configuration names another.
 inline constexpr const char* kDefaultEditSetName = "Rivevur: 1998 Vosk - Required";
 
@@ -117,6 +134,8 @@ struct EditState {
     std::int16_t giCSCalculation = 0;
     // Made by recordFieldPlan(); cleared when the engine starts.
     RecordFieldPlan gRecordFieldPlan;
+    // Kept by the runs; cleared with the plan.
+    AppliedFieldOptions gAppliedFieldOptions;
 
     // Number of edit sets read from the metafile (upper bound of gstrEditSetNames).
     std::int32_t editSetCount() const { return static_cast<std::int32_t>(gstrEditSetNames.size()) - 1; }

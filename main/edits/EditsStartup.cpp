@@ -84,6 +84,7 @@ bool InitEdits(ui::Prompter& prompter, TrelkaLibrary& engine, const QString& met
     state.gEditMessages.assign(1, EditMessage{});
     state.gLayoutFields.assign(1, LayoutField{});
     state.gRecordFieldPlan = RecordFieldPlan{};
+    state.gAppliedFieldOptions = AppliedFieldOptions{};
     try {
         const std::int32_t opened = engine.Init(metafile, nullptr);
         if (opened != 0) {
@@ -247,6 +248,7 @@ const RecordFieldPlan& recordFieldPlan(TrelkaLibrary& engine, const dataobjects:
     plan.layout = &layout;
     plan.layoutFieldCount = layout.FieldCount();
     state.gRecordFieldPlan = std::move(plan);
+    state.gAppliedFieldOptions = AppliedFieldOptions{};
     return state.gRecordFieldPlan;
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 
 namespace quendle::edits {
@@ -20,6 +21,14 @@ public:
     // The program's own folder, then the library path.
     TrelkaLibrary();
     TrelkaLibrary(QStringList folders, bool searchLibraryPath);
+    ~TrelkaLibrary();
+    TrelkaLibrary(const TrelkaLibrary&) = delete;
+    TrelkaLibrary& operator=(const TrelkaLibrary&) = delete;
+
+    // Counts, over the whole process, the calls that may change the engine's field options: the
+    // option calls, engine and layout starts, and every binding made or dropped (two bindings
+    // of one library share its engine). An unchanged count means the options are as they were.
+    static std::uint64_t optionsChanges();
 
     std::int32_t Init(const QString& metafile, QString* version);
     std::int32_t AllocRecord(std::int32_t size, std::int32_t* handle);
@@ -81,6 +90,9 @@ private:
             return reinterpret_cast<F>(cache);
         return reinterpret_cast<F>(m_library.symbol(name, cache, QString::fromLatin1(name)));
     }
+
+    static void optionsMayChange();
+    static std::atomic<std::uint64_t> s_optionsChanges;
 
     process::NamedLibrary m_library;
     void* m_init = nullptr;
