@@ -770,7 +770,7 @@ QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts, int leng
         ids = QString(NAACCRInfo::ProjectIdCount, QLatin1Char(' '));
         for (int m = 0; m < NAACCRInfo::ProjectIdCount; ++m) {
             const int c = s.projectColumn[m];
-            if (c >= 0 && r.values[size_t(c)] && r.values[size_t(c)]->trimmed() == QLatin1String("-1"))
+            if (c >= 0 && r.values[size_t(c)] && QStringView(*r.values[size_t(c)]).trimmed() == u"-1")
                 ids[m] = QLatin1Char('1');
         }
     }
