@@ -152,6 +152,9 @@ void CenterForm(QWidget* form)
         const QSize px = screen->availableGeometry().size();
         screenTwips = QSize(PixelsToTwips(px.width(), dpiX), PixelsToTwips(px.height(), dpiY));
     }
+    // A window not shown yet has its layout's size only once asked for it.
+    if (!form->isVisible() && !form->testAttribute(Qt::WA_Resized))
+        form->adjustSize();
     const QSize frame = form->frameGeometry().size();
     const QSize formTwips(PixelsToTwips(frame.width(), dpiX), PixelsToTwips(frame.height(), dpiY));
     const QPoint twips = CenteredTopLeft(screenTwips, formTwips, 300);

@@ -69,6 +69,8 @@ MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::
     s.glngLogoutTicks = 0;
     s.glngActivityCount = 0;
     s.glngActivitySnapshot = 0;
+    // The set-up user's path below takes table locks, so the data services must know the user now.
+    DataServices().setUserID(s.gstrUserID);
     const auto& hooks = programHooks();
     bool stopped = false;
     try {

@@ -4,7 +4,11 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -116,6 +120,23 @@ TEST(CenterForm, MdiChildIsCentredInTheMdiArea)
     CenterForm(child);
     const QSize inner = area.viewport()->size();
     EXPECT_EQ(sub->pos(), QPoint((inner.width() - 200) / 2, (inner.height() - 100) / 2));
+}
+
+TEST(CenterForm, ADialogNotYetShownIsCentredAtItsLayoutsSize)
+{
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* big = new QWidget(&dialog);
+    big->setMinimumSize(420, 380);
+    layout->addWidget(big);
+    CenterForm(&dialog);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = dialog.frameGeometry().size();
+    EXPECT_GE(size.width(), 420);
+    // Centred across; the top sits 300 twips lower than centre.
+    const int lower = TwipsToPixels(300, QGuiApplication::primaryScreen()->logicalDotsPerInchY());
+    EXPECT_NEAR(dialog.x() - screen.x(), (screen.width() - size.width()) / 2, 2);
+    EXPECT_NEAR(dialog.y() - screen.y(), (screen.height() - size.height()) / 2 + lower, 2);
 }
 
 TEST(FieldHighlight, YellowWithFocusWhiteWithout)

@@ -1,3 +1,4 @@
+#include "main/core/DataServices.h"
 #include "main/core/LogonState.h"
 #include "main/core/Lookups.h"
 #include "main/core/MainLoad.h"
@@ -112,8 +113,13 @@ TEST_P(MainLoadDb, TheSetupUserMustKnowTheAdministratorsPassword)
     bool verified = false;
     int maintenance = 0;
     programHooks().ShowAdminPassword = [&](QWidget*) { return verified; };
-    programHooks().ShowUserMaintenance = [&](QWidget*) { ++maintenance; };
+    QString lockingUser;
+    programHooks().ShowUserMaintenance = [&](QWidget*) {
+        ++maintenance;
+        lockingUser = DataServices().userID();
+    };
     coreState().gstrUserID = "QX9";
+    DataServices().setUserID(QString());
 
     prompter->answer(ui::Answer::No);
     EXPECT_EQ(load(), MainLoadOutcome::EndProgram);
@@ -128,6 +134,8 @@ TEST_P(MainLoadDb, TheSetupUserMustKnowTheAdministratorsPassword)
     prompter->answer(ui::Answer::Yes);
     EXPECT_EQ(load(), MainLoadOutcome::Ready);
     EXPECT_EQ(maintenance, 1);
+    // Adding the first users takes the users' table lock, which needs a known user.
+    EXPECT_EQ(lockingUser, "QX9");
 }
 
 TEST_P(MainLoadDb, TheSetupUserIsAskedAlsoWhenTheLoadStopsEarly)
