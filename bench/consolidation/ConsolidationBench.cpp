@@ -107,10 +107,6 @@ void ConsolidatePatientWith20Abstracts(benchmark::State& state)
                      .toLongLong();
     }
     state.counters["audited_fields"] = double(fields);
-    state.counters["grid_rows"] = f.rules->scalar(QStringLiteral("SELECT COUNT(*) FROM tblAuditConsolidationGrid g JOIN tblAuditConsolidationFields x ON x.lngAuditConsolidationFieldID = g.lngAuditConsolidationFieldID WHERE x.lngAID = (SELECT MAX(lngAID) FROM tblAuditConsolidationFields)"), {}).toDouble();
-    state.counters["grid_bytes"] = f.rules->scalar(QStringLiteral("SELECT SUM(LENGTH(CAST(strColumnData AS BLOB))) FROM tblAuditConsolidationGrid g JOIN tblAuditConsolidationFields x ON x.lngAuditConsolidationFieldID = g.lngAuditConsolidationFieldID WHERE x.lngAID = (SELECT MAX(lngAID) FROM tblAuditConsolidationFields)"), {}).toDouble();
-    state.counters["page_size"] = f.rules->scalar(QStringLiteral("PRAGMA page_size"), {}).toDouble();
-    state.counters["sync"] = f.rules->scalar(QStringLiteral("PRAGMA synchronous"), {}).toDouble();
     // Wall-clock milliseconds per run, audit included.
     state.counters["ms_consolidate_20"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
 }
