@@ -94,6 +94,10 @@ void ConsolidationEngine::ResetGrid(const dataobjects::NAACCRInfo& layout, int h
     m_fieldCount = layout.FieldCount();
     const int columns = m_fieldCount + 4;
     m_valueGrid.assign(size_t(historicalCount + 3), std::vector<Variant>(size_t(columns)));
+    // The last run's logs keep their storage for this run's (see FreshGrid).
+    for (FieldState& f : m_fields)
+        if (f.fieldLog)
+            m_spareLogs.push_back(std::move(*f.fieldLog));
     m_fields.assign(size_t(columns), FieldState{});
     m_rowAbsRefIds.assign(size_t(historicalCount + 3), 0);
     m_rowLabels.clear();
@@ -162,7 +166,18 @@ LogGrid ConsolidationEngine::FreshGrid(int fieldIndex) const
 {
     LogGrid g;
     const int lastRow = int(m_valueGrid.size()) - 1; // L
-    g.cells.assign(size_t(lastRow + 2), std::vector<Variant>(5));
+    if (m_spareLogs.empty()) {
+        g.cells.assign(size_t(lastRow + 2), std::vector<Variant>(5));
+    } else {
+        g.cells = std::move(m_spareLogs.back().cells);
+        m_spareLogs.pop_back();
+        g.cells.resize(size_t(lastRow + 2));
+        for (std::vector<Variant>& row : g.cells) {
+            row.resize(5);
+            for (Variant& cell : row)
+                cell = Variant();
+        }
+    }
     auto& titles = g.cells[1];
     titles[0] = Variant(QStringLiteral("Abstract"));
     titles[1] = Variant(QStringLiteral("Chosen"));

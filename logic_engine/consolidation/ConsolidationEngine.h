@@ -276,6 +276,8 @@ private:
     mutable std::vector<std::optional<std::pair<Variant, Variant>>> m_rowLabels;
     bool m_fillerSet = false;
     Variant m_fillerValue;
+    // Logs of the last run, emptied into new ones so that their cells are not allocated again.
+    mutable std::vector<LogGrid> m_spareLogs;
     std::vector<HierarchyEntry> m_hierarchies;
     QStringList m_currentHierarchy;
 };

@@ -211,6 +211,7 @@ TEST_P(ConsolidationRunTest, OutcomesAuditAndRecordObjects)
 // field's grid rows hold its own log, row by row, whichever group wrote them.
 TEST_P(ConsolidationRunTest, AuditOfManyFieldsKeepsEachGridWithItsField)
 {
+    rule("DxDate", "MostFrequent(SEX)");
     for (int i = 1; i <= layout->FieldCount(); ++i)
         rule(layout->FieldName(i), "KnownOverUnknown");
     Run r = consolidate(QStringLiteral("Consolidate"));
@@ -246,10 +247,19 @@ TEST_P(ConsolidationRunTest, AuditOfManyFieldsKeepsEachGridWithItsField)
     }
     EXPECT_EQ(stored, expected);
 
-    // A second run reuses the prepared statements and writes its own rows.
+    // A second run on the same engine (its statements and log storage kept from the first)
+    // writes its own rows, the same as the first run's.
     Run again = consolidate(QStringLiteral("Consolidate"));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM tblAuditConsolidationGrid WHERE lngAID = ?", {again.logId}),
-              count("SELECT COUNT(*) FROM tblAuditConsolidationGrid WHERE lngAID = ?", {r.logId}));
+    ASSERT_GT(again.logId, r.logId);
+    QHash<QString, QStringList> second;
+    QSqlQuery q2 = rules->exec(QStringLiteral("SELECT f.strFieldName, g.strColumnData "
+                                              "FROM tblAuditConsolidationFields f JOIN tblAuditConsolidationGrid g "
+                                              "ON g.lngAuditConsolidationFieldID = f.lngAuditConsolidationFieldID "
+                                              "WHERE f.lngAID = ? ORDER BY f.strFieldName, g.intRow"),
+                               {again.logId});
+    while (q2.next())
+        second[q2.value(0).toString()] << q2.value(1).toString();
+    EXPECT_EQ(second, expected);
 }
 
 TEST_P(ConsolidationRunTest, NewLinkageSkipsTumourFields)
