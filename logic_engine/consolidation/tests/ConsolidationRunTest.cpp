@@ -233,33 +233,32 @@ TEST_P(ConsolidationRunTest, AuditOfManyFieldsKeepsEachGridWithItsField)
     }
     ASSERT_GT(expected.size(), 16); // more than one group
 
-    QHash<QString, QStringList> stored;
-    QSqlQuery q = rules->exec(QStringLiteral("SELECT f.strFieldName, g.intRow, g.strColumnData, g.lngAID "
-                                             "FROM tblAuditConsolidationFields f JOIN tblAuditConsolidationGrid g "
-                                             "ON g.lngAuditConsolidationFieldID = f.lngAuditConsolidationFieldID "
-                                             "WHERE f.lngAID = ? ORDER BY f.strFieldName, g.intRow"),
-                              {r.logId});
-    while (q.next()) {
-        QStringList& lines = stored[q.value(0).toString()];
-        EXPECT_EQ(q.value(1).toInt(), lines.size()) << q.value(0).toString().toStdString();
-        EXPECT_EQ(q.value(3).toLongLong(), r.logId);
-        lines << q.value(2).toString();
-    }
-    EXPECT_EQ(stored, expected);
+    // The one log widened by a column: storage reused in the next run must shed it.
+    EXPECT_EQ(expected.value("DxDate").value(1), "Abstract\tChosen\tDxDate\tSEX\tComment\tClick for Help");
+
+    // Each field's stored lines, numbered from 0 in log order, all under the run's ID.
+    auto storedGrids = [&](std::int32_t logId) {
+        QHash<QString, QStringList> stored;
+        QSqlQuery q = rules->exec(QStringLiteral("SELECT f.strFieldName, g.intRow, g.strColumnData, g.lngAID "
+                                                 "FROM tblAuditConsolidationFields f JOIN tblAuditConsolidationGrid g "
+                                                 "ON g.lngAuditConsolidationFieldID = f.lngAuditConsolidationFieldID "
+                                                 "WHERE f.lngAID = ? ORDER BY f.strFieldName, g.intRow"),
+                                  {logId});
+        while (q.next()) {
+            QStringList& lines = stored[q.value(0).toString()];
+            EXPECT_EQ(q.value(1).toInt(), lines.size()) << q.value(0).toString().toStdString();
+            EXPECT_EQ(q.value(3).toLongLong(), logId);
+            lines << q.value(2).toString();
+        }
+        return stored;
+    };
+    EXPECT_EQ(storedGrids(r.logId), expected);
 
     // A second run on the same engine (its statements and log storage kept from the first)
     // writes its own rows, the same as the first run's.
     Run again = consolidate(QStringLiteral("Consolidate"));
     ASSERT_GT(again.logId, r.logId);
-    QHash<QString, QStringList> second;
-    QSqlQuery q2 = rules->exec(QStringLiteral("SELECT f.strFieldName, g.strColumnData "
-                                              "FROM tblAuditConsolidationFields f JOIN tblAuditConsolidationGrid g "
-                                              "ON g.lngAuditConsolidationFieldID = f.lngAuditConsolidationFieldID "
-                                              "WHERE f.lngAID = ? ORDER BY f.strFieldName, g.intRow"),
-                               {again.logId});
-    while (q2.next())
-        second[q2.value(0).toString()] << q2.value(1).toString();
-    EXPECT_EQ(second, expected);
+    EXPECT_EQ(storedGrids(again.logId), expected);
 }
 
 TEST_P(ConsolidationRunTest, NewLinkageSkipsTumourFields)
