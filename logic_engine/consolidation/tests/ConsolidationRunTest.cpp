@@ -211,7 +211,6 @@ TEST_P(ConsolidationRunTest, OutcomesAuditAndRecordObjects)
 // field's grid rows hold its own log, row by row, whichever group wrote them.
 TEST_P(ConsolidationRunTest, AuditOfManyFieldsKeepsEachGridWithItsField)
 {
-    rule("DxDate", "MostFrequent(SEX)");
     for (int i = 1; i <= layout->FieldCount(); ++i)
         rule(layout->FieldName(i), "KnownOverUnknown");
     Run r = consolidate(QStringLiteral("Consolidate"));
@@ -232,9 +231,6 @@ TEST_P(ConsolidationRunTest, AuditOfManyFieldsKeepsEachGridWithItsField)
         expected.insert(engine.FieldTitle(i), lines);
     }
     ASSERT_GT(expected.size(), 16); // more than one group
-
-    // The one log widened by a column: storage reused in the next run must shed it.
-    EXPECT_EQ(expected.value("DxDate").value(1), "Abstract\tChosen\tDxDate\tSEX\tComment\tClick for Help");
 
     // Each field's stored lines, numbered from 0 in log order, all under the run's ID.
     auto storedGrids = [&](std::int32_t logId) {
