@@ -11,6 +11,9 @@
 #include "main/linkage/frmLogGrid.h"
 #include "main/case_editor/CaseController.h"
 #include "main/case_editor/CaseEditorWidget.h"
+#include "main/case_editor/CaseOutline.h"
+#include "main/case_editor/CaseStructure.h"
+#include "main/case_editor/frmReKey.h"
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/core/FieldGrid.h"
 #include "main/core/HospitalCountyLists.h"
@@ -110,6 +113,7 @@ protected:
     void importFiles();
     void workPending();
     void correctACase();
+    void restructureACase();
     void extractReportAndQuery();
     void checkIntegrity();
 };
@@ -406,6 +410,48 @@ void ARegistryDay::correctACase()
     search->close();
 }
 
+// The case-structure window sends an abstract of a case back to the pending list.
+void ARegistryDay::restructureACase()
+{
+    // An abstract held for edits on a tumour that has a complete one beside it goes back to pending.
+    auto q = registry().exec("SELECT a.PatientID, a.AbsRefID FROM ABSTRACTS a WHERE a.Status1 > 99 AND a.Status1 <> 97 "
+                             "AND a.Status2 = 10 AND EXISTS (SELECT 1 FROM ABSTRACTS b WHERE b.MedRefID = a.MedRefID "
+                             "AND b.AbsRefID <> a.AbsRefID AND b.Status1 > 99 AND b.Status1 <> 97 AND b.Status2 = 0) "
+                             "ORDER BY a.AbsRefID");
+    ASSERT_TRUE(q.next()) << "no tumour has an abstract held beside a complete one";
+    const qint64 caseId = q.value(0).toLongLong();
+    const qint64 absRefId = q.value(1).toLongLong();
+    q.finish();
+    driver->when("frmReKey", [this, caseId, absRefId](QWidget* w) {
+        auto* rekey = static_cast<case_editor::frmReKey*>(w);
+        QTest::keyClicks(rekey->txtBadCase, QString::number(caseId));
+        QTest::keyClick(rekey->txtBadCase, Qt::Key_Return);
+        const auto& tree = rekey->controller().fromOutline();
+        int node = -1;
+        for (int i = 0; i < tree.size(); ++i)
+            if (tree.node(i).tag == case_editor::OutlineTag::Abstract && tree.node(i).recordId == absRefId)
+                node = i;
+        if (node < 0) {
+            driver->fail("the abstract is not in the case's outline");
+            rekey->cmdClose->click();
+            return;
+        }
+        rekey->controller().clickSource(node);
+        rekey->refresh();
+        rekey->optAbst[1]->click();
+        prompter->answer(ui::Answer::Yes); // "Are you sure you want to send Abstract ID ... to Pending System."
+        rekey->cmdApply->click();
+        rekey->cmdClose->click();
+    });
+    prompter->answer(ui::Answer::Yes); // "Close all other forms and operations now?"
+    click("mnuRestructCase");
+    expectScriptPlayed();
+    EXPECT_EQ(registry().scalar("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = ?", {absRefId}).toInt(), 99)
+        << shownTexts().join(" | ").toStdString();
+    EXPECT_TRUE(shownTexts().contains(QString("Abstract ID %1 is successfully sent to Pending System.").arg(absRefId)));
+    EXPECT_EQ(count("SELECT 1 FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 0);
+}
+
 // A NAACCR call-for-data extract of the state most abstracts come from, the frequency report of
 // coded items, and a query in the query tool.
 void ARegistryDay::extractReportAndQuery()
@@ -537,6 +583,10 @@ TEST_P(ARegistryDay, PlayedThroughTheWindows)
     {
         SCOPED_TRACE("a case corrected");
         correctACase();
+    }
+    {
+        SCOPED_TRACE("a case restructured");
+        restructureACase();
     }
     {
         SCOPED_TRACE("extract, report and query");
