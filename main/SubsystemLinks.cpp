@@ -180,6 +180,10 @@ void linkSubsystems()
         return staging::DeriveStageIntoGrid(grid, record, staging::ShowCSResult);
     });
     case_editor::SetStageUpdate(staging::StageGridBeforeSave);
+    // After an interactive linkage or an accepted review the user may go on in Update Case.
+    linkage::setCaseEditorCall([](std::int64_t caseId, std::int64_t absRefId, std::int64_t medRefId) {
+        case_editor::OpenUpdateCase(caseId, absRefId, medRefId);
+    });
     staging::setCaseEditorGridSlot(updateCaseGrid);
     joinNonAnalyticWindow();
 }
