@@ -47,12 +47,14 @@ void LoadEditsRecord(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layou
                      const QString& altLayout, bool writeFields = true);
 
 // Runs over the current abstract of the record object (its record text as the factory makes it:
-// long texts and project ids included).
+// long texts and project ids included). Only the front of the text that the run reads is built,
+// and gstrEditsRecord holds that front.
 EditRunResult RunAbstractEdits(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout,
                                const dataobjects::RecordObjectFactory& factory, const dataobjects::Abstracts& abstracts);
 EditRunResult RunAbstractEdits(const dataobjects::Abstracts& abstracts);
-// Runs over the consolidated record of the current patient and tumour; the incoming abstract, when
-// given, goes into the alternate layout's record so that edits compare it with the consolidation.
+// Runs over the consolidated record of the current patient and tumour, built as far as the run
+// reads it; the incoming abstract, when given, goes into the alternate layout's record so that
+// edits compare it with the consolidation.
 EditRunResult RunConsolidatedEdits(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout,
                                    const dataobjects::RecordObjectFactory& factory, const dataobjects::Patient& patient,
                                    const dataobjects::Tumor& tumor, const dataobjects::Abstracts* incoming = nullptr);
