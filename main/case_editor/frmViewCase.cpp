@@ -259,13 +259,8 @@ void frmViewCase::cmdText_Click()
     }
 }
 
-frmViewCase* OpenViewCase(std::int64_t caseId)
+void ShowMaximizedChild(QWidget* window)
 {
-    auto* window = qobject_cast<frmViewCase*>(ui::WindowRegistry::instance().find("frmViewCase"));
-    if (!window) {
-        window = new frmViewCase(ui::prompter());
-        window->setAttribute(Qt::WA_DeleteOnClose);
-    }
     auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
     if (!sub) {
         auto* main = qobject_cast<core::frmQuendle*>(ui::WindowRegistry::instance().find("frmQuendle"));
@@ -279,6 +274,16 @@ frmViewCase* OpenViewCase(std::int64_t caseId)
     else
         window->showMaximized();
     window->raise();
+}
+
+frmViewCase* OpenViewCase(std::int64_t caseId)
+{
+    auto* window = qobject_cast<frmViewCase*>(ui::WindowRegistry::instance().find("frmViewCase"));
+    if (!window) {
+        window = new frmViewCase(ui::prompter());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    ShowMaximizedChild(window);
     if (caseId != 0) {
         window->txtCaseID->setText(QString::number(caseId));
         window->loadCase(QString::number(caseId));
