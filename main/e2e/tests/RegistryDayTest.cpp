@@ -9,7 +9,17 @@
 #include "main/e2e/tests/RegistryDayFixture.h"
 #include "main/import/frmQndImport.h"
 #include "main/linkage/frmLogGrid.h"
+#include "main/case_editor/CaseController.h"
+#include "main/case_editor/CaseEditorWidget.h"
+#include "main/case_editor/CaseOutline.h"
+#include "main/case_editor/CaseStructure.h"
+#include "main/case_editor/frmReKey.h"
+#include "main/case_editor/frmUpdateCase.h"
+#include "main/core/FieldGrid.h"
+#include "main/core/HospitalCountyLists.h"
+#include "main/history/frmUpdateLog.h"
 #include "main/pending/PendingDialogs.h"
+#include "main/search/frmCaseSearch.h"
 #include "main/pending/PendingList.h"
 #include "main/pending/frmPending.h"
 #include "main/projects/frmProjects.h"
@@ -26,6 +36,8 @@
 #include <QPrintPreviewDialog>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QFile>
 #include <QLineEdit>
@@ -100,6 +112,8 @@ protected:
     void setUpUsersAndRights();
     void importFiles();
     void workPending();
+    void correctACase();
+    void restructureACase();
     void extractReportAndQuery();
     void checkIntegrity();
 };
@@ -325,6 +339,119 @@ void ARegistryDay::workPending()
     window->cmdClose1->click();
 }
 
+// A case found by name, corrected in the Update Case window and saved with its audit; its update
+// history shows the change.
+void ARegistryDay::correctACase()
+{
+    const qint64 caseId = registry().scalar("SELECT MIN(PatientID) FROM PATIENTS").toLongLong();
+    const QString lastName = registry().scalar("SELECT LastName FROM PATIENTS WHERE PatientID = ?", {caseId}).toString();
+    ASSERT_FALSE(lastName.isEmpty());
+    click("mnuFindCase");
+    auto* search = static_cast<search::frmCaseSearch*>(mainWindow->findChild<QWidget*>("frmCaseSearch"));
+    ASSERT_NE(search, nullptr) << shownTexts().join(" | ").toStdString();
+    QTest::keyClicks(search->txtNameX, lastName.left(4));
+    search->cmdSearch->click();
+    QTreeWidgetItem* found = nullptr;
+    for (int i = 0; i < search->ListView1->topLevelItemCount() && !found; ++i)
+        for (int c = 0; c < search->ListView1->columnCount(); ++c)
+            if (search->ListView1->topLevelItem(i)->text(c).trimmed() == QString::number(caseId))
+                found = search->ListView1->topLevelItem(i);
+    ASSERT_NE(found, nullptr) << "case " << caseId << " not among the results for " << lastName.left(4).toStdString();
+    search->ListView1->setCurrentItem(found);
+    search->rowClick(found);
+    search->cmdUpdate->click();
+    auto* update = static_cast<case_editor::frmUpdateCase*>(mainWindow->findChild<QWidget*>("frmZUR"));
+    ASSERT_NE(update, nullptr) << shownTexts().join(" | ").toStdString();
+    auto& controller = update->controller();
+
+    // The patient's middle name, typed in the value box and committed, then saved.
+    const qint64 audited = count("SELECT 1 FROM ICULOG");
+    int slot = 0, row = -1;
+    for (int g = 1; g <= 3 && row < 0; ++g) {
+        row = core::FindGridRow(controller.grid(g), "MiddleName");
+        slot = g;
+    }
+    ASSERT_GE(row, 0) << "no grid shows the middle name";
+    controller.selectField(slot, row);
+    update->editor->txtItem->clear();
+    QTest::keyClicks(update->editor->txtItem, "QUILLON");
+    update->editor->cmdFldOk->click();
+    update->editor->cmdSave->click();
+    EXPECT_EQ(registry().scalar("SELECT MiddleName FROM PATIENTS WHERE PatientID = ?", {caseId}).toString().trimmed(),
+              "QUILLON")
+        << shownTexts().join(" | ").toStdString();
+    EXPECT_GT(count("SELECT 1 FROM ICULOG"), audited);
+
+    // The edits over the abstract: their results or the all-clear.
+    for (int g = 1; g <= 3; ++g)
+        if (controller.slotKind(g) == "A")
+            controller.selectField(g, 1);
+    update->RunEdits();
+    if (QWidget* results = shownWindow("frmEditResults"))
+        results->close();
+
+    // The update history lists the change.
+    driver->when("frmUpdateLog", [this](QWidget* w) {
+        auto* log = static_cast<history::frmUpdateLog*>(w);
+        bool listed = false;
+        for (int r = 0; r < log->MSFlexGrid1->rowCount(); ++r)
+            for (int c = 0; c < log->MSFlexGrid1->columnCount(); ++c)
+                if (log->MSFlexGrid1->item(r, c) && log->MSFlexGrid1->item(r, c)->text().contains("QUILLON"))
+                    listed = true;
+        if (!listed)
+            driver->fail("the update history does not list the new middle name");
+        log->close();
+    });
+    controller.selectField(slot, row);
+    update->mnuFieldUpdates();
+    expectScriptPlayed();
+    driver->clear();
+    update->close();
+    search->close();
+}
+
+// The case-structure window sends an abstract of a case back to the pending list.
+void ARegistryDay::restructureACase()
+{
+    // An abstract held for edits on a tumour that has a complete one beside it goes back to pending.
+    auto q = registry().exec("SELECT a.PatientID, a.AbsRefID FROM ABSTRACTS a WHERE a.Status1 > 99 AND a.Status1 <> 97 "
+                             "AND a.Status2 = 10 AND EXISTS (SELECT 1 FROM ABSTRACTS b WHERE b.MedRefID = a.MedRefID "
+                             "AND b.AbsRefID <> a.AbsRefID AND b.Status1 > 99 AND b.Status1 <> 97 AND b.Status2 = 0) "
+                             "ORDER BY a.AbsRefID");
+    ASSERT_TRUE(q.next()) << "no tumour has an abstract held beside a complete one";
+    const qint64 caseId = q.value(0).toLongLong();
+    const qint64 absRefId = q.value(1).toLongLong();
+    q.finish();
+    driver->when("frmReKey", [this, caseId, absRefId](QWidget* w) {
+        auto* rekey = static_cast<case_editor::frmReKey*>(w);
+        QTest::keyClicks(rekey->txtBadCase, QString::number(caseId));
+        QTest::keyClick(rekey->txtBadCase, Qt::Key_Return);
+        const auto& tree = rekey->controller().fromOutline();
+        int node = -1;
+        for (int i = 0; i < tree.size(); ++i)
+            if (tree.node(i).tag == case_editor::OutlineTag::Abstract && tree.node(i).recordId == absRefId)
+                node = i;
+        if (node < 0) {
+            driver->fail("the abstract is not in the case's outline");
+            rekey->cmdClose->click();
+            return;
+        }
+        rekey->controller().clickSource(node);
+        rekey->refresh();
+        rekey->optAbst[1]->click();
+        prompter->answer(ui::Answer::Yes); // "Are you sure you want to send Abstract ID ... to Pending System."
+        rekey->cmdApply->click();
+        rekey->cmdClose->click();
+    });
+    prompter->answer(ui::Answer::Yes); // "Close all other forms and operations now?"
+    click("mnuRestructCase");
+    expectScriptPlayed();
+    EXPECT_EQ(registry().scalar("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = ?", {absRefId}).toInt(), 99)
+        << shownTexts().join(" | ").toStdString();
+    EXPECT_TRUE(shownTexts().contains(QString("Abstract ID %1 is successfully sent to Pending System.").arg(absRefId)));
+    EXPECT_EQ(count("SELECT 1 FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 0);
+}
+
 // A NAACCR call-for-data extract of the state most abstracts come from, the frequency report of
 // coded items, and a query in the query tool.
 void ARegistryDay::extractReportAndQuery()
@@ -452,6 +579,14 @@ TEST_P(ARegistryDay, PlayedThroughTheWindows)
     {
         SCOPED_TRACE("pending");
         workPending();
+    }
+    {
+        SCOPED_TRACE("a case corrected");
+        correctACase();
+    }
+    {
+        SCOPED_TRACE("a case restructured");
+        restructureACase();
     }
     {
         SCOPED_TRACE("extract, report and query");
