@@ -19,14 +19,12 @@
 #include "main/projects/NonAnalyticUpdate.h"
 #include "main/staging/CaseEditorLink.h"
 #include "main/staging/CollabStage.h"
-#include "main/staging/frmCollabLookup.h"
 #include "main/staging/frmCollabResult.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
-#include <QPointer>
 
 namespace quendle {
 
@@ -55,31 +53,6 @@ core::FieldGrid& updateCaseGrid(int slot)
         throw AppError(5, "CaseEditorGrid", "No grid is selected.");
     case_editor::caseEditorState().gridChanged(n) = true;
     return window->controller().grid(n);
-}
-
-// The schema table opened from the Update Case window's value box; a pick goes into that window's
-// value box and is committed. Without the window the table is for reading.
-void openSchemaTable(const QString& site, const QString& histology, int table, const QString& heading)
-{
-    QPointer<case_editor::frmUpdateCase> window =
-        qobject_cast<case_editor::frmUpdateCase*>(ui::WindowRegistry::instance().find("frmZUR"));
-    static QPointer<staging::frmCollabLookup> lookup;
-    if (!lookup) {
-        lookup = new staging::frmCollabLookup(window);
-        lookup->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    staging::CollabHandBack handBack;
-    if (window) {
-        handBack.setItem = [window](const QString& code) {
-            if (window)
-                window->controller().typeValue(code, false);
-        };
-        handBack.confirm = [window] {
-            if (window)
-                window->controller().commitValue();
-        };
-    }
-    lookup->CollabLookup(site, histology, table, heading, std::move(handBack));
 }
 
 // ---- The non-analytic abstract window over the case editor's loaders ----
@@ -207,8 +180,11 @@ void linkSubsystems()
         return staging::DeriveStageIntoGrid(grid, record, staging::ShowCSResult);
     });
     case_editor::SetStageUpdate(staging::StageGridBeforeSave);
+    // After an interactive linkage or an accepted review the user may go on in Update Case.
+    linkage::setCaseEditorCall([](std::int64_t caseId, std::int64_t absRefId, std::int64_t medRefId) {
+        case_editor::OpenUpdateCase(caseId, absRefId, medRefId);
+    });
     staging::setCaseEditorGridSlot(updateCaseGrid);
-    case_editor::SetSchemaTableLookup(openSchemaTable);
     joinNonAnalyticWindow();
 }
 

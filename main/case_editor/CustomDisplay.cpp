@@ -1,4 +1,5 @@
 #include "main/case_editor/CustomDisplay.h"
+#include "main/case_editor/frmViewCase.h"
 
 #include "main/core/CoreState.h"
 #include "main/core/ErrorReporter.h"
@@ -44,6 +45,7 @@ void installCaseEditor()
         if (s.gconMain && s.gobjLayout)
             LoadCustomDisplay(*s.gconMain, *s.gobjLayout);
     };
+    installViewCase();
 }
 
 } // namespace quendle::case_editor

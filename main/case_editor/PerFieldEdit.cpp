@@ -5,8 +5,6 @@
 #include "main/case_editor/ValuePanel.h"
 #include "main/core/GridHelpers.h"
 #include "platform/dataobjects/NAACCRInfo.h"
-#include "platform/error/AppError.h"
-#include "platform/ui/Prompter.h"
 
 namespace quendle::case_editor {
 
@@ -76,49 +74,6 @@ bool PressStageKey(CaseController& controller)
     }
     controller.refreshRecordTexts();
     return derived;
-}
-
-void SetSchemaTableLookup(SchemaTableLookup lookup)
-{
-    hook<SchemaTableLookup>() = std::move(lookup);
-}
-
-bool OpenSchemaTableLookup(const CaseController& controller)
-{
-    const auto& s = caseEditorState();
-    if (s.giEditField == 0)
-        return false;
-    // The list name before "(", the argument up to ")" and cut at its first ",".
-    const QString& spec = s.gstrEditLookupSpec;
-    QString name = spec;
-    QString argument;
-    const qsizetype open = spec.indexOf('(');
-    const qsizetype close = spec.indexOf(')');
-    if (open >= 0 && close >= 0) {
-        name = spec.left(open);
-        argument = spec.mid(open + 1, close - open - 1).section(',', 0, 0);
-    }
-    if (name.trimmed().compare("COLLABLOOKUP", Qt::CaseInsensitive) != 0)
-        return false;
-    const auto& layout = *controller.layout();
-    const auto value = [&](const char* field) {
-        const int i = layout.IndexOfField(field);
-        return i > 0 ? layout.Value(i) : QString();
-    };
-    const QString site = value("PSite");
-    const QString histology = value("HistTypeICDO3");
-    if (site.isEmpty() || histology.isEmpty()) {
-        ui::prompter().msgBox("Cannot get the lookup since either Primary Site or Histology Type or both are missing.",
-                              ui::Buttons::OK, ui::Icon::Information, "Tallowin");
-        return true;
-    }
-    bool ok = false;
-    const int table = argument.trimmed().toInt(&ok);
-    if (!ok)
-        throw AppError(13, "txtItem_KeyDown", "The lookup of " + s.gstrEditFieldName + " names no table number.");
-    if (hook<SchemaTableLookup>())
-        hook<SchemaTableLookup>()(site, histology, table, layout.FieldTitle(s.giEditFieldIndex));
-    return true;
 }
 
 } // namespace quendle::case_editor

@@ -63,17 +63,4 @@ void SetStageDerivation(StageDerivation derivation); // empty restores the defau
 // no derivation ran.
 bool PressStageKey(CaseController& controller);
 
-// F4 on a field whose lookup spec names a schema table ("COLLABLOOKUP(n)"): the table n of the
-// schema of the record's primary site and histology (the slot's values as stored at the row
-// press) opens, with the edited field's title as its heading; a code picked there goes into the
-// value box and is committed. The staging subsystem installs the window; until then nothing
-// opens.
-using SchemaTableLookup =
-    std::function<void(const QString& site, const QString& histology, int table, const QString& heading)>;
-void SetSchemaTableLookup(SchemaTableLookup lookup); // empty restores the default
-
-// The F4 key for a schema-table field: a missing site or histology is refused with its message.
-// False when the field's lookup spec names no schema table (the key is not this one's).
-bool OpenSchemaTableLookup(const CaseController& controller);
-
 } // namespace quendle::case_editor

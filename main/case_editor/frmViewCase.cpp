@@ -10,6 +10,8 @@
 #include "main/core/CoreState.h"
 #include "main/core/FieldGridView.h"
 #include "main/core/GridHelpers.h"
+#include "main/core/Commands.h"
+#include "main/core/frmQuendle.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
@@ -19,6 +21,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
@@ -253,6 +257,43 @@ void frmViewCase::cmdText_Click()
         return;
     }
     }
+}
+
+void ShowMaximizedChild(QWidget* window)
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    if (!sub) {
+        auto* main = qobject_cast<core::frmQuendle*>(ui::WindowRegistry::instance().find("frmQuendle"));
+        if (main && main->mdiArea) {
+            sub = main->mdiArea->addSubWindow(window);
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+        }
+    }
+    if (sub)
+        sub->showMaximized();
+    else
+        window->showMaximized();
+    window->raise();
+}
+
+frmViewCase* OpenViewCase(std::int64_t caseId)
+{
+    auto* window = qobject_cast<frmViewCase*>(ui::WindowRegistry::instance().find("frmViewCase"));
+    if (!window) {
+        window = new frmViewCase(ui::prompter());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    ShowMaximizedChild(window);
+    if (caseId != 0) {
+        window->txtCaseID->setText(QString::number(caseId));
+        window->loadCase(QString::number(caseId));
+    }
+    return window;
+}
+
+void installViewCase()
+{
+    core::MainCommands::setHandler("cmdViewCase", [] { OpenViewCase(); });
 }
 
 } // namespace quendle::case_editor

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <memory>
 
 class QGroupBox;
@@ -61,5 +62,16 @@ private:
     std::unique_ptr<ViewCaseController> m_controller;
     ui::Prompter& m_prompter;
 };
+
+// Shows a window maximised as a child of the main window (put there on its first showing), or on
+// its own when there is no main window; brings it to the front.
+void ShowMaximizedChild(QWidget* window);
+
+// Shows the View Case window (one for the program, a child of the main window when there is one)
+// and, for a caseId other than 0, loads that case as if typed into its case box. The callers
+// check the viewer's right first.
+frmViewCase* OpenViewCase(std::int64_t caseId = 0);
+// Plugs the window into the main window's View Case command.
+void installViewCase();
 
 } // namespace quendle::case_editor

@@ -208,7 +208,8 @@ void LoadEditsRecord(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layou
         writeField(engine, f, s.gstrEditsRecord, s.glngMainRecord);
 }
 
-EditRunResult RunEditSet(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout, const QString& text)
+EditRunResult RunEditSet(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout, const QString& text,
+                         const QString& altText)
 {
     EditState& s = editState();
     try {
@@ -221,6 +222,12 @@ EditRunResult RunEditSet(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& l
         // The engine keeps no more than its record's size; the rest need not be converted.
         const QByteArray front = text::EncodeWindows1252(QStringView(text).left(kMainRecordSize));
         check(engine.UpdateRecord(s.glngMainRecord, front));
+        if (s.glngAltRecord >= 0) {
+            check(engine.SetRecord(s.glngAltRecord, 32));
+            if (!altText.isEmpty())
+                check(engine.UpdateRecord(s.glngAltRecord,
+                                          text::EncodeWindows1252(QStringView(altText).left(kMainRecordSize))));
+        }
         // The whole text is in; the dates go again through the engine's conversion.
         const RecordFieldPlan& plan = recordFieldPlan(engine, layout);
         writeDates(engine, plan, text, front);
@@ -252,14 +259,17 @@ EditRunResult RunAbstractEdits(const dataobjects::Abstracts& abstracts)
 
 EditRunResult RunConsolidatedEdits(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout,
                                    const dataobjects::RecordObjectFactory& factory, const dataobjects::Patient& patient,
-                                   const dataobjects::Tumor& tumor)
+                                   const dataobjects::Tumor& tumor, const dataobjects::Abstracts* incoming)
 {
-    return RunEditSet(engine, layout, factory.ConsolidatedBuffer(patient, tumor, runLength(engine, layout)));
+    // The incoming abstract whole: the alternate layout's fields need not lie within the main run's front.
+    return RunEditSet(engine, layout, factory.ConsolidatedBuffer(patient, tumor, runLength(engine, layout)),
+                      incoming ? factory.AbstractBuffer(*incoming) : QString());
 }
 
-EditRunResult RunConsolidatedEdits(const dataobjects::Patient& patient, const dataobjects::Tumor& tumor)
+EditRunResult RunConsolidatedEdits(const dataobjects::Patient& patient, const dataobjects::Tumor& tumor,
+                                   const dataobjects::Abstracts* incoming)
 {
-    return RunConsolidatedEdits(trelkaLibrary(), programLayout(), core::RecordFactory(), patient, tumor);
+    return RunConsolidatedEdits(trelkaLibrary(), programLayout(), core::RecordFactory(), patient, tumor, incoming);
 }
 
 // ---- Single-field edits ----------------------------------------------------------------------

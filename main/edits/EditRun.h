@@ -30,7 +30,10 @@ using EditRunResult = std::optional<std::int32_t>;
 // program's layout and collects the engine's messages into gEditMessages. The record's field
 // options are re-applied first (LoadEditsRecord). A failure (an engine status, a missing
 // export) ends the run: the messages read so far stay, and the result is empty.
-EditRunResult RunEditSet(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout, const QString& text);
+// The alternate layout's record is blanked and then holds altText (an abstract's record text) when
+// one is given.
+EditRunResult RunEditSet(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout, const QString& text,
+                         const QString& altText = {});
 // On the program-wide engine and gobjLayout.
 EditRunResult RunEditSet(const QString& text);
 
@@ -50,11 +53,13 @@ EditRunResult RunAbstractEdits(TrelkaLibrary& engine, const dataobjects::NAACCRI
                                const dataobjects::RecordObjectFactory& factory, const dataobjects::Abstracts& abstracts);
 EditRunResult RunAbstractEdits(const dataobjects::Abstracts& abstracts);
 // Runs over the consolidated record of the current patient and tumour, built as far as the run
-// reads it.
+// reads it; the incoming abstract, when given, goes into the alternate layout's record so that
+// edits compare it with the consolidation.
 EditRunResult RunConsolidatedEdits(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout,
                                    const dataobjects::RecordObjectFactory& factory, const dataobjects::Patient& patient,
-                                   const dataobjects::Tumor& tumor);
-EditRunResult RunConsolidatedEdits(const dataobjects::Patient& patient, const dataobjects::Tumor& tumor);
+                                   const dataobjects::Tumor& tumor, const dataobjects::Abstracts* incoming = nullptr);
+EditRunResult RunConsolidatedEdits(const dataobjects::Patient& patient, const dataobjects::Tumor& tumor,
+                                   const dataobjects::Abstracts* incoming = nullptr);
 
 // ---- Single-field edits: the check of one new value before it goes into a grid ----
 

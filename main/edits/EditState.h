@@ -116,6 +116,7 @@ struct EditState {
     // Engine records, allocated once by InitEdits and kept for the whole run.
     std::int32_t glngMainRecord = -1;
     std::int32_t glngDateRecord = -1;
+    std::int32_t glngAltRecord = -1; // bound to the alternate layout; -1 when the metafile has none
 
     QString gstrAbstractConfig;
     QString gstrConsolidatedConfig;

@@ -99,6 +99,15 @@ bool InitEdits(ui::Prompter& prompter, TrelkaLibrary& engine, const QString& met
         check(engine.SetRecord(state.glngMainRecord, 32));
         check(engine.AllocRecord(kDateRecordSize, &state.glngDateRecord));
         check(engine.UpdateRecord(state.glngDateRecord, QByteArray(kDefaultDateBounds)));
+        // The alternate layout gets a record of its own, so that edits reading it find its fields
+        // (blank unless a run fills it). A metafile without that layout leaves it unbound.
+        state.glngAltRecord = -1;
+        const QString altLayout = core::coreState().gstrAltEditsLayout;
+        std::int32_t alt = -1;
+        if (!altLayout.isEmpty() && engine.AllocRecord(kMainRecordSize, &alt) == 0) {
+            if (engine.InitRecordLayout(alt, altLayout) == 0 && engine.SetRecord(alt, 32) == 0)
+                state.glngAltRecord = alt;
+        }
 
         std::int32_t count = 0;
         engine.GetEditSetCount(&count);

@@ -412,7 +412,7 @@ bool ConsolidationReview::accept()
                         abstract->Update();
                         return false;
                     }
-                    const auto messages = RunLinkageEdits({patient.get(), tumor.get(), nullptr, config});
+                    const auto messages = RunLinkageEdits({patient.get(), tumor.get(), abstract.get(), config});
                     if (!messages)
                         throw AppError(kImportRunFailed, QStringLiteral("RunEditSet"),
                                        QStringLiteral("The edits of the consolidated record could not be run."));

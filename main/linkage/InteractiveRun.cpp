@@ -164,7 +164,7 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, const Kept& kept, std:
                                   ui::Buttons::OK, ui::Icon::Information, kTitle);
         } else {
             trace(QStringLiteral("before running edits"));
-            const auto messages = RunLinkageEdits({c.patient.get(), c.tumors.get(), nullptr, config});
+            const auto messages = RunLinkageEdits({c.patient.get(), c.tumors.get(), &abstract, config});
             trace(QStringLiteral("after running edits"));
             if (!messages)
                 throw AppError(kImportRunFailed, QStringLiteral("RunEditSet"),

@@ -37,7 +37,7 @@ std::optional<std::int32_t> RunLinkageEdits(const EditsSubject& subject)
         if (!edits::FillConfig(subject.configuration))
             return std::nullopt;
     if (subject.patient && subject.tumor)
-        return edits::RunConsolidatedEdits(*subject.patient, *subject.tumor);
+        return edits::RunConsolidatedEdits(*subject.patient, *subject.tumor, subject.abstract);
     if (subject.abstract)
         return edits::RunAbstractEdits(*subject.abstract);
     return std::nullopt;

@@ -23,7 +23,7 @@ namespace quendle::linkage {
 struct EditsSubject {
     const dataobjects::Patient* patient = nullptr; // with tumor: the consolidated record
     const dataobjects::Tumor* tumor = nullptr;
-    const dataobjects::Abstracts* abstract = nullptr; // alone: that abstract
+    const dataobjects::Abstracts* abstract = nullptr; // alone: that abstract; with the others: the incoming one
     QString configuration; // not empty: load this edit configuration first (FillConfig)
 };
 using EditsCall = std::function<std::optional<std::int32_t>(const EditsSubject&)>;

@@ -147,7 +147,7 @@ void ExecuteFennick(Abstracts& abstract, LinkageOutputs& outputs, ImportCounters
                     if (intField(abstract, "Status2") == 0) {
                         bool clean = false;
                         if (options.consolidatedEditsLoaded.value_or(edits::editState().gblnConsolidatedEditsReady)) {
-                            const auto messages = RunLinkageEdits({c.patient.get(), c.tumors.get(), nullptr, {}});
+                            const auto messages = RunLinkageEdits({c.patient.get(), c.tumors.get(), &abstract, {}});
                             clean = messages && *messages == 0;
                         }
                         if (!clean) {

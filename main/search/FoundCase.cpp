@@ -8,33 +8,13 @@
 #include "main/core/DataServices.h"
 #include "main/core/Rights.h"
 #include "main/core/Startup.h"
-#include "main/search/MdiChild.h"
 #include "platform/ui/Prompter.h"
-#include "platform/ui/WindowRegistry.h"
-
-#include <QLineEdit>
 
 namespace quendle::search {
 
-namespace {
-
-void openViewCase(std::int64_t caseId)
-{
-    auto* window = qobject_cast<case_editor::frmViewCase*>(ui::WindowRegistry::instance().find("frmViewCase"));
-    if (!window) {
-        window = new case_editor::frmViewCase(ui::prompter());
-        window->setAttribute(Qt::WA_DeleteOnClose);
-    }
-    showMaximizedChild(window);
-    window->txtCaseID->setText(QString::number(caseId));
-    window->loadCase(QString::number(caseId));
-}
-
-} // namespace
-
 std::function<void(std::int64_t)>& caseViewOpener()
 {
-    static std::function<void(std::int64_t)> opener = openViewCase;
+    static std::function<void(std::int64_t)> opener = [](std::int64_t caseId) { case_editor::OpenViewCase(caseId); };
     return opener;
 }
 

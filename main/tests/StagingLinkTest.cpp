@@ -2,6 +2,7 @@
 #include "main/case_editor/CaseController.h"
 #include "main/case_editor/CaseEditorState.h"
 #include "main/case_editor/PerFieldEdit.h"
+#include "main/case_editor/PickLists.h"
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldGrid.h"
@@ -164,7 +165,7 @@ TEST_P(StagingLink, ASchemaTableCodeGoesIntoTheUpdateCaseWindowsValueBox)
     s.gstrEditLookupSpec = "COLLABLOOKUP(2)";
     layout->SetValue(layout->IndexOfField("PSite"), "C504");
     layout->SetValue(layout->IndexOfField("HistTypeICDO3"), "8500");
-    EXPECT_TRUE(case_editor::OpenSchemaTableLookup(window->controller()));
+    EXPECT_EQ(case_editor::UpdateCaseF4(window->controller(), window), case_editor::PickListOpened::StageTable);
     auto* lookup = window->findChild<staging::frmCollabLookup*>();
     ASSERT_NE(lookup, nullptr);
     EXPECT_TRUE(lookup->isVisible());

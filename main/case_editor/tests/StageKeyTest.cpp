@@ -1,4 +1,5 @@
 #include "main/case_editor/tests/CaseEditorFixture.h"
+#include "main/case_editor/PickLists.h"
 #include "platform/error/AppError.h"
 
 using namespace quendle;
@@ -135,23 +136,21 @@ TEST_P(StageKeyTest, F4OnASchemaTableFieldOpensTheTableOfTheRecordsSiteAndHistol
         QString heading;
     };
     std::vector<Opened> opened;
-    SetSchemaTableLookup([&](const QString& site, const QString& histology, int table, const QString& heading) {
-        opened.push_back({site, histology, table, heading});
-    });
+    SetStageTableOpener([&](const QString& site, const QString& histology, int table, const QString& heading,
+                            const PickListReceiver*, QWidget*) { opened.push_back({site, histology, table, heading}); });
     struct Case {
         int slot;
         QString spec;
-        bool handled;
+        PickListOpened result;
         int table;     // 0: nothing opens
         QString shown; // the message; empty none
     };
     const QString missing = "Cannot get the lookup since either Primary Site or Histology Type or both are missing.";
     const std::vector<Case> cases{
-        {2, "COLLABLOOKUP(10)", true, 10, ""},
-        {2, "collablookup(7,x)", true, 7, ""},
-        {2, "PRIMARYSITE(BxSites,preload)", false, 0, ""},
-        {2, "", false, 0, ""},
-        {3, "COLLABLOOKUP(10)", true, 0, missing}, // the abstract has no histology
+        {2, "COLLABLOOKUP(10)", PickListOpened::StageTable, 10, ""},
+        {2, "collablookup(7,x)", PickListOpened::StageTable, 7, ""},
+        {2, "", PickListOpened::Nothing, 0, ""},
+        {3, "COLLABLOOKUP(10)", PickListOpened::StageTableRefused, 0, missing}, // the abstract has no histology
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.spec.toStdString());
@@ -159,13 +158,13 @@ TEST_P(StageKeyTest, F4OnASchemaTableFieldOpensTheTableOfTheRecordsSiteAndHistol
         prompts->clear();
         c->selectField(k.slot, row(c->grid(k.slot), "CSExt"));
         caseEditorState().gstrEditLookupSpec = k.spec;
-        EXPECT_EQ(OpenSchemaTableLookup(*c), k.handled);
+        EXPECT_EQ(UpdateCaseF4(*c, nullptr), k.result);
         ASSERT_EQ(opened.size(), k.table ? 1u : 0u);
         if (k.table) {
             EXPECT_EQ(opened[0].site, "C500");
             EXPECT_EQ(opened[0].histology, "8500");
             EXPECT_EQ(opened[0].table, k.table);
-            EXPECT_EQ(opened[0].heading, layout->FieldTitle(index("CSExt")));
+            EXPECT_EQ(opened[0].heading, layout->FieldTitle(index("CSExt")).trimmed());
         }
         if (k.shown.isEmpty()) {
             EXPECT_TRUE(prompts->messages().empty());
@@ -178,8 +177,8 @@ TEST_P(StageKeyTest, F4OnASchemaTableFieldOpensTheTableOfTheRecordsSiteAndHistol
     // A table argument that is no number is a fault of the field's definition, reported.
     c->selectField(2, row(c->grid(2), "CSExt"));
     caseEditorState().gstrEditLookupSpec = "COLLABLOOKUP(ten)";
-    EXPECT_THROW(OpenSchemaTableLookup(*c), AppError);
-    SetSchemaTableLookup({});
+    EXPECT_THROW(UpdateCaseF4(*c, nullptr), AppError);
+    SetStageTableOpener({});
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTreeWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
@@ -441,5 +442,48 @@ TEST_P(UpdateCaseCommandsTest, TheViewCaseDetailPanelShowsThePressedCellAndHelpO
 }
 
 QUENDLE_DB_TEST(UpdateCaseCommandsTest);
+
+} // namespace
+
+namespace {
+
+// The main window's View Case command, by menu and toolbar, asks the viewer's right and opens the
+// one View Case window; an opener naming a case loads it there.
+TEST_P(UpdateCaseCommandsTest, TheMainWindowsViewCaseCommandOpensTheViewWindow)
+{
+    core::frmQuendle main(*prompts);
+    core::MainCommands::clearHandlers();
+    installViewCase();
+    struct Way {
+        const char* name;
+        std::function<void()> use;
+    } ways[] = {
+        {"menu", [&] { main.action("mnuViewCase")->trigger(); }},
+        {"toolbar", [&] { main.toolButton("cmdViewCase")->click(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        core::coreState().gstrUserID = "CD";
+        prompts->clear();
+        way.use();
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmViewCase"));
+        ASSERT_FALSE(prompts->messages().empty());
+        EXPECT_EQ(prompts->lastMessage().title(), "Access Denied");
+
+        core::coreState().gstrUserID = "AB";
+        way.use();
+        auto* w = qobject_cast<frmViewCase*>(ui::WindowRegistry::instance().find("frmViewCase"));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(OpenViewCase(55), w);
+        EXPECT_EQ(w->txtCaseID->text(), "55");
+        ASSERT_NE(w->outlinecase->topLevelItem(0), nullptr);
+        EXPECT_EQ(w->outlinecase->topLevelItem(0)->text(0), "55 - DOE, JANE");
+        auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+        ASSERT_NE(sub, nullptr); // a child of the main window
+        EXPECT_TRUE(sub->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmViewCase"));
+    }
+}
 
 } // namespace

@@ -207,6 +207,36 @@ TEST_P(EditRuns, AFailedRunIsReportedAsFailedNotPassed)
     EXPECT_FALSE(RunEditSet(missing, layout(), record(values)).has_value());
 }
 
+// The consolidated set compares the incoming abstract, held in the alternate layout's record, with
+// the consolidated record; without an abstract that record is blank and the run still completes.
+TEST_P(EditRuns, TheConsolidatedSetRunsWithOrWithoutAnIncomingAbstract)
+{
+    conn().execute("INSERT INTO preferences (configid, ConfigName, ApplyTo, EditSetName) "
+                   "VALUES (6, 'Consolidated', 'C', 'Quendle Demo - Consolidated')");
+    ASSERT_TRUE(FillConfig(prompter, engine, conn(), "Consolidated"));
+    auto otherSex = clean();
+    otherSex.push_back({220, "1"});
+    struct Case {
+        const char* name;
+        QString incoming;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"no abstract", QString(), {}},
+        {"same sex", record(clean()), {}},
+        {"other sex", record(otherSex), {"Sex, Consolidated"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const EditRunResult result = RunEditSet(engine, layout(), record(clean()), c.incoming);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(messageNames(), c.messages);
+    }
+    // A blank record after a filled one: nothing of the earlier abstract is left behind.
+    ASSERT_TRUE(RunEditSet(engine, layout(), record(clean()), record(otherSex)).has_value());
+    ASSERT_EQ(RunEditSet(engine, layout(), record(clean())).value_or(-1), 0);
+}
+
 TEST_P(EditRuns, AFieldClickFindsTheFieldInTheCaseEditorsGrids)
 {
     auto values = clean();

@@ -115,6 +115,7 @@ TEST_P(Review, ACompleteReviewIsStagedEditedAndFiled)
                   .toInt(),
               1);
     EXPECT_EQ(editsCalls, 1);
+    EXPECT_TRUE(editsWithIncoming);
     EXPECT_EQ(stagingCalls, 1);
 }
 

@@ -162,6 +162,7 @@ TEST_P(ImportRun, ConsolidationOutcomesFileOrHoldTheAbstract)
         EXPECT_EQ(outputs.Disposition, c.tumor);
     }
     EXPECT_TRUE(editsOnConsolidated);
+    EXPECT_TRUE(editsWithIncoming);
 }
 
 TEST_P(ImportRun, AnUpdatedPatientGetsItsNameKeyAndSoundex)

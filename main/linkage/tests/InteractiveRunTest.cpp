@@ -171,6 +171,8 @@ TEST_P(InteractiveRun, LogDeclinedFilesTheAbstractOutOfPending)
     EXPECT_EQ(rekeyRows(23), 1);
     EXPECT_EQ(window, QStringList({"remove 3", "init 2"}));
     EXPECT_EQ(editsCalls, 1);
+    EXPECT_TRUE(editsOnConsolidated);
+    EXPECT_TRUE(editsWithIncoming);
 }
 
 TEST_P(InteractiveRun, EditErrorsAnsweredUpdateOpenTheCaseEditor)

@@ -134,6 +134,7 @@ protected:
         setEditsCall([this](const EditsSubject& subject) {
             ++editsCalls;
             editsOnConsolidated = subject.patient && subject.tumor;
+            editsWithIncoming = subject.abstract != nullptr;
             return editMessages;
         });
         linkageSettings() = {};
@@ -231,6 +232,7 @@ protected:
     std::optional<std::int32_t> editMessages = 0;
     int editsCalls = 0;
     bool editsOnConsolidated = false;
+    bool editsWithIncoming = false; // the incoming abstract went along
 };
 
 } // namespace quendle::linkage::testing
