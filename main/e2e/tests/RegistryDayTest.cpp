@@ -311,6 +311,7 @@ void ARegistryDay::workPending()
     QTest::keyClicks(window->txtTumSeq, "09");
     prompter->answer(ui::Answer::OK); // "... Click Ok to run consolidation."
     prompter->answer(ui::Answer::OK); // "Consolidation completed ... Click Ok to view consolidation log."
+    prompter->answer(ui::Answer::Yes); // "Consolidated record passed all the edits. ... remove this abstract from pending?"
     window->cmdSave->click();
     ASSERT_TRUE(waitUntil([] { return shownWindow("frmLogGrid") != nullptr; })) << shownTexts().join(" | ").toStdString();
     // The consolidation is reviewed and accepted.
@@ -413,12 +414,12 @@ void ARegistryDay::correctACase()
 // The case-structure window sends an abstract of a case back to the pending list.
 void ARegistryDay::restructureACase()
 {
-    // An abstract held for edits on a tumour that has a complete one beside it goes back to pending.
+    // An abstract of a tumour that has a complete one beside it goes back to pending.
     auto q = registry().exec("SELECT a.PatientID, a.AbsRefID FROM ABSTRACTS a WHERE a.Status1 > 99 AND a.Status1 <> 97 "
-                             "AND a.Status2 = 10 AND EXISTS (SELECT 1 FROM ABSTRACTS b WHERE b.MedRefID = a.MedRefID "
+                             "AND EXISTS (SELECT 1 FROM ABSTRACTS b WHERE b.MedRefID = a.MedRefID "
                              "AND b.AbsRefID <> a.AbsRefID AND b.Status1 > 99 AND b.Status1 <> 97 AND b.Status2 = 0) "
                              "ORDER BY a.AbsRefID");
-    ASSERT_TRUE(q.next()) << "no tumour has an abstract held beside a complete one";
+    ASSERT_TRUE(q.next()) << "no tumour has two filed abstracts";
     const qint64 caseId = q.value(0).toLongLong();
     const qint64 absRefId = q.value(1).toLongLong();
     q.finish();
