@@ -5,7 +5,7 @@
 //   ended-at-start                        the start-up ended the program (its message before)
 //   signed-on USERID | signon-refused USERID
 //   imported LOADED NEWCASES NEWTUMOURS PENDING | import-refused
-//   took ABSREFID | voided ABSREFID | pending-done TAKEN
+//   took ABSREFID | passed ABSREFID (held by another) | voided ABSREFID | pending-done TAKEN
 //   screen NAME FILE                      a window grabbed (screens mode)
 //   failed WHY                            a step could not be played
 //   ended
@@ -310,8 +310,10 @@ private:
                 break;
             if (window->session().selectedPAbstract != id) {
                 // Held by another workstation (passed by) or gone from the list.
-                if (window->listModel()->rowCount() == rows)
+                if (window->listModel()->rowCount() == rows) {
+                    say("passed " + QString::number(id));
                     ++row;
+                }
                 continue;
             }
             say("took " + QString::number(id));
@@ -459,14 +461,7 @@ int main(int argc, char** argv)
     const QString userId = args.takeFirst();
     const QString password = args.takeFirst();
     struct ReleaseAtEnd {
-        ~ReleaseAtEnd()
-        {
-            core::ResetLookupWindows();
-            core::grsLookup().close();
-            core::grsQuery().close();
-            core::CloseProfileTrace();
-            core::resetCoreState();
-        }
+        ~ReleaseAtEnd() { releaseProgram(); }
     } releaseAtEnd;
 
     auto prompter = std::make_shared<LinePrompter>();

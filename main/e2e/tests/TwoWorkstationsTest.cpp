@@ -75,6 +75,7 @@ public:
     {
         const bool ended = m_process.waitForFinished(240000);
         m_output += QString::fromUtf8(m_process.readAll());
+        m_output += QString("\n(exit status %1, code %2)").arg(int(m_process.exitStatus())).arg(m_process.exitCode());
         return ended && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
     QStringList lines() const { return m_output.split('\n', Qt::SkipEmptyParts); }
@@ -126,9 +127,9 @@ protected:
         // The second workstation's own folder names the same databases.
         ASSERT_TRUE(copyFolder(homeA.path(), homeB.path()));
         main = db::Connection::connect(setup::iniValue(homeA.filePath("Quendle.ini"), "RegDB", "MainDB"));
-        // The registrar may import and dispose; the second user may dispose.
+        // The registrar may import and dispose; the second user may dispose but not import.
         main->execute("INSERT INTO USERS (USERID, NAME, PASSWORD, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
-                      "VALUES (?, ?, ?, -1, -1, -1, -1, 0), (?, ?, ?, 0, 0, -1, -1, 0)",
+                      "VALUES (?, ?, ?, -1, -1, -1, -1, 0), (?, ?, ?, 0, -1, -1, -1, 0)",
                       {"JDO", "DOE, JANE", security::hashPassword("ABCD12"), "RRO", "ROE, RICHARD",
                        security::hashPassword("WXYZ34")});
         // Abstracts of patients whose names and birth dates come with slips: some wait for a person.
@@ -210,6 +211,8 @@ TEST_F(TwoWorkstations, ShareOneRegistryWithoutTakingTheSameAbstractTwice)
     EXPECT_EQ(a.values("voided").size(), 4u) << a.output();
     EXPECT_EQ(b.values("voided").size(), 4u) << b.output();
     EXPECT_FALSE(tookA.intersects(tookB)) << a.output() << b.output();
+    // They worked the same rows at once: one passed by an abstract the other held.
+    EXPECT_FALSE(a.values("passed").isEmpty() && b.values("passed").isEmpty()) << a.output() << b.output();
     for (const QString& id : a.values("voided") + b.values("voided"))
         EXPECT_EQ(main->count("SELECT 1 FROM ABSTRACTS WHERE AbsRefID = ? AND (Status2 > 0 OR Status1 = 99)",
                               {id.toLongLong()}),
