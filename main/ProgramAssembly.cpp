@@ -4,6 +4,7 @@
 #include "main/adhoc/QueryWindows.h"
 #include "main/admin/AdminInstall.h"
 #include "main/case_editor/CustomDisplay.h"
+#include "main/case_editor/frmReKey.h"
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/edits/EditsCommands.h"
 #include "main/edits/EditsStartup.h"
@@ -40,6 +41,7 @@ void installProgram()
     import::installImportLinkage();
     case_editor::installCaseEditor();
     case_editor::installUpdateCase();
+    case_editor::installCaseStructure();
     projects::installProjectCommands();
     admin::installAdmin();
     reference::installReference();

@@ -89,7 +89,7 @@ public:
 
     // Edit sets -----------------------------------------------------------------------------
     int32_t loadEditSet(int32_t& handle, std::string_view name, int32_t& status, int32_t option);
-    EditSet* set(int32_t handle);  // null unless the handle is an edit set's
+    EditSet* set(int32_t handle);  // null unless the handle is an edit set's; statuses settled
     int32_t getEditSetSize(int32_t handle, int32_t& count);
     int32_t getEditSetInfo(int32_t handle, std::string& name, int32_t& count, int32_t& flags, int32_t& field);
     int32_t getEditName(int32_t handle, int32_t index, std::string& name);
@@ -200,6 +200,9 @@ private:
 
     void releaseSet(int32_t handle);
     void refreshStatuses();
+    // Field options only mark the statuses stale: a run of option calls costs one refresh, made
+    // before anything reads or resets a status again.
+    void settleStatuses();
     int32_t loadFromMetafile(std::string_view name, int32_t& status, int32_t option);
     void resetSet(EditSet& s);
     int32_t runEdit(EditSet& s, CompEdit& e, int32_t flags, int32_t failures);
@@ -240,6 +243,7 @@ private:
     int32_t currentErrorCount_ = 0;  // %K
     int32_t lastRunSet_ = 0;
     bool suppressWarnings_ = false;
+    bool statusesStale_ = false;
     RunFrame frame_{};
     bool haveFrame_ = false;
     int32_t currentMessage_ = 0;

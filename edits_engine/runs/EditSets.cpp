@@ -20,7 +20,7 @@ EditEngine::EditEngine(TMetaFile& instance) : m_(instance) {
     interpreter_.setTokenBudget(kDefaultTokenBudget);
     messages_.resize(kMaxMessages);
     m_.setEditSetReleaser([this](int32_t handle) { releaseSet(handle); });
-    m_.layouts().setOptionsChangedHook([this] { refreshStatuses(); });
+    m_.layouts().setOptionsChangedHook([this] { statusesStale_ = true; });
 }
 
 EditEngine::~EditEngine() = default;
@@ -28,6 +28,7 @@ EditEngine::~EditEngine() = default;
 void EditEngine::releaseSet(int32_t handle) { sets_.erase(handle); }
 
 EditSet* EditEngine::set(int32_t handle) {
+    settleStatuses();
     if (handle <= 0 || m_.pool().handleType(handle) != kEditSetTag) return nullptr;
     auto it = sets_.find(handle);
     return it == sets_.end() ? nullptr : it->second.get();
@@ -49,6 +50,12 @@ void EditEngine::refreshStatuses() {
     }
 }
 
+void EditEngine::settleStatuses() {
+    if (!statusesStale_) return;
+    statusesStale_ = false;
+    refreshStatuses();
+}
+
 void EditEngine::resetSet(EditSet& s) {
     for (auto& e : s.edits) {
         e.status = 0;
@@ -59,6 +66,7 @@ void EditEngine::resetSet(EditSet& s) {
 }
 
 int32_t EditEngine::loadEditSet(int32_t& handle, std::string_view name, int32_t& status, int32_t option) {
+    settleStatuses();
     status = 0;
     std::string key(name);
     if (auto it = m_.editSetCache().find(key); it != m_.editSetCache().end()) {

@@ -167,9 +167,10 @@ int32_t RecordLayouts::updateField(int32_t handle, const char* value, const char
         if (handle < 0 || handle >= static_cast<int32_t>(fields_.size())) return -1;
         const FieldEntry& f = fields_[static_cast<size_t>(handle)];
         if (!f.inUse()) return -1;
-        std::string code = format ? std::string(format).substr(0, std::min<size_t>(std::strlen(format), 2)) : "";
-        static const char* const kCodes[] = {"D1", "D2", "D3", "D4", "D5", "D6", "D7", "D8", "D9", "DA"};
-        bool isCode = std::any_of(std::begin(kCodes), std::end(kCodes), [&](const char* c) { return code == c; });
+        // The first two characters of the format: one of D1 to D9 and DA names a date form.
+        const std::string_view code = format ? std::string_view(format, ::strnlen(format, 2)) : std::string_view();
+        const bool isCode =
+            code.size() == 2 && code[0] == 'D' && ((code[1] >= '1' && code[1] <= '9') || code[1] == 'A');
         // A field whose buffer was freed or whose layout is unbound has nowhere to go.
         bool ok = isCode ? writeField(handle, value, code, -2) : writeField(handle, value, "", -1);
         return ok ? 0 : -1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "edits_engine/storage/RecordLayouts.h"
@@ -41,7 +42,9 @@ void putInt(std::span<uint8_t> field, int32_t v) {
 
 std::string RecordLayouts::generalizeDate(int32_t index, std::string_view code, std::string_view value) {
     return guarded(errors_, 494, "EEi_generalizeDate", [&]() -> std::string {
-        std::string text;
+        // The first 11 characters of the date, blanks after its end: every form reads within them.
+        char text[11];
+        std::string_view source;
         char form;
         if (index >= 0) {
             if (index >= static_cast<int32_t>(fields_.size())) return std::string(8, ' ');
@@ -49,37 +52,47 @@ std::string RecordLayouts::generalizeDate(int32_t index, std::string_view code, 
             auto bytes = fieldBytes(f);
             if (std::all_of(bytes.begin(), bytes.end(), [](uint8_t c) { return c == ' '; }))
                 return std::string(8, ' ');
-            text.assign(reinterpret_cast<const char*>(bytes.data()), std::min<size_t>(bytes.size(), 11));
+            source = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
             char c = f.type[1];
             form = formatCode(std::string{'D', c});
         } else {
             form = formatCode(code);
-            text = trimRight(value.substr(0, std::min<size_t>(value.size(), 19)));
-            if (text.empty()) return {};
+            source = value.substr(0, std::min<size_t>(value.size(), 19));
+            size_t n = source.size();
+            while (n && (source[n - 1] == ' ' || source[n - 1] == '\n' || source[n - 1] == '\r')) --n;
+            source = source.substr(0, n);
+            if (source.empty()) return {};
         }
-        if (text.size() < 11) text.resize(11, ' ');
+        const size_t used = std::min<size_t>(source.size(), sizeof text);
+        std::memcpy(text, source.data(), used);
+        std::memset(text + used, ' ', sizeof text - used);
+        auto at = [&](size_t pos, size_t len) { return std::string_view(text + pos, len); };
         char buf[32];
         std::string g;
+        g.reserve(11);
+        auto join = [&](std::initializer_list<std::string_view> parts) {
+            for (std::string_view p : parts) g.append(p);
+        };
         switch (form) {
-        case '1': g = piece(text, 0, 8); break;
-        case '2': std::snprintf(buf, sizeof buf, "%8d", intOf(text)); g = buf; break;
-        case '3': g = "19" + piece(text, 0, 6); break;
-        case '4': std::snprintf(buf, sizeof buf, "19%06d", intOf(text)); g = buf; break;
-        case '5': g = "19" + piece(text, 6, 2) + piece(text, 0, 2) + piece(text, 3, 2); break;
-        case '6': g = piece(text, 6, 4) + piece(text, 0, 2) + piece(text, 3, 2); break;
-        case '7': g = "19" + piece(text, 4, 2) + piece(text, 0, 2) + piece(text, 2, 2); break;
-        case '8': g = piece(text, 4, 4) + piece(text, 0, 2) + piece(text, 2, 2); break;
+        case '1': join({at(0, 8)}); break;
+        case '2': std::snprintf(buf, sizeof buf, "%8d", intOf(std::string_view(text, sizeof text))); g = buf; break;
+        case '3': join({"19", at(0, 6)}); break;
+        case '4': std::snprintf(buf, sizeof buf, "19%06d", intOf(std::string_view(text, sizeof text))); g = buf; break;
+        case '5': join({"19", at(6, 2), at(0, 2), at(3, 2)}); break;
+        case '6': join({at(6, 4), at(0, 2), at(3, 2)}); break;
+        case '7': join({"19", at(4, 2), at(0, 2), at(2, 2)}); break;
+        case '8': join({at(4, 4), at(0, 2), at(2, 2)}); break;
         case '9':
-            g = piece(text, 2, 4) + piece(text, 0, 2) + "99";
+            join({at(2, 4), at(0, 2), "99"});
             if (g == "00000099") g = "00000000";
             if (g == "      99") g = std::string(8, ' ');
             break;
         case 'A':
-            g = "19" + piece(text, 2, 2) + piece(text, 0, 2) + "99";
+            join({"19", at(2, 2), at(0, 2), "99"});
             if (g == "19000099") g = "00000000";
             if (g == "19    99") g = std::string(8, ' ');
             break;
-        default: g = piece(text, 0, 8); break;
+        default: join({at(0, 8)}); break;
         }
         g.resize(8, ' ');
         if (g == "19000000") g = "00000000";

@@ -175,6 +175,49 @@ TEST(EditRuns, SkipRulesWarningsAndStatuses) {
     EXPECT_GT(other, 0);
 }
 
+// Field options mark the edits of a field switched off; the mark holds from the last option
+// call until a reload clears the statuses, however many option calls come in between.
+TEST(EditRuns, FieldOptionsMarkEditsUntilTheNextReload) {
+    Fixture f(builder({
+        {"ONE", 1, {10}, logic("return fail;"), "", ""},
+        {"TWO", 1, {10, 20}, logic("return fail;"), "", ""},
+        {"THREE", 5, {20}, logic("return fail;"), "", ""},
+    }));
+    const int32_t alpha = f.m.layouts().fieldHandle("ALPHA", "S", "MAIN");
+    const int32_t beta = f.m.layouts().fieldHandle("BETA", "S", "MAIN");
+    auto options = [&](int32_t handle, int32_t value) {
+        f.m.errors().beginCall();
+        ASSERT_EQ(f.m.layouts().fieldOptions(handle, value), 0);
+    };
+    options(alpha, 8);
+    EXPECT_EQ(f.edit(0).status, editstatus::kFieldOff);
+    EXPECT_EQ(f.edit(1).status, editstatus::kFieldOff);
+    EXPECT_EQ(f.edit(2).status, 0);
+    EXPECT_EQ(f.run(), 1);  // THREE alone
+    options(beta, 8);
+    options(alpha, 0);
+    options(beta, 0);
+    options(alpha, 8);
+    EXPECT_EQ(f.run(), 1);  // only the last call on each field counts
+    EXPECT_EQ(f.edit(2).status, editstatus::kFailed);
+
+    // Options set before a reload are cleared by it, as the reload clears every status.
+    options(beta, 8);
+    int32_t again = 0, status = -1;
+    f.m.errors().beginCall();
+    ASSERT_EQ(f.m.edits().loadEditSet(again, "SET", status, 1), 0);
+    EXPECT_EQ(f.edit(0).status, 0);
+    EXPECT_EQ(f.edit(2).status, 0);
+    EXPECT_EQ(f.run(), 3);
+    // Set again after the reload, they hold.
+    options(alpha, 8);
+    EXPECT_EQ(f.run(), 0);
+    int32_t fields = 0, state = 0, own = 0, errors = 0, warnings = 0, skips = 0;
+    f.m.errors().beginCall();
+    ASSERT_EQ(f.m.edits().getEditInfoEx(f.set, 2, nullptr, fields, state, own, errors, warnings, skips), 0);
+    EXPECT_EQ(state, editstatus::kFieldOff);
+}
+
 TEST(EditRuns, LogicNotHeldIsReadFromTheEditRecords) {
     std::vector<Edit> edits = {
         {"A", 1, {10}, logic("if (strcmp(#10, \"AAAA\") == 0) return fail; return pass;"), "", ""},

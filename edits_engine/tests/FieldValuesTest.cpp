@@ -88,6 +88,28 @@ TEST_F(Fields, DatesConvertBetweenFormsThroughTheirCodes) {
     EXPECT_EQ(stored("DATE3"), "991231");
 }
 
+// Value texts of every length: line ends and blanks trimmed, at most 19 characters read, short
+// texts read as blank on the right, the whole-date special values.
+TEST_F(Fields, GeneralFormOfValueTextsAtTheirEdges) {
+    struct Case {
+        const char* code;
+        std::string value;
+        std::string general;
+    };
+    const Case cases[] = {
+        {"D8", "07282005  \r\n", "20050728"}, {"D6", "07/28/2005 extra text", "20050728"},
+        {"D8", "00000000", "00000000"},       {"D3", "000000", "00000000"},
+        {"D3", "999999", "99999999"},         {"D8", "0728", "    0728"},
+        {"D9", "   ", ""},                    {"D9", "0000", "00  0099"},
+        {"D2", "abc", "54338416"},            {"D4", "abc", "19543384"},
+        {"DA", "  ", ""},                     {"DA", "0000", "00000000"},
+        {"D5", "12/31/99", "19991231"},       {"D1", "2005", "2005    "},
+        {"D7", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(m.layouts().generalizeDate(-2, c.code, c.value), c.general) << c.code << " [" << c.value << "]";
+}
+
 TEST_F(Fields, GeneralFormOfValueTextsAndFields) {
     RecordLayouts& l = m.layouts();
     EXPECT_EQ(l.generalizeDate(-2, "D7", "072805"), "19050728");

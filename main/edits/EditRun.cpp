@@ -14,6 +14,7 @@
 #include "platform/ui/Prompter.h"
 
 #include <QSet>
+#include <algorithm>
 #include <exception>
 
 namespace quendle::edits {
@@ -56,15 +57,11 @@ QString typeLabel(const QString& letter)
 // that each holds the engine's own date form.
 constexpr const char* kRecordDateFormat = "D8";
 
-void writeField(TrelkaLibrary& engine, const RecordFieldPlan::Field& f, const QString& record, std::int32_t main,
-                bool datesOnly)
+void writeField(TrelkaLibrary& engine, const RecordFieldPlan::Field& f, const QString& record, std::int32_t main)
 {
-    if (datesOnly && f.dateHandle < 0)
-        return;
     const QByteArray value = text::EncodeWindows1252(QStringView(record).mid(f.start - 1, f.length));
-    static const QString format = QString::fromLatin1(kRecordDateFormat);
     if (f.dateHandle >= 0)
-        engine.UpdateField(f.dateHandle, value, format);
+        engine.UpdateField(f.dateHandle, value.constData(), kRecordDateFormat);
     else
         engine.UpdateRecordEx(main, value, f.start, f.length);
 }
@@ -104,6 +101,81 @@ void appendMessages(TrelkaLibrary& engine, const RecordFieldPlan& plan)
     }
 }
 
+// The dates of a record whose front the engine has taken as `front` (the text encoded): each
+// date from those bytes where they hold it, else encoded from the text.
+void writeDates(TrelkaLibrary& engine, const RecordFieldPlan& plan, QStringView record, const QByteArray& front)
+{
+    QByteArray value;
+    for (const RecordFieldPlan::Field& f : plan.dates) {
+        const qsizetype from = f.start - 1;
+        if (from + f.length <= front.size() || front.size() == record.size()) {
+            const qsizetype n = from < front.size() ? std::min<qsizetype>(f.length, front.size() - from) : 0;
+            value.resize(n); // keeps its room: no allocation per date
+            std::copy_n(front.constData() + from, n, value.data());
+        } else
+            value = text::EncodeWindows1252(record.mid(from, f.length));
+        engine.UpdateField(f.dateHandle, value.constData(), kRecordDateFormat);
+    }
+}
+
+// Every main-layout field skipped (8), every alternate one cleared (0), the main-layout fields
+// that the program's fields overlap run again (0), the prostate field marked (4). When nothing
+// can have changed the options since the last run put them so, only that run's last effective
+// call is repeated (see AppliedFieldOptions).
+void applyFieldOptions(TrelkaLibrary& engine, const RecordFieldPlan& plan, AppliedFieldOptions& applied,
+                       const QString& mainLayout, const QString& altLayout)
+{
+    using Call = AppliedFieldOptions::Call;
+    if (applied.plan == &plan && applied.layout == plan.layout && applied.layoutFieldCount == plan.layoutFieldCount &&
+        applied.changes == TrelkaLibrary::optionsChanges() && applied.mainLayout == mainLayout &&
+        applied.altLayout == altLayout) {
+        if (applied.lastCall == Call::Layout)
+            engine.RecordLayoutOptions(applied.lastLayout, applied.lastOption);
+        else if (applied.lastCall == Call::Field)
+            engine.FieldOptions(applied.lastField, applied.lastOption);
+        applied.changes = TrelkaLibrary::optionsChanges();
+        return;
+    }
+    applied = AppliedFieldOptions{};
+    auto layoutCall = [&](const QString& name, std::int32_t option) {
+        if (engine.RecordLayoutOptions(name, option) == 0) {
+            applied.lastCall = Call::Layout;
+            applied.lastLayout = name;
+            applied.lastOption = option;
+        }
+    };
+    auto fieldCall = [&](std::int32_t handle, std::int32_t option) {
+        if (engine.FieldOptions(handle, option) == 0) {
+            applied.lastCall = Call::Field;
+            applied.lastField = handle;
+            applied.lastOption = option;
+        }
+    };
+    layoutCall(mainLayout, 8);
+    layoutCall(altLayout, 0);
+    for (const std::int32_t handle : plan.runHandles)
+        fieldCall(handle, 0);
+    if (plan.markProstate)
+        fieldCall(plan.prostateHandle, 4);
+    applied.plan = &plan;
+    applied.layout = plan.layout;
+    applied.layoutFieldCount = plan.layoutFieldCount;
+    applied.mainLayout = mainLayout;
+    applied.altLayout = altLayout;
+    applied.changes = TrelkaLibrary::optionsChanges();
+}
+
+// The front of the record a run reads; -1 (the whole text) when the engine cannot say, so that
+// the run itself meets the failure and reports it.
+int runLength(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout)
+{
+    try {
+        return recordFieldPlan(engine, layout).runLength;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
 } // namespace
 
 std::int32_t LeadingNumber(const QString& text)
@@ -126,19 +198,14 @@ std::int32_t LeadingNumber(const QString& text)
 void LoadEditsRecord(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout, const QString& mainLayout,
                      const QString& altLayout, bool writeFields)
 {
-    const EditState& s = editState();
+    EditState& s = editState();
     const RecordFieldPlan& plan = recordFieldPlan(engine, layout);
     engine.SetRecord(s.glngMainRecord, 32);
-    engine.RecordLayoutOptions(mainLayout, 8);
-    engine.RecordLayoutOptions(altLayout, 0);
-    for (const std::int32_t handle : plan.runHandles)
-        engine.FieldOptions(handle, 0);
-    if (plan.markProstate)
-        engine.FieldOptions(plan.prostateHandle, 4);
+    applyFieldOptions(engine, plan, s.gAppliedFieldOptions, mainLayout, altLayout);
     if (!writeFields)
         return;
     for (const RecordFieldPlan::Field& f : plan.fields)
-        writeField(engine, f, s.gstrEditsRecord, s.glngMainRecord, false);
+        writeField(engine, f, s.gstrEditsRecord, s.glngMainRecord);
 }
 
 EditRunResult RunEditSet(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout, const QString& text)
@@ -152,11 +219,11 @@ EditRunResult RunEditSet(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& l
         check(engine.ClearAllFlags());
         check(engine.SetRecord(s.glngMainRecord, 32));
         // The engine keeps no more than its record's size; the rest need not be converted.
-        check(engine.UpdateRecord(s.glngMainRecord, text::EncodeWindows1252(QStringView(text).left(kMainRecordSize))));
+        const QByteArray front = text::EncodeWindows1252(QStringView(text).left(kMainRecordSize));
+        check(engine.UpdateRecord(s.glngMainRecord, front));
         // The whole text is in; the dates go again through the engine's conversion.
         const RecordFieldPlan& plan = recordFieldPlan(engine, layout);
-        for (const RecordFieldPlan::Field& f : plan.fields)
-            writeField(engine, f, text, s.glngMainRecord, true);
+        writeDates(engine, plan, text, front);
         std::int32_t produced = 0;
         check(engine.RunBatch(s.glngEditSetHandle, s.glngEditFlags, &produced));
         appendMessages(engine, plan);
@@ -175,7 +242,7 @@ EditRunResult RunEditSet(const QString& text)
 EditRunResult RunAbstractEdits(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout,
                                const dataobjects::RecordObjectFactory& factory, const dataobjects::Abstracts& abstracts)
 {
-    return RunEditSet(engine, layout, factory.AbstractBuffer(abstracts));
+    return RunEditSet(engine, layout, factory.AbstractBuffer(abstracts, runLength(engine, layout)));
 }
 
 EditRunResult RunAbstractEdits(const dataobjects::Abstracts& abstracts)
@@ -187,7 +254,7 @@ EditRunResult RunConsolidatedEdits(TrelkaLibrary& engine, const dataobjects::NAA
                                    const dataobjects::RecordObjectFactory& factory, const dataobjects::Patient& patient,
                                    const dataobjects::Tumor& tumor)
 {
-    return RunEditSet(engine, layout, factory.ConsolidatedBuffer(patient, tumor));
+    return RunEditSet(engine, layout, factory.ConsolidatedBuffer(patient, tumor, runLength(engine, layout)));
 }
 
 EditRunResult RunConsolidatedEdits(const dataobjects::Patient& patient, const dataobjects::Tumor& tumor)

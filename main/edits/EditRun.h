@@ -44,11 +44,13 @@ void LoadEditsRecord(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layou
                      const QString& altLayout, bool writeFields = true);
 
 // Runs over the current abstract of the record object (its record text as the factory makes it:
-// long texts and project ids included).
+// long texts and project ids included). Only the front of the text that the run reads is built,
+// and gstrEditsRecord holds that front.
 EditRunResult RunAbstractEdits(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout,
                                const dataobjects::RecordObjectFactory& factory, const dataobjects::Abstracts& abstracts);
 EditRunResult RunAbstractEdits(const dataobjects::Abstracts& abstracts);
-// Runs over the consolidated record of the current patient and tumour.
+// Runs over the consolidated record of the current patient and tumour, built as far as the run
+// reads it.
 EditRunResult RunConsolidatedEdits(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout,
                                    const dataobjects::RecordObjectFactory& factory, const dataobjects::Patient& patient,
                                    const dataobjects::Tumor& tumor);

@@ -67,6 +67,9 @@ struct RecordFieldPlan {
         std::int32_t dateHandle = -1; // the engine's field for a date, written with "D6"
     };
     std::vector<Field> fields; // positioned fields, in index order
+    std::vector<Field> dates;  // those of them that are dates, in the same order
+    // The front of a record text that a run reads: the engine's record and every date.
+    std::int32_t runLength = 0;
     QHash<std::int32_t, std::int16_t> itemByColumn;
 };
 // Which engine fields a change of one program field runs the single-field edits of, for the
@@ -84,6 +87,23 @@ struct SingleFieldIndex {
         std::vector<std::int32_t> runLocals;
     };
     QHash<std::int32_t, Entry> byField; // only fields with at least one single-field edit
+};
+
+// The field options a run left in force: for which plan and layouts, the engine's count of
+// option changes after it, and the last of its option calls that took effect. While nothing
+// has changed since, the next run repeats only that call: the options stay as they are, and the
+// engine still refreshes its edits' statuses from them, as after the whole series.
+struct AppliedFieldOptions {
+    const RecordFieldPlan* plan = nullptr;
+    const dataobjects::NAACCRInfo* layout = nullptr;
+    std::int32_t layoutFieldCount = -1;
+    QString mainLayout;
+    QString altLayout;
+    std::uint64_t changes = 0;
+    enum class Call { None, Layout, Field } lastCall = Call::None;
+    QString lastLayout;
+    std::int32_t lastField = -1;
+    std::int32_t lastOption = 0;
 };
 
 // The edit set loaded until a configuration names another.
@@ -133,6 +153,8 @@ struct EditState {
     RecordFieldPlan gRecordFieldPlan;
     // Made by singleFieldIndex(); cleared when the engine starts.
     SingleFieldIndex gSingleFieldIndex;
+    // Kept by the runs; cleared with the plan.
+    AppliedFieldOptions gAppliedFieldOptions;
 
     // Number of edit sets read from the metafile (upper bound of gstrEditSetNames).
     std::int32_t editSetCount() const { return static_cast<std::int32_t>(gstrEditSetNames.size()) - 1; }

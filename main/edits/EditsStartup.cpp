@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <exception>
 
 namespace quendle::edits {
@@ -84,6 +85,7 @@ bool InitEdits(ui::Prompter& prompter, TrelkaLibrary& engine, const QString& met
     state.gLayoutFields.assign(1, LayoutField{});
     state.gRecordFieldPlan = RecordFieldPlan{};
     state.gSingleFieldIndex = SingleFieldIndex{};
+    state.gAppliedFieldOptions = AppliedFieldOptions{};
     try {
         const std::int32_t opened = engine.Init(metafile, nullptr);
         if (opened != 0) {
@@ -206,12 +208,11 @@ void SetFieldOptions(TrelkaLibrary& engine, std::int32_t start, std::int32_t len
 const RecordFieldPlan& recordFieldPlan(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout)
 {
     EditState& state = editState();
-    RecordFieldPlan& plan = state.gRecordFieldPlan;
-    if (plan.layout == &layout && plan.layoutFieldCount == layout.FieldCount())
-        return plan;
-    plan = RecordFieldPlan{};
-    plan.layout = &layout;
-    plan.layoutFieldCount = layout.FieldCount();
+    if (state.gRecordFieldPlan.layout == &layout && state.gRecordFieldPlan.layoutFieldCount == layout.FieldCount())
+        return state.gRecordFieldPlan;
+    // Made aside and kept only when whole: an engine call that fails leaves no plan behind.
+    RecordFieldPlan plan;
+    plan.runLength = kMainRecordSize;
     const bool hasFields = state.layoutFieldsUpperBound() != 1;
     std::vector<bool> overlapped(state.gLayoutFields.size(), false);
     for (int i = 1; i <= layout.FieldCount(); ++i) {
@@ -226,6 +227,10 @@ const RecordFieldPlan& recordFieldPlan(TrelkaLibrary& engine, const dataobjects:
             field.dateHandle =
                 engine.FieldHandle(layout.FieldTitle(i), QStringLiteral("S"), core::coreState().gstrEditsLayout);
         plan.fields.push_back(field);
+        if (field.dateHandle >= 0) {
+            plan.dates.push_back(field);
+            plan.runLength = std::max(plan.runLength, start + length - 1);
+        }
         if (!hasFields)
             continue;
         plan.markProstate = true;
@@ -241,7 +246,11 @@ const RecordFieldPlan& recordFieldPlan(TrelkaLibrary& engine, const dataobjects:
     if (plan.markProstate)
         plan.prostateHandle =
             engine.FieldHandle(QString::fromLatin1(kProstatePathField), QStringLiteral("S"), QString());
-    return plan;
+    plan.layout = &layout;
+    plan.layoutFieldCount = layout.FieldCount();
+    state.gRecordFieldPlan = std::move(plan);
+    state.gAppliedFieldOptions = AppliedFieldOptions{};
+    return state.gRecordFieldPlan;
 }
 
 std::int16_t FieldNumberByColumn(const dataobjects::NAACCRInfo& layout, std::int32_t column)

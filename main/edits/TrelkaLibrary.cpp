@@ -19,19 +19,39 @@ QString fromBuffer(const char* buffer, std::size_t size)
 
 } // namespace
 
+std::atomic<std::uint64_t> TrelkaLibrary::s_optionsChanges{0};
+
 TrelkaLibrary::TrelkaLibrary()
     : m_library(QString::fromLatin1(kFileName), QString::fromLatin1(kDisplayName), {}, true, true)
 {
+    optionsMayChange();
 }
 
 TrelkaLibrary::TrelkaLibrary(QStringList folders, bool searchLibraryPath)
     : m_library(QString::fromLatin1(kFileName), QString::fromLatin1(kDisplayName), std::move(folders), false,
                 searchLibraryPath)
 {
+    optionsMayChange();
+}
+
+TrelkaLibrary::~TrelkaLibrary()
+{
+    optionsMayChange();
+}
+
+std::uint64_t TrelkaLibrary::optionsChanges()
+{
+    return s_optionsChanges.load();
+}
+
+void TrelkaLibrary::optionsMayChange()
+{
+    ++s_optionsChanges;
 }
 
 std::int32_t TrelkaLibrary::Init(const QString& metafile, QString* version)
 {
+    optionsMayChange();
     const auto fn = bind<std::int32_t (*)(const char*, char*)>("EE_Init", m_init);
     // The engine opens the file by its 8-bit name, as the file system spells it.
     const QByteArray path = metafile.toLocal8Bit();
@@ -49,6 +69,7 @@ std::int32_t TrelkaLibrary::AllocRecord(std::int32_t size, std::int32_t* handle)
 
 std::int32_t TrelkaLibrary::InitRecordLayout(std::int32_t record, const QString& layout)
 {
+    optionsMayChange();
     const QByteArray name = layout.toLatin1();
     return bind<std::int32_t (*)(std::int32_t, const char*)>("EE_InitRecordLayout", m_initRecordLayout)(
         record, name.constData());
@@ -121,13 +142,18 @@ std::int32_t TrelkaLibrary::UpdateRecordEx(std::int32_t record, const QByteArray
 
 std::int32_t TrelkaLibrary::UpdateField(std::int32_t field, const QByteArray& value, const QString& format)
 {
-    const QByteArray f = format.toLatin1();
+    return UpdateField(field, value.constData(), format.toLatin1().constData());
+}
+
+std::int32_t TrelkaLibrary::UpdateField(std::int32_t field, const char* value, const char* format)
+{
     return bind<std::int32_t (*)(std::int32_t, const char*, const char*)>("EE_UpdateField", m_updateField)(
-        field, value.constData(), f.constData());
+        field, value, format);
 }
 
 std::int32_t TrelkaLibrary::RecordLayoutOptions(const QString& layout, std::int32_t option)
 {
+    optionsMayChange();
     const QByteArray name = layout.toLatin1();
     return bind<std::int32_t (*)(const char*, std::int32_t*)>("EE_RecordLayoutOptions", m_recordLayoutOptions)(
         name.constData(), &option);
@@ -142,6 +168,7 @@ std::int32_t TrelkaLibrary::FieldHandle(const QString& name, const QString& kind
 
 std::int32_t TrelkaLibrary::FieldOptions(std::int32_t field, std::int32_t option)
 {
+    optionsMayChange();
     return bind<std::int32_t (*)(std::int32_t, std::int32_t*)>("EE_FieldOptions", m_fieldOptions)(field, &option);
 }
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 
 namespace quendle::edits {
@@ -20,6 +21,14 @@ public:
     // The program's own folder, then the library path.
     TrelkaLibrary();
     TrelkaLibrary(QStringList folders, bool searchLibraryPath);
+    ~TrelkaLibrary();
+    TrelkaLibrary(const TrelkaLibrary&) = delete;
+    TrelkaLibrary& operator=(const TrelkaLibrary&) = delete;
+
+    // Counts, over the whole process, the calls that may change the engine's field options: the
+    // option calls, engine and layout starts, and every binding made or dropped (two bindings
+    // of one library share its engine). An unchanged count means the options are as they were.
+    static std::uint64_t optionsChanges();
 
     std::int32_t Init(const QString& metafile, QString* version);
     std::int32_t AllocRecord(std::int32_t size, std::int32_t* handle);
@@ -42,6 +51,8 @@ public:
     std::int32_t RetrieveRecord(std::int32_t record, std::int32_t size, QByteArray* text);
     std::int32_t UpdateRecordEx(std::int32_t record, const QByteArray& text, std::int32_t start, std::int32_t length);
     std::int32_t UpdateField(std::int32_t field, const QByteArray& value, const QString& format);
+    // The same with texts the caller holds as 8-bit text, each ended by a NUL.
+    std::int32_t UpdateField(std::int32_t field, const char* value, const char* format);
     std::int32_t RecordLayoutOptions(const QString& layout, std::int32_t option);
     // The field's handle; -1 when no field matches.
     std::int32_t FieldHandle(const QString& name, const QString& kind, const QString& layout);
@@ -82,6 +93,9 @@ private:
             return reinterpret_cast<F>(cache);
         return reinterpret_cast<F>(m_library.symbol(name, cache, QString::fromLatin1(name)));
     }
+
+    static void optionsMayChange();
+    static std::atomic<std::uint64_t> s_optionsChanges;
 
     process::NamedLibrary m_library;
     void* m_init = nullptr;

@@ -750,14 +750,18 @@ std::int64_t RecordObjectFactory::NextID(const QString& table)
     return value;
 }
 
-QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts) const
+QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts, int length) const
 {
     const NAACCRInfo& info = *m_layout;
     const KindSchema& s = *abstracts.m_schema;
     const RowData& r = abstracts.current();
     // As valuesFromRow(CurrentRow(), true) and buildRecordText make it, without the named row.
+    // The long texts are split only when the part built reaches one of them.
+    bool texts = length < 0;
+    for (int j = 1; j <= info.TextFieldCount() && !texts; ++j)
+        texts = info.FieldStart(info.TextFieldIndex(j)) <= length;
     TextItems items;
-    if (info.TextFieldCount() > 0) {
+    if (texts) {
         const FieldValue* remarks = s.remarksColumn >= 0 ? &r.values[size_t(s.remarksColumn)] : nullptr;
         info.SplitTextFields(remarks && *remarks ? **remarks : QString(), items);
     }
@@ -766,7 +770,7 @@ QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts) const
         ids = QString(NAACCRInfo::ProjectIdCount, QLatin1Char(' '));
         for (int m = 0; m < NAACCRInfo::ProjectIdCount; ++m) {
             const int c = s.projectColumn[m];
-            if (c >= 0 && r.values[size_t(c)] && r.values[size_t(c)]->trimmed() == QLatin1String("-1"))
+            if (c >= 0 && r.values[size_t(c)] && QStringView(*r.values[size_t(c)]).trimmed() == u"-1")
                 ids[m] = QLatin1Char('1');
         }
     }
@@ -778,10 +782,10 @@ QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts) const
             return nullptr;
         const FieldValue& v = r.values[size_t(c)];
         return v ? &*v : nullptr;
-    });
+    }, length);
 }
 
-QString RecordObjectFactory::ConsolidatedBuffer(const Patient& patient, const Tumor& tumor) const
+QString RecordObjectFactory::ConsolidatedBuffer(const Patient& patient, const Tumor& tumor, int length) const
 {
     const NAACCRInfo& info = *m_layout;
     const KindSchema& ps = *patient.m_schema;
@@ -801,7 +805,7 @@ QString RecordObjectFactory::ConsolidatedBuffer(const Patient& patient, const Tu
         if (t)
             return t;
         return info.IsPatientField(i) ? value(ps, pr, i) : nullptr;
-    });
+    }, length);
 }
 
 void setProjectFlagsFromRecord(RecordObject& object, const QString& projectIds)

@@ -211,9 +211,10 @@ public:
     std::int64_t NextID(const QString& table);
 
     // Record texts of the current rows (type A length, dates MMDDYYYY). The abstract's project
-    // flags (PROJECT1..20 = -1) become "1" at their project-id positions.
-    QString AbstractBuffer(const Abstracts& abstracts) const;
-    QString ConsolidatedBuffer(const Patient& patient, const Tumor& tumor) const;
+    // flags (PROJECT1..20 = -1) become "1" at their project-id positions. A length not negative
+    // builds only the text's first `length` characters.
+    QString AbstractBuffer(const Abstracts& abstracts, int length = -1) const;
+    QString ConsolidatedBuffer(const Patient& patient, const Tumor& tumor, int length = -1) const;
 
     std::shared_ptr<const NAACCRInfo> GetNAACCRInfo() const { return m_layout; }
 

@@ -159,11 +159,20 @@ void placeFieldText(QChar* d, int length, char16_t code, QStringView value, bool
     }
 }
 
-QString blankRecord(const NAACCRInfo& info, int kind)
+void placeFieldTextCut(QChar* d, int room, int length, char16_t code, QStringView value)
 {
-    const int length = info.RecordLength(kind);
-    if (length <= 0)
+    thread_local QString field;
+    field.fill(QLatin1Char(' '), length);
+    placeFieldText(field.data(), length, code, value, true);
+    std::copy_n(field.constData(), std::min(room, length), d);
+}
+
+QString blankRecord(const NAACCRInfo& info, int kind, int part)
+{
+    const int whole = info.RecordLength(kind);
+    if (whole <= 0)
         throw AppError(5, QStringLiteral("BuildRecordText"), QStringLiteral("Unknown record kind %1.").arg(kind));
+    const int length = part >= 0 ? std::min(part, whole) : whole;
     // Copied from blanks made once: a block copy beats a fill character by character.
     thread_local QString blanks;
     if (blanks.size() < length)
@@ -175,8 +184,13 @@ void finishRecord(const NAACCRInfo& info, QString& record, QStringView projectId
 {
     const int length = int(record.size());
     const int p = info.ProjectIDsStart();
-    if (!projectIds.isEmpty() && p >= 1 && p + NAACCRInfo::ProjectIdCount - 1 <= length)
-        leftJustifiedAt(record.data() + p - 1, NAACCRInfo::ProjectIdCount, projectIds, u' ');
+    if (!projectIds.isEmpty() && p >= 1 && p + NAACCRInfo::ProjectIdCount - 1 <= info.RecordLength(kind) &&
+        p <= length) {
+        // The twenty characters, of which a record built in part keeps those it reaches.
+        QChar ids[NAACCRInfo::ProjectIdCount];
+        leftJustifiedAt(ids, NAACCRInfo::ProjectIdCount, projectIds, u' ');
+        std::copy_n(ids, std::min(NAACCRInfo::ProjectIdCount, length - p + 1), record.data() + p - 1);
+    }
 
     static const char letters[] = {'A', 'C', 'I'};
     const int t = info.RecordTypeStart();

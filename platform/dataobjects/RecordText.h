@@ -62,25 +62,34 @@ namespace detail {
 // recordFieldText(value, length, type) written at d (length above 0, value not empty); blank
 // says the place holds only blanks so far.
 void placeFieldText(QChar* d, int length, char16_t code, QStringView value, bool blank);
-QString blankRecord(const NAACCRInfo& info, int kind); // throws AppError for another kind
+// The same for a field of which only the first `room` characters are kept.
+void placeFieldTextCut(QChar* d, int room, int length, char16_t code, QStringView value);
+// The blanks of RecordLength(kind), or of its first `length` characters when length is smaller
+// and not negative. Throws AppError for another kind.
+QString blankRecord(const NAACCRInfo& info, int kind, int length = -1);
 void finishRecord(const NAACCRInfo& info, QString& record, QStringView projectIds, int kind);
 } // namespace detail
 
 // buildRecordText over values given by index: valueOf(i) gives the field's text, or nullptr for
-// Null. Writes straight into the record, with no text per field.
+// Null. Writes straight into the record, with no text per field. A length not negative builds
+// only the record's first `length` characters (the whole record's text cut there).
 template <typename ValueOf>
-QString buildRecordText(const NAACCRInfo& info, int kind, QStringView projectIds, ValueOf&& valueOf)
+QString buildRecordText(const NAACCRInfo& info, int kind, QStringView projectIds, ValueOf&& valueOf, int length = -1)
 {
-    QString record = detail::blankRecord(info, kind);
-    const int length = int(record.size());
+    QString record = detail::blankRecord(info, kind, length);
+    const int whole = info.RecordLength(kind);
+    const int built = int(record.size());
     QChar* d = record.data();
     for (const FieldPlacement& f : info.Placements()) {
-        if (f.start + f.length - 1 > length)
+        if (f.start + f.length - 1 > whole || f.start > built)
             continue;
         const QString* v = valueOf(f.index);
         if (!v || v->isEmpty())
             continue;
-        detail::placeFieldText(d + f.start - 1, f.length, f.code, *v, f.alone);
+        if (f.start + f.length - 1 <= built)
+            detail::placeFieldText(d + f.start - 1, f.length, f.code, *v, f.alone);
+        else
+            detail::placeFieldTextCut(d + f.start - 1, built - f.start + 1, f.length, f.code, *v);
     }
     detail::finishRecord(info, record, projectIds, kind);
     return record;

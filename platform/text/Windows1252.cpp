@@ -1,6 +1,11 @@
 #include "platform/text/Windows1252.h"
 
+#include <algorithm>
 #include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quendle::text {
 
@@ -43,22 +48,48 @@ QString DecodeWindows1252(QByteArrayView bytes)
     return out;
 }
 
+namespace {
+
+constexpr qsizetype kBlock = 16;
+
+// Copies the ASCII units at the front of s to d, whole blocks of kBlock at a time; returns how
+// many it copied (a block holding any other unit is left to the caller).
+qsizetype packAsciiBlocks(const char16_t* s, char* d, qsizetype n)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    for (; i + kBlock <= n; i += kBlock) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+        const __m128i over = _mm_and_si128(_mm_or_si128(a, b), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(a, b));
+    }
+#else
+    (void)s, (void)d, (void)n;
+#endif
+    return i;
+}
+
+} // namespace
+
 QByteArray EncodeWindows1252(QStringView text)
 {
-    // The usual text is all ASCII, where the bytes are Latin-1's: one pass to tell, then Qt's
-    // block conversion.
-    char16_t all = 0;
-    const char16_t* units = text.utf16();
-    for (qsizetype i = 0; i < text.size(); ++i)
-        all |= units[i];
-    if (all < 0x80)
-        return text.toLatin1();
-    QByteArray out(text.size(), Qt::Uninitialized);
+    // The usual text is all ASCII, where each unit is its byte: whole blocks are packed at once,
+    // and only a block with another unit goes character by character.
+    const qsizetype n = text.size();
+    QByteArray out(n, Qt::Uninitialized);
+    const char16_t* s = text.utf16();
     char* d = out.data();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t ch = text[i].unicode();
-        const int b = UnicodeToWindows1252(ch);
-        d[i] = static_cast<char>(b < 0 ? '?' : b);
+    qsizetype i = 0;
+    while (i < n) {
+        i += packAsciiBlocks(s + i, d + i, n - i);
+        for (const qsizetype end = std::min(n, i + kBlock); i < end; ++i) {
+            const int b = UnicodeToWindows1252(s[i]);
+            d[i] = static_cast<char>(b < 0 ? '?' : b);
+        }
     }
     return out;
 }

@@ -5,8 +5,10 @@
 #include "main/edits/EditConfigStore.h"
 #include "main/edits/EditResults.h"
 #include "main/edits/EditRun.h"
+#include "main/edits/EditsStartup.h"
 #include "main/edits/frmEditResults.h"
 #include "platform/dataobjects/CaseSchema.h"
+#include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/RecordText.h"
 
@@ -137,7 +139,11 @@ TEST_P(EditRuns, AnAbstractOfTheRecordObjectsRunsAsItsRecordText)
     EditResults results;
     results.FillEditResults();
     EXPECT_EQ(editState().giMessageFieldNumbers, (std::vector<std::int16_t>{230, 240, 390}));
-    EXPECT_EQ(editState().gstrEditsRecord, factory.AbstractBuffer(*stored));
+    // Only the front that the run reads is built; the whole text gives the same messages.
+    EXPECT_EQ(editState().gstrEditsRecord, factory.AbstractBuffer(*stored).left(kMainRecordSize));
+    const QStringList names = messageNames();
+    ASSERT_EQ(RunEditSet(engine, layout(), factory.AbstractBuffer(*stored)).value_or(-1), 1);
+    EXPECT_EQ(messageNames(), names);
 }
 
 TEST_P(EditRuns, OptionsAreAppliedAgainOnEveryRun)
@@ -158,6 +164,34 @@ TEST_P(EditRuns, OptionsAreAppliedAgainOnEveryRun)
     }
     ASSERT_EQ(RunEditSet(engine, layout(), record(values)).value_or(-1), 1);
     EXPECT_EQ(messageNames(), QStringList{"Date of Birth, Date of Diagnosis"});
+}
+
+// The options follow the layout a run is given, and hold through a reload of the edit set
+// between runs (a reload clears the engine's marks of edits whose fields are skipped).
+TEST_P(EditRuns, OptionsFollowTheLayoutAndHoldThroughAReload)
+{
+    // The program's layout without the birth date: the engine's birth date is not run.
+    std::vector<dataobjects::LayoutRow> rows = dataobjects::readLayoutCsv(QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout/layout.csv"));
+    for (dataobjects::LayoutRow& r : rows)
+        if (r.itemNumber == 240)
+            r.columnStart = r.fieldLength = 0; // an item without a place in the record
+    const dataobjects::NAACCRInfo withoutBirth = dataobjects::NAACCRInfo::load(
+        rows, dataobjects::readLayoutSettingsCsv(QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout/layout-settings.csv")));
+    auto values = clean();
+    values.push_back({240, "20100615"}); // born after the diagnosis
+    const QString text = record(values);
+
+    ASSERT_EQ(RunEditSet(engine, layout(), text).value_or(-1), 2);
+    const QStringList all = messageNames();
+    ASSERT_EQ(RunEditSet(engine, withoutBirth, text).value_or(-1), 0) << messageNames().join(", ").toStdString();
+    ASSERT_EQ(RunEditSet(engine, withoutBirth, text).value_or(-1), 0);
+    ASSERT_TRUE(FillConfig(prompter, engine, conn(), "Codes")); // the set loaded again
+    ASSERT_EQ(RunEditSet(engine, withoutBirth, text).value_or(-1), 0) << messageNames().join(", ").toStdString();
+    ASSERT_EQ(RunEditSet(engine, layout(), text).value_or(-1), 2);
+    EXPECT_EQ(messageNames(), all);
+    ASSERT_TRUE(FillConfig(prompter, engine, conn(), "Codes"));
+    ASSERT_EQ(RunEditSet(engine, layout(), text).value_or(-1), 2);
+    EXPECT_EQ(messageNames(), all);
 }
 
 TEST_P(EditRuns, AFailedRunIsReportedAsFailedNotPassed)

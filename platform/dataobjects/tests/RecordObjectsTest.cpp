@@ -116,6 +116,13 @@ void roundTrip(RecordObjectFactory& factory, db::Connection& conn, const NAACCRI
         auto back = factory.GetAbstracts(rec.values.text(info.IndexOfField("AbsRefID")).toLongLong(), -1, -1);
         ASSERT_FALSE(back->IsEOF());
         EXPECT_EQ(factory.AbstractBuffer(*back), expected);
+        // Built in part: the whole text cut there, wherever the cut falls (inside a field, a
+        // long text or the project ids, at an end).
+        const int whole = info.RecordLength(1);
+        const int p = info.ProjectIDsStart();
+        for (const int length : {0, 1, 19, 20, info.FieldStart(info.TextFieldIndex(1)) + 7, 6000, p, p + 9,
+                                 p + NAACCRInfo::ProjectIdCount, whole - 1, whole, whole + 5})
+            EXPECT_EQ(factory.AbstractBuffer(*back, length), expected.left(length)) << length;
     }
 }
 
@@ -395,8 +402,12 @@ TEST_P(RecordObjectsTest, RecordTextsOfTheFactoryAreThoseOfTheNamedRows)
     auto a = factory->GetAbstracts(-1, 6, -1);
     a->SetField("PROJECT3", QString("-1"));
     a->SetField("REMARKS", QString("first") + NAACCRInfo::TextSeparator + "second");
-    for (auto t = factory->GetTumors(-1, 6); !t->IsEOF(); t->MoveNext())
-        EXPECT_EQ(factory->ConsolidatedBuffer(*p, *t), ConsolidatedBuffer(*layout, p->CurrentRow(), t->CurrentRow()));
+    for (auto t = factory->GetTumors(-1, 6); !t->IsEOF(); t->MoveNext()) {
+        const QString whole = ConsolidatedBuffer(*layout, p->CurrentRow(), t->CurrentRow());
+        EXPECT_EQ(factory->ConsolidatedBuffer(*p, *t), whole);
+        for (const int length : {0, 8, layout->FieldStart(layout->IndexOfField("DxDate")) + 3, 6000})
+            EXPECT_EQ(factory->ConsolidatedBuffer(*p, *t, length), whole.left(length)) << length;
+    }
     const QString text = factory->AbstractBuffer(*a);
     FieldValues values = valuesFromRow(*layout, a->CurrentRow(), true);
     values.projectIds = QStringLiteral("  1");

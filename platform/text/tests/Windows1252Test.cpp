@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using namespace quendle::text;
 
 TEST(Windows1252, EveryByteRoundTrips)
@@ -37,4 +40,33 @@ TEST(Windows1252, CharactersOutsideTheCodePageBecomeQuestionMarks)
     EXPECT_EQ(EncodeWindows1252(u"a\u0100b\u4E2D"), QByteArray("a?b?"));
     EXPECT_EQ(UnicodeToWindows1252(0x0080), -1); // C1 control 0x80 is the euro sign's byte, not its own
     EXPECT_EQ(DecodeWindows1252(QByteArray("caf\xE9 \x80", 6)), QString::fromUtf16(u"café €"));
+}
+
+// Long texts go through in blocks: a character of the code page or outside it, wherever it
+// falls (first, last, on a block's edge, beside another), comes out as it does alone.
+TEST(Windows1252, LongTextsEncodeAsTheirCharacters)
+{
+    struct Case {
+        int length;
+        std::vector<std::pair<int, char16_t>> placed; // position, character
+    };
+    const Case cases[] = {
+        {0, {}},
+        {15, {{14, 0x00E9}}},
+        {16, {}},
+        {17, {{16, 0x20AC}}},
+        {40, {{0, 0x4E2D}, {15, 0x00E9}, {16, 0x0100}, {39, 0x0178}}},
+        {6000, {{31, 0x2019}, {32, 0x2019}, {3000, 0x00A0}, {5999, 0x00FF}}},
+        {6001, {{4096, 0x4E2D}}},
+    };
+    for (const Case& c : cases) {
+        QString text(c.length, QChar(u'x'));
+        QByteArray expected(c.length, 'x');
+        for (const auto& [at, ch] : c.placed) {
+            text[at] = QChar(ch);
+            const int b = UnicodeToWindows1252(ch);
+            expected[at] = static_cast<char>(b < 0 ? '?' : b);
+        }
+        EXPECT_EQ(EncodeWindows1252(text), expected) << c.length;
+    }
 }

@@ -1,0 +1,774 @@
+#include "main/case_editor/CaseStructure.h"
+#include "main/case_editor/tests/CaseEditorFixture.h"
+#include "platform/ui/WindowRegistry.h"
+#include "testsupport/QtPrinters.h"
+
+#include <QWidget>
+
+using namespace quendle;
+using namespace quendle::case_editor;
+using Box = CaseStructure::Box;
+using ui::Answer;
+
+namespace {
+
+class CaseStructureTest : public testkit::CaseEditorDb {
+protected:
+    void SetUp() override
+    {
+        CaseEditorDb::SetUp();
+        KeyProjectFlags().fill(0);
+        cs = std::make_unique<CaseStructure>(factory);
+    }
+    void TearDown() override
+    {
+        cs.reset();
+        CaseEditorDb::TearDown();
+    }
+
+    // Case 100: tumour 01 (1001) with abstracts 10011 and 10012, tumour 02 (1002) with 10021.
+    // Case 200: one tumour 01 (2001) with one abstract 20011.
+    // Case 300: tumour 01 (3001) with 30011.
+    void makeCases()
+    {
+        addPatient(100, "HUNDRED", "ANN");
+        addTumor(1001, 100, "01");
+        addTumor(1002, 100, "02");
+        addAbstract(10011, 100, 1001, "01");
+        addAbstract(10012, 100, 1001, "01");
+        addAbstract(10021, 100, 1002, "02");
+        addPatient(200, "TWOHUNDRED", "BEA");
+        addTumor(2001, 200, "01");
+        addAbstract(20011, 200, 2001, "01");
+        addPatient(300, "THREEHUNDRED", "CY");
+        addTumor(3001, 300, "01");
+        addAbstract(30011, 300, 3001, "01");
+    }
+
+    void open(qint64 caseId)
+    {
+        cs->setText(Box::BadCase, QString::number(caseId));
+        cs->enterSourceCase();
+    }
+    int node(int tag, qint64 record) const
+    {
+        const auto& tree = cs->fromOutline();
+        for (int i = 0; i < tree.size(); ++i)
+            if (tree.node(i).tag == tag && tree.node(i).recordId == record)
+                return i;
+        ADD_FAILURE() << "no node " << tag << "/" << record;
+        return -1;
+    }
+    void pick(int tag, qint64 record) { cs->clickSource(node(tag, record)); }
+    // A target box typed into and left.
+    void target(Box box, qint64 caseId, const QString& seq)
+    {
+        cs->focusBox(box);
+        cs->setText(box, QString::number(caseId));
+        cs->leaveTargetBox(box);
+        cs->setText(box == Box::MedSumCase ? Box::MedSumTumSeq : Box::AbstTumSeq, seq);
+    }
+    QString caseLock(qint64 caseId)
+    {
+        const QVariant v = value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = ?", {caseId});
+        return !v.isValid() ? QString("<gone>") : v.isNull() ? QString() : v.toString().trimmed();
+    }
+    qint64 heldTableLocks() { return count("SELECT TABLENAME FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"); }
+    // REKEYLOG rows as "code case tumseq medrefid abstract".
+    QStringList rekey()
+    {
+        QStringList out;
+        auto rs = db::Recordset::open(conn(), "SELECT ActionCode, CaseID, TumSeq, medrefid, AbstractID FROM REKEYLOG "
+                                              "ORDER BY RekeyID");
+        for (; !rs.eof(); rs.moveNext())
+            out << QString("%1 %2 %3 %4 %5")
+                       .arg(rs.integer("ActionCode"))
+                       .arg(rs.integer("CaseID"))
+                       .arg(rs.text("TumSeq"))
+                       .arg(rs.integer("medrefid"))
+                       .arg(rs.integer("AbstractID"));
+        return out;
+    }
+    // The abstract's PatientID, SeqNumCentr and Status1.
+    QString abs(qint64 absRefId)
+    {
+        auto rs = db::Recordset::open(conn(), "SELECT PatientID, SeqNumCentr, Status1 FROM ABSTRACTS WHERE AbsRefID = ?",
+                                      {absRefId});
+        return rs.eof() ? QString("<gone>")
+                        : QString("%1 %2 %3").arg(rs.integer("PatientID")).arg(rs.text("SeqNumCentr")).arg(rs.integer("Status1"));
+    }
+    // Every message shown since the last call, as "title|text".
+    QStringList shown()
+    {
+        QStringList out;
+        for (const auto& m : prompts->messages())
+            out << m.title() + "|" + m.text();
+        prompts->clear();
+        return out;
+    }
+    void queue(std::initializer_list<Answer> answers)
+    {
+        for (Answer a : answers)
+            prompts->answer(a);
+    }
+    // Another workstation holds the table groups.
+    void holdTablesElsewhere(const QStringList& groups)
+    {
+        for (const QString& g : groups)
+            conn().execute("UPDATE LOCKMANAGER SET USERID = 'ZZ', LOCKSTATUS = 'L' WHERE TABLENAME = ?", {g});
+    }
+
+    std::unique_ptr<CaseStructure> cs;
+};
+
+TEST_P(CaseStructureTest, SourceCaseIsLockedAndANewOneReleasesBothCases)
+{
+    makeCases();
+    open(100);
+    EXPECT_EQ(cs->fromCaseId(), 100);
+    EXPECT_EQ(caseLock(100), "AB");
+    ASSERT_EQ(cs->fromOutline().size(), 6);
+    EXPECT_EQ(cs->fromOutline().node(1).text.left(2), "01");
+    pick(OutlineTag::Tumor, 1002);
+    cs->chooseTumorOption(3);
+    target(Box::MedSumCase, 200, "05");
+    EXPECT_EQ(cs->toCaseId(), 200);
+    EXPECT_EQ(caseLock(200), "AB");
+    EXPECT_EQ(cs->toOutline().size(), 3);
+
+    open(300);
+    EXPECT_EQ(caseLock(100), "");
+    EXPECT_EQ(caseLock(200), "");
+    EXPECT_EQ(caseLock(300), "AB");
+    EXPECT_EQ(cs->toCaseId(), 0);
+    EXPECT_EQ(cs->text(Box::BadCase), "300");
+    EXPECT_TRUE(cs->toOutline().empty());
+    EXPECT_EQ(cs->fromOutline().node(0).recordId, 300);
+    EXPECT_FALSE(cs->tumorGroupEnabled());
+    EXPECT_EQ(cs->tumorOption(), -1);
+    EXPECT_EQ(cs->selectedNode(), -1);
+    EXPECT_TRUE(shown().isEmpty());
+
+    cs->close();
+    EXPECT_EQ(caseLock(300), "");
+    EXPECT_EQ(cs->fromCaseId(), 0);
+}
+
+TEST_P(CaseStructureTest, SourceBoxRefusalsAreSilent)
+{
+    makeCases();
+    conn().execute("UPDATE PATIENTS SET CaseLockedBy = 'ZZ' WHERE PatientID = 200");
+    for (const QString& typed : {QString(), QString("   ")}) {
+        cs->setText(Box::BadCase, typed);
+        cs->enterSourceCase();
+        EXPECT_EQ(cs->fromCaseId(), 0);
+    }
+    open(200);
+    EXPECT_EQ(cs->fromCaseId(), 0);
+    EXPECT_TRUE(cs->fromOutline().empty());
+    EXPECT_EQ(caseLock(200), "ZZ");
+    EXPECT_TRUE(shown().isEmpty());
+
+    struct Key {
+        QChar c;
+        bool taken;
+    } keys[] = {{u'0', true}, {u'9', true}, {QChar(8), true}, {u'a', false}, {u'-', false}, {u' ', false}};
+    for (const auto& k : keys)
+        EXPECT_EQ(CaseStructure::AcceptsCaseKey(k.c), k.taken) << int(k.c.unicode());
+}
+
+TEST_P(CaseStructureTest, NodeClicksChooseTheOptionGroup)
+{
+    addPatient(100, "HUNDRED", "ANN", {3});
+    addTumor(1001, 100, "01");
+    addAbstract(10011, 100, 1001, "01");
+    open(100);
+    struct Click {
+        int tag;
+        qint64 record;
+        bool patient, tumor, abstract;
+    } clicks[] = {
+        {OutlineTag::Patient, 100, true, false, false},
+        {OutlineTag::Tumor, 1001, false, true, false},
+        {OutlineTag::Abstract, 10011, false, false, true},
+        {OutlineTag::Project, 3, false, false, false},
+    };
+    for (const auto& c : clicks) {
+        pick(c.tag, c.record);
+        EXPECT_EQ(cs->patientGroupEnabled(), c.patient) << c.tag;
+        EXPECT_EQ(cs->tumorGroupEnabled(), c.tumor) << c.tag;
+        EXPECT_EQ(cs->abstractGroupEnabled(), c.abstract) << c.tag;
+        EXPECT_EQ(cs->text(Box::BadCase), "100");
+    }
+    // A click with no node selected changes nothing.
+    pick(OutlineTag::Tumor, 1001);
+    cs->clickSource(-1);
+    EXPECT_TRUE(cs->tumorGroupEnabled());
+
+    // Switching the tumour group off empties its target boxes, not the new number.
+    pick(OutlineTag::Tumor, 1001);
+    cs->chooseTumorOption(3);
+    cs->setText(Box::MedSumCase, "77");
+    cs->setText(Box::MedSumTumSeq, "02");
+    cs->setText(Box::ChgTumSeq, "03");
+    pick(OutlineTag::Abstract, 10011);
+    EXPECT_EQ(cs->tumorOption(), -1);
+    EXPECT_EQ(cs->text(Box::MedSumCase), "");
+    EXPECT_EQ(cs->text(Box::MedSumTumSeq), "");
+    EXPECT_EQ(cs->text(Box::ChgTumSeq), "03");
+}
+
+TEST_P(CaseStructureTest, TumourOptionsFocusAndSetProjects)
+{
+    makeCases();
+    open(100);
+    pick(OutlineTag::Tumor, 1001);
+    cs->chooseTumorOption(1);
+    EXPECT_TRUE(cs->setProjectsEnabled());
+    KeyProjectFlags()[4] = -1;
+    cs->setText(Box::ChgTumSeq, "09");
+    // Focus in the number box chooses option 2, which empties the boxes and clears the choice of projects.
+    cs->focusBox(Box::ChgTumSeq);
+    EXPECT_EQ(cs->tumorOption(), 2);
+    EXPECT_FALSE(cs->setProjectsEnabled());
+    EXPECT_EQ(KeyProjectFlags()[4], 0);
+    EXPECT_EQ(cs->text(Box::ChgTumSeq), "");
+    EXPECT_EQ(cs->takeFocusRequest(), Box::ChgTumSeq);
+    // Focus in the box of the option already chosen keeps what was typed.
+    cs->setText(Box::ChgTumSeq, "09");
+    cs->focusBox(Box::ChgTumSeq);
+    EXPECT_EQ(cs->text(Box::ChgTumSeq), "09");
+    cs->chooseTumorOption(3);
+    EXPECT_EQ(cs->takeFocusRequest(), Box::MedSumCase);
+    EXPECT_EQ(cs->takeFocusRequest(), Box::None);
+
+    pick(OutlineTag::Abstract, 10011);
+    cs->focusBox(Box::AbstCase);
+    EXPECT_EQ(cs->abstractOption(), 2);
+    EXPECT_EQ(cs->takeFocusRequest(), Box::AbstCase);
+}
+
+TEST_P(CaseStructureTest, TargetCaseLocks)
+{
+    makeCases();
+    conn().execute("UPDATE PATIENTS SET CaseLockedBy = 'ZZ' WHERE PatientID = 300");
+    open(100);
+    pick(OutlineTag::Abstract, 10011);
+    // The source case itself: no second lock, shown in both outlines.
+    target(Box::AbstCase, 100, "");
+    EXPECT_EQ(cs->toCaseId(), 100);
+    EXPECT_EQ(cs->toOutline().size(), cs->fromOutline().size());
+    target(Box::AbstCase, 200, "");
+    EXPECT_EQ(caseLock(100), "AB");
+    EXPECT_EQ(caseLock(200), "AB");
+    const int shownRows = cs->toOutline().size();
+    // Held elsewhere: the previous target comes back into the box, no target is set, no message.
+    target(Box::AbstCase, 300, "");
+    EXPECT_EQ(cs->toCaseId(), 0);
+    EXPECT_EQ(cs->text(Box::AbstCase), "200");
+    EXPECT_EQ(caseLock(200), "");
+    EXPECT_EQ(cs->toOutline().size(), shownRows);
+    EXPECT_TRUE(shown().isEmpty());
+    // A case that does not exist: reported by the outline, which is emptied.
+    target(Box::AbstCase, 999, "");
+    EXPECT_EQ(shown(), QStringList{"Load Case|Case number 999 not found."});
+    EXPECT_TRUE(cs->toOutline().empty());
+    target(Box::AbstCase, 200, "");
+    cs->close();
+    EXPECT_EQ(caseLock(100), "");
+    EXPECT_EQ(caseLock(200), "");
+    EXPECT_EQ(caseLock(300), "ZZ");
+}
+
+TEST_P(CaseStructureTest, ActivationClosesOtherWindows)
+{
+    struct Run {
+        QStringList others;
+        std::optional<Answer> answer;
+        QStringList left;
+        bool closing;
+    } runs[] = {
+        {{}, std::nullopt, {"frmQuendle", "frmReKey"}, false},
+        {{"frmUpdateCase", "FRMPSITES", "frmhistologyicdo3"},
+         Answer::Yes,
+         {"frmQuendle", "frmReKey", "FRMPSITES", "frmhistologyicdo3"},
+         false},
+        {{"frmUpdateCase"}, Answer::No, {"frmQuendle", "frmReKey", "frmUpdateCase"}, true},
+    };
+    for (const auto& r : runs) {
+        ui::WindowRegistry registry;
+        std::vector<std::unique_ptr<QWidget>> windows;
+        for (const QString& name : QStringList{"frmQuendle", "frmReKey"} + r.others) {
+            windows.push_back(std::make_unique<QWidget>());
+            registry.add(windows.back().get(), name);
+        }
+        if (r.answer)
+            prompts->answer(*r.answer);
+        CaseStructure window(factory);
+        window.activate(registry, "frmReKey");
+        EXPECT_EQ(registry.names(), r.left);
+        EXPECT_EQ(window.closeRequested(), r.closing);
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+        if (r.answer) {
+            EXPECT_EQ(prompts->lastMessage().text(),
+                      "All other forms and operations must be closed before you could use the case structuring "
+                      "utility.\n\nClose all other forms and operations now?");
+        }
+    }
+}
+
+TEST_P(CaseStructureTest, ApplyWithoutAnActionDoesNothing)
+{
+    addPatient(100, "HUNDRED", "ANN", {3});
+    addTumor(1001, 100, "01");
+    addTumor(1002, 100, "02");
+    addAbstract(10011, 100, 1001, "01");
+    addAbstract(10021, 100, 1002, "02");
+    open(100);
+    const QString before = snapshot();
+    struct Choice {
+        int tag;
+        qint64 record;
+        int option;
+    } choices[] = {
+        {OutlineTag::Patient, 100, -1},
+        {OutlineTag::Project, 3, -1},
+        {OutlineTag::Tumor, 1001, -1},
+        {OutlineTag::Tumor, 1001, 1},
+        {OutlineTag::Abstract, 10011, -1},
+    };
+    cs->apply(); // nothing selected
+    for (const auto& c : choices) {
+        pick(c.tag, c.record);
+        if (c.option >= 0)
+            cs->chooseTumorOption(c.option);
+        cs->apply();
+    }
+    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(rekey().isEmpty());
+}
+
+// A. Deleting the case.
+TEST_P(CaseStructureTest, DeleteCase)
+{
+    struct Run {
+        Answer transfer;
+        QString abstractState;
+        QStringList messages;
+    } runs[] = {
+        {Answer::Yes,
+         "0 01 99",
+         {"Delete Case|Are you sure you want to delete Case ID 100.",
+          "Delete Case|Do you wish to transfer abstracts associated with this case to the Pending System for further "
+          "review.?\n[Note:  Abstracts not transfered for further review are considered voids.]\n[Note: Abstracts "
+          "transfered to Pending system will only retain original project assignments.]",
+          "Delete Case|Case ID 100 is deleted, and all associated abstracts have been transfered to the Pending "
+          "system successfully."}},
+        {Answer::No, "0 01 97", {}},
+    };
+    for (const auto& r : runs) {
+        makeCases();
+        open(100);
+        // A target taken before: the reset releases it too.
+        pick(OutlineTag::Tumor, 1002);
+        cs->chooseTumorOption(3);
+        target(Box::MedSumCase, 200, "");
+        pick(OutlineTag::Patient, 100);
+        cs->chooseDeletePatient();
+        queue({Answer::Yes, r.transfer});
+        cs->apply();
+        const QStringList messages = shown();
+        if (r.transfer == Answer::Yes)
+            EXPECT_EQ(messages, r.messages);
+        else
+            EXPECT_EQ(messages.size(), 2); // the two questions only
+        EXPECT_EQ(abs(10011), r.abstractState);
+        EXPECT_EQ(caseLock(100), "<gone>");
+        EXPECT_EQ(rekey(), QStringList{"1 100 0 0 0"});
+        // The window is reset and holds no lock.
+        EXPECT_EQ(cs->fromCaseId(), 0);
+        EXPECT_EQ(cs->toCaseId(), 0);
+        EXPECT_TRUE(cs->fromOutline().empty());
+        EXPECT_EQ(cs->text(Box::BadCase), "");
+        EXPECT_EQ(caseLock(200), "");
+        EXPECT_EQ(heldTableLocks(), 0);
+        cs->close();
+        for (const char* t : {"PATIENTS", "MEDICALSUM", "ABSTRACTS", "REKEYLOG", "LOCKMANAGER"})
+            conn().execute(QString("DELETE FROM ") + t);
+    }
+}
+
+TEST_P(CaseStructureTest, DeleteCaseAnsweredNoChangesNothing)
+{
+    makeCases();
+    open(100);
+    pick(OutlineTag::Patient, 100);
+    cs->chooseDeletePatient();
+    const QString before = snapshot();
+    queue({Answer::No});
+    cs->apply();
+    EXPECT_EQ(shown().size(), 1);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(cs->fromCaseId(), 100);
+    EXPECT_EQ(caseLock(100), "AB");
+    EXPECT_EQ(heldTableLocks(), 0);
+}
+
+// B. Deleting a tumour summary.
+TEST_P(CaseStructureTest, DeleteTumour)
+{
+    makeCases();
+    open(200);
+    pick(OutlineTag::Tumor, 2001);
+    cs->chooseTumorOption(0);
+    const QString before = snapshot();
+    cs->apply();
+    EXPECT_EQ(shown(), QStringList{"Delete Tumor Summary|There is only one Tumor Summary associated with case ID 200.  "
+                                   "You may only delete the entire case.  Tumor Summary deletion request denied."});
+    EXPECT_EQ(snapshot(), before);
+
+    open(100);
+    pick(OutlineTag::Tumor, 1002);
+    cs->chooseTumorOption(0);
+    queue({Answer::Yes, Answer::No});
+    cs->apply();
+    const QStringList messages = shown();
+    ASSERT_EQ(messages.size(), 3);
+    EXPECT_EQ(messages[0], "Delete Tumor Summary|Are you sure you want to delete Tumor Summary for sequence of tumor 02.");
+    EXPECT_TRUE(messages[1].startsWith("Delete Tumor Summary|Do you wish to transfer the abstracts with this sequence "
+                                       "of tumor to the Pending System for further review?\n[Note:  Abstracts not"));
+    // The project reset does nothing yet, so the message says so.
+    EXPECT_EQ(messages[2], "Delete Tumor Summary|Tumor Summary for sequence of tumor 02 has been successfully deleted, "
+                           "and all associated abstracts have been declared voids.But system was NOT able to reset the "
+                           "projects for the case.");
+    EXPECT_EQ(abs(10021), "0 02 97");
+    EXPECT_EQ(count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = 100"), 1);
+    EXPECT_EQ(rekey(), QStringList{"2 100 02 1002 0"});
+    EXPECT_EQ(cs->fromOutline().size(), 4); // reloaded without the tumour and its abstract
+    EXPECT_EQ(caseLock(100), "AB");
+    EXPECT_EQ(heldTableLocks(), 0);
+}
+
+// C. Changing a sequence number: the rules look at the case's other tumour summaries only.
+TEST_P(CaseStructureTest, ChangeSequenceRefusals)
+{
+    struct Run {
+        QStringList others;
+        QString selected;
+        QString newSeq;
+        QString message;
+    } runs[] = {
+        {{"03"}, "01", "03", "Change Sequence of Tumor|Case ID 1 already has a Tumor Summary for sequence of tumor 03.  Request denied."},
+        {{"05"}, "61", "00", "Change Sequence of Tumor|Sequence No = 00 is not allowed if tumors with sequence nos 01-35 exist in the database."},
+        {{"62"}, "01", "60", "Change Sequence of Tumor|Sequence No = 60 is not allowed if tumors with sequence nos 61-88 exist in the database."},
+        {{"60"}, "01", "62", "Change Sequence of Tumor|Cannot change sequence to 61-88 when there is already a tumor with sequence = 60 in the database"},
+        {{"00"}, "61", "99", "Change Sequence of Tumor|Sequence No = 99 is not allowed if a tumor with sequence no 00 exists in the database."},
+    };
+    qint64 caseId = 0;
+    for (const auto& r : runs) {
+        ++caseId;
+        addPatient(caseId, "CASE", "C");
+        addTumor(caseId * 10, caseId, r.selected);
+        addAbstract(caseId * 100, caseId, caseId * 10, r.selected);
+        for (int i = 0; i < r.others.size(); ++i) {
+            addTumor(caseId * 10 + 1 + i, caseId, r.others[i]);
+            addAbstract(caseId * 100 + 1 + i, caseId, caseId * 10 + 1 + i, r.others[i]);
+        }
+        open(caseId);
+        pick(OutlineTag::Tumor, caseId * 10);
+        cs->chooseTumorOption(2);
+        cs->setText(Box::ChgTumSeq, r.newSeq);
+        const QString before = snapshot();
+        cs->apply();
+        EXPECT_EQ(shown(), QStringList{r.message});
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(heldTableLocks(), 0);
+    }
+    EXPECT_TRUE(rekey().isEmpty());
+}
+
+TEST_P(CaseStructureTest, ChangeSequenceAsksNothing)
+{
+    makeCases();
+    open(200);
+    pick(OutlineTag::Tumor, 2001);
+    cs->chooseTumorOption(2);
+    cs->setText(Box::ChgTumSeq, "00");
+    cs->apply();
+    EXPECT_EQ(shown(), QStringList{"Change Sequence of Tumor|Sequence of tumor 01 has been successfully changed to "
+                                   "sequence of tumor 00."});
+    EXPECT_EQ(abs(20011), "200 00 103");
+    EXPECT_EQ(rekey(), QStringList{"4 200 00 2001 0"});
+    EXPECT_EQ(cs->text(Box::ChgTumSeq), "");
+    // The renumbered tumour stays selected, its group and option with it.
+    ASSERT_GE(cs->selectedNode(), 0);
+    EXPECT_EQ(cs->fromOutline().node(cs->selectedNode()).text.left(2), "00");
+    EXPECT_EQ(cs->tumorOption(), 2);
+    EXPECT_EQ(heldTableLocks(), 0);
+}
+
+// D. Moving a tumour summary to another case.
+TEST_P(CaseStructureTest, MoveTheOnlyTumourDeletesTheCase)
+{
+    makeCases();
+    open(200);
+    pick(OutlineTag::Tumor, 2001);
+    cs->chooseTumorOption(3);
+    cs->apply();
+    EXPECT_EQ(shown(), QStringList{"Re-assign Tumor Summary|You must enter both case ID and tumor sequence to proceed "
+                                   "with re-assignment."});
+    target(Box::MedSumCase, 300, "05");
+    queue({Answer::Yes});
+    cs->apply();
+    EXPECT_EQ(shown(), (QStringList{
+                           "Re-assign Tumor Summary|There is only one Tumor Summary associated with case ID 200.  If "
+                           "you proceed with re-assignment, this case will be deleted after Tumor Summary is assigned "
+                           "to a different case.\n\nDo you wish to proceed?",
+                           "Assign Tumor Summary|Tumor Summary has been successfully transfered to Case ID: 300, but "
+                           "\n\n>>> System was NOT able to reset projects for Case ID: 300\n"}));
+    EXPECT_EQ(caseLock(200), "<gone>");
+    EXPECT_EQ(abs(20011), "300 05 102");
+    EXPECT_EQ(rekey(), QStringList{"5 300 05 2001 0"});
+    // The former target is the source now, shown in both outlines, locked once.
+    EXPECT_EQ(cs->fromCaseId(), 300);
+    EXPECT_EQ(cs->toCaseId(), 300);
+    EXPECT_EQ(cs->text(Box::BadCase), "300");
+    EXPECT_EQ(cs->fromOutline().node(cs->selectedNode()).recordId, 2001);
+    EXPECT_EQ(cs->toOutline().size(), cs->fromOutline().size());
+    EXPECT_EQ(caseLock(300), "AB");
+    EXPECT_EQ(heldTableLocks(), 0);
+    cs->close();
+    EXPECT_EQ(caseLock(300), "");
+}
+
+TEST_P(CaseStructureTest, MoveATumourOfSeveral)
+{
+    makeCases();
+    open(100);
+    pick(OutlineTag::Tumor, 1002);
+    cs->chooseTumorOption(3);
+    target(Box::MedSumCase, 300, "06");
+    queue({Answer::Yes});
+    cs->apply();
+    EXPECT_EQ(shown(), (QStringList{
+                           "Re-assign Tumor Summary|Are you sure you want to re-assign Tumor Summary for sequence of "
+                           "tumor 02 to a different case.",
+                           "Assign Tumor Summary|Tumor Summary has been successfully transfered to Case ID: 300, but "
+                           "\n\n>>> System was NOT able to reset projects for Case ID: 100\n>>> System was NOT able to "
+                           "reset projects for Case ID: 300\n"}));
+    EXPECT_EQ(abs(10021), "300 06 102");
+    EXPECT_EQ(rekey(), QStringList{"5 300 06 1002 0"});
+    EXPECT_EQ(cs->fromCaseId(), 100);
+    // The target outline is shown again with the moved tumour; both cases stay locked.
+    EXPECT_EQ(cs->text(Box::MedSumCase), "300");
+    EXPECT_EQ(cs->toOutline().size(), 5);
+    EXPECT_EQ(caseLock(100), "AB");
+    EXPECT_EQ(caseLock(300), "AB");
+    EXPECT_EQ(heldTableLocks(), 0);
+}
+
+// E and F. Voiding counts only the abstracts waiting for nothing; sending to pending counts all
+// filed ones when the selected abstract waits for review (Status2 10).
+TEST_P(CaseStructureTest, VoidAndSendToPending)
+{
+    core::coreState().gblnViewUnconsolidatedAbstracts = true; // the outline shows abstracts waiting for review
+    addPatient(500, "FIVE", "HUNDRED");
+    addTumor(5001, 500, "01");
+    addTumor(5002, 500, "02");
+    addAbstract(50011, 500, 5001, "01", 103, 0);
+    addAbstract(50012, 500, 5001, "01", 103, 10);
+    addAbstract(50021, 500, 5002, "02", 103, 0);
+    addAbstract(50022, 500, 5002, "02", 103, 0);
+    open(500);
+    pick(OutlineTag::Abstract, 50012);
+    cs->chooseAbstractOption(0);
+    const QString before = snapshot();
+    cs->apply();
+    EXPECT_EQ(shown(), QStringList{"Void Abstract|There is only one abstract associated with tumor sequence 01.  You "
+                                   "may only delete the Tumor Summary.  Request denied."});
+    EXPECT_EQ(snapshot(), before);
+
+    pick(OutlineTag::Abstract, 50012);
+    cs->chooseAbstractOption(1);
+    queue({Answer::Yes});
+    cs->apply();
+    EXPECT_EQ(shown(), (QStringList{"Send Abstract to Pending System|Are you sure you want to send Abstract ID 50012 to "
+                                    "Pending System.",
+                                    "Send Abstract to Pending System|Abstract ID 50012 is successfully sent to Pending "
+                                    "System."}));
+    EXPECT_EQ(abs(50012), "0 01 99");
+
+    pick(OutlineTag::Abstract, 50022);
+    cs->chooseAbstractOption(0);
+    queue({Answer::Yes});
+    cs->apply();
+    EXPECT_EQ(shown(), (QStringList{"Void Abstract|Are you sure you want to void Abstract ID 50022.",
+                                    "Void Abstract|Abstract ID 50022 is successfully voided."}));
+    EXPECT_EQ(abs(50022), "0 02 97");
+    EXPECT_EQ(rekey(), (QStringList{"7 0 0 0 50012", "6 0 0 0 50022"}));
+    EXPECT_EQ(cs->selectedNode(), -1); // the abstract left the outline
+    EXPECT_EQ(cs->fromOutline().size(), 5);
+    EXPECT_EQ(heldTableLocks(), 0);
+    EXPECT_EQ(caseLock(500), "AB");
+}
+
+// G. Moving an abstract to another case and tumour.
+TEST_P(CaseStructureTest, MoveAbstract)
+{
+    makeCases();
+    open(200);
+    pick(OutlineTag::Abstract, 20011);
+    cs->chooseAbstractOption(2);
+    target(Box::AbstCase, 100, "07");
+    cs->apply();
+    EXPECT_EQ(shown(), QStringList{"Assign Abstract|Case ID 100 does not have a Tumor Summary for sequence of tumor 07. "
+                                   " Request denied."});
+
+    cs->setText(Box::AbstTumSeq, "02");
+    queue({Answer::Yes});
+    cs->apply();
+    EXPECT_EQ(shown(), (QStringList{
+                           "Re-assign Abstract|There is Only one abstract associated with this case.   If you proceed "
+                           "with the abstract re-assignment, the whole case will be deleted.\n\nDo you wish to proceed "
+                           "with the abstract re-assignment and case deletion?",
+                           "Assign Abstract|Abstract ID 20011 has been successfully re-assigned."}));
+    EXPECT_EQ(abs(20011), "100 02 103");
+    EXPECT_EQ(caseLock(200), "<gone>");
+    EXPECT_EQ(rekey(), (QStringList{"1 200 0 0 0", "8 100 02 1002 20011"}));
+    // The source case is gone: the window has none.
+    EXPECT_EQ(cs->fromCaseId(), 0);
+    EXPECT_TRUE(cs->fromOutline().empty());
+    EXPECT_EQ(cs->text(Box::AbstCase), "");
+    EXPECT_EQ(heldTableLocks(), 0);
+    cs->close();
+    EXPECT_EQ(caseLock(100), "");
+}
+
+TEST_P(CaseStructureTest, MoveAbstractQuestions)
+{
+    makeCases();
+    addTumor(1003, 100, "03");
+    addAbstract(10031, 100, 1003, "03");
+    struct Run {
+        qint64 absRefId;
+        QString question;
+        QString result;
+    } runs[] = {
+        {10031,
+         "There is Only one abstract associated with the tumor sequence 03.  If you proceed with the abstract "
+         "re-assignment, the Tumor Summary for tumor sequence 03 will be Deleted.\n\nDo you wish to proceed with the "
+         "abstract re-assignment and Tumor Summary deletion?",
+         "8 300 01 3001 10031"},
+        {10012, "Are you sure you want to re-assign Abstract ID 10012.", "8 300 01 3001 10012"},
+    };
+    open(100);
+    for (const auto& r : runs) {
+        pick(OutlineTag::Abstract, r.absRefId);
+        cs->chooseAbstractOption(2);
+        target(Box::AbstCase, 300, "01");
+        queue({Answer::Yes});
+        cs->apply();
+        EXPECT_EQ(shown(), (QStringList{"Re-assign Abstract|" + r.question,
+                                        "Assign Abstract|Abstract ID " + QString::number(r.absRefId) +
+                                            " has been successfully re-assigned."}));
+        EXPECT_EQ(rekey().last(), r.result);
+        EXPECT_EQ(abs(r.absRefId), "300 01 103");
+        // The source stays; the target outline shows the case again, locked.
+        EXPECT_EQ(cs->fromCaseId(), 100);
+        EXPECT_EQ(cs->text(Box::AbstCase), "300");
+        EXPECT_FALSE(cs->toOutline().empty());
+        EXPECT_EQ(caseLock(300), "AB");
+        EXPECT_EQ(heldTableLocks(), 0);
+    }
+    EXPECT_EQ(count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = 100"), 2);
+}
+
+TEST_P(CaseStructureTest, MoveAbstractWithinTheCaseKeepsTheCaseLocked)
+{
+    makeCases();
+    open(100);
+    pick(OutlineTag::Abstract, 10012);
+    cs->chooseAbstractOption(2);
+    target(Box::AbstCase, 100, "02");
+    queue({Answer::Yes});
+    cs->apply();
+    EXPECT_EQ(shown().last(), "Assign Abstract|Abstract ID 10012 has been successfully re-assigned.");
+    EXPECT_EQ(abs(10012), "100 02 103");
+    EXPECT_EQ(caseLock(100), "AB");
+    EXPECT_EQ(cs->toOutline().size(), cs->fromOutline().size());
+    cs->close();
+    EXPECT_EQ(caseLock(100), "");
+}
+
+// A table group held by another workstation ends the action after the questions, silently.
+TEST_P(CaseStructureTest, TableGroupHeldElsewhere)
+{
+    makeCases();
+    holdTablesElsewhere({"ABS", "MED", "DEM"});
+    open(100);
+    const QString before = snapshot();
+    struct Run {
+        int tag;
+        qint64 record;
+        int option;
+        std::vector<Answer> answers;
+    } runs[] = {
+        {OutlineTag::Patient, 100, 0, {Answer::Yes, Answer::Yes}},
+        {OutlineTag::Tumor, 1002, 0, {Answer::Yes, Answer::Yes}},
+        {OutlineTag::Tumor, 1002, 2, {}},
+        {OutlineTag::Abstract, 10012, 0, {Answer::Yes}},
+        {OutlineTag::Abstract, 10012, 1, {Answer::Yes}},
+    };
+    for (const auto& r : runs) {
+        pick(r.tag, r.record);
+        if (r.tag == OutlineTag::Patient)
+            cs->chooseDeletePatient();
+        else if (r.tag == OutlineTag::Tumor)
+            cs->chooseTumorOption(r.option);
+        else
+            cs->chooseAbstractOption(r.option);
+        if (r.option == 2)
+            cs->setText(Box::ChgTumSeq, "04");
+        for (Answer a : r.answers)
+            prompts->answer(a);
+        cs->apply();
+        EXPECT_EQ(int(shown().size()), int(r.answers.size())) << r.tag << "/" << r.option;
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+        EXPECT_EQ(cs->fromCaseId(), 100);
+    }
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(rekey().isEmpty());
+    EXPECT_EQ(count("SELECT TABLENAME FROM LOCKMANAGER WHERE USERID = 'ZZ' AND LOCKSTATUS = 'L'"), 3);
+}
+
+// An error inside Apply is reported and leaves no table lock and no change.
+TEST_P(CaseStructureTest, ErrorsReleaseTheLock)
+{
+    makeCases();
+    open(100);
+    pick(OutlineTag::Abstract, 10012);
+    cs->chooseAbstractOption(0);
+    conn().execute("DELETE FROM BaseIDs WHERE BaseIDName = 'RekeyLog'");
+    const QString before = snapshot();
+    queue({Answer::Yes});
+    cs->apply();
+    QStringList messages = shown();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages[1], "Quendle|Error occurred in cmdApply_Click event. Error: No key could be taken from counter "
+                           "RekeyLog; nothing was saved.(1011)");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(heldTableLocks(), 0);
+
+    // The abstract was removed behind the window's back.
+    conn().execute("DELETE FROM ABSTRACTS WHERE AbsRefID = 10012");
+    cs->apply();
+    EXPECT_EQ(shown(), QStringList{"Quendle|Error occurred in cmdApply_Click event. Error: Either BOF or EOF is True, or "
+                                   "the current record has been deleted. Requested operation requires a current "
+                                   "record.(3021)"});
+    EXPECT_EQ(heldTableLocks(), 0);
+}
+
+QUENDLE_DB_TEST(CaseStructureTest);
+
+} // namespace

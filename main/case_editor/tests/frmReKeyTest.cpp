@@ -1,0 +1,129 @@
+#include "main/case_editor/frmReKey.h"
+#include "main/case_editor/tests/CaseEditorFixture.h"
+#include "main/core/Commands.h"
+#include "platform/ui/WindowRegistry.h"
+#include "testsupport/QtPrinters.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QGroupBox>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace quendle;
+using namespace quendle::case_editor;
+
+namespace {
+
+class frmReKeyTest : public testkit::CaseEditorDb {
+protected:
+    static void type(QWidget* w, const QString& text)
+    {
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w, &press);
+        }
+    }
+    static void enter(QWidget* w)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(w, &press);
+    }
+    static QTreeWidgetItem* itemOf(QTreeWidget* tree, const QString& start)
+    {
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->text(0).startsWith(start))
+                return *it;
+        return nullptr;
+    }
+    QString caseLock(qint64 caseId)
+    {
+        return value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = ?", {caseId}).toString().trimmed();
+    }
+};
+
+TEST_P(frmReKeyTest, CaseBoxesTakeDigitsOnly)
+{
+    frmReKey w(factory);
+    // The groups open once a node is clicked; only the key filter is looked at here.
+    w.fraMedSum->setEnabled(true);
+    w.fraAbst->setEnabled(true);
+    for (QLineEdit* box : {w.txtBadCase, w.txtMedSumCase, w.txtAbstCase}) {
+        type(box, "1a2-b3");
+        EXPECT_EQ(box->text(), "123");
+    }
+    for (QLineEdit* box : {w.txtChgTumSeq, w.txtMedSumTumSeq, w.txtAbstTumSeq}) {
+        type(box, "x1");
+        EXPECT_EQ(box->text(), "x1");
+    }
+    EXPECT_EQ(w.controller().text(CaseStructure::Box::BadCase), "123");
+}
+
+TEST_P(frmReKeyTest, EnterLoadsTheCaseAndNodesChooseTheGroups)
+{
+    makeCase();
+    {
+        frmReKey w(factory);
+        EXPECT_FALSE(w.fraDemo->isEnabled());
+        EXPECT_FALSE(w.fraMedSum->isEnabled());
+        EXPECT_FALSE(w.fraAbst->isEnabled());
+        type(w.txtBadCase, "55");
+        enter(w.txtBadCase);
+        EXPECT_EQ(caseLock(55), "AB");
+        ASSERT_NE(itemOf(w.otlBadCase, "01-"), nullptr);
+        emit w.otlBadCase->itemClicked(itemOf(w.otlBadCase, "01-"), 0);
+        EXPECT_FALSE(w.fraDemo->isEnabled());
+        EXPECT_TRUE(w.fraMedSum->isEnabled());
+        EXPECT_FALSE(w.fraAbst->isEnabled());
+        w.optMedSum[1]->click();
+        EXPECT_TRUE(w.cmdSetProjects->isEnabled());
+        w.optMedSum[0]->click();
+        EXPECT_FALSE(w.cmdSetProjects->isEnabled());
+        EXPECT_TRUE(w.optMedSum[0]->isChecked());
+        emit w.otlBadCase->itemClicked(itemOf(w.otlBadCase, "7001"), 0);
+        EXPECT_TRUE(w.fraAbst->isEnabled());
+        EXPECT_FALSE(w.fraMedSum->isEnabled());
+        EXPECT_FALSE(w.optMedSum[0]->isChecked()); // the group switched off forgets its choice
+        // Collapsing is undone at once.
+        w.otlBadCase->topLevelItem(0)->setExpanded(false);
+        EXPECT_TRUE(w.otlBadCase->topLevelItem(0)->isExpanded());
+        w.cmdClose->click();
+        EXPECT_EQ(caseLock(55), "");
+    }
+    EXPECT_TRUE(prompts->messages().empty());
+    EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmReKey"));
+}
+
+TEST_P(frmReKeyTest, OpenedFromTheMainWindowCommand)
+{
+    core::MainCommands::clearHandlers();
+    installCaseStructure();
+    ASSERT_TRUE(core::MainCommands::handler("cmdReKey"));
+    EXPECT_FALSE(core::MainCommands::handler("mnuRestructCase")); // the menu item runs the button's command
+    makeCase();
+    QString title;
+    QString held;
+    QTimer::singleShot(50, [&] {
+        auto* w = qobject_cast<frmReKey*>(QApplication::activeModalWidget());
+        if (!w)
+            return;
+        title = w->windowTitle();
+        w->controller().setText(CaseStructure::Box::BadCase, "55");
+        w->controller().enterSourceCase();
+        held = caseLock(55);
+        w->cmdCancel->click();
+    });
+    core::MainCommands::handler("cmdReKey")();
+    EXPECT_EQ(title, "Modify Patient Structure");
+    EXPECT_EQ(held, "AB");
+    EXPECT_EQ(caseLock(55), ""); // released on closing
+    EXPECT_TRUE(prompts->messages().empty()); // nothing else was open: no question
+    core::MainCommands::clearHandlers();
+}
+
+QUENDLE_DB_TEST(frmReKeyTest);
+
+} // namespace
