@@ -342,7 +342,7 @@ EditRunResult RunSingleFieldEdits(TrelkaLibrary& engine, const dataobjects::NAAC
         const RecordFieldPlan& plan = recordFieldPlan(engine, layout);
         if (plan.markProstate)
             engine.FieldOptions(plan.prostateHandle, 4);
-        writeField(engine, entry.field, record, s.glngMainRecord, false);
+        writeField(engine, entry.field, record, s.glngMainRecord);
         check(engine.ClearAllFlags());
         s.gEditMessages.assign(1, EditMessage{});
         // Each run replaces the engine's messages: gather them after every run, so that an error

@@ -9,7 +9,14 @@
 #include "main/e2e/tests/RegistryDayFixture.h"
 #include "main/import/frmQndImport.h"
 #include "main/linkage/frmLogGrid.h"
+#include "main/case_editor/CaseController.h"
+#include "main/case_editor/CaseEditorWidget.h"
+#include "main/case_editor/frmUpdateCase.h"
+#include "main/core/FieldGrid.h"
+#include "main/core/HospitalCountyLists.h"
+#include "main/history/frmUpdateLog.h"
 #include "main/pending/PendingDialogs.h"
+#include "main/search/frmCaseSearch.h"
 #include "main/pending/PendingList.h"
 #include "main/pending/frmPending.h"
 #include "main/projects/frmProjects.h"
@@ -26,6 +33,8 @@
 #include <QPrintPreviewDialog>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <QLabel>
 #include <QFile>
 #include <QLineEdit>
@@ -100,6 +109,7 @@ protected:
     void setUpUsersAndRights();
     void importFiles();
     void workPending();
+    void correctACase();
     void extractReportAndQuery();
     void checkIntegrity();
 };
@@ -325,6 +335,77 @@ void ARegistryDay::workPending()
     window->cmdClose1->click();
 }
 
+// A case found by name, corrected in the Update Case window and saved with its audit; its update
+// history shows the change.
+void ARegistryDay::correctACase()
+{
+    const qint64 caseId = registry().scalar("SELECT MIN(PatientID) FROM PATIENTS").toLongLong();
+    const QString lastName = registry().scalar("SELECT LastName FROM PATIENTS WHERE PatientID = ?", {caseId}).toString();
+    ASSERT_FALSE(lastName.isEmpty());
+    click("mnuFindCase");
+    auto* search = static_cast<search::frmCaseSearch*>(mainWindow->findChild<QWidget*>("frmCaseSearch"));
+    ASSERT_NE(search, nullptr) << shownTexts().join(" | ").toStdString();
+    QTest::keyClicks(search->txtNameX, lastName.left(4));
+    search->cmdSearch->click();
+    QTreeWidgetItem* found = nullptr;
+    for (int i = 0; i < search->ListView1->topLevelItemCount() && !found; ++i)
+        for (int c = 0; c < search->ListView1->columnCount(); ++c)
+            if (search->ListView1->topLevelItem(i)->text(c).trimmed() == QString::number(caseId))
+                found = search->ListView1->topLevelItem(i);
+    ASSERT_NE(found, nullptr) << "case " << caseId << " not among the results for " << lastName.left(4).toStdString();
+    search->ListView1->setCurrentItem(found);
+    search->rowClick(found);
+    search->cmdUpdate->click();
+    auto* update = static_cast<case_editor::frmUpdateCase*>(mainWindow->findChild<QWidget*>("frmZUR"));
+    ASSERT_NE(update, nullptr) << shownTexts().join(" | ").toStdString();
+    auto& controller = update->controller();
+
+    // The patient's middle name, typed in the value box and committed, then saved.
+    const qint64 audited = count("SELECT 1 FROM ICULOG");
+    int slot = 0, row = -1;
+    for (int g = 1; g <= 3 && row < 0; ++g) {
+        row = core::FindGridRow(controller.grid(g), "MiddleName");
+        slot = g;
+    }
+    ASSERT_GE(row, 0) << "no grid shows the middle name";
+    controller.selectField(slot, row);
+    update->editor->txtItem->clear();
+    QTest::keyClicks(update->editor->txtItem, "QUILLON");
+    update->editor->cmdFldOk->click();
+    update->editor->cmdSave->click();
+    EXPECT_EQ(registry().scalar("SELECT MiddleName FROM PATIENTS WHERE PatientID = ?", {caseId}).toString().trimmed(),
+              "QUILLON")
+        << shownTexts().join(" | ").toStdString();
+    EXPECT_GT(count("SELECT 1 FROM ICULOG"), audited);
+
+    // The edits over the abstract: their results or the all-clear.
+    for (int g = 1; g <= 3; ++g)
+        if (controller.slotKind(g) == "A")
+            controller.selectField(g, 1);
+    update->RunEdits();
+    if (QWidget* results = shownWindow("frmEditResults"))
+        results->close();
+
+    // The update history lists the change.
+    driver->when("frmUpdateLog", [this](QWidget* w) {
+        auto* log = static_cast<history::frmUpdateLog*>(w);
+        bool listed = false;
+        for (int r = 0; r < log->MSFlexGrid1->rowCount(); ++r)
+            for (int c = 0; c < log->MSFlexGrid1->columnCount(); ++c)
+                if (log->MSFlexGrid1->item(r, c) && log->MSFlexGrid1->item(r, c)->text().contains("QUILLON"))
+                    listed = true;
+        if (!listed)
+            driver->fail("the update history does not list the new middle name");
+        log->close();
+    });
+    controller.selectField(slot, row);
+    update->mnuFieldUpdates();
+    expectScriptPlayed();
+    driver->clear();
+    update->close();
+    search->close();
+}
+
 // A NAACCR call-for-data extract of the state most abstracts come from, the frequency report of
 // coded items, and a query in the query tool.
 void ARegistryDay::extractReportAndQuery()
@@ -452,6 +533,10 @@ TEST_P(ARegistryDay, PlayedThroughTheWindows)
     {
         SCOPED_TRACE("pending");
         workPending();
+    }
+    {
+        SCOPED_TRACE("a case corrected");
+        correctACase();
     }
     {
         SCOPED_TRACE("extract, report and query");
