@@ -2,6 +2,7 @@
 // folder naming the same databases, played by scripts and checked by what they print and by what
 // the registry holds afterwards.
 #include "main/core/Connections.h"
+#include "main/e2e/tests/RegistryDayFixture.h"
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
 #include "platform/db/Connection.h"
 #include "platform/security/PasswordHash.h"
@@ -21,15 +22,6 @@
 
 namespace quendle::e2e::testing {
 namespace {
-
-QString serverWithoutDatabase()
-{
-    QStringList parts;
-    for (const QString& part : qEnvironmentVariable("QUENDLE_TEST_PG").split(';', Qt::SkipEmptyParts))
-        if (!part.trimmed().startsWith("Database=", Qt::CaseInsensitive))
-            parts << part;
-    return parts.join(';');
-}
 
 bool copyFolder(const QString& from, const QString& to)
 {
