@@ -11,7 +11,12 @@
 #include "main/extracts/frmExtractParams.h"
 #include "main/import/ImportLinkage.h"
 #include "main/import/frmQndImport.h"
+#include "main/core/CoreState.h"
+#include "main/core/Lookups.h"
+#include "main/core/Connections.h"
+#include "main/core/HospitalCountyLists.h"
 #include "main/linkage/LinkageStartup.h"
+#include "main/linkage/LogicEngineCalls.h"
 #include "main/pending/PendingLinkage.h"
 #include "main/pending/frmPending.h"
 #include "main/projects/ProjectCommands.h"
@@ -41,6 +46,16 @@ void installProgram()
     admin::installAdmin();
     reference::installReference();
     linkSubsystems();
+}
+
+void releaseProgram()
+{
+    core::ResetLookupWindows();
+    core::grsLookup().close();
+    core::grsQuery().close();
+    core::CloseProfileTrace();
+    linkage::ReleaseFennickConnections();
+    core::resetCoreState();
 }
 
 } // namespace quendle

@@ -32,14 +32,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     // Connections close while Qt SQL still runs: before the application object goes.
     struct ReleaseAtEnd {
-        ~ReleaseAtEnd()
-        {
-            core::ResetLookupWindows();
-            core::grsLookup().close();
-            core::grsQuery().close();
-            core::CloseProfileTrace();
-            core::resetCoreState();
-        }
+        ~ReleaseAtEnd() { releaseProgram(); }
     } releaseAtEnd;
 
     // A second start brings the running program to the front and ends before reading anything.

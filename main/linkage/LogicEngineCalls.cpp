@@ -89,6 +89,14 @@ fennick::IFennick& Fennick()
     return *h.engine;
 }
 
+void ReleaseFennickConnections()
+{
+    if (auto& engine = holder().engine) {
+        engine->setLinkageRulesConnection(nullptr);
+        engine->setCatValsConnection(nullptr);
+    }
+}
+
 void RunTumorLinkage(dataobjects::Abstracts& abstract, dataobjects::Patient& patient, dataobjects::Tumor& tumors,
                      dataobjects::Abstracts& caseAbstracts, QString& disposition, QString& ruleName,
                      std::int64_t& medRefId, std::int64_t& auditId)

@@ -29,6 +29,9 @@ void setFennickFactory(FennickFactory factory);
 // gobjFennick: the one engine, made on first use and handed the linkage-rules and
 // validation-code connections then (an unopened connection when the program has none).
 fennick::IFennick& Fennick();
+// Hands the engine's connections back (at the program's end, while Qt SQL still runs: the engine
+// itself lives until the process ends).
+void ReleaseFennickConnections();
 
 // Asks the engine to which of the patient's tumours the abstract belongs. The outputs keep what
 // the caller passed when the engine sets none; a failure raised inside gives "Review".

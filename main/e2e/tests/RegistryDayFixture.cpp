@@ -23,8 +23,6 @@
 
 namespace quendle::e2e::testing {
 
-namespace {
-
 QString serverWithoutDatabase()
 {
     QStringList parts;
@@ -33,6 +31,8 @@ QString serverWithoutDatabase()
             parts << part;
     return parts.join(';');
 }
+
+namespace {
 
 // Runs the application's loop for a moment, as the program does after its windows' work: a quit
 // the program asked for (its ending) ends it at once. Leaving the loop also lets the next

@@ -12,6 +12,9 @@
 
 namespace quendle::e2e::testing {
 
+// The test server's connection (QUENDLE_TEST_PG) without its database: the set-up makes its own.
+QString serverWithoutDatabase();
+
 // A registry made by the set-up step in a fresh program folder, on the engine under test, and the
 // whole program installed in this process. Each session starts the program as it starts (its
 // start-up, the logon window, the main window) with a scripted person at the keyboard.
