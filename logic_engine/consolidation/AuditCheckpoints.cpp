@@ -85,6 +85,9 @@ void AuditCheckpoints::work(std::string path)
         own = nullptr;
     } else {
         sqlite3_busy_timeout(own, 5000);
+        // A connection learns that the file keeps a write-ahead log only once it has read it;
+        // until then a checkpoint does nothing and says it succeeded.
+        sqlite3_exec(own, "SELECT 1 FROM sqlite_schema LIMIT 1", nullptr, nullptr, nullptr);
     }
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -94,8 +97,11 @@ void AuditCheckpoints::work(std::string path)
         m_due = false;
         lock.unlock();
         // Passive: never waits for the writer or readers; what it cannot copy now waits for the next turn.
-        const bool done = own
-            && sqlite3_wal_checkpoint_v2(own, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK;
+        int logFrames = -1;
+        int copiedFrames = -1;
+        const bool done = own &&
+            sqlite3_wal_checkpoint_v2(own, "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames) == SQLITE_OK &&
+            copiedFrames > 0;
         lock.lock();
         if (done)
             ++m_completed;

@@ -28,7 +28,7 @@ public:
     AuditCheckpoints& operator=(const AuditCheckpoints&) = delete;
 
     bool active() const { return m_handle != nullptr; }
-    // Checkpoints the worker has completed (for tests).
+    // Checkpoints of the worker that copied log pages back into the database (for tests).
     std::int64_t completed() const;
 
 private:
