@@ -10,7 +10,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -250,7 +253,12 @@ private:
     void Show(const Notice& notice) const;
     void FillRow(int row, dataobjects::Abstracts& abstracts);
     void WriteAudit(std::int32_t& consolidationLogId, std::int32_t incomingAbstractId, std::int32_t linkedMedRefId);
+    // A group of fields' audit rows through the driver (PostgreSQL) or directly (SQLite).
     void WriteAuditFields(const std::vector<int>& fields, std::int32_t aid, const QVariant& stamp);
+    void WriteAuditFieldsDirect(const std::vector<int>& fields, std::int32_t aid, const QVariant& stamp);
+    // A field's audit values after the run's key: its title, disposition, directives, and the
+    // chosen, existing and incoming values, as they are stored.
+    std::array<QVariant, 6> AuditFieldValues(int field) const;
     // An audit statement kept prepared on the linkage-rules connection.
     QSqlQuery& AuditStatement(const QString& sql);
 
@@ -260,6 +268,13 @@ private:
     UserNotifier* m_notifier = nullptr;
     db::StatementCache m_auditStatements;
     std::u16string m_auditText; // a grid's lines as JSON, kept between runs for its capacity
+    // A group's grid lines in UTF-8 (each line's end, field key and row), kept for their capacity.
+    struct AuditLines {
+        std::string text;
+        std::vector<std::size_t> ends;
+        std::vector<std::int64_t> fieldIds;
+        std::vector<int> rows;
+    } m_auditLines;
     std::unique_ptr<AuditCheckpoints> m_checkpoints; // on m_rules: declared after it, gone before it
 
     const dataobjects::NAACCRInfo* m_layout = nullptr;

@@ -3,6 +3,7 @@
 // simulation of one field.
 #include "logic_engine/consolidation/ConsolidationEngine.h"
 
+#include "logic_engine/consolidation/DirectStatement.h"
 #include "logic_engine/consolidation/HierarchyText.h"
 #include "logic_engine/consolidation/ValueRules.h"
 #include "logic_engine/base/EngineError.h"
@@ -19,7 +20,9 @@
 #include <QSqlQuery>
 #include <QtDebug>
 
+#include <array>
 #include <string>
+#include <string_view>
 
 namespace quendle::fennick {
 
@@ -463,7 +466,12 @@ void ConsolidationEngine::WriteAudit(std::int32_t& consolidationLogId, std::int3
         for (size_t next = 0; next < logged.size(); next += kFieldsPerGroup) {
             const std::vector<int> group(logged.begin() + qsizetype(next),
                                          logged.begin() + qsizetype(std::min(next + kFieldsPerGroup, logged.size())));
-            inStep(c, [&] { WriteAuditFields(group, aid, stamp); });
+            inStep(c, [&] {
+                if (c.engine() == db::Engine::SQLite)
+                    WriteAuditFieldsDirect(group, aid, stamp);
+                else
+                    WriteAuditFields(group, aid, stamp);
+            });
         }
     } catch (...) {
         try {
@@ -475,38 +483,172 @@ void ConsolidationEngine::WriteAudit(std::int32_t& consolidationLogId, std::int3
     audit.commit();
 }
 
+namespace {
+
+// The field rows of a group: `fields` rows of the eight columns; their keys come back with the
+// title of each row.
+QString fieldRowsSql(int fields)
+{
+    const QString row = QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?)");
+    QStringList all;
+    for (int r = 0; r < fields; ++r)
+        all << row;
+    return QStringLiteral("INSERT INTO tblAuditConsolidationFields (lngAID, strFieldName, strDisposition, "
+                          "strDirectives, strConsolidatedValue, strExistingValue, strIncomingValue, dtmDateStamp) "
+                          "VALUES ") +
+        all.join(QStringLiteral(", ")) + QStringLiteral(" RETURNING lngAuditConsolidationFieldID, strFieldName");
+}
+
+// `rows` grid rows, each of its field key, row number, line, stamp and the run's key.
+QString gridRowsSql(int rows)
+{
+    const QString row = QStringLiteral("(?, ?, ?, ?, ?)");
+    QStringList all;
+    for (int r = 0; r < rows; ++r)
+        all << row;
+    return QStringLiteral("INSERT INTO tblAuditConsolidationGrid (lngAuditConsolidationFieldID, intRow, "
+                          "strColumnData, dtmDateStamp, lngAID) VALUES ") +
+        all.join(QStringLiteral(", "));
+}
+
+void checkTitles(const QHash<QString, int>& byTitle, size_t fields)
+{
+    if (byTitle.size() != qsizetype(fields))
+        throw AppError(-2147467259, QStringLiteral("Quendle"),
+                       QStringLiteral("tblAuditConsolidationFields: two logged fields have the same title."));
+}
+
+void checkKeys(const QHash<int, qint64>& idOfField, size_t fields)
+{
+    if (idOfField.size() != qsizetype(fields) || idOfField.contains(0))
+        throw AppError(-2147467259, QStringLiteral("Quendle"),
+                       QStringLiteral("tblAuditConsolidationFields: the keys of the new rows could not be read back."));
+}
+
+// Appends a log cell in UTF-8. A tab inside a cell would shift the review window's columns: it
+// becomes a space.
+void appendCell(std::string& out, QStringView text)
+{
+    const char16_t* const data = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    const size_t start = out.size();
+    out.resize(start + size_t(n));
+    char* const ascii = out.data() + start;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = data[i];
+        if (u >= 0x80) {
+            // The rest as the text codec writes it.
+            out.resize(start + size_t(i));
+            QString rest = text.sliced(i).toString();
+            rest.replace(QLatin1Char('\t'), QLatin1Char(' '));
+            const QByteArray bytes = rest.toUtf8();
+            out.append(bytes.constData(), size_t(bytes.size()));
+            return;
+        }
+        ascii[i] = u == u'\t' ? ' ' : char(u);
+    }
+}
+
+} // namespace
+
+std::array<QVariant, 6> ConsolidationEngine::AuditFieldValues(int field) const
+{
+    const FieldState& fs = m_fields[size_t(field)];
+    return {FieldTitle(field),
+            auditValue(fs.disposition),
+            auditValue(fs.directiveText),
+            auditValue(m_valueGrid[kChosenRow][size_t(field)]),
+            auditValue(m_valueGrid.size() > 1 ? m_valueGrid[kExistingRow][size_t(field)] : Variant()),
+            auditValue(m_valueGrid.size() > 2 ? m_valueGrid[kIncomingRow][size_t(field)] : Variant())};
+}
+
+void ConsolidationEngine::WriteAuditFieldsDirect(const std::vector<int>& fields, std::int32_t aid,
+                                                 const QVariant& stamp)
+{
+    DirectStatement fieldRows(AuditStatement(fieldRowsSql(int(fields.size()))),
+                              QStringLiteral("tblAuditConsolidationFields"));
+    int at = 1;
+    QHash<QString, int> byTitle;
+    for (int f : fields) {
+        const std::array<QVariant, 6> values = AuditFieldValues(f);
+        byTitle.insert(values[0].toString(), f);
+        fieldRows.bindInt(at++, aid);
+        for (const QVariant& v : values)
+            fieldRows.bind(at++, v);
+        fieldRows.bind(at++, stamp);
+    }
+    checkTitles(byTitle, fields.size());
+    // The rows come back in no promised order: each key is matched by its field's title.
+    QHash<int, qint64> idOfField;
+    while (fieldRows.step())
+        idOfField.insert(byTitle.value(fieldRows.columnText(1), 0), fieldRows.columnInt(0));
+    fieldRows.reset();
+    checkKeys(idOfField, fields.size());
+
+    // Every line of the group's grids, in order, each row numbered from 0 within its grid.
+    AuditLines& lines = m_auditLines;
+    lines.text.clear();
+    lines.ends.clear();
+    lines.fieldIds.clear();
+    lines.rows.clear();
+    for (int f : fields) {
+        const LogGrid& g = *m_fields[size_t(f)].fieldLog;
+        const qint64 id = idOfField.value(f);
+        for (int r = 0; r < g.rowCount(); ++r) {
+            const std::vector<Variant>& cells = g.cells[size_t(r)];
+            for (size_t col = 0; col < cells.size(); ++col) {
+                if (col > 0)
+                    lines.text += '\t';
+                const Variant& cell = cells[col];
+                if (cell.isString())
+                    appendCell(lines.text, cell.stringValue());
+                else
+                    appendCell(lines.text, vb::textOf(cell));
+            }
+            lines.ends.push_back(lines.text.size());
+            lines.fieldIds.push_back(id);
+            lines.rows.push_back(r);
+        }
+    }
+    // Rows go in statements of a fixed size, the rest in ones of half the size and less: a few
+    // statement shapes serve every run, each kept prepared.
+    constexpr size_t kRowsPerStatement = 256;
+    const size_t total = lines.ends.size();
+    for (size_t done = 0; done < total;) {
+        size_t size = kRowsPerStatement;
+        while (size > total - done)
+            size /= 2;
+        DirectStatement grid(AuditStatement(gridRowsSql(int(size))), QStringLiteral("tblAuditConsolidationGrid"));
+        for (size_t k = 0; k < size; ++k) {
+            const size_t line = done + k;
+            const size_t begin = line == 0 ? 0 : lines.ends[line - 1];
+            const int p = 1 + 5 * int(k);
+            grid.bindInt(p, lines.fieldIds[line]);
+            grid.bindInt(p + 1, lines.rows[line]);
+            grid.bindUtf8(p + 2, std::string_view(lines.text).substr(begin, lines.ends[line] - begin));
+            grid.bind(p + 3, stamp);
+            grid.bindInt(p + 4, aid);
+        }
+        grid.step();
+        done += size;
+    }
+}
+
 void ConsolidationEngine::WriteAuditFields(const std::vector<int>& fields, std::int32_t aid, const QVariant& stamp)
 {
-    auto rowsOf = [](int rows, int columns) {
-        const QString row = QLatin1Char('(') + QStringLiteral("?, ").repeated(columns - 1) + QStringLiteral("?)");
-        QStringList all;
-        for (int r = 0; r < rows; ++r)
-            all << row;
-        return all.join(QStringLiteral(", "));
-    };
-    QSqlQuery& fieldRows = AuditStatement(
-        QStringLiteral("INSERT INTO tblAuditConsolidationFields (lngAID, strFieldName, strDisposition, strDirectives, "
-                       "strConsolidatedValue, strExistingValue, strIncomingValue, dtmDateStamp) VALUES ")
-        + rowsOf(int(fields.size()), 8) + QStringLiteral(" RETURNING lngAuditConsolidationFieldID, strFieldName"));
+    QSqlQuery& fieldRows = AuditStatement(fieldRowsSql(int(fields.size())));
     // Values are bound by position: a statement kept from a failed run holds no stale count.
     int at = 0;
     QHash<QString, int> byTitle;
     for (int f : fields) {
-        const FieldState& fs = m_fields[size_t(f)];
-        const QString title = FieldTitle(f);
-        byTitle.insert(title, f);
+        const std::array<QVariant, 6> values = AuditFieldValues(f);
+        byTitle.insert(values[0].toString(), f);
         fieldRows.bindValue(at++, aid);
-        fieldRows.bindValue(at++, title);
-        fieldRows.bindValue(at++, auditValue(fs.disposition));
-        fieldRows.bindValue(at++, auditValue(fs.directiveText));
-        fieldRows.bindValue(at++, auditValue(m_valueGrid[kChosenRow][size_t(f)]));
-        fieldRows.bindValue(at++, auditValue(m_valueGrid.size() > 1 ? m_valueGrid[kExistingRow][size_t(f)] : Variant()));
-        fieldRows.bindValue(at++, auditValue(m_valueGrid.size() > 2 ? m_valueGrid[kIncomingRow][size_t(f)] : Variant()));
+        for (const QVariant& v : values)
+            fieldRows.bindValue(at++, v);
         fieldRows.bindValue(at++, stamp);
     }
-    if (byTitle.size() != qsizetype(fields.size()))
-        throw AppError(-2147467259, QStringLiteral("Quendle"),
-                       QStringLiteral("tblAuditConsolidationFields: two logged fields have the same title."));
+    checkTitles(byTitle, fields.size());
     if (!fieldRows.exec())
         failQuery(fieldRows, QStringLiteral("tblAuditConsolidationFields"));
     // The rows come back in no promised order: each key is matched by its field's title.
@@ -514,26 +656,20 @@ void ConsolidationEngine::WriteAuditFields(const std::vector<int>& fields, std::
     while (fieldRows.next())
         idOfField.insert(byTitle.value(fieldRows.value(1).toString(), 0), fieldRows.value(0).toLongLong());
     fieldRows.finish();
-    if (idOfField.size() != qsizetype(fields.size()) || idOfField.contains(0))
-        throw AppError(-2147467259, QStringLiteral("Quendle"),
-                       QStringLiteral("tblAuditConsolidationFields: the keys of the new rows could not be read back."));
+    checkKeys(idOfField, fields.size());
 
     // The group's grids go in one statement: each grid's lines as one JSON array, which the
     // database spreads into rows numbered from 0 in array order, one part of a UNION ALL per grid.
-    // SQLite is handed the arrays as UTF-8 bytes read as text, sparing it the conversion of
-    // every character.
-    const bool postgres = m_rules->engine() == db::Engine::PostgreSQL;
-    const QString part = postgres
-        ? QStringLiteral("(SELECT CAST(? AS BIGINT), CAST(t.n - 1 AS INTEGER), t.line, CAST(? AS TIMESTAMP), "
-                         "CAST(? AS BIGINT) FROM jsonb_array_elements_text(CAST(? AS JSONB)) WITH ORDINALITY "
-                         "AS t(line, n) ORDER BY t.n)")
-        : QStringLiteral("SELECT ?, key, value, ?, ? FROM json_each(CAST(? AS TEXT))");
+    const QString part = QStringLiteral(
+        "(SELECT CAST(? AS BIGINT), CAST(t.n - 1 AS INTEGER), t.line, CAST(? AS TIMESTAMP), "
+        "CAST(? AS BIGINT) FROM jsonb_array_elements_text(CAST(? AS JSONB)) WITH ORDINALITY AS t(line, n) ORDER BY t.n)");
     QStringList parts;
     for (size_t i = 0; i < fields.size(); ++i)
         parts << part;
-    QSqlQuery& grid = AuditStatement(QStringLiteral("INSERT INTO tblAuditConsolidationGrid (lngAuditConsolidationFieldID, "
-                                                    "intRow, strColumnData, dtmDateStamp, lngAID) ")
-                                     + parts.join(QStringLiteral(" UNION ALL ")));
+    QSqlQuery& grid =
+        AuditStatement(QStringLiteral("INSERT INTO tblAuditConsolidationGrid (lngAuditConsolidationFieldID, "
+                                      "intRow, strColumnData, dtmDateStamp, lngAID) ") +
+                       parts.join(QStringLiteral(" UNION ALL ")));
     std::u16string& lines = m_auditText;
     at = 0;
     for (int f : fields) {
@@ -559,8 +695,7 @@ void ConsolidationEngine::WriteAuditFields(const std::vector<int>& fields, std::
         grid.bindValue(at++, idOfField.value(f));
         grid.bindValue(at++, stamp);
         grid.bindValue(at++, aid);
-        const QStringView json(lines.data(), qsizetype(lines.size()));
-        grid.bindValue(at++, postgres ? QVariant(json.toString()) : QVariant(json.toUtf8()));
+        grid.bindValue(at++, QString::fromUtf16(lines.data(), qsizetype(lines.size())));
     }
     if (!grid.exec())
         failQuery(grid, QStringLiteral("tblAuditConsolidationGrid"));

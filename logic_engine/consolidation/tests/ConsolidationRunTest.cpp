@@ -127,6 +127,45 @@ protected:
         return r;
     }
 
+    // Each logged field's lines as the audit stores them: cells joined by tabs, a tab inside a
+    // cell written as a space.
+    QHash<QString, QStringList> expectedGrids()
+    {
+        QHash<QString, QStringList> expected;
+        for (int i = 1; i <= layout->FieldCount() + 3; ++i) {
+            const auto& log = engine.Field(i).fieldLog;
+            if (!log)
+                continue;
+            QStringList lines;
+            for (int row = 0; row < log->rowCount(); ++row) {
+                QStringList cells;
+                for (int col = 0; col < log->columnCount(); ++col)
+                    cells << vb::textOf(log->at(row, col)).replace(QLatin1Char('\t'), QLatin1Char(' '));
+                lines << cells.join(QLatin1Char('\t'));
+            }
+            expected.insert(engine.FieldTitle(i), lines);
+        }
+        return expected;
+    }
+
+    // Each field's stored lines, numbered from 0 in log order, all under the run's ID.
+    QHash<QString, QStringList> storedGrids(std::int32_t logId)
+    {
+        QHash<QString, QStringList> stored;
+        QSqlQuery q = rules->exec(QStringLiteral("SELECT f.strFieldName, g.intRow, g.strColumnData, g.lngAID "
+                                                 "FROM tblAuditConsolidationFields f JOIN tblAuditConsolidationGrid g "
+                                                 "ON g.lngAuditConsolidationFieldID = f.lngAuditConsolidationFieldID "
+                                                 "WHERE f.lngAID = ? ORDER BY f.strFieldName, g.intRow"),
+                                  {logId});
+        while (q.next()) {
+            QStringList& lines = stored[q.value(0).toString()];
+            EXPECT_EQ(q.value(1).toInt(), lines.size()) << q.value(0).toString().toStdString();
+            EXPECT_EQ(q.value(3).toLongLong(), logId);
+            lines << q.value(2).toString();
+        }
+        return stored;
+    }
+
     int f(const QString& name) const { return layout->IndexOfName(name); }
     QString fieldLine(const QString& name)
     {
@@ -216,38 +255,9 @@ TEST_P(ConsolidationRunTest, AuditOfManyFieldsKeepsEachGridWithItsField)
     Run r = consolidate(QStringLiteral("Consolidate"));
     ASSERT_GT(r.logId, 0);
 
-    QHash<QString, QStringList> expected;
-    for (int i = 1; i <= layout->FieldCount() + 3; ++i) {
-        const auto& log = engine.Field(i).fieldLog;
-        if (!log)
-            continue;
-        QStringList lines;
-        for (int row = 0; row < log->rowCount(); ++row) {
-            QStringList cells;
-            for (int col = 0; col < log->columnCount(); ++col)
-                cells << vb::textOf(log->at(row, col)).replace(QLatin1Char('\t'), QLatin1Char(' '));
-            lines << cells.join(QLatin1Char('\t'));
-        }
-        expected.insert(engine.FieldTitle(i), lines);
-    }
+    const QHash<QString, QStringList> expected = expectedGrids();
     ASSERT_GT(expected.size(), 16); // more than one group
 
-    // Each field's stored lines, numbered from 0 in log order, all under the run's ID.
-    auto storedGrids = [&](std::int32_t logId) {
-        QHash<QString, QStringList> stored;
-        QSqlQuery q = rules->exec(QStringLiteral("SELECT f.strFieldName, g.intRow, g.strColumnData, g.lngAID "
-                                                 "FROM tblAuditConsolidationFields f JOIN tblAuditConsolidationGrid g "
-                                                 "ON g.lngAuditConsolidationFieldID = f.lngAuditConsolidationFieldID "
-                                                 "WHERE f.lngAID = ? ORDER BY f.strFieldName, g.intRow"),
-                                  {logId});
-        while (q.next()) {
-            QStringList& lines = stored[q.value(0).toString()];
-            EXPECT_EQ(q.value(1).toInt(), lines.size()) << q.value(0).toString().toStdString();
-            EXPECT_EQ(q.value(3).toLongLong(), logId);
-            lines << q.value(2).toString();
-        }
-        return stored;
-    };
     EXPECT_EQ(storedGrids(r.logId), expected);
 
     // A second run on the same engine (its statements and log storage kept from the first)
@@ -255,6 +265,29 @@ TEST_P(ConsolidationRunTest, AuditOfManyFieldsKeepsEachGridWithItsField)
     Run again = consolidate(QStringLiteral("Consolidate"));
     ASSERT_GT(again.logId, r.logId);
     EXPECT_EQ(storedGrids(again.logId), expected);
+}
+
+// A line keeps every character of its cells: quotes, backslashes, line breaks, control and
+// non-Latin characters; only a tab inside a cell becomes a space.
+TEST_P(ConsolidationRunTest, AuditLinesKeepEveryCharacter)
+{
+    const QString odd = QStringLiteral("Mc\"K\u00e9\\y\tO'B\r\n\u0001\u6771 ") + QString::fromUtf16(u"\U0001F600");
+    {
+        auto a = factory->GetAbstracts(112, -1, -1);
+        a->SetDisplayValues(false);
+        a->SetField("LastName", odd);
+        a->Update();
+    }
+    rule("LastName", "KnownOverUnknown");
+    rule("PSite", "KnownOverUnknown");
+    Run r = consolidate(QStringLiteral("Consolidate"));
+    ASSERT_TRUE(notifier.shown().empty()) << notifier.texts().front().toStdString();
+    ASSERT_GT(r.logId, 0);
+    const QHash<QString, QStringList> expected = expectedGrids();
+    ASSERT_TRUE(expected.value(QStringLiteral("LastName"))
+                    .join(QString())
+                    .contains(QString(odd).replace(QLatin1Char('\t'), QLatin1Char(' ')).trimmed()));
+    EXPECT_EQ(storedGrids(r.logId), expected);
 }
 
 TEST_P(ConsolidationRunTest, NewLinkageSkipsTumourFields)
