@@ -21,6 +21,7 @@
 #include <QtDebug>
 
 #include <array>
+#include <bit>
 #include <string>
 #include <string_view>
 
@@ -495,20 +496,31 @@ QString fieldRowsSql(int fields)
         all << row;
     return QStringLiteral("INSERT INTO tblAuditConsolidationFields (lngAID, strFieldName, strDisposition, "
                           "strDirectives, strConsolidatedValue, strExistingValue, strIncomingValue, dtmDateStamp) "
-                          "VALUES ") +
-        all.join(QStringLiteral(", ")) + QStringLiteral(" RETURNING lngAuditConsolidationFieldID, strFieldName");
+                          "VALUES ")
+        + all.join(QStringLiteral(", ")) + QStringLiteral(" RETURNING lngAuditConsolidationFieldID, strFieldName");
 }
 
-// `rows` grid rows, each of its field key, row number, line, stamp and the run's key.
-QString gridRowsSql(int rows)
+// Grid rows go in statements of this many rows, the rest in ones of half the size and less: a
+// few statement shapes serve every run, each kept prepared.
+constexpr int kGridRowsPerStatement = 256;
+
+// The statement of `rows` grid rows (a power of two up to kGridRowsPerStatement), each of its
+// field key, row number, line, stamp and the run's key. Made once per size.
+const QString& gridRowsSql(int rows)
 {
-    const QString row = QStringLiteral("(?, ?, ?, ?, ?)");
-    QStringList all;
-    for (int r = 0; r < rows; ++r)
-        all << row;
-    return QStringLiteral("INSERT INTO tblAuditConsolidationGrid (lngAuditConsolidationFieldID, intRow, "
-                          "strColumnData, dtmDateStamp, lngAID) VALUES ") +
-        all.join(QStringLiteral(", "));
+    static const std::vector<QString> bySize = [] {
+        std::vector<QString> all;
+        for (int size = 1; size <= kGridRowsPerStatement; size *= 2) {
+            QStringList values;
+            for (int r = 0; r < size; ++r)
+                values << QStringLiteral("(?, ?, ?, ?, ?)");
+            all.push_back(QStringLiteral("INSERT INTO tblAuditConsolidationGrid (lngAuditConsolidationFieldID, intRow, "
+                                         "strColumnData, dtmDateStamp, lngAID) VALUES ")
+                          + values.join(QStringLiteral(", ")));
+        }
+        return all;
+    }();
+    return bySize.at(size_t(std::countr_zero(unsigned(rows))));
 }
 
 void checkTitles(const QHash<QString, int>& byTitle, size_t fields)
@@ -610,12 +622,11 @@ void ConsolidationEngine::WriteAuditFieldsDirect(const std::vector<int>& fields,
             lines.rows.push_back(r);
         }
     }
-    // Rows go in statements of a fixed size, the rest in ones of half the size and less: a few
-    // statement shapes serve every run, each kept prepared.
-    constexpr size_t kRowsPerStatement = 256;
+    // The stamp, a text on SQLite, converted once for every row.
+    const QByteArray stampText = stamp.typeId() == QMetaType::QString ? stamp.toString().toUtf8() : QByteArray();
     const size_t total = lines.ends.size();
     for (size_t done = 0; done < total;) {
-        size_t size = kRowsPerStatement;
+        size_t size = kGridRowsPerStatement;
         while (size > total - done)
             size /= 2;
         DirectStatement grid(AuditStatement(gridRowsSql(int(size))), QStringLiteral("tblAuditConsolidationGrid"));
@@ -626,7 +637,10 @@ void ConsolidationEngine::WriteAuditFieldsDirect(const std::vector<int>& fields,
             grid.bindInt(p, lines.fieldIds[line]);
             grid.bindInt(p + 1, lines.rows[line]);
             grid.bindUtf8(p + 2, std::string_view(lines.text).substr(begin, lines.ends[line] - begin));
-            grid.bind(p + 3, stamp);
+            if (stampText.isNull())
+                grid.bind(p + 3, stamp);
+            else
+                grid.bindUtf8(p + 3, std::string_view(stampText.constData(), size_t(stampText.size())));
             grid.bindInt(p + 4, aid);
         }
         grid.step();
