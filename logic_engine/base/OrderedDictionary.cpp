@@ -16,9 +16,11 @@ QString OrderedDictionary::normalKey(const Variant& key) const
         const double d = key.doubleValue();
         return QStringLiteral("n") + QString::number(d == 0 ? 0.0 : d, 'g', 17);
     }
-    case Variant::Type::String:
-        return QStringLiteral("s")
-            + (m_mode == vb::CompareMode::Text ? key.stringValue().toCaseFolded() : key.stringValue());
+    case Variant::Type::String: {
+        // One allocation: the prefix folds to itself, so the whole key folds in place.
+        QString k = QLatin1Char('s') + key.stringValue();
+        return m_mode == vb::CompareMode::Text ? std::move(k).toCaseFolded() : k;
+    }
     }
     return {};
 }

@@ -91,6 +91,7 @@ void ConsolidationEngine::Show(const Notice& notice) const
 void ConsolidationEngine::ResetGrid(const dataobjects::NAACCRInfo& layout, int historicalCount)
 {
     m_layout = &layout;
+    m_indexOfName.clear();
     m_fieldCount = layout.FieldCount();
     const int columns = m_fieldCount + 4;
     m_valueGrid.assign(size_t(historicalCount + 3), std::vector<Variant>(size_t(columns)));
@@ -131,7 +132,15 @@ const FieldState& ConsolidationEngine::Field(int field) const
 
 int ConsolidationEngine::IndexOfName(const QString& name) const
 {
-    return m_layout ? m_layout->IndexOfName(name) : 0;
+    if (!m_layout)
+        return 0;
+    // The rules name the same fields over and over: each spelling is looked up once a run.
+    const auto known = m_indexOfName.constFind(name);
+    if (known != m_indexOfName.constEnd())
+        return *known;
+    const int index = m_layout->IndexOfName(name);
+    m_indexOfName.insert(name, index);
+    return index;
 }
 
 QString TempFieldName(int field, int fieldCount)
@@ -374,7 +383,7 @@ bool ConsolidationEngine::RunDirective(const QString& fieldName, const QString& 
 
 bool ConsolidationEngine::KnownOverUnknown(const QString& fieldName)
 {
-    const int f = m_layout->IndexOfField(fieldName);
+    const int f = IndexOfName(fieldName);
     const std::vector<int> starting = Field(f).candidateRows;
     EliminateUnknowns(f, true);
     if (!Field(f).candidateRows.empty())

@@ -8,6 +8,7 @@
 #include "platform/db/StatementCache.h"
 #include "platform/script/Variant.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -278,6 +279,7 @@ private:
     std::unique_ptr<AuditCheckpoints> m_checkpoints; // on m_rules: declared after it, gone before it
 
     const dataobjects::NAACCRInfo* m_layout = nullptr;
+    mutable QHash<QString, int> m_indexOfName; // field indexes of the names asked this run
     int m_fieldCount = 0;
     bool m_consolidateTumor = false;
     bool m_consolidatePatient = false;
