@@ -4,35 +4,64 @@
 
 namespace quendle::fennick {
 
-QString OrderedDictionary::normalKey(const Variant& key) const
+const QString& OrderedDictionary::normalKey(const Variant& key) const
 {
+    QString& k = m_scratch;
+    k.resize(0);
     switch (key.type()) {
-    case Variant::Type::Empty: return QStringLiteral("e");
-    case Variant::Type::Null: return QStringLiteral("z");
-    case Variant::Type::Boolean: return key.boolValue() ? QStringLiteral("bT") : QStringLiteral("bF");
+    case Variant::Type::Empty:
+        k += QLatin1Char('e');
+        break;
+    case Variant::Type::Null:
+        k += QLatin1Char('z');
+        break;
+    case Variant::Type::Boolean:
+        k += key.boolValue() ? QLatin1String("bT") : QLatin1String("bF");
+        break;
     case Variant::Type::Integer:
     case Variant::Type::Long:
     case Variant::Type::Double: {
         const double d = key.doubleValue();
-        return QStringLiteral("n") + QString::number(d == 0 ? 0.0 : d, 'g', 17);
+        k += QLatin1Char('n');
+        k += QString::number(d == 0 ? 0.0 : d, 'g', 17);
+        break;
     }
-    case Variant::Type::String: {
-        // One allocation: the prefix folds to itself, so the whole key folds in place.
-        QString k = QLatin1Char('s') + key.stringValue();
-        return m_mode == vb::CompareMode::Text ? std::move(k).toCaseFolded() : k;
+    case Variant::Type::String:
+        k += QLatin1Char('s');
+        k += key.stringValue();
+        // The prefix folds to itself; the text is folded in place.
+        if (m_mode == vb::CompareMode::Text)
+            k = std::move(k).toCaseFolded();
+        break;
     }
+    return k;
+}
+
+int OrderedDictionary::position() const
+{
+    if (m_index.isEmpty()) {
+        for (size_t i = 0; i < m_normals.size(); ++i)
+            if (m_normals[i] == m_scratch)
+                return int(i);
+        return -1;
     }
-    return {};
+    return m_index.value(m_scratch, -1);
 }
 
 Variant& OrderedDictionary::item(const Variant& key)
 {
-    const QString k = normalKey(key);
-    auto it = m_index.constFind(k);
-    if (it != m_index.constEnd())
-        return m_entries[static_cast<size_t>(*it)].item;
-    m_index.insert(k, count());
+    normalKey(key);
+    const int at = position();
+    if (at >= 0)
+        return m_entries[static_cast<size_t>(at)].item;
+    m_normals.push_back(m_scratch);
     m_entries.push_back({key, Variant()});
+    if (!m_index.isEmpty()) {
+        m_index.insert(m_normals.back(), count() - 1);
+    } else if (m_normals.size() > kScanned) {
+        for (size_t i = 0; i < m_normals.size(); ++i)
+            m_index.insert(m_normals[i], int(i));
+    }
     return m_entries.back().item;
 }
 
@@ -50,27 +79,29 @@ void OrderedDictionary::add(const Variant& key, Variant value)
 
 const Variant* OrderedDictionary::find(const Variant& key) const
 {
-    auto it = m_index.constFind(normalKey(key));
-    return it == m_index.constEnd() ? nullptr : &m_entries[static_cast<size_t>(*it)].item;
+    normalKey(key);
+    const int at = position();
+    return at < 0 ? nullptr : &m_entries[static_cast<size_t>(at)].item;
 }
 
 void OrderedDictionary::remove(const Variant& key)
 {
-    const QString k = normalKey(key);
-    auto it = m_index.find(k);
-    if (it == m_index.end())
+    normalKey(key);
+    const int at = position();
+    if (at < 0)
         vb::raise(vb::ElementNotFound);
-    const int at = *it;
-    m_index.erase(it);
     m_entries.erase(m_entries.begin() + at);
-    for (auto i = m_index.begin(); i != m_index.end(); ++i)
-        if (*i > at)
-            --*i;
+    m_normals.erase(m_normals.begin() + at);
+    m_index.clear();
+    if (m_normals.size() > kScanned)
+        for (size_t i = 0; i < m_normals.size(); ++i)
+            m_index.insert(m_normals[i], int(i));
 }
 
 void OrderedDictionary::removeAll()
 {
     m_entries.clear();
+    m_normals.clear();
     m_index.clear();
 }
 

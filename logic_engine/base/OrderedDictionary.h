@@ -42,11 +42,20 @@ public:
     const std::vector<Entry>& entries() const { return m_entries; }
 
 private:
-    QString normalKey(const Variant& key) const;
+    // The key's normal form (equal for keys the dictionary takes as one) in m_scratch, whose
+    // storage is reused from lookup to lookup.
+    const QString& normalKey(const Variant& key) const;
+    // The position of the normal key in m_scratch, or -1.
+    int position() const;
+
+    // A few entries are searched in order; past this many they are also indexed.
+    static constexpr size_t kScanned = 8;
 
     vb::CompareMode m_mode;
     std::vector<Entry> m_entries;
-    QHash<QString, int> m_index; // normal key -> position in m_entries
+    std::vector<QString> m_normals; // the normal key of each entry
+    QHash<QString, int> m_index;    // normal key -> position, once there are more than kScanned
+    mutable QString m_scratch;
 };
 
 } // namespace quendle::fennick

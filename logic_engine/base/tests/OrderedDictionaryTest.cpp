@@ -80,3 +80,33 @@ TEST(OrderedDictionary, RemoveKeepsOrderOfTheRest)
     EXPECT_EQ(d.count(), 0);
     EXPECT_FALSE(d.exists("a"));
 }
+
+// Past a few entries the keys are also indexed: lookups, removals and additions agree with the
+// order either way, whatever the letter case.
+TEST(OrderedDictionary, ManyKeysKeepOrderAndCase)
+{
+    OrderedDictionary d;
+    QStringList expected;
+    for (int i = 0; i < 30; ++i) {
+        const QString k = QStringLiteral("Key%1").arg(i);
+        d.item(Variant(k)) = Variant(i);
+        expected << Variant(k).debugText();
+    }
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(*d.find(Variant(QStringLiteral("KEY%1").arg(i))), Variant(i)) << i;
+    EXPECT_EQ(d.count(), 30);
+    d.remove(Variant(QStringLiteral("key3")));
+    expected.removeAt(3);
+    EXPECT_EQ(keyTexts(d), expected);
+    EXPECT_EQ(*d.find(Variant(QStringLiteral("kEy29"))), Variant(29));
+    d.item(Variant(QStringLiteral("KEY3"))) = Variant(-3);
+    expected << Variant(QStringLiteral("KEY3")).debugText();
+    EXPECT_EQ(keyTexts(d), expected);
+    for (int i = 29; i >= 4; --i)
+        d.remove(Variant(QStringLiteral("key%1").arg(i)));
+    EXPECT_EQ(d.count(), 4); // Key0..Key2 and KEY3: scanned again
+    EXPECT_EQ(*d.find(Variant(QStringLiteral("key3"))), Variant(-3));
+    EXPECT_EQ(d.find(Variant(QStringLiteral("key4"))), nullptr);
+    d.set(Variant(1.5), Variant(QStringLiteral("n")));
+    EXPECT_EQ(*d.find(Variant(1.5)), Variant(QStringLiteral("n")));
+}
