@@ -102,6 +102,7 @@ void ConsolidationEngine::ResetGrid(const dataobjects::NAACCRInfo& layout, int h
     m_fields.assign(size_t(columns), FieldState{});
     m_rowAbsRefIds.assign(size_t(historicalCount + 3), 0);
     m_rowLabels.clear();
+    m_existingLabels = {};
     m_patientRows.clear();
     m_tumorRows.clear();
 }
@@ -175,16 +176,20 @@ LogGrid ConsolidationEngine::FreshGrid(int fieldIndex) const
 {
     LogGrid g;
     const int lastRow = int(m_valueGrid.size()) - 1; // L
+    const size_t rows = size_t(lastRow + 2);
     if (m_spareLogs.empty()) {
-        g.cells.assign(size_t(lastRow + 2), std::vector<Variant>(5));
+        g.cells.assign(rows, std::vector<Variant>(5));
     } else {
+        // Each cell is written once below: the ones not set here are emptied here.
         g.cells = std::move(m_spareLogs.back().cells);
         m_spareLogs.pop_back();
-        g.cells.resize(size_t(lastRow + 2));
-        for (std::vector<Variant>& row : g.cells) {
+        g.cells.resize(rows);
+        for (size_t r = 0; r < rows; ++r) {
+            std::vector<Variant>& row = g.cells[r];
             row.resize(5);
-            for (Variant& cell : row)
-                cell = Variant();
+            for (size_t c = 0; c < 5; ++c)
+                if (!row[c].isEmpty() && (r == 0 || (r >= 2 && c != 0 && c != 2)))
+                    row[c] = Variant();
         }
     }
     auto& titles = g.cells[1];
@@ -194,17 +199,8 @@ LogGrid ConsolidationEngine::FreshGrid(int fieldIndex) const
     titles[3] = Variant(QStringLiteral("Comment"));
     titles[4] = Variant(QStringLiteral("Click for Help"));
 
-    QString existing = QStringLiteral("Existing");
-    if (fieldIndex <= m_fieldCount) {
-        if (m_layout->IsTumorField(fieldIndex)) {
-            existing += kCrLf + QStringLiteral("M=") + QString::number(m_linkedTumorMedRefId);
-        } else if (m_layout->IsPatientField(fieldIndex)) {
-            const int pid = IndexOfName(QStringLiteral("PatientID"));
-            existing += kCrLf + QStringLiteral("P=") + (pid > 0 ? vb::textOf(Value(kExistingRow, pid)) : QString());
-        }
-    }
     if (lastRow >= 1) {
-        g.cells[2][0] = Variant(existing);
+        g.cells[2][0] = ExistingLabel(fieldIndex);
         g.cells[2][2] = Value(kExistingRow, fieldIndex);
     }
     const int absRef = IndexOfName(QStringLiteral("AbsRefID"));
@@ -223,6 +219,34 @@ LogGrid ConsolidationEngine::FreshGrid(int fieldIndex) const
         g.cells[size_t(r + 1)][2] = Value(r, fieldIndex);
     }
     return g;
+}
+
+Variant ConsolidationEngine::ExistingLabel(int fieldIndex) const
+{
+    // Made once per run for the tumour fields and once for the patient fields (again only should
+    // the key it shows have changed).
+    Variant key;
+    int kind = 0;
+    if (fieldIndex <= m_fieldCount) {
+        if (m_layout->IsTumorField(fieldIndex)) {
+            kind = 1;
+            key = Variant(static_cast<int>(m_linkedTumorMedRefId));
+        } else if (m_layout->IsPatientField(fieldIndex)) {
+            kind = 2;
+            const int pid = IndexOfName(QStringLiteral("PatientID"));
+            key = pid > 0 ? Value(kExistingRow, pid) : Variant();
+        }
+    }
+    std::optional<std::pair<Variant, Variant>>& cached = m_existingLabels[size_t(kind)];
+    if (!cached || !(cached->first == key)) {
+        QString existing = QStringLiteral("Existing");
+        if (kind == 1)
+            existing += kCrLf + QStringLiteral("M=") + QString::number(m_linkedTumorMedRefId);
+        else if (kind == 2)
+            existing += kCrLf + QStringLiteral("P=") + vb::textOf(key);
+        cached.emplace(key, Variant(existing));
+    }
+    return cached->second;
 }
 
 LogGrid& ConsolidationEngine::AddLogField(int fieldIndex, const QString& matchFieldName, int insertAt,

@@ -250,6 +250,7 @@ public:
 
 private:
     LogGrid FreshGrid(int fieldIndex) const;
+    Variant ExistingLabel(int fieldIndex) const;
     bool KnownOverUnknown(const QString& fieldName);
     void Show(const Notice& notice) const;
     void FillRow(int row, dataobjects::Abstracts& abstracts);
@@ -291,6 +292,8 @@ private:
     std::vector<std::int32_t> m_rowAbsRefIds;       // AbsRefID per value-grid row (rows 2..)
     // The log label of each abstract row with the AbsRefID value it was made from.
     mutable std::vector<std::optional<std::pair<Variant, Variant>>> m_rowLabels;
+    // The log label of the existing row (other, tumour and patient fields) with the key it shows.
+    mutable std::array<std::optional<std::pair<Variant, Variant>>, 3> m_existingLabels;
     bool m_fillerSet = false;
     Variant m_fillerValue;
     // Logs of the last run, emptied into new ones so that their cells are not allocated again.
