@@ -2,6 +2,8 @@
 
 #include "platform/script/Operators.h"
 
+#include <QStringTokenizer>
+
 namespace quendle::fennick {
 
 namespace {
@@ -15,6 +17,42 @@ void increment(OrderedDictionary& d, const Variant& key)
 Variant trimmed(const Variant& v)
 {
     return v.isNull() ? v : Variant(vb::trim(vb::cstr(v)));
+}
+
+// The text without the blanks around it (tabs stay), as vb::trim.
+QStringView trimmedBlanks(QStringView s)
+{
+    while (!s.isEmpty() && s.front() == u' ')
+        s = s.sliced(1);
+    while (!s.isEmpty() && s.back() == u' ')
+        s.chop(1);
+    return s;
+}
+
+bool isAscii(QStringView s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+// ucase(trim(code)) == upperValue, without copies for plain ASCII codes.
+bool sameCode(QStringView code, const QString& upperValue, bool valueIsAscii)
+{
+    code = trimmedBlanks(code);
+    if (!valueIsAscii || !isAscii(code))
+        return vb::ucase(code.toString()) == upperValue;
+    if (code.size() != upperValue.size())
+        return false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        char16_t c = code[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - (u'a' - u'A'));
+        if (c != upperValue[i].unicode())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -41,8 +79,9 @@ int ClassifyValue(const Variant& value, bool isDate, const QString& unknownCodes
         return Unknown;
     if (checkCodes && !unknownCodes.isEmpty()) { // an empty list has no code, not one empty code
         const QString v = vb::ucase(vb::trim(vb::cstr(value)));
-        for (const QString& code : unknownCodes.split(QLatin1Char(',')))
-            if (vb::ucase(vb::trim(code)) == v)
+        const bool ascii = isAscii(v);
+        for (QStringView code : QStringView(unknownCodes).tokenize(u','))
+            if (sameCode(code, v, ascii))
                 return Unknown;
     }
     return Known;

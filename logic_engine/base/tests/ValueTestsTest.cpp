@@ -33,6 +33,14 @@ TEST(ClassifyValue, DatesCodesAndBlanks)
         {9, false, "9,UNK", true, Unknown},
         {"unk", false, "9,UNK", false, Known},        // no code list for a bare date check
         {"C50", false, "9,UNK", true, Known},
+        // Codes compare trimmed of blanks and upper-cased, letters beyond ASCII too.
+        {"Unk", false, "9,,UNK ", true, Unknown},
+        {"a b", false, " A B ,z", true, Unknown},
+        {"ab", false, "a b", true, Known},
+        {"\tunk", false, "UNK", true, Known},
+        {"strasse", false, " x , Stra\u00dfe", true, Unknown},
+        {"\u00fc", false, "9,\u00dc", true, Unknown},
+        {"\u00fcx", false, "\u00dc", true, Known},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ClassifyValue(c.value, c.isDate, c.codes, c.checkCodes), c.expected) << c.value.debugText().toStdString();
