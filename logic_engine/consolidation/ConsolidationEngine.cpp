@@ -91,7 +91,7 @@ void ConsolidationEngine::Show(const Notice& notice) const
 void ConsolidationEngine::ResetGrid(const dataobjects::NAACCRInfo& layout, int historicalCount)
 {
     m_layout = &layout;
-    m_indexOfName.clear();
+    ++m_run;
     m_fieldCount = layout.FieldCount();
     const int columns = m_fieldCount + 4;
     m_valueGrid.assign(size_t(historicalCount + 3), std::vector<Variant>(size_t(columns)));
@@ -135,12 +135,19 @@ int ConsolidationEngine::IndexOfName(const QString& name) const
 {
     if (!m_layout)
         return 0;
-    // The rules name the same fields over and over: each spelling is looked up once a run.
-    const auto known = m_indexOfName.constFind(name);
-    if (known != m_indexOfName.constEnd())
-        return *known;
+    // The rules name the same fields over and over: each spelling is looked up in the layout
+    // once a run (the layout may be another one next run), its entry kept from run to run.
+    const auto known = m_indexOfName.find(name);
+    if (known != m_indexOfName.end() && known->run == m_run)
+        return known->index;
     const int index = m_layout->IndexOfName(name);
-    m_indexOfName.insert(name, index);
+    if (known != m_indexOfName.end()) {
+        *known = {index, m_run};
+    } else {
+        if (m_indexOfName.size() >= 4096)
+            m_indexOfName.clear();
+        m_indexOfName.insert(name, {index, m_run});
+    }
     return index;
 }
 

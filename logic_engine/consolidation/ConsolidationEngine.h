@@ -280,7 +280,13 @@ private:
     std::unique_ptr<AuditCheckpoints> m_checkpoints; // on m_rules: declared after it, gone before it
 
     const dataobjects::NAACCRInfo* m_layout = nullptr;
-    mutable QHash<QString, int> m_indexOfName; // field indexes of the names asked this run
+    // The field index of each name asked, with the run it was looked up in.
+    struct NamedIndex {
+        int index = 0;
+        std::uint64_t run = 0;
+    };
+    mutable QHash<QString, NamedIndex> m_indexOfName;
+    std::uint64_t m_run = 0; // counts the runs (and simulations), each over its own layout
     int m_fieldCount = 0;
     bool m_consolidateTumor = false;
     bool m_consolidatePatient = false;

@@ -975,7 +975,7 @@ SimulationResult ConsolidationEngine::SimulateConsolidation(std::int32_t scenari
     int f = 0;
     try {
         m_layout = &layout;
-        m_indexOfName.clear();
+        ++m_run;
         m_fieldCount = layout.FieldCount();
         SimulatePreprocess(scenarioId, fieldName, f);
         result.directives = GetFieldDirectives(fieldName);

@@ -67,6 +67,38 @@ EngineError failure(F&& body)
     return EngineError(0, {}, {});
 }
 
+// A name is looked up in the layout of the current run: another layout next run (even at the
+// same address) gives its own index.
+TEST_F(EngineTest, FieldNamesFollowTheLayoutOfEachRun)
+{
+    const int dx = f("DxDate");
+    ASSERT_GT(dx, 1);
+    EXPECT_EQ(engine->IndexOfName(QStringLiteral("DxDate")), dx);
+    EXPECT_EQ(engine->IndexOfName(QStringLiteral("dxdate")), dx);
+    EXPECT_EQ(engine->IndexOfName(QStringLiteral("NoSuchField")), 0);
+
+    const dataobjects::NAACCRInfo first = layout;
+    layout = dataobjects::testkit::LayoutBuilder()
+                 .field(390, QStringLiteral("DxDate"), 8, QStringLiteral("D"))
+                 .tumor(1)
+                 .field(20, QStringLiteral("PatientID"), 8, QStringLiteral("Y"))
+                 .patient(1)
+                 .tumor(1)
+                 .field(400, QStringLiteral("NoSuchField"), 4)
+                 .tumor(1)
+                 .build();
+    engine->ResetGrid(layout, 1);
+    EXPECT_EQ(engine->IndexOfName(QStringLiteral("DxDate")), layout.IndexOfName(QStringLiteral("DxDate")));
+    EXPECT_NE(engine->IndexOfName(QStringLiteral("DxDate")), dx);
+    EXPECT_GT(engine->IndexOfName(QStringLiteral("NoSuchField")), 0);
+    EXPECT_EQ(engine->IndexOfName(QStringLiteral("PSite")), 0);
+
+    layout = first;
+    engine->ResetGrid(layout, 1);
+    EXPECT_EQ(engine->IndexOfName(QStringLiteral("DxDate")), dx);
+    EXPECT_EQ(engine->IndexOfName(QStringLiteral("NoSuchField")), 0);
+}
+
 TEST_F(EngineTest, FreshLogGridHasTitlesLabelsAndValues)
 {
     values("LastName", Variant("Marsh"), {Variant("Marsh"), Variant::null(), Variant("MARSH")});
