@@ -523,11 +523,26 @@ const QString& gridRowsSql(int rows)
     return bySize.at(size_t(std::countr_zero(unsigned(rows))));
 }
 
-void checkTitles(const QHash<QString, int>& byTitle, size_t fields)
+// Binds the field rows of a group through bind(position from 0, value); answers the field of
+// each title (which the new rows' keys come back with).
+template <typename Values, typename Bind>
+QHash<QString, int> bindFieldRows(const std::vector<int>& fields, std::int32_t aid, const QVariant& stamp,
+                                  Values&& valuesOf, Bind&& bind)
 {
-    if (byTitle.size() != qsizetype(fields))
+    int at = 0;
+    QHash<QString, int> byTitle;
+    for (int f : fields) {
+        const std::array<QVariant, 6> values = valuesOf(f);
+        byTitle.insert(values[0].toString(), f);
+        bind(at++, QVariant(aid));
+        for (const QVariant& v : values)
+            bind(at++, v);
+        bind(at++, stamp);
+    }
+    if (byTitle.size() != qsizetype(fields.size()))
         throw AppError(-2147467259, QStringLiteral("Quendle"),
                        QStringLiteral("tblAuditConsolidationFields: two logged fields have the same title."));
+    return byTitle;
 }
 
 void checkKeys(const QHash<int, qint64>& idOfField, size_t fields)
@@ -579,17 +594,9 @@ void ConsolidationEngine::WriteAuditFieldsDirect(const std::vector<int>& fields,
 {
     DirectStatement fieldRows(AuditStatement(fieldRowsSql(int(fields.size()))),
                               QStringLiteral("tblAuditConsolidationFields"));
-    int at = 1;
-    QHash<QString, int> byTitle;
-    for (int f : fields) {
-        const std::array<QVariant, 6> values = AuditFieldValues(f);
-        byTitle.insert(values[0].toString(), f);
-        fieldRows.bindInt(at++, aid);
-        for (const QVariant& v : values)
-            fieldRows.bind(at++, v);
-        fieldRows.bind(at++, stamp);
-    }
-    checkTitles(byTitle, fields.size());
+    const QHash<QString, int> byTitle =
+        bindFieldRows(fields, aid, stamp, [&](int f) { return AuditFieldValues(f); },
+                      [&](int at, const QVariant& v) { fieldRows.bind(at + 1, v); });
     // The rows come back in no promised order: each key is matched by its field's title.
     QHash<int, qint64> idOfField;
     while (fieldRows.step())
@@ -652,17 +659,9 @@ void ConsolidationEngine::WriteAuditFields(const std::vector<int>& fields, std::
 {
     QSqlQuery& fieldRows = AuditStatement(fieldRowsSql(int(fields.size())));
     // Values are bound by position: a statement kept from a failed run holds no stale count.
-    int at = 0;
-    QHash<QString, int> byTitle;
-    for (int f : fields) {
-        const std::array<QVariant, 6> values = AuditFieldValues(f);
-        byTitle.insert(values[0].toString(), f);
-        fieldRows.bindValue(at++, aid);
-        for (const QVariant& v : values)
-            fieldRows.bindValue(at++, v);
-        fieldRows.bindValue(at++, stamp);
-    }
-    checkTitles(byTitle, fields.size());
+    const QHash<QString, int> byTitle =
+        bindFieldRows(fields, aid, stamp, [&](int f) { return AuditFieldValues(f); },
+                      [&](int at, const QVariant& v) { fieldRows.bindValue(at, v); });
     if (!fieldRows.exec())
         failQuery(fieldRows, QStringLiteral("tblAuditConsolidationFields"));
     // The rows come back in no promised order: each key is matched by its field's title.
@@ -685,7 +684,7 @@ void ConsolidationEngine::WriteAuditFields(const std::vector<int>& fields, std::
                                       "intRow, strColumnData, dtmDateStamp, lngAID) ") +
                        parts.join(QStringLiteral(" UNION ALL ")));
     std::u16string& lines = m_auditText;
-    at = 0;
+    int at = 0;
     for (int f : fields) {
         const LogGrid& g = *m_fields[size_t(f)].fieldLog;
         lines.clear();
