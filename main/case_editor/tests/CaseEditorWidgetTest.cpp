@@ -17,17 +17,24 @@ using namespace quendle::case_editor;
 
 namespace {
 
-class CaseEditorWidgetTest : public testkit::CaseEditorDb {};
+class CaseEditorWidgetTest : public testkit::CaseEditorDb {
+protected:
+    // The widget on screen at that size, with case 55 typed into its case box.
+    static void enterCase(CaseEditorWidget& w, const QSize& size)
+    {
+        w.resize(size);
+        w.show();
+        w.txtCaseID->setText("55");
+        emit w.txtCaseID->returnPressed();
+    }
+};
 
 TEST_P(CaseEditorWidgetTest, ShowsTheControllerAndHandsItTheUsersActions)
 {
     makeCase();
     auto c = controller();
     CaseEditorWidget w(*c);
-    w.resize(1200, 600);
-    w.show();
-    w.txtCaseID->setText("55");
-    emit w.txtCaseID->returnPressed();
+    enterCase(w, QSize(1200, 600));
     ASSERT_EQ(w.outlineCase->topLevelItemCount(), 1);
     auto* root = w.outlineCase->topLevelItem(0);
     EXPECT_EQ(root->text(0), "55 - DOE, JANE");
@@ -71,10 +78,7 @@ TEST_P(CaseEditorWidgetTest, ValueColumnsShowWholeValuesAndFillTheGrid)
     conn().execute("UPDATE ABSTRACTS SET LastName = ? WHERE AbsRefID = 7001", {longName});
     auto c = controller();
     CaseEditorWidget w(*c);
-    w.resize(1000, 600);
-    w.show();
-    w.txtCaseID->setText("55");
-    emit w.txtCaseID->returnPressed();
+    enterCase(w, QSize(1000, 600));
 
     // The long value is shown whole (the grid scrolls sideways), not cut to "...".
     auto* abstractGrid = w.GridNum[2];
