@@ -4,6 +4,26 @@
 
 namespace quendle::fennick {
 
+namespace {
+
+// Folds letter case in place. Plain ASCII folds A-Z to a-z and nothing else, as the full folding
+// does; other text takes the full folding.
+void foldInPlace(QString& k)
+{
+    char16_t* const data = reinterpret_cast<char16_t*>(k.data());
+    const qsizetype n = k.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (data[i] >= 0x80) {
+            k = std::move(k).toCaseFolded();
+            return;
+        }
+    for (qsizetype i = 0; i < n; ++i)
+        if (data[i] >= u'A' && data[i] <= u'Z')
+            data[i] = char16_t(data[i] + (u'a' - u'A'));
+}
+
+} // namespace
+
 const QString& OrderedDictionary::normalKey(const Variant& key) const
 {
     QString& k = m_scratch;
@@ -29,9 +49,8 @@ const QString& OrderedDictionary::normalKey(const Variant& key) const
     case Variant::Type::String:
         k += QLatin1Char('s');
         k += key.stringValue();
-        // The prefix folds to itself; the text is folded in place.
         if (m_mode == vb::CompareMode::Text)
-            k = std::move(k).toCaseFolded();
+            foldInPlace(k);
         break;
     }
     return k;

@@ -110,3 +110,19 @@ TEST(OrderedDictionary, ManyKeysKeepOrderAndCase)
     d.set(Variant(1.5), Variant(QStringLiteral("n")));
     EXPECT_EQ(*d.find(Variant(1.5)), Variant(QStringLiteral("n")));
 }
+
+// Letter case is folded alike for plain and other letters; other characters stay apart.
+TEST(OrderedDictionary, FoldsLetterCaseBeyondAscii)
+{
+    OrderedDictionary d;
+    d.set(Variant(QStringLiteral("Stra\u00dfe")), 1);
+    d.set(Variant(QStringLiteral("STRA\u00dfE")), 2);
+    d.set(Variant(QStringLiteral("\u00c9cole")), 3);
+    d.set(Variant(QStringLiteral("\u00e9COLE")), 4);
+    d.set(Variant(QStringLiteral("a_b[1]")), 5);
+    d.set(Variant(QStringLiteral("A_B[1]")), 6);
+    d.set(Variant(QStringLiteral("A_B{1}")), 7);
+    EXPECT_EQ(d.count(), 4);
+    EXPECT_EQ(d.items(), std::vector<Variant>({2, 4, 6, 7}));
+    EXPECT_EQ(*d.find(Variant(QStringLiteral("\u00c9COLE"))), Variant(4));
+}
