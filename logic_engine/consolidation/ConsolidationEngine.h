@@ -255,7 +255,8 @@ private:
     void Show(const Notice& notice) const;
     void FillRow(int row, dataobjects::Abstracts& abstracts);
     void WriteAudit(std::int32_t& consolidationLogId, std::int32_t incomingAbstractId, std::int32_t linkedMedRefId);
-    // A group of fields' audit rows through the driver (PostgreSQL) or directly (SQLite).
+    // The audit rows of a group of fields through the driver (PostgreSQL), or of every logged
+    // field at once directly (SQLite).
     void WriteAuditFields(const std::vector<int>& fields, std::int32_t aid, const QVariant& stamp);
     void WriteAuditFieldsDirect(const std::vector<int>& fields, std::int32_t aid, const QVariant& stamp);
     // A field's audit values after the run's key: its title, disposition, directives, and the

@@ -461,18 +461,17 @@ void ConsolidationEngine::WriteAudit(std::int32_t& consolidationLogId, std::int3
         for (int f = 1; f <= m_fieldCount + 3; ++f)
             if (m_fields[size_t(f)].fieldLog)
                 logged.push_back(f);
-        // Fields go in groups: one statement for the group's field rows, one per grid. A group
-        // of the same size reuses the same prepared statement from run to run.
-        constexpr size_t kFieldsPerGroup = 16;
-        for (size_t next = 0; next < logged.size(); next += kFieldsPerGroup) {
-            const std::vector<int> group(logged.begin() + qsizetype(next),
-                                         logged.begin() + qsizetype(std::min(next + kFieldsPerGroup, logged.size())));
-            inStep(c, [&] {
-                if (c.engine() == db::Engine::SQLite)
-                    WriteAuditFieldsDirect(group, aid, stamp);
-                else
-                    WriteAuditFields(group, aid, stamp);
-            });
+        if (c.engine() == db::Engine::SQLite) {
+            WriteAuditFieldsDirect(logged, aid, stamp);
+        } else {
+            // Fields go in groups: one statement for the group's field rows, one for its grids.
+            // A group of the same size reuses the same prepared statement from run to run.
+            constexpr size_t kFieldsPerGroup = 16;
+            for (size_t next = 0; next < logged.size(); next += kFieldsPerGroup) {
+                const std::vector<int> group(logged.begin() + qsizetype(next),
+                                             logged.begin() + qsizetype(std::min(next + kFieldsPerGroup, logged.size())));
+                inStep(c, [&] { WriteAuditFields(group, aid, stamp); });
+            }
         }
     } catch (...) {
         try {
@@ -500,9 +499,22 @@ QString fieldRowsSql(int fields)
         + all.join(QStringLiteral(", ")) + QStringLiteral(" RETURNING lngAuditConsolidationFieldID, strFieldName");
 }
 
-// Grid rows go in statements of this many rows, the rest in ones of half the size and less: a
-// few statement shapes serve every run, each kept prepared.
-constexpr int kGridRowsPerStatement = 256;
+// Rows go in statements of a fixed size, the rest in ones of half the size and less: a few
+// statement shapes serve every run, each kept prepared. calls work(first, size) per statement.
+template <typename Work>
+void inHalvingChunks(size_t total, size_t largest, Work&& work)
+{
+    for (size_t done = 0; done < total;) {
+        size_t size = largest;
+        while (size > total - done)
+            size /= 2;
+        work(done, size);
+        done += size;
+    }
+}
+
+constexpr int kFieldRowsPerStatement = 64;  // 8 values a row
+constexpr int kGridRowsPerStatement = 1024; // 5 values a row, well within SQLite's 32766
 
 // The statement of `rows` grid rows (a power of two up to kGridRowsPerStatement), each of its
 // field key, row number, line, stamp and the run's key. Made once per size.
@@ -592,19 +604,24 @@ std::array<QVariant, 6> ConsolidationEngine::AuditFieldValues(int field) const
 void ConsolidationEngine::WriteAuditFieldsDirect(const std::vector<int>& fields, std::int32_t aid,
                                                  const QVariant& stamp)
 {
-    DirectStatement fieldRows(AuditStatement(fieldRowsSql(int(fields.size()))),
-                              QStringLiteral("tblAuditConsolidationFields"));
-    const QHash<QString, int> byTitle =
-        bindFieldRows(fields, aid, stamp, [&](int f) { return AuditFieldValues(f); },
-                      [&](int at, const QVariant& v) { fieldRows.bind(at + 1, v); });
-    // The rows come back in no promised order: each key is matched by its field's title.
     QHash<int, qint64> idOfField;
-    while (fieldRows.step())
-        idOfField.insert(byTitle.value(fieldRows.columnText(1), 0), fieldRows.columnInt(0));
-    fieldRows.reset();
-    checkKeys(idOfField, fields.size());
+    inHalvingChunks(fields.size(), kFieldRowsPerStatement, [&](size_t first, size_t size) {
+        const std::vector<int> chunk(fields.begin() + qsizetype(first), fields.begin() + qsizetype(first + size));
+        DirectStatement fieldRows(AuditStatement(fieldRowsSql(int(size))),
+                                  QStringLiteral("tblAuditConsolidationFields"));
+        const QHash<QString, int> byTitle =
+            bindFieldRows(chunk, aid, stamp, [&](int f) { return AuditFieldValues(f); },
+                          [&](int at, const QVariant& v) { fieldRows.bind(at + 1, v); });
+        // The rows come back in no promised order: each key is matched by its field's title.
+        QHash<int, qint64> ids;
+        while (fieldRows.step())
+            ids.insert(byTitle.value(fieldRows.columnText(1), 0), fieldRows.columnInt(0));
+        fieldRows.reset();
+        checkKeys(ids, size);
+        idOfField.insert(ids);
+    });
 
-    // Every line of the group's grids, in order, each row numbered from 0 within its grid.
+    // Every line of the grids, in order, each row numbered from 0 within its grid.
     AuditLines& lines = m_auditLines;
     lines.text.clear();
     lines.ends.clear();
@@ -631,14 +648,10 @@ void ConsolidationEngine::WriteAuditFieldsDirect(const std::vector<int>& fields,
     }
     // The stamp, a text on SQLite, converted once for every row.
     const QByteArray stampText = stamp.typeId() == QMetaType::QString ? stamp.toString().toUtf8() : QByteArray();
-    const size_t total = lines.ends.size();
-    for (size_t done = 0; done < total;) {
-        size_t size = kGridRowsPerStatement;
-        while (size > total - done)
-            size /= 2;
+    inHalvingChunks(lines.ends.size(), kGridRowsPerStatement, [&](size_t first, size_t size) {
         DirectStatement grid(AuditStatement(gridRowsSql(int(size))), QStringLiteral("tblAuditConsolidationGrid"));
         for (size_t k = 0; k < size; ++k) {
-            const size_t line = done + k;
+            const size_t line = first + k;
             const size_t begin = line == 0 ? 0 : lines.ends[line - 1];
             const int p = 1 + 5 * int(k);
             grid.bindInt(p, lines.fieldIds[line]);
@@ -651,8 +664,7 @@ void ConsolidationEngine::WriteAuditFieldsDirect(const std::vector<int>& fields,
             grid.bindInt(p + 4, aid);
         }
         grid.step();
-        done += size;
-    }
+    });
 }
 
 void ConsolidationEngine::WriteAuditFields(const std::vector<int>& fields, std::int32_t aid, const QVariant& stamp)
