@@ -67,6 +67,7 @@ void ConsolidationEngine::setLinkageRulesConnection(std::shared_ptr<db::Connecti
     if (connection == m_rules)
         return;
     m_auditStatements.clear();
+    m_gridStatements = {};
     m_checkpoints.reset();
     m_rules = std::move(connection);
     if (m_rules && m_rules->isOpen())

@@ -270,6 +270,8 @@ private:
     std::shared_ptr<db::Connection> m_catVals;
     UserNotifier* m_notifier = nullptr;
     db::StatementCache m_auditStatements;
+    // The audit's grid statements of 1, 2, 4 .. 1024 rows, as the cache above holds them.
+    std::array<QSqlQuery*, 11> m_gridStatements{};
     std::u16string m_auditText; // a grid's lines as JSON, kept between runs for its capacity
     // A group's grid lines in UTF-8 (each line's end, field key and row), kept for their capacity.
     struct AuditLines {

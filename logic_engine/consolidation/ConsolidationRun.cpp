@@ -515,6 +515,7 @@ void inHalvingChunks(size_t total, size_t largest, Work&& work)
 
 constexpr int kFieldRowsPerStatement = 64;  // 8 values a row
 constexpr int kGridRowsPerStatement = 1024; // 5 values a row, well within SQLite's 32766
+static_assert(kGridRowsPerStatement == 1 << 10, "the engine keeps one grid statement per power of two to 1024");
 
 // The statement of `rows` grid rows (a power of two up to kGridRowsPerStatement), each of its
 // field key, row number, line, stamp and the run's key. Made once per size.
@@ -649,7 +650,11 @@ void ConsolidationEngine::WriteAuditFieldsDirect(const std::vector<int>& fields,
     // The stamp, a text on SQLite, converted once for every row.
     const QByteArray stampText = stamp.typeId() == QMetaType::QString ? stamp.toString().toUtf8() : QByteArray();
     inHalvingChunks(lines.ends.size(), kGridRowsPerStatement, [&](size_t first, size_t size) {
-        DirectStatement grid(AuditStatement(gridRowsSql(int(size))), QStringLiteral("tblAuditConsolidationGrid"));
+        // Kept by size, sparing the cache the lookup of a long text; prepared anew with the connection.
+        QSqlQuery*& kept = m_gridStatements[size_t(std::countr_zero(unsigned(size)))];
+        if (!kept || kept->driver() != m_rules->database().driver())
+            kept = &AuditStatement(gridRowsSql(int(size)));
+        DirectStatement grid(*kept, QStringLiteral("tblAuditConsolidationGrid"));
         for (size_t k = 0; k < size; ++k) {
             const size_t line = first + k;
             const size_t begin = line == 0 ? 0 : lines.ends[line - 1];

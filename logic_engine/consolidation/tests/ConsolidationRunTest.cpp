@@ -265,6 +265,13 @@ TEST_P(ConsolidationRunTest, AuditOfManyFieldsKeepsEachGridWithItsField)
     Run again = consolidate(QStringLiteral("Consolidate"));
     ASSERT_GT(again.logId, r.logId);
     EXPECT_EQ(storedGrids(again.logId), expected);
+
+    // The connection closed between runs: the run opens it again and prepares its statements anew.
+    rules->close();
+    Run reopened = consolidate(QStringLiteral("Consolidate"));
+    ASSERT_TRUE(notifier.shown().empty()) << notifier.texts().front().toStdString();
+    ASSERT_GT(reopened.logId, again.logId);
+    EXPECT_EQ(storedGrids(reopened.logId), expected);
 }
 
 // A line keeps every character of its cells: quotes, backslashes, line breaks, control and
