@@ -58,6 +58,15 @@ using detail::RowData;
 
 namespace {
 
+// A record text reads a row's values in the record's order, not the row's: asked for all at once
+// first, they arrive together instead of one wait for memory per value.
+void prefetchValues(const RowData& r)
+{
+    for (const FieldValue& v : r.values)
+        if (v)
+            __builtin_prefetch(v->constData());
+}
+
 const QString kSource = QStringLiteral("BxDataObjects");
 // The database layer's number for a value too long for its field.
 constexpr int kFieldTooSmall = 3163;
@@ -755,6 +764,7 @@ QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts, int leng
     const NAACCRInfo& info = *m_layout;
     const KindSchema& s = *abstracts.m_schema;
     const RowData& r = abstracts.current();
+    prefetchValues(r);
     // As valuesFromRow(CurrentRow(), true) and buildRecordText make it, without the named row.
     // The long texts are split only when the part built reaches one of them.
     bool texts = length < 0;
@@ -792,6 +802,8 @@ QString RecordObjectFactory::ConsolidatedBuffer(const Patient& patient, const Tu
     const KindSchema& ts = *tumor.m_schema;
     const RowData& pr = patient.current();
     const RowData& tr = tumor.current();
+    prefetchValues(pr);
+    prefetchValues(tr);
     // The tumour's value where the field is a tumour field and its row has one, else the patient's.
     auto value = [&](const KindSchema& s, const RowData& r, int i) -> const QString* {
         const int c = s.byField[size_t(i)];
