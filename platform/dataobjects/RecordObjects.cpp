@@ -366,12 +366,36 @@ void RecordObject::load(const QString& where, const QVariantList& params, const 
 
 bool RecordObject::IsEOF() const { return m_pos < 0 || m_pos >= int(m_rows->size()); }
 bool RecordObject::IsBOF() const { return m_rows->empty() || m_pos < 0; }
-void RecordObject::MoveFirst() { m_pos = 0; }
+// Rows are mostly walked in order, each read whole: while the row at `at` is worked on, the next
+// rows are fetched in two steps, the value slots of the one after next and the texts of the next
+// (whose slots came with the step before).
+void RecordObject::fetchAhead(int at) const
+{
+    const auto& rows = *m_rows;
+    const std::size_t next = std::size_t(at + 1);
+    if (next + 1 < rows.size()) {
+        const auto& cells = rows[next + 1].values;
+        const char* from = reinterpret_cast<const char*>(cells.data());
+        const char* to = reinterpret_cast<const char*>(cells.data() + cells.size());
+        for (; from < to; from += 64)
+            __builtin_prefetch(from);
+    }
+    if (next < rows.size())
+        prefetchValues(rows[next]);
+}
+
+void RecordObject::MoveFirst()
+{
+    m_pos = 0;
+    fetchAhead(-1);
+    fetchAhead(0);
+}
 void RecordObject::MoveNext()
 {
     if (IsEOF())
         noCurrentRow();
     ++m_pos;
+    fetchAhead(m_pos);
 }
 int RecordObject::RecordCount() const { return int(m_rows->size()); }
 void RecordObject::Close()
@@ -780,7 +804,9 @@ QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts, int leng
         ids = QString(NAACCRInfo::ProjectIdCount, QLatin1Char(' '));
         for (int m = 0; m < NAACCRInfo::ProjectIdCount; ++m) {
             const int c = s.projectColumn[m];
-            if (c >= 0 && r.values[size_t(c)] && QStringView(*r.values[size_t(c)]).trimmed() == u"-1")
+            // Two characters compare as they are; only longer texts need trimming.
+            const FieldValue* v = c >= 0 ? &r.values[size_t(c)] : nullptr;
+            if (v && *v && ((*v)->size() == 2 ? **v == u"-1" : QStringView(**v).trimmed() == u"-1"))
                 ids[m] = QLatin1Char('1');
         }
     }
