@@ -22,6 +22,7 @@
 #include "main/search/frmCaseSearch.h"
 #include "main/pending/PendingList.h"
 #include "main/pending/frmPending.h"
+#include "main/records/CaseLog.h"
 #include "main/projects/frmProjects.h"
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
 #include "platform/db/testkit/TestDatabase.h"
@@ -45,6 +46,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSet>
+#include <QSqlRecord>
 #include <QTest>
 #include <iostream>
 
@@ -294,34 +296,94 @@ void ARegistryDay::workPending()
     EXPECT_EQ(count(pendingSql), before - 1);
     expectScriptPlayed();
 
-    // A new tumour of a matched patient: the first pending abstract with a candidate.
-    int row = -1;
-    for (int r = 0; r < window->listModel()->rowCount() && row < 0; ++r) {
-        take(r);
-        if (window->lstMatch->count() > 0)
-            row = r;
-    }
-    ASSERT_GE(row, 0) << "no pending abstract has a candidate patient";
+    // A new tumour of a matched patient: the first pending abstract with a candidate, filed under
+    // a sequence number its case does not use yet; its consolidation opens the review window.
+    const auto consolidateAsNewTumour = [&]() -> linkage::frmLogGrid* {
+        int row = -1;
+        for (int r = 0; r < window->listModel()->rowCount() && row < 0; ++r) {
+            take(r);
+            if (window->lstMatch->count() > 0 && window->fraDisposeOptions->isEnabled() &&
+                window->optDispose[1]->isEnabled())
+                row = r;
+        }
+        if (row < 0) {
+            ADD_FAILURE() << "no pending abstract has a candidate patient";
+            return nullptr;
+        }
+        window->lstMatch->setCurrentRow(0);
+        window->lstMatch_Click(0);
+        window->cmdTransfer->click(); // the case's number goes to the pending abstract
+        const qint64 caseId = qint64(window->session().matchedCaseId);
+        QString seq;
+        for (int n = 9; n >= 2 && seq.isEmpty(); --n)
+            if (count("SELECT 1 FROM MEDICALSUM WHERE PatientID = ? AND SeqNumCentr = ?",
+                      {caseId, QString("%1").arg(n, 2, 10, QChar('0'))}) == 0)
+                seq = QString("%1").arg(n, 2, 10, QChar('0'));
+        window->optDispose[1]->click();
+        window->txtTumSeq->clear();
+        QTest::keyClicks(window->txtTumSeq, seq);
+        prompter->answer(ui::Answer::OK); // "... Click Ok to run consolidation."
+        prompter->answer(ui::Answer::OK); // "... Click Ok to view consolidation log."
+        window->cmdSave->click();
+        if (!waitUntil([] { return shownWindow("frmLogGrid") != nullptr; })) {
+            ADD_FAILURE() << "no consolidation review: " << shownTexts().join(" | ").toStdString();
+            return nullptr;
+        }
+        return static_cast<linkage::frmLogGrid*>(shownWindow("frmLogGrid"));
+    };
     const qint64 tumours = count("SELECT 1 FROM MEDICALSUM");
-    window->lstMatch->setCurrentRow(0);
-    window->lstMatch_Click(0);
-    window->cmdTransfer->click(); // the case's number goes to the pending abstract
-    window->optDispose[1]->click();
-    window->txtTumSeq->clear();
-    QTest::keyClicks(window->txtTumSeq, "09");
-    prompter->answer(ui::Answer::OK); // "... Click Ok to run consolidation."
-    prompter->answer(ui::Answer::OK); // "Consolidation completed ... Click Ok to view consolidation log."
-    prompter->answer(ui::Answer::Yes); // "Consolidated record passed all the edits. ... remove this abstract from pending?"
-    window->cmdSave->click();
-    ASSERT_TRUE(waitUntil([] { return shownWindow("frmLogGrid") != nullptr; })) << shownTexts().join(" | ").toStdString();
+    auto* review = consolidateAsNewTumour();
+    ASSERT_NE(review, nullptr);
     // The consolidation is reviewed and accepted.
-    auto* review = static_cast<linkage::frmLogGrid*>(shownWindow("frmLogGrid"));
     const qint64 linked = window->session().selectedPAbstract;
+    prompter->answer(ui::Answer::Yes); // "Consolidated record passed all the edits. ... remove this abstract from pending?"
     review->cmdUpdate()->click();
     EXPECT_EQ(count("SELECT 1 FROM MEDICALSUM"), tumours + 1);
     // The abstract left its wait for a number: it is in the case now (waiting for edits at most).
     EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE AbsRefID = ? AND PatientID > 0 AND Status2 <> 1", {linked}), 1);
     expectScriptPlayed();
+
+    // A second consolidation is reviewed and rejected: the case stays as the consolidation left
+    // it, and the abstract waits in pending for its fields to be consolidated.
+    {
+        review = consolidateAsNewTumour();
+        ASSERT_NE(review, nullptr);
+        const auto run = review->review().run();
+        const qint64 patientId = run.patientId, medRefId = run.medRefId, absRefId = run.absRefId;
+        const auto rowOf = [this](const QString& sql, qint64 key) {
+            QVariantList values;
+            auto q = registry().exec(sql, {key});
+            while (q.next())
+                for (int c = 0; c < q.record().count(); ++c)
+                    values << q.value(c);
+            return values;
+        };
+        const QString patientSql = "SELECT * FROM PATIENTS WHERE PatientID = ?";
+        const QString tumourSql = "SELECT * FROM MEDICALSUM WHERE MedRefID = ?";
+        const QVariantList patientBefore = rowOf(patientSql, patientId);
+        const QVariantList tumourBefore = rowOf(tumourSql, medRefId);
+        ASSERT_FALSE(patientBefore.isEmpty());
+        ASSERT_FALSE(tumourBefore.isEmpty());
+        const int status1 = registry().scalar("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = ?", {absRefId}).toInt();
+        const qint64 pendingBefore = count(pendingSql);
+        const qint64 audited = count("SELECT 1 FROM ICULOG");
+        review->cmdCancel()->click();
+        EXPECT_TRUE(waitUntil([] { return shownWindow("frmLogGrid") == nullptr; })) << "the review stays open";
+        EXPECT_EQ(rowOf(patientSql, patientId), patientBefore);
+        EXPECT_EQ(rowOf(tumourSql, medRefId), tumourBefore);
+        EXPECT_EQ(count("SELECT 1 FROM ICULOG"), audited) << "a rejected review audits no change";
+        auto a = registry().exec("SELECT Status1, Status2, StatusDate2, PatientID, MedRefID FROM ABSTRACTS WHERE AbsRefID = ?",
+                                 {absRefId});
+        ASSERT_TRUE(a.next());
+        EXPECT_EQ(a.value(0).toInt(), status1);
+        EXPECT_EQ(a.value(1).toInt(), 8);
+        EXPECT_EQ(a.value(2).toString().trimmed(), records::todayStored());
+        EXPECT_EQ(a.value(3).toLongLong(), patientId);
+        EXPECT_EQ(a.value(4).toLongLong(), medRefId);
+        a.finish();
+        EXPECT_EQ(count(pendingSql), pendingBefore) << "the rejected abstract stays pending";
+        expectScriptPlayed();
+    }
 
     // Void the next one that may be disposed of by hand.
     for (int r = 0; r < window->listModel()->rowCount(); ++r) {
