@@ -19,7 +19,9 @@
 #include "main/core/HospitalCountyLists.h"
 #include "main/history/frmUpdateLog.h"
 #include "main/pending/PendingDialogs.h"
+#include "main/search/PrintFile.h"
 #include "main/search/frmCaseSearch.h"
+#include "main/search/frmQndPrint.h"
 #include "main/pending/PendingList.h"
 #include "main/pending/frmPending.h"
 #include "main/records/CaseLog.h"
@@ -30,6 +32,8 @@
 #include "testsupport/SourcePath.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QDate>
 #include <QDir>
 #include <QPlainTextEdit>
@@ -341,6 +345,10 @@ void ARegistryDay::workPending()
     EXPECT_EQ(count("SELECT 1 FROM MEDICALSUM"), tumours + 1);
     // The abstract left its wait for a number: it is in the case now (waiting for edits at most).
     EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE AbsRefID = ? AND PatientID > 0 AND Status2 <> 1", {linked}), 1);
+    // Filed out of pending: its row left the list, and the window let it and its case go.
+    EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE AbsRefID = ? AND (Status2 > 0 OR Status1 = 99)", {linked}), 0);
+    EXPECT_EQ(window->listModel()->rowOf(linked), -1);
+    EXPECT_EQ(window->session().selectedPAbstract, 0);
     expectScriptPlayed();
 
     // A second consolidation is reviewed and rejected: the case stays as the consolidation left
@@ -399,6 +407,9 @@ void ARegistryDay::workPending()
     EXPECT_EQ(count(pendingSql), stillPending - 1);
     EXPECT_TRUE(shownTexts().contains(QString("Abstract ID %1 has been voided.").arg(absRefId)));
     expectScriptPlayed();
+    // One person at work: no abstract the list offered was found disposed by another.
+    for (const QString& text : shownTexts())
+        EXPECT_NE(text, "Selected abstract has already been disposed by another user.");
     window->cmdClose1->click();
 }
 
@@ -469,6 +480,51 @@ void ARegistryDay::correctACase()
     update->mnuFieldUpdates();
     expectScriptPlayed();
     driver->clear();
+
+    // The corrected case on paper: the printer set up to print into a PDF file, then the print
+    // command, which takes the case of the Update Case window in front.
+    const QString pdf = work.filePath("case.pdf");
+    driver->when("QPrintDialog", [this, pdf](QWidget* w) {
+        auto* printers = w->findChild<QComboBox*>("printers");
+        auto* file = w->findChild<QLineEdit*>("filename");
+        const int toFile = printers ? printers->findText("Print to File (PDF)") : -1;
+        if (toFile < 0 || !file || !buttonOf(w, "Print")) {
+            driver->fail("the printer dialog offers no PDF file");
+            static_cast<QDialog*>(w)->reject();
+            return;
+        }
+        printers->setCurrentIndex(toFile);
+        file->setText(pdf);
+        buttonOf(w, "Print")->click();
+    });
+    click("mnuPrintSetup");
+    driver->when("frmQndPrint", [this, caseId, pdf](QWidget* w) {
+        auto* print = static_cast<search::frmQndPrint*>(w);
+        if (print->txtCase->text() != QString::number(caseId) || !print->optPrintType[0]->isChecked())
+            driver->fail("the print window does not offer the case of the Update Case window: " + print->txtCase->text());
+        if (!print->lblPrinter->text().endsWith(pdf))
+            driver->fail("the print window shows another printer: " + print->lblPrinter->text());
+        if (print->chkAbst->isChecked())
+            print->chkAbst->click(); // the patient and tumour summaries alone
+        print->cmdPrint->click();
+        print->cmdClose->click();
+    });
+    click("mnuPrintCase");
+    expectScriptPlayed();
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly)) << "no PDF file; messages: " << shownTexts().join(" | ").toStdString();
+    EXPECT_GT(printed.size(), 1000);
+    EXPECT_TRUE(printed.read(5).startsWith("%PDF-"));
+    // The print file the pages were made from holds the case as corrected.
+    QFile printFile(search::printFilePath());
+    ASSERT_TRUE(printFile.open(QIODevice::ReadOnly)) << search::printFilePath().toStdString();
+    const QString summaries = QString::fromLatin1(printFile.readAll());
+    EXPECT_TRUE(summaries.startsWith("Patient Summary\r\n")) << summaries.left(200).toStdString();
+    EXPECT_TRUE(summaries.contains("  -  Case ID: " + QString::number(caseId) + "\r\n"));
+    EXPECT_TRUE(summaries.contains(": QUILLON\r\n"));
+    EXPECT_TRUE(summaries.contains(">>> END OF Tumor Summary <<<"));
+    EXPECT_FALSE(summaries.contains("END OF ABSTRACT"));
+
     update->close();
     search->close();
 }
