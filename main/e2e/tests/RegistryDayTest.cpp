@@ -30,6 +30,7 @@
 #include "platform/db/testkit/TestDatabase.h"
 #include "testsupport/DeliveredLayout.h"
 #include "testsupport/SourcePath.h"
+#include "platform/ui/WindowRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,6 +44,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <functional>
 #include <QLabel>
 #include <QFile>
 #include <QLineEdit>
@@ -120,6 +123,8 @@ protected:
     void workPending();
     void correctACase();
     void restructureACase();
+    void restructure(const std::function<void(case_editor::frmReKey*)>& work);
+    bool pickInOutline(case_editor::frmReKey* rekey, qint64 caseId, int tag, qint64 recordId);
     void extractReportAndQuery();
     void checkIntegrity();
 };
@@ -529,46 +534,181 @@ void ARegistryDay::correctACase()
     search->close();
 }
 
-// The case-structure window sends an abstract of a case back to the pending list.
+// The case-structuring window, once per action as a registrar opens it: the case typed into the
+// source box, the record clicked in its outline, the option chosen, Apply.
+void ARegistryDay::restructure(const std::function<void(case_editor::frmReKey*)>& work)
+{
+    // With another window still open the utility asks to close it first.
+    if (ui::WindowRegistry::instance().count() > 1)
+        prompter->answer(ui::Answer::Yes); // "Close all other forms and operations now?"
+    driver->when("frmReKey", [work](QWidget* w) {
+        auto* rekey = static_cast<case_editor::frmReKey*>(w);
+        work(rekey);
+        rekey->cmdClose->click();
+    });
+    click("mnuRestructCase");
+    expectScriptPlayed();
+    // The window let its cases go and took no table lock it kept.
+    EXPECT_EQ(count("SELECT 1 FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 0);
+    EXPECT_EQ(count("SELECT 1 FROM PATIENTS WHERE CaseLockedBy IS NOT NULL AND CaseLockedBy <> ''"), 0);
+    EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE AbstractLockedBy IS NOT NULL AND AbstractLockedBy <> ''"), 0);
+}
+
+// Types the case into the source box and presses Enter; then clicks the node of the record with
+// the mouse. False when the record is not in the case's outline.
+bool ARegistryDay::pickInOutline(case_editor::frmReKey* rekey, qint64 caseId, int tag, qint64 recordId)
+{
+    QTest::keyClicks(rekey->txtBadCase, QString::number(caseId));
+    QTest::keyClick(rekey->txtBadCase, Qt::Key_Return);
+    const auto& outline = rekey->controller().fromOutline();
+    for (QTreeWidgetItemIterator it(rekey->otlBadCase); *it; ++it) {
+        const int node = (*it)->data(0, Qt::UserRole).toInt();
+        if (node < 0 || node >= outline.size() || outline.node(node).tag != tag || outline.node(node).recordId != recordId)
+            continue;
+        rekey->otlBadCase->scrollToItem(*it);
+        QTest::mouseClick(rekey->otlBadCase->viewport(), Qt::LeftButton, {},
+                          rekey->otlBadCase->visualItemRect(*it).center());
+        if (rekey->controller().selectedNode() == node)
+            return true;
+    }
+    driver->fail(QString("record %1 of case %2 could not be clicked in the outline").arg(recordId).arg(caseId));
+    return false;
+}
+
+// Case structuring: a filed abstract sent back to pending, another voided; a tumour moved to a
+// case whose only tumour is first numbered 01, so that the moved one can follow as 02.
 void ARegistryDay::restructureACase()
 {
-    // An abstract of a tumour that has a complete one beside it goes back to pending.
-    auto q = registry().exec("SELECT a.PatientID, a.AbsRefID FROM ABSTRACTS a WHERE a.Status1 > 99 AND a.Status1 <> 97 "
-                             "AND EXISTS (SELECT 1 FROM ABSTRACTS b WHERE b.MedRefID = a.MedRefID "
-                             "AND b.AbsRefID <> a.AbsRefID AND b.Status1 > 99 AND b.Status1 <> 97 AND b.Status2 = 0) "
-                             "ORDER BY a.AbsRefID");
-    ASSERT_TRUE(q.next()) << "no tumour has two filed abstracts";
-    const qint64 caseId = q.value(0).toLongLong();
-    const qint64 absRefId = q.value(1).toLongLong();
-    q.finish();
-    driver->when("frmReKey", [this, caseId, absRefId](QWidget* w) {
-        auto* rekey = static_cast<case_editor::frmReKey*>(w);
-        QTest::keyClicks(rekey->txtBadCase, QString::number(caseId));
-        QTest::keyClick(rekey->txtBadCase, Qt::Key_Return);
-        const auto& tree = rekey->controller().fromOutline();
-        int node = -1;
-        for (int i = 0; i < tree.size(); ++i)
-            if (tree.node(i).tag == case_editor::OutlineTag::Abstract && tree.node(i).recordId == absRefId)
-                node = i;
-        if (node < 0) {
-            driver->fail("the abstract is not in the case's outline");
-            rekey->cmdClose->click();
+    using case_editor::OutlineTag::Abstract;
+    using case_editor::OutlineTag::Tumor;
+    // Abstracts filed beside another filed abstract of their tumour: the utility detaches only those.
+    const auto detachable = [this](qint64 notOfCase) {
+        auto q = registry().exec(
+            "SELECT a.PatientID, a.AbsRefID FROM ABSTRACTS a WHERE a.Status1 > 99 AND a.Status2 = 0 "
+            "AND a.PatientID <> ? AND (SELECT COUNT(*) FROM ABSTRACTS b WHERE b.PatientID = a.PatientID "
+            "AND b.SeqNumCentr = a.SeqNumCentr AND b.Status1 > 99 AND b.Status2 = 0) > 1 ORDER BY a.AbsRefID",
+            {notOfCase});
+        std::pair<qint64, qint64> found{0, 0};
+        if (q.next())
+            found = {q.value(0).toLongLong(), q.value(1).toLongLong()};
+        return found;
+    };
+
+    // Sent back to pending.
+    const auto [pendingCase, toPending] = detachable(0);
+    ASSERT_GT(toPending, 0) << "no tumour has two filed abstracts";
+    restructure([&, pendingCase = pendingCase, toPending = toPending](case_editor::frmReKey* rekey) {
+        if (!pickInOutline(rekey, pendingCase, Abstract, toPending))
             return;
-        }
-        rekey->controller().clickSource(node);
-        rekey->refresh();
         rekey->optAbst[1]->click();
         prompter->answer(ui::Answer::Yes); // "Are you sure you want to send Abstract ID ... to Pending System."
         rekey->cmdApply->click();
-        rekey->cmdClose->click();
     });
-    prompter->answer(ui::Answer::Yes); // "Close all other forms and operations now?"
-    click("mnuRestructCase");
-    expectScriptPlayed();
-    EXPECT_EQ(registry().scalar("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = ?", {absRefId}).toInt(), 99)
+    EXPECT_EQ(registry().scalar("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = ?", {toPending}).toInt(), 99)
         << shownTexts().join(" | ").toStdString();
-    EXPECT_TRUE(shownTexts().contains(QString("Abstract ID %1 is successfully sent to Pending System.").arg(absRefId)));
-    EXPECT_EQ(count("SELECT 1 FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 0);
+    EXPECT_TRUE(shownTexts().contains(QString("Abstract ID %1 is successfully sent to Pending System.").arg(toPending)));
+
+    // Voided.
+    const auto [voidCase, voided] = detachable(pendingCase);
+    ASSERT_GT(voided, 0) << "no other tumour has two filed abstracts";
+    const auto filedBeside = [this](qint64 caseId) {
+        return count("SELECT 1 FROM ABSTRACTS WHERE PatientID = ? AND Status1 > 99 AND Status2 = 0", {caseId});
+    };
+    const qint64 filedBefore = filedBeside(voidCase);
+    restructure([&, voidCase = voidCase, voided = voided](case_editor::frmReKey* rekey) {
+        if (!pickInOutline(rekey, voidCase, Abstract, voided))
+            return;
+        rekey->optAbst[0]->click();
+        prompter->answer(ui::Answer::Yes); // "Are you sure you want to void Abstract ID ..."
+        rekey->cmdApply->click();
+    });
+    EXPECT_TRUE(shownTexts().contains(QString("Abstract ID %1 is successfully voided.").arg(voided)))
+        << shownTexts().join(" | ").toStdString();
+    {
+        auto a = registry().exec("SELECT Status1, Status2, PatientID, MedRefID FROM ABSTRACTS WHERE AbsRefID = ?", {voided});
+        ASSERT_TRUE(a.next());
+        EXPECT_EQ(a.value(0).toInt(), 97);
+        EXPECT_EQ(a.value(1).toInt(), 0);
+        EXPECT_EQ(a.value(2).toLongLong(), 0);
+        EXPECT_EQ(a.value(3).toLongLong(), 0);
+    }
+    EXPECT_EQ(filedBeside(voidCase), filedBefore - 1) << "the tumour keeps its other abstracts";
+    EXPECT_EQ(count("SELECT 1 FROM REKEYLOG WHERE AbstractID = ? AND ActionCode = 6 AND ActionDescription LIKE ?",
+                    {voided, QString("AbstractID: %1 - %").arg(voided)}),
+              1);
+
+    // The tumour to move: the last-numbered tumour, with an abstract, of a case with several.
+    auto t = registry().exec("SELECT m.PatientID, m.MedRefID, m.SeqNumCentr FROM MEDICALSUM m WHERE "
+                             "(SELECT COUNT(*) FROM MEDICALSUM o WHERE o.PatientID = m.PatientID) > 1 AND EXISTS "
+                             "(SELECT 1 FROM ABSTRACTS a WHERE a.MedRefID = m.MedRefID) "
+                             "ORDER BY m.PatientID, m.SeqNumCentr DESC");
+    ASSERT_TRUE(t.next()) << "no case has two tumours";
+    const qint64 fromCase = t.value(0).toLongLong();
+    const qint64 moved = t.value(1).toLongLong();
+    t.finish();
+    // The case it goes to: one whose only tumour is numbered 00.
+    const qint64 toCase = registry()
+                              .scalar("SELECT MIN(m.PatientID) FROM MEDICALSUM m WHERE m.PatientID <> ? AND "
+                                      "m.SeqNumCentr = '00' AND (SELECT COUNT(*) FROM MEDICALSUM o WHERE "
+                                      "o.PatientID = m.PatientID) = 1",
+                              {fromCase})
+                              .toLongLong();
+    ASSERT_GT(toCase, 0) << "no case has a single tumour numbered 00";
+    const qint64 toTumour =
+        registry().scalar("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ?", {toCase}).toLongLong();
+    const qint64 movedAbstracts = count("SELECT 1 FROM ABSTRACTS WHERE MedRefID = ?", {moved});
+    const qint64 movedRows2 = count("SELECT 1 FROM MEDICALSUM_2 WHERE MedRefID = ?", {moved});
+
+    // Its only tumour becomes 01: a numbered tumour may not join a 00.
+    restructure([&](case_editor::frmReKey* rekey) {
+        if (!pickInOutline(rekey, toCase, Tumor, toTumour))
+            return;
+        rekey->optMedSum[2]->click();
+        enterBox(rekey->txtChgTumSeq);
+        QTest::keyClicks(rekey->txtChgTumSeq, "01");
+        leaveBox(rekey->txtChgTumSeq);
+        rekey->cmdApply->click();
+    });
+    EXPECT_TRUE(shownTexts().contains("Sequence of tumor 00 has been successfully changed to sequence of tumor 01."))
+        << shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(registry().scalar("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ?", {toTumour}).toString(), "01");
+    EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE MedRefID = ? AND SeqNumCentr <> '01'", {toTumour}), 0);
+
+    // The tumour moves over as 02, with every abstract filed to it.
+    restructure([&](case_editor::frmReKey* rekey) {
+        if (!pickInOutline(rekey, fromCase, Tumor, moved))
+            return;
+        rekey->optMedSum[3]->click();
+        enterBox(rekey->txtMedSumCase);
+        QTest::keyClicks(rekey->txtMedSumCase, QString::number(toCase));
+        leaveBox(rekey->txtMedSumCase); // the target case is locked and shown below
+        if (rekey->otlGoodCase->topLevelItemCount() == 0)
+            driver->fail("the target case is not shown");
+        enterBox(rekey->txtMedSumTumSeq);
+        QTest::keyClicks(rekey->txtMedSumTumSeq, "02");
+        leaveBox(rekey->txtMedSumTumSeq);
+        prompter->answer(ui::Answer::Yes); // "Are you sure you want to re-assign Tumor Summary ..."
+        rekey->cmdApply->click();
+    });
+    // The project reset after a move is a step this registry does not take: the message says so.
+    const QString movedText = QString("Tumor Summary has been successfully transfered to Case ID: %1").arg(toCase);
+    const QStringList shown = shownTexts();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString& text) { return text.startsWith(movedText); }))
+        << shown.join(" | ").toStdString();
+    {
+        auto m = registry().exec("SELECT PatientID, SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ?", {moved});
+        ASSERT_TRUE(m.next());
+        EXPECT_EQ(m.value(0).toLongLong(), toCase);
+        EXPECT_EQ(m.value(1).toString(), "02");
+    }
+    EXPECT_EQ(count("SELECT 1 FROM MEDICALSUM_2 WHERE MedRefID = ?", {moved}), movedRows2);
+    EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE MedRefID = ?", {moved}), movedAbstracts);
+    EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE MedRefID = ? AND PatientID = ? AND SeqNumCentr = '02' AND "
+                    "Status1 = 102 AND Status2 = 0",
+                    {moved, toCase}),
+              movedAbstracts);
+    EXPECT_GT(count("SELECT 1 FROM MEDICALSUM WHERE PatientID = ?", {fromCase}), 0) << "the source case keeps its others";
+    EXPECT_EQ(count("SELECT 1 FROM REKEYLOG WHERE medrefid = ? AND ActionCode = 5 AND CaseID = ?", {moved, toCase}), 1);
 }
 
 // A NAACCR call-for-data extract of the state most abstracts come from, the frequency report of
