@@ -581,6 +581,17 @@ void ARegistryDay::restructureACase()
 {
     using case_editor::OutlineTag::Abstract;
     using case_editor::OutlineTag::Tumor;
+    // The abstract options: the abstract clicked, the option chosen, the question answered Yes.
+    enum { kVoidAbstract = 0, kSendToPending = 1 };
+    const auto detach = [this](qint64 caseId, qint64 absRefId, int option) {
+        restructure([=, this](case_editor::frmReKey* rekey) {
+            if (!pickInOutline(rekey, caseId, Abstract, absRefId))
+                return;
+            rekey->optAbst[std::size_t(option)]->click();
+            prompter->answer(ui::Answer::Yes); // "Are you sure you want to void / send Abstract ID ..."
+            rekey->cmdApply->click();
+        });
+    };
     // Abstracts filed beside another filed abstract of their tumour: the utility detaches only those.
     const auto detachable = [this](qint64 notOfCase) {
         auto q = registry().exec(
@@ -597,13 +608,7 @@ void ARegistryDay::restructureACase()
     // Sent back to pending.
     const auto [pendingCase, toPending] = detachable(0);
     ASSERT_GT(toPending, 0) << "no tumour has two filed abstracts";
-    restructure([&, pendingCase = pendingCase, toPending = toPending](case_editor::frmReKey* rekey) {
-        if (!pickInOutline(rekey, pendingCase, Abstract, toPending))
-            return;
-        rekey->optAbst[1]->click();
-        prompter->answer(ui::Answer::Yes); // "Are you sure you want to send Abstract ID ... to Pending System."
-        rekey->cmdApply->click();
-    });
+    detach(pendingCase, toPending, kSendToPending);
     EXPECT_EQ(registry().scalar("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = ?", {toPending}).toInt(), 99)
         << shownTexts().join(" | ").toStdString();
     EXPECT_TRUE(shownTexts().contains(QString("Abstract ID %1 is successfully sent to Pending System.").arg(toPending)));
@@ -615,13 +620,7 @@ void ARegistryDay::restructureACase()
         return count("SELECT 1 FROM ABSTRACTS WHERE PatientID = ? AND Status1 > 99 AND Status2 = 0", {caseId});
     };
     const qint64 filedBefore = filedBeside(voidCase);
-    restructure([&, voidCase = voidCase, voided = voided](case_editor::frmReKey* rekey) {
-        if (!pickInOutline(rekey, voidCase, Abstract, voided))
-            return;
-        rekey->optAbst[0]->click();
-        prompter->answer(ui::Answer::Yes); // "Are you sure you want to void Abstract ID ..."
-        rekey->cmdApply->click();
-    });
+    detach(voidCase, voided, kVoidAbstract);
     EXPECT_TRUE(shownTexts().contains(QString("Abstract ID %1 is successfully voided.").arg(voided)))
         << shownTexts().join(" | ").toStdString();
     {
