@@ -4,6 +4,7 @@
 #include "main/case_editor/CaseEditorState.h"
 #include "main/case_editor/NonAnalytic.h"
 #include "main/case_editor/PerFieldEdit.h"
+#include "main/case_editor/PickLists.h"
 #include "main/case_editor/ValuePanel.h"
 #include "main/case_editor/frmText.h"
 #include "main/case_editor/frmUpdateCase.h"
@@ -17,6 +18,7 @@
 #include "main/linkage/LinkageCalls.h"
 #include "main/projects/FieldEntry.h"
 #include "main/projects/NonAnalyticUpdate.h"
+#include "main/projects/frmSPSICU.h"
 #include "main/staging/CaseEditorLink.h"
 #include "main/staging/CollabStage.h"
 #include "main/staging/frmCollabResult.h"
@@ -96,6 +98,8 @@ void saveNonAnalyticAbstract(std::int64_t absRefId, const core::FieldGrid& grid)
 // set-up over that field alone (no collaborative-stage hint; counties get the pick-list hint).
 QStringList nonAnalyticValueList(const projects::FieldEditState& field)
 {
+    // A shown pick list belongs to the field chosen before; the stage table window stays.
+    case_editor::HidePickLists(false);
     const auto& core = core::coreState();
     if (!core.gobjLayout)
         return {};
@@ -116,6 +120,25 @@ QStringList nonAnalyticValueList(const projects::FieldEditState& field)
     return panel.items;
 }
 
+// F4 in the non-analytic window: the case editor's pick lists for the chosen field, handing the
+// code back to that window; the stage tables are not offered there.
+void installNonAnalyticPickLists(const projects::PickListBinding& binding)
+{
+    case_editor::PickListReceiver receiver;
+    receiver.owner = binding.window;
+    receiver.setValue = binding.setCode;
+    receiver.pressOk = binding.confirm;
+    const QString caller = QString::fromLatin1(case_editor::kNonAnalyticCaller);
+    case_editor::InstallPickLists(caller, binding.valueBox, std::move(receiver), [binding, caller] {
+        const projects::FieldEditState field = binding.field();
+        auto request = case_editor::FieldPickListRequest(*binding.layout, field.giEditFieldIndex,
+                                                         field.gstrEditLookupSpec, field.giEditItemNumber,
+                                                         field.gstrEditFieldName, caller, binding.window);
+        request.stageTable = false;
+        case_editor::OpenPickList(request, ui::prompter());
+    });
+}
+
 // The Text window over the open abstract's long texts (loaded with its record); true when its
 // Save ran. The window's own save of the abstract follows.
 bool editNonAnalyticText(std::int64_t, const QString& caption)
@@ -134,6 +157,7 @@ bool editNonAnalyticText(std::int64_t, const QString& caption)
 void joinNonAnalyticWindow()
 {
     projects::setValueListHook(nonAnalyticValueList);
+    projects::setPickListHook(installNonAnalyticPickLists);
     auto& s = projects::nonAnalyticServices();
     s.loadAbstract = loadNonAnalyticAbstract;
     s.saveAbstract = saveNonAnalyticAbstract;

@@ -65,6 +65,9 @@ CaseEditorWidget::CaseEditorWidget(CaseController& controller, QWidget* parent)
     outlineCase->setObjectName("outlineCase");
     outlineCase->setHeaderHidden(true);
     outlineCase->setIndentation(12);
+    // Long node texts scroll sideways rather than being cut.
+    outlineCase->header()->setStretchLastSection(false);
+    outlineCase->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 
     auto* grids = new QHBoxLayout;
     for (int n = 0; n < 3; ++n) {
@@ -81,7 +84,10 @@ CaseEditorWidget::CaseEditorWidget(CaseController& controller, QWidget* parent)
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->horizontalHeader()->setStretchLastSection(false);
-        view->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+        // The value column is sized by fitValueColumn: its contents, at least the space left.
+        view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        view->viewport()->installEventFilter(this);
         view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
         GridNum[std::size_t(n)] = view;
         box->addWidget(view);
@@ -108,8 +114,9 @@ CaseEditorWidget::CaseEditorWidget(CaseController& controller, QWidget* parent)
     panel->addWidget(lstItems);
 
     auto* middle = new QHBoxLayout;
-    middle->addWidget(outlineCase, 2);
-    middle->addLayout(grids, 4);
+    // The grids get most of the width, so that their values can be read.
+    middle->addWidget(outlineCase, 1);
+    middle->addLayout(grids, 5);
     middle->addWidget(pnlFldUpdate, 1);
     auto* all = new QVBoxLayout(this);
     all->addLayout(top);
@@ -156,6 +163,25 @@ CaseEditorWidget::CaseEditorWidget(CaseController& controller, QWidget* parent)
 CaseEditorWidget::~CaseEditorWidget()
 {
     m_controller.onChanged = nullptr;
+}
+
+bool CaseEditorWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        for (int n = 1; n <= 3; ++n)
+            if (GridNum[std::size_t(n - 1)] && watched == GridNum[std::size_t(n - 1)]->viewport())
+                fitValueColumn(n);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CaseEditorWidget::fitValueColumn(int slot)
+{
+    auto* view = GridNum[std::size_t(slot - 1)];
+    const int content = std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(1), view->horizontalHeader()->sectionSizeHint(1));
+    const int room = view->viewport()->width() - view->columnWidth(0);
+    // Wider than the room: the grid scrolls sideways instead of cutting the values.
+    view->setColumnWidth(1, std::max(content, room));
 }
 
 void CaseEditorWidget::rebuildOutline()
@@ -217,6 +243,7 @@ void CaseEditorWidget::refresh()
         for (int c = 2; c < m_controller.grid(n).cols(); ++c)
             view->setColumnHidden(c, true);
         view->resizeColumnToContents(0);
+        fitValueColumn(n);
     }
     cmdSwitchDisplay->setText(m_controller.allFields() ? "Custom Display" : "Show All Fields");
     showPanel();

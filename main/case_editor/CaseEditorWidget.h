@@ -46,7 +46,12 @@ public:
     // Shows the controller's state again.
     void refresh();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Sizes the value column of a slot's grid to its longest value, filling the grid's width.
+    void fitValueColumn(int slot);
     void rebuildOutline();
     void showPanel();
 

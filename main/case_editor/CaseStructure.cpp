@@ -375,7 +375,16 @@ const OutlineNode& CaseStructure::selected() const
 
 QString CaseStructure::selectedTumorSeq() const
 {
-    return selected().text.trimmed().left(2);
+    // Not read back from the node's text: a tumour without a number shows "00" there, and a
+    // blank one would give the text after the blanks.
+    const auto& stored = selected().seqNumCentr;
+    return stored ? *stored : QString("");
+}
+
+QString CaseStructure::selectedTumorLabel() const
+{
+    const QString seq = selectedTumorSeq();
+    return seq.trimmed().isEmpty() ? QString("00") : seq;
 }
 
 QString CaseStructure::selectedAbsRefId() const
@@ -492,7 +501,8 @@ void CaseStructure::actDeleteTumor()
         return;
     }
     const QString seq = selectedTumorSeq();
-    if (!ask("Are you sure you want to delete Tumor Summary for sequence of tumor " + seq + ".", title))
+    const QString label = selectedTumorLabel();
+    if (!ask("Are you sure you want to delete Tumor Summary for sequence of tumor " + label + ".", title))
         return;
     const long answer = askTransfer(
         "Do you wish to transfer the abstracts with this sequence of tumor to the Pending System for further review?",
@@ -506,10 +516,10 @@ void CaseStructure::actDeleteTumor()
     if (!result)
         return;
     if (*result == 0) {
-        inform("Error in deleting Tumor Summary for sequence of tumor " + seq + ".", title);
+        inform("Error in deleting Tumor Summary for sequence of tumor " + label + ".", title);
         return;
     }
-    inform("Tumor Summary for sequence of tumor " + seq +
+    inform("Tumor Summary for sequence of tumor " + label +
                (answer == long(ui::Answer::Yes)
                     ? " has been successfully deleted, and all associated abstracts have been transfered to the "
                       "Pending system."
@@ -561,7 +571,7 @@ void CaseStructure::actChangeSequence()
         inform("Error in changing sequence of tumor.", title);
         return;
     }
-    inform("Sequence of tumor " + oldSeq + " has been successfully changed to sequence of tumor " + newSeq + ".", title);
+    inform("Sequence of tumor " + selectedTumorLabel() + " has been successfully changed to sequence of tumor " + newSeq + ".", title);
     ui::HourglassGuard hourglass;
     setText(Box::ChgTumSeq, {});
     reloadSource(true);
@@ -582,7 +592,7 @@ void CaseStructure::actMoveTumor()
     if (!ask(lastTumor ? "There is only one Tumor Summary associated with case ID " + id +
                              ".  If you proceed with re-assignment, this case will be deleted after Tumor Summary is "
                              "assigned to a different case.\n\nDo you wish to proceed?"
-                       : "Are you sure you want to re-assign Tumor Summary for sequence of tumor " + seq +
+                       : "Are you sure you want to re-assign Tumor Summary for sequence of tumor " + selectedTumorLabel() +
                              " to a different case.",
              title))
         return;

@@ -99,7 +99,11 @@ private:
     void groupsOff(bool patient, bool tumor, bool abstract);
     void releaseCases();
     const OutlineNode& selected() const;
+    // The selected tumour's number for the routines: as stored, blanks kept; empty when it has
+    // none (the routines take an empty number for the tumour without one).
     QString selectedTumorSeq() const;
+    // The number the messages show: "00" for a tumour without one, as the outline shows it.
+    QString selectedTumorLabel() const;
     QString selectedAbsRefId() const;
 
     std::shared_ptr<dataobjects::RecordObjectFactory> m_factory;

@@ -175,7 +175,7 @@ PickListOpened OpenPickList(const PickListRequest& request, ui::Prompter& prompt
             reference::ShowDoctorQuery(tag, request.parent);
         return PickListOpened::DoctorSearch;
     }
-    if (spec.name == u"COLLABLOOKUP") {
+    if (spec.name == u"COLLABLOOKUP" && request.stageTable) {
         const QString site = request.values ? valueOf(*request.values, "PSite") : QString();
         const QString histology = request.values ? valueOf(*request.values, "HistTypeICDO3") : QString();
         ui::ShowDefaultPointer();
@@ -195,7 +195,7 @@ PickListOpened OpenPickList(const PickListRequest& request, ui::Prompter& prompt
     return PickListOpened::Nothing;
 }
 
-void HidePickLists()
+void HidePickLists(bool closeStageTable)
 {
     for (const char* name : {"frmPSites", "frmHistologyICDO2", "frmHistologyICDO3"}) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -207,22 +207,30 @@ void HidePickLists()
         if (w && w->isVisible())
             w->hide();
     }
-    delete stageWindow().data();
+    if (closeStageTable)
+        delete stageWindow().data();
 }
 
-PickListRequest EditedFieldRequest(const dataobjects::NAACCRInfo& layout, const QString& caller, QWidget* parent)
+PickListRequest FieldPickListRequest(const dataobjects::NAACCRInfo& layout, int index, const QString& lookupSpec,
+                                     int itemNumber, const QString& fieldName, const QString& caller,
+                                     QWidget* parent)
 {
-    const auto& s = caseEditorState();
-    const int index = s.giEditFieldIndex;
     PickListRequest request;
-    request.lookupSpec = s.gstrEditLookupSpec;
-    request.itemNumber = s.giEditItemNumber;
-    request.fieldName = s.gstrEditFieldName;
+    request.lookupSpec = lookupSpec;
+    request.itemNumber = itemNumber;
+    request.fieldName = fieldName;
     request.fieldTitle = index > 0 && index <= layout.FieldCount() ? layout.FieldTitle(index).trimmed() : QString();
     request.caller = caller;
     request.values = &layout;
     request.parent = parent;
     return request;
+}
+
+PickListRequest EditedFieldRequest(const dataobjects::NAACCRInfo& layout, const QString& caller, QWidget* parent)
+{
+    const auto& s = caseEditorState();
+    return FieldPickListRequest(layout, s.giEditFieldIndex, s.gstrEditLookupSpec, s.giEditItemNumber,
+                                s.gstrEditFieldName, caller, parent);
 }
 
 PickListOpened UpdateCaseF4(CaseController& controller, QWidget* parent)
@@ -246,9 +254,16 @@ void InstallUpdateCasePickLists(CaseController& controller, QWidget* window, QWi
     receiver.pressOk = [&controller] {
         core::RunGuarded(QStringLiteral("cmdFldOk_Click"), [&] { controller.commitValue(); });
     };
-    SetPickListReceiver(QString::fromLatin1(kUpdateCaseCaller), std::move(receiver));
-    OnF4(valueBox, false, [&controller, window] {
-        core::RunGuarded(QStringLiteral("txtItem_KeyDown"), [&] { UpdateCaseF4(controller, window); });
+    InstallPickLists(QString::fromLatin1(kUpdateCaseCaller), valueBox, std::move(receiver),
+                     [&controller, window] { UpdateCaseF4(controller, window); });
+}
+
+void InstallPickLists(const QString& caller, QWidget* valueBox, PickListReceiver receiver,
+                      std::function<void()> pressF4)
+{
+    SetPickListReceiver(caller, std::move(receiver));
+    OnF4(valueBox, false, [pressF4 = std::move(pressF4)] {
+        core::RunGuarded(QStringLiteral("txtItem_KeyDown"), [&] { pressF4(); });
     });
 }
 

@@ -1,5 +1,6 @@
 #include "main/history/ImportCaseManagement.h"
 
+#include "main/core/PendingReasons.h"
 #include "main/history/ImportLogBrowser.h"
 #include "platform/db/Connection.h"
 
@@ -162,17 +163,10 @@ report::ReportDefinition bindImportCaseManagement(report::DataTable days, const 
     footer.addLabel(QStringLiteral("Label22"), QRect(10800, 144, 285, 240), QStringLiteral("%p"));
     footer.addLabel(QStringLiteral("Label24"), QRect(11088, 144, 285, 285), QStringLiteral("of"));
     footer.addLabel(QStringLiteral("Label25"), QRect(11376, 144, 435, 240), QStringLiteral("%P"));
-    const char* legend[] = {"PSEQ* - In pending for tumor sequence of new patient",
-                            "TSEQ* - In pending for tumor sequence of new tumor",
-                            "PLNK* - In pending for patient linkage",
-                            "TLNK* - In pending for tumor linkage",
-                            "CONS* - In pending for data item consolidation",
-                            "DUPL* - In pending for duplicate",
-                            "EDIT* - In pending for edits errors",
-                            "CSTG* - In pending for collaborative staging errors"};
-    for (int i = 0; i < 8; ++i)
+    const QStringList& legend = core::PendingReasonLegend();
+    for (int i = 0; i < legend.size(); ++i)
         totals.addLabel(QStringLiteral("Label%1").arg(26 + i), QRect(0, 864 + 288 * i, i == 0 ? 4464 : 4455, 285),
-                        QString::fromLatin1(legend[i]));
+                        legend[i]);
     r.setDataSource(std::move(days));
     return r;
 }

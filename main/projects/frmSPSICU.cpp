@@ -52,6 +52,12 @@ void fillOutline(QTreeWidget* tree, const std::vector<OutlineEntry>& lines)
     tree->expandAll();
 }
 
+PickListHook& pickListHook()
+{
+    static PickListHook hook;
+    return hook;
+}
+
 QIcon envelope()
 {
     QPixmap pixmap(24, 16);
@@ -208,7 +214,25 @@ frmSPSICU::frmSPSICU(dataobjects::NAACCRInfo& layout, QWidget* parent) : QWidget
     connect(cmdHelp, &QToolButton::clicked, this, core::Guarded("cmdHelp_Click", [] { ui::HelpService::open(5014); }));
     connect(cmdClosed, &QPushButton::clicked, this, core::Guarded("cmdClosed_Click", [this] { close(); }));
 
+    if (pickListHook()) {
+        PickListBinding binding;
+        binding.window = this;
+        binding.valueBox = txtItem;
+        binding.layout = &layout;
+        binding.field = [this] { return m_logic->entry.field; };
+        binding.setCode = [this](const QString& code) {
+            act("txtItem_Change", [this, code] { m_logic->entry.txtItem = code; });
+        };
+        binding.confirm = [this] { cmdFldOk->click(); };
+        pickListHook()(binding);
+    }
+
     act("Form_Load", [this] { m_logic->open(); });
+}
+
+void setPickListHook(PickListHook hook)
+{
+    pickListHook() = std::move(hook);
 }
 
 frmSPSICU::~frmSPSICU() = default;

@@ -3,6 +3,7 @@
 #include "main/projects/NonAnalyticUpdate.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -68,6 +69,20 @@ private:
     bool m_pushing = false;
     bool m_activated = false;
 };
+
+// F4 in the window's value box opens the chosen field's pick list; a code chosen there comes
+// back through setCode (into the value box) and confirm (the Ok button). The pick lists are the
+// case editor's, joined at start-up; until then F4 opens nothing.
+struct PickListBinding {
+    QWidget* window = nullptr;
+    QWidget* valueBox = nullptr;
+    const dataobjects::NAACCRInfo* layout = nullptr;
+    std::function<FieldEditState()> field;
+    std::function<void(const QString& code)> setCode;
+    std::function<void()> confirm;
+};
+using PickListHook = std::function<void(const PickListBinding& binding)>;
+void setPickListHook(PickListHook hook);
 
 // Opens the window in the main window's work area (the "Update Non-Analytical Abstracts" command).
 void ShowNonAnalyticUpdate();

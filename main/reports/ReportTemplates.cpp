@@ -1,5 +1,7 @@
 #include "main/reports/ReportTemplates.h"
 
+#include "main/core/PendingReasons.h"
+
 #include <QStringList>
 
 namespace quendle::reports {
@@ -164,14 +166,7 @@ ReportDefinition rptStatuses()
         footer.addFunction(sums[k], QRect(colX(k) + 30, 60, colW - 80, 240), FunctionKind::Sum)
             .setAlignment(Alignment::Right)
             .setBold();
-    const QStringList legend{"PSEQ* - In pending for tumor sequence of new patient",
-                             "TSEQ* - In pending for tumor sequence of new tumor",
-                             "PLNK* - In pending for patient linkage",
-                             "TLNK* - In pending for tumor linkage",
-                             "CONS* - In pending for data item consolidation",
-                             "DUPL* - In pending for duplicate",
-                             "EDIT* - In pending for edits errors",
-                             "CSTG* - In pending for collaborative staging errors"};
+    const QStringList& legend = core::PendingReasonLegend();
     for (int k = 0; k < legend.size(); ++k)
         footer.addLabel(QStringLiteral("Label%1").arg(26 + k), QRect(60, 480 + k * 240, 8000, 230), legend[k]);
     return r;

@@ -2,7 +2,9 @@
 #include "main/case_editor/tests/CaseEditorFixture.h"
 #include "main/core/FieldGridView.h"
 
+#include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -15,17 +17,24 @@ using namespace quendle::case_editor;
 
 namespace {
 
-class CaseEditorWidgetTest : public testkit::CaseEditorDb {};
+class CaseEditorWidgetTest : public testkit::CaseEditorDb {
+protected:
+    // The widget on screen at that size, with case 55 typed into its case box.
+    static void enterCase(CaseEditorWidget& w, const QSize& size)
+    {
+        w.resize(size);
+        w.show();
+        w.txtCaseID->setText("55");
+        emit w.txtCaseID->returnPressed();
+    }
+};
 
 TEST_P(CaseEditorWidgetTest, ShowsTheControllerAndHandsItTheUsersActions)
 {
     makeCase();
     auto c = controller();
     CaseEditorWidget w(*c);
-    w.resize(1200, 600);
-    w.show();
-    w.txtCaseID->setText("55");
-    emit w.txtCaseID->returnPressed();
+    enterCase(w, QSize(1200, 600));
     ASSERT_EQ(w.outlineCase->topLevelItemCount(), 1);
     auto* root = w.outlineCase->topLevelItem(0);
     EXPECT_EQ(root->text(0), "55 - DOE, JANE");
@@ -60,6 +69,34 @@ TEST_P(CaseEditorWidgetTest, ShowsTheControllerAndHandsItTheUsersActions)
     w.cmdSave->click();
     EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 7001").toString(), "C509");
     EXPECT_TRUE(prompts->messages().empty());
+}
+
+TEST_P(CaseEditorWidgetTest, ValueColumnsShowWholeValuesAndFillTheGrid)
+{
+    makeCase();
+    const QString longName = "WOLFESCHLEGELSTEINHA"; // the field's full length
+    conn().execute("UPDATE ABSTRACTS SET LastName = ? WHERE AbsRefID = 7001", {longName});
+    auto c = controller();
+    CaseEditorWidget w(*c);
+    enterCase(w, QSize(1000, 600));
+
+    // The long value is shown whole (the grid scrolls sideways), not cut to "...".
+    auto* abstractGrid = w.GridNum[2];
+    const int r = row(c->grid(3), "LastName") - 1;
+    ASSERT_EQ(abstractGrid->model()->index(r, 1).data().toString(), longName);
+    EXPECT_GE(abstractGrid->columnWidth(1), abstractGrid->fontMetrics().horizontalAdvance(longName));
+    EXPECT_GT(abstractGrid->columnWidth(0) + abstractGrid->columnWidth(1), abstractGrid->viewport()->width());
+
+    // Short values: the value column takes the rest of the grid's width, also after a resize,
+    // and its header is not cut.
+    auto* patientGrid = w.GridNum[0];
+    for (const QSize size : {QSize(1400, 700), QSize(1800, 800)}) {
+        w.resize(size);
+        QApplication::processEvents();
+        EXPECT_EQ(patientGrid->columnWidth(0) + patientGrid->columnWidth(1), patientGrid->viewport()->width())
+            << size.width();
+        EXPECT_GE(patientGrid->columnWidth(1), patientGrid->horizontalHeader()->sectionSizeHint(1));
+    }
 }
 
 QUENDLE_DB_TEST(CaseEditorWidgetTest);

@@ -772,3 +772,83 @@ TEST_P(CaseStructureTest, ErrorsReleaseTheLock)
 QUENDLE_DB_TEST(CaseStructureTest);
 
 } // namespace
+
+// A tumour stored without a number (Null or blank) is deleted, renumbered and, when blank, moved
+// like any other: the routines get the number as stored, not the "00" the outline shows.
+TEST_P(CaseStructureTest, TumourWithoutANumber)
+{
+    const struct {
+        const char* name;
+        QVariant stored;
+    } numbers[] = {{"null", QVariant(QMetaType(QMetaType::QString))}, {"blank", QVariant(QString("  "))}};
+    const QString numberless = "Tumor Summary for sequence of tumor 00 ";
+    for (const auto& n : numbers) {
+        SCOPED_TRACE(n.name);
+        for (const char* table : {"ABSTRACTS", "MEDICALSUM", "PATIENTS", "REKEYLOG"})
+            conn().execute(QString("DELETE FROM ") + table);
+        addPatient(400, "FOUR", "F");
+        addTumor(4001, 400, "01");
+        addAbstract(40011, 400, 4001, "01");
+        addTumor(4002, 400, n.stored);
+        addAbstract(40021, 400, 4002, n.stored);
+        addPatient(500, "FIVE", "G");
+        addTumor(5001, 500, "01");
+        addAbstract(50011, 500, 5001, "01");
+
+        // Renumbered: the tumour and its abstract take the new number.
+        open(400);
+        pick(OutlineTag::Tumor, 4002);
+        cs->chooseTumorOption(2);
+        cs->setText(Box::ChgTumSeq, "02");
+        cs->apply();
+        EXPECT_EQ(shown(), QStringList{"Change Sequence of Tumor|Sequence of tumor 00 has been successfully changed "
+                                       "to sequence of tumor 02."});
+        EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 4002").toString(), "02");
+        EXPECT_EQ(abs(40021), "400 02 103");
+
+        // Deleted, without touching the numbered tumour.
+        conn().execute("UPDATE MEDICALSUM SET SeqNumCentr = ? WHERE MedRefID = 4002", {n.stored});
+        conn().execute("UPDATE ABSTRACTS SET SeqNumCentr = ? WHERE AbsRefID = 40021", {n.stored});
+        open(400);
+        pick(OutlineTag::Tumor, 4002);
+        cs->chooseTumorOption(0);
+        queue({Answer::Yes, Answer::No});
+        cs->apply();
+        const QStringList deleted = shown();
+        ASSERT_EQ(deleted.size(), 3);
+        EXPECT_EQ(deleted[0], "Delete Tumor Summary|Are you sure you want to delete " + numberless.trimmed() + ".");
+        EXPECT_TRUE(deleted[2].startsWith("Delete Tumor Summary|" + numberless + "has been successfully deleted"))
+            << deleted[2].toStdString();
+        EXPECT_EQ(count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = 400"), 1);
+        EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 40021").toInt(), 97);
+        EXPECT_EQ(abs(40011), "400 01 103");
+
+        // Moved to another case: a blank number is found as stored; a tumour with no number at all
+        // cannot be named to the move, which reports its own error and changes nothing.
+        addTumor(4002, 400, n.stored);
+        conn().execute("UPDATE ABSTRACTS SET PatientID = 400, MedRefID = 4002, Status1 = 103 WHERE AbsRefID = 40021");
+        open(400);
+        pick(OutlineTag::Tumor, 4002);
+        cs->chooseTumorOption(3);
+        target(Box::MedSumCase, 500, "02");
+        queue({Answer::Yes});
+        const QString before = snapshot();
+        cs->apply();
+        const QStringList moved = shown();
+        ASSERT_FALSE(moved.isEmpty());
+        EXPECT_EQ(moved[0], "Re-assign Tumor Summary|Are you sure you want to re-assign " + numberless +
+                                "to a different case.");
+        if (n.stored.isNull()) {
+            EXPECT_EQ(moved.back(), "Assign Tumor Summary|Error in Tumor Summary transfer to Case ID: 500.");
+            EXPECT_EQ(snapshot(), before);
+        } else {
+            EXPECT_TRUE(moved.back().startsWith(
+                "Assign Tumor Summary|Tumor Summary has been successfully transfered to Case ID: 500"))
+                << moved.back().toStdString();
+            EXPECT_EQ(value("SELECT PatientID FROM MEDICALSUM WHERE MedRefID = 4002").toLongLong(), 500);
+            EXPECT_EQ(abs(40021), "500 02 102");
+        }
+        EXPECT_EQ(heldTableLocks(), 0);
+        cs->close();
+    }
+}

@@ -1,10 +1,17 @@
 #include "main/SubsystemLinks.h"
+#include "main/case_editor/LookupDialogs.h"
+#include "main/case_editor/PickLists.h"
+#include "main/core/CoreState.h"
+#include "main/core/Lookups.h"
 #include "main/core/FieldGridView.h"
 #include "main/projects/frmSPSICU.h"
 #include "main/projects/tests/ProjectFixture.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 
+#include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLabel>
@@ -106,4 +113,137 @@ TEST_P(SPSICUWindow, OutlineAndMatchPanel)
     EXPECT_EQ(w->outlineCase->topLevelItem(0)->childCount(), 2);
     EXPECT_EQ(w->outlineCase->topLevelItem(0)->child(1)->text(0), "Hospital 0001");
     EXPECT_TRUE(w->close());
+}
+
+namespace {
+// The window over fields with pick lists; the lookup tables on the test database as the
+// validation-code database.
+class SPSICUPickLists : public SPSICUWindow {
+protected:
+    void SetUp() override
+    {
+        SPSICUWindow::SetUp();
+        layout = dataobjects::testkit::LayoutBuilder()
+                     .field(250, "BPCODE", 3).entryCheck("F").lookup("SPECIALGENERIC(place_birthtab)").title("Birthplace")
+                     .field(420, "HistTypeICDO2", 4).entryCheck("F").lookup("HISTOLOGY2(Histology2)")
+                     .field(2003, "StageTab", 3).lookup("COLLABLOOKUP(2)")
+                     .build();
+        conn().execute("CREATE TABLE place_birthtab (value VARCHAR(15), label VARCHAR(255))");
+        conn().execute("INSERT INTO place_birthtab VALUES ('001', 'Alabama'), ('002', 'Alaska')");
+        conn().execute("CREATE TABLE Histology2 (value VARCHAR(15), strHistologyBehaviour VARCHAR(1), "
+                       "label VARCHAR(255), HelpID INTEGER)");
+        conn().execute("INSERT INTO Histology2 VALUES ('8000', '3', 'Neoplasm, malignant', 5), "
+                       "('8140', '3', 'Adenocarcinoma, NOS', 6)");
+        core::coreState().gconCatvals = sharedConn();
+        core::lookupState() = core::LookupState{};
+        nonAnalyticServices().loadAbstract = [this](core::FieldGrid& grid, std::int64_t) {
+            grid.setRows(1);
+            grid.setCols(6);
+            for (const QString name : {"BPCODE", "HistTypeICDO2", "StageTab"}) {
+                const int i = layout.IndexOfField(name);
+                grid.addRow({name, "", QString::number(layout.ItemNumber(i)), QString::number(i), "0", ""});
+            }
+            return std::array<int, 21>{};
+        };
+        nonAnalyticServices().loadOutline = [](std::int64_t) { return std::vector<OutlineEntry>{}; };
+        case_editor::SetStageTableOpener([this](const QString&, const QString&, int, const QString&,
+                                                const case_editor::PickListReceiver*, QWidget*) { ++stageTables; });
+    }
+    void TearDown() override
+    {
+        case_editor::SetStageTableOpener({});
+        core::ResetLookupWindows();
+        core::coreState().gconCatvals.reset();
+        SPSICUWindow::TearDown();
+    }
+    // The window with the outreach project's abstract open.
+    frmSPSICU* openWindow()
+    {
+        auto* w = new frmSPSICU(layout);
+        w->show();
+        w->lstProjects->setCurrentRow(1);
+        emit w->lstProjects->itemClicked(w->lstProjects->item(1));
+        w->lstAbstracts->setCurrentRow(0);
+        emit w->lstAbstracts->itemClicked(w->lstAbstracts->item(0));
+        return w;
+    }
+    static void choose(frmSPSICU* w, int row)
+    {
+        w->grdAbs->grid().setRow(row);
+        emit w->grdAbs->MouseDown(1, 0, 0, 0);
+    }
+    static void pressF4(QWidget* target)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+    }
+    static int rowOf(const core::frmLookup& list, const QString& code)
+    {
+        for (int r = 0; r < list.grdList->rowCount(); ++r)
+            if (list.grdList->item(r, 1)->text() == code)
+                return r;
+        return -1;
+    }
+    static bool anyListShown()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<core::frmLookup*>(w) && w->isVisible())
+                return true;
+        return false;
+    }
+    int stageTables = 0;
+};
+QUENDLE_DB_TEST(SPSICUPickLists);
+} // namespace
+
+TEST_P(SPSICUPickLists, F4OpensTheFieldsListWhoseChoiceGoesIntoTheValueBox)
+{
+    auto* w = openWindow();
+    choose(w, 1);
+    // F4 outside the value box does nothing.
+    pressF4(w->lstItems);
+    EXPECT_FALSE(anyListShown());
+    pressF4(w->txtItem);
+    EXPECT_EQ(core::lookupState().gstrLookupCaller, "FRMSPSICU");
+    ASSERT_TRUE(core::gcolGridLookups().contains("250"));
+    core::frmLookup& places = *core::gcolGridLookups().value("250");
+    EXPECT_TRUE(places.isVisible());
+    // A click writes the code into the value box; a double click commits it into the grid.
+    case_editor::PickListRowClicked(places, rowOf(places, "002"));
+    EXPECT_EQ(w->txtItem->text(), "002");
+    EXPECT_EQ(w->grdAbs->grid().text(1, 1), "");
+    case_editor::PickListDoubleClicked(places);
+    EXPECT_EQ(w->grdAbs->grid().text(1, 1), "002");
+    EXPECT_EQ(w->grdAbs->grid().text(1, 4), "1");
+
+    // Another field hides the list; a histology list gives the morphology alone.
+    choose(w, 2);
+    EXPECT_FALSE(places.isVisible());
+    pressF4(w->txtItem);
+    core::frmLookup& histology = core::ShowHistologyICDO2Lookup(false, false, "Histology2");
+    ASSERT_TRUE(histology.isVisible());
+    case_editor::PickListRowClicked(histology, rowOf(histology, "8140/3"));
+    EXPECT_EQ(w->txtItem->text(), "8140");
+    EXPECT_TRUE(prompts->messages().empty());
+    EXPECT_TRUE(w->close());
+}
+
+TEST_P(SPSICUPickLists, NoStageTablesHereAndAClosedWindowReceivesNothing)
+{
+    auto* w = openWindow();
+    choose(w, 3);
+    pressF4(w->txtItem);
+    EXPECT_EQ(stageTables, 0);
+    EXPECT_FALSE(anyListShown());
+    EXPECT_TRUE(prompts->messages().empty());
+
+    choose(w, 1);
+    pressF4(w->txtItem);
+    core::frmLookup& places = *core::gcolGridLookups().value("250");
+    ASSERT_TRUE(places.isVisible());
+    EXPECT_TRUE(w->close());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    case_editor::PickListRowClicked(places, rowOf(places, "001"));
+    case_editor::PickListDoubleClicked(places);
+    EXPECT_TRUE(prompts->messages().empty());
 }
