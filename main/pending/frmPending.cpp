@@ -274,8 +274,9 @@ frmPending::frmPending(ui::Prompter& prompter, QWidget* parent)
 
 frmPending::~frmPending()
 {
-    // Closing releases the window's locks whatever the way it closes.
-    m_session.release();
+    // Closing releases the window's locks whatever the way it closes; a release that fails (the
+    // connection already gone at the program's end) is reported, never thrown out of here.
+    core::RunGuarded(m_prompter, QStringLiteral("Form_Unload"), [this] { m_session.release(); });
     showHoldButton(false);
     ui::WindowRegistry::instance().remove(this);
 }

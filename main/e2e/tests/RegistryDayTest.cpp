@@ -358,6 +358,7 @@ void ARegistryDay::workPending()
 
     // A second consolidation is reviewed and rejected: the case stays as the consolidation left
     // it, and the abstract waits in pending for its fields to be consolidated.
+    qint64 rejected = 0;
     {
         review = consolidateAsNewTumour();
         ASSERT_NE(review, nullptr);
@@ -395,6 +396,33 @@ void ARegistryDay::workPending()
         EXPECT_EQ(a.value(4).toLongLong(), medRefId);
         a.finish();
         EXPECT_EQ(count(pendingSql), pendingBefore) << "the rejected abstract stays pending";
+        expectScriptPlayed();
+        rejected = absRefId;
+    }
+
+    // The rejected abstract taken up again: the engine button consolidates it into its tumour
+    // once more (no linkage: it awaits consolidation), and this review is accepted.
+    {
+        ASSERT_GE(window->listModel()->rowOf(rejected), 0) << "the rejected abstract left the list";
+        // Still shown after its disposition, whose frame is closed: the registrar picks another
+        // row and comes back to it, which takes it afresh.
+        take(window->listModel()->rowOf(rejected) == 0 ? 1 : 0);
+        take(window->listModel()->rowOf(rejected));
+        ASSERT_EQ(window->session().selectedPAbstract, rejected) << shownTexts().join(" | ").toStdString();
+        EXPECT_FALSE(window->optDispose[0]->isEnabled()) << "an abstract awaiting consolidation is not disposed by hand";
+        EXPECT_TRUE(shownTexts().contains("Since this abstract is awaiting consolidation manual disposition options are "
+                                          "not available. You can click on 'Fennick' button to complete consolidation "
+                                          "after closing this message."));
+        prompter->answer(ui::Answer::OK); // "... Click Ok to view consolidation log."
+        window->cmdFennick->click();
+        ASSERT_TRUE(waitUntil([] { return shownWindow("frmLogGrid") != nullptr; })) << shownTexts().join(" | ").toStdString();
+        auto* again = static_cast<linkage::frmLogGrid*>(shownWindow("frmLogGrid"));
+        EXPECT_EQ(again->review().run().absRefId, rejected);
+        prompter->answer(ui::Answer::Yes); // "Consolidated record passed all the edits. ... remove this abstract from pending?"
+        again->cmdUpdate()->click();
+        EXPECT_TRUE(waitUntil([] { return shownWindow("frmLogGrid") == nullptr; }));
+        EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE AbsRefID = ? AND (Status2 > 0 OR Status1 = 99)", {rejected}), 0);
+        EXPECT_EQ(window->listModel()->rowOf(rejected), -1);
         expectScriptPlayed();
     }
 

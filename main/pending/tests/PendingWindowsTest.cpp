@@ -224,6 +224,24 @@ TEST_P(PendingWindowsTest, AReviewSettledAfterTheRunReachesTheOpenWindowsList)
         core::MainCommands::setHandler(command, {});
 }
 
+// The program's end may close the connection before the window goes: the failed release is
+// reported, and the program is not ended by it.
+TEST_P(PendingWindowsTest, ClosingAfterTheConnectionWentReportsTheFailedRelease)
+{
+    auto services = db().connect();
+    core::DataServices().setMainConnection(services);
+    {
+        frmPending w(*prompts);
+        w.loadProject(1);
+        w.ShowNextPending(w.listModel()->rowOf(22));
+        ASSERT_EQ(lockOf(22), "AB");
+        services->close();
+    }
+    core::DataServices().setMainConnection(sharedConn());
+    EXPECT_TRUE(prompts->lastMessage().text().startsWith("Error occurred in Form_Unload"))
+        << prompts->lastMessage().text().toStdString();
+}
+
 TEST_P(PendingWindowsTest, SavingADispositionDropsTheRowAndReleasesTheLocks)
 {
     frmPending w(*prompts);
