@@ -5,6 +5,7 @@
 #include "main/edits/EditConfigStore.h"
 #include "main/edits/EditState.h"
 #include "main/edits/EditsStartup.h"
+#include "main/edits/EngineDateForms.h"
 #include "main/edits/TrelkaLibrary.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -15,6 +16,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 namespace quendle::edits {
@@ -101,21 +103,66 @@ void appendMessages(TrelkaLibrary& engine, const RecordFieldPlan& plan)
     }
 }
 
-// The dates of a record whose front the engine has taken as `front` (the text encoded): each
-// date from those bytes where they hold it, else encoded from the text.
-void writeDates(TrelkaLibrary& engine, const RecordFieldPlan& plan, QStringView record, const QByteArray& front)
+// The bytes of a date's columns in a record text whose front the engine takes as `front` (the
+// text encoded): from those bytes where they hold it, else encoded from the text into `spare`.
+QByteArrayView dateValue(const RecordFieldPlan::Field& f, QStringView record, const QByteArray& front,
+                         QByteArray& spare)
 {
-    QByteArray value;
-    for (const RecordFieldPlan::Field& f : plan.dates) {
-        const qsizetype from = f.start - 1;
-        if (from + f.length <= front.size() || front.size() == record.size()) {
-            const qsizetype n = from < front.size() ? std::min<qsizetype>(f.length, front.size() - from) : 0;
-            value.resize(n); // keeps its room: no allocation per date
-            std::copy_n(front.constData() + from, n, value.data());
-        } else
-            value = text::EncodeWindows1252(record.mid(from, f.length));
-        engine.UpdateField(f.dateHandle, value.constData(), kRecordDateFormat);
+    const qsizetype from = f.start - 1;
+    if (from + f.length <= front.size() || front.size() == record.size()) {
+        const qsizetype at = std::min(from, front.size());
+        return {front.constData() + at, std::min<qsizetype>(f.length, front.size() - at)};
     }
+    spare = text::EncodeWindows1252(record.mid(from, f.length));
+    return spare;
+}
+
+// The values of the dates that go through the engine's conversion, each its own C text.
+void engineDateValues(const RecordFieldPlan& plan, QStringView record, const QByteArray& front,
+                      std::vector<QByteArray>& values)
+{
+    values.clear();
+    QByteArray spare;
+    for (const RecordFieldPlan::Field& f : plan.dates)
+        if (f.form == 0)
+            values.push_back(dateValue(f, record, front, spare).toByteArray());
+}
+
+// Writes the dates placed in the record (see placeRecordDates) into `front` as the engine leaves
+// them after taking it and converting each: every value read from the text as it is first; then
+// what follows a NUL blanked (the engine takes a record up to its first NUL), the record blank-
+// filled to the dates' end, and the dates written in order.
+void putRecordDates(const RecordFieldPlan& plan, QStringView record, QByteArray& front)
+{
+    if (plan.recordDatesEnd == 0)
+        return;
+    struct Written {
+        char bytes[10];
+        int count = 0;
+    };
+    thread_local std::vector<Written> written;
+    written.assign(plan.dates.size(), Written{});
+    QByteArray spare;
+    for (std::size_t i = 0; i < plan.dates.size(); ++i) {
+        const RecordFieldPlan::Field& f = plan.dates[i];
+        if (f.form == 0)
+            continue;
+        const QByteArrayView value = dateValue(f, record, front, spare);
+        written[i].count = writeRecordDate(f.form, value.data(), static_cast<std::size_t>(value.size()),
+                                           written[i].bytes, std::min<int>(f.width, sizeof written[i].bytes));
+    }
+    char* d = front.data();
+    if (char* nul = static_cast<char*>(std::memchr(d, 0, static_cast<std::size_t>(front.size()))))
+        std::fill(nul, d + front.size(), ' ');
+    if (front.size() < plan.recordDatesEnd) {
+        const qsizetype was = front.size();
+        front.resize(plan.recordDatesEnd);
+        d = front.data();
+        std::fill(d + was, d + front.size(), ' ');
+    }
+    for (std::size_t i = 0; i < plan.dates.size(); ++i)
+        if (written[i].count > 0)
+            std::memcpy(d + plan.dates[i].at - 1, written[i].bytes, static_cast<std::size_t>(written[i].count));
 }
 
 // Every main-layout field skipped (8), every alternate one cleared (0), the main-layout fields
@@ -215,12 +262,20 @@ EditRunResult RunEditSet(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& l
     try {
         s.gstrEditsRecord = text;
         const core::CoreState& core = core::coreState();
-        LoadEditsRecord(engine, layout, core.gstrEditsLayout, core.gstrAltEditsLayout, false);
+        const RecordFieldPlan& plan = recordFieldPlan(engine, layout);
+        // The record is taken whole below (the engine blanks it first): only the options are set.
+        applyFieldOptions(engine, plan, s.gAppliedFieldOptions, core.gstrEditsLayout, core.gstrAltEditsLayout);
         s.gEditMessages.assign(1, EditMessage{});
         check(engine.ClearAllFlags());
-        check(engine.SetRecord(s.glngMainRecord, 32));
         // The engine keeps no more than its record's size; the rest need not be converted.
-        const QByteArray front = text::EncodeWindows1252(QStringView(text).left(kMainRecordSize));
+        QByteArray front = text::EncodeWindows1252(QStringView(text).left(kMainRecordSize));
+        // The dates go again through the date conversion: here those of the forms written here,
+        // into the record before the engine takes it; the engine's own conversion for the rest,
+        // on the values as the text holds them.
+        std::vector<QByteArray> engineValues;
+        if (plan.engineDates)
+            engineDateValues(plan, text, front, engineValues);
+        putRecordDates(plan, text, front);
         check(engine.UpdateRecord(s.glngMainRecord, front));
         if (s.glngAltRecord >= 0) {
             check(engine.SetRecord(s.glngAltRecord, 32));
@@ -228,9 +283,10 @@ EditRunResult RunEditSet(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& l
                 check(engine.UpdateRecord(s.glngAltRecord,
                                           text::EncodeWindows1252(QStringView(altText).left(kMainRecordSize))));
         }
-        // The whole text is in; the dates go again through the engine's conversion.
-        const RecordFieldPlan& plan = recordFieldPlan(engine, layout);
-        writeDates(engine, plan, text, front);
+        std::size_t next = 0;
+        for (const RecordFieldPlan::Field& f : plan.dates)
+            if (f.form == 0)
+                engine.UpdateField(f.dateHandle, engineValues[next++].constData(), kRecordDateFormat);
         std::int32_t produced = 0;
         check(engine.RunBatch(s.glngEditSetHandle, s.glngEditFlags, &produced));
         appendMessages(engine, plan);

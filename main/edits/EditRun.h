@@ -28,7 +28,7 @@ using EditRunResult = std::optional<std::int32_t>;
 
 // Runs the loaded edit set (glngEditSetHandle with glngEditFlags) over one record text in the
 // program's layout and collects the engine's messages into gEditMessages. The record's field
-// options are re-applied first (LoadEditsRecord). A failure (an engine status, a missing
+// options are re-applied first (as LoadEditsRecord applies them). A failure (an engine status, a missing
 // export) ends the run: the messages read so far stay, and the result is empty.
 // The alternate layout's record is blanked and then holds altText (an abstract's record text) when
 // one is given.
@@ -41,8 +41,8 @@ EditRunResult RunEditSet(const QString& text);
 // skipped (8) and of the alternate layout cleared (0), then the main layout's fields that the
 // program's positioned fields cover run again (0) and the prostate field is marked (4). With
 // writeFields the record held in gstrEditsRecord is written field by field. A run writes the
-// whole text instead and then its dates, which go through the engine's date conversion (the
-// record's MMDDYYYY into the engine's own form) so that the date edits read them.
+// whole text instead, its dates converted as the engine's date conversion does (the record's
+// MMDDYYYY into the engine's own form; see EngineDateForms.h) so that the date edits read them.
 void LoadEditsRecord(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout, const QString& mainLayout,
                      const QString& altLayout, bool writeFields = true);
 

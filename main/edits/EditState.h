@@ -64,10 +64,19 @@ struct RecordFieldPlan {
     struct Field {
         std::int32_t start = 0;
         std::int32_t length = 0;
-        std::int32_t dateHandle = -1; // the engine's field for a date, written with "D6"
+        std::int32_t dateHandle = -1; // the engine's field for a date, written with "D8"
+        // For a date the run writes into the record itself: the engine field's columns and
+        // stored form (see EngineDateForms.h); form 0 leaves the date to the engine's conversion.
+        std::int32_t at = 0;
+        std::int32_t width = 0;
+        char form = 0;
     };
     std::vector<Field> fields; // positioned fields, in index order
     std::vector<Field> dates;  // those of them that are dates, in the same order
+    // The end column of the dates written into the record (0: none), and whether any date goes
+    // through the engine's conversion.
+    std::int32_t recordDatesEnd = 0;
+    bool engineDates = false;
     // The front of a record text that a run reads: the engine's record and every date.
     std::int32_t runLength = 0;
     QHash<std::int32_t, std::int16_t> itemByColumn;

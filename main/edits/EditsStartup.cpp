@@ -5,6 +5,7 @@
 #include "main/core/ProgramHooks.h"
 #include "main/core/Rights.h"
 #include "main/edits/EditState.h"
+#include "main/edits/EngineDateForms.h"
 #include "main/edits/TrelkaLibrary.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
@@ -214,6 +215,63 @@ void SetFieldOptions(TrelkaLibrary& engine, std::int32_t start, std::int32_t len
                         4);
 }
 
+namespace {
+
+// Where the engine keeps each date of the plan, from its main layout's fields. A date of a form
+// written here goes into the record itself; all go through the engine's conversion when one of
+// them cannot be placed, or when one that the engine converts shares columns with another (each
+// write must keep its order).
+void placeRecordDates(TrelkaLibrary& engine, RecordFieldPlan& plan)
+{
+    if (plan.dates.empty())
+        return;
+    struct Place {
+        std::int32_t start, length;
+        QString type;
+    };
+    QHash<std::int32_t, Place> byHandle;
+    std::int32_t count = 0;
+    if (engine.GetRecordLayoutInit(core::coreState().gstrEditsLayout, &count) == 0) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            TrelkaLibrary::LayoutFieldInfo info;
+            if (engine.GetRecordLayoutField(&info) != 0)
+                break;
+            byHandle.insert(info.handle, {info.start, info.length, info.type});
+        }
+    }
+    bool placed = true;
+    for (RecordFieldPlan::Field& f : plan.dates) {
+        const auto p = byHandle.constFind(f.dateHandle);
+        if (p == byHandle.cend()) {
+            placed = false;
+            break;
+        }
+        f.at = p->start;
+        f.width = p->length;
+        const bool inRecord = f.at >= 1 && f.width >= 1 && f.at + f.width - 1 <= kMainRecordSize;
+        const QString& type = p->type;
+        if (inRecord && type.size() == 2 && type.at(0).toUpper() == u'D' && writesDateForm(type.at(1).toLatin1()))
+            f.form = type.at(1).toLatin1();
+    }
+    auto overlap = [](const RecordFieldPlan::Field& a, const RecordFieldPlan::Field& b) {
+        return a.at < b.at + b.width && b.at < a.at + a.width;
+    };
+    for (const RecordFieldPlan::Field& e : plan.dates)
+        for (const RecordFieldPlan::Field& t : plan.dates)
+            if (placed && e.form == 0 && t.form != 0 && overlap(e, t))
+                placed = false;
+    for (RecordFieldPlan::Field& f : plan.dates) {
+        if (!placed)
+            f.form = 0;
+        if (f.form != 0)
+            plan.recordDatesEnd = std::max(plan.recordDatesEnd, f.at + f.width - 1);
+        else
+            plan.engineDates = true;
+    }
+}
+
+} // namespace
+
 const RecordFieldPlan& recordFieldPlan(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout)
 {
     EditState& state = editState();
@@ -255,6 +313,7 @@ const RecordFieldPlan& recordFieldPlan(TrelkaLibrary& engine, const dataobjects:
     if (plan.markProstate)
         plan.prostateHandle =
             engine.FieldHandle(QString::fromLatin1(kProstatePathField), QStringLiteral("S"), QString());
+    placeRecordDates(engine, plan);
     plan.layout = &layout;
     plan.layoutFieldCount = layout.FieldCount();
     state.gRecordFieldPlan = std::move(plan);

@@ -58,6 +58,15 @@ using detail::RowData;
 
 namespace {
 
+// A record text reads a row's values in the record's order, not the row's: asked for all at once
+// first, they arrive together instead of one wait for memory per value.
+void prefetchValues(const RowData& r)
+{
+    for (const FieldValue& v : r.values)
+        if (v)
+            __builtin_prefetch(v->constData());
+}
+
 const QString kSource = QStringLiteral("BxDataObjects");
 // The database layer's number for a value too long for its field.
 constexpr int kFieldTooSmall = 3163;
@@ -357,12 +366,36 @@ void RecordObject::load(const QString& where, const QVariantList& params, const 
 
 bool RecordObject::IsEOF() const { return m_pos < 0 || m_pos >= int(m_rows->size()); }
 bool RecordObject::IsBOF() const { return m_rows->empty() || m_pos < 0; }
-void RecordObject::MoveFirst() { m_pos = 0; }
+// Rows are mostly walked in order, each read whole: while the row at `at` is worked on, the next
+// rows are fetched in two steps, the value slots of the one after next and the texts of the next
+// (whose slots came with the step before).
+void RecordObject::fetchAhead(int at) const
+{
+    const auto& rows = *m_rows;
+    const std::size_t next = std::size_t(at + 1);
+    if (next + 1 < rows.size()) {
+        const auto& cells = rows[next + 1].values;
+        const char* from = reinterpret_cast<const char*>(cells.data());
+        const char* to = reinterpret_cast<const char*>(cells.data() + cells.size());
+        for (; from < to; from += 64)
+            __builtin_prefetch(from);
+    }
+    if (next < rows.size())
+        prefetchValues(rows[next]);
+}
+
+void RecordObject::MoveFirst()
+{
+    m_pos = 0;
+    fetchAhead(-1);
+    fetchAhead(0);
+}
 void RecordObject::MoveNext()
 {
     if (IsEOF())
         noCurrentRow();
     ++m_pos;
+    fetchAhead(m_pos);
 }
 int RecordObject::RecordCount() const { return int(m_rows->size()); }
 void RecordObject::Close()
@@ -755,6 +788,7 @@ QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts, int leng
     const NAACCRInfo& info = *m_layout;
     const KindSchema& s = *abstracts.m_schema;
     const RowData& r = abstracts.current();
+    prefetchValues(r);
     // As valuesFromRow(CurrentRow(), true) and buildRecordText make it, without the named row.
     // The long texts are split only when the part built reaches one of them.
     bool texts = length < 0;
@@ -770,7 +804,9 @@ QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts, int leng
         ids = QString(NAACCRInfo::ProjectIdCount, QLatin1Char(' '));
         for (int m = 0; m < NAACCRInfo::ProjectIdCount; ++m) {
             const int c = s.projectColumn[m];
-            if (c >= 0 && r.values[size_t(c)] && QStringView(*r.values[size_t(c)]).trimmed() == u"-1")
+            // Two characters compare as they are; only longer texts need trimming.
+            const FieldValue* v = c >= 0 ? &r.values[size_t(c)] : nullptr;
+            if (v && *v && ((*v)->size() == 2 ? **v == u"-1" : QStringView(**v).trimmed() == u"-1"))
                 ids[m] = QLatin1Char('1');
         }
     }
@@ -792,6 +828,8 @@ QString RecordObjectFactory::ConsolidatedBuffer(const Patient& patient, const Tu
     const KindSchema& ts = *tumor.m_schema;
     const RowData& pr = patient.current();
     const RowData& tr = tumor.current();
+    prefetchValues(pr);
+    prefetchValues(tr);
     // The tumour's value where the field is a tumour field and its row has one, else the patient's.
     auto value = [&](const KindSchema& s, const RowData& r, int i) -> const QString* {
         const int c = s.byField[size_t(i)];

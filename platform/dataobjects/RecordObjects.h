@@ -144,6 +144,7 @@ private:
     detail::RowData& current();
     const detail::RowData& current() const;
     void setColumn(int column, const FieldValue& stored);
+    void fetchAhead(int at) const;
 
     std::shared_ptr<db::Connection> m_conn;
     std::shared_ptr<const NAACCRInfo> m_layout;

@@ -11,6 +11,7 @@
 #include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/RecordText.h"
+#include "platform/text/Windows1252.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -192,6 +193,68 @@ TEST_P(EditRuns, OptionsFollowTheLayoutAndHoldThroughAReload)
     ASSERT_TRUE(FillConfig(prompter, engine, conn(), "Codes"));
     ASSERT_EQ(RunEditSet(engine, layout(), text).value_or(-1), 2);
     EXPECT_EQ(messageNames(), all);
+}
+
+// The record the engine holds after a run is the one its own steps make: the text taken whole,
+// then each date through the engine's conversion, in order. The dates of the forms the run
+// writes itself and those left to the engine give the same bytes, also after a NUL in the text
+// (the engine takes a record up to it) and for a text shorter than the record.
+TEST_P(EditRuns, TheRecordHoldsTheDatesAsTheEnginesConversionMakesThem)
+{
+    auto values = clean();
+    values.push_back({1750, "2004"});     // a year alone
+    values.push_back({580, "200401"});    // no day
+    values.push_back({390, "99999999"});  // unknown
+    values.push_back({240, "20041345"});  // no such month or day
+    values.push_back({1860, "19000000"}); // century only
+    QString odd = record(values);
+    // Texts the record objects would not make: blanks inside a date, slashes, a line end.
+    const RecordFieldPlan& plan = recordFieldPlan(engine, layout());
+    ASSERT_GE(plan.dates.size(), 4u);
+    odd.replace(plan.dates[0].start - 1, 8, QStringLiteral("01  2004"));
+    odd.replace(plan.dates[1].start - 1, 8, QStringLiteral("1/5/04\r"));
+    odd.replace(plan.dates[2].start - 1, 8, QStringLiteral("  19    "));
+    QString withNul = odd;
+    withNul[plan.dates[3].start + 2] = QChar(u'\0');
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {{"clean", record(clean())}, {"odd dates", odd}, {"a NUL", withNul}, {"short", odd.left(300)}};
+
+    EditState& s = editState();
+    auto engineRecord = [&] {
+        QByteArray bytes;
+        EXPECT_EQ(engine.RetrieveRecord(s.glngMainRecord, kMainRecordSize, &bytes), 0);
+        return bytes;
+    };
+    // The engine's own steps.
+    auto expected = [&](const QString& text) {
+        const QByteArray front = text::EncodeWindows1252(QStringView(text).left(kMainRecordSize));
+        EXPECT_EQ(engine.SetRecord(s.glngMainRecord, 32), 0);
+        EXPECT_EQ(engine.UpdateRecord(s.glngMainRecord, front), 0);
+        for (const RecordFieldPlan::Field& f : recordFieldPlan(engine, layout()).dates)
+            engine.UpdateField(f.dateHandle, front.mid(f.start - 1, f.length), QStringLiteral("D8"));
+        return engineRecord();
+    };
+    // The demo's dates are all of a form the run writes itself.
+    ASSERT_GT(plan.recordDatesEnd, 0);
+    ASSERT_FALSE(plan.engineDates);
+    for (const bool throughTheEngine : {false, true}) {
+        if (throughTheEngine) {
+            RecordFieldPlan& p = s.gRecordFieldPlan;
+            for (RecordFieldPlan::Field& f : p.dates)
+                f.form = 0;
+            p.recordDatesEnd = 0;
+            p.engineDates = true;
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (throughTheEngine ? ", through the engine" : ""));
+            ASSERT_TRUE(RunEditSet(engine, layout(), c.text).has_value());
+            const QByteArray after = engineRecord();
+            EXPECT_EQ(after.size(), kMainRecordSize);
+            EXPECT_EQ(after, expected(c.text));
+        }
+    }
 }
 
 TEST_P(EditRuns, AFailedRunIsReportedAsFailedNotPassed)

@@ -413,6 +413,17 @@ TEST_P(RecordObjectsTest, RecordTextsOfTheFactoryAreThoseOfTheNamedRows)
     values.projectIds = QStringLiteral("  1");
     EXPECT_EQ(text, buildRecordText(*layout, values, 1));
     EXPECT_EQ(text.mid(layout->ProjectIDsStart() - 1, 4), "  1 ");
+
+    // A project is marked by -1 however it is spaced; any other number leaves it blank.
+    const struct {
+        QString stored;
+        QChar mark;
+    } flags[] = {{"-1", u'1'}, {" -1 ", u'1'}, {"-1 ", u'1'}, {"0", u' '}, {"", u' '}, {"1", u' '},
+                 {"-10", u' '}, {"-2", u' '}, {"10", u' '}};
+    for (const auto& f : flags) {
+        a->SetField("PROJECT3", f.stored);
+        EXPECT_EQ(factory->AbstractBuffer(*a).at(layout->ProjectIDsStart() + 1), f.mark) << f.stored.toStdString();
+    }
 }
 
 // Counts the statements an SQLite connection runs, by their first word.
