@@ -12,6 +12,7 @@
 #include "main/core/SummaryReport.h"
 #include "main/core/Today.h"
 #include "platform/db/Connection.h"
+#include "platform/print/PrinterSurface.h"
 #include "main/core/VersionCheck.h"
 #include "main/core/frmCompany.h"
 #include "main/core/frmCredits.h"
@@ -211,9 +212,9 @@ void frmQuendle::installHandlers()
     set("mnuHelpContents", [] { ui::HelpService::openContents(); });
     set("cmdqndHelp", [] { ui::HelpService::openContents(); });
     set("mnuHelpSearch", [] { ui::HelpService::openSearch(); });
+    // The printer chosen here is the one every printout of the program uses.
     set("mnuPrintSetup", [this] {
-        QPrinter printer;
-        QPrintDialog dialog(&printer, this);
+        QPrintDialog dialog(&print::programPrinter(), this);
         dialog.exec();
     });
     if (!programHooks().ShowAdminPassword)

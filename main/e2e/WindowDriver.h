@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -29,9 +30,14 @@ public:
     // Failures inside steps (a missing widget, a step that threw): reported by the test at its end.
     const QStringList& failures() const { return m_failures; }
     void fail(const QString& why) { m_failures << why; }
+    // How long (ms) a modal window may wait with no step run before it is closed as unanswered.
+    void setPatience(qint64 ms) { m_patienceMs = ms; }
 
 private:
     void poll();
+    // Closes a modal window left waiting for a step that never comes, so that a failing day
+    // ends with its failures instead of hanging.
+    void closeUnanswered();
 
     struct Step {
         QString window;
@@ -39,9 +45,12 @@ private:
     };
     std::deque<Step> m_steps;
     QStringList m_failures;
+    QElapsedTimer m_quiet; // since a step was last added or run
+    qint64 m_patienceMs = 120000;
 };
 
-// The visible top-level window of that name, or null.
+// The visible top-level window of that name, or null. A platform dialog without a name (the
+// printer dialog, a file dialog) is found by its class name, such as "QPrintDialog".
 QWidget* shownWindow(const QString& name);
 // A button of the window by its caption (ampersands ignored), or null.
 QAbstractButton* buttonOf(QWidget* window, const QString& caption);

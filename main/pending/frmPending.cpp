@@ -12,6 +12,7 @@
 #include "main/core/GridHelpers.h"
 #include "main/core/RecordLayout.h"
 #include "main/core/frmQuendle.h"
+#include "main/linkage/LinkageRun.h"
 #include "main/pending/PendingDialogs.h"
 #include "main/pending/PendingDisposition.h"
 #include "main/pending/PendingHooks.h"
@@ -273,8 +274,9 @@ frmPending::frmPending(ui::Prompter& prompter, QWidget* parent)
 
 frmPending::~frmPending()
 {
-    // Closing releases the window's locks whatever the way it closes.
-    m_session.release();
+    // Closing releases the window's locks whatever the way it closes; a release that fails (the
+    // connection already gone at the program's end) is reported, never thrown out of here.
+    core::RunGuarded(m_prompter, QStringLiteral("Form_Unload"), [this] { m_session.release(); });
     showHoldButton(false);
     ui::WindowRegistry::instance().remove(this);
 }
@@ -344,11 +346,26 @@ void frmPending::PaintPending(int row, int status2)
     m_list->paintPending(row, status2);
 }
 
+int frmPending::selectedRow() const
+{
+    return m_session.selectedPAbstract == 0 ? -1 : m_list->rowOf(m_session.selectedPAbstract);
+}
+
+void frmPending::removePendingRow(int row)
+{
+    if (row < 0 || row >= m_list->rowCount())
+        return;
+    m_list->removeRow(row);
+    // Nothing left to run the engine on or to compare.
+    if (m_list->rowCount() == 0) {
+        cmdFennick->setEnabled(false);
+        cmdCompare->setEnabled(false);
+    }
+}
+
 void frmPending::removeSelectedRow()
 {
-    const int row = m_list->rowOf(m_session.selectedPAbstract);
-    if (row >= 0)
-        m_list->removeRow(row);
+    removePendingRow(selectedRow());
 }
 
 void frmPending::ShowNextPending(int row)
@@ -779,10 +796,6 @@ void frmPending::cmdSave_Click()
     in.leftPending = [this] {
         removeSelectedRow();
         InitializeForm();
-        if (m_list->rowCount() == 0) {
-            cmdFennick->setEnabled(false);
-            cmdCompare->setEnabled(false);
-        }
     };
     const auto out = DisposeAbstract(in, m_prompter);
     if (out.consolidationRun)
@@ -895,8 +908,44 @@ void ShowPendingAbstracts(ui::Prompter& prompter)
     }
 }
 
+namespace {
+
+frmPending* shownPendingWindow()
+{
+    return qobject_cast<frmPending*>(ui::WindowRegistry::instance().find(QStringLiteral("frmPending")));
+}
+
+} // namespace
+
 void installPendingWindows()
 {
+    // The engine run and the consolidation review, which outlives the run, reach the list and
+    // the disposition of the pending window open at the time.
+    auto& link = linkage::pendingWindowLink();
+    link.SelectedIndex = [] {
+        auto* w = shownPendingWindow();
+        return w ? w->selectedRow() : -1;
+    };
+    link.AbsRefIdAt = [](int row) -> std::int64_t {
+        auto* w = shownPendingWindow();
+        return w && row >= 0 && row < w->listModel()->rowCount() ? w->listModel()->absRefId(row) : 0;
+    };
+    link.PaintPending = [](int row, int status2) {
+        if (auto* w = shownPendingWindow())
+            w->PaintPending(row, status2);
+    };
+    link.RemovePending = [](int row) {
+        if (auto* w = shownPendingWindow())
+            w->removePendingRow(row);
+    };
+    link.DisableManualDisposition = [] {
+        if (auto* w = shownPendingWindow())
+            w->DisableManualDisposition();
+    };
+    link.InitializeForm = [](int) {
+        if (auto* w = shownPendingWindow())
+            w->InitializeForm();
+    };
     core::MainCommands::setHandler(QStringLiteral("cmdPend"), [] { ShowPendingAbstracts(ui::prompter()); });
     core::MainCommands::setHandler(QStringLiteral("cmdHoldAbstract"), [] {
         if (auto* w = openWindow().data())

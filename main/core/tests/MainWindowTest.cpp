@@ -5,11 +5,18 @@
 #include "main/core/RecordLayout.h"
 #include "main/core/frmQuendle.h"
 #include "main/core/tests/ProgramFixture.h"
+#include "platform/print/PrinterSurface.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include "platform/error/AppError.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QLabel>
 #include <QMenuBar>
@@ -282,6 +289,41 @@ TEST_P(MainLoadDb, AMenuCommandThatFailsIsReportedAndTheWindowStays)
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.tmrLogout->isActive());
     MainCommands::setHandler("mnuUtilLock", {});
+    window.close();
+}
+
+TEST_P(MainLoadDb, PrinterSetupChoosesThePrinterOfEveryPrintout)
+{
+    addUser("ABC", "Abby", {-1, 0, 0, 0, 0}, -1);
+    coreState().gconMain = db().connect();
+    frmQuendle window(*prompter);
+    programHooks().InitEdits = [] { return true; };
+    ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("setup.pdf");
+    QPrinter& printer = print::programPrinter();
+    const QString before = printer.outputFileName();
+    // The person picks printing to a PDF file in the printer dialog.
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = true;
+        if (auto* printers = dialog->findChild<QComboBox*>("printers"))
+            printers->setCurrentIndex(printers->findText("Print to File (PDF)"));
+        if (auto* file = dialog->findChild<QLineEdit*>("filename"))
+            file->setText(pdf);
+        dialog->accept();
+    });
+    poll.start(10);
+    window.action("mnuPrintSetup")->trigger();
+    poll.stop();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+    EXPECT_EQ(printer.outputFileName().toStdString(), pdf.toStdString());
+    printer.setOutputFileName(before);
     window.close();
 }
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QTest>
+#include <QToolButton>
 #include <QTimer>
 #include <QUuid>
 
@@ -141,6 +142,12 @@ void RegistryDay::releaseProgram()
 void RegistryDay::click(const QString& control)
 {
     ASSERT_TRUE(mainWindow) << "the program is not running";
+    // A toolbar command is a button: its action only holds the button's place in the bar.
+    if (auto* button = mainWindow->findChild<QToolButton*>(control)) {
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << control.toStdString() << " is hidden or disabled";
+        button->click();
+        return;
+    }
     QAction* a = mainWindow->action(control);
     ASSERT_NE(a, nullptr) << control.toStdString();
     ASSERT_TRUE(a->isEnabled()) << control.toStdString() << " is disabled";

@@ -30,7 +30,7 @@ protected:
     core::frmQuendle* startProgram(const QString& userId, const QString& password);
     // Ends the program through its main window (Exit), releasing what the program releases.
     void endProgram();
-    // Runs a main-window command as a click on its menu item does.
+    // Runs a main-window command as a click on its menu item or toolbar button does.
     void click(const QString& control);
 
     // The registry's main database, for checking what the day wrote.

@@ -19,16 +19,22 @@
 #include "main/core/HospitalCountyLists.h"
 #include "main/history/frmUpdateLog.h"
 #include "main/pending/PendingDialogs.h"
+#include "main/search/PrintFile.h"
 #include "main/search/frmCaseSearch.h"
+#include "main/search/frmQndPrint.h"
 #include "main/pending/PendingList.h"
 #include "main/pending/frmPending.h"
+#include "main/records/CaseLog.h"
 #include "main/projects/frmProjects.h"
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
 #include "platform/db/testkit/TestDatabase.h"
 #include "testsupport/DeliveredLayout.h"
 #include "testsupport/SourcePath.h"
+#include "platform/ui/WindowRegistry.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
 #include <QDate>
 #include <QDir>
 #include <QPlainTextEdit>
@@ -38,6 +44,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <functional>
 #include <QLabel>
 #include <QFile>
 #include <QLineEdit>
@@ -45,6 +53,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSet>
+#include <QSqlRecord>
 #include <QTest>
 #include <iostream>
 
@@ -114,6 +123,8 @@ protected:
     void workPending();
     void correctACase();
     void restructureACase();
+    void restructure(const std::function<void(case_editor::frmReKey*)>& work);
+    bool pickInOutline(case_editor::frmReKey* rekey, qint64 caseId, int tag, qint64 recordId);
     void extractReportAndQuery();
     void checkIntegrity();
 };
@@ -294,34 +305,126 @@ void ARegistryDay::workPending()
     EXPECT_EQ(count(pendingSql), before - 1);
     expectScriptPlayed();
 
-    // A new tumour of a matched patient: the first pending abstract with a candidate.
-    int row = -1;
-    for (int r = 0; r < window->listModel()->rowCount() && row < 0; ++r) {
-        take(r);
-        if (window->lstMatch->count() > 0)
-            row = r;
-    }
-    ASSERT_GE(row, 0) << "no pending abstract has a candidate patient";
+    // A new tumour of a matched patient: the first pending abstract with a candidate, filed under
+    // a sequence number its case does not use yet; its consolidation opens the review window.
+    const auto consolidateAsNewTumour = [&]() -> linkage::frmLogGrid* {
+        int row = -1;
+        for (int r = 0; r < window->listModel()->rowCount() && row < 0; ++r) {
+            take(r);
+            if (window->lstMatch->count() > 0 && window->fraDisposeOptions->isEnabled() &&
+                window->optDispose[1]->isEnabled())
+                row = r;
+        }
+        if (row < 0) {
+            ADD_FAILURE() << "no pending abstract has a candidate patient";
+            return nullptr;
+        }
+        window->lstMatch->setCurrentRow(0);
+        window->lstMatch_Click(0);
+        window->cmdTransfer->click(); // the case's number goes to the pending abstract
+        const qint64 caseId = qint64(window->session().matchedCaseId);
+        QString seq;
+        for (int n = 9; n >= 2 && seq.isEmpty(); --n)
+            if (count("SELECT 1 FROM MEDICALSUM WHERE PatientID = ? AND SeqNumCentr = ?",
+                      {caseId, QString("%1").arg(n, 2, 10, QChar('0'))}) == 0)
+                seq = QString("%1").arg(n, 2, 10, QChar('0'));
+        window->optDispose[1]->click();
+        window->txtTumSeq->clear();
+        QTest::keyClicks(window->txtTumSeq, seq);
+        prompter->answer(ui::Answer::OK); // "... Click Ok to run consolidation."
+        prompter->answer(ui::Answer::OK); // "... Click Ok to view consolidation log."
+        window->cmdSave->click();
+        if (!waitUntil([] { return shownWindow("frmLogGrid") != nullptr; })) {
+            ADD_FAILURE() << "no consolidation review: " << shownTexts().join(" | ").toStdString();
+            return nullptr;
+        }
+        return static_cast<linkage::frmLogGrid*>(shownWindow("frmLogGrid"));
+    };
     const qint64 tumours = count("SELECT 1 FROM MEDICALSUM");
-    window->lstMatch->setCurrentRow(0);
-    window->lstMatch_Click(0);
-    window->cmdTransfer->click(); // the case's number goes to the pending abstract
-    window->optDispose[1]->click();
-    window->txtTumSeq->clear();
-    QTest::keyClicks(window->txtTumSeq, "09");
-    prompter->answer(ui::Answer::OK); // "... Click Ok to run consolidation."
-    prompter->answer(ui::Answer::OK); // "Consolidation completed ... Click Ok to view consolidation log."
-    prompter->answer(ui::Answer::Yes); // "Consolidated record passed all the edits. ... remove this abstract from pending?"
-    window->cmdSave->click();
-    ASSERT_TRUE(waitUntil([] { return shownWindow("frmLogGrid") != nullptr; })) << shownTexts().join(" | ").toStdString();
+    auto* review = consolidateAsNewTumour();
+    ASSERT_NE(review, nullptr);
     // The consolidation is reviewed and accepted.
-    auto* review = static_cast<linkage::frmLogGrid*>(shownWindow("frmLogGrid"));
     const qint64 linked = window->session().selectedPAbstract;
+    prompter->answer(ui::Answer::Yes); // "Consolidated record passed all the edits. ... remove this abstract from pending?"
     review->cmdUpdate()->click();
     EXPECT_EQ(count("SELECT 1 FROM MEDICALSUM"), tumours + 1);
     // The abstract left its wait for a number: it is in the case now (waiting for edits at most).
     EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE AbsRefID = ? AND PatientID > 0 AND Status2 <> 1", {linked}), 1);
+    // Filed out of pending: its row left the list, and the window let it and its case go.
+    EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE AbsRefID = ? AND (Status2 > 0 OR Status1 = 99)", {linked}), 0);
+    EXPECT_EQ(window->listModel()->rowOf(linked), -1);
+    EXPECT_EQ(window->session().selectedPAbstract, 0);
     expectScriptPlayed();
+
+    // A second consolidation is reviewed and rejected: the case stays as the consolidation left
+    // it, and the abstract waits in pending for its fields to be consolidated.
+    qint64 rejected = 0;
+    {
+        review = consolidateAsNewTumour();
+        ASSERT_NE(review, nullptr);
+        const auto run = review->review().run();
+        const qint64 patientId = run.patientId, medRefId = run.medRefId, absRefId = run.absRefId;
+        const auto rowOf = [this](const QString& sql, qint64 key) {
+            QVariantList values;
+            auto q = registry().exec(sql, {key});
+            while (q.next())
+                for (int c = 0; c < q.record().count(); ++c)
+                    values << q.value(c);
+            return values;
+        };
+        const QString patientSql = "SELECT * FROM PATIENTS WHERE PatientID = ?";
+        const QString tumourSql = "SELECT * FROM MEDICALSUM WHERE MedRefID = ?";
+        const QVariantList patientBefore = rowOf(patientSql, patientId);
+        const QVariantList tumourBefore = rowOf(tumourSql, medRefId);
+        ASSERT_FALSE(patientBefore.isEmpty());
+        ASSERT_FALSE(tumourBefore.isEmpty());
+        const int status1 = registry().scalar("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = ?", {absRefId}).toInt();
+        const qint64 pendingBefore = count(pendingSql);
+        const qint64 audited = count("SELECT 1 FROM ICULOG");
+        review->cmdCancel()->click();
+        EXPECT_TRUE(waitUntil([] { return shownWindow("frmLogGrid") == nullptr; })) << "the review stays open";
+        EXPECT_EQ(rowOf(patientSql, patientId), patientBefore);
+        EXPECT_EQ(rowOf(tumourSql, medRefId), tumourBefore);
+        EXPECT_EQ(count("SELECT 1 FROM ICULOG"), audited) << "a rejected review audits no change";
+        auto a = registry().exec("SELECT Status1, Status2, StatusDate2, PatientID, MedRefID FROM ABSTRACTS WHERE AbsRefID = ?",
+                                 {absRefId});
+        ASSERT_TRUE(a.next());
+        EXPECT_EQ(a.value(0).toInt(), status1);
+        EXPECT_EQ(a.value(1).toInt(), 8);
+        EXPECT_EQ(a.value(2).toString().trimmed(), records::todayStored());
+        EXPECT_EQ(a.value(3).toLongLong(), patientId);
+        EXPECT_EQ(a.value(4).toLongLong(), medRefId);
+        a.finish();
+        EXPECT_EQ(count(pendingSql), pendingBefore) << "the rejected abstract stays pending";
+        expectScriptPlayed();
+        rejected = absRefId;
+    }
+
+    // The rejected abstract taken up again: the engine button consolidates it into its tumour
+    // once more (no linkage: it awaits consolidation), and this review is accepted.
+    {
+        ASSERT_GE(window->listModel()->rowOf(rejected), 0) << "the rejected abstract left the list";
+        // Still shown after its disposition, whose frame is closed: the registrar picks another
+        // row and comes back to it, which takes it afresh.
+        take(window->listModel()->rowOf(rejected) == 0 ? 1 : 0);
+        take(window->listModel()->rowOf(rejected));
+        ASSERT_EQ(window->session().selectedPAbstract, rejected) << shownTexts().join(" | ").toStdString();
+        EXPECT_FALSE(window->optDispose[0]->isEnabled()) << "an abstract awaiting consolidation is not disposed by hand";
+        EXPECT_TRUE(shownTexts().contains("Since this abstract is awaiting consolidation manual disposition options are "
+                                          "not available. You can click on 'Fennick' button to complete consolidation "
+                                          "after closing this message."));
+        prompter->answer(ui::Answer::OK); // "... Click Ok to view consolidation log."
+        window->cmdFennick->click();
+        ASSERT_TRUE(waitUntil([] { return shownWindow("frmLogGrid") != nullptr; })) << shownTexts().join(" | ").toStdString();
+        auto* again = static_cast<linkage::frmLogGrid*>(shownWindow("frmLogGrid"));
+        EXPECT_EQ(again->review().run().absRefId, rejected);
+        prompter->answer(ui::Answer::Yes); // "Consolidated record passed all the edits. ... remove this abstract from pending?"
+        again->cmdUpdate()->click();
+        EXPECT_TRUE(waitUntil([] { return shownWindow("frmLogGrid") == nullptr; }));
+        EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE AbsRefID = ? AND (Status2 > 0 OR Status1 = 99)", {rejected}), 0);
+        EXPECT_EQ(window->listModel()->rowOf(rejected), -1);
+        expectScriptPlayed();
+    }
 
     // Void the next one that may be disposed of by hand.
     for (int r = 0; r < window->listModel()->rowCount(); ++r) {
@@ -337,6 +440,9 @@ void ARegistryDay::workPending()
     EXPECT_EQ(count(pendingSql), stillPending - 1);
     EXPECT_TRUE(shownTexts().contains(QString("Abstract ID %1 has been voided.").arg(absRefId)));
     expectScriptPlayed();
+    // One person at work: no abstract the list offered was found disposed by another.
+    for (const QString& text : shownTexts())
+        EXPECT_NE(text, "Selected abstract has already been disposed by another user.");
     window->cmdClose1->click();
 }
 
@@ -407,50 +513,229 @@ void ARegistryDay::correctACase()
     update->mnuFieldUpdates();
     expectScriptPlayed();
     driver->clear();
+
+    // The corrected case on paper: the printer set up to print into a PDF file, then the print
+    // command, which takes the case of the Update Case window in front.
+    const QString pdf = work.filePath("case.pdf");
+    driver->when("QPrintDialog", [this, pdf](QWidget* w) {
+        auto* printers = w->findChild<QComboBox*>("printers");
+        auto* file = w->findChild<QLineEdit*>("filename");
+        const int toFile = printers ? printers->findText("Print to File (PDF)") : -1;
+        if (toFile < 0 || !file || !buttonOf(w, "Print")) {
+            driver->fail("the printer dialog offers no PDF file");
+            static_cast<QDialog*>(w)->reject();
+            return;
+        }
+        printers->setCurrentIndex(toFile);
+        file->setText(pdf);
+        buttonOf(w, "Print")->click();
+    });
+    click("mnuPrintSetup");
+    driver->when("frmQndPrint", [this, caseId, pdf](QWidget* w) {
+        auto* print = static_cast<search::frmQndPrint*>(w);
+        if (print->txtCase->text() != QString::number(caseId) || !print->optPrintType[0]->isChecked())
+            driver->fail("the print window does not offer the case of the Update Case window: " + print->txtCase->text());
+        if (!print->lblPrinter->text().endsWith(pdf))
+            driver->fail("the print window shows another printer: " + print->lblPrinter->text());
+        if (print->chkAbst->isChecked())
+            print->chkAbst->click(); // the patient and tumour summaries alone
+        print->cmdPrint->click();
+        print->cmdClose->click();
+    });
+    click("mnuPrintCase");
+    expectScriptPlayed();
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly)) << "no PDF file; messages: " << shownTexts().join(" | ").toStdString();
+    EXPECT_GT(printed.size(), 1000);
+    EXPECT_TRUE(printed.read(5).startsWith("%PDF-"));
+    // The print file the pages were made from holds the case as corrected.
+    QFile printFile(search::printFilePath());
+    ASSERT_TRUE(printFile.open(QIODevice::ReadOnly)) << search::printFilePath().toStdString();
+    const QString summaries = QString::fromLatin1(printFile.readAll());
+    EXPECT_TRUE(summaries.startsWith("Patient Summary\r\n")) << summaries.left(200).toStdString();
+    EXPECT_TRUE(summaries.contains("  -  Case ID: " + QString::number(caseId) + "\r\n"));
+    EXPECT_TRUE(summaries.contains(": QUILLON\r\n"));
+    EXPECT_TRUE(summaries.contains(">>> END OF Tumor Summary <<<"));
+    EXPECT_FALSE(summaries.contains("END OF ABSTRACT"));
+
     update->close();
     search->close();
 }
 
-// The case-structure window sends an abstract of a case back to the pending list.
-void ARegistryDay::restructureACase()
+// The case-structuring window, once per action as a registrar opens it: the case typed into the
+// source box, the record clicked in its outline, the option chosen, Apply.
+void ARegistryDay::restructure(const std::function<void(case_editor::frmReKey*)>& work)
 {
-    // An abstract of a tumour that has a complete one beside it goes back to pending.
-    auto q = registry().exec("SELECT a.PatientID, a.AbsRefID FROM ABSTRACTS a WHERE a.Status1 > 99 AND a.Status1 <> 97 "
-                             "AND EXISTS (SELECT 1 FROM ABSTRACTS b WHERE b.MedRefID = a.MedRefID "
-                             "AND b.AbsRefID <> a.AbsRefID AND b.Status1 > 99 AND b.Status1 <> 97 AND b.Status2 = 0) "
-                             "ORDER BY a.AbsRefID");
-    ASSERT_TRUE(q.next()) << "no tumour has two filed abstracts";
-    const qint64 caseId = q.value(0).toLongLong();
-    const qint64 absRefId = q.value(1).toLongLong();
-    q.finish();
-    driver->when("frmReKey", [this, caseId, absRefId](QWidget* w) {
+    // With another window still open the utility asks to close it first.
+    if (ui::WindowRegistry::instance().count() > 1)
+        prompter->answer(ui::Answer::Yes); // "Close all other forms and operations now?"
+    driver->when("frmReKey", [work](QWidget* w) {
         auto* rekey = static_cast<case_editor::frmReKey*>(w);
-        QTest::keyClicks(rekey->txtBadCase, QString::number(caseId));
-        QTest::keyClick(rekey->txtBadCase, Qt::Key_Return);
-        const auto& tree = rekey->controller().fromOutline();
-        int node = -1;
-        for (int i = 0; i < tree.size(); ++i)
-            if (tree.node(i).tag == case_editor::OutlineTag::Abstract && tree.node(i).recordId == absRefId)
-                node = i;
-        if (node < 0) {
-            driver->fail("the abstract is not in the case's outline");
-            rekey->cmdClose->click();
-            return;
-        }
-        rekey->controller().clickSource(node);
-        rekey->refresh();
-        rekey->optAbst[1]->click();
-        prompter->answer(ui::Answer::Yes); // "Are you sure you want to send Abstract ID ... to Pending System."
-        rekey->cmdApply->click();
+        work(rekey);
         rekey->cmdClose->click();
     });
-    prompter->answer(ui::Answer::Yes); // "Close all other forms and operations now?"
     click("mnuRestructCase");
     expectScriptPlayed();
-    EXPECT_EQ(registry().scalar("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = ?", {absRefId}).toInt(), 99)
-        << shownTexts().join(" | ").toStdString();
-    EXPECT_TRUE(shownTexts().contains(QString("Abstract ID %1 is successfully sent to Pending System.").arg(absRefId)));
+    // The window let its cases go and took no table lock it kept.
     EXPECT_EQ(count("SELECT 1 FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 0);
+    EXPECT_EQ(count("SELECT 1 FROM PATIENTS WHERE CaseLockedBy IS NOT NULL AND CaseLockedBy <> ''"), 0);
+    EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE AbstractLockedBy IS NOT NULL AND AbstractLockedBy <> ''"), 0);
+}
+
+// Types the case into the source box and presses Enter; then clicks the node of the record with
+// the mouse. False when the record is not in the case's outline.
+bool ARegistryDay::pickInOutline(case_editor::frmReKey* rekey, qint64 caseId, int tag, qint64 recordId)
+{
+    QTest::keyClicks(rekey->txtBadCase, QString::number(caseId));
+    QTest::keyClick(rekey->txtBadCase, Qt::Key_Return);
+    const auto& outline = rekey->controller().fromOutline();
+    for (QTreeWidgetItemIterator it(rekey->otlBadCase); *it; ++it) {
+        const int node = (*it)->data(0, Qt::UserRole).toInt();
+        if (node < 0 || node >= outline.size() || outline.node(node).tag != tag || outline.node(node).recordId != recordId)
+            continue;
+        rekey->otlBadCase->scrollToItem(*it);
+        QTest::mouseClick(rekey->otlBadCase->viewport(), Qt::LeftButton, {},
+                          rekey->otlBadCase->visualItemRect(*it).center());
+        if (rekey->controller().selectedNode() == node)
+            return true;
+    }
+    driver->fail(QString("record %1 of case %2 could not be clicked in the outline").arg(recordId).arg(caseId));
+    return false;
+}
+
+// Case structuring: a filed abstract sent back to pending, another voided; a tumour moved to a
+// case whose only tumour is first numbered 01, so that the moved one can follow as 02.
+void ARegistryDay::restructureACase()
+{
+    using case_editor::OutlineTag::Abstract;
+    using case_editor::OutlineTag::Tumor;
+    // The abstract options: the abstract clicked, the option chosen, the question answered Yes.
+    enum { kVoidAbstract = 0, kSendToPending = 1 };
+    const auto detach = [this](qint64 caseId, qint64 absRefId, int option) {
+        restructure([=, this](case_editor::frmReKey* rekey) {
+            if (!pickInOutline(rekey, caseId, Abstract, absRefId))
+                return;
+            rekey->optAbst[std::size_t(option)]->click();
+            prompter->answer(ui::Answer::Yes); // "Are you sure you want to void / send Abstract ID ..."
+            rekey->cmdApply->click();
+        });
+    };
+    // Abstracts filed beside another filed abstract of their tumour: the utility detaches only those.
+    const auto detachable = [this](qint64 notOfCase) {
+        auto q = registry().exec(
+            "SELECT a.PatientID, a.AbsRefID FROM ABSTRACTS a WHERE a.Status1 > 99 AND a.Status2 = 0 "
+            "AND a.PatientID <> ? AND (SELECT COUNT(*) FROM ABSTRACTS b WHERE b.PatientID = a.PatientID "
+            "AND b.SeqNumCentr = a.SeqNumCentr AND b.Status1 > 99 AND b.Status2 = 0) > 1 ORDER BY a.AbsRefID",
+            {notOfCase});
+        std::pair<qint64, qint64> found{0, 0};
+        if (q.next())
+            found = {q.value(0).toLongLong(), q.value(1).toLongLong()};
+        return found;
+    };
+
+    // Sent back to pending.
+    const auto [pendingCase, toPending] = detachable(0);
+    ASSERT_GT(toPending, 0) << "no tumour has two filed abstracts";
+    detach(pendingCase, toPending, kSendToPending);
+    EXPECT_EQ(registry().scalar("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = ?", {toPending}).toInt(), 99)
+        << shownTexts().join(" | ").toStdString();
+    EXPECT_TRUE(shownTexts().contains(QString("Abstract ID %1 is successfully sent to Pending System.").arg(toPending)));
+
+    // Voided.
+    const auto [voidCase, voided] = detachable(pendingCase);
+    ASSERT_GT(voided, 0) << "no other tumour has two filed abstracts";
+    const auto filedBeside = [this](qint64 caseId) {
+        return count("SELECT 1 FROM ABSTRACTS WHERE PatientID = ? AND Status1 > 99 AND Status2 = 0", {caseId});
+    };
+    const qint64 filedBefore = filedBeside(voidCase);
+    detach(voidCase, voided, kVoidAbstract);
+    EXPECT_TRUE(shownTexts().contains(QString("Abstract ID %1 is successfully voided.").arg(voided)))
+        << shownTexts().join(" | ").toStdString();
+    {
+        auto a = registry().exec("SELECT Status1, Status2, PatientID, MedRefID FROM ABSTRACTS WHERE AbsRefID = ?", {voided});
+        ASSERT_TRUE(a.next());
+        EXPECT_EQ(a.value(0).toInt(), 97);
+        EXPECT_EQ(a.value(1).toInt(), 0);
+        EXPECT_EQ(a.value(2).toLongLong(), 0);
+        EXPECT_EQ(a.value(3).toLongLong(), 0);
+    }
+    EXPECT_EQ(filedBeside(voidCase), filedBefore - 1) << "the tumour keeps its other abstracts";
+    EXPECT_EQ(count("SELECT 1 FROM REKEYLOG WHERE AbstractID = ? AND ActionCode = 6 AND ActionDescription LIKE ?",
+                    {voided, QString("AbstractID: %1 - %").arg(voided)}),
+              1);
+
+    // The tumour to move: the last-numbered tumour, with an abstract, of a case with several.
+    auto t = registry().exec("SELECT m.PatientID, m.MedRefID, m.SeqNumCentr FROM MEDICALSUM m WHERE "
+                             "(SELECT COUNT(*) FROM MEDICALSUM o WHERE o.PatientID = m.PatientID) > 1 AND EXISTS "
+                             "(SELECT 1 FROM ABSTRACTS a WHERE a.MedRefID = m.MedRefID) "
+                             "ORDER BY m.PatientID, m.SeqNumCentr DESC");
+    ASSERT_TRUE(t.next()) << "no case has two tumours";
+    const qint64 fromCase = t.value(0).toLongLong();
+    const qint64 moved = t.value(1).toLongLong();
+    t.finish();
+    // The case it goes to: one whose only tumour is numbered 00.
+    const qint64 toCase = registry()
+                              .scalar("SELECT MIN(m.PatientID) FROM MEDICALSUM m WHERE m.PatientID <> ? AND "
+                                      "m.SeqNumCentr = '00' AND (SELECT COUNT(*) FROM MEDICALSUM o WHERE "
+                                      "o.PatientID = m.PatientID) = 1",
+                              {fromCase})
+                              .toLongLong();
+    ASSERT_GT(toCase, 0) << "no case has a single tumour numbered 00";
+    const qint64 toTumour =
+        registry().scalar("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ?", {toCase}).toLongLong();
+    const qint64 movedAbstracts = count("SELECT 1 FROM ABSTRACTS WHERE MedRefID = ?", {moved});
+    const qint64 movedRows2 = count("SELECT 1 FROM MEDICALSUM_2 WHERE MedRefID = ?", {moved});
+
+    // Its only tumour becomes 01: a numbered tumour may not join a 00.
+    restructure([&](case_editor::frmReKey* rekey) {
+        if (!pickInOutline(rekey, toCase, Tumor, toTumour))
+            return;
+        rekey->optMedSum[2]->click();
+        enterBox(rekey->txtChgTumSeq);
+        QTest::keyClicks(rekey->txtChgTumSeq, "01");
+        leaveBox(rekey->txtChgTumSeq);
+        rekey->cmdApply->click();
+    });
+    EXPECT_TRUE(shownTexts().contains("Sequence of tumor 00 has been successfully changed to sequence of tumor 01."))
+        << shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(registry().scalar("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ?", {toTumour}).toString(), "01");
+    EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE MedRefID = ? AND SeqNumCentr <> '01'", {toTumour}), 0);
+
+    // The tumour moves over as 02, with every abstract filed to it.
+    restructure([&](case_editor::frmReKey* rekey) {
+        if (!pickInOutline(rekey, fromCase, Tumor, moved))
+            return;
+        rekey->optMedSum[3]->click();
+        enterBox(rekey->txtMedSumCase);
+        QTest::keyClicks(rekey->txtMedSumCase, QString::number(toCase));
+        leaveBox(rekey->txtMedSumCase); // the target case is locked and shown below
+        if (rekey->otlGoodCase->topLevelItemCount() == 0)
+            driver->fail("the target case is not shown");
+        enterBox(rekey->txtMedSumTumSeq);
+        QTest::keyClicks(rekey->txtMedSumTumSeq, "02");
+        leaveBox(rekey->txtMedSumTumSeq);
+        prompter->answer(ui::Answer::Yes); // "Are you sure you want to re-assign Tumor Summary ..."
+        rekey->cmdApply->click();
+    });
+    // The project reset after a move is a step this registry does not take: the message says so.
+    const QString movedText = QString("Tumor Summary has been successfully transfered to Case ID: %1").arg(toCase);
+    const QStringList shown = shownTexts();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString& text) { return text.startsWith(movedText); }))
+        << shown.join(" | ").toStdString();
+    {
+        auto m = registry().exec("SELECT PatientID, SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ?", {moved});
+        ASSERT_TRUE(m.next());
+        EXPECT_EQ(m.value(0).toLongLong(), toCase);
+        EXPECT_EQ(m.value(1).toString(), "02");
+    }
+    EXPECT_EQ(count("SELECT 1 FROM MEDICALSUM_2 WHERE MedRefID = ?", {moved}), movedRows2);
+    EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE MedRefID = ?", {moved}), movedAbstracts);
+    EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE MedRefID = ? AND PatientID = ? AND SeqNumCentr = '02' AND "
+                    "Status1 = 102 AND Status2 = 0",
+                    {moved, toCase}),
+              movedAbstracts);
+    EXPECT_GT(count("SELECT 1 FROM MEDICALSUM WHERE PatientID = ?", {fromCase}), 0) << "the source case keeps its others";
+    EXPECT_EQ(count("SELECT 1 FROM REKEYLOG WHERE medrefid = ? AND ActionCode = 5 AND CaseID = ?", {moved, toCase}), 1);
 }
 
 // A NAACCR call-for-data extract of the state most abstracts come from, the frequency report of

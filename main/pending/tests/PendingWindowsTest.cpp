@@ -6,7 +6,9 @@
 #include "main/case_editor/CaseController.h"
 #include "main/case_editor/CaseEditorState.h"
 #include "main/case_editor/frmUpdateCase.h"
+#include "main/core/Commands.h"
 #include "main/core/FieldGridView.h"
+#include "main/linkage/LinkageRun.h"
 #include "main/pending/PendingDialogs.h"
 #include "main/pending/PendingDisposition.h"
 #include "main/pending/PendingList.h"
@@ -186,6 +188,58 @@ TEST_P(PendingWindowsTest, TheEngineButtonRunsThroughTheHookAndFollowsTheResult)
     EXPECT_EQ(w.listModel()->rowOf(21), -1);
     EXPECT_EQ(w.session().selectedPAbstract, 0);
     EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "");
+}
+
+// The consolidation review outlives the engine run: settled later, it reaches the list of the
+// pending window open then, through the link the window's installation sets.
+TEST_P(PendingWindowsTest, AReviewSettledAfterTheRunReachesTheOpenWindowsList)
+{
+    installPendingWindows();
+    frmPending w(*prompts);
+    w.loadProject(1);
+    w.ShowNextPending(w.listModel()->rowOf(22));
+    auto& link = linkage::pendingWindowLink();
+    ASSERT_TRUE(link.SelectedIndex && link.AbsRefIdAt && link.PaintPending && link.RemovePending &&
+                link.InitializeForm && link.DisableManualDisposition);
+    const int row = link.SelectedIndex();
+    ASSERT_EQ(row, w.listModel()->rowOf(22));
+    EXPECT_EQ(link.AbsRefIdAt(row), 22);
+    link.PaintPending(row, 10);
+    EXPECT_EQ(w.listModel()->cell(row, 1), "10");
+    // Accepted and filed: the row leaves and the window lets the abstract and its case go.
+    link.RemovePending(row);
+    link.InitializeForm(2);
+    EXPECT_EQ(w.listModel()->rowOf(22), -1);
+    EXPECT_EQ(w.session().selectedPAbstract, 0);
+    EXPECT_EQ(link.SelectedIndex(), -1);
+    EXPECT_EQ(lockOf(22), "");
+    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "");
+    // The last rows leave: nothing is left to run the engine on or to compare.
+    while (w.listModel()->rowCount() > 0)
+        link.RemovePending(0);
+    EXPECT_FALSE(w.cmdFennick->isEnabled());
+    EXPECT_FALSE(w.cmdCompare->isEnabled());
+    linkage::pendingWindowLink() = {};
+    for (const char* command : {"cmdPend", "cmdHoldAbstract"})
+        core::MainCommands::setHandler(command, {});
+}
+
+// The program's end may close the connection before the window goes: the failed release is
+// reported, and the program is not ended by it.
+TEST_P(PendingWindowsTest, ClosingAfterTheConnectionWentReportsTheFailedRelease)
+{
+    auto services = db().connect();
+    core::DataServices().setMainConnection(services);
+    {
+        frmPending w(*prompts);
+        w.loadProject(1);
+        w.ShowNextPending(w.listModel()->rowOf(22));
+        ASSERT_EQ(lockOf(22), "AB");
+        services->close();
+    }
+    core::DataServices().setMainConnection(sharedConn());
+    EXPECT_TRUE(prompts->lastMessage().text().startsWith("Error occurred in Form_Unload"))
+        << prompts->lastMessage().text().toStdString();
 }
 
 TEST_P(PendingWindowsTest, SavingADispositionDropsTheRowAndReleasesTheLocks)
