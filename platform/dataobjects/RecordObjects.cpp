@@ -783,11 +783,13 @@ std::int64_t RecordObjectFactory::NextID(const QString& table)
     return value;
 }
 
-QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts, int length) const
+namespace {
+
+// The record of an abstract row, made by build(info, kind, projectIds, valueOf, length) as a
+// text or as its bytes.
+template <typename Build>
+auto abstractRecord(const NAACCRInfo& info, const KindSchema& s, const RowData& r, int length, Build&& build)
 {
-    const NAACCRInfo& info = *m_layout;
-    const KindSchema& s = *abstracts.m_schema;
-    const RowData& r = abstracts.current();
     prefetchValues(r);
     // As valuesFromRow(CurrentRow(), true) and buildRecordText make it, without the named row.
     // The long texts are split only when the part built reaches one of them.
@@ -810,7 +812,7 @@ QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts, int leng
                 ids[m] = QLatin1Char('1');
         }
     }
-    return buildRecordText(info, 1, ids, [&](int i) -> const QString* {
+    return build(info, 1, QStringView(ids), [&](int i) -> const QString* {
         const int c = s.abstractSource[size_t(i)];
         if (c == -2)
             return &items[size_t(i)];
@@ -821,16 +823,14 @@ QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts, int leng
     }, length);
 }
 
-QString RecordObjectFactory::ConsolidatedBuffer(const Patient& patient, const Tumor& tumor, int length) const
+// The consolidated record of a patient and tumour row: the tumour's value where the field is a
+// tumour field and its row has one, else the patient's.
+template <typename Build>
+auto consolidatedRecord(const NAACCRInfo& info, const KindSchema& ps, const RowData& pr, const KindSchema& ts,
+                        const RowData& tr, int length, Build&& build)
 {
-    const NAACCRInfo& info = *m_layout;
-    const KindSchema& ps = *patient.m_schema;
-    const KindSchema& ts = *tumor.m_schema;
-    const RowData& pr = patient.current();
-    const RowData& tr = tumor.current();
     prefetchValues(pr);
     prefetchValues(tr);
-    // The tumour's value where the field is a tumour field and its row has one, else the patient's.
     auto value = [&](const KindSchema& s, const RowData& r, int i) -> const QString* {
         const int c = s.byField[size_t(i)];
         if (c < 0)
@@ -838,12 +838,39 @@ QString RecordObjectFactory::ConsolidatedBuffer(const Patient& patient, const Tu
         const FieldValue& v = r.values[size_t(c)];
         return v ? &*v : nullptr;
     };
-    return buildRecordText(info, 1, QStringView(), [&](int i) -> const QString* {
+    return build(info, 1, QStringView(), [&](int i) -> const QString* {
         const QString* t = info.IsTumorField(i) ? value(ts, tr, i) : nullptr;
         if (t)
             return t;
         return info.IsPatientField(i) ? value(ps, pr, i) : nullptr;
     }, length);
+}
+
+const auto asText = [](auto&&... a) { return buildRecordText(a...); };
+const auto asBytes = [](auto&&... a) { return buildRecordBytes(a...); };
+
+} // namespace
+
+QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts, int length) const
+{
+    return abstractRecord(*m_layout, *abstracts.m_schema, abstracts.current(), length, asText);
+}
+
+RecordBytes RecordObjectFactory::AbstractBytes(const Abstracts& abstracts, int length) const
+{
+    return abstractRecord(*m_layout, *abstracts.m_schema, abstracts.current(), length, asBytes);
+}
+
+QString RecordObjectFactory::ConsolidatedBuffer(const Patient& patient, const Tumor& tumor, int length) const
+{
+    return consolidatedRecord(*m_layout, *patient.m_schema, patient.current(), *tumor.m_schema, tumor.current(),
+                              length, asText);
+}
+
+RecordBytes RecordObjectFactory::ConsolidatedBytes(const Patient& patient, const Tumor& tumor, int length) const
+{
+    return consolidatedRecord(*m_layout, *patient.m_schema, patient.current(), *tumor.m_schema, tumor.current(),
+                              length, asBytes);
 }
 
 void setProjectFlagsFromRecord(RecordObject& object, const QString& projectIds)
