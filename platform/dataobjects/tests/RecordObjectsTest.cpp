@@ -488,6 +488,38 @@ TEST_P(RecordObjectsTest, RecordBytesAreTheEncodedRecordTexts)
     }
 }
 
+// Values taken from a row stay whole after the rows are gone (closed, loaded again, destroyed).
+TEST_P(RecordObjectsTest, ValuesTakenFromARowOutliveItsRecordObject)
+{
+    makeCase(9);
+    FieldValue name, nameShown, remarks, maxSeq;
+    NamedValues row;
+    {
+        auto p = factory->GetPatient(9);
+        p->SetDisplayValues(false);
+        name = p->Fields("LastName");
+        p->SetDisplayValues(true);
+        nameShown = p->Fields(layout->IndexOfField("LastName"));
+        row = p->CurrentRow();
+        auto t = factory->GetTumors(-1, 9);
+        maxSeq = t->MaxValue("SeqNumCentr");
+        t->Close();
+        auto a = factory->GetAbstracts(-1, 9, -1);
+        remarks = a->Fields("Status2");
+        a->Close();
+        p->Close();
+    }
+    // Other rows take the memory the closed ones held.
+    for (int k = 0; k < 3; ++k)
+        factory->GetPatient(9)->MoveFirst();
+    EXPECT_EQ(name, QString("Marsh"));
+    EXPECT_EQ(nameShown, QString("Marsh"));
+    EXPECT_EQ(row.at("LastName"), QString("Marsh"));
+    EXPECT_EQ(row.at("NAMEX"), QString("MARSH,ANN,"));
+    EXPECT_EQ(maxSeq, QString("03"));
+    EXPECT_EQ(remarks, QString("0"));
+}
+
 // Counts the statements an SQLite connection runs, by their first word.
 class StatementCounter {
 public:
