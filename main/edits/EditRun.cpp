@@ -103,36 +103,28 @@ void appendMessages(TrelkaLibrary& engine, const RecordFieldPlan& plan)
     }
 }
 
-// The bytes of a date's columns in a record text whose front the engine takes as `front` (the
-// text encoded): from those bytes where they hold it, else encoded from the text into `spare`.
-QByteArrayView dateValue(const RecordFieldPlan::Field& f, QStringView record, const QByteArray& front,
-                         QByteArray& spare)
+// The bytes of a date's columns in the record (as many as it holds).
+QByteArrayView dateValue(const RecordFieldPlan::Field& f, QByteArrayView record)
 {
-    const qsizetype from = f.start - 1;
-    if (from + f.length <= front.size() || front.size() == record.size()) {
-        const qsizetype at = std::min(from, front.size());
-        return {front.constData() + at, std::min<qsizetype>(f.length, front.size() - at)};
-    }
-    spare = text::EncodeWindows1252(record.mid(from, f.length));
-    return spare;
+    const qsizetype at = std::min<qsizetype>(f.start - 1, record.size());
+    return record.sliced(at, std::min<qsizetype>(f.length, record.size() - at));
 }
 
 // The values of the dates that go through the engine's conversion, each its own C text.
-void engineDateValues(const RecordFieldPlan& plan, QStringView record, const QByteArray& front,
-                      std::vector<QByteArray>& values)
+void engineDateValues(const RecordFieldPlan& plan, QByteArrayView record, std::vector<QByteArray>& values)
 {
     values.clear();
-    QByteArray spare;
     for (const RecordFieldPlan::Field& f : plan.dates)
         if (f.form == 0)
-            values.push_back(dateValue(f, record, front, spare).toByteArray());
+            values.push_back(dateValue(f, record).toByteArray());
 }
 
-// Writes the dates placed in the record (see placeRecordDates) into `front` as the engine leaves
-// them after taking it and converting each: every value read from the text as it is first; then
-// what follows a NUL blanked (the engine takes a record up to its first NUL), the record blank-
-// filled to the dates' end, and the dates written in order.
-void putRecordDates(const RecordFieldPlan& plan, QStringView record, QByteArray& front)
+// Writes the dates placed in the record (see placeRecordDates) into `front`, the part of the
+// record the engine takes, as the engine leaves them after taking it and converting each: every
+// value read from the record as it is first; then what follows a NUL blanked (the engine takes a
+// record up to its first NUL), the front blank-filled to the dates' end, and the dates written
+// in order.
+void putRecordDates(const RecordFieldPlan& plan, QByteArrayView record, QByteArray& front)
 {
     if (plan.recordDatesEnd == 0)
         return;
@@ -142,12 +134,11 @@ void putRecordDates(const RecordFieldPlan& plan, QStringView record, QByteArray&
     };
     thread_local std::vector<Written> written;
     written.assign(plan.dates.size(), Written{});
-    QByteArray spare;
     for (std::size_t i = 0; i < plan.dates.size(); ++i) {
         const RecordFieldPlan::Field& f = plan.dates[i];
         if (f.form == 0)
             continue;
-        const QByteArrayView value = dateValue(f, record, front, spare);
+        const QByteArrayView value = dateValue(f, record);
         written[i].count = writeRecordDate(f.form, value.data(), static_cast<std::size_t>(value.size()),
                                            written[i].bytes, std::min<int>(f.width, sizeof written[i].bytes));
     }
@@ -255,27 +246,29 @@ void LoadEditsRecord(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layou
         writeField(engine, f, s.gstrEditsRecord, s.glngMainRecord);
 }
 
-EditRunResult RunEditSet(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout, const QString& text,
-                         const QString& altText)
+namespace {
+
+// The run over a record given as its bytes (Windows-1252), at least as far as the run reads it.
+EditRunResult runRecord(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout, const QByteArray& record,
+                        const QString& altText)
 {
     EditState& s = editState();
     try {
-        s.gstrEditsRecord = text;
         const core::CoreState& core = core::coreState();
         const RecordFieldPlan& plan = recordFieldPlan(engine, layout);
         // The record is taken whole below (the engine blanks it first): only the options are set.
         applyFieldOptions(engine, plan, s.gAppliedFieldOptions, core.gstrEditsLayout, core.gstrAltEditsLayout);
         s.gEditMessages.assign(1, EditMessage{});
         check(engine.ClearAllFlags());
-        // The engine keeps no more than its record's size; the rest need not be converted.
-        QByteArray front = text::EncodeWindows1252(QStringView(text).left(kMainRecordSize));
+        // The engine keeps no more than its record's size.
+        QByteArray front = record.left(kMainRecordSize);
         // The dates go again through the date conversion: here those of the forms written here,
         // into the record before the engine takes it; the engine's own conversion for the rest,
-        // on the values as the text holds them.
+        // on the values as the record holds them.
         std::vector<QByteArray> engineValues;
         if (plan.engineDates)
-            engineDateValues(plan, text, front, engineValues);
-        putRecordDates(plan, text, front);
+            engineDateValues(plan, record, engineValues);
+        putRecordDates(plan, record, front);
         check(engine.UpdateRecord(s.glngMainRecord, front));
         if (s.glngAltRecord >= 0) {
             check(engine.SetRecord(s.glngAltRecord, 32));
@@ -297,6 +290,29 @@ EditRunResult RunEditSet(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& l
     return std::nullopt;
 }
 
+// The run over a record the record objects made as bytes; one whose text the bytes cannot give
+// back whole runs over the text instead, so that gstrEditsRecord holds it as it is.
+template <typename Text>
+EditRunResult runRecordBytes(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout,
+                             const dataobjects::RecordBytes& record, Text&& text, const QString& altText)
+{
+    if (!record.exact)
+        return RunEditSet(engine, layout, text(), altText);
+    editState().gstrEditsRecord.setBytes(record.bytes);
+    return runRecord(engine, layout, record.bytes, altText);
+}
+
+} // namespace
+
+EditRunResult RunEditSet(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout, const QString& text,
+                         const QString& altText)
+{
+    editState().gstrEditsRecord = text;
+    // As far as the run reads it (the whole text when the engine cannot say).
+    return runRecord(engine, layout, text::EncodeWindows1252(QStringView(text).left(runLength(engine, layout))),
+                     altText);
+}
+
 EditRunResult RunEditSet(const QString& text)
 {
     return RunEditSet(trelkaLibrary(), programLayout(), text);
@@ -305,7 +321,9 @@ EditRunResult RunEditSet(const QString& text)
 EditRunResult RunAbstractEdits(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& layout,
                                const dataobjects::RecordObjectFactory& factory, const dataobjects::Abstracts& abstracts)
 {
-    return RunEditSet(engine, layout, factory.AbstractBuffer(abstracts, runLength(engine, layout)));
+    const int length = runLength(engine, layout);
+    return runRecordBytes(engine, layout, factory.AbstractBytes(abstracts, length),
+                          [&] { return factory.AbstractBuffer(abstracts, length); }, QString());
 }
 
 EditRunResult RunAbstractEdits(const dataobjects::Abstracts& abstracts)
@@ -318,8 +336,10 @@ EditRunResult RunConsolidatedEdits(TrelkaLibrary& engine, const dataobjects::NAA
                                    const dataobjects::Tumor& tumor, const dataobjects::Abstracts* incoming)
 {
     // The incoming abstract whole: the alternate layout's fields need not lie within the main run's front.
-    return RunEditSet(engine, layout, factory.ConsolidatedBuffer(patient, tumor, runLength(engine, layout)),
-                      incoming ? factory.AbstractBuffer(*incoming) : QString());
+    const int length = runLength(engine, layout);
+    return runRecordBytes(engine, layout, factory.ConsolidatedBytes(patient, tumor, length),
+                          [&] { return factory.ConsolidatedBuffer(patient, tumor, length); },
+                          incoming ? factory.AbstractBuffer(*incoming) : QString());
 }
 
 EditRunResult RunConsolidatedEdits(const dataobjects::Patient& patient, const dataobjects::Tumor& tumor,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,34 @@ class NAACCRInfo;
 }
 
 namespace quendle::edits {
+
+// The record text of the last run. A run over the record objects hands the engine bytes made
+// without the text; the text is decoded from them only when asked for (Windows-1252 gives it
+// back whole, as such a run keeps to texts that the code page holds).
+class EditsRecordText {
+public:
+    EditsRecordText& operator=(const QString& text)
+    {
+        m_text = text;
+        m_bytes.clear();
+        m_pending = false;
+        return *this;
+    }
+    void setBytes(const QByteArray& bytes)
+    {
+        m_bytes = bytes;
+        m_pending = true;
+    }
+    const QString& text() const;
+    operator const QString&() const { return text(); }
+    qsizetype size() const { return m_pending ? m_bytes.size() : m_text.size(); }
+    friend bool operator==(const EditsRecordText& a, const QString& b) { return a.text() == b; }
+
+private:
+    mutable QString m_text;
+    mutable QByteArray m_bytes;
+    mutable bool m_pending = false;
+};
 
 // One edit of the loaded edit set.
 struct EditEntry {
@@ -153,7 +182,7 @@ struct EditState {
     std::vector<EditMessage> gEditMessages{1};
     std::vector<std::int16_t> giMessageFieldNumbers;
     std::vector<LayoutField> gLayoutFields{1};
-    QString gstrEditsRecord;
+    EditsRecordText gstrEditsRecord;
     bool gblnConfigChanged = false;
     bool gblnConsolidatedEditsReady = false;
     // The collaborative-stage calculation setting (1 SS1977, 2 SS2000, 4 AJCC, summed), as the

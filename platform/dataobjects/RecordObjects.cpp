@@ -43,12 +43,17 @@ struct KindSchema {
     QString selectFrom; // SELECT every column FROM the numbered tables joined on the key
 };
 
+// The texts of a row as read lie one after another in `packed`, each value a view of its part
+// (QString::fromRawData): a record text reads them from one block instead of one heap block per
+// value. Such a value lives only as long as its row: every value that leaves the row is an owned
+// copy (see owned()). A value written later is a text of its own.
 struct RowData {
     std::vector<FieldValue> values;
     std::vector<FieldValue> original;
     std::vector<bool> changed;
     std::vector<bool> tableExists;
     bool isNew = false;
+    QString packed;
 };
 
 } // namespace detail
@@ -62,9 +67,37 @@ namespace {
 // first, they arrive together instead of one wait for memory per value.
 void prefetchValues(const RowData& r)
 {
+    const char* from = reinterpret_cast<const char*>(r.packed.constData());
+    const char* to = from + r.packed.size() * qsizetype(sizeof(QChar));
+    for (; from < to; from += 64)
+        __builtin_prefetch(from);
+}
+
+// A value that may leave its row: a view into the row's texts becomes a text of its own.
+FieldValue owned(const FieldValue& v)
+{
+    if (!v || v->isEmpty() || v->data_ptr().isMutable())
+        return v;
+    return QString(v->constData(), v->size());
+}
+
+// Puts the row's texts one after another into r.packed, each value a view of its part.
+void packTexts(RowData& r)
+{
+    qsizetype total = 0;
     for (const FieldValue& v : r.values)
         if (v)
-            __builtin_prefetch(v->constData());
+            total += v->size();
+    r.packed = QString(total, Qt::Uninitialized);
+    QChar* d = r.packed.data();
+    for (FieldValue& v : r.values) {
+        if (!v || v->isEmpty())
+            continue;
+        const qsizetype n = v->size();
+        std::copy_n(v->constData(), n, d);
+        v = QString::fromRawData(d, n);
+        d += n;
+    }
 }
 
 const QString kSource = QStringLiteral("BxDataObjects");
@@ -201,7 +234,7 @@ QVariant toSql(const KindSchema& s, int column, const FieldValue& value)
     if (!value)
         return {};
     if (!s.numeric[size_t(column)])
-        return db::textValue(*value);
+        return db::textValue(*owned(value));
     const QString t = value->trimmed();
     if (t.isEmpty())
         return {};
@@ -354,6 +387,7 @@ void RecordObject::load(const QString& where, const QVariantList& params, const 
         r.values.resize(size_t(width));
         for (int c = 0; c < width; ++c)
             r.values[size_t(c)] = fromSql(q.value(c));
+        packTexts(r);
         r.original = r.values;
         r.changed.assign(size_t(width), false);
         r.tableExists.resize(s.tables.size());
@@ -459,8 +493,8 @@ FieldValue RecordObject::Fields(int index) const
         return std::nullopt; // a field of another kind
     const FieldValue& v = r.values[size_t(c)];
     if (!v || !m_display)
-        return v;
-    return displayValue(*m_layout, index, *v);
+        return owned(v);
+    return owned(displayValue(*m_layout, index, *v));
 }
 
 FieldValue RecordObject::Fields(const QString& name) const
@@ -470,7 +504,7 @@ FieldValue RecordObject::Fields(const QString& name) const
         return Fields(i);
     const int c = m_schema->byName.value(name.toUpper(), -1);
     if (c >= 0)
-        return current().values[size_t(c)];
+        return owned(current().values[size_t(c)]);
     if (i > 0) {
         current();
         return std::nullopt;
@@ -523,7 +557,7 @@ NamedValues RecordObject::CurrentRow() const
     const RowData& r = current();
     NamedValues out;
     for (qsizetype c = 0; c < m_schema->columns.size(); ++c)
-        out.emplace(m_schema->columns[c], r.values[size_t(c)]); // table 1 first: emplace keeps the first
+        out.emplace(m_schema->columns[c], owned(r.values[size_t(c)])); // table 1 first: emplace keeps the first
     return out;
 }
 
@@ -692,7 +726,7 @@ FieldValue Tumor::MaxValue(const QString& column) const
         if (v && (!best || compareValues(*v, *best, allNumbers) > 0))
             best = v;
     }
-    return best;
+    return owned(best);
 }
 
 QString Abstracts::FieldStart(int index) const { return QString::number(layout().FieldStart(index)); }
@@ -783,11 +817,13 @@ std::int64_t RecordObjectFactory::NextID(const QString& table)
     return value;
 }
 
-QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts, int length) const
+namespace {
+
+// The record of an abstract row, made by build(info, kind, projectIds, valueOf, length) as a
+// text or as its bytes.
+template <typename Build>
+auto abstractRecord(const NAACCRInfo& info, const KindSchema& s, const RowData& r, int length, Build&& build)
 {
-    const NAACCRInfo& info = *m_layout;
-    const KindSchema& s = *abstracts.m_schema;
-    const RowData& r = abstracts.current();
     prefetchValues(r);
     // As valuesFromRow(CurrentRow(), true) and buildRecordText make it, without the named row.
     // The long texts are split only when the part built reaches one of them.
@@ -810,7 +846,7 @@ QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts, int leng
                 ids[m] = QLatin1Char('1');
         }
     }
-    return buildRecordText(info, 1, ids, [&](int i) -> const QString* {
+    return build(info, 1, QStringView(ids), [&](int i) -> const QString* {
         const int c = s.abstractSource[size_t(i)];
         if (c == -2)
             return &items[size_t(i)];
@@ -821,16 +857,14 @@ QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts, int leng
     }, length);
 }
 
-QString RecordObjectFactory::ConsolidatedBuffer(const Patient& patient, const Tumor& tumor, int length) const
+// The consolidated record of a patient and tumour row: the tumour's value where the field is a
+// tumour field and its row has one, else the patient's.
+template <typename Build>
+auto consolidatedRecord(const NAACCRInfo& info, const KindSchema& ps, const RowData& pr, const KindSchema& ts,
+                        const RowData& tr, int length, Build&& build)
 {
-    const NAACCRInfo& info = *m_layout;
-    const KindSchema& ps = *patient.m_schema;
-    const KindSchema& ts = *tumor.m_schema;
-    const RowData& pr = patient.current();
-    const RowData& tr = tumor.current();
     prefetchValues(pr);
     prefetchValues(tr);
-    // The tumour's value where the field is a tumour field and its row has one, else the patient's.
     auto value = [&](const KindSchema& s, const RowData& r, int i) -> const QString* {
         const int c = s.byField[size_t(i)];
         if (c < 0)
@@ -838,12 +872,39 @@ QString RecordObjectFactory::ConsolidatedBuffer(const Patient& patient, const Tu
         const FieldValue& v = r.values[size_t(c)];
         return v ? &*v : nullptr;
     };
-    return buildRecordText(info, 1, QStringView(), [&](int i) -> const QString* {
+    return build(info, 1, QStringView(), [&](int i) -> const QString* {
         const QString* t = info.IsTumorField(i) ? value(ts, tr, i) : nullptr;
         if (t)
             return t;
         return info.IsPatientField(i) ? value(ps, pr, i) : nullptr;
     }, length);
+}
+
+const auto asText = [](auto&&... a) { return buildRecordText(a...); };
+const auto asBytes = [](auto&&... a) { return buildRecordBytes(a...); };
+
+} // namespace
+
+QString RecordObjectFactory::AbstractBuffer(const Abstracts& abstracts, int length) const
+{
+    return abstractRecord(*m_layout, *abstracts.m_schema, abstracts.current(), length, asText);
+}
+
+RecordBytes RecordObjectFactory::AbstractBytes(const Abstracts& abstracts, int length) const
+{
+    return abstractRecord(*m_layout, *abstracts.m_schema, abstracts.current(), length, asBytes);
+}
+
+QString RecordObjectFactory::ConsolidatedBuffer(const Patient& patient, const Tumor& tumor, int length) const
+{
+    return consolidatedRecord(*m_layout, *patient.m_schema, patient.current(), *tumor.m_schema, tumor.current(),
+                              length, asText);
+}
+
+RecordBytes RecordObjectFactory::ConsolidatedBytes(const Patient& patient, const Tumor& tumor, int length) const
+{
+    return consolidatedRecord(*m_layout, *patient.m_schema, patient.current(), *tumor.m_schema, tumor.current(),
+                              length, asBytes);
 }
 
 void setProjectFlagsFromRecord(RecordObject& object, const QString& projectIds)

@@ -216,6 +216,9 @@ public:
     // builds only the text's first `length` characters.
     QString AbstractBuffer(const Abstracts& abstracts, int length = -1) const;
     QString ConsolidatedBuffer(const Patient& patient, const Tumor& tumor, int length = -1) const;
+    // The same records' Windows-1252 bytes (EncodeWindows1252 of the texts), made without the texts.
+    RecordBytes AbstractBytes(const Abstracts& abstracts, int length = -1) const;
+    RecordBytes ConsolidatedBytes(const Patient& patient, const Tumor& tumor, int length = -1) const;
 
     std::shared_ptr<const NAACCRInfo> GetNAACCRInfo() const { return m_layout; }
 

@@ -1,8 +1,10 @@
 #include "platform/dataobjects/RecordText.h"
 
 #include "platform/error/AppError.h"
+#include "platform/text/Windows1252.h"
 
 #include <algorithm>
+#include <string>
 
 namespace quendle::dataobjects {
 
@@ -109,96 +111,151 @@ namespace {
 char16_t* utf16(QChar* d) { return reinterpret_cast<char16_t*>(d); }
 const char16_t* utf16(QStringView s) { return s.utf16(); }
 
-// s at the front of `length` characters, cut on the right, the rest filled (unless the rest is
+// A record is written as UTF-16 units or as their Windows-1252 bytes; each returns false when
+// some character has no byte.
+bool copyUnits(QStringView s, char16_t* d)
+{
+    std::copy_n(utf16(s), s.size(), d);
+    return true;
+}
+bool copyUnits(QStringView s, char* d) { return text::EncodeWindows1252(s, d); }
+
+// s at the front of `length` units, cut on the right, the rest filled (unless the rest is
 // blank already and the fill is a blank).
-void leftJustifiedAt(QChar* d, int length, QStringView s, char16_t fill, bool blank = false)
+template <typename Unit>
+bool leftJustifiedAt(Unit* d, int length, QStringView s, char16_t fill, bool blank = false)
 {
     const qsizetype n = std::min<qsizetype>(s.size(), length);
-    std::copy_n(utf16(s), n, utf16(d));
+    const bool exact = copyUnits(s.first(n), d);
     if (!(blank && fill == u' '))
-        std::fill(utf16(d) + n, utf16(d) + length, fill);
+        std::fill(d + n, d + length, static_cast<Unit>(fill));
+    return exact;
 }
 
-// s at the end of `length` characters after the fill; a longer s keeps its first `length`.
-void rightJustifiedAt(QChar* d, int length, QStringView s, char16_t fill, bool blank)
+// s at the end of `length` units after the fill; a longer s keeps its first `length`.
+template <typename Unit>
+bool rightJustifiedAt(Unit* d, int length, QStringView s, char16_t fill, bool blank)
 {
-    if (s.size() >= length) {
-        std::copy_n(utf16(s), length, utf16(d));
-        return;
-    }
+    if (s.size() >= length)
+        return copyUnits(s.first(length), d);
     const qsizetype pad = length - s.size();
     if (!(blank && fill == u' '))
-        std::fill_n(utf16(d), pad, fill);
-    std::copy_n(utf16(s), s.size(), utf16(d) + pad);
+        std::fill_n(d, pad, static_cast<Unit>(fill));
+    return copyUnits(s, d + pad);
 }
 
-} // namespace
-
 // recordFieldText's result written in place, without a text of its own.
-void placeFieldText(QChar* d, int length, char16_t code, QStringView value, bool blank)
+template <typename Unit>
+bool placeAt(Unit* d, int length, char16_t code, QStringView value, bool blank)
 {
     const QStringView t = trimBlanksView(value);
     if (t.isEmpty()) {
         if (!blank)
-            std::fill_n(utf16(d), length, u' ');
-        return;
+            std::fill_n(d, length, static_cast<Unit>(u' '));
+        return true;
     }
     switch (code) {
     case u'D':
         if (t.size() == 8) {
             const QChar date[8] = {t[4], t[5], t[6], t[7], t[0], t[1], t[2], t[3]};
-            leftJustifiedAt(d, length, QStringView(date, 8), u' ', blank);
-        } else {
-            leftJustifiedAt(d, length, t, u' ', blank);
+            return leftJustifiedAt(d, length, QStringView(date, 8), u' ', blank);
         }
-        return;
-    case u'Y': rightJustifiedAt(d, length, t, u'0', blank); return;
-    case u'Z': leftJustifiedAt(d, length, t, u'0', blank); return;
-    case u'R': rightJustifiedAt(d, length, t, u' ', blank); return;
-    default: leftJustifiedAt(d, length, value, u' ', blank); return;
+        return leftJustifiedAt(d, length, t, u' ', blank);
+    case u'Y': return rightJustifiedAt(d, length, t, u'0', blank);
+    case u'Z': return leftJustifiedAt(d, length, t, u'0', blank);
+    case u'R': return rightJustifiedAt(d, length, t, u' ', blank);
+    default: return leftJustifiedAt(d, length, value, u' ', blank);
     }
 }
 
-void placeFieldTextCut(QChar* d, int room, int length, char16_t code, QStringView value)
+template <typename Unit>
+bool placeCutAt(Unit* d, int room, int length, char16_t code, QStringView value)
 {
-    thread_local QString field;
-    field.fill(QLatin1Char(' '), length);
-    placeFieldText(field.data(), length, code, value, true);
-    std::copy_n(field.constData(), std::min(room, length), d);
+    thread_local std::basic_string<Unit> field;
+    field.assign(std::size_t(length), static_cast<Unit>(u' '));
+    const bool exact = placeAt(field.data(), length, code, value, true);
+    std::copy_n(field.data(), std::min(room, length), d);
+    return exact;
 }
 
-QString blankRecord(const NAACCRInfo& info, int kind, int part)
+// Copied from blanks made once: a block copy beats a fill unit by unit.
+template <typename Record>
+Record blankOf(const NAACCRInfo& info, int kind, int part)
 {
     const int whole = info.RecordLength(kind);
     if (whole <= 0)
         throw AppError(5, QStringLiteral("BuildRecordText"), QStringLiteral("Unknown record kind %1.").arg(kind));
     const int length = part >= 0 ? std::min(part, whole) : whole;
-    // Copied from blanks made once: a block copy beats a fill character by character.
-    thread_local QString blanks;
+    thread_local Record blanks;
     if (blanks.size() < length)
-        blanks = QString(length, QLatin1Char(' '));
-    return QString(blanks.constData(), length);
+        blanks = Record(length, ' ');
+    return Record(blanks.constData(), length);
 }
 
-void finishRecord(const NAACCRInfo& info, QString& record, QStringView projectIds, int kind)
+template <typename Record, typename Unit>
+bool finishAt(const NAACCRInfo& info, Record& record, Unit* d, QStringView projectIds, int kind)
 {
+    bool exact = true;
     const int length = int(record.size());
     const int p = info.ProjectIDsStart();
     if (!projectIds.isEmpty() && p >= 1 && p + NAACCRInfo::ProjectIdCount - 1 <= info.RecordLength(kind) &&
         p <= length) {
         // The twenty characters, of which a record built in part keeps those it reaches.
-        QChar ids[NAACCRInfo::ProjectIdCount];
-        leftJustifiedAt(ids, NAACCRInfo::ProjectIdCount, projectIds, u' ');
-        std::copy_n(ids, std::min(NAACCRInfo::ProjectIdCount, length - p + 1), record.data() + p - 1);
+        Unit ids[NAACCRInfo::ProjectIdCount];
+        exact = leftJustifiedAt(ids, NAACCRInfo::ProjectIdCount, projectIds, u' ');
+        std::copy_n(ids, std::min(NAACCRInfo::ProjectIdCount, length - p + 1), d + p - 1);
     }
 
     static const char letters[] = {'A', 'C', 'I'};
     const int t = info.RecordTypeStart();
-    if (t >= 1 && t <= length && record.at(t - 1) == QLatin1Char(' '))
-        record[t - 1] = QLatin1Char(letters[kind - 1]);
+    if (t >= 1 && t <= length && d[t - 1] == Unit(' '))
+        d[t - 1] = Unit(letters[kind - 1]);
     const int vs = info.VersionStart();
-    if (vs >= 1 && vs <= length && !info.Version().isEmpty() && record.at(vs - 1) == QLatin1Char(' '))
-        record[vs - 1] = info.Version().at(0);
+    if (vs >= 1 && vs <= length && !info.Version().isEmpty() && d[vs - 1] == Unit(' '))
+        exact = copyUnits(QStringView(info.Version()).first(1), d + vs - 1) && exact;
+    return exact;
+}
+
+} // namespace
+
+bool placeFieldText(QChar* d, int length, char16_t code, QStringView value, bool blank)
+{
+    return placeAt(utf16(d), length, code, value, blank);
+}
+
+bool placeFieldText(char* d, int length, char16_t code, QStringView value, bool blank)
+{
+    return placeAt(d, length, code, value, blank);
+}
+
+bool placeFieldTextCut(QChar* d, int room, int length, char16_t code, QStringView value)
+{
+    return placeCutAt(utf16(d), room, length, code, value);
+}
+
+bool placeFieldTextCut(char* d, int room, int length, char16_t code, QStringView value)
+{
+    return placeCutAt(d, room, length, code, value);
+}
+
+QString blankRecord(const NAACCRInfo& info, int kind, int part)
+{
+    return blankOf<QString>(info, kind, part);
+}
+
+QByteArray blankRecordBytes(const NAACCRInfo& info, int kind, int part)
+{
+    return blankOf<QByteArray>(info, kind, part);
+}
+
+bool finishRecord(const NAACCRInfo& info, QString& record, QStringView projectIds, int kind)
+{
+    return finishAt(info, record, utf16(record.data()), projectIds, kind);
+}
+
+bool finishRecord(const NAACCRInfo& info, QByteArray& record, QStringView projectIds, int kind)
+{
+    return finishAt(info, record, record.data(), projectIds, kind);
 }
 
 } // namespace detail

@@ -2,6 +2,7 @@
 
 #include "platform/dataobjects/NAACCRInfo.h"
 
+#include <QByteArray>
 #include <QString>
 #include <map>
 #include <optional>
@@ -60,14 +61,42 @@ QString buildRecordText(const NAACCRInfo& info, const FieldValues& values, int k
 
 namespace detail {
 // recordFieldText(value, length, type) written at d (length above 0, value not empty); blank
-// says the place holds only blanks so far.
-void placeFieldText(QChar* d, int length, char16_t code, QStringView value, bool blank);
+// says the place holds only blanks so far. Into bytes, each character is written in
+// Windows-1252, as EncodeWindows1252 writes it; false when one has no byte there ('?').
+bool placeFieldText(QChar* d, int length, char16_t code, QStringView value, bool blank);
+bool placeFieldText(char* d, int length, char16_t code, QStringView value, bool blank);
 // The same for a field of which only the first `room` characters are kept.
-void placeFieldTextCut(QChar* d, int room, int length, char16_t code, QStringView value);
+bool placeFieldTextCut(QChar* d, int room, int length, char16_t code, QStringView value);
+bool placeFieldTextCut(char* d, int room, int length, char16_t code, QStringView value);
 // The blanks of RecordLength(kind), or of its first `length` characters when length is smaller
 // and not negative. Throws AppError for another kind.
 QString blankRecord(const NAACCRInfo& info, int kind, int length = -1);
-void finishRecord(const NAACCRInfo& info, QString& record, QStringView projectIds, int kind);
+QByteArray blankRecordBytes(const NAACCRInfo& info, int kind, int length = -1);
+bool finishRecord(const NAACCRInfo& info, QString& record, QStringView projectIds, int kind);
+bool finishRecord(const NAACCRInfo& info, QByteArray& record, QStringView projectIds, int kind);
+
+// Writes the fields into a blank record (text or bytes) and finishes it; false when some
+// character has no byte.
+template <typename Record, typename ValueOf>
+bool fillRecord(const NAACCRInfo& info, int kind, QStringView projectIds, ValueOf&& valueOf, Record& record)
+{
+    bool exact = true;
+    const int whole = info.RecordLength(kind);
+    const int built = int(record.size());
+    auto* d = record.data();
+    for (const FieldPlacement& f : info.Placements()) {
+        if (f.start + f.length - 1 > whole || f.start > built)
+            continue;
+        const QString* v = valueOf(f.index);
+        if (!v || v->isEmpty())
+            continue;
+        if (f.start + f.length - 1 <= built)
+            exact = placeFieldText(d + f.start - 1, f.length, f.code, *v, f.alone) && exact;
+        else
+            exact = placeFieldTextCut(d + f.start - 1, built - f.start + 1, f.length, f.code, *v) && exact;
+    }
+    return finishRecord(info, record, projectIds, kind) && exact;
+}
 } // namespace detail
 
 // buildRecordText over values given by index: valueOf(i) gives the field's text, or nullptr for
@@ -77,22 +106,25 @@ template <typename ValueOf>
 QString buildRecordText(const NAACCRInfo& info, int kind, QStringView projectIds, ValueOf&& valueOf, int length = -1)
 {
     QString record = detail::blankRecord(info, kind, length);
-    const int whole = info.RecordLength(kind);
-    const int built = int(record.size());
-    QChar* d = record.data();
-    for (const FieldPlacement& f : info.Placements()) {
-        if (f.start + f.length - 1 > whole || f.start > built)
-            continue;
-        const QString* v = valueOf(f.index);
-        if (!v || v->isEmpty())
-            continue;
-        if (f.start + f.length - 1 <= built)
-            detail::placeFieldText(d + f.start - 1, f.length, f.code, *v, f.alone);
-        else
-            detail::placeFieldTextCut(d + f.start - 1, built - f.start + 1, f.length, f.code, *v);
-    }
-    detail::finishRecord(info, record, projectIds, kind);
+    detail::fillRecord(info, kind, projectIds, valueOf, record);
     return record;
+}
+
+// A record text's Windows-1252 bytes, byte for byte EncodeWindows1252 of the text, made
+// without the text. exact is false when some character had no byte (written '?'): then the
+// bytes alone do not give the text back.
+struct RecordBytes {
+    QByteArray bytes;
+    bool exact = true;
+};
+
+template <typename ValueOf>
+RecordBytes buildRecordBytes(const NAACCRInfo& info, int kind, QStringView projectIds, ValueOf&& valueOf,
+                             int length = -1)
+{
+    RecordBytes r{detail::blankRecordBytes(info, kind, length)};
+    r.exact = detail::fillRecord(info, kind, projectIds, valueOf, r.bytes);
+    return r;
 }
 
 // The values of a record text: every positioned field inside the text, blanks trimmed off

@@ -77,21 +77,32 @@ qsizetype packAsciiBlocks(const char16_t* s, char* d, qsizetype n)
 
 QByteArray EncodeWindows1252(QStringView text)
 {
+    QByteArray out(text.size(), Qt::Uninitialized);
+    EncodeWindows1252(text, out.data());
+    return out;
+}
+
+bool EncodeWindows1252(QStringView text, char* d)
+{
     // The usual text is all ASCII, where each unit is its byte: whole blocks are packed at once,
     // and only a block with another unit goes character by character.
     const qsizetype n = text.size();
-    QByteArray out(n, Qt::Uninitialized);
     const char16_t* s = text.utf16();
-    char* d = out.data();
+    bool exact = true;
     qsizetype i = 0;
     while (i < n) {
         i += packAsciiBlocks(s + i, d + i, n - i);
         for (const qsizetype end = std::min(n, i + kBlock); i < end; ++i) {
+            if (s[i] < 0x80) {
+                d[i] = static_cast<char>(s[i]);
+                continue;
+            }
             const int b = UnicodeToWindows1252(s[i]);
+            exact = exact && b >= 0;
             d[i] = static_cast<char>(b < 0 ? '?' : b);
         }
     }
-    return out;
+    return exact;
 }
 
 } // namespace quendle::text

@@ -14,6 +14,8 @@ QString DecodeWindows1252(QByteArrayView bytes);
 
 // Characters outside the code page become '?'.
 QByteArray EncodeWindows1252(QStringView text);
+// The same written to out (text.size() bytes); false when some character became '?'.
+bool EncodeWindows1252(QStringView text, char* out);
 
 // The character of one byte, and the byte of one character (-1 when it has none).
 char16_t Windows1252ToUnicode(unsigned char byte);

@@ -147,6 +147,51 @@ TEST_P(EditRuns, AnAbstractOfTheRecordObjectsRunsAsItsRecordText)
     EXPECT_EQ(messageNames(), names);
 }
 
+// The run over the record objects hands the engine the same record, and leaves the same
+// messages and record text, as the run over the abstract's record text, whatever letters the
+// values hold: with and without a Windows-1252 byte, blank and Null.
+TEST_P(EditRuns, AnAbstractOfTheRecordObjectsGivesTheEngineWhatItsTextGives)
+{
+    dataobjects::createCaseTables(conn(), layout());
+    dataobjects::RecordObjectFactory factory(sharedConn(), deliveredLayout());
+    const struct {
+        dataobjects::FieldValue last, first;
+    } names[] = {{QStringLiteral("Müller"), QStringLiteral("Zoë €")}, {QStringLiteral("Łukasz"), QStringLiteral("Ann")},
+                 {QStringLiteral("  "), std::nullopt}, {QStringLiteral("O'Neil"), QStringLiteral("日本")}};
+    auto values = clean();
+    values.push_back({230, "020"});
+    std::int64_t key = 50;
+    for (const auto& n : names) {
+        {
+            auto a = factory.GetAbstracts(-1, -1, -1);
+            a->SetDisplayValues(false);
+            a->AddNew(++key);
+            for (const auto& [item, value] : values) {
+                const int i = layout().IndexOfItem(item);
+                if (a->IsOwnField(i))
+                    a->SetField(i, value);
+            }
+            a->SetField(layout().IndexOfItem(2230), n.last);
+            a->SetField(layout().IndexOfItem(2240), n.first);
+            a->Update();
+        }
+        auto stored = factory.GetAbstracts(key, -1, -1);
+        ASSERT_FALSE(stored->IsEOF());
+        const QString text = factory.AbstractBuffer(*stored, recordFieldPlan(engine, layout()).runLength);
+        auto take = [&](const EditRunResult& result) {
+            EXPECT_TRUE(result.has_value());
+            QByteArray record;
+            EXPECT_EQ(engine.RetrieveRecord(editState().glngMainRecord, kMainRecordSize, &record), 0);
+            return std::tuple(result.value_or(-1), record, messageNames(), editState().gstrEditsRecord.text());
+        };
+        const auto viaObjects = take(RunAbstractEdits(engine, layout(), factory, *stored));
+        const auto viaText = take(RunEditSet(engine, layout(), text));
+        EXPECT_EQ(viaObjects, viaText) << n.last.value_or("(null)").toStdString();
+        EXPECT_EQ(std::get<0>(viaObjects), 1);
+        EXPECT_EQ(std::get<3>(viaObjects), text);
+    }
+}
+
 TEST_P(EditRuns, OptionsAreAppliedAgainOnEveryRun)
 {
     auto values = clean();

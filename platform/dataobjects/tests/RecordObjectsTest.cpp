@@ -5,6 +5,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
+#include "platform/text/Windows1252.h"
 
 #include "platform/dataobjects/LayoutCsv.h"
 #include "testsupport/DeliveredLayout.h"
@@ -424,6 +425,99 @@ TEST_P(RecordObjectsTest, RecordTextsOfTheFactoryAreThoseOfTheNamedRows)
         a->SetField("PROJECT3", f.stored);
         EXPECT_EQ(factory->AbstractBuffer(*a).at(layout->ProjectIDsStart() + 1), f.mark) << f.stored.toStdString();
     }
+}
+
+// The record bytes are the record texts encoded, whatever the values hold: letters with and
+// without a Windows-1252 byte, the euro sign, values filling their field, blanks, empty and Null,
+// and parts ending anywhere.
+TEST_P(RecordObjectsTest, RecordBytesAreTheEncodedRecordTexts)
+{
+    const QString variants[] = {QStringLiteral("Müller"), QStringLiteral("€5"), QStringLiteral("Ωmega"),
+                                QStringLiteral("日本"), QStringLiteral("  a b  "), QStringLiteral("   "), QString(),
+                                QStringLiteral("x\u0081\u00ff"), QStringLiteral("AbCdEfGhIjKlMnOpQrStUvWxYz0123456789")};
+    const int count = int(std::size(variants));
+    makeCase(8);
+    {
+        db::Transaction tx(conn());
+        auto p = factory->GetPatient(8);
+        p->SetField("LastName", QStringLiteral("Łukasz"));
+        p->SetField("NAMEX", QStringLiteral("ÉMILE,ZOË,"));
+        p->Update();
+        auto a = factory->GetAbstracts(-1, 8, -1);
+        a->SetDisplayValues(false);
+        for (int row = 0; !a->IsEOF(); a->MoveNext(), ++row) {
+            for (int i = 1; i <= layout->FieldCount(); ++i) {
+                if (!a->IsOwnField(i) || isNumericCaseColumn(layout->FieldName(i)) || layout->IsTextField(i))
+                    continue;
+                const int v = (i + row) % (count + 1);
+                // Values longer than their field are cut to it; one past the variants is Null.
+                a->SetField(i, v == count ? FieldValue() : FieldValue(variants[v].left(layout->FieldLength(i))));
+            }
+            a->SetField("REMARKS", QStringLiteral("café ☃") + NAACCRInfo::TextSeparator + QString(3000, u'é'));
+            a->Update();
+        }
+        tx.commit();
+    }
+    auto encodes = [](const QString& text) { return text::DecodeWindows1252(text::EncodeWindows1252(text)) == text; };
+    const int whole = layout->RecordLength(1);
+    const int p = layout->ProjectIDsStart();
+    const int cuts[] = {-1, 0, 1, 19, p, p + 5, layout->FieldStart(layout->TextFieldIndex(1)) + 7, 6000, whole - 1, whole,
+                        whole + 5};
+    bool inexact = false;
+    auto a = factory->GetAbstracts(-1, 8, -1);
+    ASSERT_EQ(a->RecordCount(), 6);
+    for (; !a->IsEOF(); a->MoveNext()) {
+        for (const int length : cuts) {
+            const QString text = factory->AbstractBuffer(*a, length);
+            const RecordBytes bytes = factory->AbstractBytes(*a, length);
+            EXPECT_EQ(bytes.bytes, text::EncodeWindows1252(text)) << length;
+            EXPECT_EQ(bytes.exact, encodes(text)) << length;
+            inexact = inexact || !bytes.exact;
+        }
+    }
+    EXPECT_TRUE(inexact);
+    auto patient = factory->GetPatient(8);
+    for (auto t = factory->GetTumors(-1, 8); !t->IsEOF(); t->MoveNext()) {
+        for (const int length : cuts) {
+            const QString text = factory->ConsolidatedBuffer(*patient, *t, length);
+            const RecordBytes bytes = factory->ConsolidatedBytes(*patient, *t, length);
+            EXPECT_EQ(bytes.bytes, text::EncodeWindows1252(text)) << length;
+            EXPECT_EQ(bytes.exact, encodes(text)) << length;
+        }
+        EXPECT_FALSE(factory->ConsolidatedBytes(*patient, *t).exact);
+    }
+}
+
+// Values taken from a row stay whole after the rows are gone (closed, loaded again, destroyed).
+TEST_P(RecordObjectsTest, ValuesTakenFromARowOutliveItsRecordObject)
+{
+    makeCase(9);
+    FieldValue name, nameShown, remarks, maxSeq;
+    NamedValues row;
+    {
+        auto p = factory->GetPatient(9);
+        p->SetDisplayValues(false);
+        name = p->Fields("LastName");
+        p->SetDisplayValues(true);
+        nameShown = p->Fields(layout->IndexOfField("LastName"));
+        row = p->CurrentRow();
+        auto t = factory->GetTumors(-1, 9);
+        maxSeq = t->MaxValue("SeqNumCentr");
+        t->Close();
+        auto a = factory->GetAbstracts(-1, 9, -1);
+        remarks = a->Fields("Status2");
+        a->Close();
+        p->Close();
+    }
+    // Other rows take the memory the closed ones held.
+    for (int k = 0; k < 3; ++k)
+        factory->GetPatient(9)->MoveFirst();
+    EXPECT_EQ(name, QString("Marsh"));
+    EXPECT_EQ(nameShown, QString("Marsh"));
+    EXPECT_EQ(row.at("LastName"), QString("Marsh"));
+    EXPECT_EQ(row.at("NAMEX"), QString("MARSH,ANN,"));
+    EXPECT_EQ(maxSeq, QString("03"));
+    EXPECT_EQ(remarks, QString("0"));
 }
 
 // Counts the statements an SQLite connection runs, by their first word.
