@@ -2,6 +2,7 @@
 // two tumours and twenty abstracts, every field filled, the audit written in full.
 #include "logic_engine/consolidation/ConsolidationEngine.h"
 #include "logic_engine/interface/ConsolidationEntry.h"
+#include "logic_engine/interface/LinkageEngine.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -51,6 +52,8 @@ struct Fixture {
         catVals = db::Connection::connect(database.extraDatabase(QStringLiteral("catvals")));
         catVals->executeScript(
             catVals->dialect().expandSchema(testsupport::readSource(QStringLiteral("data/validation/schema.sql"))));
+        // Committed as the program's linkage set-up makes the rules database commit.
+        fennick::configureAuditConnection(*rules);
         engine.setLinkageRulesConnection(rules);
         engine.setCatValsConnection(catVals);
         engine.setNotifier(&notifier);

@@ -45,6 +45,11 @@ inline Notice textNotice(QString text)
     return n;
 }
 
+// How the engine's own rules-and-audit database commits: on SQLite a commit need not wait for the
+// disk (WAL keeps the file consistent; a power cut may lose the last runs' audit rows). The
+// linkage set-up applies it to the connection every run writes its audit through.
+void configureAuditConnection(db::Connection& connection);
+
 // Thrown once a failure has been shown to the user, so that the run stops without a second report.
 struct ReportedFailure {};
 

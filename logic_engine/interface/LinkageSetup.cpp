@@ -26,6 +26,17 @@ namespace {
 LoggingNotifier g_loggingNotifier;
 }
 
+void configureAuditConnection(db::Connection& connection)
+{
+    if (connection.engine() != db::Engine::SQLite || connection.inTransaction())
+        return;
+    try {
+        connection.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    } catch (const AppError&) {
+        // Full syncing stays: slower, never less safe.
+    }
+}
+
 LinkageEngine::LinkageEngine()
     : m_notifier(&g_loggingNotifier)
     , m_host(std::make_unique<customlogic::LuaHost>())
@@ -105,14 +116,8 @@ bool LinkageEngine::fnkInitialize()
             }
         }
 
-        // The audit is the engine's own record in its own file: a commit need not wait for the
-        // disk (WAL keeps the file consistent; a power cut may lose the last runs' audit rows).
-        if (m_connection && m_connection->engine() == db::Engine::SQLite && !m_connection->inTransaction()) {
-            try {
-                m_connection->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-            } catch (const AppError&) {
-            }
-        }
+        if (m_connection)
+            configureAuditConnection(*m_connection);
 
         if (!InitCustomLogic(agmGetAppParm(QStringLiteral("FnkCustomLogicPath")))) {
             Notice n;

@@ -27,6 +27,7 @@
 #include "main/ProgramAssembly.h"
 #include "main/case_editor/CaseEditorWidget.h"
 #include "main/case_editor/frmUpdateCase.h"
+#include "main/case_editor/frmViewCase.h"
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/core/HospitalCountyLists.h"
@@ -393,10 +394,18 @@ private:
                 say("failed the Update Case window was not shown");
             }
         }
-        // View Case answers with a box while it is not built; the box is printed.
-        click("mnuViewCase");
-        e2e::waitUntil([] { return false; }, 100);
-        grab("view-case", &m_main);
+        if (click("mnuViewCase")) {
+            case_editor::frmViewCase* viewer = nullptr;
+            e2e::waitUntil([&] { return (viewer = m_main.findChild<case_editor::frmViewCase*>()) != nullptr; }, 5000);
+            if (viewer) {
+                QTest::keyClicks(viewer->txtCaseID, caseId);
+                QTest::keyClick(viewer->txtCaseID, Qt::Key_Return);
+                grab("view-case", &m_main);
+                viewer->close();
+            } else {
+                say("failed the View Case window was not shown");
+            }
+        }
 
         bool shownReport = false;
         m_driver.when("frmFrequency", [&](QWidget* w) {
