@@ -151,19 +151,21 @@ static void ProgramRunOverStoredAbstracts(benchmark::State& state)
 }
 BENCHMARK(ProgramRunOverStoredAbstracts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The part of the program-side call that is not the edits': the record texts alone.
-static void RecordTextsFromTheRecordObjects(benchmark::State& state)
+// The part of the program-side call that is not the edits': the record bytes alone, as far as
+// the run reads them.
+static void RecordBytesFromTheRecordObjects(benchmark::State& state)
 {
     Registry& r = registry();
-    std::int64_t characters = 0;
+    const int length = edits::recordFieldPlan(r.engine, *r.layout).runLength;
+    std::int64_t bytes = 0;
     for (auto _ : state)
         for (r.abstracts->MoveFirst(); !r.abstracts->IsEOF(); r.abstracts->MoveNext())
-            characters += r.factory->AbstractBuffer(*r.abstracts).size();
-    benchmark::DoNotOptimize(characters);
+            bytes += r.factory->AbstractBytes(*r.abstracts, length).bytes.size();
+    benchmark::DoNotOptimize(bytes);
     state.counters["records_per_second"] =
         benchmark::Counter(double(state.iterations()) * double(r.texts.size()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(RecordTextsFromTheRecordObjects)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RecordBytesFromTheRecordObjects)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Our batch runner over a NAACCR file of the same records: read, edited and reported, with no
 // database work per record.

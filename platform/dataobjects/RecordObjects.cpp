@@ -39,6 +39,10 @@ struct KindSchema {
     // the record texts read the row through it instead of by name.
     std::vector<int> byField;
     std::vector<int> abstractSource; // by dictionary index: byField, or -2 for a long-text item
+    // By flattened column: the index in the layout's Placements() of the field whose value the
+    // column gives an abstract record (through abstractSource), else -1.
+    std::vector<int> placementOf;
+    std::vector<int> textPlacements; // the placements of the long-text items, in order
     int remarksColumn = -1;
     QString selectFrom; // SELECT every column FROM the numbered tables joined on the key
 };
@@ -47,13 +51,31 @@ struct KindSchema {
 // (QString::fromRawData): a record text reads them from one block instead of one heap block per
 // value. Such a value lives only as long as its row: every value that leaves the row is an owned
 // copy (see owned()). A value written later is a text of its own.
+//
+// `spans` says where each value as read lies in `packed` (size -1: Null): a record text reads a
+// value through its 8 bytes instead of its 32-byte slot. `placed` lists an abstract row's values
+// that are not empty and fill a placement of its record, in placement order: most of a record's
+// fields are Null, and its text visits only these. Both hold only until the row's values are
+// first written; they are dropped then (see forgetAsRead).
 struct RowData {
+    struct TextSpan {
+        std::uint32_t at = 0;
+        std::int32_t size = -1;
+    };
+    struct PlacedSpan {
+        std::uint32_t placement = 0;
+        std::uint32_t at = 0;
+        std::uint32_t size = 0;
+    };
     std::vector<FieldValue> values;
     std::vector<FieldValue> original;
     std::vector<bool> changed;
     std::vector<bool> tableExists;
     bool isNew = false;
     QString packed;
+    std::vector<TextSpan> spans;
+    std::vector<PlacedSpan> placed;
+    std::uint32_t projects = 0; // of an abstract row: bit m set when PROJECT(m + 1) is -1
 };
 
 } // namespace detail
@@ -62,6 +84,8 @@ using detail::KindSchema;
 using detail::RowData;
 
 namespace {
+
+const QString kSource = QStringLiteral("BxDataObjects");
 
 // A record text reads a row's values in the record's order, not the row's: asked for all at once
 // first, they arrive together instead of one wait for memory per value.
@@ -81,26 +105,82 @@ FieldValue owned(const FieldValue& v)
     return QString(v->constData(), v->size());
 }
 
-// Puts the row's texts one after another into r.packed, each value a view of its part.
-void packTexts(RowData& r)
+// A value of the row as a record text reads it: a null view for Null, else a view that is not
+// null (empty or not).
+QStringView rowText(const RowData& r, int column)
+{
+    const auto c = std::size_t(column);
+    if (!r.spans.empty()) {
+        const RowData::TextSpan span = r.spans[c];
+        if (span.size < 0)
+            return {};
+        return span.size == 0 ? QStringView(u"") : QStringView(r.packed.constData() + span.at, span.size);
+    }
+    const FieldValue& v = r.values[c];
+    if (!v)
+        return {};
+    return v->isEmpty() ? QStringView(u"") : QStringView(*v);
+}
+
+// Bit m set when the row's PROJECT(m + 1) value is -1, blanks aside.
+std::uint32_t projectMask(const KindSchema& s, const RowData& r)
+{
+    std::uint32_t mask = 0;
+    for (int m = 0; m < NAACCRInfo::ProjectIdCount; ++m) {
+        const int c = s.projectColumn[m];
+        const QStringView v = c >= 0 ? rowText(r, c) : QStringView();
+        // Two characters compare as they are; only longer texts need trimming.
+        if (v.size() >= 2 && (v.size() == 2 ? v == u"-1" : v.trimmed() == u"-1"))
+            mask |= 1u << m;
+    }
+    return mask;
+}
+
+// Puts the row's texts one after another into r.packed, each value a view of its part, and
+// notes where each lies.
+void packTexts(const KindSchema& s, RowData& r)
 {
     qsizetype total = 0;
     for (const FieldValue& v : r.values)
         if (v)
             total += v->size();
+    if (total > INT32_MAX)
+        throw AppError(7, kSource, QStringLiteral("Out of memory: the row's texts are too long."));
     r.packed = QString(total, Qt::Uninitialized);
-    QChar* d = r.packed.data();
-    for (FieldValue& v : r.values) {
-        if (!v || v->isEmpty())
+    r.spans.assign(r.values.size(), RowData::TextSpan{});
+    QChar* const begin = r.packed.data();
+    QChar* d = begin;
+    for (std::size_t c = 0; c < r.values.size(); ++c) {
+        FieldValue& v = r.values[c];
+        if (!v)
             continue;
         const qsizetype n = v->size();
+        r.spans[c] = {std::uint32_t(d - begin), std::int32_t(n)};
+        if (n == 0)
+            continue;
         std::copy_n(v->constData(), n, d);
         v = QString::fromRawData(d, n);
         d += n;
     }
+    r.placed.clear();
+    if (s.kind != RecordKind::Abstract)
+        return;
+    r.projects = projectMask(s, r);
+    for (std::size_t c = 0; c < r.spans.size(); ++c)
+        if (const int k = s.placementOf[c]; k >= 0 && r.spans[c].size > 0)
+            r.placed.push_back({std::uint32_t(k), r.spans[c].at, std::uint32_t(r.spans[c].size)});
+    std::sort(r.placed.begin(), r.placed.end(),
+              [](const RowData::PlacedSpan& a, const RowData::PlacedSpan& b) { return a.placement < b.placement; });
 }
 
-const QString kSource = QStringLiteral("BxDataObjects");
+// The row's values are written: what was noted of them as read no longer holds.
+void forgetAsRead(RowData& r)
+{
+    r.spans = {};
+    r.placed = {};
+}
+
+
 // The database layer's number for a value too long for its field.
 constexpr int kFieldTooSmall = 3163;
 
@@ -210,6 +290,15 @@ std::shared_ptr<KindSchema> buildSchema(db::Connection& conn, const NAACCRInfo& 
         for (int i = 1; i <= info.FieldCount(); ++i)
             if (info.IsTextField(i))
                 s->abstractSource[size_t(i)] = -2;
+    const std::vector<FieldPlacement>& placements = info.Placements();
+    s->placementOf.assign(size_t(s->columns.size()), -1);
+    for (size_t k = 0; k < placements.size(); ++k) {
+        const int c = s->abstractSource[size_t(placements[k].index)];
+        if (c >= 0)
+            s->placementOf[size_t(c)] = int(k);
+        else if (c == -2)
+            s->textPlacements.push_back(int(k));
+    }
     s->remarksColumn = s->byName.value(QStringLiteral("REMARKS"), -1);
     QStringList select;
     for (int c = 0; c < s->columns.size(); ++c)
@@ -387,7 +476,7 @@ void RecordObject::load(const QString& where, const QVariantList& params, const 
         r.values.resize(size_t(width));
         for (int c = 0; c < width; ++c)
             r.values[size_t(c)] = fromSql(q.value(c));
-        packTexts(r);
+        packTexts(s, r);
         r.original = r.values;
         r.changed.assign(size_t(width), false);
         r.tableExists.resize(s.tables.size());
@@ -401,16 +490,16 @@ void RecordObject::load(const QString& where, const QVariantList& params, const 
 bool RecordObject::IsEOF() const { return m_pos < 0 || m_pos >= int(m_rows->size()); }
 bool RecordObject::IsBOF() const { return m_rows->empty() || m_pos < 0; }
 // Rows are mostly walked in order, each read whole: while the row at `at` is worked on, the next
-// rows are fetched in two steps, the value slots of the one after next and the texts of the next
-// (whose slots came with the step before).
+// rows are fetched in two steps, the placed values of the one after next and the texts of the
+// next (whose placed values came with the step before).
 void RecordObject::fetchAhead(int at) const
 {
     const auto& rows = *m_rows;
     const std::size_t next = std::size_t(at + 1);
     if (next + 1 < rows.size()) {
-        const auto& cells = rows[next + 1].values;
-        const char* from = reinterpret_cast<const char*>(cells.data());
-        const char* to = reinterpret_cast<const char*>(cells.data() + cells.size());
+        const auto& placed = rows[next + 1].placed;
+        const char* from = reinterpret_cast<const char*>(placed.data());
+        const char* to = reinterpret_cast<const char*>(placed.data() + placed.size());
         for (; from < to; from += 64)
             __builtin_prefetch(from);
     }
@@ -521,6 +610,7 @@ void RecordObject::setColumn(int column, const FieldValue& stored)
     checkLength(*m_layout, *m_schema, column, stored);
     if (r.values[size_t(column)] == stored)
         return;
+    forgetAsRead(r);
     r.values[size_t(column)] = stored;
     r.changed[size_t(column)] = true;
     // The key is one value across the numbered tables.
@@ -685,6 +775,7 @@ void RecordObject::CancelUpdate()
         m_beforeAddNew = -1;
         return;
     }
+    forgetAsRead(r);
     r.values = r.original;
     r.changed.assign(r.changed.size(), false);
 }
@@ -835,26 +926,38 @@ auto abstractRecord(const NAACCRInfo& info, const KindSchema& s, const RowData& 
         const FieldValue* remarks = s.remarksColumn >= 0 ? &r.values[size_t(s.remarksColumn)] : nullptr;
         info.SplitTextFields(remarks && *remarks ? **remarks : QString(), items);
     }
-    QString ids;
+    const bool asRead = !r.spans.empty();
+    char16_t idChars[NAACCRInfo::ProjectIdCount];
+    QStringView ids;
     if (s.projectColumn[0] >= 0) {
-        ids = QString(NAACCRInfo::ProjectIdCount, QLatin1Char(' '));
-        for (int m = 0; m < NAACCRInfo::ProjectIdCount; ++m) {
-            const int c = s.projectColumn[m];
-            // Two characters compare as they are; only longer texts need trimming.
-            const FieldValue* v = c >= 0 ? &r.values[size_t(c)] : nullptr;
-            if (v && *v && ((*v)->size() == 2 ? **v == u"-1" : QStringView(**v).trimmed() == u"-1"))
-                ids[m] = QLatin1Char('1');
-        }
+        const std::uint32_t projects = asRead ? r.projects : projectMask(s, r);
+        for (int m = 0; m < NAACCRInfo::ProjectIdCount; ++m)
+            idChars[m] = projects & (1u << m) ? u'1' : u' ';
+        ids = QStringView(idChars, NAACCRInfo::ProjectIdCount);
     }
-    return build(info, 1, QStringView(ids), [&](int i) -> const QString* {
-        const int c = s.abstractSource[size_t(i)];
-        if (c == -2)
-            return &items[size_t(i)];
-        if (c < 0)
-            return nullptr;
-        const FieldValue& v = r.values[size_t(c)];
-        return v ? &*v : nullptr;
-    }, length);
+    if (!asRead)
+        return build(info, 1, ids, [&](int i) -> QStringView {
+            const int c = s.abstractSource[size_t(i)];
+            if (c == -2)
+                return items[size_t(i)];
+            return c < 0 ? QStringView() : rowText(r, c);
+        }, length);
+    // The placed values and, when built, the long texts, merged in placement order.
+    thread_local std::vector<PlacedValue> given;
+    const std::vector<FieldPlacement>& placements = info.Placements();
+    const QChar* packed = r.packed.constData();
+    auto text = s.textPlacements.cbegin();
+    const auto textEnd = texts ? s.textPlacements.cend() : text;
+    given.resize(r.placed.size() + std::size_t(textEnd - text));
+    PlacedValue* out = given.data();
+    for (const RowData::PlacedSpan& p : r.placed) {
+        for (; text != textEnd && *text < int(p.placement); ++text)
+            *out++ = {*text, items[size_t(placements[size_t(*text)].index)]};
+        *out++ = {int(p.placement), QStringView(packed + p.at, qsizetype(p.size))};
+    }
+    for (; text != textEnd; ++text)
+        *out++ = {*text, items[size_t(placements[size_t(*text)].index)]};
+    return build(info, 1, ids, PlacedValues(given), length);
 }
 
 // The consolidated record of a patient and tumour row: the tumour's value where the field is a
@@ -865,18 +968,15 @@ auto consolidatedRecord(const NAACCRInfo& info, const KindSchema& ps, const RowD
 {
     prefetchValues(pr);
     prefetchValues(tr);
-    auto value = [&](const KindSchema& s, const RowData& r, int i) -> const QString* {
+    auto value = [&](const KindSchema& s, const RowData& r, int i) -> QStringView {
         const int c = s.byField[size_t(i)];
-        if (c < 0)
-            return nullptr;
-        const FieldValue& v = r.values[size_t(c)];
-        return v ? &*v : nullptr;
+        return c < 0 ? QStringView() : rowText(r, c);
     };
-    return build(info, 1, QStringView(), [&](int i) -> const QString* {
-        const QString* t = info.IsTumorField(i) ? value(ts, tr, i) : nullptr;
-        if (t)
+    return build(info, 1, QStringView(), [&](int i) -> QStringView {
+        const QStringView t = info.IsTumorField(i) ? value(ts, tr, i) : QStringView();
+        if (!t.isNull())
             return t;
-        return info.IsPatientField(i) ? value(ps, pr, i) : nullptr;
+        return info.IsPatientField(i) ? value(ps, pr, i) : QStringView();
     }, length);
 }
 

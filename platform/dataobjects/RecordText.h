@@ -6,6 +6,8 @@
 #include <QString>
 #include <map>
 #include <optional>
+#include <span>
+#include <type_traits>
 #include <vector>
 
 namespace quendle::dataobjects {
@@ -75,8 +77,24 @@ QByteArray blankRecordBytes(const NAACCRInfo& info, int kind, int length = -1);
 bool finishRecord(const NAACCRInfo& info, QString& record, QStringView projectIds, int kind);
 bool finishRecord(const NAACCRInfo& info, QByteArray& record, QStringView projectIds, int kind);
 
+inline QStringView valueText(const QString* v) { return v ? QStringView(*v) : QStringView(); }
+inline QStringView valueText(QStringView v) { return v; }
+
+} // namespace detail
+
+// Values already matched to the layout's placements: each the index of its placement in
+// Placements() and its text, in placement order. A placement not named is Null.
+struct PlacedValue {
+    int placement = 0;
+    QStringView text;
+};
+using PlacedValues = std::span<const PlacedValue>;
+
+namespace detail {
+
 // Writes the fields into a blank record (text or bytes) and finishes it; false when some
-// character has no byte.
+// character has no byte. The values come by index (valueOf) or placed (PlacedValues), where
+// the fields without a value are not visited at all.
 template <typename Record, typename ValueOf>
 bool fillRecord(const NAACCRInfo& info, int kind, QStringView projectIds, ValueOf&& valueOf, Record& record)
 {
@@ -84,24 +102,30 @@ bool fillRecord(const NAACCRInfo& info, int kind, QStringView projectIds, ValueO
     const int whole = info.RecordLength(kind);
     const int built = int(record.size());
     auto* d = record.data();
-    for (const FieldPlacement& f : info.Placements()) {
-        if (f.start + f.length - 1 > whole || f.start > built)
-            continue;
-        const QString* v = valueOf(f.index);
-        if (!v || v->isEmpty())
-            continue;
+    auto place = [&](const FieldPlacement& f, QStringView v) {
+        if (f.start + f.length - 1 > whole || f.start > built || v.isEmpty())
+            return;
         if (f.start + f.length - 1 <= built)
-            exact = placeFieldText(d + f.start - 1, f.length, f.code, *v, f.alone) && exact;
+            exact = placeFieldText(d + f.start - 1, f.length, f.code, v, f.alone) && exact;
         else
-            exact = placeFieldTextCut(d + f.start - 1, built - f.start + 1, f.length, f.code, *v) && exact;
+            exact = placeFieldTextCut(d + f.start - 1, built - f.start + 1, f.length, f.code, v) && exact;
+    };
+    const std::vector<FieldPlacement>& placements = info.Placements();
+    if constexpr (std::is_convertible_v<ValueOf, PlacedValues>) {
+        for (const PlacedValue& v : PlacedValues(valueOf))
+            place(placements[std::size_t(v.placement)], v.text);
+    } else {
+        for (const FieldPlacement& f : placements)
+            place(f, valueText(valueOf(f.index)));
     }
     return finishRecord(info, record, projectIds, kind) && exact;
 }
 } // namespace detail
 
-// buildRecordText over values given by index: valueOf(i) gives the field's text, or nullptr for
-// Null. Writes straight into the record, with no text per field. A length not negative builds
-// only the record's first `length` characters (the whole record's text cut there).
+// buildRecordText over values given by index: valueOf(i) gives the field's text (a pointer,
+// nullptr for Null, or a view); or over PlacedValues. Writes straight into the record, with no
+// text per field. A length not negative builds only the record's first `length` characters
+// (the whole record's text cut there).
 template <typename ValueOf>
 QString buildRecordText(const NAACCRInfo& info, int kind, QStringView projectIds, ValueOf&& valueOf, int length = -1)
 {

@@ -425,6 +425,68 @@ TEST_P(RecordObjectsTest, RecordTextsOfTheFactoryAreThoseOfTheNamedRows)
         a->SetField("PROJECT3", f.stored);
         EXPECT_EQ(factory->AbstractBuffer(*a).at(layout->ProjectIDsStart() + 1), f.mark) << f.stored.toStdString();
     }
+    // The same once stored and read again.
+    for (const auto& f : flags) {
+        db::Transaction tx(conn());
+        auto stored = factory->GetAbstracts(-1, 6, -1);
+        stored->SetField("PROJECT3", f.stored);
+        stored->Update();
+        tx.commit();
+        auto read = factory->GetAbstracts(-1, 6, -1);
+        EXPECT_EQ(factory->AbstractBuffer(*read).at(layout->ProjectIDsStart() + 1), f.mark) << f.stored.toStdString();
+    }
+}
+
+// A row's record follows every write to the row, its cancelling and its storing, in the row
+// written and not in the rows beside it.
+TEST_P(RecordObjectsTest, ARowsRecordFollowsItsWrites)
+{
+    makeCase(7);
+    auto a = factory->GetAbstracts(-1, 7, -1);
+    a->SetDisplayValues(false);
+    ASSERT_EQ(a->RecordCount(), 6);
+    std::vector<QString> asRead;
+    for (a->MoveFirst(); !a->IsEOF(); a->MoveNext())
+        asRead.push_back(factory->AbstractBuffer(*a));
+    const int sex = layout->IndexOfField("Sex");
+    const int dxDate = layout->IndexOfField("DxDate");
+    ASSERT_GT(sex, 0);
+    ASSERT_GT(dxDate, 0);
+    auto at = [&](const QString& text, int i) { return text.mid(layout->FieldStart(i) - 1, layout->FieldLength(i)); };
+
+    a->MoveFirst();
+    a->MoveNext();
+    a->SetField(sex, QStringLiteral("2"));
+    a->SetField(dxDate, QStringLiteral("20030405"));
+    a->SetField("PROJECT2", QStringLiteral("-1"));
+    const QString written = factory->AbstractBuffer(*a);
+    EXPECT_EQ(at(written, sex).trimmed(), "2");
+    EXPECT_EQ(at(written, dxDate), "04052003");
+    EXPECT_EQ(written.at(layout->ProjectIDsStart()), u'1');
+    EXPECT_EQ(factory->AbstractBytes(*a).bytes, text::EncodeWindows1252(written));
+    a->SetField(sex, FieldValue());
+    EXPECT_EQ(at(factory->AbstractBuffer(*a), sex), QString(layout->FieldLength(sex), u' '));
+
+    a->CancelUpdate();
+    EXPECT_EQ(factory->AbstractBuffer(*a), asRead[1]);
+    a->MoveFirst();
+    EXPECT_EQ(factory->AbstractBuffer(*a), asRead[0]);
+
+    {
+        db::Transaction tx(conn());
+        a->MoveNext();
+        a->SetField(sex, QStringLiteral("2"));
+        a->Update();
+        tx.commit();
+    }
+    EXPECT_EQ(at(factory->AbstractBuffer(*a), sex).trimmed(), "2");
+    auto again = factory->GetAbstracts(-1, 7, -1);
+    again->MoveNext();
+    EXPECT_EQ(factory->AbstractBuffer(*again), factory->AbstractBuffer(*a));
+    for (int row = 2; row < 6; ++row) {
+        again->MoveNext();
+        EXPECT_EQ(factory->AbstractBuffer(*again), asRead[size_t(row)]) << row;
+    }
 }
 
 // The record bytes are the record texts encoded, whatever the values hold: letters with and
