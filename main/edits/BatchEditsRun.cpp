@@ -31,6 +31,68 @@ void check(std::int32_t status, const char* call)
                       status);
 }
 
+// The lines of a file, read in large blocks: QIODevice::readLine takes a record of thousands of
+// characters a little at a time.
+class LineReader {
+public:
+    explicit LineReader(QFile& file) : m_file(file) {}
+
+    // The next line without its LF; false at the end.
+    bool next(QByteArray& line)
+    {
+        for (;;) {
+            const qsizetype lf = m_buffer.indexOf('\n', m_at);
+            if (lf >= 0) {
+                line = m_buffer.sliced(m_at, lf - m_at);
+                m_at = lf + 1;
+                return true;
+            }
+            if (!fill()) {
+                if (m_at >= m_buffer.size())
+                    return false;
+                line = m_buffer.sliced(m_at);
+                m_at = m_buffer.size();
+                return true;
+            }
+        }
+    }
+
+    bool atEnd()
+    {
+        while (m_at >= m_buffer.size())
+            if (!fill())
+                return true;
+        return false;
+    }
+
+private:
+    static constexpr qsizetype kBlock = qsizetype(1) << 20;
+
+    // Appends the next block to what is left unread; false at the end of the file.
+    bool fill()
+    {
+        if (m_end)
+            return false;
+        m_buffer.remove(0, m_at);
+        m_at = 0;
+        const qsizetype was = m_buffer.size();
+        m_buffer.resize(was + kBlock);
+        const qint64 got = m_file.read(m_buffer.data() + was, kBlock);
+        if (got < 0)
+            throw failure(QStringLiteral("Unable to read ") + m_file.fileName() + QStringLiteral(": ") +
+                              m_file.errorString(),
+                          57);
+        m_buffer.resize(was + qsizetype(got));
+        m_end = got == 0;
+        return !m_end;
+    }
+
+    QFile& m_file;
+    QByteArray m_buffer;
+    qsizetype m_at = 0;
+    bool m_end = false;
+};
+
 QString unquoted(QString value)
 {
     value = value.trimmed();
@@ -118,11 +180,12 @@ BatchSummary BatchEditsSession::run(const BatchSettings& settings)
     QByteArray body;
     BatchSummary summary;
     QString name, type, text;
-    while (!input.atEnd()) {
-        QByteArray record = input.readLine();
+    LineReader lines(input);
+    QByteArray record;
+    while (lines.next(record)) {
         while (record.endsWith('\n') || record.endsWith('\r'))
             record.chop(1);
-        if (record.isEmpty() && input.atEnd())
+        if (record.isEmpty() && lines.atEnd())
             break;
         ++summary.records;
         check(m_engine.ClearAllFlags(), "ClearAllFlags");

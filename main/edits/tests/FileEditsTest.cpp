@@ -147,6 +147,27 @@ TEST_F(FileEdits, OurRunnerEditsTheFileAndSignalsItsEnd)
     EXPECT_TRUE(report.contains("Record 1  [")) << report.toStdString();
 }
 
+// A file longer than the runner reads at once, its last line ended or not, or followed by an empty one.
+TEST_F(FileEdits, OurRunnerEditsEveryRecordOfALongFile)
+{
+    const QByteArray whole = records('A', 80, 1);
+    ASSERT_GT(whole.size(), 1 << 20);
+    for (const QByteArray& file : {whole, whole.chopped(2), whole + "\r\n"}) {
+        writeFile(at("EXPORTS/in.txt"), file);
+        EnsureEditsTemplate(edits(), kDemoMetafile, kMainLayout, kCodesAndDates, 0);
+        BuildEditsConfig(edits(), at("EXPORTS/in.txt"), at("report.txt"), deliveredLayout()->RecordLength(1));
+        EditsBatch batch;
+        batch.setPollInterval(20);
+        QString error;
+        ASSERT_TRUE(batch.start({kRunner, {edits()}}, home.path(), edits("WAIT.DOS"), &error)) << error.toStdString();
+        ASSERT_EQ(batch.waitForEnd(), EditsBatch::Outcome::Done) << batch.detail().toStdString();
+        const QByteArray report = readAll(at("report.txt"));
+        EXPECT_TRUE(report.contains("Records edited:        80\r\n")) << file.size();
+        EXPECT_TRUE(report.contains("\r\nRecord 80  [")) << file.size();
+        EXPECT_FALSE(report.contains("Record 81")) << file.size();
+    }
+}
+
 TEST_F(FileEdits, ARunnerThatFailsOrNeverEndsIsReportedNotPassedOff)
 {
     const struct {
