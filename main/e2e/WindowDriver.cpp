@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QFocusEvent>
 #include <QTimer>
 #include <QWidget>
 #include <exception>
@@ -108,18 +107,6 @@ QAbstractButton* buttonOf(QWidget* window, const QString& caption)
         if (b->text().remove('&') == wanted)
             return b;
     return nullptr;
-}
-
-void enterBox(QWidget* box)
-{
-    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
-    QApplication::sendEvent(box, &in);
-}
-
-void leaveBox(QWidget* box)
-{
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(box, &out);
 }
 
 bool waitUntil(const std::function<bool()>& done, int ms)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testsupport/FocusEvents.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -55,8 +57,8 @@ QWidget* shownWindow(const QString& name);
 // A button of the window by its caption (ampersands ignored), or null.
 QAbstractButton* buttonOf(QWidget* window, const QString& caption);
 // Sends the focus change a person's Tab or click makes.
-void enterBox(QWidget* box);
-void leaveBox(QWidget* box);
+using testsupport::enterBox;
+using testsupport::leaveBox;
 // Runs the event loop until done() or the time (ms) is up; true when done.
 bool waitUntil(const std::function<bool()>& done, int ms = 20000);
 

@@ -1,10 +1,10 @@
 #include "main/admin/AdminWindows.h"
 #include "main/admin/tests/AdminFixture.h"
 #include "platform/security/PasswordHash.h"
+#include "testsupport/FocusEvents.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -16,18 +16,8 @@
 using namespace quendle;
 using namespace quendle::admin;
 
-namespace {
-void enterBox(QWidget* box)
-{
-    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
-    QApplication::sendEvent(box, &in);
-}
-void leaveBox(QWidget* box)
-{
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(box, &out);
-}
-} // namespace
+using testsupport::enterBox;
+using testsupport::leaveBox;
 
 class AdminWindowsDb : public admin::testing::ScriptedAdminDb {};
 
