@@ -52,16 +52,11 @@ struct KindSchema {
 // value. Such a value lives only as long as its row: every value that leaves the row is an owned
 // copy (see owned()). A value written later is a text of its own.
 //
-// `spans` says where each value as read lies in `packed` (size -1: Null): a record text reads a
-// value through its 8 bytes instead of its 32-byte slot. `placed` lists an abstract row's values
-// that are not empty and fill a placement of its record, in placement order: most of a record's
-// fields are Null, and its text visits only these. Both hold only until the row's values are
-// first written; they are dropped then (see forgetAsRead).
+// `placed` lists where in `packed` an abstract row's values lie that are not empty and fill a
+// placement of its record, in placement order: most of a record's fields are Null, and its text
+// visits only these. It and `projects` hold while `asRead`, until the row's values are first
+// written (see forgetAsRead).
 struct RowData {
-    struct TextSpan {
-        std::uint32_t at = 0;
-        std::int32_t size = -1;
-    };
     struct PlacedSpan {
         std::uint32_t placement = 0;
         std::uint32_t at = 0;
@@ -73,7 +68,7 @@ struct RowData {
     std::vector<bool> tableExists;
     bool isNew = false;
     QString packed;
-    std::vector<TextSpan> spans;
+    bool asRead = false;
     std::vector<PlacedSpan> placed;
     std::uint32_t projects = 0; // of an abstract row: bit m set when PROJECT(m + 1) is -1
 };
@@ -109,14 +104,7 @@ FieldValue owned(const FieldValue& v)
 // null (empty or not).
 QStringView rowText(const RowData& r, int column)
 {
-    const auto c = std::size_t(column);
-    if (!r.spans.empty()) {
-        const RowData::TextSpan span = r.spans[c];
-        if (span.size < 0)
-            return {};
-        return span.size == 0 ? QStringView(u"") : QStringView(r.packed.constData() + span.at, span.size);
-    }
-    const FieldValue& v = r.values[c];
+    const FieldValue& v = r.values[std::size_t(column)];
     if (!v)
         return {};
     return v->isEmpty() ? QStringView(u"") : QStringView(*v);
@@ -136,8 +124,8 @@ std::uint32_t projectMask(const KindSchema& s, const RowData& r)
     return mask;
 }
 
-// Puts the row's texts one after another into r.packed, each value a view of its part, and
-// notes where each lies.
+// Puts the row's texts one after another into r.packed, each value a view of its part; notes
+// an abstract row's placed values and projects.
 void packTexts(const KindSchema& s, RowData& r)
 {
     qsizetype total = 0;
@@ -147,28 +135,24 @@ void packTexts(const KindSchema& s, RowData& r)
     if (total > INT32_MAX)
         throw AppError(7, kSource, QStringLiteral("Out of memory: the row's texts are too long."));
     r.packed = QString(total, Qt::Uninitialized);
-    r.spans.assign(r.values.size(), RowData::TextSpan{});
+    r.placed.clear();
+    const bool abstract = s.kind == RecordKind::Abstract;
     QChar* const begin = r.packed.data();
     QChar* d = begin;
     for (std::size_t c = 0; c < r.values.size(); ++c) {
         FieldValue& v = r.values[c];
-        if (!v)
+        if (!v || v->isEmpty())
             continue;
         const qsizetype n = v->size();
-        r.spans[c] = {std::uint32_t(d - begin), std::int32_t(n)};
-        if (n == 0)
-            continue;
+        if (abstract && s.placementOf[c] >= 0)
+            r.placed.push_back({std::uint32_t(s.placementOf[c]), std::uint32_t(d - begin), std::uint32_t(n)});
         std::copy_n(v->constData(), n, d);
         v = QString::fromRawData(d, n);
         d += n;
     }
-    r.placed.clear();
-    if (s.kind != RecordKind::Abstract)
-        return;
-    r.projects = projectMask(s, r);
-    for (std::size_t c = 0; c < r.spans.size(); ++c)
-        if (const int k = s.placementOf[c]; k >= 0 && r.spans[c].size > 0)
-            r.placed.push_back({std::uint32_t(k), r.spans[c].at, std::uint32_t(r.spans[c].size)});
+    r.asRead = true;
+    if (abstract)
+        r.projects = projectMask(s, r);
     std::sort(r.placed.begin(), r.placed.end(),
               [](const RowData::PlacedSpan& a, const RowData::PlacedSpan& b) { return a.placement < b.placement; });
 }
@@ -176,7 +160,7 @@ void packTexts(const KindSchema& s, RowData& r)
 // The row's values are written: what was noted of them as read no longer holds.
 void forgetAsRead(RowData& r)
 {
-    r.spans = {};
+    r.asRead = false;
     r.placed = {};
 }
 
@@ -490,18 +474,25 @@ void RecordObject::load(const QString& where, const QVariantList& params, const 
 bool RecordObject::IsEOF() const { return m_pos < 0 || m_pos >= int(m_rows->size()); }
 bool RecordObject::IsBOF() const { return m_rows->empty() || m_pos < 0; }
 // Rows are mostly walked in order, each read whole: while the row at `at` is worked on, the next
-// rows are fetched in two steps, the placed values of the one after next and the texts of the
-// next (whose placed values came with the step before).
+// rows are fetched in two steps, the placed values (or value slots) of the one after next and the
+// texts of the next (whose placed values came with the step before).
 void RecordObject::fetchAhead(int at) const
 {
     const auto& rows = *m_rows;
     const std::size_t next = std::size_t(at + 1);
     if (next + 1 < rows.size()) {
-        const auto& placed = rows[next + 1].placed;
-        const char* from = reinterpret_cast<const char*>(placed.data());
-        const char* to = reinterpret_cast<const char*>(placed.data() + placed.size());
-        for (; from < to; from += 64)
-            __builtin_prefetch(from);
+        // An abstract's record reads its placed values; another row's reads the value slots.
+        const RowData& r = rows[next + 1];
+        auto prefetch = [](const auto& cells) {
+            const char* from = reinterpret_cast<const char*>(cells.data());
+            const char* to = reinterpret_cast<const char*>(cells.data() + cells.size());
+            for (; from < to; from += 64)
+                __builtin_prefetch(from);
+        };
+        if (r.asRead && m_schema->kind == RecordKind::Abstract)
+            prefetch(r.placed);
+        else
+            prefetch(r.values);
     }
     if (next < rows.size())
         prefetchValues(rows[next]);
@@ -926,7 +917,7 @@ auto abstractRecord(const NAACCRInfo& info, const KindSchema& s, const RowData& 
         const FieldValue* remarks = s.remarksColumn >= 0 ? &r.values[size_t(s.remarksColumn)] : nullptr;
         info.SplitTextFields(remarks && *remarks ? **remarks : QString(), items);
     }
-    const bool asRead = !r.spans.empty();
+    const bool asRead = r.asRead;
     char16_t idChars[NAACCRInfo::ProjectIdCount];
     QStringView ids;
     if (s.projectColumn[0] >= 0) {
