@@ -69,6 +69,23 @@ protected:
             out += type + QByteArray(length - 1, ' ') + end;
         return out;
     }
+    // Our runner over `file` through the file-level configuration; the report it wrote.
+    QByteArray runOurRunner(const QByteArray& file)
+    {
+        writeFile(at("EXPORTS/in.txt"), file);
+        EnsureEditsTemplate(edits(), kDemoMetafile, kMainLayout, kCodesAndDates, 0);
+        BuildEditsConfig(edits(), at("EXPORTS/in.txt"), at("report.txt"), deliveredLayout()->RecordLength(1));
+        EditsBatch batch;
+        batch.setPollInterval(20);
+        QString error;
+        if (!batch.start({kRunner, {edits()}}, home.path(), edits("WAIT.DOS"), &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return {};
+        }
+        EXPECT_EQ(batch.waitForEnd(), EditsBatch::Outcome::Done) << batch.detail().toStdString();
+        EXPECT_FALSE(QFile::exists(edits("WAIT.DOS")));
+        return readAll(at("report.txt"));
+    }
     // A script standing in for the runner.
     process::Command script(const QByteArray& body)
     {
@@ -132,16 +149,7 @@ TEST_F(FileEdits, TheConfigurationFillsTheMarkedTemplateLines)
 
 TEST_F(FileEdits, OurRunnerEditsTheFileAndSignalsItsEnd)
 {
-    writeFile(at("EXPORTS/in.txt"), records('A', 3, 1));
-    EnsureEditsTemplate(edits(), kDemoMetafile, kMainLayout, kCodesAndDates, 0);
-    BuildEditsConfig(edits(), at("EXPORTS/in.txt"), at("report.txt"), deliveredLayout()->RecordLength(1));
-    EditsBatch batch;
-    batch.setPollInterval(20);
-    QString error;
-    ASSERT_TRUE(batch.start({kRunner, {edits()}}, home.path(), edits("WAIT.DOS"), &error)) << error.toStdString();
-    EXPECT_EQ(batch.waitForEnd(), EditsBatch::Outcome::Done) << batch.detail().toStdString();
-    EXPECT_FALSE(QFile::exists(edits("WAIT.DOS")));
-    const QByteArray report = readAll(at("report.txt"));
+    const QByteArray report = runOurRunner(records('A', 3, 1));
     EXPECT_TRUE(report.contains("Edit set:   Quendle Demo - Codes and Dates\r\n")) << report.toStdString();
     EXPECT_TRUE(report.contains("Records edited:        3\r\n")) << report.toStdString();
     EXPECT_TRUE(report.contains("Record 1  [")) << report.toStdString();
@@ -153,15 +161,7 @@ TEST_F(FileEdits, OurRunnerEditsEveryRecordOfALongFile)
     const QByteArray whole = records('A', 80, 1);
     ASSERT_GT(whole.size(), 1 << 20);
     for (const QByteArray& file : {whole, whole.chopped(2), whole + "\r\n"}) {
-        writeFile(at("EXPORTS/in.txt"), file);
-        EnsureEditsTemplate(edits(), kDemoMetafile, kMainLayout, kCodesAndDates, 0);
-        BuildEditsConfig(edits(), at("EXPORTS/in.txt"), at("report.txt"), deliveredLayout()->RecordLength(1));
-        EditsBatch batch;
-        batch.setPollInterval(20);
-        QString error;
-        ASSERT_TRUE(batch.start({kRunner, {edits()}}, home.path(), edits("WAIT.DOS"), &error)) << error.toStdString();
-        ASSERT_EQ(batch.waitForEnd(), EditsBatch::Outcome::Done) << batch.detail().toStdString();
-        const QByteArray report = readAll(at("report.txt"));
+        const QByteArray report = runOurRunner(file);
         EXPECT_TRUE(report.contains("Records edited:        80\r\n")) << file.size();
         EXPECT_TRUE(report.contains("\r\nRecord 80  [")) << file.size();
         EXPECT_FALSE(report.contains("Record 81")) << file.size();
