@@ -164,7 +164,6 @@ void forgetAsRead(RowData& r)
     r.placed = {};
 }
 
-
 // The database layer's number for a value too long for its field.
 constexpr int kFieldTooSmall = 3163;
 
