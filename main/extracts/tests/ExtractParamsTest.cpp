@@ -74,6 +74,11 @@ TEST(ExtractParamsChecks, RefusalsComeOneAtATimeInOrder)
         {"2000", 0, true, true, false, "You must select a state"},
         {"2000", 0, true, true, true, nullptr},
         {"", -thisYear, true, true, true, nullptr}, // empty years run over every year
+        // The box's text goes into the dates and the file name: digits only, blanks around them.
+        {"2004' OR '1'='1", 0, true, true, true, "Year must be entered as digits only!"},
+        {"20 04", 0, true, true, true, "Year must be entered as digits only!"},
+        {"2000x", 1, true, true, true, "Year must be entered as digits only!"},
+        {" 2000 ", 0, true, true, true, nullptr},
     };
     db::Dialect dialect(db::Engine::SQLite);
     for (const Case& c : cases) {
@@ -91,6 +96,7 @@ TEST(ExtractParamsChecks, RefusalsComeOneAtATimeInOrder)
             ASSERT_EQ(prompter.messages().size(), 1u) << c.refusal;
             EXPECT_EQ(prompter.lastMessage().text(), QString::fromLatin1(c.refusal));
             EXPECT_EQ(prompter.lastMessage().title(), "Quendle");
+            EXPECT_NE(prompter.lastMessage().icon(), ui::Icon::Critical);
         } else {
             ASSERT_EQ(run.calls, 1) << c.yearFrom;
             EXPECT_EQ(run.last.extractId, kNAACCRCallForData);
@@ -103,6 +109,23 @@ TEST(ExtractParamsChecks, RefusalsComeOneAtATimeInOrder)
             EXPECT_EQ(run.last.dxDateTo.right(4), "9999");
         }
     }
+}
+
+TEST(ExtractParamsChecks, TheThroughYearIsDigitsToo)
+{
+    db::Dialect dialect(db::Engine::SQLite);
+    ui::ScriptedPrompter prompter;
+    RecordedRun run;
+    ExtractParams p(ParamsKind::Vosk, prompter, dialect, run.hook());
+    p.yearFrom = "2000";
+    p.yearTo = "2004;";
+    p.regTypeEntry = "1    Population";
+    p.regId = "0000005300";
+    p.stateEntry = "WA\tWashington";
+    EXPECT_FALSE(p.Extract());
+    EXPECT_EQ(run.calls, 0);
+    EXPECT_EQ(prompter.lastMessage().text(), "Year must be entered as digits only!");
+    EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Information);
 }
 
 TEST(ExtractParamsChecks, TypeIAsksForAFileAndItsOverwrite)
