@@ -66,6 +66,7 @@ TEST(ExtractParamsChecks, RefusalsComeOneAtATimeInOrder)
         int yearToOffset; // from this year
         bool regType, regId, state;
         const char* refusal;
+        const char* yearTo = nullptr; // typed instead of the offset
     } cases[] = {
         {"2000", 1, false, false, false, "Year can not be later than the current year!"},
         {"2005", -30, false, false, false, "Beginning year can not be greater than the ending year!"},
@@ -79,6 +80,7 @@ TEST(ExtractParamsChecks, RefusalsComeOneAtATimeInOrder)
         {"20 04", 0, true, true, true, "Year must be entered as digits only!"},
         {"2000x", 1, true, true, true, "Year must be entered as digits only!"},
         {" 2000 ", 0, true, true, true, nullptr},
+        {"2000", 0, true, true, true, "Year must be entered as digits only!", "2004;"},
     };
     db::Dialect dialect(db::Engine::SQLite);
     for (const Case& c : cases) {
@@ -86,7 +88,9 @@ TEST(ExtractParamsChecks, RefusalsComeOneAtATimeInOrder)
         RecordedRun run;
         ExtractParams p(ParamsKind::NAACCR, prompter, dialect, run.hook());
         p.yearFrom = QString::fromLatin1(c.yearFrom);
-        p.yearTo = c.yearToOffset == -thisYear ? QString() : QString::number(thisYear + c.yearToOffset);
+        p.yearTo = c.yearTo               ? QString::fromLatin1(c.yearTo)
+            : c.yearToOffset == -thisYear ? QString()
+                                          : QString::number(thisYear + c.yearToOffset);
         p.regTypeEntry = c.regType ? "1    Population" : "";
         p.regId = c.regId ? "0000005300" : "";
         p.stateEntry = c.state ? "WA\tWashington" : "";
@@ -109,23 +113,6 @@ TEST(ExtractParamsChecks, RefusalsComeOneAtATimeInOrder)
             EXPECT_EQ(run.last.dxDateTo.right(4), "9999");
         }
     }
-}
-
-TEST(ExtractParamsChecks, TheThroughYearIsDigitsToo)
-{
-    db::Dialect dialect(db::Engine::SQLite);
-    ui::ScriptedPrompter prompter;
-    RecordedRun run;
-    ExtractParams p(ParamsKind::Vosk, prompter, dialect, run.hook());
-    p.yearFrom = "2000";
-    p.yearTo = "2004;";
-    p.regTypeEntry = "1    Population";
-    p.regId = "0000005300";
-    p.stateEntry = "WA\tWashington";
-    EXPECT_FALSE(p.Extract());
-    EXPECT_EQ(run.calls, 0);
-    EXPECT_EQ(prompter.lastMessage().text(), "Year must be entered as digits only!");
-    EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Information);
 }
 
 TEST(ExtractParamsChecks, TypeIAsksForAFileAndItsOverwrite)
