@@ -410,7 +410,7 @@ bool ExtractEngine::run(ExtractRequest& request)
                           .arg(QDir::toNativeSeparators(request.fileName), QDir::toNativeSeparators(selectionFile)),
                       ui::Buttons::OK, ui::Icon::Information, kTitle);
     if (m_hooks.summaryReport && (id == kVoskCallForData || id == kNAACCRCallForData || id == kInterstateExchange))
-        m_hooks.summaryReport(request, selection, count);
+        m_hooks.summaryReport(request, selection, written);
     return true;
 }
 

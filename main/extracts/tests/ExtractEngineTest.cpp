@@ -306,8 +306,12 @@ TEST_P(ExtractDb, ExchangeLogCountsTheRecordsWritten)
     asked.meanwhile = [this] { addTumor(3, 30, "Brown", "20030601"); };
     asked.answer(ui::Answer::OK);
     ExtractRequest r = request(kInterstateExchange, "C");
-    ASSERT_TRUE(ExtractEngine(asked, conn(), layout(), folder.path()).ExtractCases(r))
+    std::int64_t reported = 0;
+    ExtractEngine::Hooks hooks;
+    hooks.summaryReport = [&](const ExtractRequest&, const ExtractSelection&, std::int64_t count) { reported = count; };
+    ASSERT_TRUE(ExtractEngine(asked, conn(), layout(), folder.path(), hooks).ExtractCases(r))
         << asked.lastMessage().text().toStdString();
+    EXPECT_EQ(reported, 3);
     EXPECT_EQ(asked.messages()[0].text(), "2 records have been selected for extraction.\r\nProceed with extract?");
     EXPECT_EQ(records(r.fileName).size(), 3);
     EXPECT_EQ(conn().scalar("SELECT TotalCount FROM XCHGLOG").toInt(), 3);
