@@ -78,7 +78,8 @@ bool SavedExtracts::Save(ExtractDefinition definition)
         return false;
     }
     try {
-        db::Transaction save(m_main);
+        // Every question comes before the transaction opens: a write lock is never held while the
+        // user reads a box.
         const auto existing = Load(*name);
         if (existing) {
             if (m_prompter.msgBox(*name + QStringLiteral(" has already been defined. Do you want to overwrite the previous "
@@ -93,7 +94,6 @@ bool SavedExtracts::Save(ExtractDefinition definition)
                 return false;
             }
             definition.id = existing->id;
-            m_main.execute(QStringLiteral("DELETE FROM ExtractID WHERE ExtractID = ?"), {qint64(definition.id)});
         } else {
             // The built-in extracts keep the ids up to 9: a fresh counter moves past them.
             do {
@@ -102,6 +102,9 @@ bool SavedExtracts::Save(ExtractDefinition definition)
             if (definition.id <= 0)
                 throw AppError(3251, kTitle, QStringLiteral("No number could be taken for the extract definition."));
         }
+        db::Transaction save(m_main);
+        if (existing)
+            m_main.execute(QStringLiteral("DELETE FROM ExtractID WHERE ExtractID = ?"), {qint64(definition.id)});
         m_main.execute(QStringLiteral("INSERT INTO ExtractID (ExtractID, ExtractName, RecordSource, OutputType, WhereTables, "
                                       "FieldsTables, RowSelection, SQLStmt, editor) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                        {qint64(definition.id), *name, definition.recordSource, definition.outputType,

@@ -169,7 +169,10 @@ QString WizardQuery::Criterion(const QString& entry, const QString& op, const QS
 {
     const QString table = EntryTable(entry, abstracts);
     const QString name = FieldEntry::Name(entry).toUpper();
-    const QString shown = name == u"PATIENTID" || name == u"ABSREFID" ? value : u'\'' + value + u'\'';
+    // A quote typed in the value is doubled, so that O'BRIEN stays one value.
+    const QString shown = name == u"PATIENTID" || name == u"ABSREFID"
+        ? value
+        : u'\'' + QString(value).replace(u'\'', QStringLiteral("''")) + u'\'';
     rowSelection = table + u'.' + FieldEntry::Name(entry) + u' ' + op + u' ' + shown;
     if (!whereTables.contains(table))
         whereTables << table;
@@ -238,16 +241,19 @@ QString WizardQuery::StatementWithoutOrder() const
     return QStringLiteral("SELECT ") + selectList + QStringLiteral(" FROM ") + fromList + joins + rowSelection;
 }
 
+QString OverStatement(const QString& what, const QString& sql, const QString& after)
+{
+    QString inner = sql.trimmed();
+    while (inner.endsWith(u';'))
+        inner = inner.chopped(1).trimmed();
+    // On lines of their own, so that a closing comment of the statement stays inside.
+    return QStringLiteral("SELECT ") + what + QStringLiteral(" FROM (\n") + inner + QStringLiteral("\n) wizard_rows") +
+        after;
+}
+
 QString CountStatement(const QString& sql)
 {
-    const qsizetype from = sql.indexOf(QStringLiteral(" from "), 0, Qt::CaseInsensitive);
-    if (from < 0)
-        return {};
-    QString tail = sql.mid(from);
-    const qsizetype order = tail.indexOf(QStringLiteral("ORDER BY"), 0, Qt::CaseInsensitive);
-    if (order >= 0)
-        tail = tail.left(order);
-    return QStringLiteral("select count(*) ") + tail;
+    return OverStatement(QStringLiteral("count(*)"), sql);
 }
 
 QStringList SplitTableList(const QString& text)

@@ -58,8 +58,8 @@ struct WizardQuery {
     // Rebuilds the select list, tables, joins and statement from the selected fields. False
     // (and nothing more rebuilt) when no field is selected.
     bool BuildQuery();
-    // The criterion of the builder: "Table.Field op value", the value quoted unless the field is
-    // PatientID or AbsRefID; its table joins the criteria's tables.
+    // The criterion of the builder: "Table.Field op value", the value quoted (quotes in it doubled)
+    // unless the field is PatientID or AbsRefID; its table joins the criteria's tables.
     QString Criterion(const QString& entry, const QString& op, const QString& value);
     // "Add to SQL": the typed criteria into the statement. False when there are none.
     bool AddToSql(const QString& criteria);
@@ -73,8 +73,11 @@ struct WizardQuery {
     QString StatementWithoutOrder() const;
 };
 
-// The count statement of a run: the tail from the first " from " (any case) up to an ORDER BY,
-// after "select count(*) ". Empty when the statement has no " from ".
+// A statement over the rows of a user's statement, read as a sub-query: "SELECT what FROM (sql)"
+// followed by after (closing semicolons of sql dropped).
+QString OverStatement(const QString& what, const QString& sql, const QString& after = {});
+// The count statement of a run: the rows of the whole statement counted, whatever it holds
+// (DISTINCT, GROUP BY, UNION, sub-queries, line breaks).
 QString CountStatement(const QString& sql);
 
 // Table lists kept with a saved definition: "a, b" -> {"a", "b"}; an empty text gives one

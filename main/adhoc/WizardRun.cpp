@@ -23,12 +23,9 @@ QString wizardTitle()
 
 // The statement read for at most maxRows rows: the executor refuses a larger result rather
 // than cutting it, so the limit goes into the statement.
-QString limited(QString sql, int maxRows)
+QString limited(const QString& sql, int maxRows)
 {
-    sql = sql.trimmed();
-    while (sql.endsWith(u';'))
-        sql.chop(1);
-    return QStringLiteral("SELECT * FROM (%1) wizard_rows LIMIT %2").arg(sql).arg(maxRows);
+    return OverStatement(QStringLiteral("*"), sql, QStringLiteral(" LIMIT ") + QString::number(maxRows));
 }
 
 int recordKind(OutputFormat format)
@@ -194,11 +191,8 @@ bool WizardRun::ExecuteSQL(const QString& sql, int maxRows)
     try {
         m_result.close();
         m_result = read(sql, maxRows);
-        const QString count = CountStatement(sql);
-        if (count.isEmpty())
-            throw AppError(-2147217900, kQuendle, QStringLiteral("The statement has no \" from \"."));
         if (maxRows == 0) {
-            db::Recordset counted = read(count, 0);
+            db::Recordset counted = read(CountStatement(sql), 0);
             m_recordCount = counted.eof() ? 0 : counted.integer(counted.fieldName(0));
             ui::ShowDefaultPointer();
             return m_prompter.msgBox(QString::number(m_recordCount) +

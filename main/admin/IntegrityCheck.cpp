@@ -31,6 +31,18 @@ std::int64_t sequenceValue(const QString& seq)
     return ok ? v : 0;
 }
 
+// By key, then by patient and sequence as stored (a patient's rows in sequence order), then by ID.
+bool inWalkOrder(const Row& a, const Row& b)
+{
+    if (a.key != b.key)
+        return a.key < b.key;
+    if (a.patientId != b.patientId)
+        return a.patientId < b.patientId;
+    if (const int bySeq = a.seq.compare(b.seq); bySeq != 0)
+        return bySeq < 0;
+    return a.id < b.id;
+}
+
 // Rows of one query, put in key order: patient ID alone, or patient ID * 100 + sequence.
 std::vector<Row> readRows(db::Connection& c, const QString& sql, bool tumourKey, int idColumn, int patientColumn,
                           int seqColumn, int dateColumn)
@@ -49,7 +61,7 @@ std::vector<Row> readRows(db::Connection& c, const QString& sql, bool tumourKey,
         r.key = tumourKey ? r.patientId * 100 + sequenceValue(r.seq) : r.patientId;
         rows.push_back(std::move(r));
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
+    std::sort(rows.begin(), rows.end(), inWalkOrder);
     return rows;
 }
 
@@ -163,7 +175,7 @@ IntegrityResult IntegrityCheck::run()
         std::vector<Row> tumours = tumoursByPatient;
         for (Row& t : tumours)
             t.key = t.patientId * 100 + sequenceValue(t.seq);
-        std::stable_sort(tumours.begin(), tumours.end(), [](const Row& a, const Row& b) { return a.key < b.key; });
+        std::sort(tumours.begin(), tumours.end(), inWalkOrder);
         const std::vector<Row> filed =
             readRows(m_main, "SELECT AbsrefID, PATIENTID, SeqNumCentr FROM ABSTRACTS WHERE STATUS1 > 99 AND STATUS1 < 104",
                      true, 0, 1, 2, -1);
@@ -201,7 +213,7 @@ IntegrityResult IntegrityCheck::run()
                           QString::number(e.number()) + ")";
         if (!currentRow.isEmpty())
             message += "\n" + currentRow;
-        throw IntegrityFailure{message};
+        throw IntegrityFailure{message, r};
     }
 }
 

@@ -30,15 +30,17 @@ struct IntegrityResult {
     QStringList orphans; // "  PAT  id", "  CAN  id/seq", "  ABS  id", in the order found
 };
 
-// A run that failed: the message the window shows.
+// A run that failed: the message the window shows and what the run had found until then.
 struct IntegrityFailure {
     QString message;
+    IntegrityResult sofar;
 };
 
 // The check's four passes over PATIENTS, MEDICALSUM and ABSTRACTS: patients without tumours,
 // tumours without patients, tumours without filed abstracts, analytic abstracts without tumours.
 // Each set is read by one query and put in key order in memory (patient ID, then patient ID * 100
-// + the sequence's whole-number value), so the walk does not rest on the engine's collation.
+// + the sequence's whole-number value; rows of one key by patient ID and sequence as stored), so
+// the walk and its orphan lists do not rest on the engine's collation or storage order.
 // Each pass writes its orphan lines to Orphans1..4.txt in folder (CR LF). Changes no row.
 class IntegrityCheck {
 public:

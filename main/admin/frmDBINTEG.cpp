@@ -152,9 +152,13 @@ bool frmDBINTEG::cmdRunCheck_Click()
             WriteIntegrityReport(folder, r, m_main.databaseName(), QDateTime::currentDateTime());
         } catch (const AppError& e) {
             throw IntegrityFailure{"Error occurred while running integrity check.\n" + e.description() + "(" +
-                                   QString::number(e.number()) + ")"};
+                                       QString::number(e.number()) + ")",
+                                   r};
         }
     } catch (const IntegrityFailure& f) {
+        // What the run found until it failed stays on screen.
+        showResult(f.sofar);
+        orphans->setStringList(f.sofar.orphans);
         ui::ShowDefaultPointer();
         m_prompter.msgBox(f.message, ui::Buttons::OK, ui::Icon::Critical, "Quendle");
         return false;

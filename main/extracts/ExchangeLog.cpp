@@ -28,25 +28,27 @@ NextId ProgramNextId(db::Connection& main)
     return [&main](const QString& counter) { return core::GetNextBaseIDOn(main, counter, {}); };
 }
 
-std::int64_t WriteExchangeLog(db::Connection& main, const NextId& nextId, const ExchangeRun& run)
-{
-    const std::int64_t id = takeId(nextId, QStringLiteral("XCHGLOG"));
-    main.execute(QStringLiteral("INSERT INTO XCHGLOG (XCHGLOGID, RegType, RegistryID, DXDateFrom, DxDateTo, ReceiveState, "
-                                "SendState, TotalCount, ExtractDate, ExtractType) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {qint64(id), run.regType, run.registryId, run.dxDateFrom, run.dxDateTo, run.receiveState,
-                  run.sendingStateEntry.left(2), qint64(run.totalCount), QDate::currentDate(), run.extractType});
-    return id;
-}
-
-void CommitExchange(db::Connection& main, db::Transaction& log, const NextId& nextId, std::int64_t logId,
-                    const std::vector<ExchangeDetail>& details, const QString& fileName)
+void CommitExchange(db::Connection& main, db::Transaction& log, const NextId& nextId,
+                    const std::optional<ExchangeRun>& run, const std::vector<ExchangeDetail>& details,
+                    const QString& fileName, const std::function<void()>& alongside)
 {
     try {
-        for (const ExchangeDetail& d : details)
-            main.execute(QStringLiteral("INSERT INTO XCHGDETAIL (DETAILID, MedRefID, PatientID, AbsRefID, XCHGID) VALUES "
-                                        "(?, ?, ?, ?, ?)"),
-                         {qint64(takeId(nextId, QStringLiteral("XCHGDETAIL"))), d.tumor, d.patient, d.abstract,
-                          qint64(logId)});
+        if (run) {
+            const std::int64_t logId = takeId(nextId, QStringLiteral("XCHGLOG"));
+            main.execute(
+                QStringLiteral("INSERT INTO XCHGLOG (XCHGLOGID, RegType, RegistryID, DXDateFrom, DxDateTo, "
+                               "ReceiveState, SendState, TotalCount, ExtractDate, ExtractType) VALUES (?, ?, ?, "
+                               "?, ?, ?, ?, ?, ?, ?)"),
+                {qint64(logId), run->regType, run->registryId, run->dxDateFrom, run->dxDateTo, run->receiveState,
+                 run->sendingStateEntry.left(2), qint64(details.size()), QDate::currentDate(), run->extractType});
+            for (const ExchangeDetail& d : details)
+                main.execute(QStringLiteral("INSERT INTO XCHGDETAIL (DETAILID, MedRefID, PatientID, AbsRefID, XCHGID) "
+                                            "VALUES (?, ?, ?, ?, ?)"),
+                             {qint64(takeId(nextId, QStringLiteral("XCHGDETAIL"))), d.tumor, d.patient, d.abstract,
+                              qint64(logId)});
+        }
+        if (alongside)
+            alongside();
         log.commit();
     } catch (...) {
         QFile::remove(fileName);

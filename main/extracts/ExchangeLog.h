@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quendle::db {
@@ -18,7 +19,7 @@ using NextId = std::function<std::int64_t(const QString& counter)>;
 // The program's counters of BaseIDs on the connection, asking the user when they stay locked.
 NextId ProgramNextId(db::Connection& main);
 
-// One interstate exchange run in XCHGLOG; answers its key.
+// One interstate exchange run in XCHGLOG.
 struct ExchangeRun {
     QString regType;
     QString registryId;
@@ -26,10 +27,8 @@ struct ExchangeRun {
     QString dxDateTo;
     QString receiveState;
     QString sendingStateEntry; // its first two characters are the sending state
-    std::int64_t totalCount = 0;
     QString extractType;       // "Consolidated records" or "Facility records"
 };
-std::int64_t WriteExchangeLog(db::Connection& main, const NextId& nextId, const ExchangeRun& run);
 
 // A record sent in an exchange.
 struct ExchangeDetail {
@@ -38,9 +37,12 @@ struct ExchangeDetail {
     QVariant abstract; // Null for consolidated records
 };
 
-// Writes one XCHGDETAIL row per record sent and commits the run's log; on any failure the
-// written extract file is removed (the log rolls back with the transaction).
-void CommitExchange(db::Connection& main, db::Transaction& log, const NextId& nextId, std::int64_t logId,
-                    const std::vector<ExchangeDetail>& details, const QString& fileName);
+// Finishes an extract whose file is written, in the open transaction log: the exchange's XCHGLOG
+// row when there is one (its total the records sent), one XCHGDETAIL row per record sent, then
+// alongside (work that stands or falls with the extract), then the commit. On any failure the
+// extract file is removed and the log rolls back with the transaction.
+void CommitExchange(db::Connection& main, db::Transaction& log, const NextId& nextId,
+                    const std::optional<ExchangeRun>& run, const std::vector<ExchangeDetail>& details,
+                    const QString& fileName, const std::function<void()>& alongside = {});
 
 } // namespace quendle::extracts

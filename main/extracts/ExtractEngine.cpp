@@ -30,7 +30,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Quendle");
 const QString kAllMark = QStringLiteral("***");
-const QString kEmptyDateMask = QStringLiteral("__/__/____");
 
 [[noreturn]] void fail(int number, const QString& description)
 {
@@ -146,11 +145,8 @@ ExtractSelection BuildSelection(const std::vector<ExtractField>& fields, const E
         w.text(QStringLiteral(")"));
     }
     if (request.extractId == kInterstateExchange) {
-        const QString since = request.updatedSince.trimmed();
-        if (!since.isEmpty() && since != kEmptyDateMask) {
-            const QString date = core::ConvertDate(since, QStringLiteral("M"));
-            if (date.isEmpty())
-                fail(13, QStringLiteral("The updated-since date %1 is not a valid date.").arg(since));
+        const QString date = UpdatedSinceDate(request.updatedSince);
+        if (!date.isEmpty()) {
             w.text(QStringLiteral(" AND (Medicalsum_2.DateTumUpdated >= "));
             w.value(date);
             w.text(QStringLiteral(" OR Patients_2.DatePtUpdated >= "));
@@ -367,11 +363,6 @@ bool ExtractEngine::run(ExtractRequest& request)
         QDir().mkpath(extractsFolder());
     const RecordBuilder builder(fields, request, m_layout, selection.columns);
     db::Transaction log(m_main);
-    std::int64_t logId = 0;
-    if (exchange)
-        logId = WriteExchangeLog(m_main, m_hooks.nextId,
-                                 {request.regType, request.registryId, request.dxDateFrom, request.dxDateTo, request.state,
-                                  request.sendingState, count, QStringLiteral("Consolidated records")});
 
     // The connection streams the selection: the exchange details are written once it is read.
     std::vector<ExchangeDetail> sent;
@@ -393,16 +384,25 @@ bool ExtractEngine::run(ExtractRequest& request)
             }
         });
     progress(QStringLiteral("Extracting record %1 of %2").arg(written).arg(count), 100);
-    // The file and its exchange log stand or fall together.
-    CommitExchange(m_main, log, m_hooks.nextId, logId, sent, request.fileName);
-
-    // The selection file: the statement with its values, as the records were chosen.
-    QDir().mkpath(extractsFolder());
+    std::optional<ExchangeRun> exchangeRun;
+    if (exchange)
+        exchangeRun = ExchangeRun{request.regType,
+                                  request.registryId,
+                                  request.dxDateFrom,
+                                  request.dxDateTo,
+                                  request.state,
+                                  request.sendingState,
+                                  QStringLiteral("Consolidated records")};
+    // The file, its exchange log and the selection file (the statement with its values, as the
+    // records were chosen) stand or fall together.
     const QString selectionFile = QDir(extractsFolder()).filePath(QStringLiteral("extract.sql"));
-    QSaveFile sql(selectionFile);
-    const QByteArray statement = text::EncodeWindows1252(selection.shownStatement()) + "\r\n";
-    if (!sql.open(QIODevice::WriteOnly) || sql.write(statement) != statement.size() || !sql.commit())
-        fail(75, QStringLiteral("Path/File access error: %1 (%2)").arg(selectionFile, sql.errorString()));
+    CommitExchange(m_main, log, m_hooks.nextId, exchangeRun, sent, request.fileName, [&] {
+        QDir().mkpath(extractsFolder());
+        QSaveFile sql(selectionFile);
+        const QByteArray statement = text::EncodeWindows1252(selection.shownStatement()) + "\r\n";
+        if (!sql.open(QIODevice::WriteOnly) || sql.write(statement) != statement.size() || !sql.commit())
+            fail(75, QStringLiteral("Path/File access error: %1 (%2)").arg(selectionFile, sql.errorString()));
+    });
     progress({}, 0);
     ui::ShowDefaultPointer();
     m_prompter.msgBox(QStringLiteral("Extraction complete!\r\nRecords have been extracted to %1.\r\nYou will find the "
@@ -410,7 +410,7 @@ bool ExtractEngine::run(ExtractRequest& request)
                           .arg(QDir::toNativeSeparators(request.fileName), QDir::toNativeSeparators(selectionFile)),
                       ui::Buttons::OK, ui::Icon::Information, kTitle);
     if (m_hooks.summaryReport && (id == kVoskCallForData || id == kNAACCRCallForData || id == kInterstateExchange))
-        m_hooks.summaryReport(request, selection, count);
+        m_hooks.summaryReport(request, selection, written);
     return true;
 }
 

@@ -124,7 +124,7 @@ public:
         // The wait box: a label and a bar from 0 to 100; hidden when the label is empty.
         std::function<void(const QString& label, int percent)> progress;
         // The summary report of ids 1, 4 and 5 after a written extract, over the selection that
-        // chose its records.
+        // chose its records; count is the number of records written.
         std::function<void(const ExtractRequest& request, const ExtractSelection& selection, std::int64_t count)>
             summaryReport;
         // The next value of a BaseIDs counter (defaults to the program's counter routine).

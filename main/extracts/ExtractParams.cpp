@@ -10,6 +10,8 @@
 #include <QDate>
 #include <QFile>
 
+#include <algorithm>
+
 namespace quendle::extracts {
 
 namespace {
@@ -191,6 +193,13 @@ bool ExtractParams::extractIType()
 
 bool ExtractParams::extractCallForData()
 {
+    // A year box holds digits or nothing: its text goes into the dates and the file name.
+    const auto isYearText = [](const QString& text) {
+        const QString t = text.trimmed();
+        return std::all_of(t.begin(), t.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (!isYearText(yearFrom) || !isYearText(yearTo))
+        return refuse(QStringLiteral("Year must be entered as digits only!"), true);
     auto leadingNumber = [](const QString& text) {
         QString digits;
         for (QChar c : text) {

@@ -23,7 +23,6 @@ namespace quendle::extracts {
 namespace {
 
 const QString kTitle = QStringLiteral("Quendle");
-const QString kEmptyDateMask = QStringLiteral("__/__/____");
 
 std::optional<QDate> typedDate(const QString& text)
 {
@@ -172,9 +171,9 @@ bool FacilityExtract::run(FacilityRequest& request, const QString& nameAsPassed)
     w.value(request.stateReceive);
     w.text(QStringLiteral(" AND (Abstracts_3.FupUnusual = ' ' OR Abstracts_3.FupUnusual = '0') AND Abstracts.AbsRefID = "
                           "Abstracts_3.AbsRefID AND Abstracts_2.AbsRefID = Abstracts_3.AbsRefID"));
-    if (request.updatedSince != kEmptyDateMask) {
+    if (const QString since = UpdatedSinceDate(request.updatedSince); !since.isEmpty()) {
         w.text(QStringLiteral(" AND Abstracts_3.DateFacUpdated >= "));
-        w.value(core::ConvertDate(request.updatedSince.trimmed(), QStringLiteral("M")));
+        w.value(since);
     }
     const QString from = QStringLiteral(" FROM Abstracts, Abstracts_2, Abstracts_3 WHERE ");
     const qint64 count = m_main.scalar(QStringLiteral("SELECT count(*)") + from + w.bound, w.params).toLongLong();
@@ -204,10 +203,6 @@ bool FacilityExtract::run(FacilityRequest& request, const QString& nameAsPassed)
 
     // The log, its details and the file stand or fall together.
     db::Transaction log(m_main);
-    const std::int64_t logId = WriteExchangeLog(m_main, m_hooks.nextId,
-                                                {request.regType, request.regId, request.fromDxDate, request.toDxDate,
-                                                 request.stateReceive, request.sendingStateEntry, count,
-                                                 QStringLiteral("Facility records")});
     QDir().mkpath(QFileInfo(request.fileName).absolutePath());
     progress(QStringLiteral("Extracting Records ..."), 0);
     std::vector<ExchangeDetail> sent;
@@ -222,7 +217,10 @@ bool FacilityExtract::run(FacilityRequest& request, const QString& nameAsPassed)
         [&](qint64 i) {
             progress(QStringLiteral("Extracting record %1 of %2").arg(i).arg(count), int((i - 1) * 100 / count));
         });
-    CommitExchange(m_main, log, m_hooks.nextId, logId, sent, request.fileName);
+    CommitExchange(m_main, log, m_hooks.nextId,
+                   ExchangeRun{request.regType, request.regId, request.fromDxDate, request.toDxDate,
+                               request.stateReceive, request.sendingStateEntry, QStringLiteral("Facility records")},
+                   sent, request.fileName);
     progress({}, 0);
     ui::ShowDefaultPointer();
     m_prompter.msgBox(QStringLiteral("Extraction complete!\nRecords have been extracted to %1.").arg(request.fileName),

@@ -1,5 +1,6 @@
 #include "main/extracts/SelectionText.h"
 
+#include "main/core/DateHelpers.h"
 #include "platform/error/AppError.h"
 
 #include <algorithm>
@@ -57,6 +58,18 @@ void AppendDxDateWindow(SelectionText& w, const QString& column, const QString& 
     } else {
         w.text(QStringLiteral(" AND %1 <> '9999' AND %2 <> '99' AND (%3 <> '99'))").arg(part(1, 4), part(5, 2), part(7, 2)));
     }
+}
+
+QString UpdatedSinceDate(const QString& typed)
+{
+    const QString since = typed.trimmed();
+    if (since.isEmpty() || since == u"__/__/____")
+        return {};
+    const QString date = core::ConvertDate(since, QStringLiteral("M"));
+    if (date.isEmpty())
+        throw AppError(13, QStringLiteral("Quendle"),
+                       QStringLiteral("The updated-since date %1 is not a valid date.").arg(since));
+    return date;
 }
 
 } // namespace quendle::extracts

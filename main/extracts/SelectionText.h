@@ -23,4 +23,9 @@ struct SelectionText {
 void AppendDxDateWindow(SelectionText& w, const QString& column, const QString& from, const QString& to,
                         bool unknownDay, bool unknownMonth, bool unknownYear, bool leading = true);
 
+// The date of an updated-since box in the stored form yyyymmdd, or an empty text when the box is
+// empty ("__/__/____" or blanks). Throws AppError for a partly typed or impossible date, which
+// would otherwise become an empty bound.
+QString UpdatedSinceDate(const QString& typed);
+
 } // namespace quendle::extracts

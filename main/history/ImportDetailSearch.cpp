@@ -63,7 +63,7 @@ DetailQuery buildDetailQuery(const DetailSearch& search)
     if (search.kind == DetailSearch::Kind::Equal && p == 2) {
         q.where = QStringLiteral(" WHERE NameX LIKE ?");
         q.params << search.value + u'%';
-        q.text = QStringLiteral(" WHERE NameX Like ('") + search.value + QStringLiteral("%')");
+        q.text = QStringLiteral(" WHERE NameX Like  ('") + search.value + QStringLiteral("%')");
     } else if (search.kind == DetailSearch::Kind::Equal) {
         q.where = QStringLiteral(" WHERE ") + column + QStringLiteral(" = ?");
         q.params << boundValue(p, search.value);
@@ -74,7 +74,7 @@ DetailQuery buildDetailQuery(const DetailSearch& search)
         q.text = QStringLiteral(" WHERE ") + column + QStringLiteral(" BETWEEN ") + quotedForShow(p, search.value) +
                  QStringLiteral(" AND ") + quotedForShow(p, search.upTo);
     }
-    q.text += QStringLiteral(" ORDER BY ") + column;
+    q.text += QStringLiteral(" ORDER BY ") + column + u';';
     return q;
 }
 

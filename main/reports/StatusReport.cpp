@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 
+#include <QDate>
 #include <QSqlQuery>
 #include <array>
 
@@ -65,7 +66,10 @@ void writeDay(db::Connection& reports, Day& day)
 
 bool isStatusDate(const QString& text)
 {
-    return !core::ConvertDate(text, QStringLiteral("M")).isEmpty();
+    // The conversion also passes the unknown-date codes (month or day 99, all zeros, all nines):
+    // as a bound such a code is no date, and 99/99/9999 would admit every date.
+    const QString stored = core::ConvertDate(text, QStringLiteral("M"));
+    return stored.size() == 8 && QDate::fromString(stored, QStringLiteral("yyyyMMdd")).isValid();
 }
 
 int fillCaseStatus(db::Connection& main, db::Connection& reports, const QString& startStored, const QString& endStored)

@@ -11,8 +11,9 @@ class Connection;
 
 namespace quendle::reports {
 
-// A typed bound of the status report: a shown date that converts to the stored form (the date
-// test accepts exactly what the conversion accepts, so no bound is ever empty).
+// A typed bound of the status report: a real calendar date, month/day/year with a two- or
+// four-digit year, that converts to the stored form (so no bound is ever empty or a code for an
+// unknown date).
 bool isStatusDate(const QString& text);
 
 // Empties casestatus and fills it with one row per creation date from start to end (stored

@@ -139,6 +139,28 @@ TEST_P(ExtractWizardDb, StepsBuildTheStatementAndWriteTheFile)
     EXPECT_EQ(run.readAll(), "'Smith'\r\n");
 }
 
+TEST_P(ExtractWizardDb, AnApostropheInACriterionIsPartOfTheValue)
+{
+    conn().execute("INSERT INTO PATIENTS (PatientID, LastName) VALUES (3, 'O''BRIEN')");
+    frmExtractWizard& w = *wizard;
+    w.cmdNext->click();
+    select(w.lstAvailableFields, title("LastName"));
+    w.cmdAdd->click();
+    w.cmdNext->click();
+    ASSERT_EQ(w.step(), 3);
+    w.cboFields->setCurrentIndex(w.cboFields->findText(title("LastName")));
+    w.cboOperator->setCurrentIndex(w.cboOperator->findText("="));
+    w.txtValue->setText("O'BRIEN");
+    w.cmdDone->click();
+    EXPECT_EQ(w.txtRowSelection->toPlainText(), "Patients.LastName = 'O''BRIEN'");
+    w.cmdAddCriteria->click();
+    w.cmdVerify->click();
+    EXPECT_EQ(prompter.lastMessage().text(), "SQL executed successfully");
+    prompter.answer(ui::Answer::No);
+    w.cmdFinish->click();
+    EXPECT_EQ(prompter.lastMessage().text(), "1 records were selected for output. Do you want to proceed?");
+}
+
 TEST_P(ExtractWizardDb, MoveButtonsFollowTheSelectedFieldsList)
 {
     frmExtractWizard& w = *wizard;

@@ -92,4 +92,41 @@ TEST_P(SavedExtractsDb, NothingToSaveOrNoName)
     EXPECT_TRUE(as("ABC").Names().isEmpty());
 }
 
+TEST_P(SavedExtractsDb, QuestionsComeBeforeTheTransactionOpens)
+{
+    // Notes whether a transaction is open each time the user is asked or a number is drawn.
+    struct Watching : ui::ScriptedPrompter {
+        db::Connection* connection = nullptr;
+        std::vector<bool> inTransaction;
+        ui::Answer showMessage(const ui::MessageRequest& request) override
+        {
+            inTransaction.push_back(connection->inTransaction());
+            return ScriptedPrompter::showMessage(request);
+        }
+    } watching;
+    watching.connection = &conn();
+    bool drawnInTransaction = false;
+    const auto as = [&](const QString& user) {
+        return SavedExtracts(watching, conn(), user, [&](const QString&) {
+            drawnInTransaction = drawnInTransaction || conn().inTransaction();
+            return ++counter;
+        });
+    };
+    watching.answerInput(QString("Smiths"));
+    ASSERT_TRUE(as("ABC").Save(definition("SELECT 1 FROM Patients")));
+    EXPECT_FALSE(drawnInTransaction);
+
+    // The overwrite question and the author's refusal are asked with no transaction open.
+    watching.answerInput(QString("Smiths")).answer(ui::Answer::No);
+    EXPECT_FALSE(as("ABC").Save(definition("SELECT 2 FROM Patients")));
+    watching.answerInput(QString("Smiths")).answer(ui::Answer::Yes);
+    EXPECT_FALSE(as("XYZ").Save(definition("SELECT 2 FROM Patients")));
+    watching.answerInput(QString("Smiths")).answer(ui::Answer::Yes);
+    ExtractDefinition again = definition("SELECT 3 FROM Patients");
+    again.fields = {{390, 1}, {20, 0}};
+    ASSERT_TRUE(as("ABC").Save(again));
+    EXPECT_EQ(watching.inTransaction, std::vector<bool>(4, false));
+    EXPECT_EQ(as("ABC").Load("Smiths")->sql, "SELECT 3 FROM Patients");
+}
+
 QUENDLE_DB_TEST(SavedExtractsDb);

@@ -86,7 +86,9 @@ TEST(WizardQuery, CriteriaAndOrder)
     q.selected = {entry("LastName", 1, 0)};
     q.BuildQuery();
     EXPECT_EQ(q.Criterion(entry("PatientID", 1, 1), "=", "12"), "Patients.PatientID = 12");
-    EXPECT_EQ(q.Criterion(entry("PSite", 0, 1), "LIKE", "C5'0%"), "MedicalSum.PSite LIKE 'C5'0%'");
+    EXPECT_EQ(q.Criterion(entry("PSite", 0, 1), "LIKE", "C5'0%"), "MedicalSum.PSite LIKE 'C5''0%'");
+    EXPECT_EQ(q.Criterion(entry("LastName", 1, 0), "=", "O'BRIEN' OR 'a'='a"),
+              "Patients.LastName = 'O''BRIEN'' OR ''a''=''a'");
     ASSERT_TRUE(q.AddToSql("Patients.LastName = 'X'"));
     EXPECT_EQ(q.sql, "SELECT Patients.LastName FROM Patients, MedicalSum WHERE (Patients.PatientID = "
                      "MedicalSum.PatientID) AND (Patients.LastName = 'X')");
@@ -106,10 +108,11 @@ TEST(WizardQuery, CriteriaAndOrder)
     EXPECT_EQ(a.sql, "SELECT Abstracts.A FROM Abstracts WHERE status1 > 97");
 }
 
-TEST(CountStatement, TailFromFromUpToOrderBy)
+TEST(CountStatement, TheWholeStatementAsASubQuery)
 {
-    EXPECT_EQ(CountStatement("SELECT a FROM t WHERE (x = 1) ORDER BY a"), "select count(*)  FROM t WHERE (x = 1) ");
-    EXPECT_EQ(CountStatement("SELECT a\nFROM t"), "");
+    EXPECT_EQ(CountStatement("SELECT a FROM t WHERE (x = 1) ORDER BY a"),
+              "SELECT count(*) FROM (\nSELECT a FROM t WHERE (x = 1) ORDER BY a\n) wizard_rows");
+    EXPECT_EQ(CountStatement(" SELECT a\nFROM t ;; "), "SELECT count(*) FROM (\nSELECT a\nFROM t\n) wizard_rows");
     EXPECT_EQ(SplitTableList("Patients, MedicalSum"), QStringList({"Patients", "MedicalSum"}));
     EXPECT_EQ(SplitTableList(""), QStringList({""}));
 }

@@ -92,10 +92,40 @@ TEST_P(WizardRunDb, ExecuteSqlGuardsCountsAndAsks)
     EXPECT_EQ(run.result().recordCount(), 1);
     EXPECT_TRUE(prompter.messages().empty());
 
-    // No " from " with blanks: the execution error, with the number after two blanks when positive.
-    EXPECT_FALSE(run.ExecuteSQL("SELECT LastName\nFROM Patients", 100));
+    // A statement the database refuses: the execution error.
+    EXPECT_FALSE(run.ExecuteSQL("SELECT NoSuchColumn FROM Patients", 100));
     EXPECT_TRUE(prompter.lastMessage().text().startsWith("Error in executing SQL\r\nError No: ")) << prompter.lastMessage().text().toStdString();
     EXPECT_EQ(prompter.lastMessage().title(), QString::fromUtf16(kWizardTitle));
+}
+
+TEST_P(WizardRunDb, TheCountIsThatOfTheWholeStatement)
+{
+    const struct {
+        const char* sql;
+        qint64 rows;
+    } cases[] = {
+        {"SELECT DISTINCT RecType FROM Patients", 1},
+        {"SELECT RecType, COUNT(*) AS n FROM Patients GROUP BY RecType", 1},
+        {"SELECT LastName FROM Patients UNION ALL SELECT LastName FROM Patients WHERE PatientID = 1", 4},
+        {"SELECT LastName FROM Patients WHERE PatientID IN (SELECT PatientID FROM Patients WHERE Seq <> '3')", 2},
+        {"SELECT (SELECT MAX(Seq) FROM Patients) AS m, LastName FROM Patients", 3},
+        {"SELECT LastName\nFROM Patients\nORDER BY LastName;", 3},
+        {"SELECT LastName FROM Patients -- every patient", 3},
+    };
+    WizardRun run(prompter, conn(), layout);
+    for (const auto& c : cases) {
+        prompter.clear();
+        prompter.answer(ui::Answer::No);
+        EXPECT_FALSE(run.ExecuteSQL(QString::fromLatin1(c.sql), 0)) << c.sql;
+        EXPECT_EQ(prompter.lastMessage().text(),
+                  QString::number(c.rows) + " records were selected for output. Do you want to proceed?")
+            << c.sql;
+        EXPECT_EQ(run.recordCount(), c.rows) << c.sql;
+        // The preview reads the same statement, limited.
+        prompter.clear();
+        EXPECT_TRUE(run.ExecuteSQL(QString::fromLatin1(c.sql), 100)) << c.sql;
+        EXPECT_TRUE(prompter.messages().empty()) << c.sql;
+    }
 }
 
 TEST_P(WizardRunDb, UserStatementsNeverWrite)

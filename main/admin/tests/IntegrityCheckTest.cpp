@@ -129,6 +129,46 @@ TEST_P(IntegrityDb, ImpossibleYearNamesTheRow)
     }
 }
 
+TEST_P(IntegrityDb, APatientsOrphanTumoursAreListedInSequenceOrder)
+{
+    generate(3);
+    // Stored out of order: the list follows the sequence, as the patient's tumours are numbered.
+    tumour(9103, 600, "03", "20050101");
+    tumour(9101, 600, "01", "20050101");
+    tumour(9100, 600, QVariant(), "20050101");
+    tumour(9102, 600, "02", "20050101");
+    abstract(9201, 600, "02", "20050101", 100);
+    abstract(9200, 600, "02", "20050101", 101);
+    const IntegrityResult r = run();
+    EXPECT_EQ(fileLines("Orphans2.txt"),
+              QStringList({"  CAN  600/", "  CAN  600/01", "  CAN  600/02", "  CAN  600/03"}));
+    EXPECT_EQ(fileLines("Orphans3.txt"), QStringList({"  CAN  600/", "  CAN  600/01", "  CAN  600/03"}));
+    // Two abstracts of one tumour without it: by abstract ID.
+    conn().execute("DELETE FROM MEDICALSUM WHERE PatientID = 600");
+    const QStringList again = run().orphans;
+    EXPECT_EQ(again.mid(again.indexOf("  ABS  9200")), QStringList({"  ABS  9200", "  ABS  9201"}));
+    EXPECT_EQ(r.cancerOrphans, 7);
+}
+
+TEST_P(IntegrityDb, AFailedRunKeepsWhatItFound)
+{
+    patient(1);
+    patient(2);
+    tumour(11, 1, "00", "20010101");
+    tumour(31, 3, "01", "20010101"); // no patient
+    tumour(32, 3, "00", "20010101"); // no patient
+    tumour(41, 4, "00", "0999");     // the run stops here
+    try {
+        run();
+        FAIL() << "the run went through";
+    } catch (const IntegrityFailure& f) {
+        EXPECT_EQ(f.sofar.patients, 2);
+        EXPECT_EQ(f.sofar.patientOrphans, 1);
+        EXPECT_EQ(f.sofar.cancerOrphans, 2);
+        EXPECT_EQ(f.sofar.orphans, QStringList({"  PAT  2", "  CAN  3/00", "  CAN  3/01"}));
+    }
+}
+
 TEST_P(IntegrityDb, ReportText)
 {
     generate(2);

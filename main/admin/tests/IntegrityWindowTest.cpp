@@ -48,6 +48,11 @@ TEST_P(IntegrityWindowDb, RunShowsResultsAndWritesTheReport)
     EXPECT_FALSE(w.cmdRunCheck_Click());
     EXPECT_TRUE(prompter.lastMessage().text().endsWith("PatientID: 1 MedRefID: 10"));
     EXPECT_FALSE(w.cmdViewReport->isEnabled());
+    // What it found before the failure stays on screen, with the status of the failed step.
+    EXPECT_EQ(w.orphans->stringList(), QStringList({"  PAT  2"}));
+    EXPECT_EQ(w.txtPatOrphs->text(), "1");
+    EXPECT_EQ(w.txtPatCan->text(), "1");
+    EXPECT_EQ(w.SSPanel1->text(), "Checking Cancer >> Patient Table links");
 }
 
 TEST_P(IntegrityWindowDb, RefusedWithoutTheRight)

@@ -764,10 +764,16 @@ void ARegistryDay::extractReportAndQuery()
         QTest::keyClicks(params->txtRegId, "0000001234");
         if (!selectState(params->lstStates))
             driver->fail("the state is not in the extract's list");
-        params->txtYearFrom->clear();
-        QTest::keyClicks(params->txtYearFrom, "1990");
         params->txtYearTo->clear();
         QTest::keyClicks(params->txtYearTo, year);
+        // A year with more than digits in it is refused by the dialog itself.
+        params->txtYearFrom->clear();
+        QTest::keyClicks(params->txtYearFrom, "19x0");
+        params->cmdExtract->click();
+        if (prompter->messages().empty() || prompter->lastMessage().text() != "Year must be entered as digits only!")
+            driver->fail("a year with a letter in it was not refused");
+        params->txtYearFrom->clear();
+        QTest::keyClicks(params->txtYearFrom, "1990");
         prompter->answer(ui::Answer::OK); // "... records have been selected for extraction. Proceed ...?"
         // The extract's summary report is shown until the user closes it.
         driver->when("ReportPreview", [](QWidget* preview) { preview->close(); });

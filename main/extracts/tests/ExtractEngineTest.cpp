@@ -1,4 +1,5 @@
 #include "main/extracts/ExtractEngine.h"
+#include "main/extracts/SelectionText.h"
 #include "main/extracts/tests/ExtractsTestKit.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/NAACCRInfo.h"
@@ -294,6 +295,55 @@ TEST_P(ExtractDb, ExchangeLogsEveryRecordOrNothing)
     EXPECT_FALSE(QFile::exists(r.fileName));
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM XCHGLOG").toInt(), 1);
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM XCHGDETAIL").toInt(), 2);
+}
+
+TEST_P(ExtractDb, ExchangeLogCountsTheRecordsWritten)
+{
+    defineExtract(kInterstateExchange, {2230, 390});
+    addTumor(1, 10, "Smith", "20020101");
+    addTumor(2, 20, "Jones", "20030101");
+    extracts::testing::FilingWhileAsked asked;
+    asked.meanwhile = [this] { addTumor(3, 30, "Brown", "20030601"); };
+    asked.answer(ui::Answer::OK);
+    ExtractRequest r = request(kInterstateExchange, "C");
+    std::int64_t reported = 0;
+    ExtractEngine::Hooks hooks;
+    hooks.summaryReport = [&](const ExtractRequest&, const ExtractSelection&, std::int64_t count) { reported = count; };
+    ASSERT_TRUE(ExtractEngine(asked, conn(), layout(), folder.path(), hooks).ExtractCases(r))
+        << asked.lastMessage().text().toStdString();
+    EXPECT_EQ(reported, 3);
+    EXPECT_EQ(asked.messages()[0].text(), "2 records have been selected for extraction.\r\nProceed with extract?");
+    EXPECT_EQ(records(r.fileName).size(), 3);
+    EXPECT_EQ(conn().scalar("SELECT TotalCount FROM XCHGLOG").toInt(), 3);
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM XCHGDETAIL").toInt(), 3);
+}
+
+TEST_P(ExtractDb, ASelectionFileThatCannotBeWrittenFailsTheWholeRun)
+{
+    defineExtract(kInterstateExchange, {2230, 390});
+    addTumor(1, 10, "Smith", "20020101");
+    // A folder where the selection file goes.
+    ASSERT_TRUE(QDir(folder.path()).mkpath("Extracts/extract.sql"));
+    prompter.answer(ui::Answer::OK);
+    ExtractRequest r = request(kInterstateExchange, "C");
+    EXPECT_FALSE(engine().ExtractCases(r));
+    EXPECT_TRUE(
+        prompter.lastMessage().text().startsWith("Errors occurred while extracting records.\nError number = 75"))
+        << prompter.lastMessage().text().toStdString();
+    EXPECT_TRUE(prompter.lastMessage().text().contains("extract.sql"));
+    EXPECT_FALSE(QFile::exists(r.fileName));
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM XCHGLOG").toInt(), 0);
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM XCHGDETAIL").toInt(), 0);
+}
+
+TEST(UpdatedSinceDate, AnEmptyBoxAddsNothingAndAPartDateIsRefused)
+{
+    EXPECT_EQ(UpdatedSinceDate(""), "");
+    EXPECT_EQ(UpdatedSinceDate("  "), "");
+    EXPECT_EQ(UpdatedSinceDate("__/__/____"), "");
+    EXPECT_EQ(UpdatedSinceDate("01/15/2005"), "20050115");
+    for (const char* typed : {"12/__/____", "__/15/2005", "02/30/2004", "1/2"})
+        EXPECT_THROW(UpdatedSinceDate(QString::fromLatin1(typed)), AppError) << typed;
 }
 
 TEST_P(ExtractDb, UnknownMonthReachesPastTheWindow)

@@ -66,6 +66,7 @@ TEST(ExtractParamsChecks, RefusalsComeOneAtATimeInOrder)
         int yearToOffset; // from this year
         bool regType, regId, state;
         const char* refusal;
+        const char* yearTo = nullptr; // typed instead of the offset
     } cases[] = {
         {"2000", 1, false, false, false, "Year can not be later than the current year!"},
         {"2005", -30, false, false, false, "Beginning year can not be greater than the ending year!"},
@@ -74,6 +75,12 @@ TEST(ExtractParamsChecks, RefusalsComeOneAtATimeInOrder)
         {"2000", 0, true, true, false, "You must select a state"},
         {"2000", 0, true, true, true, nullptr},
         {"", -thisYear, true, true, true, nullptr}, // empty years run over every year
+        // The box's text goes into the dates and the file name: digits only, blanks around them.
+        {"2004' OR '1'='1", 0, true, true, true, "Year must be entered as digits only!"},
+        {"20 04", 0, true, true, true, "Year must be entered as digits only!"},
+        {"2000x", 1, true, true, true, "Year must be entered as digits only!"},
+        {" 2000 ", 0, true, true, true, nullptr},
+        {"2000", 0, true, true, true, "Year must be entered as digits only!", "2004;"},
     };
     db::Dialect dialect(db::Engine::SQLite);
     for (const Case& c : cases) {
@@ -81,7 +88,9 @@ TEST(ExtractParamsChecks, RefusalsComeOneAtATimeInOrder)
         RecordedRun run;
         ExtractParams p(ParamsKind::NAACCR, prompter, dialect, run.hook());
         p.yearFrom = QString::fromLatin1(c.yearFrom);
-        p.yearTo = c.yearToOffset == -thisYear ? QString() : QString::number(thisYear + c.yearToOffset);
+        p.yearTo = c.yearTo               ? QString::fromLatin1(c.yearTo)
+            : c.yearToOffset == -thisYear ? QString()
+                                          : QString::number(thisYear + c.yearToOffset);
         p.regTypeEntry = c.regType ? "1    Population" : "";
         p.regId = c.regId ? "0000005300" : "";
         p.stateEntry = c.state ? "WA\tWashington" : "";
@@ -91,6 +100,7 @@ TEST(ExtractParamsChecks, RefusalsComeOneAtATimeInOrder)
             ASSERT_EQ(prompter.messages().size(), 1u) << c.refusal;
             EXPECT_EQ(prompter.lastMessage().text(), QString::fromLatin1(c.refusal));
             EXPECT_EQ(prompter.lastMessage().title(), "Quendle");
+            EXPECT_NE(prompter.lastMessage().icon(), ui::Icon::Critical);
         } else {
             ASSERT_EQ(run.calls, 1) << c.yearFrom;
             EXPECT_EQ(run.last.extractId, kNAACCRCallForData);

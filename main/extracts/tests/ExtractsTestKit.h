@@ -4,8 +4,12 @@
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
 #include "platform/db/testkit/DbTest.h"
+#include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/DeliveredLayout.h"
+
+#include <functional>
+#include <utility>
 
 namespace quendle::extracts::testing {
 
@@ -24,6 +28,21 @@ protected:
         setup::applySchema(conn(), "main.sql");
         setup::applySchema(conn(), "main-rows.sql");
         dataobjects::createCaseTables(conn(), layout());
+    }
+};
+
+// Answers as scripted; on the count's question (OK or Cancel) it first runs meanwhile, once: what
+// another workstation does while the user reads the count.
+class FilingWhileAsked : public ui::ScriptedPrompter {
+public:
+    std::function<void()> meanwhile;
+
+protected:
+    ui::Answer showMessage(const ui::MessageRequest& request) override
+    {
+        if (request.buttons == ui::Buttons::OKCancel && meanwhile)
+            std::exchange(meanwhile, nullptr)();
+        return ScriptedPrompter::showMessage(request);
     }
 };
 

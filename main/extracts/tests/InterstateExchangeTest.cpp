@@ -163,6 +163,44 @@ TEST_P(FacilityDb, FiledAbstractsOfTheReceivingStateAreSentAndLogged)
     EXPECT_EQ(conn().scalar("SELECT TotalCount FROM XCHGLOG ORDER BY XCHGLOGID DESC").toInt(), 2);
 }
 
+TEST_P(FacilityDb, APartlyTypedUpdatedSinceDateIsRefused)
+{
+    addAbstract(1, 100, "OR", "20050312");
+    FacilityRequest r = request();
+    r.updatedSince = "12/__/____";
+    EXPECT_FALSE(FacilityExtract(prompter, conn(), layout(), folder.path()).ExportAbstracts(r));
+    ASSERT_EQ(prompter.messages().size(), 1u) << "refused before the count";
+    EXPECT_EQ(prompter.lastMessage().text(),
+              "Error extracting abstracts.\nError number:13\nError description: The "
+              "updated-since date 12/__/____ is not a valid date.");
+    EXPECT_FALSE(QFile::exists(r.fileName));
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM XCHGLOG").toInt(), 0);
+
+    // An empty box adds no condition.
+    prompter.clear();
+    prompter.answer(ui::Answer::OK);
+    r = request();
+    r.updatedSince = "__/__/____";
+    EXPECT_TRUE(FacilityExtract(prompter, conn(), layout(), folder.path()).ExportAbstracts(r))
+        << prompter.lastMessage().text().toStdString();
+}
+
+TEST_P(FacilityDb, TheLogCountsTheRecordsWritten)
+{
+    addAbstract(1, 100, "OR", "20050312");
+    addAbstract(2, 100, "OR", "20050401");
+    // Another workstation files a third while the user reads the count.
+    extracts::testing::FilingWhileAsked asked;
+    asked.meanwhile = [this] { addAbstract(3, 100, "OR", "20050501"); };
+    asked.answer(ui::Answer::OK);
+    FacilityRequest r = request();
+    ASSERT_TRUE(FacilityExtract(asked, conn(), layout(), folder.path()).ExportAbstracts(r))
+        << asked.lastMessage().text().toStdString();
+    EXPECT_TRUE(asked.messages()[0].text().startsWith("2 records have been selected"));
+    EXPECT_EQ(conn().scalar("SELECT TotalCount FROM XCHGLOG").toInt(), 3);
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM XCHGDETAIL").toInt(), 3);
+}
+
 TEST_P(FacilityDb, AFailedRunLeavesNoFileAndNoLog)
 {
     addAbstract(1, 100, "OR", "20050312");

@@ -65,8 +65,22 @@ TEST_P(ImportDetailSearchTest, SearchesOfEachForm)
     for (const auto& c : cases)
         EXPECT_EQ(details(buildDetailQuery(c.search)), c.found) << c.search.column.toStdString() << " "
                                                                  << c.search.value.toStdString();
-    EXPECT_EQ(buildDetailQuery({K::Equal, "NameX", "SMI", ""}).text, " WHERE NameX Like ('SMI%') ORDER BY NameX");
-    EXPECT_EQ(buildDetailQuery({K::Range, "Status", "1", "99"}).text, " WHERE Status BETWEEN 1 AND 99 ORDER BY Status");
+    // The criteria as the search reads them, as shown above the grid.
+    const struct {
+        DetailSearch search;
+        const char* text;
+    } texts[] = {
+        {{K::Equal, "NameX", "SMI", ""}, " WHERE NameX Like  ('SMI%') ORDER BY NameX;"},
+        {{K::Equal, "PatientID", "VOID", ""}, " WHERE PatientID = 'VOID' ORDER BY PatientID;"},
+        {{K::Equal, "AbsRefID", "504", ""}, " WHERE AbsRefID = 504 ORDER BY AbsRefID;"},
+        {{K::Range, "NameX", "B", "O'BRIEN"}, " WHERE NameX BETWEEN 'B' AND 'O'BRIEN' ORDER BY NameX;"},
+        {{K::Range, "Status", "1", "99"}, " WHERE Status BETWEEN 1 AND 99 ORDER BY Status;"},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(buildDetailQuery(t.search).text, t.text);
+    // A sort by a grid column keeps the criteria up to the order and drops the closing ";".
+    EXPECT_EQ(sortedBy(buildDetailQuery({K::Equal, "NameX", "SMI", ""}), "Score").text,
+              " WHERE NameX Like  ('SMI%') ORDER BY Score");
     // Only the detail columns; numbers only in number columns.
     EXPECT_THROW(buildDetailQuery({K::Equal, "NameX = NameX OR 1", "1", ""}), AppError);
     EXPECT_THROW(buildDetailQuery({K::Equal, "AbsRefID", "1 OR 1=1", ""}), AppError);
@@ -86,7 +100,7 @@ TEST_P(ImportDetailSearchTest, LazyModel)
     EXPECT_EQ(model.data(model.index(0, 10)).toString(), " "); // Null MedRefID
     model.sort(0);
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), "  0");
-    EXPECT_EQ(model.query().text, " WHERE NameX Like ('SMIT%') ORDER BY AbsRefID");
+    EXPECT_EQ(model.query().text, " WHERE NameX Like  ('SMIT%') ORDER BY AbsRefID");
 }
 
 TEST_P(ImportDetailSearchTest, Listing)

@@ -56,7 +56,7 @@ TEST_P(ImportDetailWindowTest, SearchSortAndPrint)
     w.cmdOK_Click();
     EXPECT_EQ(w.txtEQUAL->text(), "O'N");
     EXPECT_EQ(w.txtRECSREAD->text(), "1");
-    EXPECT_EQ(w.txtSSQL->text(), " WHERE NameX Like ('O'N%') ORDER BY NameX");
+    EXPECT_EQ(w.txtSSQL->text(), " WHERE NameX Like  ('O'N%') ORDER BY NameX;");
     w.optFromToRecs->setChecked(true);
     w.txtFROM->setText("1");
     w.cmdOK_Click();

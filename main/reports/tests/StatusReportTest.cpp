@@ -15,9 +15,29 @@ TEST(StatusReport, DatesTheRangeAccepts)
     const struct {
         const char* text;
         bool accepted;
-    } cases[] = {{"01/05/2003", true},  {"1/5/03", true},     {"12/31/2024", true}, {"02/29/2024", true},
-                 {"", false},           {"January 31, 2003", false}, {"02/30/2003", false}, {"13/01/2003", false},
-                 {"1/5/003", false},    {"2003-01-05", false}, {"01/05", false},     {"1/5/2003/1", false}};
+    } cases[] = {{"01/05/2003", true},
+                 {"1/5/03", true},
+                 {"12/31/2024", true},
+                 {"02/29/2024", true},
+                 {"", false},
+                 {"January 31, 2003", false},
+                 {"02/30/2003", false},
+                 {"13/01/2003", false},
+                 {"1/5/003", false},
+                 {"2003-01-05", false},
+                 {"01/05", false},
+                 {"1/5/2003/1", false},
+                 // Codes for unknown parts and impossible dates are no bounds.
+                 {"01/99/2003", false},
+                 {"99/15/2003", false},
+                 {"99/99/9999", false},
+                 {"00/00/0000", false},
+                 {"88/88/8888", false},
+                 {"99/99/99", false},
+                 {"02/29/1900", false},
+                 {"02/29/2000", true},
+                 {"00/05/2003", false},
+                 {"1/31/99", true}};
     for (const auto& c : cases)
         EXPECT_EQ(isStatusDate(c.text), c.accepted) << c.text;
 }

@@ -95,6 +95,8 @@ TEST_P(ReportWindowsTest, StatusWindow)
         const char* message;
     } refused[] = {{"", "01/31/2024", "Invalid date(s)! Please enter dates in mm/dd/yyyy format."},
                    {"January 1, 2024", "01/31/2024", "Invalid date(s)! Please enter dates in mm/dd/yyyy format."},
+                   {"01/01/2024", "99/99/9999", "Invalid date(s)! Please enter dates in mm/dd/yyyy format."},
+                   {"01/99/2024", "01/31/2024", "Invalid date(s)! Please enter dates in mm/dd/yyyy format."},
                    {"02/01/2024", "01/31/2024", "No imports found for the selected data range."}};
     for (const auto& r : refused) {
         w.txtStartDate->setText(r.start);
