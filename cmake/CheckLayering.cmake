@@ -1,46 +1,92 @@
-# Checks the one-way order of the engine folders and of the setup: a source file (tests and test
-# kits aside) includes only from its own folder, the folders below it, and the platform libraries
-# it may use. Run as a test: cmake -DROOT=<source dir> -P CheckLayering.cmake
-#
-# Each rule: folder | the project folders its files may include from (prefixes).
-set(rules
-  "logic_engine/base|logic_engine/base platform/error platform/script"
-  "logic_engine/consolidation|logic_engine/base logic_engine/consolidation platform/error platform/script platform/db platform/dataobjects"
-  "logic_engine/directives|logic_engine/base logic_engine/consolidation logic_engine/directives platform/error platform/script platform/db platform/dataobjects"
-  "logic_engine/interface|logic_engine/base logic_engine/consolidation logic_engine/directives logic_engine/interface platform/error platform/script platform/db platform/dataobjects platform/customlogic"
-  "edits_engine/base|edits_engine/base"
-  "edits_engine/logic|edits_engine/logic"
-  "edits_engine/storage|edits_engine/base edits_engine/storage"
-  "edits_engine/runs|edits_engine/base edits_engine/logic edits_engine/storage edits_engine/runs"
-  "edits_engine/frame|edits_engine/base edits_engine/runs edits_engine/frame"
-  "setup/lib|setup/lib platform")
+cmake_minimum_required(VERSION 3.25)
+# Checks the one-way order of the whole tree: a source file (tests and test kits aside) includes
+# only from the folders of its own target and of the targets that target links. The rules come
+# from the build's targets (cmake/LayeringRules.cmake), so the order is the link lists'.
+#   cmake -DROOT=<source dir> -DRULES=<rules file> -P CheckLayering.cmake
+# With -DPROBES="file>include,..." it checks those includes as if each file had them, and fails
+# unless every one is refused: the proof that the check catches an include against the order.
+if(NOT EXISTS "${RULES}")
+  message(FATAL_ERROR "No layering rules at '${RULES}': configure the build first")
+endif()
 
+file(STRINGS ${RULES} lines)
 set(failures "")
-foreach(rule ${rules})
-  string(REPLACE "|" ";" parts "${rule}")
-  list(GET parts 0 folder)
-  list(GET parts 1 allowed)
-  separate_arguments(allowed)
-  file(GLOB_RECURSE files ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
-  list(FILTER files EXCLUDE REGEX "/(tests|testkit)/")
-  foreach(f ${files})
-    file(STRINGS ${f} includes REGEX "^#include \"")
-    foreach(line ${includes})
-      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" inc "${line}")
-      set(ok FALSE)
-      foreach(prefix ${allowed})
-        if(inc MATCHES "^${prefix}/")
-          set(ok TRUE)
+set(probe_refusals 0)
+set(probe_count 0)
+if(DEFINED PROBES)
+  set(probe_text "${PROBES}")
+  string(REPLACE "," ";" PROBES "${PROBES}")
+endif()
+
+# The folder an include names, when it is one of ours: from the root, or beside the file.
+function(include_folder file inc out)
+  get_filename_component(here ${file} DIRECTORY)
+  if(EXISTS ${ROOT}/${inc})
+    get_filename_component(folder ${inc} DIRECTORY)
+  elseif(EXISTS ${ROOT}/${here}/${inc})
+    set(p ${here}/${inc})
+    cmake_path(NORMAL_PATH p)
+    get_filename_component(folder ${p} DIRECTORY)
+  else()
+    set(folder "")
+  endif()
+  set(${out} "${folder}" PARENT_SCOPE)
+endfunction()
+
+set(allowed "")
+foreach(line ${lines})
+  if(line MATCHES "^cycles (.*)")
+    if(NOT DEFINED PROBES)
+      string(APPEND failures "  targets that link themselves through others: ${CMAKE_MATCH_1}\n")
+    endif()
+  elseif(line MATCHES "^allowed (.*)")
+    set(allowed ${CMAKE_MATCH_1})
+    separate_arguments(allowed)
+  elseif(line MATCHES "^files (.*)")
+    set(files ${CMAKE_MATCH_1})
+    separate_arguments(files)
+    foreach(f ${files})
+      set(incs "")
+      if(DEFINED PROBES)
+        foreach(probe ${PROBES})
+          if(probe MATCHES "^${f}>(.*)$")
+            list(APPEND incs ${CMAKE_MATCH_1})
+          endif()
+        endforeach()
+      else()
+        file(STRINGS ${ROOT}/${f} raw REGEX "^#include \"")
+        foreach(r ${raw})
+          string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" inc "${r}")
+          list(APPEND incs ${inc})
+        endforeach()
+      endif()
+      foreach(inc ${incs})
+        include_folder(${f} ${inc} folder)
+        if(folder STREQUAL "" AND NOT DEFINED PROBES)
+          continue()
+        endif()
+        if(DEFINED PROBES)
+          math(EXPR probe_count "${probe_count} + 1")
+        endif()
+        if(NOT folder IN_LIST allowed)
+          if(DEFINED PROBES)
+            math(EXPR probe_refusals "${probe_refusals} + 1")
+          else()
+            string(APPEND failures "  ${f} includes ${inc}\n")
+          endif()
         endif()
       endforeach()
-      if(NOT ok)
-        file(RELATIVE_PATH rel ${ROOT} ${f})
-        string(APPEND failures "  ${rel} includes ${inc}\n")
-      endif()
     endforeach()
-  endforeach()
+  endif()
 endforeach()
 
+if(DEFINED PROBES)
+  list(LENGTH PROBES wanted)
+  if(NOT probe_count EQUAL wanted OR NOT probe_refusals EQUAL probe_count)
+    message(FATAL_ERROR "The check let through ${probe_count}-${probe_refusals} of ${wanted} probed includes: ${probe_text}")
+  endif()
+  return()
+endif()
 if(failures)
   message(FATAL_ERROR "Includes against the layering order:\n${failures}")
 endif()

@@ -11,7 +11,7 @@
 #include "main/import/NaaccrImport.h"
 #include "main/import/PendingMatchScores.h"
 #include "main/linkage/LinkageSettings.h"
-#include "main/linkage/SorvaldLibrary.h"
+#include "main/strings/SorvaldLibrary.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
 #include "platform/db/Connection.h"
@@ -119,7 +119,7 @@ struct Fixture {
                 const QString last = surname(std::uint32_t(chunk * kChunk + r.patient));
                 conn->execute(insert, {++patientId, last, field(r, "FirstName"), field(r, "MiddleName"),
                                        field(r, "BIRTHDATE"), field(r, "SEX"), field(r, "SOCSEC"),
-                                       linkage::GetSoundex(last), last});
+                                       strings::GetSoundex(last), last});
                 conn->execute(QStringLiteral("INSERT INTO PATIENTS_2 (PatientID) VALUES (?)"), {patientId});
                 if (i % 15 == 0 && taken < kImported / 3) {
                     addRecord(renamed(r.text, last));

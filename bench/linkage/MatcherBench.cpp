@@ -2,7 +2,7 @@
 // with the delivered matching rows and settings.
 #include "main/linkage/LinkageSettings.h"
 #include "main/linkage/PatientMatcher.h"
-#include "main/linkage/SorvaldLibrary.h"
+#include "main/strings/SorvaldLibrary.h"
 #include "platform/dataobjects/testkit/MatchingPopulation.h"
 #include "platform/db/Connection.h"
 #include "platform/db/testkit/TestDatabase.h"
@@ -36,7 +36,7 @@ struct Fixture {
         options.incoming = 1000;
         population = dataobjects::testkit::generateMatchingPopulation(options);
         dataobjects::testkit::writePopulation(*conn, population.registry,
-                                              [](const QString& n) { return linkage::GetSoundex(n); });
+                                              [](const QString& n) { return strings::GetSoundex(n); });
         conn->exec(QStringLiteral("ANALYZE"));
     }
 };

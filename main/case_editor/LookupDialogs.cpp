@@ -1,6 +1,5 @@
 #include "main/case_editor/LookupDialogs.h"
 
-#include "main/case_editor/PickLists.h"
 #include "main/core/ActionGuard.h"
 #include "main/core/Lookups.h"
 #include "platform/ui/HelpService.h"
@@ -8,12 +7,54 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMap>
 #include <QScreen>
 #include <QTableWidget>
 
 #include <algorithm>
 
 namespace quendle::case_editor {
+
+namespace {
+
+QMap<QString, PickListReceiver>& receivers()
+{
+    static QMap<QString, PickListReceiver> r;
+    return r;
+}
+
+} // namespace
+
+void SetPickListReceiver(const QString& caller, PickListReceiver receiver)
+{
+    if (!receiver.setValue)
+        receivers().remove(caller.toUpper());
+    else
+        receivers().insert(caller.toUpper(), std::move(receiver));
+}
+
+const PickListReceiver* ActivePickListReceiver()
+{
+    const QString caller = core::lookupState().gstrLookupCaller.toUpper();
+    if (caller != QLatin1String(kUpdateCaseCaller) && caller != QLatin1String(kNonAnalyticCaller))
+        return nullptr;
+    const auto it = receivers().constFind(caller);
+    if (it == receivers().cend() || !it->owner)
+        return nullptr;
+    return &*it;
+}
+
+void HandBackPickListCode(const QString& code)
+{
+    if (const PickListReceiver* r = ActivePickListReceiver())
+        r->setValue(code);
+}
+
+void PressPickListOk()
+{
+    if (const PickListReceiver* r = ActivePickListReceiver(); r && r->pressOk)
+        r->pressOk();
+}
 
 using Kind = core::frmLookup::Kind;
 

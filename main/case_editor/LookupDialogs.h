@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+
+#include <functional>
+
+class QObject;
 
 namespace quendle::core {
 class frmLookup;
@@ -8,8 +13,32 @@ class frmLookup;
 
 namespace quendle::case_editor {
 
+// The names the case windows give themselves when they open a pick list (gstrLookupCaller).
+// Only the first two receive a chosen code; the view window's lists only browse.
+inline constexpr char kUpdateCaseCaller[] = "FRMICU";
+inline constexpr char kNonAnalyticCaller[] = "FRMSPSICU";
+inline constexpr char kViewCaseCaller[] = "FRMVIEWCASE";
+
+// How a pick list hands a code back to the window that opened it: into the value box as if
+// typed there, and the window's Ok button. owner is the window; once it is gone nothing is
+// handed back.
+struct PickListReceiver {
+    QPointer<QObject> owner;
+    std::function<void(const QString& code)> setValue;
+    std::function<void()> pressOk;
+};
+// Registers the receiver of a caller name (kUpdateCaseCaller or kNonAnalyticCaller); an empty
+// receiver removes it.
+void SetPickListReceiver(const QString& caller, PickListReceiver receiver);
+// The receiver of the window that opened the last pick list; null for a browsing caller or a
+// window no longer open.
+const PickListReceiver* ActivePickListReceiver();
+// A row chosen in a pick list: its code into the caller's value box, and (confirm) the Ok button.
+void HandBackPickListCode(const QString& code);
+void PressPickListOk();
+
 // The pick lists' handling of the user's actions. A click on a row hands its code to the window
-// that opened the list (PickLists.h); a double click also presses that window's Ok button; a
+// that opened the list (its receiver, above); a double click also presses that window's Ok button; a
 // click on the header sorts; the search box moves the highlight as it is typed and its Up and
 // Down keys step it. Rows are the grid's rows from 0 (the header is not a row here).
 

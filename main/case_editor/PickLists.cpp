@@ -14,18 +14,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMap>
 #include <QWidget>
 
 namespace quendle::case_editor {
 
 namespace {
-
-QMap<QString, PickListReceiver>& receivers()
-{
-    static QMap<QString, PickListReceiver> r;
-    return r;
-}
 
 DoctorSearchOpener& doctorSearchOpener()
 {
@@ -101,37 +94,6 @@ private:
 };
 
 } // namespace
-
-void SetPickListReceiver(const QString& caller, PickListReceiver receiver)
-{
-    if (!receiver.setValue)
-        receivers().remove(caller.toUpper());
-    else
-        receivers().insert(caller.toUpper(), std::move(receiver));
-}
-
-const PickListReceiver* ActivePickListReceiver()
-{
-    const QString caller = core::lookupState().gstrLookupCaller.toUpper();
-    if (caller != QLatin1String(kUpdateCaseCaller) && caller != QLatin1String(kNonAnalyticCaller))
-        return nullptr;
-    const auto it = receivers().constFind(caller);
-    if (it == receivers().cend() || !it->owner)
-        return nullptr;
-    return &*it;
-}
-
-void HandBackPickListCode(const QString& code)
-{
-    if (const PickListReceiver* r = ActivePickListReceiver())
-        r->setValue(code);
-}
-
-void PressPickListOk()
-{
-    if (const PickListReceiver* r = ActivePickListReceiver(); r && r->pressOk)
-        r->pressOk();
-}
 
 void SetDoctorSearchOpener(DoctorSearchOpener opener)
 {

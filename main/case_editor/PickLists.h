@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QPointer>
+#include "main/case_editor/LookupDialogs.h"
+
 #include <QString>
 #include <functional>
 
@@ -17,30 +18,6 @@ class Prompter;
 namespace quendle::case_editor {
 
 class CaseController;
-
-// The names the case windows give themselves when they open a pick list (gstrLookupCaller).
-// Only the first two receive a chosen code; the view window's lists only browse.
-inline constexpr char kUpdateCaseCaller[] = "FRMICU";
-inline constexpr char kNonAnalyticCaller[] = "FRMSPSICU";
-inline constexpr char kViewCaseCaller[] = "FRMVIEWCASE";
-
-// How a pick list hands a code back to the window that opened it: into the value box as if
-// typed there, and the window's Ok button. owner is the window; once it is gone nothing is
-// handed back.
-struct PickListReceiver {
-    QPointer<QObject> owner;
-    std::function<void(const QString& code)> setValue;
-    std::function<void()> pressOk;
-};
-// Registers the receiver of a caller name (kUpdateCaseCaller or kNonAnalyticCaller); an empty
-// receiver removes it.
-void SetPickListReceiver(const QString& caller, PickListReceiver receiver);
-// The receiver of the window that opened the last pick list; null for a browsing caller or a
-// window no longer open.
-const PickListReceiver* ActivePickListReceiver();
-// A row chosen in a pick list: its code into the caller's value box, and (confirm) the Ok button.
-void HandBackPickListCode(const QString& code);
-void PressPickListOk();
 
 // What F4 opened.
 enum class PickListOpened {

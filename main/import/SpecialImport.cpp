@@ -2,7 +2,7 @@
 
 #include "main/core/DateHelpers.h"
 #include "main/core/Today.h"
-#include "main/linkage/SorvaldLibrary.h"
+#include "main/strings/SorvaldLibrary.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/CaseTables.h"
@@ -221,7 +221,7 @@ bool SpecialImport::ImportSpecialFile(const FileFacts& facts, const std::array<s
                 rows[0].set(QStringLiteral("DATECREATED"), today);
                 rows[1].set(QStringLiteral("DatePtUpdated"), today);
                 if (rows[0].isSet(QStringLiteral("LASTNAME")))
-                    rows[0].set(QStringLiteral("SOUNDEX"), linkage::GetSoundex(rows[0].text("LASTNAME")));
+                    rows[0].set(QStringLiteral("SOUNDEX"), strings::GetSoundex(rows[0].text("LASTNAME")));
             } else if (type == "M") {
                 const qint64 medRefId = m_factory.NextID(QStringLiteral("MedicalSum"));
                 for (int t = 1; t <= tumorTables; ++t) {

@@ -7,7 +7,7 @@
 #include "main/linkage/LinkageCalls.h"
 #include "main/linkage/LinkageRun.h"
 #include "main/linkage/LinkageRunSteps.h"
-#include "main/linkage/SorvaldLibrary.h"
+#include "main/strings/SorvaldLibrary.h"
 #include "main/records/CaseLog.h"
 #include "main/records/CaseRecords.h"
 #include "platform/dataobjects/AbstractStatus.h"
@@ -68,7 +68,7 @@ void stampPatient(dataobjects::Patient& patient)
     if (last && first && middle)
         namex = last->trimmed() + "," + first->trimmed() + "," + middle->trimmed().left(1);
     patient.SetField(QStringLiteral("NAMEX"), namex);
-    patient.SetField(QStringLiteral("SOUNDEX"), GetSoundex(text(last)));
+    patient.SetField(QStringLiteral("SOUNDEX"), strings::GetSoundex(text(last)));
     patient.SetField(QStringLiteral("DatePtUpdated"), records::todayStored());
 }
 

@@ -1,7 +1,7 @@
 #include "main/linkage/LinkageRunSteps.h"
 
 #include "main/linkage/LogicEngineCalls.h"
-#include "main/linkage/SorvaldLibrary.h"
+#include "main/strings/SorvaldLibrary.h"
 #include "main/linkage/TumorSequence.h"
 #include "main/records/CaseLog.h"
 #include "main/records/CaseRecords.h"
@@ -184,7 +184,7 @@ void saveConsolidated(CaseObjects& c, const ConsolidationSteps& steps)
         if (last && first && middle)
             namex = last->trimmed() + "," + first->trimmed() + "," + middle->trimmed().left(1);
         patient.SetField(QStringLiteral("NAMEX"), namex);
-        patient.SetField(QStringLiteral("SOUNDEX"), GetSoundex(text(last)));
+        patient.SetField(QStringLiteral("SOUNDEX"), strings::GetSoundex(text(last)));
         patient.Update();
     } else if (!patient.IsEOF()) {
         patient.CancelUpdate();

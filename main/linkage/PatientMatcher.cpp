@@ -1,6 +1,6 @@
 #include "main/linkage/PatientMatcher.h"
 
-#include "main/linkage/SorvaldLibrary.h"
+#include "main/strings/SorvaldLibrary.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Identifier.h"
@@ -123,11 +123,11 @@ std::vector<MatchResult> LocalMatcher::match(db::Connection& main, const Abstrac
             return {};
         if (r.soundex && field == r.field) {
             const QString last = normalized(abstract(QStringLiteral("LastName")));
-            return last.isEmpty() ? QString() : GetSoundex(last);
+            return last.isEmpty() ? QString() : strings::GetSoundex(last);
         }
         const QString v = normalized(abstract(field));
         if (r.soundex) // an alias of the Soundex row is a name: its code is compared
-            return v.isEmpty() ? QString() : GetSoundex(v);
+            return v.isEmpty() ? QString() : strings::GetSoundex(v);
         return v;
     };
 
@@ -174,7 +174,7 @@ std::vector<MatchResult> LocalMatcher::match(db::Connection& main, const Abstrac
         }
     }
 
-    SorvaldLibrary& library = sorvaldLibrary();
+    strings::SorvaldLibrary& library = strings::sorvaldLibrary();
     auto agreement = [&](const Prepared::Row& r, const QByteArray& a, const QByteArray& b) {
         if (r.blocking && r.comparator == 0)
             return a == b ? 1.0 : 0.0;

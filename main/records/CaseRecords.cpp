@@ -7,7 +7,7 @@
 #include "main/core/FieldGrid.h"
 #include "main/core/FieldHelpers.h"
 #include "main/core/Rights.h"
-#include "main/linkage/SorvaldLibrary.h"
+#include "main/strings/SorvaldLibrary.h"
 #include "main/records/CaseLog.h"
 #include "main/records/Restructure.h"
 #include "platform/dataobjects/AbstractStatus.h"
@@ -220,7 +220,7 @@ void AddPatient(std::int64_t patientId, Abstracts& abs, Patient& patient, const 
         patient.SetField("DATECREATED", today);
         patient.SetField("DATEPTUPDATED", today);
         // A patient without a last name gets the code of an empty name.
-        patient.SetField("SOUNDEX", linkage::GetSoundex(text(abs.Fields("LASTNAME"))));
+        patient.SetField("SOUNDEX", strings::GetSoundex(text(abs.Fields("LASTNAME"))));
         copyProjectFlags(abs, patient);
     } catch (const AppError& e) {
         passOn(e, "AddPatient");
@@ -362,7 +362,7 @@ bool SavePatientChanges(Patient& patient, const core::FieldGrid& grid, const QSt
                                                                        core::TrimBlanks(*first) + "," +
                                                                        core::TrimBlanks(*middle).left(1))
                                                           : FieldValue());
-        patient.SetField("SOUNDEX", linkage::GetSoundex(text(last)));
+        patient.SetField("SOUNDEX", strings::GetSoundex(text(last)));
         patient.SetField("REMARKS", patientRemarks.isNull() ? QString("") : patientRemarks);
         patient.SetField("DatePtUpdated", todayStored());
     });

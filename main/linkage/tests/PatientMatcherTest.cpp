@@ -1,5 +1,5 @@
 #include "main/linkage/PatientMatcher.h"
-#include "main/linkage/SorvaldLibrary.h"
+#include "main/strings/SorvaldLibrary.h"
 #include "main/linkage/tests/LinkageFixture.h"
 #include "testsupport/ExpectAppError.h"
 
@@ -38,7 +38,7 @@ protected:
     }
     void write(const std::vector<PopulationPatient>& patients)
     {
-        dataobjects::testkit::writePopulation(conn(), patients, [](const QString& n) { return GetSoundex(n); });
+        dataobjects::testkit::writePopulation(conn(), patients, [](const QString& n) { return strings::GetSoundex(n); });
     }
     static PopulationPatient person(std::int64_t id, const char* last, const char* first, const char* birth,
                                     const char* ssn, const char* sex = "1")

@@ -1,8 +1,8 @@
-#include "main/linkage/SorvaldLibrary.h"
+#include "main/strings/SorvaldLibrary.h"
 
 #include "platform/error/AppError.h"
 
-namespace quendle::linkage {
+namespace quendle::strings {
 
 namespace {
 
@@ -65,4 +65,4 @@ QString GetSoundex(const QString& name)
     return sorvaldLibrary().soundex(name);
 }
 
-} // namespace quendle::linkage
+} // namespace quendle::strings

@@ -1,4 +1,4 @@
-#include "main/linkage/SorvaldLibrary.h"
+#include "main/strings/SorvaldLibrary.h"
 
 #include "platform/error/AppError.h"
 #include "testsupport/ExpectAppError.h"
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quendle::linkage {
+namespace quendle::strings {
 namespace {
 
 const QString kBuiltFolder = QStringLiteral(QUENDLE_SORVALD_DIR);
@@ -90,4 +90,4 @@ TEST(SorvaldLibrary, AMissingExportIsNamed)
 }
 
 } // namespace
-} // namespace quendle::linkage
+} // namespace quendle::strings

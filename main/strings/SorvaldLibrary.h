@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace quendle::linkage {
+namespace quendle::strings {
 
 // The string library libSorvald.so, bound by file name at the first call: looked up first in
 // the given folders (by default the program's own folder), then on the normal library path.
@@ -47,4 +47,4 @@ SorvaldLibrary& sorvaldLibrary();
 // reach the caller as AppError.
 QString GetSoundex(const QString& name);
 
-} // namespace quendle::linkage
+} // namespace quendle::strings
