@@ -4,8 +4,14 @@
 #include "platform/error/AppError.h"
 #include "testsupport/ExpectAppError.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <atomic>
 #include <thread>
@@ -302,6 +308,44 @@ TEST_P(ReadOnlyDb, CancelStopsARunningStatement)
     // A quick statement asks nothing to stop, and the executor goes on.
     Recordset rs = ex.run("SELECT NAMELAST FROM PATIENTS WHERE PATIENTID = ?", {3}, [] { return false; });
     EXPECT_EQ(rs.text("NAMELAST"), "Brown");
+}
+
+TEST(ReadOnlyExecutor, TheQueryProgramEndsWithTheProgramThatStartedIt)
+{
+    // A stand-in for a workstation killed while a query runs: a shell starts the query program
+    // waiting for its request, on a pipe whose writer outlives the shell, and is killed.
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("QuendleQuery");
+    ASSERT_TRUE(QFileInfo(program).isExecutable());
+    QTemporaryDir dir;
+    QProcess shell;
+    shell.start("/bin/sh",
+                {"-c",
+                 "mkfifo \"$1/f\"; sleep 30 > \"$1/f\" & echo $!; "
+                 "\"$0\" < \"$1/f\" & echo $!; exec sleep 60",
+                 program, dir.path()});
+    QStringList pids;
+    while (pids.size() < 2 && shell.waitForReadyRead(10'000))
+        while (shell.canReadLine())
+            pids << QString::fromLatin1(shell.readLine()).trimmed();
+    ASSERT_EQ(pids.size(), 2);
+    const QString writer = pids[0], query = pids[1];
+    const auto running = [](const QString& pid) {
+        QFile status("/proc/" + pid + "/status");
+        return status.open(QIODevice::ReadOnly) && !status.readAll().contains("\nState:\tZ"); // a zombie has ended
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists("/proc/" + query + "/exe") && clock.elapsed() < 10'000)
+        QThread::msleep(20);
+    QThread::msleep(300); // time to read from the pipe
+    EXPECT_TRUE(running(query));
+    shell.kill();
+    shell.waitForFinished(5'000);
+    clock.restart();
+    while (running(query) && clock.elapsed() < 10'000)
+        QThread::msleep(20);
+    EXPECT_FALSE(running(query));
+    QProcess::execute("kill", {writer});
 }
 
 TEST_P(ReadOnlyDb, RunsOnItsOwnConnectionBesideAnOpenTransaction)
