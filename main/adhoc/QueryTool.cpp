@@ -1,9 +1,10 @@
 #include "main/adhoc/QueryTool.h"
 
 #include "platform/dataobjects/NAACCRInfo.h"
+#include "platform/db/ReadOnlyExecutor.h"
+#include "platform/text/Windows1252.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
-#include "platform/text/Windows1252.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -64,11 +65,16 @@ bool QueryTool::Run(const QString& sql)
                            QStringLiteral("The connection cannot be used to perform this operation. It is either "
                                           "closed or invalid in this context."));
         bxRecordset reader;
-        reader.OpenRecordset(sql, *m_connection);
+        reader.OpenRecordset(sql, *m_connection, m_cancelRequested);
         m_result = std::move(reader.recordset());
         m_hasResult = true;
         m_recordSource = sql;
     } catch (const AppError& e) {
+        if (e.number() == db::ReadOnlyExecutor::kCancelled) {
+            ui::ShowDefaultPointer();
+            m_status = QStringLiteral("Cancelled");
+            return false;
+        }
         showFailure(e, title);
         return false;
     }
@@ -121,11 +127,15 @@ bool QueryTool::Save(const QString& fileName, SaveLayout layout, const QString& 
         if (fileName.trimmed().isEmpty())
             throw AppError(75, QStringLiteral("Quendle"), QStringLiteral("Enter the name of the file to write."));
         bxRecordset records;
-        records.OpenRecordset(m_recordSource, *m_connection);
+        records.OpenRecordset(m_recordSource, *m_connection, m_cancelRequested);
         if (layout == SaveLayout::FixedColumns && !ColumnsFitResult(m_columns, records.recordset()))
             m_columns = SeedColumns(records.recordset(), m_layout.get());
         records.SaveToFile(fileName, int(layout), delimiterOrRecordType, m_columns, m_layout.get());
     } catch (const AppError& e) {
+        if (e.number() == db::ReadOnlyExecutor::kCancelled) {
+            ui::ShowDefaultPointer();
+            return false;
+        }
         // The NAACCR layout's own message stands alone, as users know it.
         if (e.description() == QString::fromUtf16(kNAACCRSaveError)) {
             ui::ShowDefaultPointer();

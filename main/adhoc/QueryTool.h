@@ -5,6 +5,7 @@
 #include "platform/error/AppError.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +39,7 @@ public:
               std::shared_ptr<const dataobjects::NAACCRInfo> layout);
 
     // Runs the statement: refusals and failures are shown, true when a new result is held.
+    // A cancelled statement shows nothing and leaves the status "Cancelled".
     bool Run(const QString& sql);
     // Asks for a statement file; its text, or nothing when none was chosen or it cannot be read
     // (said in a message). The caption grows by "-" and the file's path.
@@ -60,6 +62,10 @@ public:
     // Seeds the column grid from the shown result (failures shown; false then).
     bool SetColumns();
 
+    // Asked while a statement runs (Run and Save); true stops it. The window keeps itself
+    // painted and offers Cancel through it.
+    void setCancelRequested(std::function<bool()> cancelRequested) { m_cancelRequested = std::move(cancelRequested); }
+
 private:
     void showFailure(const AppError& e, const QString& title);
 
@@ -72,6 +78,7 @@ private:
     QString m_status;
     QString m_caption = QString::fromUtf16(kQueryToolTitle);
     std::vector<ColumnDef> m_columns;
+    std::function<bool()> m_cancelRequested;
 };
 
 } // namespace quendle::adhoc

@@ -5,11 +5,14 @@
 #include "main/core/Commands.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
+#include "main/core/MainLoad.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -20,6 +23,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -45,6 +49,35 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent)
     b->setObjectName(QString::fromLatin1(name));
     return b;
 }
+
+// Asked while a statement runs: keeps the windows painted and, once the statement has taken
+// a moment, shows a modal box whose Cancel stops it. Until the box shows, input waits; while it
+// shows, only the box takes input.
+class RunningBox {
+public:
+    explicit RunningBox(QWidget* owner) : m_box(QStringLiteral("Executing ..."), QStringLiteral("Cancel"), 0, 0, owner)
+    {
+        m_box.setObjectName(QStringLiteral("frmQueryRunning"));
+        m_box.setWindowTitle(QString::fromUtf16(kQueryToolTitle));
+        m_box.setWindowModality(Qt::ApplicationModal);
+        m_box.setAutoReset(false);
+        m_box.setAutoClose(false);
+        m_clock.start();
+    }
+
+    bool cancelRequested()
+    {
+        if (!m_box.isVisible() && !m_box.wasCanceled() && m_clock.elapsed() >= kShowAfterMs)
+            m_box.show();
+        QApplication::processEvents(m_box.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        return m_box.wasCanceled();
+    }
+
+private:
+    static constexpr int kShowAfterMs = 500;
+    QProgressDialog m_box;
+    QElapsedTimer m_clock;
+};
 
 } // namespace
 
@@ -293,13 +326,18 @@ void frmSaveQuery::chooseLayout(int option)
 
 bool frmSaveQuery::save()
 {
-    if (optRecordType[0]->isChecked())
-        return m_tool.Save(txtFileName->text(), SaveLayout::XML, {});
-    if (optRecordType[3]->isChecked())
-        return m_tool.Save(txtFileName->text(), SaveLayout::NAACCR, cboRecordType->currentText());
-    if (optRecordType[1]->isChecked())
-        return m_tool.Save(txtFileName->text(), SaveLayout::Delimited, txtDelimiter->text());
-    return m_tool.Save(txtFileName->text(), SaveLayout::FixedColumns, txtDelimiter->text());
+    const auto write = [this] {
+        if (optRecordType[0]->isChecked())
+            return m_tool.Save(txtFileName->text(), SaveLayout::XML, {});
+        if (optRecordType[3]->isChecked())
+            return m_tool.Save(txtFileName->text(), SaveLayout::NAACCR, cboRecordType->currentText());
+        if (optRecordType[1]->isChecked())
+            return m_tool.Save(txtFileName->text(), SaveLayout::Delimited, txtDelimiter->text());
+        return m_tool.Save(txtFileName->text(), SaveLayout::FixedColumns, txtDelimiter->text());
+    };
+    // Saving runs the statement again.
+    auto* query = qobject_cast<frmQuery*>(parentWidget());
+    return query ? query->whileRunning(write) : write();
 }
 
 frmQuery::frmQuery(ui::Prompter& prompter, std::shared_ptr<db::Connection> connection,
@@ -381,10 +419,25 @@ void frmQuery::runQuery()
 {
     StatusBar1->showMessage(QStringLiteral("Executing ..."));
     StatusBar1->repaint();
-    if (m_tool.Run(txtSQL->toPlainText()))
+    const bool shown = whileRunning([this] { return m_tool.Run(txtSQL->toPlainText()); });
+    if (shown)
         m_model->refresh();
     StatusBar1->showMessage(m_tool.status());
     StatusBar1->repaint();
+}
+
+bool frmQuery::whileRunning(const std::function<bool()>& work)
+{
+    // The statement runs while the windows stay painted and Cancel can stop it; the inactivity
+    // log-out waits for it.
+    core::LongJobGuard job;
+    RunningBox box(this);
+    m_tool.setCancelRequested([&box] { return box.cancelRequested(); });
+    struct Detach {
+        QueryTool& tool;
+        ~Detach() { tool.setCancelRequested({}); }
+    } detach{m_tool};
+    return work();
 }
 
 void frmQuery::openStatement()

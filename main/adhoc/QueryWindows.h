@@ -94,6 +94,8 @@ public:
 
     QueryTool& tool() { return m_tool; }
     frmColumnDefs& columnDefs();
+    // Runs work (a statement of the tool) with the running box: Cancel in it stops the statement.
+    bool whileRunning(const std::function<bool()>& work);
 
     QPlainTextEdit* txtSQL;
     QTableView* dgResult;

@@ -230,10 +230,11 @@ void WholeFile::commit()
         failWrite(m_file.fileName(), m_file.errorString());
 }
 
-void bxRecordset::OpenRecordset(const QString& strSQL, db::Connection& conDB)
+void bxRecordset::OpenRecordset(const QString& strSQL, db::Connection& conDB,
+                                const std::function<bool()>& cancelRequested)
 {
     db::ReadOnlyExecutor reader(conDB);
-    m_rs = reader.run(strSQL);
+    m_rs = reader.run(strSQL, {}, cancelRequested);
 }
 
 void bxRecordset::SaveToFile(const QString& strFileName, int bxType, const QString& strDelimiterOrNAACCRRecordType,

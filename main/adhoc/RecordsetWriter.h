@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace quendle::db {
@@ -69,8 +70,9 @@ private:
 // temporary name and renamed when whole: a failed save leaves any older file as it was.
 class bxRecordset {
 public:
-    // Runs the statement through the read-only executor (users' statements never write).
-    void OpenRecordset(const QString& strSQL, db::Connection& conDB);
+    // Runs the statement through the read-only executor (users' statements never write);
+    // cancelRequested, when given, is asked while it runs (see ReadOnlyExecutor::run).
+    void OpenRecordset(const QString& strSQL, db::Connection& conDB, const std::function<bool()>& cancelRequested = {});
     void setRecordset(db::Recordset result) { m_rs = std::move(result); }
     db::Recordset& recordset() { return m_rs; }
 

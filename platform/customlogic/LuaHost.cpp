@@ -1,5 +1,6 @@
 #include "platform/customlogic/LuaHost.h"
 
+#include "platform/customlogic/LuaLibrary.h"
 #include "platform/error/AppError.h"
 
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -34,10 +36,17 @@ QString fromLua(lua_State* L, int index)
 } // namespace
 
 struct LuaHost::State {
+    using Clock = std::chrono::steady_clock;
+
     Limits limits;
     lua_State* L = nullptr;
     std::size_t used = 0;
     std::int64_t executed = 0;
+    Clock::time_point deadline;
+    std::uint32_t allocations = 0;   // growing allocations of the call, for the clock checks
+    std::int64_t workSinceClock = 0; // library steps since the clock was last read
+    std::size_t textOverhead = 0;    // bytes Lua allocates for a text beyond its characters
+    std::size_t lastTextAllocation = 0;
     bool limited = false; // the memory limit holds only inside protected calls, where Lua can recover
     // Set when a limit is reached: from then on every hook call and every protected call of
     // the script raises the limit's error again, so that pcall loops cannot go on.
@@ -45,6 +54,8 @@ struct LuaHost::State {
     QString project;
 
     static State* of(lua_State* L) { return *static_cast<State**>(lua_getextraspace(L)); }
+
+    bool pastDeadline() const { return Clock::now() >= deadline; }
 
     // Marks the call as ended by a limit; the hook then fires on the next instruction.
     void stop(const char* why)
@@ -64,19 +75,40 @@ struct LuaHost::State {
             s->used -= old;
             return nullptr;
         }
-        // A refusal here is not yet the end: Lua collects garbage and asks again. Only a memory
-        // error that reaches a protected call stops the routine (see stopOnMemoryError).
-        if (s->limited && nsize > old && s->used + (nsize - old) > s->limits.memoryBytes)
-            return nullptr;
+        const bool newText = !ptr && osize == LUA_TSTRING; // osize tells the kind of a new object
+        if (newText)
+            s->lastTextAllocation = nsize;
+        if (s->limited && nsize > old) {
+            if (newText && nsize - s->textOverhead > s->limits.textBytes)
+                s->stop(kTextStop);
+            // Work that allocates is timed here too: a single Lua instruction or library call
+            // can copy a long text.
+            else if ((++s->allocations % kAllocationsPerClock == 0 || nsize - old >= kLargeAllocation) &&
+                     s->pastDeadline())
+                s->stop(kTimeStop);
+            if (s->stopped)
+                return nullptr;
+            // A refusal here is not yet the end: Lua collects garbage and asks again. Only a
+            // memory error that reaches a protected call stops the routine (see stopOnMemoryError).
+            if (s->used + (nsize - old) > s->limits.memoryBytes)
+                return nullptr;
+        }
         void* p = std::realloc(ptr, nsize);
         if (p)
             s->used = s->used - old + nsize;
         return p;
     }
 
-    static constexpr int kHookEvery = 1000;
+    // Every kHookEvery instructions the hook counts them and reads the clock; no instruction
+    // costs more than a pass over the longest text.
+    static constexpr int kHookEvery = 100;
+    static constexpr std::uint32_t kAllocationsPerClock = 64;
+    static constexpr std::size_t kLargeAllocation = 64 << 10;
+    static constexpr std::int64_t kWorkPerClock = 4096;
     static constexpr const char* kInstructionStop = "the routine ran longer than its instruction limit";
     static constexpr const char* kMemoryStop = "the routine used more memory than its limit allows";
+    static constexpr const char* kTimeStop = "the routine ran longer than its time limit";
+    static constexpr const char* kTextStop = "the routine made a text longer than its limit allows";
 
     static void stopOnMemoryError(lua_State* L, int status)
     {
@@ -100,11 +132,29 @@ struct LuaHost::State {
         State* s = of(L);
         if (!s->stopped) {
             s->executed += kHookEvery;
-            if (s->executed <= s->limits.instructions)
+            if (s->executed > s->limits.instructions)
+                s->stop(kInstructionStop);
+            else if (s->pastDeadline())
+                s->stop(kTimeStop);
+            else
                 return;
-            s->stop(kInstructionStop);
         }
         raiseIfStopped(L);
+    }
+
+    void chargeWork(std::int64_t steps)
+    {
+        if (stopped)
+            return;
+        executed += steps;
+        workSinceClock += steps;
+        if (executed > limits.instructions) {
+            stop(kInstructionStop);
+        } else if (workSinceClock >= kWorkPerClock) {
+            workSinceClock = 0;
+            if (pastDeadline())
+                stop(kTimeStop);
+        }
     }
 
     // Calls the function below nargs arguments on the stack; answers the Lua status and leaves
@@ -112,6 +162,9 @@ struct LuaHost::State {
     int protectedCall(int nargs, int nresults)
     {
         executed = 0;
+        allocations = 0;
+        workSinceClock = 0;
+        deadline = Clock::now() + std::chrono::milliseconds(limits.milliseconds);
         stopped = nullptr;
         lua_sethook(L, countHook, LUA_MASKCOUNT, kHookEvery);
         limited = true;
@@ -129,7 +182,9 @@ struct LuaHost::State {
     }
 
     // The script's environment: the base functions, string, table, math and utf8, without
-    // anything that reaches files, programs, other modules, the debug interface or bytecode.
+    // anything that reaches files, programs, other modules, the debug interface or bytecode,
+    // and with the library functions whose work can grow without bound replaced by counted
+    // ones. print goes too: writing to the program's output can block for ever.
     void openSandbox()
     {
         static const luaL_Reg libraries[] = {
@@ -141,7 +196,7 @@ struct LuaHost::State {
             lua_pop(L, 1);
         }
         lua_pushglobaltable(L);
-        for (const char* name : {"dofile", "loadfile", "warn"}) {
+        for (const char* name : {"dofile", "loadfile", "print", "warn"}) {
             lua_pushnil(L);
             lua_setfield(L, -2, name);
         }
@@ -158,7 +213,8 @@ struct LuaHost::State {
         lua_pushnil(L);
         lua_setfield(L, -2, "dump");
         lua_pop(L, 2);
-        for (const char* message : {kInstructionStop, kMemoryStop}) {
+        lua::openBoundedFunctions(L);
+        for (const char* message : {kInstructionStop, kMemoryStop, kTimeStop, kTextStop}) {
             lua_pushstring(L, message);
             lua_rawsetp(L, LUA_REGISTRYINDEX, message);
         }
@@ -257,6 +313,11 @@ struct LuaHost::State {
         lua_pushvalue(L, lua_upvalueindex(1));
         lua_insert(L, 1);
         lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+        // A full collection costs as much as the memory in use and allocates nothing.
+        State* s = of(L);
+        if (!s->stopped && s->pastDeadline())
+            s->stop(kTimeStop);
+        raiseIfStopped(L);
         return lua_gettop(L);
     }
 
@@ -438,6 +499,28 @@ void Table::set(int r, const QString& name, Variant v)
     row[size_t(c)] = std::move(v);
 }
 
+namespace lua {
+
+void chargeWork(lua_State* L, std::int64_t steps)
+{
+    LuaHost::State::of(L)->chargeWork(steps);
+    LuaHost::State::raiseIfStopped(L);
+}
+
+std::size_t textLimit(lua_State* L)
+{
+    return LuaHost::State::of(L)->limits.textBytes;
+}
+
+void refuseLongText(lua_State* L)
+{
+    LuaHost::State::of(L)->stop(LuaHost::State::kTextStop);
+    LuaHost::State::raiseIfStopped(L);
+    std::abort(); // raiseIfStopped does not return once stopped
+}
+
+} // namespace lua
+
 LuaHost::LuaHost() : LuaHost(Limits{}) {}
 
 LuaHost::LuaHost(Limits limits) : m(std::make_unique<State>())
@@ -465,6 +548,11 @@ void LuaHost::open(const QString& path)
     if (!m->L)
         fail(kCannotOpen, QStringLiteral("The custom logic file %1 cannot be loaded: not enough memory").arg(path));
     *static_cast<State**>(lua_getextraspace(m->L)) = m.get();
+    // What a text object costs beyond its characters, for the text limit.
+    const QByteArray probe(100, 'x');
+    lua_pushlstring(m->L, probe.constData(), std::size_t(probe.size()));
+    lua_pop(m->L, 1);
+    m->textOverhead = m->lastTextAllocation - std::size_t(probe.size());
     m->openSandbox();
     lua_pushlightuserdata(m->L, const_cast<char*>(&kNullTag));
     lua_setglobal(m->L, "null");

@@ -17,16 +17,21 @@ namespace quendle::customlogic {
 // value is its result.
 //
 // Scripts run in a sandbox: the base functions (load of text chunks only; no dofile, loadfile,
-// no __gc finalizers), string (without dump), table, math and utf8; no os, io, package, debug or
-// coroutine. Each call may run at most `instructions` Lua instructions and the state may use at
-// most `memoryBytes`; a routine over either limit ends with error 440, and pcall, xpcall or load
-// inside it cannot catch that. The project name is the script's global
-// PROJECT_NAME when it sets one, else the file's base name.
+// print, no __gc finalizers), string (without dump), table, math and utf8; no os, io, package,
+// debug or coroutine. Each call may run at most `instructions` steps (Lua instructions, and the
+// steps of library functions whose work a script can make grow without bound: pattern
+// matching, searching, moving, joining and sorting table elements) for at most `milliseconds`,
+// the state may use at most `memoryBytes`, and no text may be longer than `textBytes` (which
+// also bounds what one Lua instruction can cost). A routine over any limit ends with error 440,
+// and pcall, xpcall or load inside it cannot catch that. The project name is the script's
+// global PROJECT_NAME when it sets one, else the file's base name.
 class LuaHost : public CustomLogicHost {
 public:
     struct Limits {
         std::int64_t instructions = 50'000'000;
         std::size_t memoryBytes = std::size_t(256) << 20;
+        int milliseconds = 5'000;
+        std::size_t textBytes = std::size_t(1) << 20;
     };
 
     LuaHost();

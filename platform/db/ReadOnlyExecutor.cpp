@@ -5,18 +5,26 @@
 #include "platform/db/Identifier.h"
 #include "platform/error/AppError.h"
 
+#include <QCoreApplication>
+#include <QDataStream>
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSet>
 #include <QTime>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <csignal>
 #include <cstring>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace quendle::db {
 
@@ -42,6 +50,14 @@ QString tooLongText(int ms)
 {
     return QString("The query ran longer than %1 seconds and was stopped.").arg(ms / 1000.0);
 }
+
+[[noreturn]] void cancelled()
+{
+    throw AppError(ReadOnlyExecutor::kCancelled, "Quendle", "The query was cancelled.");
+}
+
+// How often a waiting run asks whether to go on.
+constexpr int kPollMs = 50;
 
 // Counts the rows and bytes of a result against the limits.
 struct ResultBudget {
@@ -94,12 +110,23 @@ const QSet<QString>& allowedSqliteFunctions()
 
 struct ReadOnlyExecutor::Backend {
     virtual ~Backend() = default;
-    virtual Recordset run(const QString& sql, const QVariantList& params) = 0;
+    virtual Recordset run(const QString& sql, const QVariantList& params, const CancelRequested& cancelRequested) = 0;
 };
 
 namespace {
 
-class SqliteReader final : public ReadOnlyExecutor::Backend {
+using CancelRequested = ReadOnlyExecutor::CancelRequested;
+
+// Where a query's rows go as they are read.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    virtual void fields(const QStringList& names) = 0;
+    virtual void row(QVector<QVariant>&& values) = 0;
+};
+
+// Runs one query on SQLite; it runs inside the query program (see SqliteProgramReader).
+class SqliteReader {
 public:
     SqliteReader(const QString& path, const ReadOnlyExecutor::Limits& limits) : m_limits(limits)
     {
@@ -130,9 +157,11 @@ public:
         sqlite3_progress_handler(m_db, 1000, &SqliteReader::progress, this);
     }
 
-    ~SqliteReader() override { sqlite3_close_v2(m_db); }
+    ~SqliteReader() { sqlite3_close_v2(m_db); }
+    SqliteReader(const SqliteReader&) = delete;
+    SqliteReader& operator=(const SqliteReader&) = delete;
 
-    Recordset run(const QString& sql, const QVariantList& params) override
+    void run(const QString& sql, const QVariantList& params, RowSink& sink)
     {
         loadTableNames();
         m_denied.clear();
@@ -163,7 +192,7 @@ public:
         const int columns = sqlite3_column_count(stmt);
         for (int i = 0; i < columns; ++i)
             fields << QString::fromUtf8(sqlite3_column_name(stmt, i));
-        QVector<QVector<QVariant>> rows;
+        sink.fields(fields);
         ResultBudget budget{m_limits};
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             QVector<QVariant> row(columns);
@@ -192,11 +221,10 @@ public:
             }
             if (const QString over = budget.add(bytes); !over.isEmpty())
                 refuse(over);
-            rows.push_back(std::move(row));
+            sink.row(std::move(row));
         }
         if (rc != SQLITE_DONE)
             failWith(rc);
-        return Recordset::fromRows(fields, std::move(rows));
     }
 
 private:
@@ -309,6 +337,143 @@ private:
     bool m_trusted = false;
 };
 
+// --- The query program ------------------------------------------------------------------------
+// A function call of SQLite (LIKE over a long text, replace, instr, trim ...) cannot be stopped
+// from outside, and the progress handler only runs between the rows of a loop, so a statement
+// can run far past any limit inside one row. Each SQLite query therefore runs in a program of
+// its own, QuendleQuery beside the running program, which is ended at the time limit or when
+// the caller cancels: whatever the statement, the wait is bounded.
+//
+// The caller writes a request to the program's input and closes it; the program answers with
+// frames: the field names, each row, then Done, or an Error frame with the AppError.
+
+constexpr quint32 kProgramMagic = 0x51524431; // "QRD1"
+constexpr auto kStreamVersion = QDataStream::Qt_6_0;
+constexpr char kProgramName[] = "QuendleQuery";
+enum Frame : quint8 { kFieldsFrame = 'F', kRowFrame = 'R', kErrorFrame = 'E', kDoneFrame = 'D' };
+
+QString queryProgramPath()
+{
+    const QString folder = QCoreApplication::instance()
+        ? QCoreApplication::applicationDirPath()
+        : QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    return QDir(folder).filePath(QString::fromLatin1(kProgramName));
+}
+
+class FrameSink final : public RowSink {
+public:
+    explicit FrameSink(QDataStream& out) : m_out(out) {}
+    void fields(const QStringList& names) override { m_out << quint8(kFieldsFrame) << names; }
+    void row(QVector<QVariant>&& values) override { m_out << quint8(kRowFrame) << values; }
+
+private:
+    QDataStream& m_out;
+};
+
+class SqliteProgramReader final : public ReadOnlyExecutor::Backend {
+public:
+    SqliteProgramReader(const QString& path, const ReadOnlyExecutor::Limits& limits)
+        : m_path(path), m_program(queryProgramPath()), m_limits(limits)
+    {
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            fail(Engine::SQLite, "Could not find file '" + path + "'.");
+        if (!QFileInfo(m_program).isExecutable())
+            refuse("Queries cannot run: the program " + m_program + " is missing.");
+    }
+
+    Recordset run(const QString& sql, const QVariantList& params, const CancelRequested& cancelRequested) override
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QProcess program;
+        program.setStandardErrorFile(QProcess::nullDevice());
+        program.start(m_program, {});
+        if (!program.waitForStarted(10'000))
+            refuse("Queries cannot run: the program " + m_program + " does not start (" + program.errorString() + ").");
+        // Ends the program on every way out but the normal one.
+        struct Stop {
+            QProcess& p;
+            ~Stop()
+            {
+                if (p.state() != QProcess::NotRunning) {
+                    p.kill();
+                    p.waitForFinished(5'000);
+                }
+            }
+        } stop{program};
+
+        QByteArray request;
+        {
+            QDataStream out(&request, QIODevice::WriteOnly);
+            out.setVersion(kStreamVersion);
+            out << kProgramMagic << m_path << qint32(m_limits.timeoutMs) << qint32(m_limits.maxRows)
+                << qint64(m_limits.maxResultBytes) << qint32(m_limits.maxValueBytes) << sql << params;
+        }
+        program.write(request);
+        program.closeWriteChannel();
+
+        QDataStream in(&program);
+        in.setVersion(kStreamVersion);
+        QStringList fields;
+        QVector<QVector<QVariant>> rows;
+        for (;;) {
+            // Every whole frame that has arrived.
+            for (;;) {
+                in.startTransaction();
+                quint8 kind = 0;
+                in >> kind;
+                if (kind == kFieldsFrame) {
+                    QStringList names;
+                    in >> names;
+                    if (!in.commitTransaction())
+                        break;
+                    fields = names;
+                } else if (kind == kRowFrame) {
+                    QVector<QVariant> row;
+                    in >> row;
+                    if (!in.commitTransaction())
+                        break;
+                    rows.push_back(std::move(row));
+                } else if (kind == kErrorFrame) {
+                    qint32 number = 0;
+                    QString source, description;
+                    in >> number >> source >> description;
+                    if (!in.commitTransaction())
+                        break;
+                    throw AppError(number, source, description);
+                } else if (kind == kDoneFrame && in.commitTransaction()) {
+                    program.waitForFinished(5'000);
+                    return Recordset::fromRows(fields, std::move(rows));
+                } else {
+                    if (in.status() == QDataStream::ReadPastEnd) {
+                        in.rollbackTransaction();
+                        break;
+                    }
+                    in.abortTransaction();
+                    fail(Engine::SQLite, "The query program gave an answer that cannot be read.");
+                }
+            }
+            if (in.status() == QDataStream::ReadCorruptData)
+                fail(Engine::SQLite, "The query program gave an answer that cannot be read.");
+            // All it wrote has been read by the time it counts as ended.
+            if (program.state() == QProcess::NotRunning)
+                fail(Engine::SQLite,
+                     QString("The query program ended without an answer (exit code %1).").arg(program.exitCode()));
+            const qint64 left = m_limits.timeoutMs - clock.elapsed();
+            if (left <= 0)
+                refuse(tooLongText(m_limits.timeoutMs));
+            if (cancelRequested && cancelRequested())
+                cancelled();
+            program.waitForReadyRead(int(std::min<qint64>(left, kPollMs)));
+        }
+    }
+
+private:
+    QString m_path;
+    QString m_program;
+    ReadOnlyExecutor::Limits m_limits;
+};
+
 // --- PostgreSQL -------------------------------------------------------------------------------
 
 // '?' marks outside quotes and comments become $1, $2, ...: the extended protocol numbers its
@@ -405,8 +570,11 @@ public:
 
     ~PostgresReader() override { PQfinish(m_conn); }
 
-    Recordset run(const QString& sql, const QVariantList& params) override
+    Recordset run(const QString& sql, const QVariantList& params, const CancelRequested& cancelRequested) override
     {
+        m_cancelRequested = cancelRequested;
+        m_cancelled = false;
+        m_clock.start();
         if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
             connect();
         try {
@@ -505,24 +673,71 @@ private:
         const QByteArray state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
         const QString msg = errorText(r);
         PQclear(r);
-        if (state == "57014")
+        if (state == "57014") {
+            if (m_cancelled)
+                cancelled();
             refuse(tooLongText(m_limits.timeoutMs));
+        }
         if (state == "42601" && msg.contains("multiple commands"))
             refuse("Only one statement can be run at a time.");
         fail(Engine::PostgreSQL, msg.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : msg);
+    }
+
+    // The next result of what was sent, waited for while the caller lets the statement go on:
+    // Cancel stops it on the server, which then answers with its error. The server's statement
+    // timeout acts only between the steps of a function, and some (LIKE over a long text) take
+    // long: a server that has not answered shortly after the time limit (or after Cancel)
+    // loses the connection, and the statement ends on the server when that function returns.
+    PGresult* nextResult()
+    {
+        while (PQisBusy(m_conn)) {
+            if (!m_cancelled && m_cancelRequested && m_cancelRequested()) {
+                m_cancelled = true;
+                m_cancelClock.start();
+                cancel();
+            }
+            const bool late = m_clock.hasExpired(m_limits.timeoutMs + kServerGraceMs);
+            if (late || (m_cancelled && m_cancelClock.hasExpired(kServerGraceMs))) {
+                PQfinish(m_conn);
+                m_conn = nullptr;
+                if (m_cancelled)
+                    cancelled();
+                refuse(tooLongText(m_limits.timeoutMs));
+            }
+            pollfd socket{PQsocket(m_conn), POLLIN, 0};
+            poll(&socket, 1, kPollMs);
+            if (!PQconsumeInput(m_conn))
+                break; // PQgetResult tells what happened
+        }
+        return PQgetResult(m_conn);
+    }
+
+    // The one result of a command sent, the rest drained.
+    PGresult* onlyResult()
+    {
+        PGresult* r = nextResult();
+        while (PGresult* more = nextResult())
+            PQclear(more);
+        return r;
     }
 
     Recordset runInTransaction(const QString& sql, const QVariantList& params)
     {
         const QByteArray text = (params.isEmpty() ? sql : numberedMarks(sql)).toUtf8();
         // Parse (extended protocol): the server refuses a text of more than one statement.
-        PGresult* r = PQprepare(m_conn, "", text.constData(), 0, nullptr);
+        if (!PQsendPrepare(m_conn, "", text.constData(), 0, nullptr))
+            fail(Engine::PostgreSQL, QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+        PGresult* r = onlyResult();
         if (PQresultStatus(r) != PGRES_COMMAND_OK)
             failWith(r);
         PQclear(r);
-        r = PQdescribePrepared(m_conn, "");
+        if (!PQsendDescribePrepared(m_conn, ""))
+            fail(Engine::PostgreSQL, QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+        r = onlyResult();
         if (PQresultStatus(r) != PGRES_COMMAND_OK)
             failWith(r);
+        if (m_cancelled) // asked for while the statement was being prepared
+            cancelled();
         const int columns = PQnfields(r);
         const int marks = PQnparams(r);
         QStringList fields;
@@ -550,7 +765,7 @@ private:
         ResultBudget budget{m_limits};
         QString over;
         PGresult* error = nullptr;
-        while (PGresult* res = PQgetResult(m_conn)) {
+        while (PGresult* res = nextResult()) {
             const ExecStatusType status = PQresultStatus(res);
             if (status == PGRES_SINGLE_TUPLE && over.isEmpty() && !error) {
                 QVector<QVariant> row(columns);
@@ -621,13 +836,62 @@ private:
         }
     }
 
+    // How long past the time limit the server may take to answer before the connection goes.
+    static constexpr int kServerGraceMs = 2'000;
+
     QString m_connectionString;
     QString m_password;
     ReadOnlyExecutor::Limits m_limits;
     PGconn* m_conn = nullptr;
+    CancelRequested m_cancelRequested;
+    bool m_cancelled = false;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_cancelClock;
 };
 
 } // namespace
+
+int ReadOnlyExecutor::serveQueryProgram()
+{
+    // Ends with the program that started it, and in any case soon after the time limit.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    QFile input, output;
+    if (!input.open(STDIN_FILENO, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) ||
+        !output.open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+        return 2;
+    const QByteArray request = input.readAll();
+    QDataStream in(request);
+    in.setVersion(kStreamVersion);
+    quint32 magic = 0;
+    QString path, sql;
+    qint32 timeoutMs = 0, maxRows = 0, maxValueBytes = 0;
+    qint64 maxResultBytes = 0;
+    QVariantList params;
+    in >> magic >> path >> timeoutMs >> maxRows >> maxResultBytes >> maxValueBytes >> sql >> params;
+    if (in.status() != QDataStream::Ok || magic != kProgramMagic)
+        return 2;
+    alarm(unsigned(timeoutMs / 1000) + 10);
+
+    Limits limits;
+    limits.timeoutMs = timeoutMs;
+    limits.maxRows = maxRows;
+    limits.maxResultBytes = maxResultBytes;
+    limits.maxValueBytes = maxValueBytes;
+    QDataStream out(&output);
+    out.setVersion(kStreamVersion);
+    try {
+        SqliteReader reader(path, limits);
+        FrameSink sink(out);
+        reader.run(sql, params, sink);
+        out << quint8(kDoneFrame);
+    } catch (const AppError& e) {
+        out << quint8(kErrorFrame) << qint32(e.number()) << e.source() << e.description();
+    } catch (const std::exception& e) {
+        out << quint8(kErrorFrame) << qint32(kGenericError) << QString("Quendle") << QString::fromLocal8Bit(e.what());
+    }
+    output.flush();
+    return 0;
+}
 
 ReadOnlyExecutor::ReadOnlyExecutor(Connection& connection) : ReadOnlyExecutor(connection, Limits{}) {}
 
@@ -636,16 +900,16 @@ ReadOnlyExecutor::ReadOnlyExecutor(Connection& connection, Limits limits, QStrin
     if (!connection.isOpen())
         fail(connection.engine(), "The database is not open.");
     if (connection.engine() == Engine::SQLite)
-        m_backend = std::make_unique<SqliteReader>(connection.databaseName(), limits);
+        m_backend = std::make_unique<SqliteProgramReader>(connection.databaseName(), limits);
     else
         m_backend = std::make_unique<PostgresReader>(connection.connectionString(), limits, std::move(readerPassword));
 }
 
 ReadOnlyExecutor::~ReadOnlyExecutor() = default;
 
-Recordset ReadOnlyExecutor::run(const QString& sql, const QVariantList& params)
+Recordset ReadOnlyExecutor::run(const QString& sql, const QVariantList& params, const CancelRequested& cancelRequested)
 {
-    return m_backend->run(sql, params);
+    return m_backend->run(sql, params, cancelRequested);
 }
 
 QString ReadOnlyExecutor::readerConnectionString(const QString& mainConnectionString)

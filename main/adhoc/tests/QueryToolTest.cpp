@@ -9,14 +9,18 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +145,70 @@ TEST_P(QueryToolDb, WindowRunsOnEnterAndKeepsTheLineBreak)
     EXPECT_EQ(window.dgResult->model()->rowCount(), 2);
     EXPECT_EQ(window.dgResult->model()->headerData(0, Qt::Horizontal).toString().toUpper(), "LASTNAME");
     EXPECT_EQ(window.txtSQL->toPlainText(), "SELECT LastName FROM PATIENTS\n");
+}
+
+namespace {
+
+// Runs until the time limit on either engine.
+QString endlessStatement(db::Engine engine)
+{
+    return engine == db::Engine::SQLite
+        ? "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT COUNT(*) FROM r"
+        : "SELECT pg_sleep(60)";
+}
+
+} // namespace
+
+TEST_P(QueryToolDb, CancelStopsTheStatementWithoutAMessage)
+{
+    QueryTool tool(prompter, sharedConn(), layout);
+    ASSERT_TRUE(tool.Run("SELECT LastName FROM PATIENTS"));
+    int asked = 0;
+    tool.setCancelRequested([&asked] { return ++asked >= 3; });
+    EXPECT_FALSE(tool.Run(endlessStatement(engine())));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(tool.status(), "Cancelled");
+    EXPECT_TRUE(prompter.messages().empty());
+    // The shown result stays, and so does the statement Save As reads.
+    EXPECT_EQ(tool.result().recordCount(), 2);
+    EXPECT_EQ(tool.recordSource(), "SELECT LastName FROM PATIENTS");
+}
+
+// The window's own running box: it shows while the statement runs, and its Cancel stops the
+// statement long before the time limit.
+TEST_P(QueryToolDb, TheRunningBoxCancelsAStatement)
+{
+    frmQuery window(prompter, sharedConn(), layout);
+    window.show();
+    window.txtSQL->setPlainText(endlessStatement(engine()));
+    bool clicked = false;
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+        if (box && box->isVisible()) {
+            EXPECT_EQ(box->windowTitle(), QString::fromUtf16(kQueryToolTitle));
+            if (auto* cancel = box->findChild<QPushButton*>()) {
+                cancel->click();
+                clicked = true;
+                watch.stop();
+            }
+        }
+    });
+    watch.start();
+    QElapsedTimer clock;
+    clock.start();
+    window.cmdRun->click();
+    EXPECT_TRUE(clicked);
+    EXPECT_LT(clock.elapsed(), 20'000); // the time limit is 30 s
+    EXPECT_EQ(window.StatusBar1->currentMessage(), "Cancelled");
+    EXPECT_TRUE(prompter.messages().empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    window.txtSQL->setPlainText("SELECT LastName FROM PATIENTS");
+    window.cmdRun->click();
+    EXPECT_EQ(window.dgResult->model()->rowCount(), 2);
+    EXPECT_EQ(window.StatusBar1->currentMessage(), "Finished!");
 }
 
 TEST_P(QueryToolDb, OpenLoadsAStatementAndGrowsTheCaption)

@@ -3,6 +3,7 @@
 #include "platform/error/AppError.h"
 #include "testsupport/ExpectAppError.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -227,11 +228,13 @@ TEST_F(LuaHostTest, HostileScriptsEndWithAClearErrorAndTheHostGoesOn)
          "instruction limit"},
         {"looping message handler", "xpcall(error, function() while true do end end)", "instruction limit"},
         {"loop in load", "while true do load('while true do end')() end", "instruction limit"},
-        {"loop in __close", "local x <close> = setmetatable({}, {__close = function() while true do end end}) error('x')",
+        {"loop in __close",
+         "local x <close> = setmetatable({}, {__close = function() while true do end end}) error('x')",
          "instruction limit"},
-        {"string.rep bomb", "local s = string.rep('x', 1 << 30) return #s", "memory"},
-        {"string.rep overflow", "local s = string.rep('x', 1 << 62) return #s", "too large"},
-        {"caught memory bomb", "while true do pcall(string.rep, 'x', 1 << 30) end", "memory"},
+        {"string.rep bomb", "local s = string.rep('x', 1 << 30) return #s", "text longer"},
+        {"string.rep overflow", "local s = string.rep('x', 1 << 62) return #s", "text longer"},
+        {"caught text bomb", "while true do pcall(string.rep, 'x', 1 << 30) end", "text longer"},
+        {"doubling text", "local s = 'x' while true do s = s .. s end", "text longer"},
         {"table growth", "local t = {} local i = 0 while true do i = i + 1 t[i] = i end", "memory"},
         {"string growth", "local t = {} for i = 1, math.huge do t[i] = string.rep('y', 4096) .. i end", "memory"},
         {"__gc finalizer", "setmetatable({}, {__gc = function() while true do end end})", "finalizers"},
@@ -253,6 +256,188 @@ TEST_F(LuaHostTest, HostileScriptsEndWithAClearErrorAndTheHostGoesOn)
         host.close();
     }
     EXPECT_FALSE(QFile::exists("/tmp/quendle-lua-attack"));
+}
+
+// Work inside one library call, which the instruction count alone does not see: every case
+// ends with the host's error, well within its time limit.
+TEST_F(LuaHostTest, LibraryWorkEndsWithinTheLimits)
+{
+    struct Case {
+        const char* name;
+        const char* attack;
+        const char* expected;
+    };
+    const char* const limit = "instruction limit|time limit";
+    const Case cases[] = {
+        {"table.move of a huge range", "table.move({}, 1, 1e12, 2)", limit},
+        {"backtracking find", "string.find(string.rep('a', 3000), '.-.-.-.-.-b')", limit},
+        {"backtracking match", "string.match(string.rep('a', 3000), '(.-)(.-)(.-)(.-)b')", limit},
+        {"backtracking gsub", "string.gsub(string.rep('a', 3000), '.-.-.-.-b', '')", limit},
+        {"backtracking gmatch", "for _ in string.gmatch(string.rep('a', 3000), 'a*a*a*a*b') do end", limit},
+        {"balance scans", "string.find(string.rep('(', 100000), '%b()')", limit},
+        {"back reference", "string.find(string.rep('a', 200000), '(a*)%1b')", limit},
+        {"plain find", "string.find(string.rep('a', 1000000), string.rep('a', 500000) .. 'b', 1, true)", limit},
+        {"find without specials", "string.find(string.rep('a', 1000000), string.rep('a', 500000) .. 'b')", limit},
+        {"empty repeated", "return #string.rep('', 1e15, '') + #string.rep('x', 1e15)", "text longer"},
+        {"separator repeated", "string.rep('', 1e12, ',')", "text longer"},
+        {"concat through __index", "table.concat(setmetatable({}, {__index = table.concat}), '', 1, 1e12)", limit},
+        {"insert under a long __len", "table.insert(setmetatable({}, {__len = function() return 1e12 end}), 1, 'x')",
+         limit},
+        {"remove under a long __len", "table.remove(setmetatable({}, {__len = function() return 1e12 end}), 1)", limit},
+        {"sort of a long __len",
+         "table.sort(setmetatable({}, {__len = function() return (1 << 31) - 2 end, __index = rawlen, "
+         "__newindex = rawset}))",
+         limit},
+        {"sort with an order function",
+         "local t = {} for i = 1, 2e5 do t[i] = -i end "
+         "while true do table.sort(t, function(a, b) return a < b end) end",
+         limit},
+        {"long comparisons",
+         "local a, b = string.rep('x', 1000000), string.rep('x', 999999) .. 'y' "
+         "while true do local _ = a < b end",
+         limit},
+        {"long concatenations", "local s = string.rep('x', 1000000 - 10) while true do local t = s .. '0123456789' end",
+         limit},
+        {"full collections", "local t = {} for i = 1, 2e5 do t[i] = {} end while true do collectgarbage() end", limit},
+        {"caught limit", "while true do pcall(string.find, string.rep('a', 3000), '.-.-.-.-.-b') end", limit},
+    };
+    LuaHost::Limits limits;
+    limits.instructions = 3'000'000;
+    limits.memoryBytes = 64u << 20;
+    limits.milliseconds = 1'000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LuaHost host(limits);
+        host.open(
+            write("work.lua", QByteArray("function Fine() return 1 end\nfunction Attack()\n") + c.attack + "\nend\n"));
+        QElapsedTimer clock;
+        clock.start();
+        auto [n, text] = errorOf([&] { host.run("Attack", {}); });
+        EXPECT_LT(clock.elapsed(), limits.milliseconds + 5'000);
+        EXPECT_EQ(n, CustomLogicHost::kRoutineFailed);
+        EXPECT_TRUE(text.contains(QRegularExpression(c.expected))) << text.toStdString();
+        EXPECT_EQ(host.run("Fine", {}).result, Variant(1));
+    }
+}
+
+// The library functions the host counts give what Lua's own give.
+TEST_F(LuaHostTest, CountedLibraryFunctionsBehaveAsLuas)
+{
+    struct Case {
+        const char* expression;
+        const char* expected; // the results joined by '|', or "error: " and a part of the message
+    };
+    const Case cases[] = {
+        {"string.find('hello world', 'o w')", "5|7"},
+        {"string.find('hello', 'l+')", "3|4"},
+        {"string.find('hello', 'xyz')", "nil"},
+        {"string.find('a.b', '.', 1, true)", "2|2"},
+        {"string.find('a.b', '%.')", "2|2"},
+        {"string.find('abc', 'c', -1)", "3|3"},
+        {"string.find('abc', 'a', -1)", "nil"},
+        {"string.find('abc', '', 10)", "nil"},
+        {"string.find('abc', '', 4)", "4|3"},
+        {"string.find('a\\0b', '\\0')", "2|2"},
+        {"string.find('key=val', '(%w+)=(%w+)')", "1|7|key|val"},
+        {"string.find('THE (quick) fox', '%f[%a]%a+', 5)", "6|10"},
+        {"string.match('  trim me  ', '^%s*(.-)%s*$')", "trim me"},
+        {"string.match('2024-01-15', '(%d+)-(%d+)-(%d+)')", "2024|01|15"},
+        {"string.match('hello', '()ll()')", "3|5"},
+        {"string.match('THE (quick) fox', '%b()')", "(quick)"},
+        {"string.match('abc', '^b')", "nil"},
+        {"string.match('aaa', 'a-$')", "aaa"},
+        {"string.match('a=xyx', '(x)(.-)%1')", "x|y"},
+        {"string.match('abcabc', '(abc)%1')", "abc"},
+        {"string.match('[x]', '[%]]')", "]"},
+        {"string.match('a-z', '[a%-]+')", "a-"},
+        {"string.match('09af', '^%x+$')", "09af"},
+        {"string.match('hello', '[^aeiou]+')", "h"},
+        {"string.match('hello', '.-(l+)(.*)', 2)", "ll|o"},
+        {"string.gsub('hello world', 'o', '0')", "hell0 w0rld|2"},
+        {"string.gsub('hello world', '(%w+)', '<%1>')", "<hello> <world>|2"},
+        {"string.gsub('abc', '%w', '%0%0')", "aabbcc|3"},
+        {"string.gsub('hello world', '%w+', {hello = 'HI'})", "HI world|2"},
+        {"string.gsub('abc', '', '-')", "-a-b-c-|4"},
+        {"string.gsub('hello', 'l', function(c) return c:upper() end, 1)", "heLlo|1"},
+        {"string.gsub('hello', 'l', function() return false end)", "hello|2"},
+        {"string.gsub('hello', '^h', 'H')", "Hello|1"},
+        {"string.gsub('a b', '()', '%1')", "1a2 3b4|4"},
+        {"string.gsub('abc', '.', {a = 1, b = true})", "error: invalid replacement value"},
+        {"string.gsub('x', 'x', '%2')", "error: invalid capture index %2"},
+        {"string.gsub('x', 'x', '%z')", "error: invalid use of '%' in replacement string"},
+        {"string.find('x', '[a')", "error: malformed pattern (missing ']')"},
+        {"string.find('x', 'x%')", "error: malformed pattern (ends with '%')"},
+        {"string.find('x', '(x')", "error: unfinished capture"},
+        {"string.match('x', 'x)')", "error: invalid pattern capture"},
+        {"string.find('x', 'x)')", "nil"},
+        {"string.find('x', '%f')", "error: missing '[' after '%f' in pattern"},
+        {"string.find('x', '%b')", "error: missing arguments to '%b'"},
+        {"string.find(string.rep('a', 300), string.rep('(a)', 33))", "error: too many captures"},
+        {"string.find(string.rep('a', 300), string.rep('a?', 250))", "error: pattern too complex"},
+        {"('x'):find('x')", "1|1"},
+        {"(function() local t = {} for k, v in string.gmatch('a=1, b=2', '(%w+)=(%w+)') do t[#t + 1] = k .. v end "
+         "return table.concat(t, ',') end)()",
+         "a1,b2"},
+        {"(function() local t = {} for w in ('one two  three'):gmatch('%a+') do t[#t + 1] = w end "
+         "return table.concat(t, ',') end)()",
+         "one,two,three"},
+        {"(function() local n = 0 for _ in string.gmatch('abc', '') do n = n + 1 end return n end)()", "4"},
+        {"(function() local t = {} for w in string.gmatch('abc', '.', 2) do t[#t + 1] = w end "
+         "return table.concat(t) end)()",
+         "bc"},
+        {"string.rep('ab', 3, ',')", "ab,ab,ab"},
+        {"string.rep('ab', 0)", ""},
+        {"string.rep('', 5)", ""},
+        {"('x'):rep(3)", "xxx"},
+        {"table.concat({1, 'b', 3.5}, '-')", "1-b-3.5"},
+        {"table.concat({'a', 'b', 'c'}, '', 2, 3)", "bc"},
+        {"table.concat({}, ',')", ""},
+        {"table.concat({'a', {}}, ',')", "error: invalid value (at index 2) in table for 'concat'"},
+        {"(function() local t = {1, 2, 3} table.insert(t, 'x') table.insert(t, 1, 'y') return table.concat(t, ',') "
+         "end)()",
+         "y,1,2,3,x"},
+        {"table.insert({1}, 5, 'x')", "error: position out of bounds"},
+        {"table.insert({1}, 1, 2, 3)", "error: wrong number of arguments to 'insert'"},
+        {"(function() local t = {'a', 'b', 'c'} local r = table.remove(t, 1) return r .. table.concat(t) .. #t end)()",
+         "abc2"},
+        {"(function() local t = {'a', 'b'} return table.remove(t), #t end)()", "b|1"},
+        {"table.remove({}, 5)", "error: position out of bounds"},
+        {"table.concat(table.move({1, 2, 3, 4, 5}, 1, 3, 3), ',')", "1,2,1,2,3"},
+        {"table.concat(table.move({1, 2, 3, 4, 5}, 3, 5, 1), ',')", "3,4,5,4,5"},
+        {"table.concat(table.move({1, 2}, 1, 2, 2, {'x'}), ',')", "x,1,2"},
+        {"(function() local t = {5, 2, 8, 1, 9, 3, 3} table.sort(t) return table.concat(t, ',') end)()",
+         "1,2,3,3,5,8,9"},
+        {"(function() local t = {'pear', 'apple', 'fig'} table.sort(t, function(a, b) return a > b end) "
+         "return table.concat(t, ',') end)()",
+         "pear,fig,apple"},
+        {"(function() local t = {} for i = 1, 1000 do t[i] = (i * 7919) % 1009 end table.sort(t) "
+         "for i = 2, #t do assert(t[i - 1] <= t[i]) end return #t end)()",
+         "1000"},
+        {"table.sort({1, 'x', 2})", "error: attempt to compare"},
+        {"table.sort({3, 1}, 5)", "error: bad argument #2 to 'sort'"},
+    };
+    LuaHost host;
+    host.open(write("eval.lua", R"lua(
+function Eval(code)
+  local f = assert(load("return " .. code))
+  local r = table.pack(pcall(f))
+  if not r[1] then return "error: " .. tostring(r[2]) end
+  local out = {}
+  for i = 2, r.n do out[#out + 1] = tostring(r[i]) end
+  if r.n == 1 then return "" end
+  return table.concat(out, "|")
+end
+)lua"));
+    for (const Case& c : cases) {
+        const QString got = host.run("Eval", {Variant(QString::fromUtf8(c.expression))}).result.stringValue();
+        const QString expected = QString::fromUtf8(c.expected);
+        if (expected.startsWith("error: ")) {
+            EXPECT_TRUE(got.startsWith("error: ") && got.contains(expected.mid(7)))
+                << c.expression << " -> " << got.toStdString();
+        } else {
+            EXPECT_EQ(got, expected) << c.expression;
+        }
+    }
 }
 
 TEST_F(LuaHostTest, HostileScriptsAtLoadEndWithAClearError)
@@ -297,6 +482,7 @@ TEST_F(LuaHostTest, GarbageNearTheMemoryLimitIsCollectedNotStopped)
 {
     LuaHost::Limits limits;
     limits.memoryBytes = 8u << 20;
+    limits.textBytes = 2u << 20; // texts of a little over 1 MB
     LuaHost host(limits);
     host.open(write("churn.lua", R"lua(
 function Churn()

@@ -2,8 +2,16 @@
 #include "platform/db/ReadOnlyExecutor.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
+#include "testsupport/ExpectAppError.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <atomic>
 #include <thread>
@@ -235,6 +243,109 @@ TEST_P(ReadOnlyDb, LimitsEndWithAClearMessage)
         EXPECT_TRUE(outcome(ex, "SELECT 1; SELECT 2").contains("one statement"));
     }
     EXPECT_EQ(outcome(ex, "SELECT COUNT(*) AS c FROM TUMORS"), "3|");
+}
+
+// Statements whose work lies inside single function calls of one row (no loop between rows
+// where a progress handler could stop them), and a few that loop: each ends with the time
+// limit's message soon after the limit.
+TEST_P(ReadOnlyDb, EveryStatementEndsWithinItsTimeLimit)
+{
+    ReadOnlyExecutor::Limits limits; // values as long as queries may make them
+    limits.timeoutMs = 1500;
+    QStringList statements;
+    if (engine() == Engine::SQLite) {
+        QStringList calls;
+        for (int i = 0; i < 400; ++i)
+            calls << QString("length(hex(zeroblob(7000000 + %1)))").arg(i);
+        statements = {
+            "SELECT hex(zeroblob(4000000)) LIKE '%' || hex(zeroblob(4000)) || '1%'",
+            "SELECT hex(zeroblob(4000000)) GLOB '*' || hex(zeroblob(4000)) || '1*'",
+            "SELECT NAMELAST FROM PATIENTS WHERE hex(zeroblob(4000000 + PATIENTID)) LIKE '%' || hex(zeroblob(4000)) || '_1%'",
+            "SELECT length(trim(hex(zeroblob(2000000)), replace(hex(zeroblob(500000)), '0', 'x') || '0'))",
+            "SELECT " + calls.join(", "),
+            "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT COUNT(*) FROM r",
+        };
+    } else {
+        statements = {
+            // The server's statement timeout does not stop this one: it runs a few seconds on.
+            "SELECT repeat('0', 2000000) LIKE '%' || repeat('0', 2000) || '1%'",
+            "SELECT pg_sleep(30)",
+            "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT COUNT(*) FROM r",
+        };
+    }
+    ReadOnlyExecutor ex(conn(), limits);
+    for (const QString& sql : statements) {
+        SCOPED_TRACE(sql.left(120).toStdString());
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(outcome(ex, sql), "error: The query ran longer than 1.5 seconds and was stopped.");
+        EXPECT_LT(clock.elapsed(), limits.timeoutMs + 10'000);
+    }
+    EXPECT_EQ(outcome(ex, "SELECT COUNT(*) AS c FROM TUMORS"), "3|");
+}
+
+TEST_P(ReadOnlyDb, CancelStopsARunningStatement)
+{
+    ReadOnlyExecutor::Limits limits = testLimits();
+    limits.timeoutMs = 60'000;
+    ReadOnlyExecutor ex(conn(), limits);
+    const QString endless = engine() == Engine::SQLite
+        ? "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT COUNT(*) FROM r"
+        : "SELECT pg_sleep(60)";
+    QElapsedTimer clock;
+    clock.start();
+    int asked = 0;
+    const AppError e = testsupport::caughtAppError([&] {
+        ex.run(endless, {}, [&] {
+            ++asked;
+            return clock.elapsed() >= 300;
+        });
+    });
+    EXPECT_EQ(e.number(), ReadOnlyExecutor::kCancelled);
+    EXPECT_EQ(e.description(), "The query was cancelled.");
+    EXPECT_GT(asked, 1);
+    EXPECT_LT(clock.elapsed(), 30'000);
+    // A quick statement asks nothing to stop, and the executor goes on.
+    Recordset rs = ex.run("SELECT NAMELAST FROM PATIENTS WHERE PATIENTID = ?", {3}, [] { return false; });
+    EXPECT_EQ(rs.text("NAMELAST"), "Brown");
+}
+
+TEST(ReadOnlyExecutor, TheQueryProgramEndsWithTheProgramThatStartedIt)
+{
+    // A stand-in for a workstation killed while a query runs: a shell starts the query program
+    // waiting for its request, on a pipe whose writer outlives the shell, and is killed.
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("QuendleQuery");
+    ASSERT_TRUE(QFileInfo(program).isExecutable());
+    QTemporaryDir dir;
+    QProcess shell;
+    shell.start("/bin/sh",
+                {"-c",
+                 "mkfifo \"$1/f\"; sleep 30 > \"$1/f\" & echo $!; "
+                 "\"$0\" < \"$1/f\" & echo $!; exec sleep 60",
+                 program, dir.path()});
+    QStringList pids;
+    while (pids.size() < 2 && shell.waitForReadyRead(10'000))
+        while (shell.canReadLine())
+            pids << QString::fromLatin1(shell.readLine()).trimmed();
+    ASSERT_EQ(pids.size(), 2);
+    const QString writer = pids[0], query = pids[1];
+    const auto running = [](const QString& pid) {
+        QFile status("/proc/" + pid + "/status");
+        return status.open(QIODevice::ReadOnly) && !status.readAll().contains("\nState:\tZ"); // a zombie has ended
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists("/proc/" + query + "/exe") && clock.elapsed() < 10'000)
+        QThread::msleep(20);
+    QThread::msleep(300); // time to read from the pipe
+    EXPECT_TRUE(running(query));
+    shell.kill();
+    shell.waitForFinished(5'000);
+    clock.restart();
+    while (running(query) && clock.elapsed() < 10'000)
+        QThread::msleep(20);
+    EXPECT_FALSE(running(query));
+    QProcess::execute("kill", {writer});
 }
 
 TEST_P(ReadOnlyDb, RunsOnItsOwnConnectionBesideAnOpenTransaction)
