@@ -39,12 +39,9 @@ void SetCaseEditsEngine(CaseEditsEngine engine)
 
 CaseEditsRun::Result CaseEditsRun::runOver(const QString& config, const QString& recordText)
 {
-    const auto& hooks = engineHooks();
-    if (hooks.fillConfig)
-        hooks.fillConfig(config);
-    else
-        edits::FillConfig(config);
-    const edits::EditRunResult n = hooks.runEditSet ? hooks.runEditSet(recordText) : edits::RunEditSet(recordText);
+    const auto& engine = engineHooks();
+    engine.fillConfig(config);
+    const edits::EditRunResult n = engine.runEditSet(recordText);
     Result result;
     result.recordText = recordText;
     const auto& e = edits::editState();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "main/edits/EditConfigStore.h"
 #include "main/edits/EditRun.h"
 
 #include <QString>
@@ -12,11 +13,16 @@ namespace quendle::case_editor {
 class CaseController;
 
 // What a run of the active edits over the Update Case window's selected grid uses of the edits:
-// loading a configuration by name and running the loaded edit set over a record text. Empty
-// members use the program's engine (FillConfig, RunEditSet); tests put fakes in.
+// loading a configuration by name and running the loaded edit set over a record text. The
+// members hold the program's engine (FillConfig, RunEditSet), which the program keeps; tests put
+// fakes in, and SetCaseEditsEngine({}) gives the engine back.
 struct CaseEditsEngine {
-    std::function<bool(const QString& config)> fillConfig;
-    std::function<edits::EditRunResult(const QString& recordText)> runEditSet;
+    std::function<bool(const QString& config)> fillConfig = [](const QString& config) {
+        return edits::FillConfig(config);
+    };
+    std::function<edits::EditRunResult(const QString& recordText)> runEditSet = [](const QString& recordText) {
+        return edits::RunEditSet(recordText);
+    };
 };
 void SetCaseEditsEngine(CaseEditsEngine engine);
 

@@ -11,9 +11,8 @@ namespace quendle::core {
 // subsystem sets its entries when the program starts; an empty entry is a step with nothing to
 // do yet (InitEdits excepted: see DefaultInitEdits).
 struct ProgramHooks {
-    // Before sign-on (logon window's load). LoadLayoutSettings replaces the core's own loader
-    // (tests); the custom display loader runs inside it.
-    std::function<void()> LoadLayoutSettings;
+    // Before sign-on (logon window's load). The custom display loader runs inside the core's
+    // layout loader (LoadLayoutSettings of RecordLayout.h).
     std::function<void()> LoadCustomDisplay;
     std::function<void()> LoadDefaultConfigs;
     // Main window's load.

@@ -106,10 +106,7 @@ StartupOutcome StartupSequence::run()
     // The layout and the default edit configurations trap nothing of their own: a failure ends
     // the start-up with its description.
     try {
-        if (programHooks().LoadLayoutSettings)
-            programHooks().LoadLayoutSettings();
-        else
-            LoadLayoutSettings(programHooks().LoadCustomDisplay);
+        LoadLayoutSettings(programHooks().LoadCustomDisplay);
         runHook(programHooks().LoadDefaultConfigs);
     } catch (const AppError& e) {
         ui::ShowDefaultPointer();

@@ -379,9 +379,7 @@ bool ConsolidationReview::accept()
                 }
                 others->MoveFirst();
                 answer = records::ResolveDuplicateAbstract(*others, *abstract, [](const QString& message) {
-                    return pendingWindowLink().AddUpdateVoid
-                               ? pendingWindowLink().AddUpdateVoid(message, QStringLiteral("&Void"))
-                               : 1;
+                    return askAddUpdateVoid(message, QStringLiteral("&Void"));
                 });
                 if (answer != -1) {
                     remove = true;
@@ -420,9 +418,7 @@ bool ConsolidationReview::accept()
                         const QString message = QString::number(*messages) +
                                                 QStringLiteral(" EDIT errors were found in the consolidated data "
                                                                "items.\nHow do you want to dispose this abstract?");
-                        answer = pendingWindowLink().AddUpdateVoid
-                                     ? pendingWindowLink().AddUpdateVoid(message, QStringLiteral("Cancel"))
-                                     : 0;
+                        answer = askAddUpdateVoid(message, QStringLiteral("Cancel"));
                         if (answer <= 0)
                             heldForEdits();
                         else

@@ -61,17 +61,6 @@ void disableManualDisposition()
         pendingWindowLink().DisableManualDisposition();
 }
 
-int addUpdateVoid(const QString& message, const QString& firstButton)
-{
-    if (pendingWindowLink().AddUpdateVoid)
-        return pendingWindowLink().AddUpdateVoid(message, firstButton);
-    switch (ui::prompter().msgBox(message, ui::Buttons::YesNoCancel, ui::Icon::Question, kTitle)) {
-    case ui::Answer::Yes: return 1;
-    case ui::Answer::No: return 2;
-    default: return 0;
-    }
-}
-
 struct Kept {
     std::int64_t patientId = 0;
     std::int64_t medRefId = 0;
@@ -152,7 +141,7 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, const Kept& kept, std:
     };
 
     int lastAnswer = records::ResolveDuplicateAbstract(*c.abstracts, abstract, [](const QString& message) {
-        return addUpdateVoid(message, QStringLiteral("&Void"));
+        return askAddUpdateVoid(message, QStringLiteral("&Void"));
     });
     bool remove = lastAnswer >= 0;
     if (!remove) {
@@ -181,10 +170,10 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, const Kept& kept, std:
                 }
             } else {
                 trace(QStringLiteral("edit errors found."));
-                lastAnswer = addUpdateVoid(QString::number(*messages) +
-                                               QStringLiteral(" EDIT errors were found in the consolidated data "
-                                                              "items.\nHow do you want to dispose this abstract?"),
-                                           QStringLiteral("Cancel"));
+                lastAnswer = askAddUpdateVoid(QString::number(*messages) +
+                                                  QStringLiteral(" EDIT errors were found in the consolidated data "
+                                                                 "items.\nHow do you want to dispose this abstract?"),
+                                              QStringLiteral("Cancel"));
                 if (lastAnswer <= 0) {
                     staysForEdits(true);
                 } else {

@@ -76,11 +76,16 @@ struct PendingWindowLink {
     std::function<void()> DisableManualDisposition;
     std::function<void(int type)> InitializeForm;              // always called with 2
     std::function<std::int64_t(int row)> AbsRefIdAt;           // the AbsRefID a row holds
-    // The add, update or void box: 0 Void (or Cancel when firstButton says so), 1 Update,
-    // 2 Add. Empty: asked through the prompter (Yes Update, No Add, Cancel 0).
+    // The add, update or void box: 0 Void (or Cancel when firstButton reads "Cancel"), 1 Update,
+    // 2 Add. The box cannot be closed without one of them. Asked through askAddUpdateVoid.
     std::function<int(const QString& message, const QString& firstButton)> AddUpdateVoid;
 };
 PendingWindowLink& pendingWindowLink();
+
+// The duplicate question (first button "&Void") and the edit-errors question (first button
+// "Cancel") through the link's box. Without the box nobody can answer, and the abstract must not
+// be filed, updated or voided unasked: raises AppError 91 (source "AddUpdateVoid").
+int askAddUpdateVoid(const QString& message, const QString& firstButton);
 
 // The interactive run on one pending abstract. outputs.MedRefID 0 and outputs.Disposition empty
 // link the abstract first; a MedRefID with "CONSOLIDATE" consolidates into that tumour at once

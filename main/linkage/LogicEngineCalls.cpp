@@ -101,17 +101,21 @@ void RunTumorLinkage(dataobjects::Abstracts& abstract, dataobjects::Patient& pat
                      dataobjects::Abstracts& caseAbstracts, QString& disposition, QString& ruleName,
                      std::int64_t& medRefId, std::int64_t& auditId)
 {
+    std::optional<DisplayOff> display;
     try {
         fennick::IFennick& engine = Fennick();
-        DisplayOff display({&abstract, &tumors, &caseAbstracts, &patient});
+        display.emplace(
+            std::initializer_list<dataobjects::RecordObject*>{&abstract, &tumors, &caseAbstracts, &patient});
         fennick::RecordObjectSource<dataobjects::Abstracts> a(abstract);
         fennick::RecordObjectSource<dataobjects::Tumor> t(tumors);
         fennick::RecordObjectSource<dataobjects::Abstracts> f(caseAbstracts);
         bool realData = true;
         engine.fnkExec(a, t, f, realData, disposition, ruleName, medRefId, auditId, false);
-        display.restore();
+        display->restore();
     } catch (const std::exception&) {
-        // The flags stay off, as the failure left them.
+        // The callers go on with these objects: they get their flags back as after a normal call.
+        if (display)
+            display->restore();
         disposition = QStringLiteral("Review");
     }
 }

@@ -34,7 +34,8 @@ fennick::IFennick& Fennick();
 void ReleaseFennickConnections();
 
 // Asks the engine to which of the patient's tumours the abstract belongs. The outputs keep what
-// the caller passed when the engine sets none; a failure raised inside gives "Review".
+// the caller passed when the engine sets none; a failure raised inside gives "Review". The four
+// objects' DisplayValues are as the caller had them on every return.
 void RunTumorLinkage(dataobjects::Abstracts& abstract, dataobjects::Patient& patient, dataobjects::Tumor& tumors,
                      dataobjects::Abstracts& caseAbstracts, QString& disposition, QString& ruleName,
                      std::int64_t& medRefId, std::int64_t& auditId);

@@ -54,6 +54,8 @@ NoticeAnswer PrompterNotifier::show(const Notice& notice)
     r.title = notice.title;
     r.icon = iconOf(notice.icon);
     r.buttons = buttonsOf(notice.buttons);
+    if (notice.helpButton)
+        r.help = ui::HelpTopic{notice.helpFile, notice.helpContext};
     return answerOf(ui::prompter().msgBox(r));
 }
 

@@ -30,6 +30,9 @@ namespace {
 
 constexpr int kComponentErrorBase = -2147221504;
 const QString kFennickHelp = QStringLiteral("FennickHelp.hlp");
+// The engine help's topics of the review's failures: filling the window, opening a step's help.
+constexpr int kFillGridHelp = 10046;
+constexpr int kStepHelpHelp = 10067;
 
 QPointer<frmLogGrid>& current()
 {
@@ -49,19 +52,31 @@ QColor outcomeColour(const QString& code)
     return {};
 }
 
-// The engine's error boxes for the callers of its audit ("FennickHelp"), Help buttons as help
-// requests of the program.
-void showEngineError(const AppError& e, const QString& procedure)
+// The engine's error boxes for the callers of its audit: "FennickHelp", whose Help opens the
+// engine's help at the procedure's context, then for an error of another component the "Low
+// Level Help" box, whose Help opens that error's own help.
+void showEngineError(const AppError& e, const QString& procedure, int helpContext)
 {
     int number = e.number();
     if (number < 0)
         number -= kComponentErrorBase;
     const QString tail = e.description() + "(" + QString::number(number) + ")";
-    ui::prompter().msgBox(QStringLiteral("Source: ") + e.source() + "\n" + procedure + "\n" + tail, ui::Buttons::OK,
-                          ui::Icon::Critical, QStringLiteral("FennickHelp"));
-    if (!e.helpFile().isEmpty() && e.helpFile() != kFennickHelp)
-        ui::prompter().msgBox(procedure + "\n" + tail, ui::Buttons::OK, ui::Icon::Information,
-                              QStringLiteral("Low Level Help.  Source:") + e.source());
+    ui::MessageRequest general;
+    general.text = QStringLiteral("Source: ") + e.source() + "\n" + procedure + "\n" + tail;
+    general.title = QStringLiteral("FennickHelp");
+    general.icon = ui::Icon::Critical;
+    general.help = ui::HelpTopic{kFennickHelp, helpContext};
+    ui::prompter().msgBox(general);
+    if (e.helpFile() == kFennickHelp)
+        return;
+    ui::MessageRequest lowLevel;
+    lowLevel.text = procedure + "\n" + tail;
+    lowLevel.title = QStringLiteral("Low Level Help.  Source:") + e.source();
+    lowLevel.icon = ui::Icon::Information;
+    // An error without a help file of its own has nothing for Help to open.
+    if (!e.helpFile().isEmpty())
+        lowLevel.help = ui::HelpTopic{e.helpFile(), e.helpContext()};
+    ui::prompter().msgBox(lowLevel);
 }
 
 // The New Value editor: capitals only, no longer than the field.
@@ -240,7 +255,7 @@ void frmLogGrid::showField(int row)
         m_steps = m_review->steps(row);
     } catch (const AppError& e) {
         m_steps = {};
-        showEngineError(e, QStringLiteral("FillGrid"));
+        showEngineError(e, QStringLiteral("FillGrid"), kFillGridHelp);
         return;
     }
     if (m_steps.titles.isEmpty())
@@ -299,18 +314,19 @@ void frmLogGrid::onLogClick(int row, int column)
     const QString cell = m_steps.rows[row].value(column);
     if (cell.trimmed().isEmpty())
         return;
-    const QString programHelp = ui::HelpService::helpFile();
-    ui::HelpService::setHelpFile(kFennickHelp);
-    for (const QString& part : cell.split(QLatin1Char(','))) {
-        QString digits;
-        for (QChar ch : part.trimmed()) {
-            if (!ch.isDigit())
-                break;
-            digits += ch;
+    try {
+        for (const QString& part : cell.split(QLatin1Char(','))) {
+            QString digits;
+            for (QChar ch : part.trimmed()) {
+                if (!ch.isDigit())
+                    break;
+                digits += ch;
+            }
+            ui::HelpService::open(kFennickHelp, digits.toInt());
         }
-        ui::HelpService::open(digits.toInt());
+    } catch (const AppError& e) {
+        showEngineError(e, QStringLiteral("grdLog_Click"), kStepHelpHelp);
     }
-    ui::HelpService::setHelpFile(programHelp);
 }
 
 QString frmLogGrid::printoutPath()
@@ -371,10 +387,11 @@ void ShowLog(std::int64_t aid, std::int64_t patientId, std::int64_t medRefId, st
         window->show();
     } catch (const AppError& e) {
         ui::ShowDefaultPointer();
-        showEngineError(e, QStringLiteral("ShowLog"));
+        showEngineError(e, QStringLiteral("ShowLog"), kFillGridHelp);
     } catch (const std::exception& e) {
         ui::ShowDefaultPointer();
-        showEngineError(AppError(0, QStringLiteral("ShowLog"), QString::fromUtf8(e.what())), QStringLiteral("ShowLog"));
+        showEngineError(AppError(0, QStringLiteral("ShowLog"), QString::fromUtf8(e.what())), QStringLiteral("ShowLog"),
+                        kFillGridHelp);
     }
 }
 

@@ -25,6 +25,7 @@
 #include "platform/ui/WindowRegistry.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -945,6 +946,12 @@ void installPendingWindows()
     link.InitializeForm = [](int) {
         if (auto* w = shownPendingWindow())
             w->InitializeForm();
+    };
+    // The duplicate and the edit-errors questions, over the window the user works in (the
+    // pending window or the review). The edit-errors question centres its text.
+    link.AddUpdateVoid = [](const QString& message, const QString& firstButton) {
+        return AskAddUpdateVoid(message, firstButton, firstButton == QLatin1String("Cancel"),
+                                QApplication::activeWindow());
     };
     core::MainCommands::setHandler(QStringLiteral("cmdPend"), [] { ShowPendingAbstracts(ui::prompter()); });
     core::MainCommands::setHandler(QStringLiteral("cmdHoldAbstract"), [] {

@@ -61,6 +61,11 @@ void HelpService::open(int context)
     state().requests.push_back(Request{Kind::Context, context, state().helpFile});
 }
 
+void HelpService::open(const QString& helpFile, int context)
+{
+    state().requests.push_back(Request{Kind::Context, context, helpFile});
+}
+
 void HelpService::openContents()
 {
     state().requests.push_back(Request{Kind::Contents, 0, state().helpFile});

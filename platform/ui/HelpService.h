@@ -22,6 +22,8 @@ public:
     static QString helpFile();
 
     static void open(int context);
+    // A context of another help file than the program's (a component's own help).
+    static void open(const QString& helpFile, int context);
     static void openContents();
     static void openSearch();
 

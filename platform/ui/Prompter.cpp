@@ -59,7 +59,7 @@ Answer Prompter::msgBox(MessageRequest request)
 Answer Prompter::msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title,
                         DefaultButton defaultButton)
 {
-    return msgBox(MessageRequest{text, title, icon, buttons, defaultButton});
+    return msgBox(MessageRequest{text, title, icon, buttons, defaultButton, std::nullopt});
 }
 
 std::optional<QString> Prompter::inputBox(InputRequest request)

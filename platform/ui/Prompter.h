@@ -18,12 +18,21 @@ enum class Answer { OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 
 // The application's title, which a message box without a title of its own carries.
 inline constexpr char16_t kApplicationTitle[] = u"Quendle";
 
+// A help file and a context number in it.
+struct HelpTopic {
+    QString file;
+    int context = 0;
+};
+
 struct MessageRequest {
     QString text;
     QString title;
     Icon icon = Icon::None;
     Buttons buttons = Buttons::OK;
     DefaultButton defaultButton = DefaultButton::First;
+    // A Help button besides the buttons: it opens the topic through the HelpService and leaves
+    // the box open, so it is never the answer.
+    std::optional<HelpTopic> help;
 };
 
 struct InputRequest {

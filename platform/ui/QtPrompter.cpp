@@ -1,5 +1,7 @@
 #include "platform/ui/QtPrompter.h"
 
+#include "platform/ui/HelpService.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -63,21 +65,33 @@ Answer QtPrompter::showMessage(const MessageRequest& request)
     for (const ButtonSpec& s : specs)
         box.addButton(s.qt);
     const Answer def = DefaultAnswer(request.buttons, request.defaultButton);
+    // Closed without a button (Escape or the close box): the set's cancelling answer.
+    const ButtonSpec* cancelling = &specs.back();
+    for (Answer a : {Answer::OK, Answer::No, Answer::Cancel}) {
+        for (const ButtonSpec& s : specs) {
+            if (s.answer == a)
+                cancelling = &s;
+        }
+    }
     for (const ButtonSpec& s : specs) {
         if (s.answer == def)
             box.setDefaultButton(s.qt);
     }
-    const int pressed = box.exec();
+    if (request.help) {
+        box.addButton(QMessageBox::Help);
+        box.setEscapeButton(box.button(cancelling->qt));
+    }
+    int pressed = box.exec();
+    // Help opens its topic and the box comes back for an answer.
+    while (request.help && pressed == QMessageBox::Help) {
+        HelpService::open(request.help->file, request.help->context);
+        pressed = box.exec();
+    }
     for (const ButtonSpec& s : specs) {
         if (pressed == s.qt)
             return s.answer;
     }
-    // Closed without a button (Escape or the close box): the set's cancelling answer.
-    for (Answer a : {Answer::Cancel, Answer::No, Answer::OK}) {
-        if (IsAnswerOf(request.buttons, a))
-            return a;
-    }
-    return specs.back().answer;
+    return cancelling->answer;
 }
 
 std::optional<QString> QtPrompter::showInput(const InputRequest& request)

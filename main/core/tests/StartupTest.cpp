@@ -29,12 +29,13 @@ TEST_P(StartupDb, RunsToTheLogonWithTheUserList)
     addUser("XYZ", "Xavier Young");
     writeIni();
     std::vector<QString> order;
-    programHooks().LoadLayoutSettings = [&] { order.push_back("layout"); };
+    // The custom display loader runs as the layout's last step.
+    programHooks().LoadCustomDisplay = [&] { order.push_back("layout"); };
     programHooks().LoadDefaultConfigs = [&] { order.push_back("configs"); };
     StartupSequence startup(*prompter, *settings);
     ASSERT_EQ(startup.run(), StartupOutcome::ShowLogon) << shownTexts().join("|").toStdString();
     EXPECT_EQ(order, (std::vector<QString>{"layout", "configs"}));
-    programHooks().LoadLayoutSettings = nullptr;
+    programHooks().LoadCustomDisplay = nullptr;
     resetCoreState();
     StartupSequence again(*prompter, *settings);
     ASSERT_EQ(again.run(), StartupOutcome::ShowLogon) << shownTexts().join("|").toStdString();
@@ -154,7 +155,8 @@ TEST_P(StartupDb, AReadOnlyDataFolderEndsTheStartUpWithOneMessage)
 TEST_P(StartupDb, ALayoutFailureEndsTheStartUpWithItsDescription)
 {
     writeIni();
-    programHooks().LoadLayoutSettings = [] { throw AppError(3078, "GetNAACCRInfo", "The layout table is missing."); };
+    // A failure inside the layout step.
+    programHooks().LoadCustomDisplay = [] { throw AppError(3078, "GetNAACCRInfo", "The layout table is missing."); };
     StartupSequence startup(*prompter, *settings);
     EXPECT_EQ(startup.run(), StartupOutcome::EndProgram);
     EXPECT_EQ(prompter->lastMessage().text(), "Error occurred in Form_Load\nThe layout table is missing. (3078)");

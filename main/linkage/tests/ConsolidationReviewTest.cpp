@@ -132,6 +132,28 @@ TEST_P(Review, EditErrorsAnsweredUpdateOpenTheCase)
     EXPECT_TRUE(window.first().startsWith("box Cancel: 4 EDIT errors"));
 }
 
+// A program without the add, update or void box cannot ask: the abstract is neither voided nor
+// filed, and the failure is told.
+TEST_P(Review, WithoutTheBoxTheAbstractIsLeftAsItWas)
+{
+    pendingWindowLink().AddUpdateVoid = {};
+    for (bool duplicate : {true, false}) {
+        conn().execute("UPDATE ABSTRACTS SET RepHosp = ? WHERE AbsRefID = 7002",
+                       {duplicate ? "0000000042" : "0000000043"});
+        editMessages = duplicate ? 0 : 3;
+        auto r = review();
+        r->pick(1, 2);
+        EXPECT_FALSE(r->accept()) << duplicate;
+        EXPECT_EQ(prompts->lastMessage().text(),
+                  "The add, update or void question cannot be asked: the abstract is "
+                  "left as it was.(91)")
+            << duplicate;
+        EXPECT_EQ(abstractState(7002), "103/8 M501 S00") << duplicate;
+        EXPECT_EQ(value("SELECT COUNT(*) FROM REKEYLOG").toInt(), 0) << duplicate;
+        EXPECT_TRUE(window.isEmpty()) << duplicate;
+    }
+}
+
 TEST_P(Review, AStagingFailureKeepsNothingButTheAbstractsReason)
 {
     auto r = review();

@@ -1,23 +1,23 @@
 #pragma once
 
-#include "logic_engine/interface/Fennick.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
-#include "platform/dataservices/DataServices.h"
 #include "main/core/ErrorReporter.h"
 #include "main/core/RecordLayout.h"
 #include "main/core/Today.h"
 #include "main/linkage/LinkageCalls.h"
 #include "main/linkage/LinkageRun.h"
 #include "main/linkage/LogicEngineCalls.h"
+#include "main/linkage/testkit/ScriptedEngine.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
+#include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/ScriptedPrompter.h"
-#include "platform/db/Transaction.h"
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/QtPrinters.h"
 
@@ -28,66 +28,7 @@
 
 namespace quendle::linkage::testing {
 
-// What the scripted engine answers and what it was asked.
-struct EngineScript {
-    QString disposition = QStringLiteral("New");
-    QString ruleName = QStringLiteral("Rule 1:");
-    std::optional<std::int64_t> medRefId;
-    bool throwOnLink = false;
-    QString tumorDisposition = QStringLiteral("0=Update Database");
-    QString patientDisposition = QStringLiteral("0=Update Database");
-    bool consolidateSetsNothing = false;
-    // In-memory changes of a consolidation.
-    std::map<QString, QString> patientChanges{{"FirstName", "JOANNA"}};
-    std::map<QString, QString> tumorChanges{{"Laterality", "9"}};
-    int linkCalls = 0;
-    int consolidateCalls = 0;
-    std::int64_t consolidatedAbsRefId = 0;
-    int caseAbstractRows = 0;
-};
-
-class ScriptedEngine : public fennick::IFennick {
-public:
-    explicit ScriptedEngine(std::shared_ptr<EngineScript> script) : m_script(std::move(script)) {}
-    Variant fnkExec(fennick::LinkageSource&, fennick::LinkageSource&, fennick::LinkageSource& prsF, bool&,
-                    QString& disposition, QString& ruleName, std::int64_t& medRefId, std::int64_t& auditId,
-                    bool) override
-    {
-        ++m_script->linkCalls;
-        if (m_script->throwOnLink)
-            throw AppError(5, "fnkExec", "engine failed");
-        m_script->caseAbstractRows = 0;
-        for (; !prsF.atEnd(); prsF.moveNext())
-            ++m_script->caseAbstractRows;
-        disposition = m_script->disposition;
-        ruleName = m_script->ruleName;
-        if (m_script->medRefId)
-            medRefId = *m_script->medRefId;
-        auditId = 77;
-        return {};
-    }
-    Variant Consolidate(std::int64_t absRefId, dataobjects::Patient& patient, dataobjects::Tumor& tumor,
-                        dataobjects::Abstracts&, db::Recordset&, const dataobjects::NAACCRInfo&,
-                        QString& tumorDisposition, QString& patientDisposition, std::int64_t& logId,
-                        std::int64_t&) override
-    {
-        ++m_script->consolidateCalls;
-        m_script->consolidatedAbsRefId = absRefId;
-        if (m_script->consolidateSetsNothing)
-            return {};
-        for (const auto& [f, v] : m_script->patientChanges)
-            patient.SetField(f, v);
-        for (const auto& [f, v] : m_script->tumorChanges)
-            tumor.SetField(f, v);
-        tumorDisposition = m_script->tumorDisposition;
-        patientDisposition = m_script->patientDisposition;
-        logId = 4242;
-        return {};
-    }
-
-private:
-    std::shared_ptr<EngineScript> m_script;
-};
+using testkit::EngineScript;
 
 // A main database with case tables from a small layout, the program's record factory over it,
 // a scripted engine, staging and edits, and a scripted prompter.
@@ -123,8 +64,7 @@ protected:
         core::SetBusyWaitSleeper([](int) {});
         prompts = std::make_shared<ui::ScriptedPrompter>();
         ui::setPrompter(prompts);
-        script = std::make_shared<EngineScript>();
-        setFennickFactory([s = script] { return std::make_unique<ScriptedEngine>(s); });
+        script = testkit::useScriptedEngine();
         setStagingCall([this](QString&, dataobjects::Tumor& tumor) {
             ++stagingCalls;
             if (!stagingFails)

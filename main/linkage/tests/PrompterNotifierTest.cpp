@@ -22,5 +22,14 @@ TEST(PrompterNotifier, ShowsNoticesThroughThePrompter)
     EXPECT_EQ(scripted->messages()[0].text(), n.text);
     EXPECT_EQ(scripted->messages()[0].title(), n.title);
     EXPECT_EQ(scripted->messages()[0].icon(), ui::Icon::Critical);
+    EXPECT_FALSE(scripted->messages()[0].request.help);
+    // An error report's Help button goes along with its topic.
+    n.helpButton = true;
+    n.helpFile = "FennickHelp.hlp";
+    n.helpContext = 3;
+    notifier.show(n);
+    ASSERT_TRUE(scripted->lastMessage().request.help);
+    EXPECT_EQ(scripted->lastMessage().request.help->file, "FennickHelp.hlp");
+    EXPECT_EQ(scripted->lastMessage().request.help->context, 3);
     ui::setPrompter(nullptr);
 }

@@ -64,6 +64,41 @@ TEST_P(ReviewWindow, ShowsTheFieldsTheStepsAndTheDirectives)
     EXPECT_EQ(ui::HelpService::requests()[0].helpFile, "FennickHelp.hlp");
 }
 
+// A step log the window cannot show: the engine's box with its Help topic, and for an error of
+// another component the low-level box after it.
+TEST_P(ReviewWindow, AStepLogThatFailsShowsTheEnginesHelpBoxes)
+{
+    frmLogGrid* w = open();
+    ASSERT_NE(w, nullptr);
+    logDb->execute("DELETE FROM tblAuditConsolidationGrid WHERE lngAuditConsolidationFieldID = 12 AND intRow = 1");
+    prompts->clear();
+    emit w->grdCompare()->cellClicked(1, 0);
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    const auto& engine = prompts->messages()[0];
+    EXPECT_EQ(engine.text(), "Source: frmLogGrid.FillGrid\nFillGrid\nTitle Row not found.(205)");
+    EXPECT_EQ(engine.title(), "FennickHelp");
+    EXPECT_EQ(engine.icon(), ui::Icon::Critical);
+    EXPECT_EQ(engine.buttons(), ui::Buttons::OK);
+    ASSERT_TRUE(engine.request.help);
+    EXPECT_EQ(engine.request.help->file, "FennickHelp.hlp");
+    EXPECT_EQ(engine.request.help->context, 10046);
+
+    // A step of an abstract that is no longer on file: the database's error, not the engine's.
+    conn().execute("DELETE FROM ABSTRACTS WHERE AbsRefID = 7001");
+    prompts->clear();
+    emit w->grdCompare()->cellClicked(0, 0);
+    ASSERT_EQ(prompts->messages().size(), 2u);
+    EXPECT_EQ(prompts->messages()[0].text(),
+              "Source: frmLogGrid.FillGrid\nFillGrid\nAbstract 7001 of the log is not on file.(3021)");
+    ASSERT_TRUE(prompts->messages()[0].request.help);
+    EXPECT_EQ(prompts->messages()[0].request.help->context, 10046);
+    const auto& lowLevel = prompts->messages()[1];
+    EXPECT_EQ(lowLevel.title(), "Low Level Help.  Source:frmLogGrid.FillGrid");
+    EXPECT_EQ(lowLevel.text(), "FillGrid\nAbstract 7001 of the log is not on file.(3021)");
+    EXPECT_EQ(lowLevel.icon(), ui::Icon::Information);
+    EXPECT_FALSE(lowLevel.request.help); // no help file of its own to open
+}
+
 TEST_P(ReviewWindow, PickTypeAndAccept)
 {
     frmLogGrid* w = open();

@@ -4,6 +4,7 @@
 #include "main/core/DataServices.h"
 #include "main/core/ErrorReporter.h"
 #include "main/core/Today.h"
+#include "main/linkage/PatientMatcher.h"
 #include "main/pending/PendingHooks.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -13,10 +14,27 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace quendle::pending::testkit {
+
+// A matcher that answers a fixed text.
+class FixedMatcher : public linkage::PatientMatcher {
+public:
+    explicit FixedMatcher(QString answer) : m_answer(std::move(answer)) {}
+    void setPotentialMatchScore(qint16) override {}
+    QString GetMatchingPatientIDs(db::Connection&, const linkage::AbstractFields&) override { return m_answer; }
+
+private:
+    QString m_answer;
+};
 
 // A main registry database with case tables from a small layout, a few projects, the list's
 // configured columns, gconMain, the layout and the record factory set, user "AB" signed on with
@@ -33,6 +51,7 @@ protected:
                                                                .unpositioned(9160, "DateTumUpdated")
                                                                .tumor(1)
                                                                .unpositioned(9170, "EDITORINIT")
+                                                               .tumor(1)
                                                                .unpositioned(9180, "DtTumorRecAvail")
                                                                .tumor(1)
                                                                .abstractTable(0)
@@ -61,6 +80,13 @@ protected:
     }
     void TearDown() override
     {
+        // A window step that never came to run: the window was never asked for.
+        for (const auto& step : windowSteps) {
+            if (step && step->isActive())
+                ADD_FAILURE() << "no modal window " << step->objectName().toStdString() << " was shown";
+            delete step.data();
+        }
+        windowSteps.clear();
         setInteractiveLinkage({});
         ui::setPrompter(nullptr);
         core::SetBusyWaitSleeper({});
@@ -139,8 +165,28 @@ protected:
         return out;
     }
 
+    // Runs action once on the modal window of that object name, when it is shown (it is looked
+    // for while modal loops run, so loops spun before it do not use the step up).
+    void whenShown(const QString& name, std::function<void(QWidget*)> action)
+    {
+        auto* timer = new QTimer;
+        timer->setObjectName(name);
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [timer, name, action] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || w->objectName() != name)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            action(w);
+        });
+        timer->start();
+        windowSteps.emplace_back(timer);
+    }
+
     std::shared_ptr<dataobjects::NAACCRInfo> layout;
     std::shared_ptr<ui::ScriptedPrompter> prompts;
+    std::vector<QPointer<QTimer>> windowSteps;
 };
 
 } // namespace quendle::pending::testkit

@@ -41,17 +41,6 @@ void whenModal(std::function<void(QWidget*)> action)
     });
 }
 
-// A matcher that answers a fixed text.
-class FixedMatcher : public linkage::PatientMatcher {
-public:
-    explicit FixedMatcher(QString answer) : m_answer(std::move(answer)) {}
-    void setPotentialMatchScore(qint16) override {}
-    QString GetMatchingPatientIDs(db::Connection&, const linkage::AbstractFields&) override { return m_answer; }
-
-private:
-    QString m_answer;
-};
-
 TEST(AddUpdateVoidTest, ClosingOrEscapeIsNoAnswerAndEachButtonGivesItsIndex)
 {
     const struct {
@@ -108,7 +97,7 @@ protected:
         addAbstract(22, 103, 6, "OLD,LINKED", "20050612", {1}, 300, "00", 3001);
         addAbstract(23, 99, 9, "ZED,DUP", "20050612", {1});
         linkage::setMatcherFactory([](const std::vector<linkage::MatchingParameter>&) {
-            return std::make_unique<FixedMatcher>(",300:95");
+            return std::make_unique<testkit::FixedMatcher>(",300:95");
         });
     }
     void TearDown() override

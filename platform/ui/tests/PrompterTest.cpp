@@ -1,8 +1,10 @@
+#include "platform/ui/HelpService.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/QtPrompter.h"
 #include "platform/ui/ScriptedPrompter.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -97,4 +99,54 @@ TEST(QtPrompter, ShowsAQtMessageBoxAndReturnsTheButtonPressed)
     EXPECT_EQ(seenTitle, "Confirm");
     EXPECT_EQ(seenText, "Delete the case?");
     EXPECT_EQ(seenIcon, QMessageBox::Question);
+}
+
+TEST(QtPrompter, HelpOpensItsTopicAndLeavesTheBoxOpenForAnAnswer)
+{
+    QtPrompter p;
+    HelpService::clearRequests();
+    bool helpShown = false;
+    const auto press = [](QMessageBox::StandardButton which) {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->button(which))
+            box->button(which)->click();
+        return box != nullptr;
+    };
+    QTimer::singleShot(0, [&] {
+        helpShown = press(QMessageBox::Help);
+        // The box is shown again: Escape answers as the box without Help would.
+        QTimer::singleShot(0, [] {
+            if (auto* box = QApplication::activeModalWidget()) {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(box, &esc);
+            }
+        });
+    });
+    MessageRequest r;
+    r.text = "Source: frmLogGrid.FillGrid\nFillGrid\nTitle Row not found.(205)";
+    r.title = "FennickHelp";
+    r.icon = Icon::Critical;
+    r.buttons = Buttons::OKCancel;
+    r.help = HelpTopic{"FennickHelp.hlp", 10046};
+    EXPECT_EQ(p.msgBox(r), Answer::Cancel);
+    EXPECT_TRUE(helpShown);
+    ASSERT_EQ(HelpService::requests().size(), 1u);
+    EXPECT_EQ(HelpService::requests()[0].helpFile, "FennickHelp.hlp");
+    EXPECT_EQ(HelpService::requests()[0].context, 10046);
+
+    // OK alone with Help: OK answers, and Escape too.
+    for (bool escape : {false, true}) {
+        QTimer::singleShot(0, [&] {
+            if (!escape) {
+                press(QMessageBox::Ok);
+            } else if (auto* box = QApplication::activeModalWidget()) {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(box, &esc);
+            }
+        });
+        r.buttons = Buttons::OK;
+        EXPECT_EQ(p.msgBox(r), Answer::OK);
+    }
+    EXPECT_EQ(HelpService::requests().size(), 1u);
+    HelpService::clearRequests();
 }
