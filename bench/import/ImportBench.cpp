@@ -3,13 +3,10 @@
 // registered patients. Counters: abstracts_per_second; raw_insert_ratio, the import's time over
 // the time of inserting the same rows into the same tables with prepared statements in one
 // transaction; rss_growth_kb, the resident memory gained between record 1,000 and the end.
-// After the import, the match scores of the abstracts it left waiting for a patient are refreshed
-// against the registry (not part of the import's time): counter refresh_pending_per_second.
 #include "main/core/CoreState.h"
 #include "main/core/NextId.h"
 #include "main/core/Today.h"
 #include "main/import/NaaccrImport.h"
-#include "main/import/PendingMatchScores.h"
 #include "main/linkage/LinkageSettings.h"
 #include "main/strings/SorvaldLibrary.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -219,10 +216,6 @@ void ImportFile(benchmark::State& state)
         state.SkipWithError(outcome.message.toStdString().c_str());
         return;
     }
-    QElapsedTimer refreshTimer;
-    refreshTimer.start();
-    const import::ScoreRefresh refresh = import::RefreshPendingMatchScores(*f.conn, session.factory, f.settings);
-    const double refreshSeconds = refreshTimer.nsecsElapsed() / 1e9;
     double raw = 0;
     const QString newPatients = QStringLiteral("PatientID > %1").arg(kRegistry);
     for (const char* table : {"PATIENTS", "PATIENTS_2"})
@@ -235,8 +228,6 @@ void ImportFile(benchmark::State& state)
     state.counters["rss_kb"] = double(rssEnd);
     state.counters["new_cases"] = outcome.newCases;
     state.counters["pending_patient_linkage"] = outcome.counters.PendingPatientLinkage;
-    state.counters["refresh_pending_walked"] = refresh.walked;
-    state.counters["refresh_pending_per_second"] = refreshSeconds > 0 ? refresh.walked / refreshSeconds : 0;
 }
 BENCHMARK(ImportFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

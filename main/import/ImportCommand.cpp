@@ -1,23 +1,11 @@
 #include "main/import/ImportCommand.h"
 
-#include "main/linkage/LinkageSettings.h"
+#include "main/linkage/LinkageRun.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/ui/Prompter.h"
 
-#include <optional>
-
 namespace quendle::import {
-
-namespace {
-
-std::optional<std::int16_t>& lastCutOff()
-{
-    static std::optional<std::int16_t> value;
-    return value;
-}
-
-} // namespace
 
 std::vector<ProjectEntry> LoadProjectEntries(db::Connection& main)
 {
@@ -103,26 +91,10 @@ bool PrepareImport(ui::Prompter& prompter, const QStringList& files, const std::
         settings.matchRun = false;
         settings.linkage.giPotentialPatientMatch = 0;
     }
-    SetCurrentCutOff(settings.linkage.giPotentialPatientMatch);
+    // The cut-off replaces the program's potential-match score: the pending list matches with it
+    // too, and the import window shows it when it opens again.
+    linkage::linkageSettings().giPotentialPatientMatch = settings.linkage.giPotentialPatientMatch;
     return true;
-}
-
-std::int16_t CurrentCutOff(db::Connection& main)
-{
-    if (lastCutOff())
-        return *lastCutOff();
-    linkage::LinkageSettings s;
-    try {
-        linkage::LoadConsolidationParameters(main, s);
-    } catch (const std::exception&) {
-        return 0; // no settings row yet: nothing to show
-    }
-    return s.giPotentialPatientMatch;
-}
-
-void SetCurrentCutOff(std::int16_t cutOff)
-{
-    lastCutOff() = cutOff;
 }
 
 } // namespace quendle::import

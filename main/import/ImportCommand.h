@@ -36,13 +36,9 @@ int ChosenProjectFlags(const std::vector<ProjectEntry>& projects, std::array<std
 // The checks and questions of the Import command before any file is touched: a file listed,
 // no mix of analytical and non-analytical projects, no match with a non-analytical project, a
 // project chosen, a cut-off with the match on, and the user's go-ahead. Fills the settings'
-// match flag, project flags and type and the cut-off (0 without match). False: the command ends.
+// match flag, project flags and type and the cut-off (0 without match), which also becomes the
+// program's potential-match score (linkage::linkageSettings()). False: the command ends.
 bool PrepareImport(ui::Prompter& prompter, const QStringList& files, const std::vector<ProjectEntry>& projects,
                    bool match, const QString& cutOff, ImportSettings& settings);
-
-// The cut-off shown when the import window opens: the last import's, else the registry's
-// potential-match score.
-std::int16_t CurrentCutOff(db::Connection& main);
-void SetCurrentCutOff(std::int16_t cutOff);
 
 } // namespace quendle::import

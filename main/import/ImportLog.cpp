@@ -1,11 +1,12 @@
 #include "main/import/ImportLog.h"
 
-#include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Recordset.h"
-#include "platform/error/AppError.h"
+#include "platform/db/Transaction.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
+#include <utility>
+#include <vector>
 
 namespace quendle::import {
 
@@ -34,21 +35,14 @@ QVariantList countValues(const ImportCounters& c)
             c.PendingEdit};
 }
 
-// A column the layout or the tables may not have reads as empty.
-QString fieldText(const dataobjects::Abstracts& a, const char* name)
+// DATEIMPORTED as stored: a timestamp, or on SQLite its text with a "T" or a blank before the time.
+QDateTime startTime(const QVariant& stored)
 {
-    try {
-        return a.Fields(QString::fromLatin1(name)).value_or(QString());
-    } catch (const AppError&) {
+    if (stored.isNull())
         return {};
-    }
-}
-
-QVariant number(const dataobjects::Abstracts& a, const char* name)
-{
-    bool ok = false;
-    const qlonglong v = fieldText(a, name).trimmed().toLongLong(&ok);
-    return ok ? QVariant(v) : QVariant(QMetaType(QMetaType::LongLong));
+    if (stored.metaType().id() == QMetaType::QDateTime)
+        return stored.toDateTime();
+    return QDateTime::fromString(stored.toString().trimmed().replace(u' ', u'T'), Qt::ISODateWithMs);
 }
 
 } // namespace
@@ -99,53 +93,27 @@ void LogMessage(db::Connection& main, std::int64_t importId, const QString& mess
     updateRow(main, importId, QStringLiteral("Message = ?"), {db::textValue(message)});
 }
 
-ImportDetailWriter::ImportDetailWriter(db::Connection& main, std::int64_t importId, std::int32_t rows)
-    : m_conn(main), m_importId(importId)
+std::int32_t MarkInterruptedImports(db::Connection& main)
 {
-    if (rows > 0) {
-        if (main.execute("UPDATE BaseIDs SET BaseID = BaseID + ? WHERE BaseIDName = 'ImportDetail'", {rows}) != 1)
-            throw AppError(3021, QStringLiteral("ImportDetailRtn"),
-                           QStringLiteral("The identifier counter \"ImportDetail\" is missing."));
-        m_lastId = main.scalar("SELECT BaseID FROM BaseIDs WHERE BaseIDName = 'ImportDetail'").toLongLong();
-        m_nextId = m_lastId - rows + 1;
+    std::vector<std::pair<qint64, QDateTime>> rows;
+    {
+        QSqlQuery q = main.exec(QStringLiteral("SELECT IMPORTID, DATEIMPORTED FROM IMPORTLOG WHERE Message IS NULL AND "
+                                               "ABSIMPORTED IS NULL"));
+        while (q.next())
+            rows.emplace_back(q.value(0).toLongLong(), startTime(q.value(1)));
     }
-    if (main.tableExists(QStringLiteral("PROJECTS"))) {
-        auto rs = db::Recordset::open(main, QStringLiteral("SELECT ProjectID, ProjectName FROM PROJECTS ORDER BY ProjectID"));
-        for (; !rs.eof(); rs.moveNext()) {
-            const int id = rs.value(0).toInt();
-            if (id >= 1 && id <= 20)
-                m_projects.emplace_back(id, rs.value(1).toString());
+    if (rows.empty())
+        return 0;
+    db::atomically(main, [&] {
+        for (const auto& [id, began] : rows) {
+            const QString when = began.isValid() ? began.toString(QStringLiteral("MM/dd/yyyy hh:mm:ss"))
+                                                 : QStringLiteral("at an unknown time");
+            LogMessage(main, id,
+                       "Import interrupted: started " + when +
+                           ", it did not finish and nothing of the file was saved.");
         }
-    }
-}
-
-void ImportDetailWriter::write(std::int64_t absRefId, const dataobjects::Abstracts& abstract, std::int32_t score)
-{
-    if (m_nextId <= 0 || m_nextId > m_lastId)
-        throw AppError(6, QStringLiteral("ImportDetailRtn"), QStringLiteral("More detail rows than records."));
-    QString projects;
-    for (const auto& [id, name] : m_projects) {
-        if (fieldText(abstract, qPrintable(QStringLiteral("PROJECT%1").arg(id))).trimmed() == QLatin1String("-1"))
-            projects += ' ' + name;
-    }
-    static const QString sql = QStringLiteral(
-        "INSERT INTO ImportDetail (DetailID, AbsRefID, Status, Status2, PatientID, MedRefID, NameX, Abstractor, "
-        "DxDate, Score, Projects, ImportID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    QSqlError error;
-    QSqlQuery* q = m_cache.prepared(m_conn.database(), sql, error);
-    if (!q)
-        m_conn.fail(error);
-    const QVariantList values{QVariant::fromValue<qint64>(m_nextId), QVariant::fromValue<qint64>(absRefId),
-                              number(abstract, "STATUS1"), number(abstract, "STATUS2"),
-                              db::textValue(fieldText(abstract, "PATIENTID").trimmed()), number(abstract, "MEDREFID"),
-                              db::textValue(fieldText(abstract, "NAMEX")), db::textValue(fieldText(abstract, "ABSTRACTOR")),
-                              db::textValue(fieldText(abstract, "DXDATE")), score, db::textValue(projects),
-                              QVariant::fromValue<qint64>(m_importId)};
-    for (int i = 0; i < values.size(); ++i)
-        q->bindValue(i, values.at(i));
-    if (!q->exec())
-        m_conn.fail(q->lastError());
-    ++m_nextId;
+    });
+    return std::int32_t(rows.size());
 }
 
 } // namespace quendle::import

@@ -1,18 +1,10 @@
 #pragma once
 
-#include "platform/db/StatementCache.h"
-
 #include <QString>
-#include <QStringList>
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 namespace quendle::db {
 class Connection;
-}
-namespace quendle::dataobjects {
-class Abstracts;
 }
 
 namespace quendle::import {
@@ -56,25 +48,11 @@ void LogFailed(db::Connection& main, std::int64_t importId, std::int32_t absCoun
 // Only the message (a missing file).
 void LogMessage(db::Connection& main, std::int64_t importId, const QString& message);
 
-// ---- ImportDetail: one row per abstract, inside the file's transaction ----
-
-// Writes the detail rows of one file. The constructor joins the open transaction: it reserves
-// one DetailID per record from the "ImportDetail" counter in one write, and reads the project
-// names once. Rows are inserted through one prepared statement.
-class ImportDetailWriter {
-public:
-    ImportDetailWriter(db::Connection& main, std::int64_t importId, std::int32_t rows);
-
-    // The abstract's row as its record object holds it now; score is the best match score.
-    void write(std::int64_t absRefId, const dataobjects::Abstracts& abstract, std::int32_t score);
-
-private:
-    db::Connection& m_conn;
-    std::int64_t m_importId;
-    std::int64_t m_nextId = 0;
-    std::int64_t m_lastId = 0;
-    std::vector<std::pair<int, QString>> m_projects; // number 1..20, name; in number order
-    db::StatementCache m_cache;
-};
+// A row still without a result belongs to an import that was stopped before it finished (the
+// program was killed): its result is written with its data, in the file's transaction. Each such
+// row gets a message saying so with the time the import began (DATEIMPORTED, left as it is).
+// Call it only while no import runs: the import command holds the registry alone. The number of
+// rows marked.
+std::int32_t MarkInterruptedImports(db::Connection& main);
 
 } // namespace quendle::import

@@ -1,6 +1,7 @@
 #include "main/import/NaaccrImport.h"
 
 #include "main/core/Today.h"
+#include "main/linkage/ImportDetail.h"
 #include "main/records/CaseRecords.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/NAACCRInfo.h"
@@ -121,7 +122,7 @@ struct NaaccrImport::Run {
     QString caseIds;
     std::int32_t total = 0;
     int absRefStart = 0;
-    std::unique_ptr<ImportDetailWriter> detail;
+    std::unique_ptr<linkage::ImportDetailWriter> detail;
     std::unique_ptr<linkage::LocalMatcher> matcher;
     std::vector<linkage::MatchResult> candidates;
     std::unique_ptr<Abstracts> abstract;
@@ -244,7 +245,7 @@ void NaaccrImport::importRecord(Run& run, const QString& record, std::int32_t re
         }
     }
 
-    run.detail->write(absRefId, a, score);
+    run.detail->ImportDetailRtn(absRefId, a, nullptr, score);
     if (patientAdded)
         run.patient->Update();
     if (tumorAdded)
@@ -253,9 +254,10 @@ void NaaccrImport::importRecord(Run& run, const QString& record, std::int32_t re
 }
 
 ImportOutcome NaaccrImport::QndImportData(const QString& path, const ImportSettings& settings,
-                                          const ImportObserver& observer)
+                                          const ImportObserver& observer, std::int32_t listedRecords)
 {
     ImportOutcome out;
+    out.totalRecords = listedRecords;
     const bool quiet = settings.unattended;
     auto status = [&](const QString& text) {
         if (observer.status)
@@ -264,6 +266,15 @@ ImportOutcome NaaccrImport::QndImportData(const QString& path, const ImportSetti
     std::int32_t recordNumber = 0;
     bool logRowAdded = false;
     QFile file(path);
+
+    // A log write once the outcome is settled: its failure is handed back, the outcome stands.
+    auto logAfterOutcome = [&](const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const AppError& e) {
+            out.logFailure = e;
+        }
+    };
 
     // A failure anywhere: undone, logged and reported; the file stays.
     auto fail = [&](const QString& number, const QString& description, const QString& source) {
@@ -275,7 +286,7 @@ ImportOutcome NaaccrImport::QndImportData(const QString& path, const ImportSetti
             m_prompter.msgBox(out.message, ui::Buttons::OK, ui::Icon::None, QStringLiteral("QndImportData"));
         file.close();
         if (logRowAdded)
-            LogFailed(m_conn, out.importId, out.totalRecords, out.message);
+            logAfterOutcome([&] { LogFailed(m_conn, out.importId, out.totalRecords, out.message); });
         status(QStringLiteral(" Ready"));
         return out;
     };
@@ -286,12 +297,15 @@ ImportOutcome NaaccrImport::QndImportData(const QString& path, const ImportSetti
             settings.fillConfig(settings.consolidatedConfig);
             m_consolidatedReady = true;
         }
-        out.importId = m_factory.NextID(QStringLiteral("ImportLog"));
-        AddImportLogRow(m_conn, {out.importId, path, 0, settings.userId, settings.matchRun});
-        logRowAdded = true;
-
+        MarkInterruptedImports(m_conn);
         // The file is checked again whole: it may have gone or changed since it was listed.
         const FileFacts facts = CheckImportFile(path, m_layout, m_version);
+        if (!facts.refused)
+            out.totalRecords = facts.totalRecords;
+        out.importId = m_factory.NextID(QStringLiteral("ImportLog"));
+        AddImportLogRow(m_conn, {out.importId, path, out.totalRecords, settings.userId, settings.matchRun});
+        logRowAdded = true;
+
         if (facts.refused) {
             if (!QFileInfo::exists(path)) {
                 out.message = path + " not found. ";
@@ -303,13 +317,11 @@ ImportOutcome NaaccrImport::QndImportData(const QString& path, const ImportSetti
             if (!quiet)
                 ShowRefusal(m_prompter, facts);
             out.message = facts.message;
-            LogFailed(m_conn, out.importId, 0, out.message);
+            LogFailed(m_conn, out.importId, out.totalRecords, out.message);
             return out;
         }
-        out.totalRecords = facts.totalRecords;
         if (observer.facts)
             observer.facts(facts);
-
         const int length = m_layout.RecordLength(1);
         const int unit = facts.framing == 2 ? length + 2 : length;
         if (!file.open(QIODevice::ReadOnly))
@@ -329,7 +341,7 @@ ImportOutcome NaaccrImport::QndImportData(const QString& path, const ImportSetti
             throw AppError(3246, QStringLiteral("QndImportData"),
                            QStringLiteral("A transaction is already open on the registry database."));
         tx.emplace(m_conn);
-        run.detail = std::make_unique<ImportDetailWriter>(m_conn, out.importId, run.total);
+        run.detail = std::make_unique<linkage::ImportDetailWriter>(m_conn, out.importId, run.total);
 
         QByteArray bytes;
         bool cancelled = false;
@@ -380,15 +392,18 @@ ImportOutcome NaaccrImport::QndImportData(const QString& path, const ImportSetti
             out.newCases = 0;
             out.caseIds.clear();
             out.counters = {};
-            LogRefused(m_conn, out.importId, out.totalRecords, out.message);
+            logAfterOutcome([&] { LogRefused(m_conn, out.importId, out.totalRecords, out.message); });
             status(QStringLiteral(" Ready"));
             return out;
         }
-        // Committed first: the file goes only once its data stands.
+        // The result is written with the data, so that a row without a result never stands for
+        // committed data. Committed first: the file goes only once its data stands.
+        out.message = QStringLiteral("Import Complete.");
+        LogImported(m_conn, out.importId, out.totalRecords, out.message, out.processed, out.newCases, out.caseIds,
+                    out.counters);
         tx->commit();
         tx.reset();
         out.notImported = false;
-        out.message = QStringLiteral("Import Complete.");
         status(QStringLiteral(" Ready"));
     } catch (const AppError& e) {
         tx.reset();
@@ -405,12 +420,11 @@ ImportOutcome NaaccrImport::QndImportData(const QString& path, const ImportSetti
         if (!quiet)
             m_prompter.msgBox(warning, ui::Buttons::OK, ui::Icon::Exclamation, QStringLiteral("Import"));
         out.message += ' ' + warning;
+        logAfterOutcome([&] { LogMessage(m_conn, out.importId, out.message); });
     } else if (!quiet) {
         m_prompter.msgBox("Data from " + path + " is successfully posted to the database.", ui::Buttons::OK,
                           ui::Icon::Information, QStringLiteral("Import"));
     }
-    LogImported(m_conn, out.importId, out.totalRecords, out.message, out.processed, out.newCases, out.caseIds,
-                out.counters);
     return out;
 }
 

@@ -4,11 +4,13 @@
 #include "main/import/ImportLog.h"
 #include "main/linkage/LinkageSettings.h"
 #include "main/linkage/PatientMatcher.h"
+#include "platform/error/AppError.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quendle::db {
@@ -91,18 +93,24 @@ struct ImportOutcome {
     QString caseIds;
     ImportCounters counters;
     bool fileKept = false;   // imported, but the file could not be removed
+    // A write of the log row that failed once the file's outcome was settled (after its commit
+    // or its roll-back). The outcome above stands; the caller reports it.
+    std::optional<AppError> logFailure;
 };
 
 // Imports NAACCR abstract files into the registry: one IMPORTLOG row per file, one transaction
-// per file (every record's rows and detail rows commit or roll back together), the file removed
-// only after the commit.
+// per file (every record's rows, detail rows and the log row's result commit or roll back
+// together), the file removed only after the commit.
 class NaaccrImport {
 public:
     NaaccrImport(db::Connection& main, dataobjects::RecordObjectFactory& factory,
                  const dataobjects::NAACCRInfo& layout, const QString& version, ui::Prompter& prompter);
 
+    // listedRecords: the record count the window showed for the file. The log row starts with
+    // the count of the file as checked now, or with listedRecords when the check refuses it.
+    // Rows of earlier imports that never finished are marked first (MarkInterruptedImports).
     ImportOutcome QndImportData(const QString& path, const ImportSettings& settings,
-                                const ImportObserver& observer = {});
+                                const ImportObserver& observer = {}, std::int32_t listedRecords = 0);
 
     // Whether the consolidated configuration has been loaded by an import (stays set).
     bool consolidatedEditsReady() const { return m_consolidatedReady; }

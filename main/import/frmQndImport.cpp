@@ -7,16 +7,15 @@
 #include "main/core/RecordLayout.h"
 #include "main/edits/EditConfigStore.h"
 #include "main/edits/EditState.h"
-#include "main/import/ImportForm.h"
-#include "main/import/PendingMatchScores.h"
-#include "main/import/frmSpecImport.h"
+#include "main/history/ImportLogBrowser.h"
 #include "main/history/frmImportDetail.h"
 #include "main/history/frmQndImportLog.h"
-#include "main/history/ImportLogBrowser.h"
+#include "main/import/ImportForm.h"
+#include "main/import/frmSpecImport.h"
+#include "main/linkage/LinkageRun.h"
 #include "main/reports/ImportReport.h"
 #include "main/reports/ReportDatabase.h"
 #include "main/reports/ReportViewer.h"
-#include "main/linkage/LinkageSettings.h"
 #include "platform/config/UserSettings.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/error/AppError.h"
@@ -149,7 +148,7 @@ frmQndImport::frmQndImport(db::Connection& main, dataobjects::RecordObjectFactor
         lstProjects->addItem(p.text());
     if (lstProjects->count() > 0)
         lstProjects->item(0)->setSelected(true);
-    txtCutOff->setText(QString::number(CurrentCutOff(m_conn)));
+    txtCutOff->setText(QString::number(linkage::linkageSettings().giPotentialPatientMatch));
     pnlStatus->setVisible(false);
 
     connect(cmdSelect, &QPushButton::clicked, this, core::Guarded("cmdSelect_Click", [this] { cmdSelect_Click(); }));
@@ -157,8 +156,8 @@ frmQndImport::frmQndImport(db::Connection& main, dataobjects::RecordObjectFactor
     connect(lstFiles, &QListWidget::itemClicked, this, core::Guarded("lstFiles_Click", [this] {
                 if (auto* item = lstFiles->currentItem()) {
                     txtFileName->setText(item->text());
-                    if (!item->text().isEmpty())
-                        CheckImportFile(item->text());
+                    if (!item->text().isEmpty() && CheckImportFile(item->text()))
+                        item->setData(Qt::UserRole, m_lTotalRecords);
                 }
             }));
     connect(chkMatch, &QCheckBox::toggled, this, [this](bool on) {
@@ -197,6 +196,7 @@ bool frmQndImport::CheckImportFile(const QString& path)
         return false;
     }
     showFacts(facts);
+    m_lTotalRecords = facts.totalRecords;
     return true;
 }
 
@@ -211,20 +211,28 @@ void frmQndImport::ClearImportForm()
     chkMatch->setChecked(true);
 }
 
-void frmQndImport::AddFile(const QString& chosen)
+void frmQndImport::AddFiles(const QStringList& paths)
 {
-    const QString path = chosen.trimmed();
-    for (int i = 0; i < lstFiles->count(); ++i) {
-        if (lstFiles->item(i)->text() == path) {
+    QString added;
+    for (const QString& chosen : paths) {
+        const QString path = chosen.trimmed();
+        bool listed = false;
+        for (int i = 0; i < lstFiles->count() && !listed; ++i)
+            listed = lstFiles->item(i)->text() == path;
+        if (listed) {
             m_prompter.msgBox(path + " is already selected.", ui::Buttons::OK, ui::Icon::Information,
                               QStringLiteral("Quendle import"));
-            return;
+            continue;
         }
+        if (!CheckImportFile(path))
+            continue;
+        auto* item = new QListWidgetItem(path);
+        // The count shown for the file; its import log row starts with it.
+        item->setData(Qt::UserRole, m_lTotalRecords);
+        lstFiles->addItem(item);
+        added += "; " + path;
     }
-    if (!CheckImportFile(path))
-        return;
-    lstFiles->addItem(path);
-    txtFileName->setText(path);
+    txtFileName->setText(added.mid(1));
 }
 
 void frmQndImport::cmdSelect_Click()
@@ -238,11 +246,12 @@ void frmQndImport::cmdSelect_Click()
     request.title = QStringLiteral("Open NAACCR File As");
     request.folder = folder;
     request.filter = QStringLiteral("All (*)");
-    const QString path = m_prompter.openFileName(request);
-    if (path.isEmpty())
+    const QStringList paths = m_prompter.openFileNames(request);
+    if (paths.isEmpty())
         return;
-    settings.SaveSetting(QStringLiteral("ImportPath"), QStringLiteral("ImportFileName"), QFileInfo(path).absolutePath());
-    AddFile(path);
+    settings.SaveSetting(QStringLiteral("ImportPath"), QStringLiteral("ImportFileName"),
+                         QFileInfo(paths.front()).absolutePath());
+    AddFiles(paths);
 }
 
 void frmQndImport::setRunning(bool running)
@@ -316,7 +325,6 @@ int frmQndImport::cmdImport_Click()
     observer.cancelRequested = [this] { return m_cancel; };
     observer.status = [this](const QString& s) { lblStatus->setText(s.trimmed()); };
     int failed = 0;
-    bool anyImported = false;
     m_cancel = false;
     pnlStatus->setVisible(true);
     {
@@ -328,12 +336,15 @@ int frmQndImport::cmdImport_Click()
         for (int i = 0; i < files.size(); ++i) {
             lstFiles->setCurrentRow(i);
             txtFileName->setText(files[i]);
-            const ImportOutcome out = importer.QndImportData(files[i].trimmed(), settings, observer);
+            const std::int32_t listed = lstFiles->item(i)->data(Qt::UserRole).toInt();
+            const ImportOutcome out = importer.QndImportData(files[i].trimmed(), settings, observer, listed);
             lblStatus->setText(out.message.section('\r', 0, 0));
-            if (!out.notImported) {
-                anyImported = true;
+            // The log row could not be written once the file was settled: said as the window
+            // says an error of its own; the file counts by its outcome.
+            if (out.logFailure)
+                reportFailure(*out.logFailure);
+            if (!out.notImported)
                 continue;
-            }
             ++failed;
             m_cancel = false;
             if (!settings.unattended && i + 1 < files.size() &&
@@ -342,9 +353,6 @@ int frmQndImport::cmdImport_Click()
                                   ui::Buttons::YesNo, ui::Icon::None, QStringLiteral("Qnd Import")) != ui::Answer::Yes)
                 break;
         }
-        // New cases can change what the pending abstracts match: their scores are brought up to date.
-        if (settings.matchRun && settings.projectType == 1 && anyImported)
-            refreshMatchScores(settings);
     }
     lblImportEnd->setText(QTime::currentTime().toString());
     lblImportEnd->repaint();
@@ -357,34 +365,6 @@ int frmQndImport::cmdImport_Click()
                           ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Qnd Import"));
     showImportReport(files);
     return failed;
-}
-
-void frmQndImport::refreshMatchScores(const ImportSettings& settings)
-{
-    lblStatus->setText(QStringLiteral("Refreshing match scores of pending abstracts ...."));
-    pnlStatus->setValue(0);
-    m_paint.invalidate();
-    int shown = 0;
-    try {
-        // Cancel stops the refresh; the scores found until then are kept.
-        m_cancel = false;
-        RefreshPendingMatchScores(m_conn, m_factory, settings, [&](int percent) {
-            if (percent != shown) {
-                shown = percent;
-                pnlStatus->setValue(percent);
-            }
-            if (!m_paint.isValid() || m_paint.elapsed() >= 100) {
-                QApplication::processEvents();
-                m_paint.restart();
-            }
-            return !m_cancel;
-        });
-        m_cancel = false;
-    } catch (const AppError& e) {
-        // The files stay imported; the scores keep their values.
-        reportFailure(e);
-    }
-    lblStatus->clear();
 }
 
 void frmQndImport::reportFailure(const AppError& e)

@@ -35,14 +35,17 @@ public:
                  const dataobjects::NAACCRInfo& layout, const QString& version, ui::Prompter& prompter,
                  QWidget* owner = nullptr);
 
-    // Checks a file and shows its facts; true when it passes.
+    // Checks a file and shows its facts; true when it passes (m_lTotalRecords is then its count).
     bool CheckImportFile(const QString& path);
-    // Adds a file as Select File does after the dialog.
-    void AddFile(const QString& path);
+    // Lists the files chosen in the dialog, as Select File does after it: each passing file not
+    // yet listed, in the given order; txtFileName then shows the newly listed ones.
+    void AddFiles(const QStringList& paths);
     // The Import command; the number of files that were not imported.
     int cmdImport_Click();
 
-    // Applies the run's settings before files are imported (tests plug their matcher here).
+    // Changes the run's settings before any file is imported. The program leaves it empty: the
+    // settings stand as the window and the registry's tables made them. Tests plug a scripted
+    // matcher in here.
     std::function<void(ImportSettings&)> adjustSettings;
     // "Import &Log ...": the import log window, shown modally (replaceable for tests).
     std::function<void()> showImportLog;
@@ -71,7 +74,6 @@ private:
     void showFacts(const FileFacts& facts);
     void showProgress(const ImportProgress& p, bool force);
     void setRunning(bool running);
-    void refreshMatchScores(const ImportSettings& settings);
     void showImportReport(const QStringList& files);
     void reportFailure(const AppError& e);
 
@@ -81,6 +83,7 @@ private:
     QString m_version;
     ui::Prompter& m_prompter;
     std::vector<ProjectEntry> m_projects;
+    std::int32_t m_lTotalRecords = 0; // the count of the file the last passing check read
     bool m_running = false;
     bool m_cancel = false;
     QElapsedTimer m_paint;

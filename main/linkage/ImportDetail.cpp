@@ -5,6 +5,7 @@
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 
 #include <QCoreApplication>
@@ -25,24 +26,46 @@ QVariant number(const dataobjects::FieldValue& v)
 
 } // namespace
 
-ImportDetailWriter::ImportDetailWriter(db::Connection& main, std::int64_t importId) : m_main(main), m_importId(importId)
+ImportDetailWriter::ImportDetailWriter(db::Connection& main, std::int64_t importId, std::int32_t rows)
+    : m_main(main), m_importId(importId)
 {
     try {
         auto rs = db::Recordset::open(main, QStringLiteral("SELECT ProjectID, ProjectName FROM PROJECTS ORDER BY "
                                                            "ProjectID"));
         for (; !rs.eof(); rs.moveNext())
             m_projects.emplace_back(rs.value(0).toLongLong(), rs.value(1).toString());
+        if (rows > 0) {
+            // One write for the whole file instead of a counter round per row.
+            m_lastId = db::atomically(main, [&] {
+                if (main.execute(QStringLiteral("UPDATE BaseIDs SET BaseID = BaseID + ? WHERE BaseIDName = "
+                                                "'ImportDetail'"),
+                                 {rows}) != 1)
+                    throw AppError(records::kCounterRefused, QStringLiteral("TakeLogKey"),
+                                   QStringLiteral("No key could be taken from counter ImportDetail; nothing was "
+                                                  "saved."));
+                return main.scalar(QStringLiteral("SELECT BaseID FROM BaseIDs WHERE BaseIDName = 'ImportDetail'"))
+                    .toLongLong();
+            });
+            m_nextId = m_lastId - rows + 1;
+        }
     } catch (const AppError& e) {
         throw AppError(e.number(), e.source() + QStringLiteral("ImportDetailRtn"), e.description(), e.helpFile(),
                        e.helpContext());
     }
 }
 
+std::int64_t ImportDetailWriter::nextDetailId()
+{
+    if (m_nextId > 0 && m_nextId <= m_lastId)
+        return m_nextId++;
+    return records::TakeLogKey(QStringLiteral("ImportDetail"));
+}
+
 void ImportDetailWriter::ImportDetailRtn(std::int64_t absRefId, dataobjects::Abstracts& abstract,
                                          const QString* record, std::int32_t& giMatchScore)
 {
     try {
-        const std::int64_t detailId = records::TakeLogKey(QStringLiteral("ImportDetail"));
+        const std::int64_t detailId = nextDetailId();
         QVariantList values;
         if (absRefId == 0) {
             if (!record)
@@ -84,10 +107,17 @@ void ImportDetailWriter::ImportDetailRtn(std::int64_t absRefId, dataobjects::Abs
                       number(abstract.Fields(QStringLiteral("MEDREFID"))),
                       number(abstract.Fields(QStringLiteral("STATUS2")))};
         }
-        m_main.execute(QStringLiteral("INSERT INTO ImportDetail (AbsRefID, PatientID, NameX, Abstractor, DxDate, Status, "
-                                      "Score, Projects, ImportID, DetailID, MedRefID, Status2) VALUES (?, ?, ?, ?, ?, "
-                                      "?, ?, ?, ?, ?, ?, ?)"),
-                       values);
+        static const QString insert = QStringLiteral(
+            "INSERT INTO ImportDetail (AbsRefID, PatientID, NameX, Abstractor, DxDate, Status, Score, Projects, "
+            "ImportID, DetailID, MedRefID, Status2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        QSqlError error;
+        QSqlQuery* q = m_statements.prepared(m_main.database(), insert, error);
+        if (!q)
+            m_main.fail(error);
+        for (int i = 0; i < values.size(); ++i)
+            q->bindValue(i, values.at(i));
+        if (!q->exec())
+            m_main.fail(q->lastError());
         core::TickActivity();
         QCoreApplication::processEvents();
         giMatchScore = 0;

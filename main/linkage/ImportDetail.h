@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/StatementCache.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -19,8 +21,10 @@ namespace quendle::linkage {
 // transaction. The project names are read once, when the writer is made.
 class ImportDetailWriter {
 public:
-    // importId: the running import's IMPORTLOG row (giImportID).
-    ImportDetailWriter(db::Connection& main, std::int64_t importId);
+    // importId: the running import's IMPORTLOG row (giImportID). rows > 0 takes that many
+    // DetailIDs from the "ImportDetail" counter in one write, joining the open transaction; each
+    // row then uses the next of them, and a row beyond them takes its own from the counter.
+    ImportDetailWriter(db::Connection& main, std::int64_t importId, std::int32_t rows = 0);
 
     // absRefId 0 writes the row of a voided record from its record text (name, abstractor and
     // date of diagnosis from fixed columns); any other writes the abstract's row as the object
@@ -30,9 +34,14 @@ public:
                          std::int32_t& giMatchScore);
 
 private:
+    std::int64_t nextDetailId();
+
     db::Connection& m_main;
     std::int64_t m_importId;
+    std::int64_t m_nextId = 0; // the reserved DetailIDs still free: m_nextId..m_lastId
+    std::int64_t m_lastId = -1;
     std::vector<std::pair<std::int64_t, QString>> m_projects; // ProjectID, ProjectName
+    db::StatementCache m_statements;
 };
 
 } // namespace quendle::linkage

@@ -1,6 +1,7 @@
 #include "main/pending/PendingSession.h"
 
 #include "main/core/Rights.h"
+#include "main/linkage/LinkageRun.h"
 #include "main/pending/PendingList.h"
 #include "main/records/CaseLog.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -135,6 +136,8 @@ linkage::LinkageSettings ReadPendingSettings(ui::Prompter& prompter)
         prompter.msgBox(QStringLiteral("%1(%2)").arg(e.description()).arg(e.number()), ui::Buttons::OK,
                         ui::Icon::Critical, QStringLiteral("Quendle"));
     }
+    // The cut-off is the program's: the last import's, else the one read at start.
+    settings.giPotentialPatientMatch = linkage::linkageSettings().giPotentialPatientMatch;
     return settings;
 }
 

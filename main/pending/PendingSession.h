@@ -76,7 +76,8 @@ std::vector<linkage::MatchResult> MatchCandidates(const dataobjects::RecordObjec
                                                   const linkage::LinkageSettings& settings);
 
 // The linkage settings for the pending window; a failure to read them is reported and leaves
-// the defaults (manual linkage off).
+// the defaults (manual linkage off). The potential-match cut-off is the program's
+// (linkage::linkageSettings()), which an import replaces.
 linkage::LinkageSettings ReadPendingSettings(ui::Prompter& prompter);
 
 } // namespace quendle::pending

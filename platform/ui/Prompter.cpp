@@ -85,6 +85,18 @@ QString Prompter::saveFileName(FileDialogRequest request)
     return showFileDialog(request);
 }
 
+QStringList Prompter::openFileNames(FileDialogRequest request)
+{
+    request.kind = FileDialogRequest::Kind::Open;
+    return showFilesDialog(request);
+}
+
+QStringList Prompter::showFilesDialog(const FileDialogRequest& request)
+{
+    const QString path = showFileDialog(request);
+    return path.isEmpty() ? QStringList{} : QStringList{path};
+}
+
 Prompter& prompter()
 {
     auto& p = current();

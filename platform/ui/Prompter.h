@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -69,11 +70,16 @@ public:
     // A file dialog: the chosen path, or an empty text when cancelled.
     QString openFileName(FileDialogRequest request);
     QString saveFileName(FileDialogRequest request);
+    // An open-file dialog in which several files can be chosen at once: their paths in the
+    // dialog's order, none when cancelled.
+    QStringList openFileNames(FileDialogRequest request);
 
 protected:
     virtual Answer showMessage(const MessageRequest& request) = 0;
     virtual std::optional<QString> showInput(const InputRequest& request) = 0;
     virtual QString showFileDialog(const FileDialogRequest& request) = 0;
+    // Several files; by default the one-file dialog, for prompters that offer no more.
+    virtual QStringList showFilesDialog(const FileDialogRequest& request);
 };
 
 // The buttons of a set, in order, and whether an answer is one of them.

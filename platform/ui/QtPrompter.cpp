@@ -104,14 +104,24 @@ std::optional<QString> QtPrompter::showInput(const InputRequest& request)
     return text;
 }
 
-QString QtPrompter::showFileDialog(const FileDialogRequest& request)
+QString QtPrompter::startPath(const FileDialogRequest& request)
 {
     QString start = request.folder;
     if (!request.fileName.isEmpty())
         start = start.isEmpty() ? request.fileName : QDir(start).filePath(request.fileName);
+    return start;
+}
+
+QString QtPrompter::showFileDialog(const FileDialogRequest& request)
+{
     if (request.kind == FileDialogRequest::Kind::Save)
-        return QFileDialog::getSaveFileName(parentWidget(), request.title, start, request.filter);
-    return QFileDialog::getOpenFileName(parentWidget(), request.title, start, request.filter);
+        return QFileDialog::getSaveFileName(parentWidget(), request.title, startPath(request), request.filter);
+    return QFileDialog::getOpenFileName(parentWidget(), request.title, startPath(request), request.filter);
+}
+
+QStringList QtPrompter::showFilesDialog(const FileDialogRequest& request)
+{
+    return QFileDialog::getOpenFileNames(parentWidget(), request.title, startPath(request), request.filter);
 }
 
 } // namespace quendle::ui

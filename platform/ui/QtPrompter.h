@@ -17,9 +17,11 @@ protected:
     Answer showMessage(const MessageRequest& request) override;
     std::optional<QString> showInput(const InputRequest& request) override;
     QString showFileDialog(const FileDialogRequest& request) override;
+    QStringList showFilesDialog(const FileDialogRequest& request) override;
 
 private:
     QWidget* parentWidget() const;
+    static QString startPath(const FileDialogRequest& request);
 
     QPointer<QWidget> m_parent;
 };

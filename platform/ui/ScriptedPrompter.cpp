@@ -16,7 +16,13 @@ ScriptedPrompter& ScriptedPrompter::answerInput(std::optional<QString> text)
 
 ScriptedPrompter& ScriptedPrompter::answerFile(QString path)
 {
-    m_fileAnswers.push_back(std::move(path));
+    m_fileAnswers.push_back(path.isEmpty() ? QStringList{} : QStringList{std::move(path)});
+    return *this;
+}
+
+ScriptedPrompter& ScriptedPrompter::answerFiles(QStringList paths)
+{
+    m_fileAnswers.push_back(std::move(paths));
     return *this;
 }
 
@@ -62,14 +68,27 @@ std::optional<QString> ScriptedPrompter::showInput(const InputRequest& request)
     return a;
 }
 
-QString ScriptedPrompter::showFileDialog(const FileDialogRequest& request)
+QStringList ScriptedPrompter::takeFileAnswer(const FileDialogRequest& request)
 {
     if (m_fileAnswers.empty())
         throw ScriptError("no answer queued for the file dialog: " + request.title.toStdString());
-    QString a = m_fileAnswers.front();
+    QStringList a = m_fileAnswers.front();
     m_fileAnswers.pop_front();
-    m_files.push_back(ShownFileDialog{request, a});
+    m_files.push_back(ShownFileDialog{request, a.value(0), a});
     return a;
+}
+
+QString ScriptedPrompter::showFileDialog(const FileDialogRequest& request)
+{
+    const QStringList a = takeFileAnswer(request);
+    if (a.size() > 1)
+        throw ScriptError("several files queued for a dialog that takes one: " + request.title.toStdString());
+    return a.value(0);
+}
+
+QStringList ScriptedPrompter::showFilesDialog(const FileDialogRequest& request)
+{
+    return takeFileAnswer(request);
 }
 
 } // namespace quendle::ui

@@ -35,12 +35,15 @@ public:
     };
     struct ShownFileDialog {
         FileDialogRequest request;
-        QString answer;
+        QString answer;      // the first path chosen, or empty
+        QStringList answers; // every path chosen
     };
 
     ScriptedPrompter& answer(Answer a);
     ScriptedPrompter& answerInput(std::optional<QString> text);
     ScriptedPrompter& answerFile(QString path);
+    // The paths chosen in a dialog that takes several files (none: cancelled).
+    ScriptedPrompter& answerFiles(QStringList paths);
 
     const std::vector<ShownMessage>& messages() const { return m_messages; }
     const std::vector<ShownInput>& inputs() const { return m_inputs; }
@@ -55,11 +58,14 @@ protected:
     Answer showMessage(const MessageRequest& request) override;
     std::optional<QString> showInput(const InputRequest& request) override;
     QString showFileDialog(const FileDialogRequest& request) override;
+    QStringList showFilesDialog(const FileDialogRequest& request) override;
 
 private:
+    QStringList takeFileAnswer(const FileDialogRequest& request);
+
     std::deque<Answer> m_answers;
     std::deque<std::optional<QString>> m_inputAnswers;
-    std::deque<QString> m_fileAnswers;
+    std::deque<QStringList> m_fileAnswers;
     std::vector<ShownMessage> m_messages;
     std::vector<ShownInput> m_inputs;
     std::vector<ShownFileDialog> m_files;

@@ -4,6 +4,9 @@
 #include "main/core/NextId.h"
 #include "main/core/Today.h"
 #include "main/import/NaaccrImport.h"
+#include "main/linkage/LinkageRun.h"
+#include "main/reports/ReportDatabase.h"
+#include "main/reports/ReportViewer.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
@@ -12,8 +15,6 @@
 #include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
-#include "main/reports/ReportDatabase.h"
-#include "main/reports/ReportViewer.h"
 #include "testsupport/DeliveredLayout.h"
 #include "testsupport/SourcePath.h"
 
@@ -43,6 +44,7 @@ protected:
         core::coreState().gconMain = sharedConn();
         core::coreState().gstrUserID = "AB ";
         core::SetTodayForTesting(QDate(2026, 3, 4));
+        linkage::linkageSettings() = {};
         prompts = std::make_shared<ui::ScriptedPrompter>();
         ui::setPrompter(prompts);
         auto c = sharedConn();
@@ -64,6 +66,7 @@ protected:
     void TearDown() override
     {
         setImportLinkageRun({});
+        linkage::linkageSettings() = {};
         importer.reset();
         factory.reset();
         ui::setPrompter(nullptr);

@@ -3,15 +3,22 @@
 #include "main/import/frmSpecImport.h"
 #include "main/import/tests/ImportFixture.h"
 
+#include "main/core/Commands.h"
+#include "platform/config/UserSettings.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace quendle;
 using namespace quendle::import;
+using dataobjects::testkit::frameRecords;
 
 namespace {
 
@@ -51,6 +58,7 @@ TEST(PrepareImport, RefusalsAndQuestionsBeforeAnyFile)
         for (auto a : c.answers)
             prompts.answer(a);
         ImportSettings s;
+        linkage::linkageSettings().giPotentialPatientMatch = 45;
         EXPECT_EQ(PrepareImport(prompts, c.files, c.projects, c.match, c.cutOff, s), c.go);
         ASSERT_FALSE(prompts.messages().empty());
         EXPECT_TRUE(prompts.messages()[0].text().startsWith(c.firstMessage)) << prompts.messages()[0].text().toStdString();
@@ -58,7 +66,10 @@ TEST(PrepareImport, RefusalsAndQuestionsBeforeAnyFile)
             EXPECT_EQ(s.matchRun, c.match);
             EXPECT_EQ(s.linkage.giPotentialPatientMatch, c.match ? c.cutOff.toInt() : 0);
         }
+        // The program's cut-off changes only when the import goes ahead.
+        EXPECT_EQ(linkage::linkageSettings().giPotentialPatientMatch, c.go ? s.linkage.giPotentialPatientMatch : 45);
     }
+    linkage::linkageSettings() = {};
     std::array<std::int16_t, 21> flags{};
     EXPECT_EQ(ChosenProjectFlags(nonAnalytic, flags), 1);
     EXPECT_EQ(flags[7], -1);
@@ -77,8 +88,8 @@ TEST_P(ImportWindowsTest, TheImportWindowImportsItsFilesAndShowsTheCounts)
     EXPECT_EQ(w.lstProjects->item(1)->text(), "Breast\t3\t1");
     const auto file = generate(4);
     const QString path = write(file.bytes);
-    w.AddFile(path);
-    w.AddFile(path);
+    w.AddFiles({path});
+    w.AddFiles({path});
     ASSERT_EQ(w.lstFiles->count(), 1);
     EXPECT_EQ(prompts->messages().back().text(), path + " is already selected.");
     EXPECT_EQ(w.lblTotal->text(), QString::number(file.records.size()) + " ");
@@ -115,32 +126,6 @@ TEST_P(ImportWindowsTest, TheImportWindowImportsItsFilesAndShowsTheCounts)
     EXPECT_EQ(again2.value(0, "AbsImported").toInt(), int(file.records.size()));
     EXPECT_EQ(again2.value(1, "AbsImported").toInt(), 0);
     EXPECT_EQ(again2.value(1, "pending").toInt(), 0);
-}
-
-TEST_P(ImportWindowsTest, AMatchedImportRefreshesTheScoresOfTheAbstractsWaitingForAPatient)
-{
-    conn().execute("INSERT INTO tblFnkParameters VALUES (0, 0, 0, 0, 90, 60, 5, 0)"); // no linking at import
-    conn().execute("INSERT INTO tblQndParameters VALUES (0, -1, 0)");
-    frmQndImport w(conn(), *factory, *layout, layout->Version(), *prompts);
-    const auto file = generate(3);
-    const int records = int(file.records.size());
-    int calls = 0;
-    w.adjustSettings = [&](ImportSettings& s) {
-        s.match = [&](db::Connection&, const dataobjects::Abstracts&, std::vector<linkage::MatchResult>& out) {
-            // Scores 77 while the file imports, 88 once it is in.
-            out = {{900, qint16(++calls <= records ? 77 : 88)}};
-            return 1;
-        };
-    };
-    w.AddFile(write(file.bytes));
-    w.chkSuppress->setChecked(true);
-    w.txtCutOff->setText("60");
-    prompts->answer(ui::Answer::Yes);
-    w.show();
-    EXPECT_EQ(w.cmdImport_Click(), 0);
-    EXPECT_EQ(calls, 2 * records);
-    EXPECT_EQ(count("SELECT * FROM ImportDetail WHERE Score = 88"), records);
-    EXPECT_TRUE(w.lblStatus->text().isEmpty());
 }
 
 TEST_P(ImportWindowsTest, TheLogButtonOpensTheImportLogAndTheDetailButtonStaysHidden)
@@ -192,5 +177,177 @@ TEST_P(ImportWindowsTest, TheBatchMatchWindowListsNonAnalyticProjectsOnly)
 }
 
 QUENDLE_DB_TEST(ImportWindowsTest);
+
+// The import window as the program opens it: the main window's command with the handler the
+// program installs, over the program's state and prompter, answered from the script.
+class ProgramImportWindow : public testkit::ImportReportDb {
+protected:
+    void SetUp() override
+    {
+        ImportReportDb::SetUp();
+        auto& s = core::coreState();
+        s.gobjLayout = std::make_shared<dataobjects::NAACCRInfo>(testsupport::deliveredLayout());
+        s.gstrNAACCRVersion = layout->Version();
+        s.gstrAppPath = home.path();
+        config::setUserSettings(std::make_shared<config::UserSettings>(dir.filePath("user.ini")));
+        installImportWindows();
+    }
+    void TearDown() override
+    {
+        core::MainCommands::clearHandlers();
+        config::setUserSettings(nullptr);
+        ImportReportDb::TearDown();
+    }
+    // Runs the import command; drive works the window while it is open, then it is closed.
+    void runImportCommand(const std::function<void(frmQndImport&)>& drive)
+    {
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            auto* w = qobject_cast<frmQndImport*>(QApplication::activeModalWidget());
+            if (!w)
+                return;
+            opened = true;
+            drive(*w);
+            w->cmdClose->click();
+        });
+        core::MainCommands::handler("cmdImportAbs")();
+        EXPECT_TRUE(opened);
+    }
+    QString logMessage(const QString& file)
+    {
+        return value("SELECT Message FROM IMPORTLOG WHERE FILENAME = ?", {file}).toString();
+    }
+    bool wasShown(const QString& text)
+    {
+        for (const auto& m : prompts->messages())
+            if (m.text() == text)
+                return true;
+        return false;
+    }
+};
+
+TEST_P(ProgramImportWindow, SeveralFilesAreChosenAtOnceAndEveryLogRowTellsWhatHappened)
+{
+    // A row left by an import that was killed.
+    conn().execute("INSERT INTO IMPORTLOG (IMPORTID, FILENAME, ABSCOUNT, AUTHID, MATCHRUN, DATEIMPORTED) "
+                   "VALUES (1, '/old.txt', 9, 'AB', 0, ?)",
+                   {conn().dialect().timestampValue(QDateTime(QDate(2026, 3, 1), QTime(8, 5, 0)))});
+    conn().execute("UPDATE BaseIDs SET BaseID = 1 WHERE BaseIDName = 'ImportLog'");
+    const auto one = generate(3, 1);
+    const QString a = write(one.bytes, "a.txt");
+    const QStringList bRecords = renumbered(texts(generate(2, 2)), 500);
+    const QString b = write(frameRecords(bRecords, true), "b.txt");
+    const QString bad = write("too short", "bad.txt");
+    prompts->answerFiles({a, bad, "  " + b + " "}).answerFiles({b});
+    prompts->answer(ui::Answer::Yes).answer(ui::Answer::Yes); // no matching: go on; keep a's data
+    runImportCommand([&](frmQndImport& w) {
+        w.cmdSelect->click();
+        ASSERT_EQ(w.lstFiles->count(), 2);
+        EXPECT_EQ(w.lstFiles->item(1)->text(), b);
+        EXPECT_EQ(w.txtFileName->text(), " " + a + "; " + b);
+        w.cmdSelect->click();
+        EXPECT_EQ(prompts->messages().back().text(), b + " is already selected.");
+        EXPECT_TRUE(w.txtFileName->text().isEmpty());
+        ASSERT_TRUE(QFile::remove(b)); // gone before the import
+        w.chkMatch->setChecked(false);
+        w.cmdImport->click();
+    });
+    ASSERT_EQ(prompts->fileDialogs().size(), 2u);
+    EXPECT_EQ(prompts->fileDialogs()[0].request.title, "Open NAACCR File As");
+    EXPECT_EQ(config::userSettings().GetSetting("ImportPath", "ImportFileName"), dir.path());
+    EXPECT_EQ(logMessage(a), "Import Complete.");
+    EXPECT_EQ(value("SELECT ABSCOUNT FROM IMPORTLOG WHERE FILENAME = ?", {a}).toInt(), int(one.records.size()));
+    // The missing file's row keeps the count the window showed for it.
+    EXPECT_EQ(logMessage(b), b + " not found. ");
+    EXPECT_EQ(value("SELECT ABSCOUNT FROM IMPORTLOG WHERE FILENAME = ?", {b}).toInt(), int(bRecords.size()));
+    EXPECT_EQ(logMessage("/old.txt"),
+              "Import interrupted: started 03/01/2026 08:05:00, it did not finish and nothing of the file was saved.");
+    EXPECT_TRUE(wasShown("Error(s) occurred during import. Please look at the import log table for details."));
+}
+
+// The cut-off typed for a matched import becomes the program's, and the detail rows of earlier
+// files keep the scores they were imported with.
+TEST_P(ProgramImportWindow, AMatchedImportSetsTheProgramsCutOffAndLeavesEarlierScoresAlone)
+{
+    // The same person twice: first left pending for its facility sequence, then as a new case.
+    const QString newCase = setField(newCaseRecord(), "AbsRefID", "501");
+    const QString pending = setField(setField(newCase, "AbsRefID", "502"), "SeqNumHosp", "01");
+    const QString first = write(frameRecords({pending}, true), "one.txt");
+    const QString second = write(frameRecords({newCase}, true), "two.txt");
+    prompts->answerFiles({first, second}).answer(ui::Answer::Yes);
+    runImportCommand([&](frmQndImport& w) {
+        w.cmdSelect->click();
+        w.chkSuppress->setChecked(true);
+        w.txtCutOff->setText("37");
+        w.cmdImport->click();
+    });
+    ASSERT_EQ(logMessage(first), "Import Complete.");
+    ASSERT_EQ(logMessage(second), "Import Complete.");
+    ASSERT_EQ(count("SELECT * FROM PATIENTS"), 1);
+    EXPECT_EQ(value("SELECT Status2 FROM ABSTRACTS WHERE AbsRefID = 502").toInt(), 1);
+    // Matched now, the pending abstract finds the new case; its detail row keeps the score it was
+    // imported with.
+    std::vector<linkage::MatchingParameter> parameters;
+    linkage::readMatchingParameters(conn(), parameters);
+    linkage::LocalMatcher matcher(parameters);
+    matcher.setPotentialMatchScore(37);
+    const auto candidates = matcher.match(conn(), linkage::fieldsOf(*factory->GetAbstracts(502, -1, -1)));
+    ASSERT_FALSE(candidates.empty());
+    EXPECT_GE(candidates[0].Score, 37);
+    EXPECT_EQ(value("SELECT Score FROM ImportDetail WHERE AbsRefID = 502").toInt(), 0);
+    EXPECT_EQ(linkage::linkageSettings().giPotentialPatientMatch, 37);
+    prompts->clear();
+    runImportCommand([&](frmQndImport& w) { EXPECT_EQ(w.txtCutOff->text(), "37"); });
+}
+
+// The data of a file stands once it is committed: a log row that cannot be written then is said
+// as the window says its own errors, and the file counts as imported.
+TEST_P(ProgramImportWindow, ALogWriteFailingAfterTheCommitIsReportedAndTheFileCountsAsImported)
+{
+    const auto file = generate(2);
+    const QString path = write(file.bytes);
+    // The user's answers set the stage: the file cannot be removed after the commit, nor the
+    // warning about it logged.
+    struct Stage : ui::ScriptedPrompter {
+        std::function<void(const QString&)> onMessage;
+        ui::Answer showMessage(const ui::MessageRequest& r) override
+        {
+            onMessage(r.text);
+            return ScriptedPrompter::showMessage(r);
+        }
+    };
+    auto stage = std::make_shared<Stage>();
+    stage->onMessage = [&](const QString& text) {
+        if (text.startsWith("Data from " + path + " is ready")) {
+            QFile::remove(path);
+            QDir().mkpath(path);
+        } else if (text.contains("could not be removed")) {
+            conn().execute("ALTER TABLE IMPORTLOG RENAME TO IMPORTLOG_AWAY");
+        } else if (text.startsWith("Source: cmdImport_Click")) {
+            conn().execute("ALTER TABLE IMPORTLOG_AWAY RENAME TO IMPORTLOG");
+        }
+    };
+    ui::setPrompter(stage);
+    stage->answerFiles({path}).answer(ui::Answer::Yes).answer(ui::Answer::Yes);
+    runImportCommand([&](frmQndImport& w) {
+        w.cmdSelect->click();
+        w.chkMatch->setChecked(false);
+        w.cmdImport->click();
+    });
+    std::vector<QString> texts;
+    for (const auto& m : stage->messages())
+        texts.push_back(m.text());
+    ASSERT_GE(texts.size(), 3u);
+    const auto source = std::find_if(texts.begin(), texts.end(),
+                                     [](const QString& t) { return t.startsWith("Source: cmdImport_Click\r\n"); });
+    ASSERT_NE(source, texts.end());
+    EXPECT_EQ(stage->messages()[size_t(source - texts.begin())].title(), "Quendle");
+    EXPECT_EQ(texts.back(), "Selected file(s) were successfully imported into the database.");
+    EXPECT_EQ(count("SELECT * FROM ABSTRACTS"), qint64(file.records.size()));
+    EXPECT_EQ(logMessage(path), "Import Complete.");
+    ASSERT_EQ(shown.size(), 1u); // the activity report, after all
+}
+
+QUENDLE_DB_TEST(ProgramImportWindow);
 
 } // namespace

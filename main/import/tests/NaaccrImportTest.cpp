@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -408,10 +409,13 @@ TEST_P(NaaccrImportTest, AFailingLinkageRunFailsTheFile)
     EXPECT_EQ(snapshot().toStdString(), before.toStdString());
 }
 
-// A process killed in the middle of an import leaves the registry as it was before the file.
-TEST_P(NaaccrImportTest, AKilledImportLeavesNothingOfTheFile)
+// A process killed in the middle of an import leaves the registry as it was before the file, and
+// its log row reads as interrupted from the next import on.
+TEST_P(NaaccrImportTest, AKilledImportLeavesNothingOfTheFileAndTheNextImportSaysItWasInterrupted)
 {
-    const QString path = write(generate(60).bytes);
+    const auto generated = generate(60);
+    const int n = int(generated.records.size());
+    const QString path = write(generated.bytes);
     const QString before = snapshot();
     const QString connection = conn().connectionString();
     const pid_t child = fork();
@@ -429,20 +433,142 @@ TEST_P(NaaccrImportTest, AKilledImportLeavesNothingOfTheFile)
             if (p.current == 40)
                 ::kill(::getpid(), SIGKILL);
         };
-        child.QndImportData(path, settings, o);
+        child.QndImportData(path, settings, o, n);
         ::_exit(0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
-    // Reopened: nothing of the file, the file still there, the log row without a result.
+    // Reopened: nothing of the file, the file still there, the log row with its count and no result.
     auto reopened = db::Connection::connect(connection);
     EXPECT_EQ(reopened->count("SELECT * FROM ABSTRACTS"), 0);
     EXPECT_EQ(reopened->count("SELECT * FROM ImportDetail"), 0);
-    EXPECT_EQ(reopened->count("SELECT * FROM IMPORTLOG WHERE ABSIMPORTED IS NULL"), 1);
+    EXPECT_EQ(
+        reopened->count("SELECT * FROM IMPORTLOG WHERE ABSIMPORTED IS NULL AND Message IS NULL AND ABSCOUNT = ?", {n}),
+        1);
     EXPECT_EQ(snapshot().toStdString(), before.toStdString());
     EXPECT_TRUE(QFile::exists(path));
+
+    const qint64 killedId = value("SELECT IMPORTID FROM IMPORTLOG").toLongLong();
+    const QVariant began = value("SELECT DATEIMPORTED FROM IMPORTLOG");
+    const QDateTime start = began.metaType().id() == QMetaType::QDateTime
+        ? began.toDateTime()
+        : QDateTime::fromString(began.toString().replace(' ', 'T'), Qt::ISODateWithMs);
+    ASSERT_TRUE(start.isValid()) << began.toString().toStdString();
+    const auto next =
+        importer->QndImportData(write(frameRecords(renumbered(texts(generate(2, 3)), 900), true), "next"), settings);
+    ASSERT_FALSE(next.notImported) << next.message.toStdString();
+    EXPECT_EQ(value("SELECT Message FROM IMPORTLOG WHERE IMPORTID = ?", {killedId}).toString(),
+              "Import interrupted: started " + start.toString("MM/dd/yyyy hh:mm:ss") +
+                  ", it did not finish and nothing of the file was saved.");
+    EXPECT_EQ(value("SELECT DATEIMPORTED FROM IMPORTLOG WHERE IMPORTID = ?", {killedId}), began);
+    EXPECT_EQ(value("SELECT Message FROM IMPORTLOG WHERE IMPORTID = ?", {qint64(next.importId)}).toString(),
+              "Import Complete.");
+}
+
+// The log row's first count is the one the window showed, kept when the file is refused at import.
+TEST_P(NaaccrImportTest, ALogRowStartsWithTheFilesCountAndKeepsTheListedOneWhenTheFileIsRefused)
+{
+    QStringList otherVersion = texts(generate(2));
+    for (QString& r : otherVersion)
+        r[layout->VersionStart() - 1] = 'Z';
+    struct Case {
+        const char* name;
+        QString path;
+        std::int32_t listed;
+        std::int32_t logged;
+    };
+    const QString present = write(generate(3).bytes, "present");
+    const std::int32_t records = std::int32_t(QFileInfo(present).size() / (layout->RecordLength(1) + 2));
+    const std::vector<Case> cases = {
+        {"gone since it was listed", dir.filePath("gone.txt"), 12, 12},
+        {"another version since it was listed", write(frameRecords(otherVersion, true), "changed"), 7, 7},
+        {"changed length since it was listed", present, 1, records},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int32_t firstCount = -1;
+        ImportObserver o;
+        // Read while the file runs: the row as it stands before its result.
+        o.facts = [&](const FileFacts&) {
+            firstCount = value("SELECT ABSCOUNT FROM IMPORTLOG WHERE Message IS NULL").toInt();
+        };
+        const ImportOutcome out = importer->QndImportData(c.path, settings, o, c.listed);
+        EXPECT_EQ(value("SELECT ABSCOUNT FROM IMPORTLOG WHERE IMPORTID = ?", {qint64(out.importId)}).toInt(), c.logged);
+        if (!out.notImported) {
+            EXPECT_EQ(firstCount, c.logged);
+        }
+    }
+}
+
+// The log row's result is written in the file's transaction: when it cannot be, nothing of the
+// file stays and the row says why.
+TEST_P(NaaccrImportTest, AResultThatCannotBeWrittenUndoesTheFile)
+{
+    const auto file = generate(3);
+    const QString path = write(file.bytes);
+    const QString before = snapshot();
+    ImportObserver o;
+    o.progress = [&](const ImportProgress& p) {
+        if (p.current == p.total)
+            conn().execute("ALTER TABLE IMPORTLOG RENAME TO IMPORTLOG_AWAY");
+    };
+    const ImportOutcome out = importer->QndImportData(path, settings, o);
+    EXPECT_TRUE(out.notImported);
+    EXPECT_FALSE(out.logFailure);
+    EXPECT_TRUE(conn().tableExists("IMPORTLOG")); // undone with the file
+    EXPECT_EQ(snapshot().toStdString(), before.toStdString());
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(value("SELECT Message FROM IMPORTLOG").toString().startsWith("Import aborted due to errors."));
+    EXPECT_EQ(value("SELECT ABSIMPORTED FROM IMPORTLOG").toInt(), 0);
+}
+
+// Once the file's data is committed, a log write that fails does not make it a failed import.
+TEST_P(NaaccrImportTest, ALogWriteFailingAfterTheCommitLeavesTheFileImported)
+{
+    const auto file = generate(3);
+    const QString path = write(file.bytes);
+    ImportObserver o;
+    o.status = [&](const QString& text) {
+        // After the commit: the file cannot be removed, and its warning cannot be logged.
+        if (text == " Ready" && !conn().inTransaction() && QFile::remove(path)) {
+            QDir().mkpath(path);
+            conn().execute("ALTER TABLE IMPORTLOG RENAME TO IMPORTLOG_AWAY");
+        }
+    };
+    const ImportOutcome out = importer->QndImportData(path, settings, o);
+    conn().execute("ALTER TABLE IMPORTLOG_AWAY RENAME TO IMPORTLOG");
+    EXPECT_FALSE(out.notImported);
+    EXPECT_TRUE(out.fileKept);
+    ASSERT_TRUE(out.logFailure);
+    EXPECT_EQ(count("SELECT * FROM ABSTRACTS"), qint64(file.records.size()));
+    EXPECT_EQ(value("SELECT Message FROM IMPORTLOG").toString(), "Import Complete.");
+    EXPECT_EQ(value("SELECT ABSIMPORTED FROM IMPORTLOG").toInt(), int(file.records.size()));
+}
+
+// The import's detail rows come from the one detail writer, whose failures name their source.
+TEST_P(NaaccrImportTest, AFailingDetailRowFailsTheFileNamingItsSource)
+{
+    const QString engine = conn().engine() == db::Engine::SQLite ? "SQLite" : "PostgreSQL";
+    struct Case {
+        const char* name;
+        QString breakIt;
+        QString source;
+    };
+    const std::vector<Case> cases = {
+        {"no detail table", "DROP TABLE ImportDetail", engine + "ImportDetailRtn"},
+        {"no DetailID counter", "DELETE FROM BaseIDs WHERE BaseIDName = 'ImportDetail'", "TakeLogKeyImportDetailRtn"},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn().execute(c.breakIt);
+        const auto out = importer->QndImportData(write(generate(2).bytes, QString("d%1").arg(++k)), settings);
+        EXPECT_TRUE(out.notImported);
+        EXPECT_TRUE(out.message.contains("\r\nError Source: " + c.source + "\r\n")) << out.message.toStdString();
+        EXPECT_EQ(count("SELECT * FROM ABSTRACTS"), 0);
+    }
 }
 
 TEST_P(NaaccrImportTest, TheShippedSampleFileImports)

@@ -14,6 +14,13 @@ protected:
         for (int id : {5, 2, 3})
             conn().execute("INSERT INTO PROJECTS (ProjectID, ProjectName) VALUES (?, ?)", {id, QString("Project %1").arg(id)});
     }
+    QString rows(const QString& sql)
+    {
+        QStringList values;
+        for (auto rs = db::Recordset::open(conn(), sql); !rs.eof(); rs.moveNext())
+            values << rs.value(0).toString();
+        return values.join(',');
+    }
     QString row(qint64 detailId)
     {
         auto rs = db::Recordset::open(conn(), "SELECT * FROM ImportDetail WHERE DetailID = ?", {detailId});
@@ -59,6 +66,24 @@ TEST_P(ImportDetail, AVoidedRecordTakesItsNameFromTheRecord)
     conn().execute("DELETE FROM BaseIDs WHERE BaseIDName = 'ImportDetail'");
     const AppError refused = testsupport::caughtAppError([&] { writer.ImportDetailRtn(0, *none, &record, score); });
     EXPECT_EQ(refused.source(), "TakeLogKeyImportDetailRtn");
+}
+
+TEST_P(ImportDetail, KeysReservedForAFileAreTakenInOneWriteThenFromTheCounter)
+{
+    makeCase({});
+    conn().execute("UPDATE BaseIDs SET BaseID = 40 WHERE BaseIDName = 'ImportDetail'");
+    ImportDetailWriter writer(conn(), 31, 2);
+    EXPECT_EQ(conn().scalar("SELECT BaseID FROM BaseIDs WHERE BaseIDName = 'ImportDetail'").toInt(), 42);
+    // Another writer of the counter meanwhile does not disturb the reserved keys.
+    conn().execute("UPDATE BaseIDs SET BaseID = 50 WHERE BaseIDName = 'ImportDetail'");
+    std::int32_t score = 0;
+    for (int i = 0; i < 3; ++i)
+        writer.ImportDetailRtn(7002, *incoming(), nullptr, score);
+    EXPECT_EQ(rows("SELECT DetailID FROM ImportDetail ORDER BY DetailID"), "41,42,51");
+
+    conn().execute("DELETE FROM BaseIDs WHERE BaseIDName = 'ImportDetail'");
+    const AppError e = testsupport::caughtAppError([&] { ImportDetailWriter(conn(), 32, 5); });
+    EXPECT_EQ(e.source(), "TakeLogKeyImportDetailRtn");
 }
 
 QUENDLE_DB_TEST(ImportDetail);

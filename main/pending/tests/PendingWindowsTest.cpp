@@ -134,6 +134,33 @@ TEST_P(PendingWindowsTest, TakingARowLocksItOpensItsOwnCaseAndAssignsIt)
     EXPECT_EQ(lockOf(23), "");
 }
 
+// The potential-match cut-off the pending list matches with is the program's: an import replaces
+// the one read from the registry's settings at start.
+TEST_P(PendingWindowsTest, MatchingUsesTheCutOffTheLastImportSet)
+{
+    std::vector<qint16> cutOffs;
+    class Recording : public FixedMatcher {
+    public:
+        explicit Recording(std::vector<qint16>& seen) : FixedMatcher(",300:95"), m_seen(seen) {}
+        void setPotentialMatchScore(qint16 score) override { m_seen.push_back(score); }
+
+    private:
+        std::vector<qint16>& m_seen;
+    };
+    linkage::setMatcherFactory(
+        [&](const std::vector<linkage::MatchingParameter>&) { return std::make_unique<Recording>(cutOffs); });
+    const qint16 stored = qint16(value("SELECT PotentialPatientMatch FROM tblFnkParameters").toInt());
+    const qint16 imported = stored == 37 ? 38 : 37;
+    linkage::linkageSettings().giPotentialPatientMatch = imported;
+    struct Reset {
+        ~Reset() { linkage::linkageSettings() = {}; }
+    } reset;
+    frmPending w(*prompts);
+    ASSERT_EQ(w.loadProject(1), 3);
+    w.ShowNextPending(w.listModel()->rowOf(21));
+    EXPECT_EQ(cutOffs, std::vector<qint16>{imported});
+}
+
 TEST_P(PendingWindowsTest, TheEngineButtonRunsThroughTheHookAndFollowsTheResult)
 {
     frmPending w(*prompts);

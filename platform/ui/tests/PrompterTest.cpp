@@ -63,6 +63,34 @@ TEST(ScriptedPrompter, InputBoxesAndFileDialogs)
     EXPECT_EQ(p.fileDialogs()[1].request.filter, "Text (*.txt)");
 }
 
+TEST(ScriptedPrompter, ADialogOfSeveralFilesAnswersEachInOrder)
+{
+    ScriptedPrompter p;
+    p.answerFiles({"/tmp/a.txt", "/tmp/b.txt"}).answerFiles({}).answerFiles({"/tmp/c.txt", "/tmp/d.txt"});
+    EXPECT_EQ(p.openFileNames({}), (QStringList{"/tmp/a.txt", "/tmp/b.txt"}));
+    EXPECT_TRUE(p.openFileNames({}).isEmpty()); // cancelled
+    // Several paths cannot answer a dialog that takes one.
+    EXPECT_THROW(p.openFileName({}), ScriptedPrompter::ScriptError);
+    ASSERT_EQ(p.fileDialogs().size(), 3u);
+    EXPECT_EQ(p.fileDialogs()[0].answers.size(), 2);
+    EXPECT_EQ(p.fileDialogs()[0].request.kind, FileDialogRequest::Kind::Open);
+}
+
+// A prompter that offers only the one-file dialog answers a several-files dialog with it.
+TEST(Prompter, ASeveralFilesDialogFallsBackToTheOneFileDialog)
+{
+    struct OneFile : Prompter {
+        QString path;
+        Answer showMessage(const MessageRequest&) override { return Answer::OK; }
+        std::optional<QString> showInput(const InputRequest&) override { return std::nullopt; }
+        QString showFileDialog(const FileDialogRequest&) override { return path; }
+    } one;
+    one.path = "/tmp/a.txt";
+    EXPECT_EQ(one.openFileNames({}), QStringList{"/tmp/a.txt"});
+    one.path.clear();
+    EXPECT_TRUE(one.openFileNames({}).isEmpty());
+}
+
 TEST(Prompter, DefaultAnswerFollowsTheDefaultButton)
 {
     EXPECT_EQ(DefaultAnswer(Buttons::YesNo, DefaultButton::Second), Answer::No);
