@@ -166,15 +166,17 @@ ReportDefinition rptCountOfExtractedCases()
     const struct {
         const char* caption;
         int left, width;
+        double pointSize = 11.25;
     } headings[] = {
         {"Diagnosis Year", 288, 1296},
         {"Total Number of Records", 1584, 1725},
         {"Num Malignant", 3312, 1440},
         {"Num Bladder in situ", 4752, 1440},
-        {"National Program \"incidence\" count", 6192, 1866},
+        // A little smaller, so that the longer name keeps within the box.
+        {"National Program \"incidence\" count", 6192, 1866, 10.5},
     };
     for (const auto& h : headings)
-        title(page, QStringLiteral("Label%1").arg(label++), QRect(h.left, 0, h.width, 870), h.caption, 11.25);
+        title(page, QStringLiteral("Label%1").arg(label++), QRect(h.left, 0, h.width, 870), h.caption, h.pointSize);
     title(page, QStringLiteral("Label%1").arg(label++), QRect(8060, 0, 5620, 288),
           "**Completeness of Critical Data Elements", 11.25);
     title(page, QStringLiteral("Label%1").arg(label++), QRect(8064, 288, 5616, 262), "Number (percent) **", 11.25);
