@@ -22,7 +22,7 @@ class Prompter;
 
 namespace quendle::adhoc {
 
-inline constexpr char16_t kQueryToolTitle[] = u"Brixolt Database Query Tool";
+inline constexpr char16_t kQueryToolTitle[] = u"Quendle Database Query Tool";
 inline constexpr char16_t kSelectOnly[] = u"You can only execute SELECT queries from this tool.";
 inline constexpr char16_t kNoUpdates[] = u"No update queries are allowed.";
 

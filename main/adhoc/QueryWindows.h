@@ -74,7 +74,7 @@ private:
     ui::Prompter& m_prompter;
 };
 
-// "Brixolt Database Query Tool": one SELECT statement, its result in a grid, saved through Save As.
+// "Quendle Database Query Tool": one SELECT statement, its result in a grid, saved through Save As.
 class frmQuery : public QMainWindow {
     Q_OBJECT
 public:

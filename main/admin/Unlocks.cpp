@@ -74,7 +74,7 @@ std::optional<QStringList> ListLockedTables(db::Connection& main, ui::Prompter& 
                             "Some Table(s) in the Database are currently locked by the other use.  Please wait a moment and "
                             "then try again, or let the administrator to unlock the tables under administration/unlock "
                             "tables menu .",
-                        ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Brixolt"));
+                        ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
         return std::nullopt;
     }
     if (lines.isEmpty()) {

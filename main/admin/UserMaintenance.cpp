@@ -364,7 +364,7 @@ UserMaintenance::CloseAnswer UserMaintenance::closeRequested()
     if (core::coreState().gstrUserID.trimmed().compare(core::SetupUserId(), Qt::CaseInsensitive) != 0)
         return CloseAnswer::Close;
     const ui::Answer a = m_prompter.msgBox(
-        QStringLiteral("You must call IncrTimOutCtr: set an existing userid for identification purpose.\nDo you wish to end Brixolt?"),
+        QStringLiteral("You must call IncrTimOutCtr: set an existing userid for identification purpose.\nDo you wish to end Quendle?"),
         ui::Buttons::YesNo, ui::Icon::Question, QStringLiteral("Select User ID"));
     return a == ui::Answer::Yes ? CloseAnswer::EndProgram : CloseAnswer::Stay;
 }

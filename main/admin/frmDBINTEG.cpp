@@ -55,7 +55,7 @@ frmDBINTEG::frmDBINTEG(db::Connection& main, ui::Prompter& prompter, QWidget* ow
     : QDialog(owner), m_main(main), m_prompter(prompter)
 {
     setObjectName("frmDBINTEG");
-    setWindowTitle("Brixolt    Database Integrity Check");
+    setWindowTitle("Quendle    Database Integrity Check");
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     for (QLineEdit** b : {&txtPatients, &txtCancers, &txtAbstracts, &txtPatCan, &txtCanPat, &txtCanAbs, &txtAbsCan,
                           &txtPatOrphs, &txtCanOrphs, &txtAbsOrphs})

@@ -16,7 +16,7 @@ class Prompter;
 
 namespace quendle::admin {
 
-// "Brixolt    Database Integrity Check": runs the check, shows its counts and orphans, writes
+// "Quendle    Database Integrity Check": runs the check, shows its counts and orphans, writes
 // the report and opens it in the text editor.
 class frmDBINTEG : public QDialog {
     Q_OBJECT

@@ -162,7 +162,7 @@ std::vector<CommandEntry> buildTable()
     t.push_back(item("mnuNotePad", util, "&Notepad"));
 
     t.push_back(title("mnuExtracts", "&Extracts"));
-    t.push_back(item("mnuVoskDornExtract", extracts, "Vosk Dorn Call For Data ...", {kViewer, kEditor, kLinker},
+    t.push_back(item("mnuVoskDornExtract", extracts, "National Program Call For Data ...", {kViewer, kEditor, kLinker},
                      kEditorFacility, "frmExtractParamsVosk"));
     t.push_back(item("mnuNAACCRExtract", extracts, "NAACCR Call For Data ...", {kViewer, kEditor, kLinker},
                      kEditorFacility, "frmExtractParamsNAACCR"));

@@ -154,7 +154,7 @@ bool LoadValidationTablesOrAbort(ui::Prompter& prompter, const QString& layoutTa
         return true;
     } catch (const AppError& e) {
         prompter.msgBox(ValidationTablesFailureText(e.number(), e.description()), ui::Buttons::OK, ui::Icon::Critical,
-                        QStringLiteral("Brixolt"));
+                        QStringLiteral("Quendle"));
         return false;
     }
 }

@@ -51,7 +51,7 @@ int LoadValidationTables(db::Connection& control, const QString& layoutTable, db
 int FindValidationTable(const std::int16_t& iItemNo, ValidationTableCache& cache = validationTableCache());
 
 // The load as the main window runs it: on failure "Cannot Open Validation Tables in CATVALS --
-// Run Aborted." (title "Brixolt") and false, after which the program ends.
+// Run Aborted." (title "Quendle") and false, after which the program ends.
 bool LoadValidationTablesOrAbort(ui::Prompter& prompter, const QString& layoutTable,
                                  const std::function<void(int percent)>& progress = {});
 QString ValidationTablesFailureText(long number, const QString& description);

@@ -42,9 +42,9 @@ frmCompany::frmCompany(const std::array<int, 3>& version, QWidget* owner)
       m_version(version)
 {
     setObjectName(QStringLiteral("frmCompany"));
-    setWindowTitle(QStringLiteral("About Brixolt"));
+    setWindowTitle(QStringLiteral("About Quendle"));
 
-    lblProduct = textLabel(QStringLiteral("Brixolt"), QStringLiteral("lblProduct"), this);
+    lblProduct = textLabel(QStringLiteral("Quendle"), QStringLiteral("lblProduct"), this);
     lblVersion = textLabel(QStringLiteral("Version"), QStringLiteral("lblVersion"), this);
     lblCompany1 = textLabel(QStringLiteral("Central cancer registry software"), QStringLiteral("lblCompany1"), this);
     lblCompany2 = textLabel(QStringLiteral("Made by the Quendle development team"), QStringLiteral("lblCompany2"), this);

@@ -12,7 +12,7 @@ namespace quendle::core {
 // joined by points ("1.6.0").
 QString VersionCaption(const std::array<int, 3>& version);
 
-// "About Brixolt": the product name, the running program's version and the maker's lines.
+// "About Quendle": the product name, the running program's version and the maker's lines.
 class frmCompany : public QDialog {
     Q_OBJECT
 public:

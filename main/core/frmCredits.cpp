@@ -31,7 +31,7 @@ frmCredits::frmCredits(QWidget* owner)
     setWindowTitle(QStringLiteral("Credits:"));
     setFont(creditsFont(false));
 
-    lblWorkOf = new QLabel(QStringLiteral("The Brixolt system is the work of:"), this);
+    lblWorkOf = new QLabel(QStringLiteral("The Quendle system is the work of:"), this);
     lblWorkOf->setObjectName(QStringLiteral("lblWorkOf"));
     lblWorkOf->setFont(creditsFont(true));
 

@@ -189,7 +189,7 @@ void frmQuendle::buildStatusBar()
     pnlUserID = panel(bar, "pnlUserID", 555 + 200);
     pnlDatabase = panel(bar, "pnlDatabase", 1380);
     pnlLogo = panel(bar, "pnlLogo", 1335);
-    pnlLogo->setText("Brixolt");
+    pnlLogo->setText("Quendle");
     pnlLogo->setAlignment(Qt::AlignCenter);
     pnlLogo->setVisible(false);
     bar->addWidget(pnlStatus, 1);

@@ -145,7 +145,7 @@ struct AppliedFieldOptions {
 };
 
 // The edit set loaded until a configuration names another.
-inline constexpr const char* kDefaultEditSetName = "Rivevur: 1998 Vosk - Required";
+inline constexpr const char* kDefaultEditSetName = "Quendle Demo - Required";
 
 // The program-wide edit state: the engine's two records, the loaded configuration and edit set,
 // and the messages of the last run. The arrays keep position 0 unused (index 1 is the first

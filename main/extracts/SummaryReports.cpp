@@ -134,14 +134,14 @@ QString digitsDate(const QString& yyyymmdd)
 
 ReportDefinition rptCountOfExtractedCases()
 {
-    ReportDefinition r = arialReport("rptCountOfExtractedCases", "Vosk Dorn Call For Data Extract", 10.5);
+    ReportDefinition r = arialReport("rptCountOfExtractedCases", "National Program Call For Data Extract", 10.5);
     r.setOrientation(Orientation::Landscape);
     // 15210 twips of report across landscape letter paper.
     r.setMargins(315, 360, 315, 360);
 
     Section& header = r.addSection(SectionKind::ReportHeader, "Section4", 2940);
     title(header, "lblRegistryName", QRect(6480, 144, 2745, 300), {}, 12);
-    title(header, "Label1", QRect(5904, 432, 3750, 300), "Vosk Dorn Call For Data Extract", 12);
+    title(header, "Label1", QRect(5904, 432, 3750, 300), "National Program Call For Data Extract", 12);
     const struct {
         int top;
         const char *caption, *value, *rightCaption, *rightValue;
@@ -166,15 +166,17 @@ ReportDefinition rptCountOfExtractedCases()
     const struct {
         const char* caption;
         int left, width;
+        double pointSize = 11.25;
     } headings[] = {
         {"Diagnosis Year", 288, 1296},
         {"Total Number of Records", 1584, 1725},
         {"Num Malignant", 3312, 1440},
         {"Num Bladder in situ", 4752, 1440},
-        {"Vosk \"incidence\" count", 6192, 1866},
+        // A little smaller, so that the longer name keeps within the box.
+        {"National Program \"incidence\" count", 6192, 1866, 10.5},
     };
     for (const auto& h : headings)
-        title(page, QStringLiteral("Label%1").arg(label++), QRect(h.left, 0, h.width, 870), h.caption, 11.25);
+        title(page, QStringLiteral("Label%1").arg(label++), QRect(h.left, 0, h.width, 870), h.caption, h.pointSize);
     title(page, QStringLiteral("Label%1").arg(label++), QRect(8060, 0, 5620, 288),
           "**Completeness of Critical Data Elements", 11.25);
     title(page, QStringLiteral("Label%1").arg(label++), QRect(8064, 288, 5616, 262), "Number (percent) **", 11.25);
@@ -212,12 +214,12 @@ ReportDefinition rptCountOfExtractedCases()
     }
     const char* notes[] = {
         "**For each of the critical data elements listed and for each year, the number and percent of records with "
-        "missing or incomplete data is based on the counts in the \"Vosk 'Incidence' count\" column.",
+        "missing or incomplete data is based on the counts in the \"National Program 'Incidence' count\" column.",
         "Columns on the report are defined as follows:",
         "Total Number of Records--count of records in the output file with that year of diagnosis",
         "Number malignant -- records in output file with behavior = 3",
         "Number bladder in situ -- records in output file with behavior = 2 and primary site C67.0-C67.9",
-        "Vosk \"Incidence\" count -- number malignant plus number bladder in situ",
+        "National Program \"Incidence\" count -- number malignant plus number bladder in situ",
         "Age Unknown -- \"incidence\" records with Age at Dx = blank or 99",
         "Sex Unknown -- \"incidence\" records with Sex = blank or 9",
         "Race Unknown -- \"incidence\" records with Race 1 = blank or 99",

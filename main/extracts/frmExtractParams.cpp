@@ -301,7 +301,7 @@ void installCommands()
 {
     using core::MainCommands;
     MainCommands::setHandler(QStringLiteral("mnuVoskDornExtract"), [] {
-        frmExtractParams::Show(ParamsKind::Vosk, kVoskCallForData, QStringLiteral("Vosk Dorn call-for-data"));
+        frmExtractParams::Show(ParamsKind::Vosk, kVoskCallForData, QStringLiteral("National Program Call For Data"));
     });
     MainCommands::setHandler(QStringLiteral("mnuTYPEIExtract"), [] {
         frmExtractParams::Show(ParamsKind::IType, kTypeI, QStringLiteral("TYPE I Extract"));

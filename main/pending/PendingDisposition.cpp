@@ -287,7 +287,7 @@ void newTumor(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prompte
     if (existing == records::kCheckTumorFailed)
         refuse(QStringLiteral("Error occurred while checking existing tumor for this patient."));
     if (existing == v)
-        refuse(QStringLiteral(" There is already a tumor with Rivevur Sequence Number = %1 for this Patient.").arg(s));
+        refuse(QStringLiteral(" There is already a tumor with Sequence Number--Central = %1 for this Patient.").arg(s));
     if (has00to35 && v == 99)
         refuse(QStringLiteral(" 99 is not allowed if Sequence Number = 00-35 already in the database"));
     if (has60to87 && v == 88)

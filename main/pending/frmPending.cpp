@@ -205,7 +205,7 @@ frmPending::frmPending(ui::Prompter& prompter, QWidget* parent)
         });
     }
     optDispose[kNonAnalytical]->setEnabled(false);
-    Label2 = new QLabel(QStringLiteral("Assign Sequence Number Rivevur: (02 to 25)"), fraDisposeOptions);
+    Label2 = new QLabel(QStringLiteral("Assign Sequence Number--Central: (02 to 25)"), fraDisposeOptions);
     txtTumSeq = new QLineEdit(fraDisposeOptions);
     txtTumSeq->setMaxLength(2);
     txtTumSeq->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,2}")), txtTumSeq));

@@ -473,7 +473,7 @@ bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QSt
         tx.commit();
         return true;
     } catch (const AppError& e) {
-        showCritical("Error occurred while resetting Sequence Number Rivevur\n" + ErrorTail(e.number(), e.description()));
+        showCritical("Error occurred while resetting Sequence Number--Central\n" + ErrorTail(e.number(), e.description()));
         return false;
     }
 }

@@ -16,6 +16,9 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <vector>
+
 namespace quendle::setup {
 
 namespace {
@@ -148,14 +151,24 @@ void seedBuiltInExtractFields(db::Connection& main, const dataobjects::NAACCRInf
     QSqlQuery q(main.database());
     if (!q.prepare("INSERT INTO ExtractFields (ExtractId, Field, Seq, OrderBY) VALUES (?, ?, ?, 0)"))
         main.fail(q.lastError());
-    // Every item of the consolidated record with a place in it; the writers cut each record type
-    // to its own length.
+    // First the items that identify a record to its reader, which the extract fills from its
+    // dialog (they lie in no case table); then every item of the consolidated record with a place
+    // in it. The writers cut each record type to its own length.
+    std::vector<int> items;
+    for (const char* name : kExtractIdentifyingFields) {
+        const int i = info.IndexOfField(QString::fromLatin1(name));
+        if (i <= 0 || info.FieldStart(i) <= 0 || info.FieldLength(i) <= 0)
+            throw AppError(5, "QuendleSetup", QStringLiteral("The record layout places no item %1.").arg(name));
+        items.push_back(i);
+    }
+    std::sort(items.begin(), items.end(), [&](int a, int b) { return info.FieldStart(a) < info.FieldStart(b); });
+    for (int i = 1; i <= info.FieldCount(); ++i)
+        if (info.FieldStart(i) > 0 && info.FieldLength(i) > 0 && info.ItemNumber(i) > 0 &&
+            (info.IsPatientField(i) || info.IsTumorField(i)))
+            items.push_back(i);
     for (int extract = 1; extract <= 5; ++extract) {
         int seq = 0;
-        for (int i = 1; i <= info.FieldCount(); ++i) {
-            if (info.FieldStart(i) <= 0 || info.FieldLength(i) <= 0 || info.ItemNumber(i) <= 0 ||
-                (!info.IsPatientField(i) && !info.IsTumorField(i)))
-                continue;
+        for (int i : items) {
             q.bindValue(0, extract);
             q.bindValue(1, info.ItemNumber(i));
             q.bindValue(2, ++seq);

@@ -29,8 +29,13 @@ void createDeliveredCaseTables(db::Connection& main, const QString& dataFolder);
 // holds the other compared PATIENTS columns.
 void createMatchingIndexes(db::Connection& main);
 
-// The field lists of the five built-in extracts (ExtractFields, ids 1-5): every patient and tumour
-// item with a place in the record. Leaves lists that are there already.
+// The items a NAACCR reader identifies a record by (record type, registry type, registry ID,
+// record version), by field name: the built-in extracts fill them from their dialogs.
+inline constexpr const char* kExtractIdentifyingFields[] = {"RECTYPE", "REGTYPE", "REGISTRYID", "NAACCRRECVER"};
+
+// The field lists of the five built-in extracts (ExtractFields, ids 1-5): the identifying items
+// above, then every patient and tumour item with a place in the record. Leaves lists that are
+// there already. Throws AppError when the layout places no identifying item of that name.
 void seedBuiltInExtractFields(db::Connection& main, const dataobjects::NAACCRInfo& info);
 // The validation-code tables and rows (validation/schema.sql and its CSV files).
 void loadDeliveredValidationData(db::Connection& catvals, const QString& dataFolder);

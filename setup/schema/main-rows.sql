@@ -21,7 +21,7 @@ INSERT INTO preferences (configid, ConfigName, ApplyTo, BxAbstractDefault, BxCon
     DmDefault, DisplayName, SkipEmpty, SkipFail, SuppressWarn, RunOnOpen, RunSingle, RunMulti, RunOnMove, RunOnSave,
     EditSetName, LowerBDt, UpperDXDt, UpperFUDt, CSCalculation)
     VALUES (1, 'Default Abstracts', 'A', -1, 0, 0, 0, 'ALL FIELDS', 1, 0, 0, 0, -1, 0, 0, -1,
-    'Rivevur: 1998 Vosk - Required', '01011973', '12312030', '12312030', 0);
+    'Quendle Demo - Required', '01011973', '12312030', '12312030', 0);
 INSERT INTO preferences (configid, ConfigName, ApplyTo, BxAbstractDefault, BxConsolidatedDefault, QzDefault,
     DmDefault, DisplayName, SkipEmpty, SkipFail, SuppressWarn, RunOnOpen, RunSingle, RunMulti, RunOnMove, RunOnSave,
     EditSetName, LowerBDt, UpperDXDt, UpperFUDt, CSCalculation)

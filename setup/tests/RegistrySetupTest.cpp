@@ -104,7 +104,7 @@ void expectDeliveredMainDatabase(Connection& c, const QString& password)
     ASSERT_EQ(p.recordCount(), 2);
     EXPECT_EQ(p.text("ConfigName"), "Default Abstracts");
     EXPECT_EQ(p.text("ApplyTo"), "A");
-    EXPECT_EQ(p.text("EditSetName"), "Rivevur: 1998 Vosk - Required");
+    EXPECT_EQ(p.text("EditSetName"), "Quendle Demo - Required");
     EXPECT_EQ(c.scalar("SELECT ConfigName FROM preferences WHERE BxAbstractDefault <> 0").toString(), "Default Abstracts");
     EXPECT_EQ(c.scalar("SELECT ConfigName FROM preferences WHERE BxConsolidatedDefault <> 0").toString(),
               "Default Consolidated");

@@ -116,7 +116,7 @@ struct Engine {
 };
 
 constexpr const char* kCodesAndDates = "Quendle Demo - Codes and Dates";
-constexpr const char* kRequired = "Rivevur: 1998 Vosk - Required";
+constexpr const char* kRequired = "Quendle Demo - Required";
 constexpr const char* kConsolidated = "Quendle Demo - Consolidated";
 
 // A complete, valid abstract: field title to value (dates in the host's form, "D6").

@@ -224,6 +224,7 @@ TEST_P(QueryToolDb, OpenLoadsAStatementAndGrowsTheCaption)
     window.openStatement();
     window.openStatement();
     window.openStatement(); // cancelled: nothing changes
+    EXPECT_EQ(QString::fromUtf16(kQueryToolTitle), "Quendle Database Query Tool");
     EXPECT_EQ(window.windowTitle(), QString::fromUtf16(kQueryToolTitle) + "-" + dir.filePath("a.sql") + "-" +
                                         dir.filePath("b.sql"));
     EXPECT_EQ(window.txtSQL->toPlainText(), "SELECT *\nFROM PATIENTS");

@@ -29,6 +29,7 @@ TEST_P(IntegrityWindowDb, RunShowsResultsAndWritesTheReport)
     conn().execute("INSERT INTO ABSTRACTS VALUES (100, 1, '00', '20200101', 100, -1)");
     frmDBINTEG w(conn(), prompter);
     w.show();
+    EXPECT_EQ(w.windowTitle(), "Quendle    Database Integrity Check");
     EXPECT_EQ(w.SSPanel1->text(), "Ready");
     ASSERT_TRUE(w.cmdRunCheck_Click());
     EXPECT_EQ(w.txtPatients->text(), "2");

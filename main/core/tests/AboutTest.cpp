@@ -28,8 +28,8 @@ TEST(frmCompany, VersionIsThreePlainNumbersJoinedByPoints)
 TEST(frmCompany, ShowsTheProductAndReplacesTheWordVersion)
 {
     frmCompany form({1, 6, 3});
-    EXPECT_EQ(form.windowTitle(), "About Brixolt");
-    EXPECT_EQ(form.lblProduct->text(), "Brixolt");
+    EXPECT_EQ(form.windowTitle(), "About Quendle");
+    EXPECT_EQ(form.lblProduct->text(), "Quendle");
     EXPECT_EQ(form.lblVersion->text(), "Version"); // until the window loads
     EXPECT_EQ(form.cmdOk->text(), "&Ok");
     EXPECT_EQ(form.lblBlank->text(), "");
@@ -61,7 +61,7 @@ TEST(frmCredits, ShowsItsHeadingsAndASortedList)
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(ui::WindowRegistry::instance().IsFormLoaded("frmCredits"));
     EXPECT_EQ(form->windowTitle(), "Credits:");
-    EXPECT_EQ(form->lblWorkOf->text(), "The Brixolt system is the work of:");
+    EXPECT_EQ(form->lblWorkOf->text(), "The Quendle system is the work of:");
     EXPECT_TRUE(form->lblWorkOf->font().bold());
     EXPECT_EQ(form->lblSupportedBy->text(), "Their contributions were supported by:");
     EXPECT_TRUE(form->lblSupportedBy->font().bold());

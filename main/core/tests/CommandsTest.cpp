@@ -220,6 +220,14 @@ TEST(CommandTable, NamesAreUniqueAndDelegatesExist)
     EXPECT_EQ(FindCommand("mnuLinkage")->caption, "&Linkage and  Consolidation Results Report");
 }
 
+TEST(CommandTable, CaptionsUseTheNamesAPersonReads)
+{
+    EXPECT_EQ(FindCommand("mnuVoskDornExtract")->caption, "National Program Call For Data ...");
+    for (const CommandEntry& e : MainCommandTable())
+        for (const char* replaced : {"Brixolt", "Vosk", "Rivevur"})
+            EXPECT_FALSE(e.caption.contains(QLatin1String(replaced), Qt::CaseInsensitive)) << e.caption.toStdString();
+}
+
 QUENDLE_DB_TEST(CommandsDb);
 
 class ActiveEditsDb : public core::testing::ProgramDb {};

@@ -190,7 +190,7 @@ TEST_P(MainLoadDb, TheWindowHasTheTableCommandsAndTheStatusPanels)
     EXPECT_FALSE(window.action("cmdHoldAbstract")->isVisible());
     EXPECT_TRUE(window.action("cmdZUR")->isVisible());
     EXPECT_EQ(window.tmrLogout->interval(), 60000);
-    EXPECT_EQ(window.pnlLogo->text(), "Brixolt");
+    EXPECT_EQ(window.pnlLogo->text(), "Quendle");
     EXPECT_EQ(window.menuBar()->actions().size(), 8);
 }
 

@@ -109,7 +109,7 @@ TEST_P(ValidationTablesDb, AFailedLoadAbortsAndKeepsNothing)
         EXPECT_FALSE(LoadValidationTablesOrAbort(*prompter, "LayoutTest"));
         EXPECT_TRUE(prompter->lastMessage().text().startsWith(
             "Cannot Open Validation Tables in CATVALS -- Run Aborted.\nError Number: "));
-        EXPECT_EQ(prompter->lastMessage().title(), "Brixolt");
+        EXPECT_EQ(prompter->lastMessage().title(), "Quendle");
         EXPECT_EQ(validationTableCache().TableCount, 0);
     }
     EXPECT_TRUE(catvals->tableExists("SexTab"));

@@ -293,9 +293,14 @@ void ARegistryDay::workPending()
         window->lstPAbs->selectRow(row);
         emit window->lstPAbs->clicked(window->listModel()->index(row, 0));
     };
-    // A new patient, its tumour numbered 01.
+    // A new patient, its tumour numbered 01: an abstract that waits for a new patient's number.
     const qint64 patients = count("SELECT 1 FROM PATIENTS");
-    take(0);
+    int newPatient = -1;
+    for (int r = 0; r < window->listModel()->rowCount() && newPatient < 0; ++r)
+        if (window->listModel()->tooltipText(r).startsWith("Sequence New Patient"))
+            newPatient = r;
+    ASSERT_GE(newPatient, 0) << "no abstract waits for a new patient's sequence number";
+    take(newPatient);
     window->optDispose[0]->click();
     window->txtTumSeq->clear();
     QTest::keyClicks(window->txtTumSeq, "01");

@@ -10,7 +10,7 @@ using namespace quendle::edits::testing;
 namespace {
 
 const QString kCodesAndDates = QStringLiteral("Quendle Demo - Codes and Dates");
-const QString kRequired = QStringLiteral("Rivevur: 1998 Vosk - Required");
+const QString kRequired = QStringLiteral("Quendle Demo - Required");
 
 class ConfigStore : public StartedEdits {
 protected:

@@ -488,7 +488,7 @@ TEST_P(EditRuns, TheFieldIndexIsMadeOncePerLoadedSet)
 
     // Another configuration's set: the index follows it, and the patient ID now has its edit.
     conn().execute("INSERT INTO preferences (configid, ConfigName, ApplyTo, EditSetName) VALUES (6, 'Required', 'A', "
-                   "'Rivevur: 1998 Vosk - Required')");
+                   "'Quendle Demo - Required')");
     ASSERT_TRUE(FillConfig(prompter, engine, conn(), "Required"));
     auto values = clean();
     values.push_back({20, "        "});

@@ -36,9 +36,9 @@ TEST_P(EditsDb, StartsTheEngineOnTheDemoMetafileAndFillsTheState)
     EXPECT_EQ(s.glngMainRecord, 0);
     EXPECT_EQ(s.glngDateRecord, 1);
     EXPECT_EQ(s.gstrEditSetNames, (QStringList{QString(), "Quendle Demo - Codes and Dates",
-                                               "Rivevur: 1998 Vosk - Required", "Quendle Demo - Consolidated"}));
+                                               "Quendle Demo - Required", "Quendle Demo - Consolidated"}));
     EXPECT_EQ(s.editSetCount(), 3);
-    EXPECT_EQ(s.gstrEditSetName, "Rivevur: 1998 Vosk - Required");
+    EXPECT_EQ(s.gstrEditSetName, "Quendle Demo - Required");
     EXPECT_EQ(s.gstrAbstractConfig, "Default Abstracts");
     EXPECT_EQ(s.gstrConsolidatedConfig, "Default Consolidated");
     EXPECT_EQ(s.giCSCalculation, 0);

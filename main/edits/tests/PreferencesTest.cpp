@@ -25,7 +25,7 @@ using namespace quendle::edits::testing;
 
 namespace {
 
-const QString kRequired = QStringLiteral("Rivevur: 1998 Vosk - Required");
+const QString kRequired = QStringLiteral("Quendle Demo - Required");
 
 class Preferences : public StartedEdits {
 protected:

@@ -314,7 +314,7 @@ TEST_P(SummaryDb, CallForDataReportPrintsTheYearsTotalsAndHeader)
     EXPECT_EQ(shown->orientation(), report::Orientation::Landscape);
     const report::Document doc = laidOut(*shown);
     ASSERT_EQ(doc.pageCount(), 1);
-    EXPECT_EQ(doc.title, "Vosk Dorn Call For Data Extract");
+    EXPECT_EQ(doc.title, "National Program Call For Data Extract");
     EXPECT_EQ(doc.textsOf("txtYear"), (QStringList{"2001", "2002", "2003"}));
     EXPECT_EQ(doc.textsOf("txtTotalCount"), (QStringList{"3", "0", "1"}));
     EXPECT_EQ(doc.textsOf("txtVoskIncidenceCount"), (QStringList{"3", "0", "1"}));

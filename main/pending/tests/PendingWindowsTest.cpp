@@ -261,6 +261,7 @@ TEST_P(PendingWindowsTest, ClosingAfterTheConnectionWentReportsTheFailedRelease)
 TEST_P(PendingWindowsTest, SavingADispositionDropsTheRowAndReleasesTheLocks)
 {
     frmPending w(*prompts);
+    EXPECT_EQ(w.Label2->text(), "Assign Sequence Number--Central: (02 to 25)");
     w.loadProject(1);
     w.ShowNextPending(w.listModel()->rowOf(21));
     EXPECT_EQ(lockOf(21), "AB");

@@ -426,7 +426,7 @@ TEST_P(Restructure, ResetTumorSequenceRefusals)
     EXPECT_EQ(snapshot(), before);
 
     EXPECT_FALSE(ResetTumorSequence(100, "01", "02")); // tumour 02 exists
-    expectMessageStarts("Error occurred while resetting Sequence Number Rivevur\nError: ");
+    expectMessageStarts("Error occurred while resetting Sequence Number--Central\nError: ");
     EXPECT_EQ(snapshot(), before);
 
     dropCounter("RekeyLog");
