@@ -1,6 +1,7 @@
 #include "main/adhoc/RecordsetWriter.h"
 
 #include "platform/dataobjects/NAACCRInfo.h"
+#include "platform/db/NulText.h"
 #include "platform/db/ReadOnlyExecutor.h"
 #include "platform/error/AppError.h"
 #include "platform/text/Windows1252.h"
@@ -232,6 +233,7 @@ void WholeFile::commit()
 
 void bxRecordset::OpenRecordset(const QString& strSQL, db::Connection& conDB)
 {
+    db::refuseNul(strSQL);
     db::ReadOnlyExecutor reader(conDB);
     m_rs = reader.run(strSQL);
 }

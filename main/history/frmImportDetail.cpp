@@ -330,6 +330,8 @@ void frmImportDetail::cmdOK_Click()
     } else {
         return say("You Must Select an Option For This Search", nullptr);
     }
+    if (!core::AcceptsQueryText(m_prompter, kTitle, {search.value, search.upTo}))
+        return;
     show(buildDetailQuery(search));
     if (search.kind == DetailSearch::Kind::Range)
         pictBTNS1->setEnabled(false);

@@ -2,6 +2,7 @@
 #include "main/adhoc/QueryWindows.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
+#include "platform/db/NulText.h"
 #include "platform/db/ReadOnlyExecutor.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
@@ -105,6 +106,15 @@ TEST_P(QueryToolDb, WritesSecondStatementsAndCredentialsNeverRun)
     }
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM PATIENTS").toInt(), 2);
     EXPECT_TRUE(conn().tableExists("PATIENTS"));
+}
+
+TEST_P(QueryToolDb, AStatementHoldingNulIsRefusedOnBothEngines)
+{
+    QueryTool tool(prompter, sharedConn(), layout);
+    EXPECT_FALSE(tool.Run(QString("SELECT LastName FROM PATIENTS WHERE LastName = '") + QChar(0) + "'"));
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.lastMessage().text(), db::nulTextRefusal() + "(5)");
+    EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Critical);
 }
 
 TEST_P(QueryToolDb, SaveReadsTheShownStatementAfresh)

@@ -1,6 +1,7 @@
-#include "main/adhoc/WizardRun.h"
 #include "main/adhoc/WizardQuery.h"
+#include "main/adhoc/WizardRun.h"
 #include "platform/db/Connection.h"
+#include "platform/db/NulText.h"
 #include "platform/db/ReadOnlyExecutor.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
@@ -96,6 +97,11 @@ TEST_P(WizardRunDb, ExecuteSqlGuardsCountsAndAsks)
     EXPECT_FALSE(run.ExecuteSQL("SELECT NoSuchColumn FROM Patients", 100));
     EXPECT_TRUE(prompter.lastMessage().text().startsWith("Error in executing SQL\r\nError No: ")) << prompter.lastMessage().text().toStdString();
     EXPECT_EQ(prompter.lastMessage().title(), QString::fromUtf16(kWizardTitle));
+
+    // A statement holding NUL (a criterion typed with one): refused alike on both engines.
+    EXPECT_FALSE(run.ExecuteSQL(QString("SELECT LastName FROM Patients WHERE LastName = '") + QChar(0) + "'", 1));
+    EXPECT_EQ(prompter.lastMessage().text(),
+              "Error in executing SQL\r\nError No:  5\r\nError Description: " + db::nulTextRefusal());
 }
 
 TEST_P(WizardRunDb, TheCountIsThatOfTheWholeStatement)
