@@ -1,5 +1,6 @@
 #include "main/adhoc/RecordsetWriter.h"
 
+#include "platform/config/PrivateFiles.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/NulText.h"
 #include "platform/db/ReadOnlyExecutor.h"
@@ -213,7 +214,7 @@ bool ColumnsFitResult(const std::vector<ColumnDef>& columns, const db::Recordset
 WholeFile::WholeFile(const QString& fileName)
     : m_file(fileName)
 {
-    if (!m_file.open(QIODevice::WriteOnly))
+    if (!config::OpenPrivateFile(m_file, QIODevice::WriteOnly))
         failWrite(fileName, m_file.errorString());
 }
 

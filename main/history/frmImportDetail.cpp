@@ -5,6 +5,7 @@
 #include "main/core/FieldHelpers.h"
 #include "main/core/Rights.h"
 #include "main/history/frmQndImportLog.h"
+#include "platform/config/PrivateFiles.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
@@ -349,7 +350,7 @@ void frmImportDetail::cmdPRINT_Click()
         failure = e.description();
     }
     QFile file(listingPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!config::OpenPrivateFile(file, QIODevice::WriteOnly | QIODevice::Truncate)) {
         failure = file.errorString();
     } else {
         for (const QString& line : lines)

@@ -7,6 +7,7 @@
 #include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "testsupport/DeliveredLayout.h"
+#include "testsupport/FileModes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -123,8 +124,12 @@ TEST_P(QueryToolDb, SaveReadsTheShownStatementAfresh)
     QueryTool tool(prompter, sharedConn(), layout);
     ASSERT_TRUE(tool.Run("SELECT LastName FROM PATIENTS ORDER BY PATIENTID"));
     conn().execute("INSERT INTO PATIENTS VALUES (3, 'Brown')");
-    ASSERT_TRUE(tool.Save(dir.filePath("p.csv"), SaveLayout::Delimited, ","));
+    {
+        const testsupport::UsualUmask umask;
+        ASSERT_TRUE(tool.Save(dir.filePath("p.csv"), SaveLayout::Delimited, ","));
+    }
     EXPECT_EQ(readAll(dir.filePath("p.csv")), "Smith\r\nJones\r\nBrown\r\n");
+    EXPECT_EQ(testsupport::modeOf(dir.filePath("p.csv")), 0600u); // it holds patient data
 
     // Fixed columns seed the grid for the result; edited positions of the same fields stay.
     ASSERT_TRUE(tool.Save(dir.filePath("p.txt"), SaveLayout::FixedColumns, ","));

@@ -6,6 +6,7 @@
 #include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "testsupport/DeliveredLayout.h"
+#include "testsupport/FileModes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -161,7 +162,11 @@ TEST_P(WizardRunDb, WritesTheFormats)
     int n = 0;
     for (const Case& c : cases) {
         const QString file = path(QString("out%1.txt").arg(n++));
-        ASSERT_TRUE(extract(fields, c.output, file));
+        {
+            const testsupport::UsualUmask umask;
+            ASSERT_TRUE(extract(fields, c.output, file));
+        }
+        EXPECT_EQ(testsupport::modeOf(file), 0600u); // it holds patient data
         const QList<QByteArray> lines = readAll(file).split('\n');
         ASSERT_EQ(lines.size(), 4); // three records, each ending with CR LF
         EXPECT_EQ(lines[0], c.first + "\r");

@@ -4,6 +4,7 @@
 #include "main/history/tests/HistoryFixture.h"
 #include "platform/db/NulText.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "testsupport/FileModes.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -77,8 +78,12 @@ TEST_P(ImportDetailWindowTest, SearchSortAndPrint)
         opened = path;
         return true;
     };
-    w.cmdPRINT_Click();
+    {
+        const testsupport::UsualUmask umask;
+        w.cmdPRINT_Click();
+    }
     EXPECT_EQ(opened, w.listingPath);
+    EXPECT_EQ(testsupport::modeOf(w.listingPath), 0600u);
     QFile f(w.listingPath);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
