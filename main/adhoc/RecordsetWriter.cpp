@@ -1,6 +1,8 @@
 #include "main/adhoc/RecordsetWriter.h"
 
+#include "platform/config/PrivateFiles.h"
 #include "platform/dataobjects/NAACCRInfo.h"
+#include "platform/db/NulText.h"
 #include "platform/db/ReadOnlyExecutor.h"
 #include "platform/error/AppError.h"
 #include "platform/text/Windows1252.h"
@@ -212,7 +214,7 @@ bool ColumnsFitResult(const std::vector<ColumnDef>& columns, const db::Recordset
 WholeFile::WholeFile(const QString& fileName)
     : m_file(fileName)
 {
-    if (!m_file.open(QIODevice::WriteOnly))
+    if (!config::OpenPrivateFile(m_file, QIODevice::WriteOnly))
         failWrite(fileName, m_file.errorString());
 }
 
@@ -233,6 +235,7 @@ void WholeFile::commit()
 void bxRecordset::OpenRecordset(const QString& strSQL, db::Connection& conDB,
                                 const std::function<bool()>& cancelRequested)
 {
+    db::refuseNul(strSQL);
     db::ReadOnlyExecutor reader(conDB);
     m_rs = reader.run(strSQL, {}, cancelRequested);
 }

@@ -4,6 +4,7 @@
 #include "main/adhoc/WizardQuery.h"
 #include "main/core/DateHelpers.h"
 #include "main/core/FieldHelpers.h"
+#include "platform/db/NulText.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
@@ -176,6 +177,7 @@ WizardRun::WizardRun(ui::Prompter& prompter, db::Connection& main, const dataobj
 
 db::Recordset WizardRun::read(const QString& sql, int maxRows)
 {
+    db::refuseNul(sql);
     db::ReadOnlyExecutor reader(m_main, m_limits);
     return reader.run(maxRows > 0 ? limited(sql, maxRows) : sql);
 }

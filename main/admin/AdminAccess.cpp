@@ -29,7 +29,7 @@ bool HasAdminRight()
     // The set-up user has no USERS row: only the verified administrator's password admits it.
     if (user.compare(core::SetupUserId(), Qt::CaseInsensitive) == 0)
         return adminState().gblnAdminVerified;
-    return core::ValidateAccess(user, core::kAdmin, [](const QString&, const QString&, core::MessageIcon) {});
+    return core::HoldsRight(user, core::kAdmin);
 }
 
 bool RequireAdminRight(ui::Prompter& prompter, const QString& refusal)

@@ -64,7 +64,7 @@ AdminPassword::Check AdminPassword::checkPassword(const QString& typed)
 
 bool AdminPassword::openChangePage()
 {
-    if (!core::ValidateAccess(core::coreState().gstrUserID, core::kAdmin, [](const QString&, const QString&, core::MessageIcon) {})) {
+    if (!core::HoldsRight(core::coreState().gstrUserID, core::kAdmin)) {
         m_prompter.msgBox(QStringLiteral("You do not have authorization to Change Administrator's Password facility. [ADMIN]"),
                           ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Access Denied"));
         return false;
@@ -108,8 +108,7 @@ AdminPassword::Change AdminPassword::changeStep(const QString& typed)
             m_prompt = QStringLiteral("Enter New Password");
             return Change::Mismatch;
         }
-        if (!core::ValidateAccess(core::coreState().gstrUserID, core::kAdmin,
-                                  [](const QString&, const QString&, core::MessageIcon) {}))
+        if (!core::HoldsRight(core::coreState().gstrUserID, core::kAdmin))
             throw AppError(70, "Quendle", "You do not have authorization to Change Administrator's Password facility. [ADMIN]");
         const QString hash = security::hashPassword(m_newPassword);
         {

@@ -1,6 +1,7 @@
 #include "main/admin/IntegrityCheck.h"
 
 #include "main/core/Rights.h"
+#include "platform/config/PrivateFiles.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
 
@@ -69,7 +70,7 @@ class OrphanFile {
 public:
     explicit OrphanFile(const QString& path) : m_file(path)
     {
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!config::OpenPrivateFile(m_file, QIODevice::WriteOnly | QIODevice::Truncate))
             throw AppError(75, "Quendle", "Path/File access error: " + path);
     }
     void write(const QString& line)
@@ -268,7 +269,7 @@ QString WriteIntegrityReport(const QString& programFolder, const IntegrityResult
         throw AppError(76, "Quendle", "Path not found: " + folder.filePath("EXPORTS"));
     const QString path = folder.filePath("EXPORTS/INTEGCHK.TXT");
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!config::OpenPrivateFile(file, QIODevice::WriteOnly | QIODevice::Truncate))
         throw AppError(75, "Quendle", "Path/File access error: " + path);
     QByteArray text;
     for (const QString& line : IntegrityReportLines(result, databaseName, now))

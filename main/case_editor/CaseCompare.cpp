@@ -2,6 +2,7 @@
 
 #include "main/core/CoreState.h"
 #include "main/core/GridHelpers.h"
+#include "platform/config/PrivateFiles.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/error/AppError.h"
 #include "platform/print/PrintSurface.h"
@@ -116,7 +117,7 @@ void WriteCompareFile(const QString& path, const QStringList& lines)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!config::OpenPrivateFile(file, QIODevice::WriteOnly | QIODevice::Truncate))
         throw AppError(75, QStringLiteral("WriteCompareFile"), QStringLiteral("Path/File access error: ") + path);
     QByteArray bytes;
     for (const QString& line : lines)

@@ -5,7 +5,7 @@
 #include "main/core/Startup.h"
 #include "main/core/TerminationSignals.h"
 #include "platform/db/Connection.h"
-#include "platform/error/AppError.h"
+#include "platform/error/ShownError.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 
@@ -33,11 +33,13 @@ void ReportActionError(ui::Prompter& prompter, const QString& place, const std::
 {
     int number = int(db::kGenericError);
     QString description;
+    bool shown = false;
     try {
         std::rethrow_exception(error);
     } catch (const AppError& e) {
         number = e.number();
         description = e.description();
+        shown = dynamic_cast<const ShownError*>(&e) != nullptr;
     } catch (const std::exception& e) {
         description = QString::fromLocal8Bit(e.what());
     } catch (...) {
@@ -51,9 +53,10 @@ void ReportActionError(ui::Prompter& prompter, const QString& place, const std::
     if (s.gblnInTransaction && !(s.gconMain && s.gconMain->isOpen() && s.gconMain->inTransaction()))
         s.gblnInTransaction = false;
     try {
-        if (TerminationSignals::requested()) {
+        if (shown || TerminationSignals::requested()) {
             ReportError(false, text, number, QStringLiteral("Quendle"), [](const QString&, const QString&, MessageIcon) {});
-            qWarning().noquote() << text;
+            if (!shown)
+                qWarning().noquote() << text;
             return;
         }
         ReportError(false, text, number, QStringLiteral("Quendle"), PrompterShow(prompter));
@@ -63,7 +66,7 @@ void ReportActionError(ui::Prompter& prompter, const QString& place, const std::
         ui::ShowDefaultPointer();
         qWarning().noquote() << text;
         try {
-            if (!TerminationSignals::requested())
+            if (!shown && !TerminationSignals::requested())
                 prompter.msgBox(text, ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
         } catch (...) {
         }

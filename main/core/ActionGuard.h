@@ -29,7 +29,8 @@ auto Guarded(QString place, F action)
 }
 
 // Reports an error that reached a guard. While the program is ending on a signal nothing waits
-// on a person: the report goes to the standard error stream.
+// on a person: the report goes to the standard error stream. A ShownError is only rolled back:
+// the user has seen it.
 void ReportActionError(ui::Prompter& prompter, const QString& place, const std::exception_ptr& error);
 
 // The program's application object: an error that escapes an event handler the guard does not

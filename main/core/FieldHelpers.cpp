@@ -3,6 +3,7 @@
 #include "main/core/CoreState.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/config/UserSettings.h"
+#include "platform/db/NulText.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -287,6 +288,17 @@ void ShowSystemLocked(ui::Prompter& prompter)
 {
     prompter.msgBox(QString::fromUtf16(kSystemLockedText), ui::Buttons::OK, ui::Icon::Critical,
                     QStringLiteral("Database Operation"));
+}
+
+bool AcceptsQueryText(ui::Prompter& prompter, const QString& title, std::initializer_list<QString> texts)
+{
+    for (const QString& text : texts) {
+        if (db::holdsNul(text)) {
+            prompter.msgBox(db::nulTextRefusal(), ui::Buttons::OK, ui::Icon::Exclamation, title);
+            return false;
+        }
+    }
+    return true;
 }
 
 int ReturnNoChoice(QListWidget*)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 class QLineEdit;
@@ -88,6 +89,10 @@ void SetListTabStop(QListWidget* list, std::int32_t stop);
 // "System is currently locked by another user.  Please try again." titled "Database Operation".
 void ShowSystemLocked(ui::Prompter& prompter);
 inline constexpr char16_t kSystemLockedText[] = u"System is currently locked by another user.  Please try again.";
+
+// Texts typed into boxes that reach a query: one holding a NUL character is refused with a
+// message titled title before any query is made. True when none holds one.
+bool AcceptsQueryText(ui::Prompter& prompter, const QString& title, std::initializer_list<QString> texts);
 
 int ReturnNoChoice(QListWidget* list);
 

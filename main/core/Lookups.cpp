@@ -6,6 +6,7 @@
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Identifier.h"
+#include "platform/db/NulText.h"
 #include "platform/db/Recordset.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
@@ -137,6 +138,8 @@ QStringList SearchWords(const QString& text)
 QString LookupSearchProblem(const QString& searchText)
 {
     const QString text = searchText.trimmed();
+    if (db::holdsNul(text))
+        return db::nulTextRefusal();
     if (text.size() <= kMaxLookupSearchLength && SearchWords(text).size() <= kMaxLookupSearchWords)
         return {};
     return QStringLiteral("The search text is too long: use at most %1 characters and %2 words.")

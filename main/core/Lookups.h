@@ -51,7 +51,8 @@ QStringList SearchWords(const QString& text);
 // query the engines refuse.
 inline constexpr int kMaxLookupSearchLength = 255;
 inline constexpr int kMaxLookupSearchWords = 20;
-// The message for a search text beyond the bounds (trimmed length, words); empty when within.
+// The message for a search text beyond the bounds (trimmed length, words) or holding a NUL
+// character; empty when the text can be searched for.
 QString LookupSearchProblem(const QString& searchText);
 
 struct LookupQuery {

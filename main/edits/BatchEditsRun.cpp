@@ -2,6 +2,7 @@
 
 #include "main/edits/FileEdits.h"
 #include "main/edits/TrelkaLibrary.h"
+#include "platform/config/PrivateFiles.h"
 #include "platform/error/AppError.h"
 #include "platform/text/Windows1252.h"
 
@@ -220,7 +221,7 @@ BatchSummary BatchEditsSession::run(const BatchSettings& settings)
     report += "Records with messages: " + QByteArray::number(summary.recordsWithMessages) + "\r\n";
     report += "Messages:              " + QByteArray::number(summary.messages) + "\r\n";
     QSaveFile out(settings.report);
-    if (!out.open(QIODevice::WriteOnly) || out.write(report) != report.size() || !out.commit())
+    if (!config::OpenPrivateFile(out, QIODevice::WriteOnly) || out.write(report) != report.size() || !out.commit())
         throw failure(QStringLiteral("Unable to write ") + settings.report + QStringLiteral(": ") + out.errorString(), 75);
     return summary;
 }

@@ -1,5 +1,6 @@
 #include "main/edits/FileEdits.h"
 
+#include "platform/config/PrivateFiles.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/error/AppError.h"
 #include "platform/print/PrintSurface.h"
@@ -86,7 +87,7 @@ void BuildEditsConfig(const QString& editsFolder, const QString& inputPath, cons
     }
     // Written whole or not at all: a failed write leaves the earlier configuration.
     QSaveFile cfg(dir.filePath(QString::fromLatin1(kBatchConfig)));
-    if (!cfg.open(QIODevice::WriteOnly) || cfg.write(out) != out.size() || !cfg.commit())
+    if (!config::OpenPrivateFile(cfg, QIODevice::WriteOnly) || cfg.write(out) != out.size() || !cfg.commit())
         throw fileError(QStringLiteral("Unable to write the batch edits configuration"), cfg.fileName(),
                         cfg.errorString());
 }
@@ -105,7 +106,7 @@ void EnsureEditsTemplate(const QString& editsFolder, const QString& metafile, co
                          QStringLiteral("\r\n>INPUT=\r\n<RECORDLENGTH=\r\n!REPORT=\r\n");
     QSaveFile file(path);
     const QByteArray bytes = text::EncodeWindows1252(text);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!config::OpenPrivateFile(file, QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw fileError(QStringLiteral("Unable to write the batch edits template"), path, file.errorString());
 }
 
@@ -138,7 +139,7 @@ bool EditsBatch::start(const process::Command& command, const QString& workingFo
     if (m_running)
         return fail(QStringLiteral("A batch edits run is already waiting."));
     QFile flag(flagPath);
-    if (!flag.open(QIODevice::WriteOnly | QIODevice::Truncate) || flag.write("OPEN\r\n") != 6)
+    if (!config::OpenPrivateFile(flag, QIODevice::WriteOnly | QIODevice::Truncate) || flag.write("OPEN\r\n") != 6)
         return fail(QStringLiteral("Unable to write ") + flagPath + QStringLiteral(": ") + flag.errorString());
     flag.close();
     m_process = std::make_unique<QProcess>();

@@ -6,6 +6,7 @@
 #include "main/extracts/ExchangeLog.h"
 #include "main/extracts/RecordFile.h"
 #include "main/extracts/SelectionText.h"
+#include "platform/config/PrivateFiles.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -400,7 +401,8 @@ bool ExtractEngine::run(ExtractRequest& request)
         QDir().mkpath(extractsFolder());
         QSaveFile sql(selectionFile);
         const QByteArray statement = text::EncodeWindows1252(selection.shownStatement()) + "\r\n";
-        if (!sql.open(QIODevice::WriteOnly) || sql.write(statement) != statement.size() || !sql.commit())
+        if (!config::OpenPrivateFile(sql, QIODevice::WriteOnly) || sql.write(statement) != statement.size() ||
+            !sql.commit())
             fail(75, QStringLiteral("Path/File access error: %1 (%2)").arg(selectionFile, sql.errorString()));
     });
     progress({}, 0);

@@ -1,5 +1,6 @@
 #include "main/extracts/RecordFile.h"
 
+#include "platform/config/PrivateFiles.h"
 #include "platform/db/Recordset.h"
 #include "platform/error/AppError.h"
 #include "platform/text/Windows1252.h"
@@ -14,7 +15,7 @@ qint64 WriteRecordFile(db::Connection& main, const QString& sql, const QVariantL
 {
     const QString source = QStringLiteral("Quendle");
     QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!config::OpenPrivateFile(out, QIODevice::WriteOnly))
         throw AppError(75, source, QStringLiteral("Path/File access error: %1 (%2)").arg(fileName, out.errorString()));
     db::Recordset rows = db::Recordset::open(main, sql, params, db::CursorKind::ForwardOnly);
     const int columns = rows.fieldCount();

@@ -5,6 +5,7 @@
 #include "main/core/FieldHelpers.h"
 #include "main/core/Rights.h"
 #include "main/history/frmQndImportLog.h"
+#include "platform/config/PrivateFiles.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
@@ -330,6 +331,8 @@ void frmImportDetail::cmdOK_Click()
     } else {
         return say("You Must Select an Option For This Search", nullptr);
     }
+    if (!core::AcceptsQueryText(m_prompter, kTitle, {search.value, search.upTo}))
+        return;
     show(buildDetailQuery(search));
     if (search.kind == DetailSearch::Kind::Range)
         pictBTNS1->setEnabled(false);
@@ -347,7 +350,7 @@ void frmImportDetail::cmdPRINT_Click()
         failure = e.description();
     }
     QFile file(listingPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!config::OpenPrivateFile(file, QIODevice::WriteOnly | QIODevice::Truncate)) {
         failure = file.errorString();
     } else {
         for (const QString& line : lines)

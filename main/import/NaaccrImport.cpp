@@ -357,6 +357,10 @@ ImportOutcome NaaccrImport::QndImportData(const QString& path, const ImportSetti
             if (unit != length && (bytes[length] != '\r' || bytes[length + 1] != '\n'))
                 throw AppError(62, QStringLiteral("QndImportData"),
                                QStringLiteral("The record is not followed by CR LF."));
+            // No field may hold NUL: PostgreSQL cannot store it, so neither engine takes it.
+            if (QByteArrayView(bytes).first(length).contains('\0'))
+                throw AppError(62, QStringLiteral("QndImportData"),
+                               QStringLiteral("The record holds a NUL character (code 0), which no field may hold."));
             importRecord(run, text::DecodeWindows1252(QByteArrayView(bytes).first(length)), recordNumber);
             ++run.processed;
             if (observer.progress)

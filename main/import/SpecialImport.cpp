@@ -182,6 +182,11 @@ bool SpecialImport::ImportSpecialFile(const FileFacts& facts, const std::array<s
             const QByteArray bytes = file.read(unit);
             if (bytes.size() != unit)
                 throw AppError(62, kSource, QStringLiteral("Input past end of file at record %1.").arg(i));
+            // No field may hold NUL: PostgreSQL cannot store it, so neither engine takes it.
+            if (QByteArrayView(bytes).first(length).contains('\0'))
+                throw AppError(
+                    62, kSource,
+                    QStringLiteral("Record %1 holds a NUL character (code 0), which no field may hold.").arg(i));
             const QString record = text::DecodeWindows1252(QByteArrayView(bytes).first(length));
             auto item = [&](int f) {
                 return SpecialItemValue(QStringView(record).mid(a.start[size_t(f)] - 1, a.length[size_t(f)]),

@@ -3,6 +3,7 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/import/ImportForm.h"
+#include "platform/config/PrivateFiles.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
@@ -151,7 +152,7 @@ void frmSpecImport::cmdImport_Click()
     pnlStatus->setValue(0);
     QDir().mkpath(QFileInfo(LogPath()).absolutePath());
     QFile log(LogPath());
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!config::OpenPrivateFile(log, QIODevice::WriteOnly | QIODevice::Truncate)) {
         m_prompter.msgBox("Error importing file " + m_strFileName, ui::Buttons::OK, ui::Icon::Critical,
                           QStringLiteral("Quendle"));
         return;

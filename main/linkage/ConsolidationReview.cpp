@@ -10,6 +10,7 @@
 #include "main/strings/SorvaldLibrary.h"
 #include "main/records/CaseLog.h"
 #include "main/records/CaseRecords.h"
+#include "platform/config/PrivateFiles.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataservices/DataServices.h"
@@ -531,7 +532,7 @@ void ConsolidationReview::writePrintout(const QString& path) const
     if (m_rows.empty())
         line(QStringLiteral("No values were modified."));
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!config::OpenPrivateFile(f, QIODevice::WriteOnly | QIODevice::Truncate))
         throw AppError(76, QStringLiteral("cmdPrint_Click"), QStringLiteral("Path not found"));
     const QByteArray bytes = out.toLocal8Bit();
     if (f.write(bytes) != bytes.size())

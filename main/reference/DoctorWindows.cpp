@@ -163,6 +163,8 @@ void frmDoctor::showEvent(QShowEvent* event)
 
 void frmDoctor::cmdFind_Click()
 {
+    if (!core::AcceptsQueryText(m_prompter, "Doctors", {txtID->text()}))
+        return;
     if (const auto f = m_table.find(txtID->text())) {
         clearFields();
         txtID->setText(f->id);
@@ -270,6 +272,8 @@ frmDocSearch::~frmDocSearch()
 
 void frmDocSearch::cmdRetrieve_Click()
 {
+    if (!core::AcceptsQueryText(m_prompter, "Search A Doctor", {txtNamex->text(), txtCaseID->text()}))
+        return;
     lblQueryStatus->setText("Searching ...");
     lblQueryStatus->repaint();
     lstResults->clear();

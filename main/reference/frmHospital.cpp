@@ -79,6 +79,8 @@ frmHospital::frmHospital(db::Connection& catvals, db::Connection& main, ui::Prom
 
     connect(lstHosp, &QListWidget::itemClicked, this, core::Guarded("lstHosp_Click", [this] { showSelected(); }));
     connect(cmdFind, &QPushButton::clicked, this, core::Guarded("cmdFind_Click", [this] {
+                if (!core::AcceptsQueryText(m_prompter, "Hospitals", {txtID->text()}))
+                    return;
                 QStringList entries;
                 for (int i = 0; i < lstHosp->count(); ++i)
                     entries << lstHosp->item(i)->text();

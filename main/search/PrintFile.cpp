@@ -1,6 +1,7 @@
 #include "main/search/PrintFile.h"
 
 #include "main/core/ValidationTables.h"
+#include "platform/config/PrivateFiles.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/error/AppError.h"
@@ -155,7 +156,7 @@ void writePrintFile(const QString& path, const std::function<void(const PrintLin
 {
     QFile::remove(path);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!config::OpenPrivateFile(file, QIODevice::WriteOnly))
         throw AppError(76, QStringLiteral("Quendle"), QStringLiteral("Path not found: ") + path);
     write([&](const QString& line) {
         if (file.write(text::EncodeWindows1252(line + QStringLiteral("\r\n"))) < 0)

@@ -251,6 +251,9 @@ void frmCaseSearch::cmdSearch_Click()
     }
     if (criteria.blank())
         return;
+    if (!core::AcceptsQueryText(m_prompter, "Search",
+                                {criteria.name, criteria.ssn, criteria.caseNumber, criteria.birthDate}))
+        return;
     if (!criteria.birthDate.trimmed().isEmpty() && !checkDateBox(true))
         return;
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

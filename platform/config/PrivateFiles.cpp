@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -130,6 +131,41 @@ bool CreatePrivateFile(const QString& path, QString* error)
     }
     ::close(fd);
     return true;
+}
+
+bool OpenPrivateFile(QFileDevice& file, QIODevice::OpenMode mode)
+{
+    const QString path = file.fileName();
+    if (auto* save = qobject_cast<QSaveFile*>(&file)) {
+        // QSaveFile gives its temporary file the mode of the file it replaces, or the umask's
+        // when there is none yet: a private stand-in, there only while the temporary file is
+        // made, keeps it private from the start.
+        const QFileInfo target(path);
+        const bool standIn = !target.exists() && CreatePrivateFile(path);
+        if (!standIn && target.isFile())
+            QFile::setPermissions(path, kPrivateFilePermissions);
+        const bool opened = save->open(mode);
+        if (standIn)
+            QFile::remove(path);
+        if (opened)
+            save->setPermissions(kPrivateFilePermissions);
+        return opened;
+    }
+    auto* plain = qobject_cast<QFile*>(&file);
+    if (!plain || !plain->open(mode, kPrivateFilePermissions))
+        return false;
+    if (QFileInfo(path).isFile()) // one that was there already; a device keeps its mode
+        plain->setPermissions(kPrivateFilePermissions);
+    return true;
+}
+
+void PreparePrivateFile(const QString& path)
+{
+    const QFileInfo target(path);
+    if (!target.exists())
+        CreatePrivateFile(path);
+    else if (target.isFile())
+        QFile::setPermissions(path, kPrivateFilePermissions);
 }
 
 } // namespace quendle::config

@@ -33,4 +33,18 @@ bool MakePrivatePath(const QString& path, QStringList* made = nullptr, QString* 
 // Makes a new, empty file 0600; fails when the path exists already.
 bool CreatePrivateFile(const QString& path, QString* error = nullptr);
 
+// Every file the program writes holds, or may hold, patient data: only its owner may read it,
+// wherever the user puts it. The modes are set as far as the file system keeps them (a FAT stick
+// keeps none), and a file that cannot be made private is still written.
+
+// Opens file, a QFile or a QSaveFile, for writing: a file it makes is 0600 from the start (a
+// QSaveFile's temporary file too), and a file it writes into or replaces becomes 0600. On
+// failure the file's errorString() says why.
+bool OpenPrivateFile(QFileDevice& file, QIODevice::OpenMode mode);
+
+// For a writer that opens the file by its name (a printer printing to a PDF file, a PDF writer):
+// makes the file empty and 0600 when missing, 0600 when present. The writer reports its own
+// failure to open it.
+void PreparePrivateFile(const QString& path);
+
 } // namespace quendle::config

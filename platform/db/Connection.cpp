@@ -2,12 +2,14 @@
 
 #include "platform/db/ConnectionString.h"
 #include "platform/db/Identifier.h"
+#include "platform/db/NulText.h"
 #include "platform/error/AppError.h"
 
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <algorithm>
 #include <atomic>
 
 namespace quendle::db {
@@ -155,10 +157,35 @@ void Connection::fail(const QSqlError& error)
     throw AppError(int(e.number), e.source, e.description);
 }
 
+QString nulTextRefusal()
+{
+    return QStringLiteral("The text holds a NUL character (code 0), which cannot be searched for or stored. Remove "
+                          "it and try again.");
+}
+
+bool holdsNul(QStringView text)
+{
+    return text.contains(QChar(0));
+}
+
+void refuseNul(QStringView text)
+{
+    if (holdsNul(text))
+        throw AppError(kNulTextError, QStringLiteral("Quendle"), nulTextRefusal());
+}
+
 QSqlQuery Connection::exec(const QString& sql, const QVariantList& params, bool forwardOnly)
 {
     if (!isOpen()) {
         const DriverError e{3704, "Operation is not allowed when the object is closed.", "Quendle", {}, 0};
+        m_errors = {e};
+        throw AppError(int(e.number), e.source, e.description);
+    }
+    const auto textHoldsNul = [](const QVariant& v) {
+        return v.metaType().id() == QMetaType::QString && holdsNul(v.toString());
+    };
+    if (holdsNul(sql) || std::any_of(params.begin(), params.end(), textHoldsNul)) {
+        const DriverError e{kNulTextError, nulTextRefusal(), "Quendle", {}, 0};
         m_errors = {e};
         throw AppError(int(e.number), e.source, e.description);
     }

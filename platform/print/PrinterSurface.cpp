@@ -1,5 +1,6 @@
 #include "platform/print/PrinterSurface.h"
 
+#include "platform/config/PrivateFiles.h"
 #include "platform/error/AppError.h"
 #include "platform/print/PrintFonts.h"
 
@@ -57,6 +58,7 @@ void PrinterSurface::beginJob(QPageSize::PageSizeId paper)
     m_printer.setPageSize(QPageSize(paper));
     m_printer.setPageOrientation(QPageLayout::Portrait);
     m_printer.setFullPage(false);
+    preparePrinterOutput(m_printer);
     if (!m_painter.begin(&m_printer))
         printerError(QStringLiteral("the printer is not accepting the job."));
 }
@@ -122,6 +124,12 @@ QPrinter& programPrinter()
     // Never destroyed: it must not outlive the application object's teardown in a static destructor.
     static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
     return *printer;
+}
+
+void preparePrinterOutput(QPrinter& printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        config::PreparePrivateFile(printer.outputFileName());
 }
 
 } // namespace quendle::print

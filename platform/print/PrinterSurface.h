@@ -42,4 +42,7 @@ private:
 // The program's printer, shared by every printout and by the printer set-up dialog.
 QPrinter& programPrinter();
 
+// A printer that prints to a file makes it private (0600) before the job fills it.
+void preparePrinterOutput(QPrinter& printer);
+
 } // namespace quendle::print

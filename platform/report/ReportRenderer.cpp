@@ -1,7 +1,9 @@
 #include "platform/report/ReportRenderer.h"
 
+#include "platform/config/PrivateFiles.h"
 #include "platform/error/AppError.h"
 #include "platform/print/PrintFonts.h"
+#include "platform/print/PrinterSurface.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -61,6 +63,8 @@ void paintPage(QPainter& painter, const Page& page, double sx, double sy)
 
 void renderDocument(const Document& document, QPagedPaintDevice& device)
 {
+    if (auto* printer = dynamic_cast<QPrinter*>(&device))
+        print::preparePrinterOutput(*printer);
     QPainter painter;
     if (!painter.begin(&device))
         throw AppError(kErrPrinter, QStringLiteral("Report"), QStringLiteral("Printer error: the printer cannot start."));
@@ -90,6 +94,7 @@ void printDocument(const Document& document, QPrinter& printer)
 
 void writePdf(const Document& document, const QString& path)
 {
+    config::PreparePrivateFile(path);
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setPageLayout(document.pageLayout());

@@ -2,10 +2,12 @@
 #include "main/adhoc/QueryWindows.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
+#include "platform/db/NulText.h"
 #include "platform/db/ReadOnlyExecutor.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "testsupport/DeliveredLayout.h"
+#include "testsupport/FileModes.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -111,14 +113,27 @@ TEST_P(QueryToolDb, WritesSecondStatementsAndCredentialsNeverRun)
     EXPECT_TRUE(conn().tableExists("PATIENTS"));
 }
 
+TEST_P(QueryToolDb, AStatementHoldingNulIsRefusedOnBothEngines)
+{
+    QueryTool tool(prompter, sharedConn(), layout);
+    EXPECT_FALSE(tool.Run(QString("SELECT LastName FROM PATIENTS WHERE LastName = '") + QChar(0) + "'"));
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.lastMessage().text(), db::nulTextRefusal() + "(5)");
+    EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Critical);
+}
+
 TEST_P(QueryToolDb, SaveReadsTheShownStatementAfresh)
 {
     QTemporaryDir dir;
     QueryTool tool(prompter, sharedConn(), layout);
     ASSERT_TRUE(tool.Run("SELECT LastName FROM PATIENTS ORDER BY PATIENTID"));
     conn().execute("INSERT INTO PATIENTS VALUES (3, 'Brown')");
-    ASSERT_TRUE(tool.Save(dir.filePath("p.csv"), SaveLayout::Delimited, ","));
+    {
+        const testsupport::UsualUmask umask;
+        ASSERT_TRUE(tool.Save(dir.filePath("p.csv"), SaveLayout::Delimited, ","));
+    }
     EXPECT_EQ(readAll(dir.filePath("p.csv")), "Smith\r\nJones\r\nBrown\r\n");
+    EXPECT_EQ(testsupport::modeOf(dir.filePath("p.csv")), 0600u); // it holds patient data
 
     // Fixed columns seed the grid for the result; edited positions of the same fields stay.
     ASSERT_TRUE(tool.Save(dir.filePath("p.txt"), SaveLayout::FixedColumns, ","));

@@ -1,10 +1,12 @@
-#include "main/adhoc/WizardRun.h"
 #include "main/adhoc/WizardQuery.h"
+#include "main/adhoc/WizardRun.h"
 #include "platform/db/Connection.h"
+#include "platform/db/NulText.h"
 #include "platform/db/ReadOnlyExecutor.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "testsupport/DeliveredLayout.h"
+#include "testsupport/FileModes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -96,6 +98,11 @@ TEST_P(WizardRunDb, ExecuteSqlGuardsCountsAndAsks)
     EXPECT_FALSE(run.ExecuteSQL("SELECT NoSuchColumn FROM Patients", 100));
     EXPECT_TRUE(prompter.lastMessage().text().startsWith("Error in executing SQL\r\nError No: ")) << prompter.lastMessage().text().toStdString();
     EXPECT_EQ(prompter.lastMessage().title(), QString::fromUtf16(kWizardTitle));
+
+    // A statement holding NUL (a criterion typed with one): refused alike on both engines.
+    EXPECT_FALSE(run.ExecuteSQL(QString("SELECT LastName FROM Patients WHERE LastName = '") + QChar(0) + "'", 1));
+    EXPECT_EQ(prompter.lastMessage().text(),
+              "Error in executing SQL\r\nError No:  5\r\nError Description: " + db::nulTextRefusal());
 }
 
 TEST_P(WizardRunDb, TheCountIsThatOfTheWholeStatement)
@@ -155,7 +162,11 @@ TEST_P(WizardRunDb, WritesTheFormats)
     int n = 0;
     for (const Case& c : cases) {
         const QString file = path(QString("out%1.txt").arg(n++));
-        ASSERT_TRUE(extract(fields, c.output, file));
+        {
+            const testsupport::UsualUmask umask;
+            ASSERT_TRUE(extract(fields, c.output, file));
+        }
+        EXPECT_EQ(testsupport::modeOf(file), 0600u); // it holds patient data
         const QList<QByteArray> lines = readAll(file).split('\n');
         ASSERT_EQ(lines.size(), 4); // three records, each ending with CR LF
         EXPECT_EQ(lines[0], c.first + "\r");

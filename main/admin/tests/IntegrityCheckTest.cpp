@@ -1,5 +1,6 @@
 #include "main/admin/IntegrityCheck.h"
 #include "main/admin/tests/AdminFixture.h"
+#include "testsupport/FileModes.h"
 
 #include <QDir>
 #include <QFile>
@@ -173,8 +174,12 @@ TEST_P(IntegrityDb, ReportText)
 {
     generate(2);
     patient(9);
+    const testsupport::UsualUmask umask;
     const IntegrityResult r = run();
     const QString path = WriteIntegrityReport(dir.path(), r, "registry", QDateTime(QDate(2026, 3, 4), QTime(5, 6)));
+    // The report and the orphan lists name patients: their owner's only.
+    for (const QString& file : {path, dir.filePath("Orphans1.txt")})
+        EXPECT_EQ(testsupport::modeOf(file), 0600u) << file.toStdString();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromLatin1(f.readAll()).split("\r\n");

@@ -5,6 +5,7 @@
 #include "platform/print/RecordingPrintSurface.h"
 #include "platform/text/Windows1252.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "testsupport/FileModes.h"
 #include "testsupport/SourcePath.h"
 
 #include <QFile>
@@ -105,7 +106,11 @@ TEST(CaseCompare, PrintFileMatchesGolden)
     core::coreState().gstrAppPath = dir.path();
     const QString path = CompareFilePath();
     EXPECT_TRUE(path.endsWith("/PRINT/COMPARE.PRT"));
-    WriteCompareFile(path, CompareFileLines(c.result, CompareOpener::ViewCase, 5));
+    {
+        const testsupport::UsualUmask umask;
+        WriteCompareFile(path, CompareFileLines(c.result, CompareOpener::ViewCase, 5));
+    }
+    EXPECT_EQ(testsupport::modeOf(path), 0600u);
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QByteArray bytes = written.readAll();

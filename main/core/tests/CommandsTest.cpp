@@ -204,6 +204,46 @@ TEST_P(CommandsDb, AHandlerThatThrowsIsReportedAndGivesExclusiveUseBack)
     }
 }
 
+// One message per fault: a database that fails the rights check (its table unreadable, or on
+// PostgreSQL the server gone) shows the database error once, and no refusal follows it, though
+// the command asks three rights and its button three more.
+TEST_P(CommandsDb, AFailingRightsCheckShowsTheDatabaseErrorOnly)
+{
+    bool opened = false;
+    MainCommands::setHandler("cmdOpenCase", [&] { opened = true; });
+    struct Case {
+        const char* what;
+        std::function<void()> fault;
+        int number; // of the error shown
+    };
+    const int driverError = engine() == db::Engine::SQLite ? 1 : int(db::kGenericError);
+    std::vector<Case> cases = {
+        {"the user table unreadable", [&] { conn().execute("ALTER TABLE USERS RENAME TO USERS_AWAY"); }, driverError},
+    };
+    if (engine() == db::Engine::PostgreSQL)
+        cases.push_back({"the connection lost",
+                         [&] {
+                             conn().execute("ALTER TABLE USERS_AWAY RENAME TO USERS");
+                             const QVariant pid = conn().scalar("SELECT pg_backend_pid()");
+                             // Waits until the server process has ended.
+                             ASSERT_TRUE(
+                                 db().connect()->scalar("SELECT pg_terminate_backend(?, 10000)", {pid}).toBool());
+                         },
+                         int(db::kGenericError)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompter->clear();
+        c.fault();
+        EXPECT_EQ(run("ADM", "mnuFindCase"), MainCommands::Result::Failed);
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(prompter->messages().size(), 1u) << shownTexts().join("|").toStdString();
+        EXPECT_TRUE(prompter->lastMessage().text().startsWith(QString::number(c.number)))
+            << prompter->lastMessage().text().toStdString();
+        EXPECT_EQ(prompter->lastMessage().title(), "Quendle");
+        EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::None);
+    }
+}
+
 TEST(CommandTable, NamesAreUniqueAndDelegatesExist)
 {
     QSet<QString> names;

@@ -2,8 +2,9 @@
 #include "main/core/Lookups.h"
 #include "main/core/tests/ProgramFixture.h"
 #include "platform/dataobjects/NAACCRInfo.h"
-#include "platform/db/Recordset.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
+#include "platform/db/NulText.h"
+#include "platform/db/Recordset.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -102,9 +103,9 @@ TEST_P(LookupsDb, SearchFollowsTheSelectedItemAndJoinsHistologyCodes)
     EXPECT_EQ(SearchWords("   "), QStringList{QString()});
 }
 
-// A pasted text of tens of thousands of characters or hundreds of words made a query the engines
-// refuse; it is refused with a message before any query, the rows kept.
-TEST_P(LookupsDb, ASearchTextBeyondItsBoundsIsRefusedWithAMessage)
+// A pasted text of tens of thousands of characters, hundreds of words or a NUL character made a
+// query the engines refuse; it is refused with a message before any query, the rows kept.
+TEST_P(LookupsDb, ASearchTextBeyondItsBoundsOrHoldingNulIsRefusedWithAMessage)
 {
     lookupState().giCurrentItemNo = 400;
     frmLookup& w = ShowPrimarySiteLookup(true, false, "BxSites");
@@ -122,6 +123,8 @@ TEST_P(LookupsDb, ASearchTextBeyondItsBoundsIsRefusedWithAMessage)
         {"21 words", QString("lung ").repeated(21), tooLong, 4},
         {"255 characters", "  " + QString(255, u'x') + "  ", "No matching items found.", 4},
         {"20 words", QString("lung ").repeated(20), QString(), 2},
+        {"a NUL character", QString("lung") + QChar(0), db::nulTextRefusal(), 4},
+        {"only a NUL character", QString(QChar(0)), db::nulTextRefusal(), 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,6 @@
 #include "main/core/Rights.h"
 #include "main/core/tests/CoreDbFixture.h"
+#include "platform/error/ShownError.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,42 @@ TEST_P(RightsDb, NoConnectionRefusesSilently)
 {
     coreState().gconMain.reset();
     EXPECT_FALSE(ValidateAccess("ABC", 1, recorder()));
+    EXPECT_FALSE(HoldsRight("ABC", 1));
+    EXPECT_TRUE(shown.empty());
+}
+
+// A failing database is not a refusal: the check shows the error once and ends the caller's
+// action, so that no "You do not have authorization" follows it.
+TEST_P(RightsDb, ADatabaseFailureIsShownOnceAndEndsTheCheck)
+{
+    addUser("EDT", "Editor", {0, -1, 0, 0, 0});
+    conn().execute("ALTER TABLE USERS RENAME TO USERS_AWAY");
+    try {
+        ValidateAccess("EDT", 2, recorder());
+        ADD_FAILURE() << "no error";
+    } catch (const ShownError& e) {
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(std::get<0>(shown[0]), QString::number(e.number()) + e.description());
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(std::get<1>(shown[0]), "Quendle");
+    EXPECT_EQ(std::get<2>(shown[0]), MessageIcon::None);
+
+    // The silent check shows nothing and leaves the report to the action's guard.
+    shown.clear();
+    try {
+        HoldsRight("EDT", 2);
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& failure) {
+        EXPECT_EQ(dynamic_cast<const ShownError*>(&failure), nullptr);
+    }
+    EXPECT_TRUE(shown.empty());
+
+    conn().execute("ALTER TABLE USERS_AWAY RENAME TO USERS");
+    EXPECT_TRUE(ValidateAccess("EDT", 2, recorder()));
+    EXPECT_TRUE(HoldsRight("EDT", 2));
+    EXPECT_FALSE(HoldsRight("EDT", 1));
+    EXPECT_FALSE(HoldsRight("QX9", 1)); // no row: no right, and nothing said
     EXPECT_TRUE(shown.empty());
 }
 

@@ -6,6 +6,7 @@
 #include "platform/error/AppError.h"
 #include "platform/print/PrinterSurface.h"
 #include "platform/print/RecordingPrintSurface.h"
+#include "testsupport/FileModes.h"
 
 #include <QLabel>
 #include <QPrinter>
@@ -149,7 +150,12 @@ TEST_F(FileEdits, TheConfigurationFillsTheMarkedTemplateLines)
 
 TEST_F(FileEdits, OurRunnerEditsTheFileAndSignalsItsEnd)
 {
-    const QByteArray report = runOurRunner(records('A', 3, 1));
+    QByteArray report;
+    {
+        const testsupport::UsualUmask umask; // the runner inherits it
+        report = runOurRunner(records('A', 3, 1));
+    }
+    EXPECT_EQ(testsupport::modeOf(at("report.txt")), 0600u); // it quotes the records
     EXPECT_TRUE(report.contains("Edit set:   Quendle Demo - Codes and Dates\r\n")) << report.toStdString();
     EXPECT_TRUE(report.contains("Records edited:        3\r\n")) << report.toStdString();
     EXPECT_TRUE(report.contains("Record 1  [")) << report.toStdString();

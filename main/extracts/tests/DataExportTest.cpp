@@ -7,6 +7,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/DeliveredLayout.h"
+#include "testsupport/FileModes.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -89,8 +90,12 @@ TEST_P(DataExportDb, AbstractsOfTheChosenStatusesAsTypeARecords)
         prompter.clear();
         prompter.answer(ui::Answer::OK);
         DataExport exporter(prompter, conn(), layout());
-        ASSERT_TRUE(exporter.ExportAbstractsEx(path, ExportStatusCondition(pending, false)))
-            << prompter.lastMessage().text().toStdString();
+        {
+            const testsupport::UsualUmask umask;
+            ASSERT_TRUE(exporter.ExportAbstractsEx(path, ExportStatusCondition(pending, false)))
+                << prompter.lastMessage().text().toStdString();
+        }
+        EXPECT_EQ(testsupport::modeOf(path), 0600u); // new, then replaced: its owner's only
         EXPECT_EQ(prompter.messages()[0].text(),
                   QStringLiteral(" %1 records have been selected for extraction.\r\nProceed with extract?").arg(pending ? 2 : 1));
         const auto lines = records(path);

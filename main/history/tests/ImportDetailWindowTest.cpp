@@ -2,7 +2,9 @@
 #include "main/history/frmImportDetail.h"
 #include "main/history/frmQndImportLog.h"
 #include "main/history/tests/HistoryFixture.h"
+#include "platform/db/NulText.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "testsupport/FileModes.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -57,6 +59,11 @@ TEST_P(ImportDetailWindowTest, SearchSortAndPrint)
     EXPECT_EQ(w.txtEQUAL->text(), "O'N");
     EXPECT_EQ(w.txtRECSREAD->text(), "1");
     EXPECT_EQ(w.txtSSQL->text(), " WHERE NameX Like  ('O'N%') ORDER BY NameX;");
+    // A NUL character cannot be searched for on PostgreSQL: refused on both engines, rows kept.
+    w.txtEQUAL->setText(QString("O") + QChar(0));
+    w.cmdOK_Click();
+    EXPECT_EQ(prompter.lastMessage().text(), db::nulTextRefusal());
+    EXPECT_EQ(w.txtRECSREAD->text(), "1");
     w.optFromToRecs->setChecked(true);
     w.txtFROM->setText("1");
     w.cmdOK_Click();
@@ -71,8 +78,12 @@ TEST_P(ImportDetailWindowTest, SearchSortAndPrint)
         opened = path;
         return true;
     };
-    w.cmdPRINT_Click();
+    {
+        const testsupport::UsualUmask umask;
+        w.cmdPRINT_Click();
+    }
     EXPECT_EQ(opened, w.listingPath);
+    EXPECT_EQ(testsupport::modeOf(w.listingPath), 0600u);
     QFile f(w.listingPath);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');

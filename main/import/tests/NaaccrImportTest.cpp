@@ -246,14 +246,22 @@ TEST_P(NaaccrImportTest, BadRecordsFailTheFileAndNameTheRecord)
         const char* name;
         std::function<QByteArray()> bytes;
         QString expected;
+        QString error = {};
     };
+    const QString nul =
+        "Error: The record holds a NUL character (code 0), which no field may hold.\r\nError Number: 62";
     const std::vector<Case> cases = {
-        {"blank AbsRefID", [&] { return frameRecords({good[0], setField(good[1], "AbsRefID", "")}, true); },
+        {"blank AbsRefID",
+         [&] {
+             return frameRecords({good[0], setField(good[1], "AbsRefID", "")}, true);
+         },
          "Record Number:  2"},
         {"letters in AbsRefID", [&] { return frameRecords({setField(good[0], "AbsRefID", "12AB")}, true); },
          "Record Number:  1"},
         {"duplicate AbsRefID in the file",
-         [&] { return frameRecords({good[0], good[1], setField(good[2], "AbsRefID", "1")}, true); },
+         [&] {
+             return frameRecords({good[0], good[1], setField(good[2], "AbsRefID", "1")}, true);
+         },
          "Record Number:  3"},
         {"a record not followed by CR LF",
          [&] {
@@ -264,6 +272,18 @@ TEST_P(NaaccrImportTest, BadRecordsFailTheFileAndNameTheRecord)
              return b;
          },
          "Record Number:  2"},
+        // PostgreSQL cannot store NUL: refused as a malformed record on both engines, never a
+        // database error.
+        {"NUL in a name",
+         [&] {
+             return frameRecords({good[0], setField(good[1], "LastName", QString("SMI") + QChar(0) + "TH")}, true);
+         },
+         "Record Number:  2", nul},
+        {"NUL in the last column",
+         [&] {
+             return frameRecords({good[0], good[1], good[2].chopped(1) + QChar(0)}, true);
+         },
+         "Record Number:  3", nul},
     };
     int k = 0;
     for (const auto& c : cases) {
@@ -272,6 +292,7 @@ TEST_P(NaaccrImportTest, BadRecordsFailTheFileAndNameTheRecord)
         const auto out = importer->QndImportData(write(c.bytes(), QString("bad%1").arg(++k)), settings);
         EXPECT_TRUE(out.notImported);
         EXPECT_TRUE(out.message.endsWith(c.expected)) << out.message.toStdString();
+        EXPECT_TRUE(out.message.contains(c.error)) << out.message.toStdString();
         EXPECT_EQ(snapshot().toStdString(), before.toStdString());
     }
     // An AbsRefID the registry already holds.

@@ -100,18 +100,37 @@ TEST_P(SpecialImportTest, TumoursThenAbstractsFindTheirTumour)
 TEST_P(SpecialImportTest, AFailingRecordUndoesTheWholeFile)
 {
     auto d = file('D', 6);
-    QStringList texts;
+    QStringList good;
     for (const auto& r : d.records)
-        texts << r.text;
-    texts[3] = texts[1]; // an existing PatientID
-    const QString before = snapshot();
-    EXPECT_FALSE(run(frameRecords(texts, true)));
-    EXPECT_EQ(snapshot().toStdString(), before.toStdString());
-    EXPECT_EQ(count("SELECT * FROM PATIENTS"), 0);
-    ASSERT_EQ(prompts->messages().size(), 1u);
-    EXPECT_EQ(prompts->messages()[0].title(), "Special Import");
-    EXPECT_TRUE(prompts->messages()[0].text().startsWith("Error occurred while importing data. Nothing of this file"));
-    EXPECT_FALSE(conn().inTransaction());
+        good << r.text;
+    struct Case {
+        const char* what;
+        std::function<void(QStringList&)> spoil;
+        QString error;
+    };
+    const Case cases[] = {
+        {"an existing PatientID", [](QStringList& t) { t[3] = t[1]; }, {}},
+        // PostgreSQL cannot store NUL: refused on both engines, never a database error.
+        {"a NUL in a name",
+         [&](QStringList& t) { t[3] = setField(t[3], "LastName", QString("SMI") + QChar(0) + "TH"); },
+         "Record 4 holds a NUL character (code 0), which no field may hold."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts->clear();
+        QStringList texts = good;
+        c.spoil(texts);
+        const QString before = snapshot();
+        EXPECT_FALSE(run(frameRecords(texts, true)));
+        EXPECT_EQ(snapshot().toStdString(), before.toStdString());
+        EXPECT_EQ(count("SELECT * FROM PATIENTS"), 0);
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_EQ(prompts->messages()[0].title(), "Special Import");
+        EXPECT_TRUE(
+            prompts->messages()[0].text().startsWith("Error occurred while importing data. Nothing of this file"));
+        EXPECT_TRUE(prompts->messages()[0].text().contains(c.error)) << prompts->messages()[0].text().toStdString();
+        EXPECT_FALSE(conn().inTransaction());
+    }
 }
 
 TEST_P(SpecialImportTest, ProgressEveryTenRecords)

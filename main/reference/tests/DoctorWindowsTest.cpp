@@ -1,6 +1,7 @@
 #include "main/core/DataServices.h"
 #include "main/reference/DoctorWindows.h"
 #include "main/reference/tests/ReferenceFixture.h"
+#include "platform/db/NulText.h"
 #include "platform/ui/ScriptedPrompter.h"
 
 #include <QLabel>
@@ -56,6 +57,30 @@ TEST_P(DoctorWindowsDb, SearchThenUpdateOpensTheDoctor)
     EXPECT_EQ(shownId, "77");
     EXPECT_EQ(shownCity, "AVON");
     EXPECT_EQ(gstrSelectedDoctorID(), "0");
+}
+
+// A NUL character cannot be searched for on PostgreSQL: the search and find boxes refuse it on
+// both engines before any query.
+TEST_P(DoctorWindowsDb, ANulCharacterInASearchBoxIsRefused)
+{
+    const QString nul = QString("77") + QChar(0);
+    frmDocSearch search(conn(), prompter);
+    for (QLineEdit* box : {search.txtNamex, search.txtCaseID}) {
+        prompter.clear();
+        box->setText(nul);
+        search.cmdRetrieve->click();
+        ASSERT_EQ(prompter.messages().size(), 1u);
+        EXPECT_EQ(prompter.lastMessage().text(), db::nulTextRefusal());
+        EXPECT_EQ(prompter.lastMessage().title(), "Search A Doctor");
+        box->clear();
+    }
+    frmDoctor doctor(conn(), conn(), prompter);
+    prompter.clear();
+    doctor.txtID->setText(nul);
+    doctor.cmdFind->click();
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.lastMessage().text(), db::nulTextRefusal());
+    EXPECT_TRUE(doctor.boxes[5]->text().isEmpty());
 }
 
 TEST_P(DoctorWindowsDb, DoctorWindowAddsAndRefusesWithoutTheRight)

@@ -1,6 +1,7 @@
 #include "main/core/DataServices.h"
 #include "main/reference/frmHospital.h"
 #include "main/reference/tests/ReferenceFixture.h"
+#include "platform/db/NulText.h"
 #include "platform/ui/ScriptedPrompter.h"
 
 #include <QLineEdit>
@@ -45,6 +46,16 @@ TEST_P(HospitalWindowDb, AddFindChangeDelete)
     EXPECT_TRUE(w.txtID->text().isEmpty());
     w.cmdEdit->click();
     EXPECT_EQ(prompter.lastMessage().text(), "Please select a hospital from the list first.");
+}
+
+TEST_P(HospitalWindowDb, ANulCharacterInTheFindBoxIsRefused)
+{
+    frmHospital w(conn(), conn(), prompter);
+    w.txtID->setText(QString("12") + QChar(0));
+    w.cmdFind->click();
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.lastMessage().text(), db::nulTextRefusal());
+    EXPECT_EQ(prompter.lastMessage().title(), "Hospitals");
 }
 
 QUENDLE_DB_TEST(HospitalWindowDb);

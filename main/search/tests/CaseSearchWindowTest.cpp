@@ -3,6 +3,7 @@
 #include "main/search/frmCaseSearch.h"
 #include "main/search/frmColumns.h"
 #include "main/search/tests/SearchFixture.h"
+#include "platform/db/NulText.h"
 #include "platform/ui/ScriptedPrompter.h"
 
 #include <QHeaderView>
@@ -135,6 +136,25 @@ TEST_P(CaseSearchWindow, WhatStopsASearch)
     EXPECT_EQ(window->ListView1->topLevelItemCount(), 0);
     EXPECT_EQ(window->ListView1->columnCount(), 5);
     EXPECT_EQ(window->openCase(true), OpenOutcome::NoRow);
+}
+
+// PostgreSQL cannot search for text holding NUL: every box refuses it before any query, on both
+// engines alike.
+TEST_P(CaseSearchWindow, ANulCharacterInABoxIsRefusedBeforeAnyQuery)
+{
+    const QString nul = QString("1") + QChar(0);
+    for (QLineEdit* box : {window->txtNameX, window->txtSSN, window->txtCaseId, window->txtDOB}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        prompter.clear();
+        box->setText(nul);
+        ASSERT_EQ(box->text(), nul);
+        window->cmdSearch->click();
+        ASSERT_EQ(prompter.messages().size(), 1u);
+        EXPECT_EQ(prompter.lastMessage().text(), db::nulTextRefusal());
+        EXPECT_EQ(prompter.lastMessage().title(), "Search");
+        EXPECT_EQ(window->ListView1->topLevelItemCount(), 0);
+        box->clear();
+    }
 }
 
 TEST_P(CaseSearchWindow, HeaderClicksReverseOneDirectionThatLaterSearchesKeep)

@@ -1,11 +1,12 @@
 #include "main/core/ValidationTables.h"
-#include "main/search/tests/PrintCaseFixture.h"
 #include "main/search/PrintFile.h"
+#include "main/search/tests/PrintCaseFixture.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
+#include "testsupport/FileModes.h"
 #include "testsupport/QtPrinters.h"
 
 #include <QDir>
@@ -130,10 +131,14 @@ TEST_P(PrintFileTest, AbstractsAndTheFile)
     both.orderBy << "AbsRefID";
     auto abstracts = factory->GetAbstracts(-1, -1, -1, both);
     std::vector<int> progress;
-    writePrintFile(path, [&](const PrintLineSink& s) {
-        FormatAbstracts(*abstracts, layout->FieldCount(), s, [&](int p) { progress.push_back(p); });
-    });
+    {
+        const testsupport::UsualUmask umask;
+        writePrintFile(path, [&](const PrintLineSink& s) {
+            FormatAbstracts(*abstracts, layout->FieldCount(), s, [&](int p) { progress.push_back(p); });
+        });
+    }
     EXPECT_EQ(progress, (std::vector<int>{0, 50, 100, 100}));
+    EXPECT_EQ(testsupport::modeOf(path), 0600u);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray golden = "Name: SMITH,ANN  -  Case ID: 57\r\n"

@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/Identifier.h"
+#include "platform/db/NulText.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
 #include "testsupport/ExpectAppError.h"
@@ -143,6 +144,39 @@ TEST_P(ConnectionDb, ValuesAreBoundNotSpliced)
     conn().execute("INSERT INTO u VALUES (?, ?)", {"AB", hostile});
     EXPECT_EQ(conn().scalar("SELECT name FROM u WHERE userid = ?", {"AB"}).toString(), hostile);
     EXPECT_EQ(conn().count("SELECT * FROM u WHERE name = ?", {hostile}), 1);
+}
+
+// PostgreSQL cannot take text holding NUL (its driver's statement would end there) and SQLite
+// would keep it: both refuse it alike, with the same plain message, and the connection goes on.
+TEST_P(ConnectionDb, TextHoldingNulIsRefusedAlikeOnBothEngines)
+{
+    conn().execute("CREATE TABLE u (userid VARCHAR(3), name VARCHAR(40))");
+    const QString nul = QString("A") + QChar(0) + "B";
+    struct Case {
+        const char* what;
+        QString sql;
+        QVariantList params;
+    };
+    const Case cases[] = {
+        {"a value written", "INSERT INTO u VALUES (?, ?)", {"AB", nul}},
+        {"a value searched for", "SELECT * FROM u WHERE name LIKE ?", {nul + "%"}},
+        {"only a NUL", "SELECT * FROM u WHERE name = ?", {QString(QChar(0))}},
+        {"the statement itself", "SELECT * FROM u WHERE name = '" + nul + "'", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AppError e = caughtAppError([&] { conn().exec(c.sql, c.params); });
+        EXPECT_EQ(e.number(), kNulTextError);
+        EXPECT_EQ(e.description(), nulTextRefusal());
+        ASSERT_EQ(conn().errors().size(), 1);
+        EXPECT_EQ(conn().errors().first().number, kNulTextError);
+    }
+    EXPECT_EQ(conn().count("SELECT * FROM u"), 0);
+    conn().execute("INSERT INTO u VALUES (?, ?)", {"AB", "A B"});
+    EXPECT_EQ(conn().count("SELECT * FROM u WHERE name = ?", {"A B"}), 1);
+    EXPECT_FALSE(holdsNul(u"A B"));
+    EXPECT_NO_THROW(refuseNul(u"A B"));
+    EXPECT_EQ(caughtAppError([&] { refuseNul(nul); }).number(), kNulTextError);
 }
 
 TEST_P(ConnectionDb, ClosedConnectionRefusesWork)

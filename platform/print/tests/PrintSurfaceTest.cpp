@@ -2,6 +2,7 @@
 #include "platform/print/PrinterSurface.h"
 #include "platform/print/RecordingPrintSurface.h"
 #include "testsupport/ExpectAppError.h"
+#include "testsupport/FileModes.h"
 #include "testsupport/PdfPrinter.h"
 #include "testsupport/QtPrinters.h"
 
@@ -153,6 +154,7 @@ TEST(RecordingPrintSurface, KillDocAbandonsTheJob)
 
 TEST(PrinterSurface, PrintsPagesToAPdfPrinter)
 {
+    const testsupport::UsualUmask umask;
     testsupport::PdfPrinter pdfPrinter("listing.pdf");
     PrinterSurface p(pdfPrinter.printer());
     EXPECT_EQ(p.deviceName(), "PDF");
@@ -177,6 +179,7 @@ TEST(PrinterSurface, PrintsPagesToAPdfPrinter)
     p.print("Page two");
     EXPECT_EQ(p.page(), 2);
     p.endDoc();
+    EXPECT_EQ(testsupport::modeOf(pdfPrinter.path()), 0600u); // a listing names patients
 
     const QByteArray pdf = pdfPrinter.bytes();
     EXPECT_TRUE(pdf.startsWith("%PDF"));

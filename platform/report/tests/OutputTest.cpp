@@ -2,6 +2,7 @@
 #include "platform/report/Paginator.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRenderer.h"
+#include "testsupport/FileModes.h"
 #include "testsupport/PdfPrinter.h"
 #include "testsupport/QtPrinters.h"
 
@@ -50,7 +51,11 @@ TEST(ReportOutput, WritesAPdfWithOnePagePerPage)
     const Document doc = sampleDocument(Orientation::Portrait, 90);
     ASSERT_EQ(doc.pageCount(), 3);
     const QString path = dir.filePath("sample.pdf");
-    writePdf(doc, path);
+    {
+        const testsupport::UsualUmask umask;
+        writePdf(doc, path);
+    }
+    EXPECT_EQ(testsupport::modeOf(path), 0600u); // reports name patients
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
@@ -64,7 +69,11 @@ TEST(ReportOutput, PrintsThroughAPrinterInLandscape)
     testsupport::PdfPrinter pdf;
     QPrinter& printer = pdf.printer();
     const Document doc = sampleDocument(Orientation::Landscape, 10);
-    printDocument(doc, printer);
+    {
+        const testsupport::UsualUmask umask;
+        printDocument(doc, printer); // printing to a file
+    }
+    EXPECT_EQ(testsupport::modeOf(pdf.path()), 0600u);
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
     EXPECT_TRUE(printer.fullPage());
     const QByteArray bytes = pdf.bytes();
