@@ -7,6 +7,8 @@
 #include "main/core/ProgramHooks.h"
 #include "main/core/Startup.h"
 #include "main/core/frmQndAuthorize.h"
+#include "main/pending/PendingDialogs.h"
+#include "main/pending/frmPending.h"
 #include "platform/config/UserSettings.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -15,6 +17,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QApplication>
 #include <QTest>
@@ -152,6 +155,18 @@ void RegistryDay::click(const QString& control)
     ASSERT_NE(a, nullptr) << control.toStdString();
     ASSERT_TRUE(a->isEnabled()) << control.toStdString() << " is disabled";
     a->trigger();
+}
+
+pending::frmPending* RegistryDay::openPendingList()
+{
+    driver->when("frmPendingProjects", [](QWidget* w) {
+        auto* chooser = static_cast<pending::frmPendingProjects*>(w);
+        chooser->lstPendingProjects->setCurrentRow(0);
+        chooser->cmdSelect->click();
+    });
+    click("mnuPending");
+    expectScriptPlayed();
+    return mainWindow ? mainWindow->findChild<pending::frmPending*>() : nullptr;
 }
 
 db::Connection& RegistryDay::registry()

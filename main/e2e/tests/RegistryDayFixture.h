@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace quendle::pending {
+class frmPending;
+}
+
 namespace quendle::e2e::testing {
 
 // The test server's connection (QUENDLE_TEST_PG) without its database: the set-up makes its own.
@@ -32,6 +36,8 @@ protected:
     void endProgram();
     // Runs a main-window command as a click on its menu item or toolbar button does.
     void click(const QString& control);
+    // Opens the pending list of the first project through its command: the window, or nullptr.
+    pending::frmPending* openPendingList();
 
     // The registry's main database, for checking what the day wrote.
     db::Connection& registry();

@@ -278,14 +278,7 @@ void ARegistryDay::workPending()
     const QString pendingSql = "SELECT 1 FROM ABSTRACTS WHERE Status2 > 0 OR Status1 = 99";
     const qint64 before = count(pendingSql);
     ASSERT_GE(before, 3) << "the imports left too few abstracts pending";
-    driver->when("frmPendingProjects", [](QWidget* w) {
-        auto* chooser = static_cast<pending::frmPendingProjects*>(w);
-        chooser->lstPendingProjects->setCurrentRow(0);
-        chooser->cmdSelect->click();
-    });
-    click("mnuPending");
-    expectScriptPlayed();
-    auto* window = mainWindow->findChild<pending::frmPending*>();
+    auto* window = openPendingList();
     ASSERT_NE(window, nullptr) << shownTexts().join(" | ").toStdString();
     ASSERT_EQ(window->listModel()->rowCount(), before);
 

@@ -2,7 +2,6 @@
 // to: what the import window, the pending list and the registry show afterwards.
 #include "main/e2e/tests/RegistryDayFixture.h"
 #include "main/import/frmQndImport.h"
-#include "main/pending/PendingDialogs.h"
 #include "main/pending/PendingList.h"
 #include "main/pending/frmPending.h"
 #include "platform/db/testkit/TestDatabase.h"
@@ -11,7 +10,6 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
 #include <map>
 
@@ -69,14 +67,7 @@ TEST_P(SampleImport, MostAbstractsFileAndAFewOfEachReasonWait)
         EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE Status1 = ? AND Status2 = 0", {status1}), abstracts) << status1;
 
     // The pending list of the project: two abstracts for each reason.
-    driver->when("frmPendingProjects", [](QWidget* w) {
-        auto* chooser = static_cast<pending::frmPendingProjects*>(w);
-        chooser->lstPendingProjects->setCurrentRow(0);
-        chooser->cmdSelect->click();
-    });
-    click("mnuPending");
-    expectScriptPlayed();
-    auto* window = mainWindow->findChild<pending::frmPending*>();
+    auto* window = openPendingList();
     ASSERT_NE(window, nullptr) << shownTexts().join(" | ").toStdString();
     std::map<QString, int> reasons;
     for (int row = 0; row < window->listModel()->rowCount(); ++row)
