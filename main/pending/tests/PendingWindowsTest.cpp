@@ -139,9 +139,9 @@ TEST_P(PendingWindowsTest, TakingARowLocksItOpensItsOwnCaseAndAssignsIt)
 TEST_P(PendingWindowsTest, MatchingUsesTheCutOffTheLastImportSet)
 {
     std::vector<qint16> cutOffs;
-    class Recording : public FixedMatcher {
+    class Recording : public testkit::FixedMatcher {
     public:
-        explicit Recording(std::vector<qint16>& seen) : FixedMatcher(",300:95"), m_seen(seen) {}
+        explicit Recording(std::vector<qint16>& seen) : testkit::FixedMatcher(",300:95"), m_seen(seen) {}
         void setPotentialMatchScore(qint16 score) override { m_seen.push_back(score); }
 
     private:
