@@ -1,5 +1,5 @@
-// The pending list over 50,000 pending abstracts on each engine (time to the first page shown),
-// and one manual disposition as a new tumour.
+// The pending list over 50,000 pending abstracts on SQLite (time to the first page shown), and
+// one manual disposition as a new tumour.
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
 #include "main/pending/PendingDisposition.h"
@@ -10,11 +10,9 @@
 #include "platform/db/testkit/TestDatabase.h"
 #include "platform/ui/Prompter.h"
 #include "setup/lib/RegistrySetup.h"
-#include "testsupport/BenchEngines.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <map>
 
 using namespace quendle;
 
@@ -35,12 +33,11 @@ protected:
 };
 
 struct Fixture {
-    db::testkit::TestDatabase database;
+    db::testkit::TestDatabase database{db::Engine::SQLite};
     std::shared_ptr<db::Connection> conn = database.connect();
     std::shared_ptr<dataobjects::NAACCRInfo> layout;
-    int disposed = 0;
 
-    explicit Fixture(db::Engine engine) : database(engine)
+    Fixture()
     {
         setup::applySchema(*conn, "main.sql");
         setup::applySchema(*conn, "main-rows.sql");
@@ -73,12 +70,6 @@ struct Fixture {
             conn->execute("INSERT INTO MEDICALSUM_2 (MedRefID) VALUES (?)", {p});
         }
         tx.commit();
-        conn->exec("ANALYZE");
-    }
-
-    // The program's state on this registry.
-    void use()
-    {
         auto& s = core::coreState();
         s.gconMain = conn;
         s.gobjLayout = layout;
@@ -88,20 +79,15 @@ struct Fixture {
     }
 };
 
-// One registry per engine, made at first use.
-Fixture& fixture(db::Engine engine)
+Fixture& fixture()
 {
-    static std::map<db::Engine, std::unique_ptr<Fixture>> fixtures;
-    auto& f = fixtures[engine];
-    if (!f)
-        f = std::make_unique<Fixture>(engine);
-    f->use();
-    return *f;
+    static Fixture f;
+    return f;
 }
 
-void OpenPendingList(benchmark::State& state, db::Engine engine)
+void OpenPendingList(benchmark::State& state)
 {
-    auto& f = fixture(engine);
+    auto& f = fixture();
     NoPrompter prompter;
     double totalMs = 0;
     for (auto _ : state) {
@@ -114,18 +100,18 @@ void OpenPendingList(benchmark::State& state, db::Engine engine)
         if (n != kPending)
             state.SkipWithError("the list did not load whole");
     }
-    state.counters[bench::counterName("ms_to_first_page", engine)] =
-        benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
+    state.counters["ms_to_first_page"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
 }
-QUENDLE_ENGINE_BENCHMARK(OpenPendingList, b->Unit(benchmark::kMillisecond));
+BENCHMARK(OpenPendingList)->Unit(benchmark::kMillisecond);
 
-void DisposeAsNewTumor(benchmark::State& state, db::Engine engine)
+void DisposeAsNewTumor(benchmark::State& state)
 {
-    Fixture& f = fixture(engine);
+    fixture();
     NoPrompter prompter;
+    static int next = 0;
     double totalMs = 0;
     for (auto _ : state) {
-        const int k = ++f.disposed;
+        const int k = ++next;
         if (k > kCases) {
             state.SkipWithError("out of prepared cases");
             break;
@@ -144,9 +130,8 @@ void DisposeAsNewTumor(benchmark::State& state, db::Engine engine)
             break;
         }
     }
-    state.counters[bench::counterName("ms_per_disposition", engine)] =
-        benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
+    state.counters["ms_per_disposition"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
 }
-QUENDLE_ENGINE_BENCHMARK(DisposeAsNewTumor, b->Unit(benchmark::kMillisecond)->Iterations(200));
+BENCHMARK(DisposeAsNewTumor)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace
