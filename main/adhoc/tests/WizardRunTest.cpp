@@ -102,7 +102,8 @@ TEST_P(WizardRunDb, ExecuteSqlGuardsCountsAndAsks)
     // A statement holding NUL (a criterion typed with one): refused alike on both engines.
     EXPECT_FALSE(run.ExecuteSQL(QString("SELECT LastName FROM Patients WHERE LastName = '") + QChar(0) + "'", 1));
     EXPECT_EQ(prompter.lastMessage().text(),
-              "Error in executing SQL\r\nError No:  5\r\nError Description: " + db::nulTextRefusal());
+              "Error in executing SQL\r\nError No:  5\r\nError Description: " + db::nulTextRefusal())
+        << prompter.lastMessage().text().toStdString();
 }
 
 TEST_P(WizardRunDb, TheCountIsThatOfTheWholeStatement)
