@@ -5,6 +5,7 @@
 #include "main/case_editor/NonAnalytic.h"
 #include "main/case_editor/PerFieldEdit.h"
 #include "main/case_editor/PickLists.h"
+#include "main/case_editor/SavePrompt.h"
 #include "main/case_editor/ValuePanel.h"
 #include "main/case_editor/frmText.h"
 #include "main/case_editor/frmUpdateCase.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <QApplication>
 
 namespace quendle {
 
@@ -162,6 +164,11 @@ void joinNonAnalyticWindow()
     s.loadAbstract = loadNonAnalyticAbstract;
     s.saveAbstract = saveNonAnalyticAbstract;
     s.editText = editNonAnalyticText;
+    // The case editor's Save Options prompt; this window sets no line of its own in it.
+    s.saveOptions = [] {
+        QString dialogText;
+        return case_editor::AskSaveChanges(dialogText, QApplication::activeWindow());
+    };
     s.projectAbstracts = [](std::int64_t projectId, bool ignorePriority) {
         std::vector<case_editor::ListLine> list;
         case_editor::LoadProjectAbstracts(mainConnection(), list, projectId, ignorePriority);

@@ -126,6 +126,7 @@ void frmDBINTEG::showResult(const IntegrityResult& r)
 
 bool frmDBINTEG::cmdRunCheck_Click()
 {
+    core::LongJobGuard job;
     if (!HasAdminRight()) {
         m_prompter.msgBox("You do not have authorization to use the Relational Integrity Check. [ADMIN]", ui::Buttons::OK,
                           ui::Icon::Critical, "Access Denied");

@@ -3,6 +3,7 @@
 #include "main/case_editor/CaseEditorState.h"
 #include "main/case_editor/PerFieldEdit.h"
 #include "main/case_editor/PickLists.h"
+#include "main/case_editor/SavePrompt.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
 #include "main/core/DateHelpers.h"
@@ -440,10 +441,11 @@ void CaseController::outlineClick(int nodeIndex)
     auto& grid = m_grids[std::size_t(slot)];
     const auto background = grid.backColor();
     if (s.gridChanged(slot)) {
-        const auto answer =
-            ui::prompter().msgBox(slotLabel(slot), ui::Buttons::YesNo, ui::Icon::Question, "Save Options");
+        // The Save Options prompt names the slot; its edits are dropped unless the user saves.
+        QString dialogText = slotLabel(slot);
+        const bool saveFirst = AskSaveChanges(dialogText, QApplication::activeWindow());
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (answer == ui::Answer::Yes) {
+        if (saveFirst) {
             if (!stageBeforeSave(slot) || !writeSlot(slot)) {
                 changed();
                 return;
@@ -860,6 +862,10 @@ bool CaseController::save()
         changed();
         return false;
     }
+    // The stage inputs count as handled only when grid 1 held a changed tumour summary; otherwise
+    // the next save or outline click derives the stage again.
+    if (s.gridChanged(1) && slotKind(1) == "M")
+        s.gblnCSInputChanged = false;
     for (int n = 1; n <= 3; ++n) {
         if (!s.gridChanged(n))
             continue;
@@ -868,7 +874,6 @@ bool CaseController::save()
             grid.setText(r, Changed, "0");
         s.gridChanged(n) = false;
     }
-    s.gblnCSInputChanged = false;
     rebuildRecordTexts();
     changed();
     return true;

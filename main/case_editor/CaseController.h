@@ -84,7 +84,8 @@ public:
     void setTargetSlot(int slot) { m_targetSlot = slot; }
     int targetSlot() const { return m_targetSlot; }
     // A click on a node: refuses a record already shown, offers to save the target slot's
-    // unsaved edits, then loads the node's record into the target slot.
+    // unsaved edits (the Save Options prompt, SavePrompt.h), then loads the node's record into
+    // the target slot.
     void outlineClick(int node);
 
     // ---- Grid slots ----
@@ -117,7 +118,8 @@ public:
 
     // ---- Saving ----
     // Saves every changed slot with its field audit, all in one transaction: any failure undoes
-    // everything, keeps the typed values and their marks, and returns false.
+    // everything, keeps the typed values and their marks, and returns false. The stage-input mark
+    // (gblnCSInputChanged) is cleared only when grid 1 held a changed tumour summary.
     bool save();
     // Writes one slot's record with its marked changes and its texts (notes, or the abstract's
     // text items when abstractTextChanged) in one transaction, without the stage step: the Text

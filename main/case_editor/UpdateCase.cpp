@@ -262,6 +262,7 @@ bool UpdateCase::voidAbstract()
     if (!m_controller.hasCase())
         return false;
     const int n = core::gridState().giSelectedGrid;
+    bool dropped = false;
     if (s.anyGridChanged()) {
         const auto answer = ui::prompter().msgBox(
             "Case contents have been modified.  Do you wish to save case contents before voiding?",
@@ -272,8 +273,32 @@ bool UpdateCase::voidAbstract()
                 return false;
         } else {
             s.clearGridChanged();
+            dropped = true;
         }
     }
+    // The edits given up must leave the screen too, or a later save would find nothing to write
+    // (or write a stale row with the next edit of its grid): unless voided, show what is stored.
+    const auto showStored = [&] {
+        if (!dropped)
+            return;
+        s.glngCaseToLoad = s.glngCaseID;
+        m_controller.loadCase();
+    };
+    bool voided = false;
+    try {
+        voided = voidAbstractOf(n);
+    } catch (...) {
+        showStored();
+        throw;
+    }
+    if (!voided)
+        showStored();
+    return voided;
+}
+
+bool UpdateCase::voidAbstractOf(int n)
+{
+    auto& s = caseEditorState();
     if (n < 1 || n > 3 || m_controller.slotKind(n) != "A") {
         tell("You can only void abstracts. Please select an abstract to void.");
         return false;

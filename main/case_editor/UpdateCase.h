@@ -40,6 +40,8 @@ public:
     // The Void Abstract button: offers to save pending edits, refuses what is not a complete
     // filed abstract that may go (see the messages), asks, marks the abstract void (Status1 97,
     // dated today, detached from its patient and tumour) and reloads the case. True when voided.
+    // Edits the user chose not to save are dropped from the screen as well: the case is read
+    // again when the void then ends without voiding.
     bool voidAbstract();
 
     // A press on a field row: selects the field (see CaseController::selectField), then marks
@@ -94,6 +96,9 @@ public:
     static constexpr int kHelpContext = 5010;
 
 private:
+    // The void of the abstract in grid n, after the question about unsaved edits.
+    bool voidAbstractOf(int n);
+
     CaseController& m_controller;
     QWidget* m_window = nullptr;
     int m_partnerGrid = 0;

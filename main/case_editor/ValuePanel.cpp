@@ -117,17 +117,20 @@ void PrepareValuePanel(ValuePanel& panel, CaseEditorState& state, const dataobje
     if (entry == "M") {
         bool numeric = false;
         const qint64 msgId = state.gstrEditLookupSpec.trimmed().toLongLong(&numeric);
+        // Rows found give the heading, also when none of them holds a message.
+        bool found = false;
         QStringList lines;
         if (numeric && control) {
             core::TickActivity();
             auto rs = db::Recordset::open(*control, "SELECT Message FROM Messages WHERE MsgID = ? ORDER BY MsgSeq",
                                           {msgId});
             for (; !rs.eof(); rs.moveNext()) {
+                found = true;
                 if (const auto line = rs.optionalText("Message"))
                     lines << *line;
             }
         }
-        if (lines.isEmpty()) {
+        if (!found) {
             panel.items << QString::fromUtf16(kNoChoiceList);
             return;
         }

@@ -1,5 +1,7 @@
 #include "main/case_editor/frmTextModel.h"
 
+#include "main/case_editor/CaseEditorState.h"
+#include "main/core/GridHelpers.h"
 #include "platform/ui/Prompter.h"
 
 #include <cmath>
@@ -146,8 +148,11 @@ void TextWindowModel::leaveText(const QString& boxText)
         dataobjects::TextItems* buffer = m_buffer ? m_buffer() : nullptr;
         if (buffer && boxText != (*buffer)[p]) {
             m_textChanged = true;
-            if (m_mode == TextMode::UpdateCase && onSlotChanged)
-                onSlotChanged();
+            if (m_mode == TextMode::UpdateCase) {
+                const int slot = core::gridState().giSelectedGrid;
+                if (slot >= 1 && slot <= 3)
+                    caseEditorState().gridChanged(slot) = true;
+            }
             (*buffer)[p] = boxText;
         }
     }

@@ -26,10 +26,6 @@ public:
     TextWindowModel(const dataobjects::NAACCRInfo& info, TextMode mode,
                     std::function<dataobjects::TextItems*()> buffer, QString dialogText);
 
-    // Raised when a text changed while leaving the box (modes 1 and 3); mode 1 also marks the
-    // caller's selected slot changed through this.
-    std::function<void()> onSlotChanged;
-
     TextMode mode() const { return m_mode; }
     bool editable() const { return m_mode == TextMode::UpdateCase || m_mode == TextMode::NonAnalytic; }
     QString caption() const { return QStringLiteral("Text for ") + m_dialogText; }
@@ -57,6 +53,8 @@ public:
     // A key typed into the box holding boxText: false when the key is discarded.
     bool acceptKey(QChar key, const QString& boxText);
     // The box left with its text: stored in the buffer when changed (modes 1 and 3), entries marked.
+    // A change in mode 1 also marks the Update Case window's selected slot changed
+    // (gblnGrid1Changed..3), so that its closing and outline ask about the unsaved texts.
     void leaveText(const QString& boxText);
     void markTextFields(int tab);
 

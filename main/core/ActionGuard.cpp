@@ -1,6 +1,5 @@
 #include "main/core/ActionGuard.h"
 
-#include "main/core/CoreState.h"
 #include "main/core/ErrorReporter.h"
 #include "main/core/Startup.h"
 #include "main/core/TerminationSignals.h"
@@ -12,6 +11,29 @@
 #include <QDebug>
 
 namespace quendle::core {
+
+namespace {
+int& longJobs()
+{
+    static int running = 0;
+    return running;
+}
+} // namespace
+
+LongJobGuard::LongJobGuard()
+{
+    ++longJobs();
+}
+
+LongJobGuard::~LongJobGuard()
+{
+    --longJobs();
+}
+
+bool LongJobGuard::running()
+{
+    return longJobs() > 0;
+}
 
 bool RunGuarded(ui::Prompter& prompter, const QString& place, const std::function<void()>& action)
 {
@@ -47,11 +69,6 @@ void ReportActionError(ui::Prompter& prompter, const QString& place, const std::
     }
     const QString text = ErrorOccurredText(place, description, number);
 
-    // The flag may outlive the transaction (closed connection, already undone): the report must
-    // not fail on it.
-    auto& s = coreState();
-    if (s.gblnInTransaction && !(s.gconMain && s.gconMain->isOpen() && s.gconMain->inTransaction()))
-        s.gblnInTransaction = false;
     try {
         if (shown || TerminationSignals::requested()) {
             ReportError(false, text, number, QStringLiteral("Quendle"), [](const QString&, const QString&, MessageIcon) {});
@@ -61,8 +78,7 @@ void ReportActionError(ui::Prompter& prompter, const QString& place, const std::
         }
         ReportError(false, text, number, QStringLiteral("Quendle"), PrompterShow(prompter));
     } catch (...) {
-        // The rollback itself failed: the connection is unusable for now; say what happened.
-        s.gblnInTransaction = false;
+        // The report itself failed: say what happened on the error stream at least.
         ui::ShowDefaultPointer();
         qWarning().noquote() << text;
         try {

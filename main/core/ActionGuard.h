@@ -13,10 +13,11 @@ namespace quendle::core {
 
 // The one guard of every user action: a command, a button, a window's handler, a timer tick.
 // An error the action raises (an AppError or any other exception) is reported through the error
-// reporter and the program goes on: the transaction the program flags as open on the main
-// connection is rolled back, the pointer is the default again, and a critical box titled
-// "Quendle" says "Error occurred in PLACE" with the description and number. True when the
-// action ran to its end. Callers undo their own marks when it returns false.
+// reporter and the program goes on: the action's transaction scopes have undone its writes as the
+// error left them (a transaction still open belongs to a job further out and stays its own), the
+// pointer is the default again, and a critical box titled "Quendle" says "Error occurred in
+// PLACE" with the description and number. True when the action ran to its end. Callers undo
+// their own marks when it returns false.
 bool RunGuarded(ui::Prompter& prompter, const QString& place, const std::function<void()>& action);
 // The same with the program's prompter.
 bool RunGuarded(const QString& place, const std::function<void()>& action);
@@ -32,6 +33,18 @@ auto Guarded(QString place, F action)
 // on a person: the report goes to the standard error stream. A ShownError is only rolled back:
 // the user has seen it.
 void ReportActionError(ui::Prompter& prompter, const QString& place, const std::exception_ptr& error);
+
+// Marks a long job for its lifetime: a run whose window events go on while it works or waits for
+// an answer, holding windows and the main connection (imports, the integrity check, data export,
+// interactive linkage, file-level edits). The idle log-out waits until no such job runs.
+class LongJobGuard {
+public:
+    LongJobGuard();
+    ~LongJobGuard();
+    LongJobGuard(const LongJobGuard&) = delete;
+    LongJobGuard& operator=(const LongJobGuard&) = delete;
+    static bool running();
+};
 
 // The program's application object: an error that escapes an event handler the guard does not
 // cover is reported here instead of ending the program. The guard stays the rule.

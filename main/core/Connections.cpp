@@ -117,6 +117,12 @@ void CloseMainConnection()
     s.gconMain.reset();
 }
 
+bool MainTransactionOpen()
+{
+    const auto& main = coreState().gconMain;
+    return main && main->isOpen() && main->inTransaction();
+}
+
 void CloseControlConnection()
 {
     auto& s = coreState();

@@ -32,6 +32,8 @@ bool OpenLinkageRulesConnection();
 bool FindExclusiveUser();
 
 void CloseMainConnection();
+// True while a transaction is open on the main connection, whoever began it.
+bool MainTransactionOpen();
 void CloseControlConnection();
 
 // Appends "Text ( time ) " to QndProfile.txt in the program folder. The file stays open for

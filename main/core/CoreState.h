@@ -38,12 +38,12 @@ struct CoreState {
     std::int32_t giScreenHeight = 0;
     std::int32_t giScreenWidth = 0;
 
-    // Connections and the transaction flag of the main connection.
+    // Connections. Whether a transaction is open on the main connection is the connection's own
+    // answer (MainTransactionOpen, Connections.h).
     std::shared_ptr<db::Connection> gconMain;
     std::shared_ptr<db::Connection> gconControl;
     std::shared_ptr<db::Connection> gconCatvals;
     std::shared_ptr<db::Connection> gconLinkageRules;
-    bool gblnInTransaction = false;
     // The data-services component, made on first use (DataServices()).
     std::shared_ptr<dataservices::DataServices> gobjDataServices;
     // The user found holding exclusive use at start-up.

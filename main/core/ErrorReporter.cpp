@@ -2,7 +2,6 @@
 
 #include "main/core/CoreState.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 
 #include <QGuiApplication>
@@ -27,13 +26,6 @@ void showDefaultPointer()
 
 void ReportError(bool raise, const QString& message, int& number, const QString& source, const ShowMessage& show)
 {
-    auto& s = coreState();
-    if (s.gblnInTransaction) {
-        if (!s.gconMain)
-            s.gconMain = std::make_shared<db::Connection>();
-        db::abandonTransaction(*s.gconMain);
-        s.gblnInTransaction = false;
-    }
     showDefaultPointer();
     if (raise) {
         number = 100;

@@ -7,10 +7,11 @@
 
 namespace quendle::core {
 
-// Ends a refused check: rolls back the transaction open on the main connection (clearing
-// gblnInTransaction), restores the default pointer, then either throws AppError 109 with the
+// Ends a refused check: restores the default pointer, then either throws AppError 109 with the
 // message and source (raise true; number is set to 100 first) or shows the message titled with
-// the source.
+// the source. It rolls nothing back itself: the failing work's transaction scope undoes it as the
+// error leaves that work, and a transaction still open when a guard reports belongs to a job
+// further out that is still running (waiting for an answer, painting its progress).
 void ReportError(bool raise, const QString& message, int& number, const QString& source, const ShowMessage& show);
 
 // The main connection's driver errors as text: five lines per error, each ended by CR.

@@ -22,12 +22,6 @@
 namespace quendle::core {
 
 namespace {
-int& longJobs()
-{
-    static int depth = 0;
-    return depth;
-}
-
 void runHook(const std::function<void()>& hook)
 {
     if (hook)
@@ -164,28 +158,14 @@ bool LogoutTimerTick()
         s.glngLogoutTicks = 0;
         return false;
     }
-    // Closing windows from inside a transaction or a long job's event loop would pull them from
-    // under running code: check again at the next tick.
-    if (s.gblnInTransaction || LongJobGuard::running()) {
+    // Closing windows and the main connection from inside a transaction or a long job's event
+    // loop (a question it asks, its progress painting) would pull them from under running code:
+    // check again at the next tick.
+    if (MainTransactionOpen() || LongJobGuard::running()) {
         s.glngLogoutTicks = kLogoutCheckTicks - 1;
         return false;
     }
     return true;
-}
-
-LongJobGuard::LongJobGuard()
-{
-    ++longJobs();
-}
-
-LongJobGuard::~LongJobGuard()
-{
-    --longJobs();
-}
-
-bool LongJobGuard::running()
-{
-    return longJobs() > 0;
 }
 
 void CloseMainWindow(ui::WindowRegistry& registry)

@@ -50,20 +50,10 @@ bool VerifyAdminPassword(db::Connection& connection, const QString& typed);
 
 // One tick of the log-out timer (every 60000 ms). True when the program must log out now: the
 // thirtieth tick found no activity since the previous check and the time-out is on. While a
-// transaction or a long job runs the check waits for the next tick.
+// transaction is open on the main connection or a long job runs, the check waits for the next tick.
 bool LogoutTimerTick();
 inline constexpr int kLogoutTimerIntervalMs = 60000;
 inline constexpr int kLogoutCheckTicks = 30;
-
-// Marks a long job (its window events run between records) for its lifetime.
-class LongJobGuard {
-public:
-    LongJobGuard();
-    ~LongJobGuard();
-    LongJobGuard(const LongJobGuard&) = delete;
-    LongJobGuard& operator=(const LongJobGuard&) = delete;
-    static bool running();
-};
 
 // The main window's closing: gblnClosing, every other window closed in passes, the user's
 // sign-on and exclusive-use marks cleared, the main connection closed. Never cancels.

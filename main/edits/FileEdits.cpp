@@ -1,5 +1,6 @@
 #include "main/edits/FileEdits.h"
 
+#include "main/core/ActionGuard.h"
 #include "platform/config/PrivateFiles.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/error/AppError.h"
@@ -157,6 +158,7 @@ bool EditsBatch::start(const process::Command& command, const QString& workingFo
     m_flagPath = flagPath;
     m_startedMs = QDateTime::currentMSecsSinceEpoch();
     m_running = true;
+    m_job = std::make_unique<core::LongJobGuard>();
     m_outcome = Outcome::Failed;
     m_detail.clear();
     m_timer->start(m_pollMs);
@@ -200,6 +202,7 @@ void EditsBatch::finish(Outcome outcome, const QString& detail)
 {
     m_timer->stop();
     m_running = false;
+    m_job.reset();
     m_outcome = outcome;
     m_detail = detail;
     // A run that did not finish leaves no flag behind to mislead the next one.

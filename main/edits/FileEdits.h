@@ -11,6 +11,9 @@
 class QProcess;
 class QTimer;
 
+namespace quendle::core {
+class LongJobGuard;
+}
 namespace quendle::dataobjects {
 class NAACCRInfo;
 }
@@ -59,7 +62,8 @@ process::Command BatchRunnerCommand(const QString& editsFolder);
 // One batch edits run: the flag file written, the program started with its argument list (never
 // through a shell) in the working folder, then the flag and the process watched on a timer. The
 // run is done when the program has ended with status 0 and removed the flag; a program that
-// cannot start, ends otherwise, or outlives the time limit (then stopped) is a failure.
+// cannot start, ends otherwise, or outlives the time limit (then stopped) is a failure. A run
+// being waited on is a long job: the idle log-out waits for its end.
 class EditsBatch : public QObject {
     Q_OBJECT
 public:
@@ -91,6 +95,7 @@ private:
     void finish(Outcome outcome, const QString& detail);
 
     std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<core::LongJobGuard> m_job;
     QTimer* m_timer;
     QString m_flagPath;
     qint64 m_startedMs = 0;

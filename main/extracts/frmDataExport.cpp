@@ -115,6 +115,7 @@ frmDataExport* frmDataExport::Show()
 
 void frmDataExport::exportData()
 {
+    core::LongJobGuard job;
     ui::FileDialogRequest request;
     request.kind = ui::FileDialogRequest::Kind::Save;
     const QString path = m_prompter.saveFileName(request);

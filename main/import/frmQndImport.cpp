@@ -283,6 +283,7 @@ int frmQndImport::cmdImport_Click()
 {
     if (m_running)
         return 0;
+    core::LongJobGuard job;
     QStringList files;
     for (int i = 0; i < lstFiles->count(); ++i)
         files << lstFiles->item(i)->text();

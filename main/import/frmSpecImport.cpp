@@ -146,6 +146,7 @@ void frmSpecImport::cmdSelect_Click()
 
 void frmSpecImport::cmdImport_Click()
 {
+    core::LongJobGuard job;
     for (QLabel* l : {lblCurrent, lblStartTime, lblStopTime})
         l->clear();
     pnlStatus->setVisible(false);

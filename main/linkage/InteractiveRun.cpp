@@ -1,4 +1,5 @@
 // The interactive run of tumour linkage and consolidation on one pending abstract.
+#include "main/core/ActionGuard.h"
 #include "main/core/Connections.h"
 #include "main/core/DataServices.h"
 #include "main/core/RecordLayout.h"
@@ -215,6 +216,7 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, const Kept& kept, std:
 
 void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
 {
+    core::LongJobGuard job;
     dataobjects::RecordObjectFactory& factory = core::RecordFactory();
     const bool shown = abstract.DisplayValues();
     CaseObjects c;

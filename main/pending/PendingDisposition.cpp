@@ -443,7 +443,6 @@ DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter
                         ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
         out = {};
     }
-    core::coreState().gblnInTransaction = false;
     ui::ShowDefaultPointer();
     return out;
 }

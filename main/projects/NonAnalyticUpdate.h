@@ -19,10 +19,11 @@ struct OutlineEntry {
 };
 
 // What the non-analytic abstract window needs from other areas, replaceable as one set: the
-// abstract record (field grid in and out), the abstract lists, the outline and the text dialog,
-// which the case editor provides (joined at start-up; until then the record services raise "not
-// available" and the text dialog says so), the Save Options question, the missing-fields dialog
-// and the pending window (the program's prompter and window registry).
+// abstract record (field grid in and out), the abstract lists, the outline, the text dialog and
+// the Save Options prompt, which the case editor provides (joined at start-up; until then the
+// record services raise "not available", the text dialog says so and a Yes/No box stands in for
+// the prompt), the missing-fields dialog and the pending window (the program's prompter and
+// window registry).
 struct NonAnalyticServices {
     // Fills the grid (header row, then one row per field: name, shown value, item number,
     // layout index, mark "0", "") and gives the abstract's project flags 1..20.

@@ -121,7 +121,7 @@ std::int64_t GetProjectType(std::int64_t projectId)
 
 int ResetCaseProjects(std::int64_t)
 {
-    return 0;
+    return -1;
 }
 
 } // namespace quendle::projects

@@ -35,7 +35,9 @@ std::int64_t DeleteProject(std::int64_t projectId, std::int64_t mode = 2);
 QString GetProjectName(std::int64_t projectId);
 std::int64_t GetProjectType(std::int64_t projectId);
 
-// Kept as the case-structuring utility expects it: does nothing and answers 0.
+// Leaves the case's project flags as they stand and answers -1: with nothing to do nothing can
+// fail, so the case-structuring utility, which reports every other answer as a failed reset,
+// reports its deletions and moves as what they are.
 int ResetCaseProjects(std::int64_t caseId);
 
 } // namespace quendle::projects

@@ -1,5 +1,6 @@
 #include "main/records/Restructure.h"
 
+#include "main/core/Connections.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
 #include "main/core/Rights.h"
@@ -636,14 +637,13 @@ int CheckExistingTumor(std::int64_t patientId, const QString& seqNumCentr, bool 
         }
         return result;
     } catch (const AppError& e) {
-        auto& s = core::coreState();
-        if (s.gblnInTransaction) {
+        // The caller's transaction goes with the failure (on PostgreSQL a failed statement has
+        // spoiled it anyway); its own scope then finds nothing left to undo.
+        if (core::MainTransactionOpen()) {
             try {
-                if (s.gconMain && s.gconMain->inTransaction())
-                    db::abandonTransaction(*s.gconMain);
+                db::abandonTransaction(*core::coreState().gconMain);
             } catch (...) {
             }
-            s.gblnInTransaction = false;
         }
         showCritical("Error occurred while checking existing tumor for this patient.\r\n" +
                      ErrorTail(e.number(), e.description()));

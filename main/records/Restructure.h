@@ -60,8 +60,8 @@ std::int64_t GetMedRefID(std::int64_t patientId, const QString& seqNumCentr);
 int SeqNumValue(const QString& seq);
 
 // Whether the case has a tumour with that sequence number ("" finds a tumour without one):
-// -1 none; its numeric value when found; kCheckTumorFailed after a failure (reported; an open
-// transaction of the caller is rolled back and gblnInTransaction cleared). With loadProjects,
+// -1 none; its numeric value when found; kCheckTumorFailed after a failure (reported; a
+// transaction open on the main connection, the caller's, is rolled back). With loadProjects,
 // the found tumour's twenty project flags go into TumorProjectFlags().
 inline constexpr int kCheckTumorFailed = -2;
 int CheckExistingTumor(std::int64_t patientId, const QString& seqNumCentr, bool loadProjects = false);

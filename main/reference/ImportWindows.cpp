@@ -142,6 +142,7 @@ void CodeFileImport::cmdImport_Click()
     const QString path = lblFileName->text().trimmed();
     if (path.isEmpty())
         return;
+    core::LongJobGuard job;
     ui::ShowHourglass();
     struct Pointer {
         ~Pointer() { ui::ShowDefaultPointer(); }

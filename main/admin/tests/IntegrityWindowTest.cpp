@@ -1,5 +1,7 @@
 #include "main/admin/frmDBINTEG.h"
 #include "main/admin/tests/AdminFixture.h"
+#include "testsupport/IdleLogout.h"
+#include "testsupport/WhenModal.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,25 +10,34 @@
 #include <QPushButton>
 #include <QStringListModel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace quendle;
 using namespace quendle::admin;
 
-class IntegrityWindowDb : public admin::testing::AdminDb {};
+class IntegrityWindowDb : public admin::testing::AdminDb {
+protected:
+    // Patients 1 (tumour 10, abstract 100) and 2 (an orphan), in a program folder of their own.
+    void makeRegistry()
+    {
+        core::coreState().gstrAppPath = dir.path();
+        conn().execute("CREATE TABLE PATIENTS (PatientID BIGINT PRIMARY KEY)");
+        conn().execute(
+            "CREATE TABLE MEDICALSUM (MedRefID BIGINT, PatientID BIGINT, SeqNumCentr VARCHAR(2), DxDate VARCHAR(8))");
+        conn().execute("CREATE TABLE ABSTRACTS (AbsRefID BIGINT, PatientID BIGINT, SeqNumCentr VARCHAR(2), "
+                       "DxDate VARCHAR(8), Status1 INTEGER, PROJECT1 SMALLINT)");
+        conn().execute("INSERT INTO PROJECTS (PROJECTID, PROJECTTYPE) VALUES (1, 1)");
+        conn().execute("INSERT INTO PATIENTS VALUES (1), (2)");
+        conn().execute("INSERT INTO MEDICALSUM VALUES (10, 1, '00', '20200101')");
+        conn().execute("INSERT INTO ABSTRACTS VALUES (100, 1, '00', '20200101', 100, -1)");
+    }
+    QTemporaryDir dir;
+};
 
 TEST_P(IntegrityWindowDb, RunShowsResultsAndWritesTheReport)
 {
-    QTemporaryDir dir;
-    core::coreState().gstrAppPath = dir.path();
-    conn().execute("CREATE TABLE PATIENTS (PatientID BIGINT PRIMARY KEY)");
-    conn().execute("CREATE TABLE MEDICALSUM (MedRefID BIGINT, PatientID BIGINT, SeqNumCentr VARCHAR(2), DxDate VARCHAR(8))");
-    conn().execute("CREATE TABLE ABSTRACTS (AbsRefID BIGINT, PatientID BIGINT, SeqNumCentr VARCHAR(2), DxDate VARCHAR(8), "
-                   "Status1 INTEGER, PROJECT1 SMALLINT)");
-    conn().execute("INSERT INTO PROJECTS (PROJECTID, PROJECTTYPE) VALUES (1, 1)");
-    conn().execute("INSERT INTO PATIENTS VALUES (1), (2)");
-    conn().execute("INSERT INTO MEDICALSUM VALUES (10, 1, '00', '20200101')");
-    conn().execute("INSERT INTO ABSTRACTS VALUES (100, 1, '00', '20200101', 100, -1)");
+    makeRegistry();
     frmDBINTEG w(conn(), prompter);
     w.show();
     EXPECT_EQ(w.windowTitle(), "Quendle    Database Integrity Check");
@@ -63,6 +74,32 @@ TEST_P(IntegrityWindowDb, RefusedWithoutTheRight)
     frmDBINTEG w(conn(), prompter);
     EXPECT_FALSE(w.cmdRunCheck_Click());
     EXPECT_EQ(prompter.lastMessage().title(), "Access Denied");
+}
+
+// The check holds the main connection while it walks the tables and paints its counts: the idle
+// log-out waits until the run has ended, also while its failure is told.
+TEST_P(IntegrityWindowDb, TheRunHoldsOffTheIdleLogOut)
+{
+    makeRegistry();
+    auto idle = std::make_shared<testsupport::IdleWhileAskedPrompter>();
+    ui::setPrompter(idle);
+    std::optional<bool> dueWhileRunning;
+    testsupport::WhenModal<frmDBINTEG> shown([&](frmDBINTEG& w) {
+        // Taken at the first repaint of the run.
+        QTimer::singleShot(0, [&] { dueWhileRunning = testsupport::IdleLogoutDue(); });
+        w.cmdRunCheck->click();
+        conn().execute("UPDATE MEDICALSUM SET DxDate = '0500'");
+        w.cmdRunCheck->click();
+        w.reject();
+    });
+    frmDBINTEG::Open(nullptr);
+    ui::setPrompter(nullptr);
+    ASSERT_TRUE(shown.ran());
+    EXPECT_EQ(dueWhileRunning, false);
+    ASSERT_FALSE(idle->waits().empty());
+    EXPECT_TRUE(idle->waits().back().text.endsWith("PatientID: 1 MedRefID: 10"));
+    EXPECT_FALSE(idle->waits().back().logoutDue);
+    EXPECT_TRUE(testsupport::IdleLogoutDue());
 }
 
 QUENDLE_DB_TEST(IntegrityWindowDb);

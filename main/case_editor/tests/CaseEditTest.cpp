@@ -1,4 +1,9 @@
+#include "main/case_editor/SavePrompt.h"
 #include "main/case_editor/tests/CaseEditorFixture.h"
+#include "testsupport/WhenModal.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 using namespace quendle;
 using namespace quendle::case_editor;
@@ -61,19 +66,37 @@ TEST_P(CaseEditTest, OutlineClicksLoadTheChosenSlot)
 
 TEST_P(CaseEditTest, UnsavedEditsOfTheTargetSlotAreOffered)
 {
+    // The Save Options prompt answers with one of its buttons; what it showed is noted.
+    QString title, line;
+    const auto answer = [&](bool save) {
+        return [&title, &line, save](SavePrompt& prompt) {
+            title = prompt.windowTitle();
+            line = prompt.lblMsg->text();
+            (save ? prompt.cmdSave : prompt.cmdCancel)->click();
+        };
+    };
     ASSERT_TRUE(put(2, "PSite", "C619"));
     EXPECT_TRUE(c->slotChanged(2));
     c->setTargetSlot(2);
-    prompts->answer(ui::Answer::No);
-    c->outlineClick(c->outline().indexOfKey("T02"));
-    EXPECT_EQ(prompts->lastMessage().text(), "G2-Tumor Summary, TumSeq:01");
-    EXPECT_EQ(prompts->lastMessage().title(), "Save Options");
+    {
+        testsupport::WhenModal<SavePrompt> dontSave(answer(false));
+        c->outlineClick(c->outline().indexOfKey("T02"));
+        EXPECT_TRUE(dontSave.ran());
+    }
+    EXPECT_EQ(line, "G2-Tumor Summary, TumSeq:01");
+    EXPECT_EQ(title, "Save Options");
+    EXPECT_TRUE(prompts->messages().empty());
     EXPECT_FALSE(c->slotChanged(2));
+    EXPECT_EQ(c->slotKey(2), "02");
     EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C500");
-    // Yes saves the slot with its audit before the new record comes in.
+    // Save Changes saves the slot with its audit before the new record comes in.
     ASSERT_TRUE(put(2, "PSite", "C620"));
-    prompts->answer(ui::Answer::Yes);
-    c->outlineClick(c->outline().indexOfKey("T01"));
+    {
+        testsupport::WhenModal<SavePrompt> save(answer(true));
+        c->outlineClick(c->outline().indexOfKey("T01"));
+        EXPECT_TRUE(save.ran());
+    }
+    EXPECT_EQ(line, "G2-Tumor Summary, TumSeq:02");
     EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 502").toString(), "C620");
     EXPECT_EQ(count("SELECT * FROM ICULOG WHERE DBTABLE = 'M' AND SEQTUM = '02'"), 1);
     EXPECT_EQ(c->slotKey(2), "01");
@@ -120,6 +143,18 @@ TEST_P(CaseEditTest, ValuePanelOfAField)
     caseEditorState().gstrEditLookupSpec = "12 OR 1=1";
     PrepareValuePanel(p, caseEditorState(), *layout, cache, &conn(), 0);
     EXPECT_EQ(p.items, QStringList{QString::fromUtf16(kNoChoiceList)});
+    // Rows without a message give the heading alone; an empty message is a line of its own.
+    conn().execute("INSERT INTO Messages VALUES (13, 1, NULL), (13, 2, NULL), (14, 1, ''), (14, 2, 'last')");
+    const struct {
+        const char* spec;
+        QStringList items;
+    } notes[] = {{"13", {"    NOTE:"}}, {"14", {"    NOTE:", "", "last"}}, {"15", {QString::fromUtf16(kNoChoiceList)}}};
+    for (const auto& k : notes) {
+        SCOPED_TRACE(k.spec);
+        caseEditorState().gstrEditLookupSpec = k.spec;
+        PrepareValuePanel(p, caseEditorState(), *layout, cache, &conn(), 0);
+        EXPECT_EQ(p.items, k.items);
+    }
 }
 
 TEST_P(CaseEditTest, PerFieldEditsDecideWhetherAValueIsTaken)
@@ -343,7 +378,7 @@ TEST_P(CaseEditTest, StageStepRunsBeforeASaveAfterAStageInput)
     ASSERT_TRUE(c->save());
     EXPECT_EQ(derives, std::vector<bool>{true});
     EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C999");
-    EXPECT_FALSE(caseEditorState().gblnCSInputChanged);
+    EXPECT_TRUE(caseEditorState().gblnCSInputChanged); // grid 1 holds no tumour: kept
     // A failed derivation stops the save: nothing written, the slot still changed.
     succeed = false;
     ASSERT_TRUE(put(2, "CSExt", "101"));
@@ -357,13 +392,17 @@ TEST_P(CaseEditTest, StageStepRunsBeforeASaveAfterAStageInput)
     EXPECT_TRUE(c->slotChanged(2));
     // The outline click stops there too, and loads nothing.
     c->setTargetSlot(2);
-    prompts->answer(ui::Answer::Yes);
-    c->outlineClick(c->outline().indexOfKey("T02"));
+    {
+        testsupport::WhenModal<SavePrompt> save([](SavePrompt& p) { p.cmdSave->click(); });
+        c->outlineClick(c->outline().indexOfKey("T02"));
+    }
     EXPECT_EQ(c->slotKey(2), "01");
     // Diagnosed 2001: the step only blanks.
     succeed = true;
-    prompts->answer(ui::Answer::No);
-    c->outlineClick(c->outline().indexOfKey("T02"));
+    {
+        testsupport::WhenModal<SavePrompt> dontSave([](SavePrompt& p) { p.cmdCancel->click(); });
+        c->outlineClick(c->outline().indexOfKey("T02"));
+    }
     ASSERT_TRUE(put(2, "CSExt", "100"));
     derives.clear();
     ASSERT_TRUE(c->save());

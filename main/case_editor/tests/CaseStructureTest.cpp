@@ -438,10 +438,10 @@ TEST_P(CaseStructureTest, DeleteTumour)
     EXPECT_EQ(messages[0], "Delete Tumor Summary|Are you sure you want to delete Tumor Summary for sequence of tumor 02.");
     EXPECT_TRUE(messages[1].startsWith("Delete Tumor Summary|Do you wish to transfer the abstracts with this sequence "
                                        "of tumor to the Pending System for further review?\n[Note:  Abstracts not"));
-    // The project reset does nothing yet, so the message says so.
-    EXPECT_EQ(messages[2], "Delete Tumor Summary|Tumor Summary for sequence of tumor 02 has been successfully deleted, "
-                           "and all associated abstracts have been declared voids.But system was NOT able to reset the "
-                           "projects for the case.");
+    // A deletion that went through is reported as such, with no failed project reset.
+    EXPECT_EQ(messages[2],
+              "Delete Tumor Summary|Tumor Summary for sequence of tumor 02 has been successfully deleted, "
+              "and all associated abstracts have been declared voids.");
     EXPECT_EQ(abs(10021), "0 02 97");
     EXPECT_EQ(count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = 100"), 1);
     EXPECT_EQ(rekey(), QStringList{"2 100 02 1002 0"});
@@ -521,12 +521,11 @@ TEST_P(CaseStructureTest, MoveTheOnlyTumourDeletesTheCase)
     target(Box::MedSumCase, 300, "05");
     queue({Answer::Yes});
     cs->apply();
-    EXPECT_EQ(shown(), (QStringList{
-                           "Re-assign Tumor Summary|There is only one Tumor Summary associated with case ID 200.  If "
+    EXPECT_EQ(shown(),
+              (QStringList{"Re-assign Tumor Summary|There is only one Tumor Summary associated with case ID 200.  If "
                            "you proceed with re-assignment, this case will be deleted after Tumor Summary is assigned "
                            "to a different case.\n\nDo you wish to proceed?",
-                           "Assign Tumor Summary|Tumor Summary has been successfully transfered to Case ID: 300, but "
-                           "\n\n>>> System was NOT able to reset projects for Case ID: 300\n"}));
+                           "Assign Tumor Summary|Tumor Summary has been successfully transfered to Case ID: 300"}));
     EXPECT_EQ(caseLock(200), "<gone>");
     EXPECT_EQ(abs(20011), "300 05 102");
     EXPECT_EQ(rekey(), QStringList{"5 300 05 2001 0"});
@@ -551,12 +550,10 @@ TEST_P(CaseStructureTest, MoveATumourOfSeveral)
     target(Box::MedSumCase, 300, "06");
     queue({Answer::Yes});
     cs->apply();
-    EXPECT_EQ(shown(), (QStringList{
-                           "Re-assign Tumor Summary|Are you sure you want to re-assign Tumor Summary for sequence of "
+    EXPECT_EQ(shown(),
+              (QStringList{"Re-assign Tumor Summary|Are you sure you want to re-assign Tumor Summary for sequence of "
                            "tumor 02 to a different case.",
-                           "Assign Tumor Summary|Tumor Summary has been successfully transfered to Case ID: 300, but "
-                           "\n\n>>> System was NOT able to reset projects for Case ID: 100\n>>> System was NOT able to "
-                           "reset projects for Case ID: 300\n"}));
+                           "Assign Tumor Summary|Tumor Summary has been successfully transfered to Case ID: 300"}));
     EXPECT_EQ(abs(10021), "300 06 102");
     EXPECT_EQ(rekey(), QStringList{"5 300 06 1002 0"});
     EXPECT_EQ(cs->fromCaseId(), 100);

@@ -1,8 +1,10 @@
+#include "main/case_editor/CaseEditorState.h"
 #include "main/case_editor/SavePrompt.h"
 #include "main/case_editor/frmNotes.h"
 #include "main/case_editor/frmNotesModel.h"
 #include "main/case_editor/frmText.h"
 #include "main/case_editor/frmTextModel.h"
+#include "main/core/GridHelpers.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/ui/ScriptedPrompter.h"
 
@@ -107,14 +109,16 @@ TEST_F(TextModel, KeysRespectModeEnterAndLength)
 
 TEST_F(TextModel, LeavingStoresChangesAndMarksEntries)
 {
-    int slotChanged = 0;
+    resetCaseEditorState();
+    core::gridState().giSelectedGrid = 3;
     auto m = model(TextMode::UpdateCase);
-    m.onSlotChanged = [&] { ++slotChanged; };
     m.activate();
     m.leaveText("PE text");
     EXPECT_EQ(buffer[pos(2520)], "PE text");
     EXPECT_TRUE(m.textChanged());
-    EXPECT_EQ(slotChanged, 1);
+    // The Update Case window's selected slot is marked changed, and only that one.
+    EXPECT_TRUE(caseEditorState().gblnGrid3Changed);
+    EXPECT_FALSE(caseEditorState().gblnGrid1Changed || caseEditorState().gblnGrid2Changed);
     EXPECT_EQ(m.entries().first(), "*PE");
     EXPECT_EQ(m.tabCaptions()[0], "*Text &Dx");
     m.leaveText("");
@@ -122,6 +126,8 @@ TEST_F(TextModel, LeavingStoresChangesAndMarksEntries)
     EXPECT_EQ(m.tabCaptions()[0], "*Text &Dx"); // kept until the tab is shown again
     m.showTab(0);
     EXPECT_EQ(m.tabCaptions()[0], "Text &Dx");
+    resetCaseEditorState();
+    core::resetGridState();
 }
 
 TEST_F(TextModel, ReadOnlyModesStoreNothingAndSaveJoinsNothing)

@@ -1,9 +1,11 @@
 #include "main/case_editor/CaseDetailPanel.h"
 #include "main/case_editor/CaseEditorWidget.h"
 #include "main/case_editor/CaseNotices.h"
+#include "main/case_editor/SavePrompt.h"
 #include "main/case_editor/UpdateCase.h"
 #include "main/case_editor/frmCompare.h"
 #include "main/case_editor/frmNotes.h"
+#include "main/case_editor/frmText.h"
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/case_editor/frmViewCase.h"
 #include "main/case_editor/tests/CaseEditorFixture.h"
@@ -13,19 +15,22 @@
 #include "main/history/frmUpdateLog.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/WindowRegistry.h"
+#include "testsupport/WhenModal.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTreeWidget>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 using namespace quendle;
 using namespace quendle::case_editor;
@@ -84,6 +89,31 @@ protected:
     static void press(frmUpdateCase& w, int slot, const QString& field)
     {
         emit w.editor->GridNum[std::size_t(slot - 1)]->pressed(cell(w, slot, field));
+    }
+    // A value typed into the panel for a field and taken with Ok.
+    static void edit(frmUpdateCase& w, int slot, const QString& field, const QString& typed)
+    {
+        press(w, slot, field);
+        w.editor->txtItem->setText(typed);
+        emit w.editor->txtItem->textEdited(typed);
+        w.editor->cmdFldOk->click();
+    }
+    // A click on the outline's node of a record key ("T02", "A:7001").
+    static void clickNode(frmUpdateCase& w, const QString& key)
+    {
+        const int node = w.controller().outline().indexOfKey(key);
+        for (QTreeWidgetItemIterator it(w.editor->outlineCase); *it; ++it) {
+            if ((*it)->data(0, Qt::UserRole).toInt() == node) {
+                emit w.editor->outlineCase->itemClicked(*it, 0);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no node " << key.toStdString();
+    }
+    static QString shownValue(frmUpdateCase& w, int slot, const QString& field)
+    {
+        const auto& g = w.controller().grid(slot);
+        return g.text(row(g, field), 1).trimmed();
     }
 };
 
@@ -308,6 +338,70 @@ TEST_P(UpdateCaseCommandsTest, SavedTextItemsWriteTheAbstract)
     dataobjects::TextItems stored;
     layout->SplitTextFields(remarks, stored);
     EXPECT_EQ(stored[std::size_t(layout->IndexOfField("TextRemarks"))].trimmed(), "seen at clinic");
+}
+
+// The outline offers a grid's unsaved edits through the Save Options prompt, naming the grid.
+TEST_P(UpdateCaseCommandsTest, TheOutlineOffersUnsavedEditsThroughTheSavePrompt)
+{
+    auto w = window();
+    edit(*w, 2, "PSite", "C619");
+    ASSERT_TRUE(w->controller().slotChanged(2));
+    w->editor->rbgrids[1]->click();
+    QString line;
+    {
+        testsupport::WhenModal<SavePrompt> prompt([&](SavePrompt& p) {
+            line = p.lblMsg->text();
+            p.cmdSave->click();
+        });
+        clickNode(*w, "T02");
+        EXPECT_TRUE(prompt.ran());
+    }
+    EXPECT_EQ(line, "G2-Tumor Summary, TumSeq:01");
+    EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C619");
+    EXPECT_EQ(w->controller().slotKey(2), "02");
+    EXPECT_FALSE(w->controller().slotChanged(2));
+    EXPECT_TRUE(prompts->messages().empty());
+}
+
+// Edits given up at the void's question leave the window too: the grids show what is stored.
+TEST_P(UpdateCaseCommandsTest, AVoidAfterEditsGivenUpShowsTheStoredCase)
+{
+    auto w = window();
+    edit(*w, 1, "FirstName", "JOAN");
+    ASSERT_EQ(shownValue(*w, 1, "FirstName"), "JOAN");
+    prompts->answer(ui::Answer::No);
+    w->cmdVoid->click();
+    EXPECT_EQ(prompts->lastMessage().text(), "You can only void abstracts. Please select an abstract to void.");
+    EXPECT_EQ(shownValue(*w, 1, "FirstName"), "JANE");
+    w->editor->cmdSave->click();
+    EXPECT_EQ(prompts->lastMessage().text(), "Case contents are unchanged.  There is nothing to update.");
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString().trimmed(), "JANE");
+}
+
+// Texts changed in the Text window and not saved there are the abstract grid's unsaved edits:
+// closing the window then asks about them.
+TEST_P(UpdateCaseCommandsTest, TextsLeftUnsavedMarkTheirGridChanged)
+{
+    auto w = window();
+    press(*w, 3, "PSite");
+    const QString remarks = value("SELECT REMARKS FROM ABSTRACTS WHERE AbsRefID = 7001").toString();
+    prompts->answer(ui::Answer::No);
+    {
+        testsupport::WhenModal<frmText> text([](frmText& t) {
+            t.txtAllText->setPlainText("typed");
+            t.cmdClose->click();
+        });
+        w->cmdText->click();
+        EXPECT_TRUE(text.ran());
+    }
+    EXPECT_EQ(prompts->lastMessage().text(),
+              "One or more text fields have been changed. Do you want to save the changes?");
+    EXPECT_TRUE(w->controller().slotChanged(3));
+    EXPECT_FALSE(w->controller().slotChanged(1));
+    EXPECT_EQ(value("SELECT REMARKS FROM ABSTRACTS WHERE AbsRefID = 7001").toString(), remarks);
+    prompts->answer(ui::Answer::No);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(prompts->lastMessage().title(), "Save Case Update");
 }
 
 TEST_P(UpdateCaseCommandsTest, HelpAndTheMainWindowsRunEditsCommand)

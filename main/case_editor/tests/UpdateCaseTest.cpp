@@ -276,6 +276,99 @@ TEST_P(UpdateCaseTest, VoidingAnAbstractDetachesItAndReloads)
     EXPECT_EQ(count("SELECT * FROM ICULOG"), 0);
 }
 
+// "No" at the void's save question gives the edits up: whatever then ends the void, the screen
+// shows what is stored, so that no later save forgets them unsaid or writes them unasked.
+TEST_P(UpdateCaseTest, EditsGivenUpAtTheVoidLeaveTheScreenWhateverEndsIt)
+{
+    struct Case {
+        const char* name;
+        qint64 abstract; // selected after the edit; 0: the patient grid stays selected
+        std::vector<ui::Answer> answers;
+        QString last;
+    } cases[] = {
+        {"not an abstract", 0, {ui::Answer::No}, "You can only void abstracts. Please select an abstract to void."},
+        {"the tumour's only abstract",
+         7001,
+         {ui::Answer::No},
+         "The selected abstract is the only abstract for tumor = 01 of this patient. You can not void it."},
+        {"the void not confirmed",
+         7002,
+         {ui::Answer::No, ui::Answer::No},
+         "Are you sure you want to void this abstract - AbsRefID = 7002"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(c->closeCase());
+        c->enterCaseNumber("55");
+        ASSERT_TRUE(put(1, "FirstName", "JOAN"));
+        if (k.abstract != 0)
+            selectAbstract(k.abstract);
+        prompts->clear();
+        for (auto a : k.answers)
+            prompts->answer(a);
+        EXPECT_FALSE(cmds->voidAbstract());
+        EXPECT_EQ(prompts->messages().front().title(), "Save Case Update");
+        EXPECT_EQ(prompts->lastMessage().text(), k.last);
+        EXPECT_EQ(c->grid(1).text(row(c->grid(1), "FirstName"), 1).trimmed(), "JANE");
+        EXPECT_FALSE(caseEditorState().anyGridChanged());
+        // The next edit of the grid is written alone.
+        ASSERT_TRUE(put(1, "MiddleName", "R"));
+        ASSERT_TRUE(cmds->save());
+        EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString().trimmed(), "JANE");
+        EXPECT_EQ(value("SELECT MiddleName FROM PATIENTS WHERE PatientID = 55").toString().trimmed(), "R");
+        conn().execute("UPDATE PATIENTS SET MiddleName = 'Q' WHERE PatientID = 55");
+    }
+    EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 7002").toInt(), 104);
+}
+
+// The stage inputs count as handled by a save only when grid 1 holds a changed tumour summary;
+// after any other save the next one derives the stage again.
+TEST_P(UpdateCaseTest, ASaveClearsTheStageInputMarkOnlyForAChangedTumourInGrid1)
+{
+    struct Case {
+        const char* name;
+        bool tumourInGrid1;
+        int slot;
+        const char* field;
+        const char* typed;
+        bool cleared;
+    } cases[] = {
+        {"patient in grid 1", false, 1, "FirstName", "JOAN", false},
+        {"tumour in grid 2", false, 2, "AgeDx", "62", false},
+        {"abstract in grid 3", false, 3, "PSite", "C502", false},
+        {"tumour in grid 1", true, 1, "AgeDx", "63", true},
+    };
+    int derivations = 0;
+    SetStageUpdate([&](core::FieldGrid&, const QString&, bool) {
+        ++derivations;
+        return true;
+    });
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_TRUE(c->closeCase());
+        c->enterCaseNumber("55");
+        if (k.tumourInGrid1) {
+            c->setTargetSlot(1);
+            c->outlineClick(c->outline().indexOfKey("T02"));
+            ASSERT_EQ(c->slotKind(1), "M");
+        }
+        ASSERT_TRUE(put(k.slot, k.field, k.typed));
+        caseEditorState().gblnCSInputChanged = true;
+        ASSERT_TRUE(cmds->save());
+        EXPECT_EQ(caseEditorState().gblnCSInputChanged, !k.cleared);
+    }
+    // The mark kept by the abstract's save makes the tumour's next save derive its stage.
+    derivations = 0;
+    ASSERT_TRUE(c->closeCase());
+    c->enterCaseNumber("55");
+    caseEditorState().gblnCSInputChanged = true;
+    ASSERT_TRUE(put(3, "PSite", "C503"));
+    ASSERT_TRUE(cmds->save());
+    ASSERT_TRUE(put(2, "AgeDx", "64"));
+    ASSERT_TRUE(cmds->save());
+    EXPECT_EQ(derivations, 2);
+}
+
 TEST_P(UpdateCaseTest, CopyingMarkedRowsBetweenGrids)
 {
     core::coreState().giSeqNumCentrItemNo = 380;

@@ -124,6 +124,26 @@ TEST_P(frmReKeyTest, OpenedFromTheMainWindowCommand)
     core::MainCommands::clearHandlers();
 }
 
+// Deleting a tumour summary through the window's Apply: the success is told as it is, with no
+// failed project reset added to it.
+TEST_P(frmReKeyTest, ADeletedTumourIsReportedAsDeleted)
+{
+    makeCase();
+    frmReKey w(factory);
+    type(w.txtBadCase, "55");
+    enter(w.txtBadCase);
+    ASSERT_NE(itemOf(w.otlBadCase, "02-"), nullptr);
+    emit w.otlBadCase->itemClicked(itemOf(w.otlBadCase, "02-"), 0);
+    w.optMedSum[0]->click();
+    prompts->answer(ui::Answer::Yes).answer(ui::Answer::No);
+    w.cmdApply->click();
+    EXPECT_EQ(prompts->lastMessage().text(),
+              "Tumor Summary for sequence of tumor 02 has been successfully deleted, and "
+              "all associated abstracts have been declared voids.");
+    EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 7002").toInt(), 97);
+    w.cmdClose->click();
+}
+
 QUENDLE_DB_TEST(frmReKeyTest);
 
 } // namespace

@@ -16,18 +16,18 @@ using quendle::testsupport::expectAppError;
 
 class ErrorReporterDb : public core::testing::CoreDb {};
 
-TEST_P(ErrorReporterDb, RaiseRollsBackFirstThenThrows109)
+TEST_P(ErrorReporterDb, RaiseThrows109AndTheRaisingWorkIsUndoneByItsScope)
 {
-    db::Transaction tx(conn());
-    coreState().gblnInTransaction = true;
-    conn().execute("UPDATE BaseIDs SET BaseID = 9");
     int number = 0;
     {
-        const AppError e = expectAppError(
-            109, [&] { ReportError(true, "No Abstract selected.", number, "SaveDisposition", recorder()); });
+        const AppError e = expectAppError(109, [&] {
+            db::Transaction tx(conn());
+            conn().execute("UPDATE BaseIDs SET BaseID = 9");
+            ReportError(true, "No Abstract selected.", number, "SaveDisposition", recorder());
+            tx.commit();
+        });
         EXPECT_EQ(e.description(), "No Abstract selected.");
         EXPECT_EQ(e.source(), "SaveDisposition");
-        EXPECT_FALSE(coreState().gblnInTransaction);
     }
     EXPECT_EQ(number, 100);
     EXPECT_FALSE(conn().inTransaction());
@@ -45,35 +45,32 @@ TEST_P(ErrorReporterDb, NoRaiseShowsOneBoxTitledWithTheSource)
     EXPECT_EQ(number, 0);
 }
 
-TEST_P(ErrorReporterDb, FailingRollbackRaisesItsOwnErrorAndKeepsTheFlag)
-{
-    coreState().gblnInTransaction = true; // but nothing open on the connection
-    int number = 0;
-    EXPECT_NE(caughtAppError([&] { ReportError(true, "x", number, "s", recorder()); }).number(), 109);
-    EXPECT_TRUE(coreState().gblnInTransaction);
-}
-
-TEST_P(ErrorReporterDb, TheActionGuardReportsAndUndoesTheFlaggedTransaction)
+// A guard reports after the failing action has left: its own writes are undone by then, and a
+// transaction still open is a running job's (an import waiting for an answer) and stays its own.
+TEST_P(ErrorReporterDb, TheActionGuardReportsAndLeavesARunningJobsTransactionAlone)
 {
     ui::ScriptedPrompter prompter;
-    db::Transaction tx(conn());
-    coreState().gblnInTransaction = true;
-    conn().execute("UPDATE BaseIDs SET BaseID = 9");
-    EXPECT_FALSE(RunGuarded(prompter, "cmdDispose_Click",
-                            [] { throw AppError(109, "SaveDisposition", "No Abstract selected."); }));
-    EXPECT_FALSE(conn().inTransaction());
-    EXPECT_FALSE(coreState().gblnInTransaction);
-    EXPECT_EQ(conn().count("SELECT * FROM BaseIDs WHERE BaseID = 9"), 0);
+    db::Transaction job(conn());
+    conn().execute("UPDATE BaseIDs SET BaseID = 7");
+    EXPECT_FALSE(RunGuarded(prompter, "cmdDispose_Click", [this] {
+        db::Transaction tx(conn());
+        conn().execute("UPDATE BaseIDs SET BaseID = 9");
+        throw AppError(109, "SaveDisposition", "No Abstract selected.");
+    }));
     ASSERT_EQ(prompter.messages().size(), 1u);
     EXPECT_EQ(prompter.lastMessage().text(), "Error occurred in cmdDispose_Click\nNo Abstract selected. (109)");
     EXPECT_EQ(prompter.lastMessage().title(), "Quendle");
     EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Critical);
+    EXPECT_TRUE(conn().inTransaction());
+    EXPECT_EQ(conn().count("SELECT * FROM BaseIDs WHERE BaseID = 9"), 0);
+    EXPECT_GT(conn().count("SELECT * FROM BaseIDs WHERE BaseID = 7"), 0);
 
-    // A flag left set with nothing open does not stop the report.
-    coreState().gblnInTransaction = true;
+    // The log-out timer's tick failing inside the job does not end it either.
     EXPECT_FALSE(RunGuarded(prompter, "tmrLogout_Timer", [] { throw 1; }));
     EXPECT_EQ(prompter.messages().size(), 2u);
-    EXPECT_FALSE(coreState().gblnInTransaction);
+    EXPECT_TRUE(conn().inTransaction());
+    job.commit();
+    EXPECT_GT(conn().count("SELECT * FROM BaseIDs WHERE BaseID = 7"), 0);
     EXPECT_TRUE(RunGuarded(prompter, "tmrLogout_Timer", [] {}));
     EXPECT_EQ(prompter.messages().size(), 2u);
 }

@@ -1,3 +1,4 @@
+#include "main/core/ActionGuard.h"
 #include "main/core/DataServices.h"
 #include "main/core/LogonState.h"
 #include "main/core/Lookups.h"
@@ -5,6 +6,7 @@
 #include "main/core/RecordLayout.h"
 #include "main/core/frmQuendle.h"
 #include "main/core/tests/ProgramFixture.h"
+#include "platform/db/Transaction.h"
 #include "platform/print/PrinterSurface.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -69,6 +71,16 @@ protected:
         EXPECT_FALSE(window.isVisible());
         EXPECT_FALSE(window.tmrLogout->isActive());
         EXPECT_EQ(conn().scalar("SELECT LogonStatus FROM USERS WHERE USERID = 'ABC'").toInt(), 0);
+    }
+    // The main window loaded for the signed-on user ABC, on a main connection its closing closes.
+    std::unique_ptr<frmQuendle> loadedWindow()
+    {
+        addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1);
+        coreState().gconMain = db().connect();
+        auto window = std::make_unique<frmQuendle>(*prompter);
+        programHooks().InitEdits = [] { return true; };
+        EXPECT_EQ(window->Load(), MainLoadOutcome::Ready);
+        return window;
     }
     RecordingStatus status;
 };
@@ -235,31 +247,48 @@ TEST_F(Logout, ActivityPutsTheNextCheckThirtyTicksLater)
     EXPECT_EQ(tick(40), 30); // and the next one none
 }
 
-TEST_F(Logout, ATransactionOrLongJobDefersTheLogOut)
+TEST_F(Logout, ALongJobDefersTheLogOut)
 {
     coreState().gblnTimeOutOff = false;
-    coreState().gblnInTransaction = true;
-    EXPECT_EQ(tick(35), 0);
-    coreState().gblnInTransaction = false;
     {
         LongJobGuard job;
-        EXPECT_EQ(tick(3), 0);
+        EXPECT_EQ(tick(35), 0);
+        {
+            LongJobGuard nested;
+        }
+        EXPECT_EQ(tick(3), 0); // the outer job still runs
     }
     EXPECT_EQ(tick(1), 1);
 }
 
+// An import waiting at its question with the file's transaction open: the main window stays
+// until the transaction ends, then the next tick logs out.
+TEST_P(MainLoadDb, ATransactionOfTheMainConnectionDefersTheWindowsLogOut)
+{
+    const auto window = loadedWindow();
+    coreState().gblnTimeOutOff = false;
+    auto tx = std::make_unique<db::Transaction>(*coreState().gconMain);
+    coreState().gconMain->execute("UPDATE USERS SET NAME = 'Abigail' WHERE USERID = 'ABC'");
+    for (int i = 0; i < 40; ++i)
+        window->tmrLogout_Timer();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(coreState().gconMain);
+    tx->commit();
+    tx.reset();
+    window->tmrLogout_Timer();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(conn().scalar("SELECT NAME FROM USERS WHERE USERID = 'ABC'").toString(), "Abigail");
+    EXPECT_EQ(conn().scalar("SELECT LogonStatus FROM USERS WHERE USERID = 'ABC'").toInt(), 0);
+}
+
 TEST_P(MainLoadDb, TheWindowLoadsAndLogsOutAfterThirtyIdleTicks)
 {
-    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1);
-    coreState().gconMain = db().connect(); // closing closes it
-    frmQuendle window(*prompter);
-    programHooks().InitEdits = [] { return true; };
-    EXPECT_EQ(window.Load(), MainLoadOutcome::Ready);
-    EXPECT_EQ(window.pnlStatus->text(), " Ready");
-    EXPECT_FALSE(window.pnlLogo->isHidden());
-    EXPECT_TRUE(window.pnlBar->isHidden());
-    EXPECT_TRUE(window.tmrLogout->isActive());
-    expectLogOutAtTheThirtiethIdleTick(window);
+    const auto window = loadedWindow();
+    EXPECT_EQ(window->pnlStatus->text(), " Ready");
+    EXPECT_FALSE(window->pnlLogo->isHidden());
+    EXPECT_TRUE(window->pnlBar->isHidden());
+    EXPECT_TRUE(window->tmrLogout->isActive());
+    expectLogOutAtTheThirtiethIdleTick(*window);
 }
 
 TEST_P(MainLoadDb, OnTheDeliveredLayoutTheFirstIdleCheckAfterTheLoadLogsOut)

@@ -8,9 +8,11 @@
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/DeliveredLayout.h"
 #include "testsupport/FileModes.h"
+#include "testsupport/IdleLogout.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
@@ -175,6 +177,34 @@ TEST_P(DataExportDb, WindowAsksForTheFileAndFollowsTheScope)
     EXPECT_EQ(records(path).size(), 1);
     window.optTypeC->click();
     EXPECT_TRUE(window.optConsolidatedOnly->isChecked());
+}
+
+// The export holds the main connection from its first question to its last: the idle log-out
+// waits while the person has not answered.
+TEST_P(DataExportDb, TheExportsQuestionsHoldOffTheIdleLogOut)
+{
+    addAbstract(1, 100, "Filed");
+    const QString path = dir.filePath("export.txt");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    }
+    auto idle = std::make_shared<testsupport::IdleWhileAskedPrompter>();
+    ui::setPrompter(idle);
+    core::resetCoreState();
+    core::coreState().gconMain = sharedConn();
+    core::coreState().gobjLayout = std::make_shared<dataobjects::NAACCRInfo>(layout());
+    idle->answerFile(path).answer(ui::Answer::Yes).answer(ui::Answer::OK);
+    frmDataExport* window = frmDataExport::Show();
+    window->chkPending->click();
+    window->cmdOk->click();
+    EXPECT_EQ(records(path).size(), 1);
+    EXPECT_EQ(idle->logoutDueAt(path + " already exists."), false);
+    EXPECT_EQ(idle->logoutDueAt(" 1 records have been selected for extraction."), false);
+    EXPECT_TRUE(testsupport::IdleLogoutDue());
+    delete window;
+    ui::setPrompter(nullptr);
+    core::resetCoreState();
 }
 
 QUENDLE_DB_TEST(DataExportDb);

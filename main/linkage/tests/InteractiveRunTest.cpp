@@ -1,5 +1,6 @@
 #include "main/edits/EditState.h"
 #include "main/linkage/tests/LinkageRunFixture.h"
+#include "testsupport/IdleLogout.h"
 
 #include <QStringList>
 
@@ -87,6 +88,24 @@ TEST_P(InteractiveRun, ConsolidatedAndTheLogViewed)
     EXPECT_EQ(window, QStringList({"review 4242 P55 M501 A7002 mode 1"}));
     EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JOANNA");
     EXPECT_EQ(outputs.Disposition, "0=Update Database");
+}
+
+// The run holds the abstract, its case and the main connection across its questions: the idle
+// log-out waits while the person has not answered.
+TEST_P(InteractiveRun, ItsQuestionsHoldOffTheIdleLogOut)
+{
+    auto idle = std::make_shared<testsupport::IdleWhileAskedPrompter>();
+    prompts = idle;
+    ui::setPrompter(idle);
+    makeCase();
+    script->disposition = "Consolidate";
+    script->medRefId = 501;
+    queue({Answer::Yes, Answer::OK});
+    run();
+    ASSERT_EQ(idle->waits().size(), 2u);
+    EXPECT_FALSE(idle->waits()[0].logoutDue);
+    EXPECT_FALSE(idle->waits()[1].logoutDue);
+    EXPECT_TRUE(testsupport::IdleLogoutDue());
 }
 
 TEST_P(InteractiveRun, ConsolidationDeclinedLeavesTheAbstractLinked)

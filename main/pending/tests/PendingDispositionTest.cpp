@@ -213,7 +213,6 @@ TEST_P(PendingDispositionTest, RefusalsWriteNothing)
         ASSERT_FALSE(prompts->messages().empty()) << c.text.toStdString();
         EXPECT_EQ(prompts->lastMessage().text(), refusal(c.text));
         EXPECT_EQ(prompts->lastMessage().title(), "Quendle");
-        EXPECT_FALSE(core::coreState().gblnInTransaction);
         EXPECT_FALSE(conn().inTransaction());
     }
     EXPECT_EQ(leftPending, 0);

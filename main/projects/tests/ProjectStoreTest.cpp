@@ -108,7 +108,7 @@ TEST_P(ProjectStore, LookupsAndTheCaseReset)
     EXPECT_EQ(GetProjectName(13), "PROJECT NAME UNDEFINED!");
     EXPECT_EQ(GetProjectType(12), 2);
     EXPECT_EQ(GetProjectType(13), 0);
-    EXPECT_EQ(ResetCaseProjects(100), 0);
+    EXPECT_EQ(ResetCaseProjects(100), -1); // nothing to reset, nothing failed
 }
 
 // ---- Lists ----

@@ -1,12 +1,14 @@
 #include "main/SubsystemLinks.h"
 #include "main/case_editor/LookupDialogs.h"
 #include "main/case_editor/PickLists.h"
+#include "main/case_editor/SavePrompt.h"
 #include "main/core/CoreState.h"
-#include "main/core/Lookups.h"
 #include "main/core/FieldGridView.h"
+#include "main/core/Lookups.h"
 #include "main/projects/frmSPSICU.h"
 #include "main/projects/tests/ProjectFixture.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
+#include "testsupport/WhenModal.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -35,6 +37,7 @@ protected:
         // The abstract lists are the program's (the case editor's); the record is replaced.
         linkSubsystems();
         auto& s = nonAnalyticServices();
+        programSaveOptions = s.saveOptions;
         s.loadAbstract = [this](core::FieldGrid& grid, std::int64_t) {
             grid.setRows(1);
             grid.setCols(6);
@@ -56,6 +59,19 @@ protected:
     dataobjects::NAACCRInfo layout;
     QString savedValue;
     int asked = 0;
+    std::function<bool()> programSaveOptions;
+
+    // The window with the outreach project's abstract open.
+    frmSPSICU* openWindow()
+    {
+        auto* w = new frmSPSICU(layout);
+        w->show();
+        w->lstProjects->setCurrentRow(1);
+        emit w->lstProjects->itemClicked(w->lstProjects->item(1));
+        w->lstAbstracts->setCurrentRow(0);
+        emit w->lstAbstracts->itemClicked(w->lstAbstracts->item(0));
+        return w;
+    }
 };
 QUENDLE_DB_TEST(SPSICUWindow);
 } // namespace
@@ -86,6 +102,35 @@ TEST_P(SPSICUWindow, PickAbstractEditFieldAndSave)
     EXPECT_TRUE(w->close());
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 2").toString().trimmed().isEmpty());
+}
+
+// Unsaved changes are offered through the case editor's Save Options prompt, as the program
+// joins it; the window sets no line of its own in it.
+TEST_P(SPSICUWindow, UnsavedChangesAreOfferedThroughTheSavePrompt)
+{
+    nonAnalyticServices().saveOptions = programSaveOptions;
+    auto* w = openWindow();
+    for (bool save : {false, true}) {
+        SCOPED_TRACE(save);
+        savedValue.clear();
+        w->txtItem->setText(save ? "KEPT" : "DROPPED");
+        w->cmdFldOk->click();
+        QString title, line = "<not shown>";
+        {
+            testsupport::WhenModal<case_editor::SavePrompt> prompt([&](case_editor::SavePrompt& p) {
+                title = p.windowTitle();
+                line = p.lblMsg->text();
+                (save ? p.cmdSave : p.cmdCancel)->click();
+            });
+            // Choosing the abstract again moves to it: the changes are offered first.
+            emit w->lstAbstracts->itemClicked(w->lstAbstracts->item(0));
+            EXPECT_TRUE(prompt.ran());
+        }
+        EXPECT_EQ(title, "Save Options");
+        EXPECT_EQ(line, "");
+        EXPECT_EQ(savedValue, save ? "KEPT" : "");
+    }
+    EXPECT_TRUE(w->close());
 }
 
 TEST_P(SPSICUWindow, OutlineAndMatchPanel)
@@ -155,17 +200,6 @@ protected:
         core::ResetLookupWindows();
         core::coreState().gconCatvals.reset();
         SPSICUWindow::TearDown();
-    }
-    // The window with the outreach project's abstract open.
-    frmSPSICU* openWindow()
-    {
-        auto* w = new frmSPSICU(layout);
-        w->show();
-        w->lstProjects->setCurrentRow(1);
-        emit w->lstProjects->itemClicked(w->lstProjects->item(1));
-        w->lstAbstracts->setCurrentRow(0);
-        emit w->lstAbstracts->itemClicked(w->lstAbstracts->item(0));
-        return w;
     }
     static void choose(frmSPSICU* w, int row)
     {

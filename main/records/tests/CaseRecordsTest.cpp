@@ -272,7 +272,6 @@ TEST_P(CaseRecordsTest, SavePatientChangesFailureLeavesNoAuditRows)
     // Inside a caller's transaction: the caller's work stays, its transaction stays open.
     auto q = factory->GetPatient(55);
     db::Transaction tx(conn());
-    core::coreState().gblnInTransaction = true;
     conn().execute("UPDATE ABSTRACTS SET HeldFor = 'AB' WHERE AbsRefID = 7001");
     conn().execute("DELETE FROM BaseIDs WHERE BaseIDName = 'ZURLog'"); // the audit key is refused
     EXPECT_FALSE(SavePatientChanges(*q, grid({{"FirstName", "JOAN", "1"}}), "", *layout));

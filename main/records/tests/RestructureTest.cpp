@@ -181,7 +181,6 @@ TEST_P(Restructure, DeleteTumorInsideCallersTransactionLeavesItToTheCaller)
 {
     const QString before = snapshot();
     db::Transaction tx(conn());
-    core::coreState().gblnInTransaction = true;
     EXPECT_EQ(DeleteTumor(100, "01", 6), -1);
     EXPECT_TRUE(conn().inTransaction()); // not committed here
     EXPECT_EQ(count("SELECT * FROM MEDICALSUM WHERE MedRefID = 1001"), 0);
@@ -190,10 +189,8 @@ TEST_P(Restructure, DeleteTumorInsideCallersTransactionLeavesItToTheCaller)
     const QString middle = snapshot();
     EXPECT_EQ(DeleteTumor(100, "02", 6), 0);
     EXPECT_TRUE(conn().inTransaction()); // the caller's transaction is still open and usable
-    EXPECT_TRUE(core::coreState().gblnInTransaction);
     EXPECT_EQ(snapshot(), middle);
     tx.rollback();
-    core::coreState().gblnInTransaction = false;
     EXPECT_EQ(snapshot(), before);
 }
 
@@ -245,11 +242,9 @@ TEST_P(Restructure, DeleteCaseInsideCallersTransactionAndWithOneTumourTable)
 {
     const QString before = snapshot();
     db::Transaction tx(conn());
-    core::coreState().gblnInTransaction = true;
     EXPECT_TRUE(DeleteCase(100, 6));
     EXPECT_TRUE(conn().inTransaction()); // nothing committed here
     tx.rollback();
-    core::coreState().gblnInTransaction = false;
     EXPECT_EQ(snapshot(), before);
 
     // A layout with MEDICALSUM alone.
@@ -315,7 +310,6 @@ TEST_P(Restructure, ReassignAbstractResults)
                             "OldCaseID: 100, OldTumSeq: 02.  Old tumor sequence is deleted.");
     EXPECT_EQ(value("SELECT medrefid FROM REKEYLOG WHERE ActionCode = 8").toLongLong(), 2001);
     EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 200").toString(), "");
-    EXPECT_FALSE(core::coreState().gblnInTransaction);
     EXPECT_FALSE(conn().inTransaction());
 
     // Abstract 11 shares tumour 01 with abstract 12: nothing else goes.
@@ -349,7 +343,6 @@ TEST_P(Restructure, ReassignAbstractFailingCaseDeletionUndoesEverything)
     EXPECT_TRUE(prompts->messages()[0].text().startsWith("Error occurred while deleting case.\r\n"));
     EXPECT_EQ(prompts->lastMessage().text(), "Error occurred while reassigning abstract.\r\nError: (0)");
     EXPECT_EQ(snapshot(), before);
-    EXPECT_FALSE(core::coreState().gblnInTransaction);
     EXPECT_FALSE(conn().inTransaction());
     EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 100").toString(), ""); // released anyway
 }
@@ -440,20 +433,11 @@ TEST_P(Restructure, ResetTumorSequenceInsideCallersTransaction)
 {
     const QString before = snapshot();
     db::Transaction tx(conn());
-    core::coreState().gblnInTransaction = true;
     EXPECT_TRUE(ResetTumorSequence(200, "00", "01"));
     EXPECT_TRUE(conn().inTransaction());
     EXPECT_EQ(count("SELECT * FROM REKEYLOG"), 1);
     tx.rollback();
-    core::coreState().gblnInTransaction = false;
     EXPECT_EQ(snapshot(), before);
-
-    // The flag set around the call with no transaction open: the work still runs whole.
-    core::coreState().gblnInTransaction = true;
-    EXPECT_TRUE(ResetTumorSequence(200, "00", "01"));
-    EXPECT_FALSE(conn().inTransaction());
-    EXPECT_TRUE(core::coreState().gblnInTransaction);
-    EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 2001").toString(), "01");
 }
 
 // ---- ReassignTumorSequence -------------------------------------------------------------------
@@ -572,11 +556,9 @@ TEST_P(Restructure, CheckExistingTumorFailureIsDistinctAndRollsBack)
 {
     addTumor(1010, 100, "AB");
     db::Transaction tx(conn());
-    core::coreState().gblnInTransaction = true;
     conn().execute("UPDATE PATIENTS SET NameX = 'CHANGED' WHERE PatientID = 100");
     EXPECT_EQ(CheckExistingTumor(100, "AB"), kCheckTumorFailed);
     expectMessageStarts("Error occurred while checking existing tumor for this patient.\r\nError: ");
-    EXPECT_FALSE(core::coreState().gblnInTransaction);
     EXPECT_FALSE(conn().inTransaction());
     EXPECT_EQ(value("SELECT NameX FROM PATIENTS WHERE PatientID = 100").toString(), "DOE,JANE,A");
 }
