@@ -379,6 +379,8 @@ void FillRecordGrid(core::FieldGrid& grid, const dataobjects::RecordObject& reco
     grid.setText(0, C::Value, QString::fromUtf16(core::kFieldValueHeader));
     grid.setColWidth(C::Name, core::kFieldNameColWidth);
     grid.setColWidth(C::Value, core::kFieldValueColWidth);
+    // As in the case grids: a value reads from its start, also where the column scrolls.
+    grid.setColAlignment(C::Value, core::FieldGrid::Alignment::Left);
     for (int c = C::Item; c < C::Count; ++c)
         grid.setColWidth(c, core::kHiddenColWidth);
     for (int i = 1; i <= layout.FieldCount(); ++i) {
