@@ -340,7 +340,7 @@ frmSecurity::frmSecurity(db::Connection& main, ui::Prompter& prompter, QWidget* 
     core::CenterForm(this);
 }
 
-void frmSecurity::showUser(const QListWidgetItem* item)
+void frmSecurity::showUser(QListWidgetItem* item)
 {
     m_userId.clear();
     m_name.clear();
@@ -350,6 +350,8 @@ void frmSecurity::showUser(const QListWidgetItem* item)
         if (rights) {
             m_userId = EntryUserId(item->text());
             m_name = EntryName(item->text());
+            // Current by the focus alone an entry is barely marked: the user loaded stands out.
+            item->setSelected(true);
         }
     }
     // Without a user loaded there is nothing to tick or save.

@@ -81,7 +81,7 @@ private:
     RightBoxes boxes() const;
     void showRights(const RightBoxes& b);
     // Loads the entry's user into the boxes (none: no user, boxes cleared and disabled).
-    void showUser(const QListWidgetItem* item);
+    void showUser(QListWidgetItem* item);
     void boxClicked(RightBox box, bool checked);
 
     UserRights m_rights;
