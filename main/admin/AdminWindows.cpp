@@ -318,23 +318,46 @@ frmSecurity::frmSecurity(db::Connection& main, ui::Prompter& prompter, QWidget* 
     // clicked fires for the administrator's changes only, never for a user's rights being shown.
     for (const auto& [check, which] : checks)
         connect(check, &QCheckBox::clicked, this, [this, which = which](bool on) { boxClicked(which, on); });
-    connect(lstUsers, &QListWidget::itemClicked, this, core::Guarded("lstUsers_Click", [this] {
-                const QListWidgetItem* item = lstUsers->currentItem();
-                if (!item)
-                    return;
-                m_userId = EntryUserId(item->text());
-                m_name = EntryName(item->text());
-                if (const auto b = m_rights.load(m_userId))
-                    showRights(*b);
+    // The boxes always show the user the list shows as current, however the user got there
+    // (a click, the arrow keys): the save writes that user and nobody else.
+    connect(lstUsers, &QListWidget::currentItemChanged, this,
+            core::Guarded("lstUsers_Click", [this] { showUser(lstUsers->currentItem()); }));
+    connect(cmdSave, &QPushButton::clicked, this, core::Guarded("cmdSave_Click", [this] {
+                if (m_rights.save(m_userId, m_name, boxes()))
+                    showUser(lstUsers->currentItem()); // what is stored now
             }));
-    connect(cmdSave, &QPushButton::clicked, this,
-            core::Guarded("cmdSave_Click", [this] { m_rights.save(m_userId, m_name, boxes()); }));
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdHelp, &QPushButton::clicked, this, [] { ui::HelpService::open(5008); });
 
     core::TickActivity();
-    lstUsers->addItems(core::LoadUsers());
+    {
+        // Filled with no current user: no entry looks chosen before one is.
+        const QSignalBlocker quiet(lstUsers);
+        lstUsers->addItems(core::LoadUsers());
+        lstUsers->setCurrentRow(-1);
+    }
+    showUser(nullptr);
     core::CenterForm(this);
+}
+
+void frmSecurity::showUser(QListWidgetItem* item)
+{
+    m_userId.clear();
+    m_name.clear();
+    std::optional<RightBoxes> rights;
+    if (item) {
+        rights = m_rights.load(EntryUserId(item->text()));
+        if (rights) {
+            m_userId = EntryUserId(item->text());
+            m_name = EntryName(item->text());
+            // Current by the focus alone an entry is barely marked: the user loaded stands out.
+            item->setSelected(true);
+        }
+    }
+    // Without a user loaded there is nothing to tick or save.
+    showRights(rights.value_or(RightBoxes{}));
+    for (QCheckBox* c : {chkAdmin, chkConsolidator, chkEditor, chkViewer, chkTableEditor})
+        c->setEnabled(rights.has_value());
 }
 
 void frmSecurity::Open(QWidget* owner)

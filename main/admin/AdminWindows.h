@@ -13,6 +13,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
@@ -79,6 +80,8 @@ public:
 private:
     RightBoxes boxes() const;
     void showRights(const RightBoxes& b);
+    // Loads the entry's user into the boxes (none: no user, boxes cleared and disabled).
+    void showUser(QListWidgetItem* item);
     void boxClicked(RightBox box, bool checked);
 
     UserRights m_rights;

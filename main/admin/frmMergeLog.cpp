@@ -4,6 +4,7 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
+#include "main/core/MdiChild.h"
 #include "main/core/Rights.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
@@ -93,7 +94,7 @@ void frmMergeLog::Open(QWidget* owner)
     w->setAttribute(Qt::WA_DeleteOnClose);
     ui::WindowRegistry::instance().add(w, "frmMergeLog");
     if (auto* area = owner ? owner->findChild<QMdiArea*>() : nullptr)
-        area->addSubWindow(w)->show();
+        core::AddMdiChild(area, w)->show();
     else
         w->show();
 }

@@ -147,7 +147,8 @@ bool PrintCompareFile(ui::Prompter& prompter, print::PrintSurface& printer, cons
                       const QString& fontName)
 {
     if (!printer.hasPrinter()) {
-        prompter.msgBox(QStringLiteral("No printer is installed"), ui::Buttons::OK, ui::Icon::None);
+        prompter.msgBox(QStringLiteral("No printer is installed") + QStringLiteral("\n\n") + print::pdfPrinterHint(),
+                        ui::Buttons::OK, ui::Icon::None);
         return false;
     }
     QFile file(path);

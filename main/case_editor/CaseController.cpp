@@ -83,28 +83,6 @@ void writeGridValues(QString& record, const core::FieldGrid& grid, const dataobj
     }
 }
 
-// Takes over a grid loaded aside into one a window shows: contents, layout and colours, with
-// one change told to the grid's observer.
-void adoptGrid(const core::FieldGrid& from, core::FieldGrid& to)
-{
-    to.setRedraw(false);
-    to.setFixedRows(0);
-    to.setFixedCols(0);
-    to.setRows(from.rows());
-    to.setCols(from.cols());
-    for (int c = 0; c < from.cols(); ++c) {
-        to.setColWidth(c, from.colWidth(c));
-        to.setColAlignment(c, from.colAlignment(c));
-        for (int r = 0; r < from.rows(); ++r)
-            to.setText(r, c, from.text(r, c));
-    }
-    to.setFixedRows(from.fixedRows());
-    to.setFixedCols(from.fixedCols());
-    to.setBackColor(from.backColor());
-    to.setForeColor(from.foreColor());
-    to.setRedraw(true);
-}
-
 } // namespace
 
 CaseController::CaseController(std::shared_ptr<dataobjects::NAACCRInfo> layout,
@@ -206,7 +184,7 @@ bool CaseController::loadInto(std::int64_t caseId)
     m_records = std::move(records);
     m_outline = std::move(outline);
     for (int n = 1; n <= 3; ++n)
-        adoptGrid(grids[std::size_t(n)], m_grids[std::size_t(n)]);
+        core::AdoptGrid(grids[std::size_t(n)], m_grids[std::size_t(n)]);
     auto& s = caseEditorState();
     auto& g = core::gridState();
     s.glngCaseID = caseId;

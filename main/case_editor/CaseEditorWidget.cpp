@@ -83,11 +83,8 @@ CaseEditorWidget::CaseEditorWidget(CaseController& controller, QWidget* parent)
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        view->horizontalHeader()->setStretchLastSection(false);
-        // The value column is sized by fitValueColumn: its contents, at least the space left.
-        view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-        view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-        view->viewport()->installEventFilter(this);
+        // Titles and values as wide as they are, the values also filling the grid's width.
+        m_fitters[std::size_t(n)] = new core::ColumnFitter(view);
         view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
         GridNum[std::size_t(n)] = view;
         box->addWidget(view);
@@ -165,25 +162,6 @@ CaseEditorWidget::~CaseEditorWidget()
     m_controller.onChanged = nullptr;
 }
 
-bool CaseEditorWidget::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Resize) {
-        for (int n = 1; n <= 3; ++n)
-            if (GridNum[std::size_t(n - 1)] && watched == GridNum[std::size_t(n - 1)]->viewport())
-                fitValueColumn(n);
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void CaseEditorWidget::fitValueColumn(int slot)
-{
-    auto* view = GridNum[std::size_t(slot - 1)];
-    const int content = std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(1), view->horizontalHeader()->sectionSizeHint(1));
-    const int room = view->viewport()->width() - view->columnWidth(0);
-    // Wider than the room: the grid scrolls sideways instead of cutting the values.
-    view->setColumnWidth(1, std::max(content, room));
-}
-
 void CaseEditorWidget::rebuildOutline()
 {
     const auto& outline = m_controller.outline();
@@ -242,8 +220,7 @@ void CaseEditorWidget::refresh()
         auto* view = GridNum[std::size_t(n - 1)];
         for (int c = 2; c < m_controller.grid(n).cols(); ++c)
             view->setColumnHidden(c, true);
-        view->resizeColumnToContents(0);
-        fitValueColumn(n);
+        m_fitters[std::size_t(n - 1)]->fit();
     }
     cmdSwitchDisplay->setText(m_controller.allFields() ? "Custom Display" : "Show All Fields");
     showPanel();

@@ -13,6 +13,7 @@ class QToolButton;
 class QTreeWidget;
 
 namespace quendle::core {
+class ColumnFitter;
 class FieldGridTableModel;
 }
 
@@ -46,17 +47,13 @@ public:
     // Shows the controller's state again.
     void refresh();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    // Sizes the value column of a slot's grid to its longest value, filling the grid's width.
-    void fitValueColumn(int slot);
     void rebuildOutline();
     void showPanel();
 
     CaseController& m_controller;
     std::array<core::FieldGridTableModel*, 3> m_models{};
+    std::array<core::ColumnFitter*, 3> m_fitters{};
     const void* m_outlineShown = nullptr;
     int m_outlineSize = -1;
     bool m_refreshing = false;

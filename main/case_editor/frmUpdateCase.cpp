@@ -8,13 +8,14 @@
 #include "main/case_editor/frmCompare.h"
 #include "main/case_editor/frmNotes.h"
 #include "main/case_editor/frmText.h"
-#include "main/history/frmUpdateLog.h"
 #include "main/core/ActionGuard.h"
 #include "main/core/Commands.h"
 #include "main/core/FieldGridView.h"
 #include "main/core/GridHelpers.h"
-#include "main/edits/EditsCommands.h"
+#include "main/core/MdiChild.h"
 #include "main/core/frmQuendle.h"
+#include "main/edits/EditsCommands.h"
+#include "main/history/frmUpdateLog.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
@@ -313,9 +314,7 @@ frmUpdateCase* frmUpdateCase::Open(std::int64_t absRefId, std::int64_t medRefId)
         openWindow() = window;
         auto* main = qobject_cast<core::frmQuendle*>(ui::WindowRegistry::instance().find("frmQuendle"));
         if (main && main->mdiArea) {
-            auto* sub = main->mdiArea->addSubWindow(window);
-            sub->setAttribute(Qt::WA_DeleteOnClose);
-            sub->showMaximized();
+            core::AddMdiChild(main->mdiArea, window)->showMaximized();
         } else {
             window->showMaximized();
         }

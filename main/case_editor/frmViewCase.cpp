@@ -7,11 +7,11 @@
 #include "main/case_editor/frmNotes.h"
 #include "main/case_editor/frmText.h"
 #include "main/core/ActionGuard.h"
+#include "main/core/Commands.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldGridView.h"
 #include "main/core/GridHelpers.h"
-#include "main/core/Commands.h"
-#include "main/core/frmQuendle.h"
+#include "main/core/MdiChild.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTreeWidget>
@@ -33,24 +32,6 @@ namespace quendle::case_editor {
 namespace {
 constexpr std::uint32_t kHighlight = 0x80FFFF; // pale yellow (BGR)
 constexpr int kHelpContext = 5009;
-
-// The shown grid takes the controller's rows and layout.
-void copyGrid(const core::FieldGrid& from, core::FieldGrid& to)
-{
-    to.setRedraw(false);
-    to.setFixedRows(0);
-    to.setFixedCols(0);
-    to.setRows(from.rows());
-    to.setCols(from.cols());
-    for (int r = 0; r < from.rows(); ++r)
-        for (int c = 0; c < from.cols(); ++c)
-            to.setText(r, c, from.text(r, c));
-    for (int c = 0; c < from.cols(); ++c)
-        to.setColWidth(c, from.colWidth(c));
-    to.setFixedRows(from.fixedRows());
-    to.setFixedCols(from.fixedCols());
-    to.setRedraw(true);
-}
 
 QString captionColour(const QString& kind)
 {
@@ -99,17 +80,19 @@ frmViewCase::frmViewCase(std::unique_ptr<ViewCaseController> controller, ui::Pro
     }
     left->addLayout(buttons);
     left->addWidget(outlinecase, 1);
-    auto* commands = new QHBoxLayout;
-    commands->addWidget(cmdCompare);
-    commands->addWidget(cmdText);
-    commands->addWidget(cmdHelp);
-    commands->addWidget(cmdClose);
+    // Two rows of buttons keep the outline's side narrow, leaving the width to the grids.
+    auto* commands = new QGridLayout;
+    commands->addWidget(cmdCompare, 0, 0);
+    commands->addWidget(cmdText, 0, 1);
+    commands->addWidget(cmdHelp, 1, 0);
+    commands->addWidget(cmdClose, 1, 1);
     left->addLayout(commands);
 
     auto* grids = new QHBoxLayout;
     for (int n = 1; n <= 3; ++n) {
         fraGrid[std::size_t(n)] = new QGroupBox(m_controller->caption(n), this);
         GridNum[std::size_t(n)] = new core::FieldGridView(QStringLiteral("GridNum%1").arg(n), fraGrid[std::size_t(n)]);
+        GridNum[std::size_t(n)]->setFitColumnsToText(true);
         (new QVBoxLayout(fraGrid[std::size_t(n)]))->addWidget(GridNum[std::size_t(n)]);
         grids->addWidget(fraGrid[std::size_t(n)], 1);
         connect(GridNum[std::size_t(n)], &core::FieldGridView::MouseDown, this, [this, n] {
@@ -118,7 +101,7 @@ frmViewCase::frmViewCase(std::unique_ptr<ViewCaseController> controller, ui::Pro
     }
     auto* main = new QHBoxLayout(this);
     main->addLayout(left, 1);
-    main->addLayout(grids, 4);
+    main->addLayout(grids, 6); // most of the width: the grids show titles and values side by side
     pnlDetail = new CaseDetailPanel(this);
     for (int n = 1; n <= 3; ++n)
         pnlDetail->watch(GridNum[std::size_t(n)]);
@@ -152,10 +135,18 @@ std::array<bool, 3> frmViewCase::buttonsDown() const
 void frmViewCase::showGrids()
 {
     for (int n = 1; n <= 3; ++n) {
-        copyGrid(m_controller->grid(n), GridNum[std::size_t(n)]->grid());
+        core::AdoptGrid(m_controller->grid(n), GridNum[std::size_t(n)]->grid());
         fraGrid[std::size_t(n)]->setTitle(m_controller->caption(n));
         fraGrid[std::size_t(n)]->setStyleSheet(captionColour(m_controller->view.gstrViewGridType[std::size_t(n)]));
     }
+    highlightSelectedGrid();
+}
+
+void frmViewCase::highlightSelectedGrid()
+{
+    const int selected = m_controller->view.giViewSelectedGrid;
+    for (int i = 1; i <= 3; ++i)
+        GridNum[std::size_t(i)]->grid().setBackColor(i == selected ? kHighlight : core::FieldGrid::kWhite);
 }
 
 void frmViewCase::refresh()
@@ -197,8 +188,7 @@ void frmViewCase::gridPressed(int n)
 {
     m_controller->gridPressed(n);
     const int selected = m_controller->view.giViewSelectedGrid;
-    for (int i = 1; i <= 3; ++i)
-        GridNum[std::size_t(i)]->grid().setBackColor(i == selected ? kHighlight : core::FieldGrid::kWhite);
+    highlightSelectedGrid();
     auto* view = GridNum[std::size_t(n)];
     const QModelIndex pressed = view->currentIndex();
     if (pressed.isValid() && m_controller->grid(n).rows() >= 2)
@@ -259,23 +249,6 @@ void frmViewCase::cmdText_Click()
     }
 }
 
-void ShowMaximizedChild(QWidget* window)
-{
-    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
-    if (!sub) {
-        auto* main = qobject_cast<core::frmQuendle*>(ui::WindowRegistry::instance().find("frmQuendle"));
-        if (main && main->mdiArea) {
-            sub = main->mdiArea->addSubWindow(window);
-            sub->setAttribute(Qt::WA_DeleteOnClose);
-        }
-    }
-    if (sub)
-        sub->showMaximized();
-    else
-        window->showMaximized();
-    window->raise();
-}
-
 frmViewCase* OpenViewCase(std::int64_t caseId)
 {
     auto* window = qobject_cast<frmViewCase*>(ui::WindowRegistry::instance().find("frmViewCase"));
@@ -283,7 +256,7 @@ frmViewCase* OpenViewCase(std::int64_t caseId)
         window = new frmViewCase(ui::prompter());
         window->setAttribute(Qt::WA_DeleteOnClose);
     }
-    ShowMaximizedChild(window);
+    core::ShowMaximizedChild(window);
     if (caseId != 0) {
         window->txtCaseID->setText(QString::number(caseId));
         window->loadCase(QString::number(caseId));

@@ -57,15 +57,13 @@ public:
 private:
     void refresh();
     void showGrids();
+    // The grid the user chose last is shown highlighted, the others white.
+    void highlightSelectedGrid();
     std::array<bool, 3> buttonsDown() const;
 
     std::unique_ptr<ViewCaseController> m_controller;
     ui::Prompter& m_prompter;
 };
-
-// Shows a window maximised as a child of the main window (put there on its first showing), or on
-// its own when there is no main window; brings it to the front.
-void ShowMaximizedChild(QWidget* window);
 
 // Shows the View Case window (one for the program, a child of the main window when there is one)
 // and, for a caseId other than 0, loads that case as if typed into its case box. The callers

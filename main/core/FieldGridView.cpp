@@ -145,6 +145,130 @@ void FieldGridTableModel::gridChanged(Change change, int top, int left, int bott
     }
 }
 
+// ---------------------------------------------------------------- column fitter
+
+ColumnFitter::ColumnFitter(QTableView* view, WidthChanged widthChanged)
+    : QObject(view), m_view(view), m_widthChanged(std::move(widthChanged))
+{
+    QHeaderView* header = view->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    // Columns wider than the view scroll sideways instead of being cut.
+    view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->viewport()->installEventFilter(this);
+    header->viewport()->installEventFilter(this);
+    // Only a drag on the header is the user's width; hiding and showing columns resize them too.
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int pixels) {
+        if (m_setting || !m_headerPressed || pixels <= 0)
+            return;
+        m_userWidths[column] = pixels;
+        if (m_widthChanged)
+            m_widthChanged(column, pixels);
+        fillLast();
+    });
+    // New texts widen their columns at once; the owner refits after structural changes.
+    const QAbstractItemModel* model = view->model();
+    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        widen(from.row(), to.row(), from.column(), to.column());
+    });
+    connect(model, &QAbstractItemModel::headerDataChanged, this, [this](Qt::Orientation o, int first, int last) {
+        if (o == Qt::Horizontal)
+            widen(-1, -1, first, last);
+    });
+}
+
+int ColumnFitter::cellWidth(const QModelIndex& index) const
+{
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return 0;
+    // The item delegate's text margins on both sides, and the grid line.
+    const int margin = m_view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_view) + 1;
+    return m_view->fontMetrics().horizontalAdvance(text) + 2 * margin + 2;
+}
+
+int ColumnFitter::textWidth(int column) const
+{
+    const QAbstractItemModel* model = m_view->model();
+    int width =
+        std::max(m_view->horizontalHeader()->sectionSizeHint(column), m_view->horizontalHeader()->minimumSectionSize());
+    for (int r = 0; r < model->rowCount(); ++r)
+        width = std::max(width, cellWidth(model->index(r, column)));
+    return width;
+}
+
+void ColumnFitter::setWidth(int column, int pixels)
+{
+    if (m_view->columnWidth(column) == pixels)
+        return;
+    m_setting = true;
+    m_view->setColumnWidth(column, pixels);
+    m_setting = false;
+    if (m_widthChanged)
+        m_widthChanged(column, pixels);
+}
+
+void ColumnFitter::fit()
+{
+    const int columns = m_view->model()->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        if (m_view->isColumnHidden(c))
+            continue;
+        const auto user = m_userWidths.find(c);
+        if (user == m_userWidths.end())
+            setWidth(c, textWidth(c));
+        else if (m_view->columnWidth(c) != user->second)
+            setWidth(c, user->second);
+        else if (m_widthChanged)
+            m_widthChanged(c, user->second); // the owner may have reset its own record of it
+    }
+    fillLast();
+}
+
+void ColumnFitter::widen(int firstRow, int lastRow, int firstColumn, int lastColumn)
+{
+    const QAbstractItemModel* model = m_view->model();
+    for (int c = std::max(firstColumn, 0); c <= lastColumn && c < model->columnCount(); ++c) {
+        if (m_view->isColumnHidden(c) || m_userWidths.count(c))
+            continue;
+        int need = firstRow < 0 ? m_view->horizontalHeader()->sectionSizeHint(c) : 0;
+        for (int r = std::max(firstRow, 0); firstRow >= 0 && r <= lastRow && r < model->rowCount(); ++r)
+            need = std::max(need, cellWidth(model->index(r, c)));
+        if (need > m_view->columnWidth(c))
+            setWidth(c, need);
+    }
+    fillLast();
+}
+
+void ColumnFitter::fillLast()
+{
+    int last = -1;
+    int others = 0;
+    for (int c = 0; c < m_view->model()->columnCount(); ++c) {
+        if (m_view->isColumnHidden(c))
+            continue;
+        if (last >= 0)
+            others += m_view->columnWidth(last);
+        last = c;
+    }
+    if (last < 0 || m_userWidths.count(last))
+        return;
+    setWidth(last, std::max(textWidth(last), m_view->viewport()->width() - others));
+}
+
+bool ColumnFitter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+        fillLast();
+    if (watched == m_view->horizontalHeader()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+            m_headerPressed = true;
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_headerPressed = false;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 // ---------------------------------------------------------------- view
 
 FieldGridView::FieldGridView(const QString& name, QWidget* parent)
@@ -195,9 +319,27 @@ int FieldGridView::pixelsToTwipsY(int pixels) const
     return PixelsToTwips(pixels, logicalDpiY());
 }
 
+void FieldGridView::setFitColumnsToText(bool on)
+{
+    delete m_fitter;
+    m_fitter = nullptr;
+    if (on)
+        m_fitter = new ColumnFitter(this, [this](int column, int pixels) {
+            const int twips = pixelsToTwipsX(pixels);
+            if (m_grid.colWidth(column) == twips)
+                return;
+            // The write comes back as a geometry change: nothing to apply, the view has it.
+            const bool was = m_writingWidths;
+            m_writingWidths = true;
+            m_grid.setColWidth(column, twips);
+            m_writingWidths = was;
+        });
+    applyGeometry();
+}
+
 void FieldGridView::applyGeometry()
 {
-    if (!m_model)
+    if (!m_model || m_writingWidths)
         return;
     const bool was = m_syncing;
     m_syncing = true;
@@ -206,9 +348,11 @@ void FieldGridView::applyGeometry()
         const int px = twipsToPixelsX(m_grid.colWidth(c));
         // The 1-twip columns that tie a row to the dictionary are hidden.
         setColumnHidden(c, px < 1);
-        if (px >= 1)
+        if (px >= 1 && !m_fitter)
             setColumnWidth(c, px);
     }
+    if (m_fitter)
+        m_fitter->fit();
     if (m_model->headerRows() > 0 && m_grid.rows() > 0)
         horizontalHeader()->setFixedHeight(std::max(twipsToPixelsY(m_grid.rowHeight(0)), 1));
     for (int r = 0; r < m_model->rowCount(); ++r)

@@ -4,6 +4,8 @@
 
 #include <QAbstractTableModel>
 #include <QTableView>
+#include <functional>
+#include <map>
 
 namespace quendle::core {
 
@@ -44,6 +46,35 @@ private:
     FieldGrid& m_grid;
 };
 
+// Keeps the shown columns of a table view as wide as their texts (the header's included), as
+// item views fit their contents, the last shown column also taking the room left beside them. A
+// width the user drags a column to is kept. widthChanged hears every width set here or dragged.
+class ColumnFitter : public QObject {
+public:
+    using WidthChanged = std::function<void(int column, int pixels)>;
+    ColumnFitter(QTableView* view, WidthChanged widthChanged = {});
+
+    // Every shown column fitted again (after columns were hidden or shown, or the texts reloaded).
+    void fit();
+    // The width a column's texts need, in pixels.
+    int textWidth(int column) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void widen(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    void fillLast();
+    void setWidth(int column, int pixels);
+    int cellWidth(const QModelIndex& index) const;
+
+    QTableView* m_view;
+    WidthChanged m_widthChanged;
+    std::map<int, int> m_userWidths;
+    bool m_setting = false;
+    bool m_headerPressed = false;
+};
+
 // A table view over its own FieldGrid, for the windows' flex grids. The grid is the truth:
 // column widths and row heights (twips) are applied in pixels (a width under one pixel hides
 // the column), its current cell and top row follow the user's clicks and scrolling and the
@@ -59,6 +90,10 @@ public:
 
     // The grid's RowSel as it was when the last press began (the anchor of a Shift press).
     int rowSelAtPress() const { return m_rowSelAtPress; }
+
+    // Shown columns take the width their texts need and the last one the room left (ColumnFitter)
+    // instead of the grid's widths; the widths shown are written back to the grid.
+    void setFitColumnsToText(bool on);
 
     int twipsToPixelsX(int twips) const;
     int twipsToPixelsY(int twips) const;
@@ -83,6 +118,8 @@ private:
 
     FieldGrid m_grid;
     FieldGridTableModel* m_model;
+    ColumnFitter* m_fitter = nullptr;
+    bool m_writingWidths = false;
     bool m_syncing = false;
     int m_rowSelAtPress = 0;
 };

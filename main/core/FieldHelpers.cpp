@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
@@ -209,6 +210,13 @@ QString FindFieldName(const QSqlRecord& record, const QString& text)
 
 namespace {
 
+// A horizontal dialog unit: a quarter of the font's average letter width.
+double dialogUnit(const QFontMetrics& fm)
+{
+    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    return fm.horizontalAdvance(letters) / 52.0 / 4.0;
+}
+
 // Draws item texts with their tab characters expanded at the list's tab stops (dialog units).
 class TabStopDelegate : public QStyledItemDelegate {
 public:
@@ -251,15 +259,48 @@ public:
     }
 
 private:
-    // A horizontal dialog unit: a quarter of the font's average letter width.
-    static double dialogUnit(const QFontMetrics& fm)
-    {
-        static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-        return fm.horizontalAdvance(letters) / 52.0 / 4.0;
-    }
-
     std::vector<std::int32_t> m_stops;
     bool m_repeat;
+};
+
+// The delegate's text starts this far right of an item's left edge.
+int textInset(const QListWidget* list)
+{
+    QStyleOptionViewItem opt;
+    opt.initFrom(list);
+    opt.rect = QRect(0, 0, 400, opt.fontMetrics.height() + 4);
+    opt.features = QStyleOptionViewItem::HasDisplay;
+    opt.text = QStringLiteral("X");
+    QStyle* style = list->style();
+    return style->subElementRect(QStyle::SE_ItemViewItemText, &opt, list).left() + 2;
+}
+
+class ColumnTitles : public QWidget {
+public:
+    ColumnTitles(QListWidget* list, QStringList titles, QWidget* parent)
+        : QWidget(parent), m_list(list), m_titles(std::move(titles))
+    {
+        setObjectName(QStringLiteral("ColumnTitles"));
+        setMinimumHeight(fontMetrics().height() + 2);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_list)
+            return;
+        const std::vector<int> at = ListColumnPositions(m_list, int(m_titles.size()));
+        const int origin = m_list->viewport()->mapTo(window(), QPoint()).x() - mapTo(window(), QPoint()).x();
+        QPainter painter(this);
+        for (int k = 0; k < m_titles.size(); ++k)
+            painter.drawText(QRect(origin + at[std::size_t(k)], 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             m_titles[k]);
+    }
+
+private:
+    QPointer<QListWidget> m_list;
+    QStringList m_titles;
 };
 
 void installTabStops(QListWidget* list, std::vector<std::int32_t> stops, bool repeat)
@@ -276,7 +317,37 @@ void installTabStops(QListWidget* list, std::vector<std::int32_t> stops, bool re
 void SetListTabStops(QListWidget* list, const std::vector<std::int32_t>& stops)
 {
     std::vector<std::int32_t> handed(stops.begin(), stops.empty() ? stops.end() : stops.end() - 1);
-    installTabStops(list, std::move(handed), false);
+    // One stop handed over repeats at every multiple, as a single stop always does.
+    const bool repeat = handed.size() == 1;
+    installTabStops(list, std::move(handed), repeat);
+}
+
+std::vector<int> ListColumnPositions(const QListWidget* list, int count)
+{
+    const int inset = textInset(list);
+    const auto* delegate = dynamic_cast<const TabStopDelegate*>(list->itemDelegate());
+    const double unit = dialogUnit(list->fontMetrics());
+    // Past the given stops the text layout's own default stops apply.
+    const double fallback = QTextOption().tabStopDistance();
+    const std::vector<std::int32_t> stops = delegate ? delegate->stops() : std::vector<std::int32_t>{};
+    const bool repeats = delegate && delegate->repeats();
+    std::vector<int> at;
+    double x = 0;
+    for (int k = 0; k < count; ++k) {
+        if (k > 0 && repeats && !stops.empty() && stops.front() > 0)
+            x = k * stops.front() * unit;
+        else if (k > 0 && !repeats && std::size_t(k) <= stops.size())
+            x = stops[std::size_t(k - 1)] * unit;
+        else if (k > 0)
+            x = (std::floor(x / fallback) + 1) * fallback;
+        at.push_back(inset + int(std::lround(x)));
+    }
+    return at;
+}
+
+QWidget* ListColumnTitles(QListWidget* list, const QStringList& titles, QWidget* parent)
+{
+    return new ColumnTitles(list, titles, parent);
 }
 
 void SetListTabStop(QListWidget* list, std::int32_t stop)

@@ -85,6 +85,12 @@ int FindItemIndex(const Dictionary& info, int itemNumber)
 // multiple. Both empty the list first.
 void SetListTabStops(QListWidget* list, const std::vector<std::int32_t>& stops);
 void SetListTabStop(QListWidget* list, std::int32_t stop);
+// Where the list draws the text of each of its first `count` tab-separated columns, in pixels
+// from the left of its viewport (the list's own font and tab stops).
+std::vector<int> ListColumnPositions(const QListWidget* list, int count);
+// A row of column titles to stand over the list: each title starts where the list draws that
+// column, whatever tab stops the list is given later.
+QWidget* ListColumnTitles(QListWidget* list, const QStringList& titles, QWidget* parent);
 
 // "System is currently locked by another user.  Please try again." titled "Database Operation".
 void ShowSystemLocked(ui::Prompter& prompter);

@@ -346,6 +346,26 @@ void ClearGrid(FieldGrid& grid)
     grid.setCurrentText(QString());
 }
 
+void AdoptGrid(const FieldGrid& from, FieldGrid& to)
+{
+    to.setRedraw(false);
+    to.setFixedRows(0);
+    to.setFixedCols(0);
+    to.setRows(from.rows());
+    to.setCols(from.cols());
+    for (int c = 0; c < from.cols(); ++c) {
+        to.setColWidth(c, from.colWidth(c));
+        to.setColAlignment(c, from.colAlignment(c));
+        for (int r = 0; r < from.rows(); ++r)
+            to.setText(r, c, from.text(r, c));
+    }
+    to.setFixedRows(from.fixedRows());
+    to.setFixedCols(from.fixedCols());
+    to.setBackColor(from.backColor());
+    to.setForeColor(from.foreColor());
+    to.setRedraw(true);
+}
+
 void MoveListItem(QListWidget* source, QListWidget* target, int position)
 {
     if (!source || !target)

@@ -190,6 +190,10 @@ void ScrollGridRowIntoView(FieldGrid& grid, OverlayPlace& overlay);
 // One column, one row, current cell (0, 0), an empty text.
 void ClearGrid(FieldGrid& grid);
 
+// Takes over a grid loaded aside into one a window shows: contents, widths, alignments and
+// colours, told to the shown grid's observer as one change.
+void AdoptGrid(const FieldGrid& from, FieldGrid& to);
+
 // Moves the selected item of source into target at position (-1: none); see the custom
 // display's lists. Item data is the item's Qt::UserRole value.
 void MoveListItem(QListWidget* source, QListWidget* target, int position);

@@ -256,6 +256,10 @@ bool PrintReportFile(ui::Prompter& prompter, print::PrintSurface& printer, const
         prompter.msgBox(QStringLiteral("Nothing to print.  Print cancelled."), ui::Buttons::OK, ui::Icon::Critical, title);
         return false;
     }
+    if (!printer.hasPrinter()) {
+        prompter.msgBox(print::noPrinterMessage(), ui::Buttons::OK, ui::Icon::Critical, title);
+        return false;
+    }
     auto show = [&](int percent) {
         if (progress)
             progress(percent);

@@ -76,24 +76,9 @@ frmQndImport::frmQndImport(db::Connection& main, dataobjects::RecordObjectFactor
     lblHint = new QLabel(QStringLiteral("(select analytical project(s) only)"), this);
     projects->addWidget(lblHint);
     lstProjects = new QListWidget(this);
-    // The entries are tab-separated: the column titles stand over the list's tab stops.
-    core::SetListTabStops(lstProjects, {48, 72, 0});
-    {
-        const QFontMetrics fm(lstProjects->font());
-        const double unit = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 208.0;
-        auto* titles = new QHBoxLayout;
-        titles->setContentsMargins(lstProjects->frameWidth() + 3, 0, 0, 0);
-        titles->setSpacing(0);
-        const std::pair<const char*, double> columns[] = {{"Project", 48}, {"Code", 24}, {"Type", 0}};
-        for (const auto& [title, width] : columns) {
-            auto* l = new QLabel(QString::fromLatin1(title), this);
-            if (width > 0)
-                l->setFixedWidth(int(width * unit));
-            titles->addWidget(l);
-        }
-        titles->addStretch();
-        projects->addLayout(titles);
-    }
+    // The entries are tab-separated, at the project lists' tab stops; the titles stand over them.
+    core::SetListTabStops(lstProjects, {48, 72});
+    projects->addWidget(core::ListColumnTitles(lstProjects, {"Project", "Code", "Type"}, this));
     lstProjects->setSelectionMode(QAbstractItemView::MultiSelection);
     lstProjects->setMaximumHeight(110);
     projects->addWidget(lstProjects);

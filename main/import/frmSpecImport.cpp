@@ -2,6 +2,7 @@
 
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
+#include "main/core/FieldHelpers.h"
 #include "main/import/ImportForm.h"
 #include "platform/config/PrivateFiles.h"
 #include "platform/dataobjects/NAACCRInfo.h"
@@ -41,9 +42,11 @@ frmSpecImport::frmSpecImport(db::Connection& main, dataobjects::RecordObjectFact
     root->addWidget(lblMsg);
     addFacts(this, root, QStringLiteral("Special Abstract Type:"), *this);
 
-    root->addWidget(new QLabel(QStringLiteral("Project(s) Assigned for Import  [multiple project assignment allowed]"), this));
-    root->addWidget(new QLabel(QStringLiteral("Project\tCode\tType"), this));
+    root->addWidget(
+        new QLabel(QStringLiteral("Project(s) Assigned for Import  [multiple project assignment allowed]"), this));
     lstProjects = new QListWidget(this);
+    core::SetListTabStops(lstProjects, {48, 72});
+    root->addWidget(core::ListColumnTitles(lstProjects, {"Project", "Code", "Type"}, this));
     lstProjects->setSelectionMode(QAbstractItemView::MultiSelection);
     lstProjects->setMaximumHeight(100);
     root->addWidget(lstProjects);

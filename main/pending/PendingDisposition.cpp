@@ -82,10 +82,12 @@ void checkCriticalFields(const core::FieldGrid& grid, const std::array<int, 21>&
     }
 }
 
-// The "00" question of an empty sequence box; false when the user declined (after its box).
-bool askSequenceZero(QString& seq, ui::Prompter& prompter)
+// The "00" question of an empty sequence box, asked only when "00" may be taken; false when it
+// was not asked or the user declined (after the box asking for a number).
+bool askSequenceZero(QString& seq, bool offered, ui::Prompter& prompter)
 {
-    if (prompter.msgBox(QStringLiteral("Do you want to assign SeqNumCentr = 00 to this case?"), ui::Buttons::YesNo,
+    if (!offered ||
+        prompter.msgBox(QStringLiteral("Do you want to assign SeqNumCentr = 00 to this case?"), ui::Buttons::YesNo,
                         ui::Icon::None, QStringLiteral("Quendle")) != ui::Answer::Yes) {
         ui::ShowDefaultPointer();
         prompter.msgBox(QStringLiteral("Please assign a valid SeqNumCentr value before saving it."), ui::Buttons::OK,
@@ -203,7 +205,8 @@ void newPatient(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& promp
     const auto& layout = *core::coreState().gobjLayout;
     checkBeforeWriting(in, Road::NewCase, prompter);
     QString seq = in.seqText;
-    if (seq.isEmpty() && !askSequenceZero(seq, prompter))
+    // A new case's only tumour may always be numbered 00.
+    if (seq.isEmpty() && !askSequenceZero(seq, true, prompter))
         return;
     if (seq.toInt() < 0) {
         prompter.msgBox(QStringLiteral("Invalid Sequence Number!"), ui::Buttons::OK, ui::Icon::Information,
@@ -321,9 +324,11 @@ void newFacility(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prom
     checkBeforeWriting(in, Road::NewFacility, prompter);
     ui::ShowHourglass();
     QString s = in.seqText;
-    if (s.isEmpty() && !askSequenceZero(s, prompter))
-        return;
     const std::int64_t patientId = in.assignedPatientId;
+    // The abstract joins a tumour the case has: "00" is offered only when the case has a tumour
+    // numbered 00 (its only tumour of that series), never to be refused a moment later.
+    if (s.isEmpty() && !askSequenceZero(s, records::SeqNumInUse(patientId, QStringLiteral("00"), {}, 0), prompter))
+        return;
     db::Transaction tx(conn);
     auto a = fetchPendingAbstract(in.absRefId);
     const int existing = records::CheckExistingTumor(patientId, s, true);
@@ -379,6 +384,8 @@ void FillRecordGrid(core::FieldGrid& grid, const dataobjects::RecordObject& reco
     grid.setText(0, C::Value, QString::fromUtf16(core::kFieldValueHeader));
     grid.setColWidth(C::Name, core::kFieldNameColWidth);
     grid.setColWidth(C::Value, core::kFieldValueColWidth);
+    // As in the case grids: a value reads from its start, also where the column scrolls.
+    grid.setColAlignment(C::Value, core::FieldGrid::Alignment::Left);
     for (int c = C::Item; c < C::Count; ++c)
         grid.setColWidth(c, core::kHiddenColWidth);
     for (int i = 1; i <= layout.FieldCount(); ++i) {

@@ -10,6 +10,7 @@
 #include "main/core/DataServices.h"
 #include "main/core/FieldGridView.h"
 #include "main/core/GridHelpers.h"
+#include "main/core/MdiChild.h"
 #include "main/core/RecordLayout.h"
 #include "main/core/frmQuendle.h"
 #include "main/linkage/LinkageRun.h"
@@ -136,6 +137,7 @@ frmPending::frmPending(ui::Prompter& prompter, QWidget* parent)
     cmdTextPending = new QPushButton(QStringLiteral("Text"), picLeft);
     fraPending = new QGroupBox(QStringLiteral("Pending Abstract"), picLeft);
     grdPending = new core::FieldGridView(QStringLiteral("grdPending"), fraPending);
+    grdPending->setFitColumnsToText(true);
     auto* pendingLayout = new QVBoxLayout(fraPending);
     pendingLayout->addWidget(grdPending);
     auto* checks = new QHBoxLayout;
@@ -173,6 +175,7 @@ frmPending::frmPending(ui::Prompter& prompter, QWidget* parent)
     for (int n = 1; n <= 3; ++n) {
         fraGrid[n] = new QGroupBox(QStringLiteral("G%1").arg(n), fraMatchCaseDetail);
         GridNum[n] = new core::FieldGridView(QStringLiteral("GridNum%1").arg(n), fraGrid[n]);
+        GridNum[n]->setFitColumnsToText(true);
         (new QVBoxLayout(fraGrid[n]))->addWidget(GridNum[n]);
         caseLayout->addWidget(fraGrid[n], n == 1 ? 0 : 1, n == 1 ? 1 : n - 2);
         connect(GridNum[n], &core::FieldGridView::MouseDown, this,
@@ -901,9 +904,7 @@ void ShowPendingAbstracts(ui::Prompter& prompter)
         return;
     }
     if (main && main->mdiArea) {
-        auto* sub = main->mdiArea->addSubWindow(window);
-        sub->setAttribute(Qt::WA_DeleteOnClose);
-        sub->showMaximized();
+        core::AddMdiChild(main->mdiArea, window)->showMaximized();
     } else {
         window->show();
     }

@@ -54,12 +54,11 @@ frmProjects::frmProjects(QWidget* owner) : QDialog(owner)
 
     auto* current = new QGroupBox("List of Current Projects", this);
     auto* currentLayout = new QVBoxLayout(current);
-    auto* heads = new QLabel("Name\t\tCode\tType", current);
-    currentLayout->addWidget(heads);
     lstProjects = new QListWidget(current);
     lstProjects->setFont(bold);
     lstProjects->setMinimumWidth(260);
     core::SetListTabStops(lstProjects, {48, 72});
+    currentLayout->addWidget(core::ListColumnTitles(lstProjects, {"Name", "Code", "Type"}, current));
     currentLayout->addWidget(lstProjects);
 
     auto* info = new QGroupBox("Project Information", this);

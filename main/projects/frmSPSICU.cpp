@@ -1,10 +1,11 @@
 #include "main/projects/frmSPSICU.h"
 
 #include "main/core/ActionGuard.h"
-#include "main/projects/Mirrored.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldGridView.h"
 #include "main/core/FieldHelpers.h"
+#include "main/core/MdiChild.h"
+#include "main/projects/Mirrored.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/WindowRegistry.h"
@@ -317,7 +318,7 @@ void ShowNonAnalyticUpdate()
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* main = qobject_cast<QMainWindow*>(top))
             if (auto* area = main->findChild<QMdiArea*>()) {
-                area->addSubWindow(w)->showMaximized();
+                core::AddMdiChild(area, w)->showMaximized();
                 return;
             }
     w->showMaximized();

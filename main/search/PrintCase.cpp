@@ -203,6 +203,9 @@ bool PrintRecords(ui::Prompter& prompter, dataobjects::RecordObjectFactory& fact
                               QStringLiteral("Print Abstract"));
             break;
         }
+        // Said once, before anything is formatted, rather than as a failure of each part.
+        if (!printer.hasPrinter())
+            return refuse(print::noPrinterMessage(), QStringLiteral("Print Abstract"));
 
         ui::ShowHourglass();
         const auto percent = progress.percent;

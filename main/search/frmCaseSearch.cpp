@@ -5,11 +5,11 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
+#include "main/core/MdiChild.h"
 #include "main/core/RecordLayout.h"
 #include "main/core/Rights.h"
 #include "main/core/frmQuendle.h"
 #include "main/projects/ProjectLists.h"
-#include "main/search/MdiChild.h"
 #include "main/search/frmColumns.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
@@ -431,7 +431,7 @@ bool frmCaseSearch::eventFilter(QObject* watched, QEvent* event)
 void showCaseSearchWindow()
 {
     if (auto* open = ui::WindowRegistry::instance().find("frmCaseSearch")) {
-        showMaximizedChild(open);
+        core::ShowMaximizedChild(open);
         return;
     }
     auto& core = core::coreState();
@@ -443,7 +443,7 @@ void showCaseSearchWindow()
                                          return case_editor::LoadCaseOutline(core::RecordFactory(), id, status, tree);
                                      });
     window->setAttribute(Qt::WA_DeleteOnClose);
-    showMaximizedChild(window);
+    core::ShowMaximizedChild(window);
     window->txtNameX->setFocus();
 }
 

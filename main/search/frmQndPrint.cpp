@@ -112,7 +112,8 @@ frmQndPrint::frmQndPrint(ui::Prompter& prompter, print::PrintSurface& printer, Q
 
 void frmQndPrint::showPrinter()
 {
-    lblPrinter->setText(m_printer.deviceName() + " on " + m_printer.port());
+    lblPrinter->setText(m_printer.hasPrinter() ? m_printer.deviceName() + " on " + m_printer.port()
+                                               : QStringLiteral("none set up"));
 }
 
 PrintRequest frmQndPrint::request() const

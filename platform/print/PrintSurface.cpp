@@ -6,6 +6,17 @@
 
 namespace quendle::print {
 
+QString pdfPrinterHint()
+{
+    return QStringLiteral("To keep the printout as a file, choose File > Printer Setup and, in the print dialog, the "
+                          "printer \"Print to File (PDF)\" with the file to write; then print again.");
+}
+
+QString noPrinterMessage()
+{
+    return QStringLiteral("No printer is set up on this workstation.\n\n") + pdfPrinterHint();
+}
+
 void PrintSurface::setPaperSize(QPageSize::PageSizeId paper)
 {
     m_paper = paper;

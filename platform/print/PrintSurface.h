@@ -18,6 +18,11 @@ struct PrintFont {
     bool operator==(const PrintFont&) const = default;
 };
 
+// Where no printer is set up: what to do instead (the print dialog's PDF printer saves a file),
+// and the whole message that a printout shows instead of starting.
+QString pdfPrinterHint();
+QString noPrinterMessage();
+
 // The printer as the program's printed listings use it: texts printed at a current position that
 // moves to the next line after each print, a current font, new pages and the end of the job.
 // The job starts with the first output; ending it sends it, and the next output starts a new job at

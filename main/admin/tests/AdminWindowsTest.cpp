@@ -83,6 +83,50 @@ TEST_P(AdminWindowsDb, RightsBoxesFollowTheRulesAndLoadingDoesNot)
     EXPECT_EQ(column("BBB", "LINKER").toInt(), -1);
 }
 
+// The boxes always belong to the user the list shows as current, however the user got there:
+// the arrow keys choose as a click does, the save writes that user, and a window opened again
+// shows what is stored.
+TEST_P(AdminWindowsDb, TheRightsShownAreTheStoredRightsOfTheUserShown)
+{
+    addUser("AAA", "ALPHA USER", {0, -1, -1, -1, 0});
+    addUser("BBB", "BRAVO USER", {0, 0, -1, 0, 0});
+    frmSecurity w(conn(), *scripted);
+    w.show();
+    // Nobody is chosen on opening: no entry looks chosen and there is nothing to tick.
+    EXPECT_EQ(w.lstUsers->currentItem(), nullptr);
+    EXPECT_FALSE(w.chkAdmin->isEnabled());
+    const auto keyTo = [&](const QString& id, Qt::Key key) {
+        w.lstUsers->setFocus();
+        for (int i = 0; i <= w.lstUsers->count(); ++i) {
+            if (w.lstUsers->currentItem() && w.lstUsers->currentItem()->text().endsWith(id))
+                return true;
+            QTest::keyClick(w.lstUsers, key);
+        }
+        return false;
+    };
+    ASSERT_TRUE(keyTo("AAA", Qt::Key_Down));
+    EXPECT_TRUE(w.chkConsolidator->isChecked());
+    ASSERT_TRUE(keyTo("BBB", Qt::Key_Down));
+    EXPECT_FALSE(w.chkConsolidator->isChecked());
+    EXPECT_TRUE(w.chkViewer->isChecked());
+    w.chkAdmin->click();
+    w.cmdSave->click();
+    EXPECT_EQ(scripted->lastMessage().text(), "Authorization level(s) for BRAVO USER are set.");
+    EXPECT_EQ(column("BBB", "ADMIN").toInt(), -1);
+    EXPECT_EQ(column("AAA", "ADMIN").toInt(), 0);
+    EXPECT_TRUE(w.chkAdmin->isChecked());
+    ASSERT_TRUE(keyTo("AAA", Qt::Key_Up));
+    EXPECT_FALSE(w.chkAdmin->isChecked());
+
+    frmSecurity again(conn(), *scripted);
+    again.show();
+    for (int i = 0; i < again.lstUsers->count(); ++i)
+        if (again.lstUsers->item(i)->text().endsWith("BBB"))
+            again.lstUsers->setCurrentRow(i);
+    EXPECT_TRUE(again.chkAdmin->isChecked());
+    EXPECT_TRUE(again.chkViewer->isChecked());
+}
+
 TEST_P(AdminWindowsDb, WindowsRefuseUsersWithoutTheRight)
 {
     addUser("VWR", "VIEWER ONLY", {0, 0, -1, 0, 0});

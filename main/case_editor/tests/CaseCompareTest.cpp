@@ -187,19 +187,19 @@ TEST_F(ComparePrint, RefusalsAreShown)
         const char* device;
         bool emptyFile;
         int failAfter;
-        const char* text;
+        QString text;
         const char* title;
     };
-    for (const Case& k : {Case{"", false, -1, "No printer is installed", ""},
-                          Case{"P", true, -1, "Nothing to print.  Print cancelled.", "Print Abstract"},
-                          Case{"P", false, 1, "Default printer is not accepting the job.  Print cancelled.",
-                               "Print Comparison"}}) {
+    for (const Case& k :
+         {Case{"", false, -1, "No printer is installed\n\n" + print::pdfPrinterHint(), ""},
+          Case{"P", true, -1, "Nothing to print.  Print cancelled.", "Print Abstract"},
+          Case{"P", false, 1, "Default printer is not accepting the job.  Print cancelled.", "Print Comparison"}}) {
         ui::ScriptedPrompter p;
         print::RecordingPrintSurface printer(k.device);
         printer.failAfterTexts(k.failAfter);
         const QString path = file(k.emptyFile ? QStringList{} : QStringList{"a", "b"});
-        EXPECT_FALSE(PrintCompareFile(p, printer, path, "Arial")) << k.text;
-        ASSERT_EQ(p.messages().size(), 1u) << k.text;
+        EXPECT_FALSE(PrintCompareFile(p, printer, path, "Arial")) << k.text.toStdString();
+        ASSERT_EQ(p.messages().size(), 1u) << k.text.toStdString();
         EXPECT_EQ(p.messages()[0].text(), k.text);
         EXPECT_TRUE(printer.jobs().empty());
         if (*k.title) {

@@ -150,3 +150,49 @@ TEST(FieldGridView, FindAndScrollMoveTheViewAndTheDetailPanel)
     EXPECT_NEAR(panel->x(), view->x() + view->twipsToPixelsX(1500), tolerance);
     resetGridState();
 }
+
+// Fitted columns: titles whole however long, the values filling the room left, a width the user
+// drags kept through a reload, and the grid holding the widths the view shows.
+TEST(FieldGridView, FittedColumnsTakeTheirTextsWidthAndKeepTheUsersOwn)
+{
+    FieldGridView view("grdPending");
+    view.resize(420, 300);
+    view.setFitColumnsToText(true);
+    view.show();
+    fillRows(view.grid(), 3);
+    const QString longTitle = "Addr at DX--Postal Code Extension of a long title";
+    view.grid().setText(2, C::Name, longTitle);
+    const auto fits = [&](int column, const QString& text) {
+        return view.fontMetrics().horizontalAdvance(text) < view.columnWidth(column);
+    };
+    EXPECT_TRUE(fits(C::Name, longTitle));
+    for (int c = C::Item; c < C::Count; ++c)
+        EXPECT_TRUE(view.isColumnHidden(c)) << c;
+    // Short values: the value column takes the room beside the titles.
+    EXPECT_EQ(view.columnWidth(C::Name) + view.columnWidth(C::Value), view.viewport()->width());
+    // A longer value widens its column as it arrives; the grid scrolls sideways.
+    const QString longValue = QString(80, 'X');
+    view.grid().setText(1, C::Value, longValue);
+    EXPECT_TRUE(fits(C::Value, longValue));
+    // The grid holds the shown widths (the detail panel is placed by them).
+    for (int c : {C::Name, C::Value})
+        EXPECT_EQ(view.twipsToPixelsX(view.grid().colWidth(c)), view.columnWidth(c)) << c;
+
+    // The growing window gives the room to the value column.
+    view.grid().setText(1, C::Value, "v");
+    fillRows(view.grid(), 3);
+    const int valueBefore = view.columnWidth(C::Value);
+    view.resize(620, 300);
+    EXPECT_EQ(view.columnWidth(C::Value), valueBefore + 200);
+
+    // The user drags the title column narrower: kept when the grid is loaded again.
+    QHeaderView* header = view.horizontalHeader();
+    const QPoint edge(header->sectionViewportPosition(C::Name) + header->sectionSize(C::Name) - 1, 5);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+    header->resizeSection(C::Name, 60);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge);
+    fillRows(view.grid(), 3);
+    EXPECT_EQ(view.columnWidth(C::Name), 60);
+    EXPECT_EQ(view.twipsToPixelsX(view.grid().colWidth(C::Name)), 60);
+    EXPECT_EQ(view.columnWidth(C::Name) + view.columnWidth(C::Value), view.viewport()->width());
+}

@@ -2,59 +2,64 @@
 #include "main/adhoc/QueryWindows.h"
 #include "main/admin/AdminWindows.h"
 #include "main/admin/frmDBINTEG.h"
-#include "main/extracts/frmExtractParams.h"
-#include "main/reports/ReportDatabase.h"
-#include "main/reports/frmFrequency.h"
-#include "main/core/CoreState.h"
-#include "main/e2e/tests/RegistryDayFixture.h"
-#include "main/import/frmQndImport.h"
-#include "main/linkage/frmLogGrid.h"
 #include "main/case_editor/CaseController.h"
 #include "main/case_editor/CaseEditorWidget.h"
 #include "main/case_editor/CaseOutline.h"
 #include "main/case_editor/CaseStructure.h"
 #include "main/case_editor/frmReKey.h"
 #include "main/case_editor/frmUpdateCase.h"
+#include "main/case_editor/frmViewCase.h"
+#include "main/core/CoreState.h"
 #include "main/core/FieldGrid.h"
+#include "main/core/FieldGridView.h"
 #include "main/core/HospitalCountyLists.h"
+#include "main/e2e/tests/RegistryDayFixture.h"
+#include "main/extracts/frmExtractParams.h"
 #include "main/history/frmUpdateLog.h"
+#include "main/import/frmQndImport.h"
+#include "main/linkage/frmLogGrid.h"
 #include "main/pending/PendingDialogs.h"
+#include "main/pending/PendingList.h"
+#include "main/pending/frmPending.h"
+#include "main/projects/frmProjects.h"
+#include "main/records/CaseLog.h"
+#include "main/reports/ReportDatabase.h"
+#include "main/reports/frmFrequency.h"
 #include "main/search/PrintFile.h"
 #include "main/search/frmCaseSearch.h"
 #include "main/search/frmQndPrint.h"
-#include "main/pending/PendingList.h"
-#include "main/pending/frmPending.h"
-#include "main/records/CaseLog.h"
-#include "main/projects/frmProjects.h"
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
 #include "platform/db/testkit/TestDatabase.h"
+#include "platform/ui/WindowRegistry.h"
 #include "testsupport/DeliveredLayout.h"
 #include "testsupport/SourcePath.h"
-#include "platform/ui/WindowRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialog>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
-#include <QPlainTextEdit>
-#include <QGroupBox>
-#include <QPrintPreviewDialog>
-#include <QRadioButton>
-#include <QTableView>
-#include <QTableWidget>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
-#include <functional>
-#include <QLabel>
 #include <QFile>
-#include <QLineEdit>
+#include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QSqlRecord>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <iostream>
 
 namespace quendle::e2e::testing {
@@ -86,23 +91,58 @@ void addUser(frmQndUserID* w, const NewUser& u)
     }
 }
 
-// Selects a user in the rights window and saves the rights given (others cleared).
+// Chooses a user in the rights window with the arrow keys, as a person may.
+bool keyToUser(frmSecurity* w, const QString& id)
+{
+    w->lstUsers->setFocus();
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up})
+        for (int i = 0; i <= w->lstUsers->count(); ++i) {
+            if (w->lstUsers->currentItem() && w->lstUsers->currentItem()->text().endsWith(id))
+                return true;
+            QTest::keyClick(w->lstUsers, key);
+        }
+    return false;
+}
+
+// Chooses a user in the rights window and saves the rights given (others cleared).
 void setRights(WindowDriver& d, frmSecurity* w, const QString& id, const QList<QCheckBox*>& on)
 {
-    QListWidgetItem* item = nullptr;
-    for (int i = 0; i < w->lstUsers->count(); ++i)
-        if (w->lstUsers->item(i)->text().endsWith(id))
-            item = w->lstUsers->item(i);
-    if (!item) {
+    if (!keyToUser(w, id)) {
         d.fail("no user " + id + " in the rights window");
         return;
     }
-    w->lstUsers->setCurrentItem(item);
-    emit w->lstUsers->itemClicked(item);
     for (QCheckBox* box : {w->chkAdmin, w->chkConsolidator, w->chkEditor, w->chkViewer, w->chkTableEditor})
         if (box->isChecked() != on.contains(box))
             box->click();
     w->cmdSave->click();
+}
+
+// Where ink starts after at least `gap` blank pixel columns, along a band of a picture.
+std::vector<int> inkStarts(const QImage& picture, const QRect& band, int gap = 10)
+{
+    std::vector<int> starts;
+    int blank = gap;
+    for (int x = band.left(); x <= band.right(); ++x) {
+        bool ink = false;
+        for (int y = band.top(); y <= band.bottom() && !ink; ++y)
+            ink = qGray(picture.pixel(x, y)) < 128;
+        if (ink && blank >= gap)
+            starts.push_back(x);
+        blank = ink ? 0 : blank + 1;
+    }
+    return starts;
+}
+
+// Every title of a field grid shows whole in its title column.
+void expectWholeTitles(const QTableView* grid, const char* where)
+{
+    const QAbstractItemModel* model = grid->model();
+    ASSERT_GT(model->rowCount(), 0) << where;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QString title = model->index(r, 0).data().toString();
+        EXPECT_LT(grid->fontMetrics().horizontalAdvance(title), grid->columnWidth(0))
+            << where << ": " << title.toStdString();
+    }
 }
 
 QString copyTo(const QString& from, const QString& folder, const QString& name)
@@ -142,6 +182,11 @@ void ARegistryDay::setUpUsersAndRights()
     });
     driver->when("frmQndUserID", [this](QWidget* w) {
         auto* users = static_cast<frmQndUserID*>(w);
+        // The window wants Add New before a name is typed.
+        enterBox(users->txtName);
+        if (prompter->messages().empty() ||
+            !prompter->lastMessage().text().startsWith("Please select one of the three"))
+            driver->fail("a name could be typed before Add New");
         addUser(users, kRegistrar);
         addUser(users, kViewer);
         prompter->answer(ui::Answer::Yes); // the set-up user ends the program on leaving
@@ -149,6 +194,10 @@ void ARegistryDay::setUpUsersAndRights()
     });
     EXPECT_EQ(startProgram("QX9", {}), nullptr) << shownTexts().join(" | ").toStdString();
     expectScriptPlayed();
+    // The set-up ID is asked for the administrator's password before its window.
+    ASSERT_FALSE(prompter->messages().empty());
+    EXPECT_EQ(prompter->messages().front().text(), "Do you have the Administrator's Password?");
+    EXPECT_EQ(prompter->messages().front().title(), "Access Denied");
     EXPECT_EQ(count("SELECT 1 FROM USERS WHERE USERID IN ('JDO', 'RRO')"), 2);
     EXPECT_EQ(count("SELECT 1 FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 0);
 
@@ -171,18 +220,43 @@ void ARegistryDay::setUpUsersAndRights()
     });
     click("mnuUserAuth");
     expectScriptPlayed();
+    // Opened again, the window shows what is stored.
+    driver->when("frmSecurity", [this](QWidget* w) {
+        auto* rights = static_cast<frmSecurity*>(w);
+        if (!keyToUser(rights, kRegistrar.id) || !rights->chkAdmin->isChecked() ||
+            !rights->chkConsolidator->isChecked())
+            driver->fail("the registrar's stored rights are not shown");
+        if (!keyToUser(rights, kViewer.id) || rights->chkAdmin->isChecked() || !rights->chkViewer->isChecked())
+            driver->fail("the viewer's stored rights are not shown");
+        rights->cmdCancel->click();
+    });
+    click("mnuUserAuth");
+    expectScriptPlayed();
     EXPECT_EQ(registry().scalar("SELECT ADMIN FROM USERS WHERE USERID = 'JDO'").toInt(), -1);
     EXPECT_EQ(registry().scalar("SELECT LINKER FROM USERS WHERE USERID = 'JDO'").toInt(), -1);
     EXPECT_EQ(registry().scalar("SELECT ADMIN FROM USERS WHERE USERID = 'RRO'").toInt(), 0);
     EXPECT_EQ(registry().scalar("SELECT VIEWER FROM USERS WHERE USERID = 'RRO'").toInt(), -1);
 
     // The registry's first project, analytic, to which imports assign their abstracts.
-    driver->when("frmProjects", [](QWidget* w) {
+    driver->when("frmProjects", [this](QWidget* w) {
         auto* projects = static_cast<projects::frmProjects*>(w);
         QTest::keyClicks(projects->txtName, "STATE REGISTRY");
         QTest::keyClicks(projects->txtID, "1");
         projects->lstType->setCurrentRow(0);
         projects->cmdAdd->click();
+        // The list's columns stand under their titles, as drawn.
+        const QImage shown = projects->grab().toImage();
+        const auto* titles = projects->findChild<QWidget*>("ColumnTitles");
+        QRect row = projects->lstProjects->visualItemRect(projects->lstProjects->item(0));
+        row.moveTopLeft(projects->lstProjects->viewport()->mapTo(projects, row.topLeft()));
+        const std::vector<int> columns = inkStarts(shown, row);
+        const std::vector<int> heads =
+            titles ? inkStarts(shown, QRect(titles->mapTo(projects, QPoint()), titles->size())) : std::vector<int>{};
+        if (columns.size() != 3 || heads.size() != 3)
+            driver->fail(QString("%1 columns under %2 titles").arg(columns.size()).arg(heads.size()));
+        for (std::size_t k = 0; k < std::min(columns.size(), heads.size()); ++k)
+            if (std::abs(columns[k] - heads[k]) > 2)
+                driver->fail(QString("column %1 starts at %2, its title at %3").arg(k).arg(columns[k]).arg(heads[k]));
         projects->cmdCancel->click();
     });
     click("mnuProjects");
@@ -294,6 +368,7 @@ void ARegistryDay::workPending()
             newPatient = r;
     ASSERT_GE(newPatient, 0) << "no abstract waits for a new patient's sequence number";
     take(newPatient);
+    expectWholeTitles(window->grdPending, "the pending abstract");
     window->optDispose[0]->click();
     window->txtTumSeq->clear();
     QTest::keyClicks(window->txtTumSeq, "01");
@@ -448,6 +523,7 @@ void ARegistryDay::workPending()
 // history shows the change.
 void ARegistryDay::correctACase()
 {
+    const QString mainTitle = mainWindow->windowTitle();
     const qint64 caseId = registry().scalar("SELECT MIN(PatientID) FROM PATIENTS").toLongLong();
     const QString lastName = registry().scalar("SELECT LastName FROM PATIENTS WHERE PatientID = ?", {caseId}).toString();
     ASSERT_FALSE(lastName.isEmpty());
@@ -468,6 +544,7 @@ void ARegistryDay::correctACase()
     auto* update = static_cast<case_editor::frmUpdateCase*>(mainWindow->findChild<QWidget*>("frmZUR"));
     ASSERT_NE(update, nullptr) << shownTexts().join(" | ").toStdString();
     auto& controller = update->controller();
+    expectWholeTitles(update->editor->GridNum[0], "Update Case");
 
     // The patient's middle name, typed in the value box and committed, then saved.
     const qint64 audited = count("SELECT 1 FROM ICULOG");
@@ -556,8 +633,27 @@ void ARegistryDay::correctACase()
     EXPECT_TRUE(summaries.contains(">>> END OF Tumor Summary <<<"));
     EXPECT_FALSE(summaries.contains("END OF ABSTRACT"));
 
-    update->close();
-    search->close();
+    // Closed with their own buttons, the windows take their frames with them.
+    update->cmdClose->click();
+    search->cmdClose->click();
+    EXPECT_TRUE(waitUntil([this] { return mainWindow->mdiArea->subWindowList().isEmpty(); }));
+    EXPECT_EQ(mainWindow->windowTitle(), mainTitle);
+
+    // The case in View Case: whole titles, grids that grow with the window, and a close that
+    // leaves nothing behind.
+    click("mnuViewCase");
+    auto* view = mainWindow->findChild<case_editor::frmViewCase*>("frmViewCase");
+    ASSERT_NE(view, nullptr) << shownTexts().join(" | ").toStdString();
+    QTest::keyClicks(view->txtCaseID, QString::number(caseId));
+    QTest::keyClick(view->txtCaseID, Qt::Key_Return);
+    for (int g = 1; g <= 3; ++g)
+        expectWholeTitles(view->GridNum[std::size_t(g)], "View Case");
+    const int narrow = view->GridNum[1]->width();
+    mainWindow->resize(mainWindow->width() + 300, mainWindow->height());
+    EXPECT_TRUE(waitUntil([&] { return view->GridNum[1]->width() > narrow; }));
+    view->cmdClose->click();
+    EXPECT_TRUE(waitUntil([this] { return mainWindow->mdiArea->subWindowList().isEmpty(); }));
+    EXPECT_EQ(mainWindow->windowTitle(), mainTitle);
 }
 
 // The case-structuring window, once per action as a registrar opens it: the case typed into the

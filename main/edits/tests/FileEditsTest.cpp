@@ -264,6 +264,10 @@ TEST_F(FileEdits, PrintingRefusesWhatItCannotPrint)
         EXPECT_EQ(prompter.lastMessage().text(), c.text);
         EXPECT_EQ(prompter.lastMessage().title(), c.title);
     }
+    print::RecordingPrintSurface none{QString()};
+    EXPECT_FALSE(PrintReportFile(prompter, none, at("report.txt")));
+    EXPECT_EQ(prompter.lastMessage().text(), print::noPrinterMessage());
+    EXPECT_TRUE(none.jobs().empty() && none.abortedJobs().empty());
     printer.failAfterTexts(1);
     EXPECT_FALSE(PrintReportFile(prompter, printer, at("report.txt")));
     EXPECT_EQ(prompter.lastMessage().text(), "Default printer is not accepting the job.  Print cancelled.");

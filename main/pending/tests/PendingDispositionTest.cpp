@@ -285,6 +285,34 @@ TEST_P(PendingDispositionTest, DecliningTheZeroSequenceEndsWithoutWriting)
     EXPECT_EQ(snapshot(), before);
 }
 
+// An empty box on New Facility: the abstract joins a tumour the case has, so "00" is offered only
+// to a case with a tumour 00; any other case is asked for a number, and nothing is written.
+TEST_P(PendingDispositionTest, ANewFacilityWithAnEmptyBoxIsOfferedZeroOnlyWhenTheCaseHasIt)
+{
+    addPatient(400, "TWO");
+    addTumor(4001, 400, "01");
+    addTumor(4002, 400, "02");
+    addPatient(500, "SECOND");
+    addTumor(5001, 500, "60");
+    setInteractiveLinkage([](const InteractiveLinkageRequest&) { return true; });
+    const QString ask = "Please assign a valid SeqNumCentr value before saving it.";
+    for (const qint64 caseId : {400, 500}) {
+        SCOPED_TRACE(caseId);
+        prompts->clear();
+        const QString before = snapshot();
+        EXPECT_FALSE(DisposeAbstract(input(kNewFacility, {}, caseId), *prompts).disposed);
+        EXPECT_EQ(texts(), QStringList{ask});
+        EXPECT_EQ(snapshot(), before);
+    }
+    prompts->clear();
+    prompts->answer(Answer::Yes); // "Do you want to assign SeqNumCentr = 00 to this case?"
+    prompts->answer(Answer::OK);  // "... Click Ok to run tumor consolidation."
+    const auto out = DisposeAbstract(input(kNewFacility, {}, 300), *prompts);
+    ASSERT_TRUE(out.disposed) << texts().join("\n").toStdString();
+    EXPECT_EQ(texts().front(), "Do you want to assign SeqNumCentr = 00 to this case?");
+    EXPECT_EQ(abstractRow(21).section('|', 0, 3), "300|3001|00|103");
+}
+
 QUENDLE_DB_TEST(PendingDispositionTest);
 
 } // namespace

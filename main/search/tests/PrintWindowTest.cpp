@@ -65,6 +65,23 @@ TEST_P(PrintWindowTest, PrintTypesAndAPrint)
     EXPECT_TRUE(QFile::exists(db().tempPath() + "/home/PRINT/Brixabst.PRT"));
 }
 
+// A workstation without a printer: the window says so, and a print says what to do instead,
+// once, before anything is formatted or sent.
+TEST_P(PrintWindowTest, WithoutAPrinterThePrintSaysHowToSaveAFile)
+{
+    print::RecordingPrintSurface none{QString(), QString()};
+    frmQndPrint w(prompter, none);
+    EXPECT_EQ(w.lblPrinter->text(), "none set up");
+    w.txtCase->setText("57");
+    w.cmdPrint_Click();
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.lastMessage().text(), print::noPrinterMessage());
+    EXPECT_TRUE(prompter.lastMessage().text().startsWith("No printer is set up on this workstation."));
+    EXPECT_TRUE(prompter.lastMessage().text().contains("\"Print to File (PDF)\""));
+    EXPECT_TRUE(none.jobs().empty() && none.abortedJobs().empty());
+    EXPECT_FALSE(QFile::exists(db().tempPath() + "/home/PRINT/Brixabst.PRT"));
+}
+
 QUENDLE_DB_TEST(PrintWindowTest);
 
 } // namespace
