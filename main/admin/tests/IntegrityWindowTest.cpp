@@ -1,6 +1,6 @@
 #include "main/admin/frmDBINTEG.h"
 #include "main/admin/tests/AdminFixture.h"
-#include "testsupport/IdleLogout.h"
+#include "main/core/testkit/IdleLogout.h"
 #include "testsupport/WhenModal.h"
 
 #include <QDir>
@@ -81,12 +81,12 @@ TEST_P(IntegrityWindowDb, RefusedWithoutTheRight)
 TEST_P(IntegrityWindowDb, TheRunHoldsOffTheIdleLogOut)
 {
     makeRegistry();
-    auto idle = std::make_shared<testsupport::IdleWhileAskedPrompter>();
+    auto idle = std::make_shared<core::testkit::IdleWhileAskedPrompter>();
     ui::setPrompter(idle);
     std::optional<bool> dueWhileRunning;
     testsupport::WhenModal<frmDBINTEG> shown([&](frmDBINTEG& w) {
         // Taken at the first repaint of the run.
-        QTimer::singleShot(0, [&] { dueWhileRunning = testsupport::IdleLogoutDue(); });
+        QTimer::singleShot(0, [&] { dueWhileRunning = core::testkit::IdleLogoutDue(); });
         w.cmdRunCheck->click();
         conn().execute("UPDATE MEDICALSUM SET DxDate = '0500'");
         w.cmdRunCheck->click();
@@ -99,7 +99,7 @@ TEST_P(IntegrityWindowDb, TheRunHoldsOffTheIdleLogOut)
     ASSERT_FALSE(idle->waits().empty());
     EXPECT_TRUE(idle->waits().back().text.endsWith("PatientID: 1 MedRefID: 10"));
     EXPECT_FALSE(idle->waits().back().logoutDue);
-    EXPECT_TRUE(testsupport::IdleLogoutDue());
+    EXPECT_TRUE(core::testkit::IdleLogoutDue());
 }
 
 QUENDLE_DB_TEST(IntegrityWindowDb);

@@ -7,7 +7,7 @@
 #include "platform/print/PrinterSurface.h"
 #include "platform/print/RecordingPrintSurface.h"
 #include "testsupport/FileModes.h"
-#include "testsupport/IdleLogout.h"
+#include "main/core/testkit/IdleLogout.h"
 
 #include <QLabel>
 #include <QPrinter>
@@ -336,11 +336,11 @@ TEST_F(FileEdits, TheWindowOffersCancelWhileTheRunnerWaits)
     window.cmdEdits->click();
     ASSERT_TRUE(window.batch().running());
     // A run being waited on is a long job: the idle log-out waits for its end.
-    EXPECT_FALSE(testsupport::IdleLogoutDue());
+    EXPECT_FALSE(core::testkit::IdleLogoutDue());
     window.cmdEdits->click(); // disabled: no second run
     window.cmdCancel->click();
     EXPECT_FALSE(window.batch().running());
-    EXPECT_TRUE(testsupport::IdleLogoutDue());
+    EXPECT_TRUE(core::testkit::IdleLogoutDue());
     EXPECT_EQ(prompter.lastMessage().text(), "The batch edits run was cancelled.  No report was made.");
     EXPECT_TRUE(window.cmdEdits->isEnabled());
     EXPECT_FALSE(QFile::exists(edits("WAIT.DOS")));

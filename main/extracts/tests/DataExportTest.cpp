@@ -8,7 +8,7 @@
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/DeliveredLayout.h"
 #include "testsupport/FileModes.h"
-#include "testsupport/IdleLogout.h"
+#include "main/core/testkit/IdleLogout.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -189,7 +189,7 @@ TEST_P(DataExportDb, TheExportsQuestionsHoldOffTheIdleLogOut)
         QFile old(path);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     }
-    auto idle = std::make_shared<testsupport::IdleWhileAskedPrompter>();
+    auto idle = std::make_shared<core::testkit::IdleWhileAskedPrompter>();
     ui::setPrompter(idle);
     core::resetCoreState();
     core::coreState().gconMain = sharedConn();
@@ -201,7 +201,7 @@ TEST_P(DataExportDb, TheExportsQuestionsHoldOffTheIdleLogOut)
     EXPECT_EQ(records(path).size(), 1);
     EXPECT_EQ(idle->logoutDueAt(path + " already exists."), false);
     EXPECT_EQ(idle->logoutDueAt(" 1 records have been selected for extraction."), false);
-    EXPECT_TRUE(testsupport::IdleLogoutDue());
+    EXPECT_TRUE(core::testkit::IdleLogoutDue());
     delete window;
     ui::setPrompter(nullptr);
     core::resetCoreState();

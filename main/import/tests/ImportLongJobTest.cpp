@@ -2,7 +2,7 @@
 #include "main/import/frmQndImport.h"
 #include "main/import/frmSpecImport.h"
 #include "main/import/tests/ImportFixture.h"
-#include "testsupport/IdleLogout.h"
+#include "main/core/testkit/IdleLogout.h"
 #include "testsupport/WhenModal.h"
 
 #include <QCheckBox>
@@ -26,7 +26,7 @@ protected:
         s.gobjLayout = std::make_shared<dataobjects::NAACCRInfo>(*layout);
         s.gstrNAACCRVersion = layout->Version();
         s.gstrAppPath = home.path();
-        idle = std::make_shared<testsupport::IdleWhileAskedPrompter>();
+        idle = std::make_shared<core::testkit::IdleWhileAskedPrompter>();
         ui::setPrompter(idle);
         core::MainCommands::clearHandlers();
         installImportWindows();
@@ -47,7 +47,7 @@ protected:
         core::MainCommands::handler(command)();
         EXPECT_TRUE(shown.ran());
     }
-    std::shared_ptr<testsupport::IdleWhileAskedPrompter> idle;
+    std::shared_ptr<core::testkit::IdleWhileAskedPrompter> idle;
 };
 
 // The import holds the window and the main connection from its first question to its last: the
@@ -58,7 +58,7 @@ TEST_P(ImportLongJobTest, TheImportsQuestionsHoldOffTheIdleLogOut)
     const QString path = write(file.bytes);
     idle->answer(ui::Answer::Yes).answer(ui::Answer::Yes);
     run<frmQndImport>("cmdImportAbs", [&](frmQndImport& w) {
-        w.AddFile(path);
+        w.AddFiles({path});
         w.chkMatch->setChecked(false);
         EXPECT_EQ(w.cmdImport_Click(), 0);
     });
@@ -67,7 +67,7 @@ TEST_P(ImportLongJobTest, TheImportsQuestionsHoldOffTheIdleLogOut)
     EXPECT_EQ(idle->logoutDueAt("Data from " + path), false);
     EXPECT_EQ(idle->logoutDueAt("Selected file(s) were successfully imported"), false);
     // With the window idle again the log-out is due as ever.
-    EXPECT_TRUE(testsupport::IdleLogoutDue());
+    EXPECT_TRUE(core::testkit::IdleLogoutDue());
 }
 
 TEST_P(ImportLongJobTest, TheSpecialImportsQuestionsHoldOffTheIdleLogOut)
@@ -84,7 +84,7 @@ TEST_P(ImportLongJobTest, TheSpecialImportsQuestionsHoldOffTheIdleLogOut)
     EXPECT_EQ(count("SELECT * FROM PATIENTS"), 2);
     EXPECT_EQ(idle->logoutDueAt("You must assign abstracts to at least one default project"), false);
     EXPECT_EQ(idle->logoutDueAt("Import complete!"), false);
-    EXPECT_TRUE(testsupport::IdleLogoutDue());
+    EXPECT_TRUE(core::testkit::IdleLogoutDue());
 }
 
 QUENDLE_DB_TEST(ImportLongJobTest);

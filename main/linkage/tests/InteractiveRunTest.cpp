@@ -1,6 +1,6 @@
 #include "main/edits/EditState.h"
 #include "main/linkage/tests/LinkageRunFixture.h"
-#include "testsupport/IdleLogout.h"
+#include "main/core/testkit/IdleLogout.h"
 
 #include <QStringList>
 
@@ -94,7 +94,7 @@ TEST_P(InteractiveRun, ConsolidatedAndTheLogViewed)
 // log-out waits while the person has not answered.
 TEST_P(InteractiveRun, ItsQuestionsHoldOffTheIdleLogOut)
 {
-    auto idle = std::make_shared<testsupport::IdleWhileAskedPrompter>();
+    auto idle = std::make_shared<core::testkit::IdleWhileAskedPrompter>();
     prompts = idle;
     ui::setPrompter(idle);
     makeCase();
@@ -105,7 +105,7 @@ TEST_P(InteractiveRun, ItsQuestionsHoldOffTheIdleLogOut)
     ASSERT_EQ(idle->waits().size(), 2u);
     EXPECT_FALSE(idle->waits()[0].logoutDue);
     EXPECT_FALSE(idle->waits()[1].logoutDue);
-    EXPECT_TRUE(testsupport::IdleLogoutDue());
+    EXPECT_TRUE(core::testkit::IdleLogoutDue());
 }
 
 TEST_P(InteractiveRun, ConsolidationDeclinedLeavesTheAbstractLinked)

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-namespace quendle::testsupport {
+namespace quendle::core::testkit {
 
 // Lets thirty idle minutes pass on the main window's log-out timer, with the time-out on: true
 // when the timer would log the user out now. The timer's own counts are left as they were.
@@ -59,4 +59,4 @@ private:
     std::vector<Wait> m_waits;
 };
 
-} // namespace quendle::testsupport
+} // namespace quendle::core::testkit
