@@ -58,7 +58,7 @@ TEST_P(ImportLongJobTest, TheImportsQuestionsHoldOffTheIdleLogOut)
     const QString path = write(file.bytes);
     idle->answer(ui::Answer::Yes).answer(ui::Answer::Yes);
     run<frmQndImport>("cmdImportAbs", [&](frmQndImport& w) {
-        w.AddFile(path);
+        w.AddFiles({path});
         w.chkMatch->setChecked(false);
         EXPECT_EQ(w.cmdImport_Click(), 0);
     });
