@@ -184,7 +184,7 @@ void ExecuteFennick(Abstracts& abstract, LinkageOutputs& outputs, ImportCounters
 
         abstract.Update();
         tx.commit();
-        addCounters(counters, delta);
+        counters += delta;
         c.close();
         abstract.SetDisplayValues(shown);
         ui::ShowDefaultPointer();

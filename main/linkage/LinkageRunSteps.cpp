@@ -219,17 +219,4 @@ bool isDuplicate(Abstracts& caseAbstracts, const Abstracts& abstract)
     return false;
 }
 
-void addCounters(ImportCounters& total, const ImportCounters& d)
-{
-    total.NewTumors += d.NewTumors;
-    total.PendingTumorSequence_newtumor += d.PendingTumorSequence_newtumor;
-    total.PendingTumorLinkage += d.PendingTumorLinkage;
-    total.PendingConsolidation += d.PendingConsolidation;
-    total.DisposedAtImport += d.DisposedAtImport;
-    total.NewFacilities += d.NewFacilities;
-    total.PendingCS += d.PendingCS;
-    total.PendingDuplicate += d.PendingDuplicate;
-    total.PendingEdit += d.PendingEdit;
-}
-
 } // namespace quendle::linkage
