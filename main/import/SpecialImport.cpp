@@ -2,6 +2,7 @@
 
 #include "main/core/DateHelpers.h"
 #include "main/core/Today.h"
+#include "main/records/NameKey.h"
 #include "main/strings/SorvaldLibrary.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/CaseSchema.h"
@@ -123,10 +124,10 @@ private:
     QHash<QString, QSet<QString>> m_columns;
 };
 
+// The name key with a missing part counted as empty.
 QString nameKey(const Row& first)
 {
-    return first.text("LASTNAME").trimmed() + ',' + first.text("FIRSTNAME").trimmed() + ',' +
-           first.text("MIDDLENAME").trimmed().left(1);
+    return *records::nameKey(first.text("LASTNAME"), first.text("FIRSTNAME"), first.text("MIDDLENAME"));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "main/strings/SorvaldLibrary.h"
 #include "main/records/CaseLog.h"
 #include "main/records/CaseRecords.h"
+#include "main/records/NameKey.h"
 #include "platform/config/PrivateFiles.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -62,14 +63,8 @@ void inform(const QString& message)
 
 void stampPatient(dataobjects::Patient& patient)
 {
-    const FieldValue last = patient.Fields(QStringLiteral("LastName"));
-    const FieldValue first = patient.Fields(QStringLiteral("FirstName"));
-    const FieldValue middle = patient.Fields(QStringLiteral("MiddleName"));
-    FieldValue namex;
-    if (last && first && middle)
-        namex = last->trimmed() + "," + first->trimmed() + "," + middle->trimmed().left(1);
-    patient.SetField(QStringLiteral("NAMEX"), namex);
-    patient.SetField(QStringLiteral("SOUNDEX"), strings::GetSoundex(text(last)));
+    patient.SetField(QStringLiteral("NAMEX"), records::nameKey(patient));
+    patient.SetField(QStringLiteral("SOUNDEX"), strings::GetSoundex(text(patient.Fields(QStringLiteral("LastName")))));
     patient.SetField(QStringLiteral("DatePtUpdated"), records::todayStored());
 }
 

@@ -5,6 +5,7 @@
 #include "main/linkage/TumorSequence.h"
 #include "main/records/CaseLog.h"
 #include "main/records/CaseRecords.h"
+#include "main/records/NameKey.h"
 #include "main/records/Restructure.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -177,14 +178,8 @@ void saveConsolidated(CaseObjects& c, const ConsolidationSteps& steps)
     Patient& patient = *c.patient;
     Tumor& tumor = *c.tumors;
     if (update && steps.patientCode == 0 && !patient.IsEOF()) {
-        const FieldValue last = patient.Fields(QStringLiteral("LastName"));
-        const FieldValue first = patient.Fields(QStringLiteral("FirstName"));
-        const FieldValue middle = patient.Fields(QStringLiteral("MiddleName"));
-        FieldValue namex;
-        if (last && first && middle)
-            namex = last->trimmed() + "," + first->trimmed() + "," + middle->trimmed().left(1);
-        patient.SetField(QStringLiteral("NAMEX"), namex);
-        patient.SetField(QStringLiteral("SOUNDEX"), strings::GetSoundex(text(last)));
+        patient.SetField(QStringLiteral("NAMEX"), records::nameKey(patient));
+        patient.SetField(QStringLiteral("SOUNDEX"), strings::GetSoundex(text(patient.Fields(QStringLiteral("LastName")))));
         patient.Update();
     } else if (!patient.IsEOF()) {
         patient.CancelUpdate();
