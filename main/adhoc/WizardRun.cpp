@@ -189,27 +189,25 @@ bool WizardRun::ExecuteSQL(const QString& sql, int maxRows)
                           ui::Icon::Information, kQuendle);
         return false;
     }
-    ui::ShowHourglass();
     try {
+        ui::HourglassGuard hourglass; // gone before a failure's message
         m_result.close();
         m_result = read(sql, maxRows);
         if (maxRows == 0) {
             db::Recordset counted = read(CountStatement(sql), 0);
             m_recordCount = counted.eof() ? 0 : counted.integer(counted.fieldName(0));
-            ui::ShowDefaultPointer();
+            hourglass.end();
             return m_prompter.msgBox(QString::number(m_recordCount) +
                                          QStringLiteral(" records were selected for output. Do you want to proceed?"),
                                      ui::Buttons::YesNo, ui::Icon::None, kQuendle) == ui::Answer::Yes;
         }
     } catch (const AppError& e) {
-        ui::ShowDefaultPointer();
         const QString number = (e.number() >= 0 ? QStringLiteral(" ") : QString()) + QString::number(e.number());
         m_prompter.msgBox(QStringLiteral("Error in executing SQL\r\nError No: ") + number +
                               QStringLiteral("\r\nError Description: ") + e.description(),
                           ui::Buttons::OK, ui::Icon::None, wizardTitle());
         return false;
     }
-    ui::ShowDefaultPointer();
     return true;
 }
 

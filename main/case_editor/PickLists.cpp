@@ -130,7 +130,7 @@ PickListOpened OpenPickList(const PickListRequest& request, ui::Prompter& prompt
         return shown(core::ShowGridLookup(spec.table, reload, true, request.itemNumber), PickListOpened::Generic);
     if (spec.name == u"DOCTORQUERY") {
         const QString tag = spec.table.isEmpty() ? QStringLiteral("DoctorQuery") : spec.table;
-        ui::ShowDefaultPointer();
+        hourglass.end();
         if (doctorSearchOpener())
             doctorSearchOpener()(tag, request.parent);
         else
@@ -140,7 +140,7 @@ PickListOpened OpenPickList(const PickListRequest& request, ui::Prompter& prompt
     if (spec.name == u"COLLABLOOKUP" && request.stageTable) {
         const QString site = request.values ? valueOf(*request.values, "PSite") : QString();
         const QString histology = request.values ? valueOf(*request.values, "HistTypeICDO3") : QString();
-        ui::ShowDefaultPointer();
+        hourglass.end();
         if (site.isEmpty() || histology.isEmpty()) {
             prompter.msgBox(
                 QStringLiteral("Cannot get the lookup since either Primary Site or Histology Type or both are missing."),

@@ -283,7 +283,7 @@ bool SearchLookupTable(frmLookup& window, ui::Prompter& prompter)
     ui::HourglassGuard hourglass;
     const QString problem = LookupSearchProblem(window.txtSearch->text());
     if (!problem.isEmpty()) {
-        ui::ShowDefaultPointer();
+        hourglass.end();
         prompter.msgBox(problem, ui::Buttons::OK, ui::Icon::Exclamation, QStringLiteral("Tallowin"));
         return false;
     }
@@ -294,7 +294,7 @@ bool SearchLookupTable(frmLookup& window, ui::Prompter& prompter)
     TickActivity();
     db::Recordset rs = db::Recordset::open(catvals(), query->sql, query->params);
     if (rs.eof()) {
-        ui::ShowDefaultPointer();
+        hourglass.end();
         prompter.msgBox(QStringLiteral("No matching items found."), ui::Buttons::OK, ui::Icon::Information,
                         QStringLiteral("Tallowin"));
         return false;

@@ -84,7 +84,7 @@ StartupOutcome StartupSequence::run()
     // with its own message.
     QString folderError;
     if (!CreateProgramFolders(config::ProgramFolder(), &folderError)) {
-        ui::ShowDefaultPointer();
+        hourglass.end();
         m_prompter.msgBox(folderError, ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
         return StartupOutcome::EndProgram;
     }
@@ -109,12 +109,12 @@ StartupOutcome StartupSequence::run()
         LoadLayoutSettings(programHooks().LoadCustomDisplay);
         runHook(programHooks().LoadDefaultConfigs);
     } catch (const AppError& e) {
-        ui::ShowDefaultPointer();
+        hourglass.end();
         show(ErrorOccurredText("Form_Load", e.description(), e.number()), "Quendle", MessageIcon::Critical);
         CloseMainConnection();
         return StartupOutcome::EndProgram;
     }
-    ui::ShowDefaultPointer();
+    hourglass.end();
 
     try {
         m_users = LoadUsers();

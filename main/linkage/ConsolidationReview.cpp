@@ -274,10 +274,7 @@ bool ConsolidationReview::isComplete() const
 //   and the abstract filed (Status2 0) or held for edits (103/10).
 bool ConsolidationReview::accept()
 {
-    ui::ShowHourglass();
-    struct Pointer {
-        ~Pointer() { ui::ShowDefaultPointer(); }
-    } pointer;
+    ui::HourglassGuard hourglass;
     try {
         dataobjects::RecordObjectFactory& factory = core::RecordFactory();
         const dataobjects::NAACCRInfo& info = layout();

@@ -70,7 +70,7 @@ void ExecuteFennick(Abstracts& abstract, LinkageOutputs& outputs, ImportCounters
     db::Connection& main = factory.connection();
     const bool shown = abstract.DisplayValues();
     abstract.SetDisplayValues(false);
-    ui::ShowHourglass();
+    ui::HourglassGuard hourglass;
     trace(0);
     try {
         db::Transaction tx(main);
@@ -187,10 +187,8 @@ void ExecuteFennick(Abstracts& abstract, LinkageOutputs& outputs, ImportCounters
         counters += delta;
         c.close();
         abstract.SetDisplayValues(shown);
-        ui::ShowDefaultPointer();
     } catch (const std::exception& e) {
         abstract.SetDisplayValues(shown);
-        ui::ShowDefaultPointer();
         const auto* app = dynamic_cast<const AppError*>(&e);
         throw AppError(kImportRunFailed, QStringLiteral("ExecuteFennick"),
                        app ? app->description() : QString::fromUtf8(e.what()));

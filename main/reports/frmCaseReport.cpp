@@ -97,7 +97,7 @@ void frmCaseReport::showError(const AppError& e)
 
 void frmCaseReport::cmdReport_Click()
 {
-    ui::ShowHourglass();
+    ui::HourglassGuard hourglass;
     const CaseReportOptions o = options();
     const auto& s = core::coreState();
     std::optional<report::DataTable> rows;
@@ -110,14 +110,12 @@ void frmCaseReport::cmdReport_Click()
         showError(e);
         return;
     }
-    if (!rows) {
-        ui::ShowDefaultPointer();
+    if (!rows)
         return;
-    }
     ProgressBar1->setValue(100);
     try {
         const report::ReportDefinition r = bindCaseReport(std::move(*rows), o, s.gstrRegistryName);
-        ui::ShowDefaultPointer();
+        hourglass.end();
         reportViewer()(r, this, report::PreviewMode::Modal);
     } catch (const AppError& e) {
         showError(e);

@@ -97,7 +97,7 @@ void frmFrequency::cmdOk_Click()
 
 void frmFrequency::ComputeFrequencies(const QString& state)
 {
-    ui::ShowHourglass();
+    ui::HourglassGuard hourglass;
     const auto& s = core::coreState();
     if (!m_wait)
         m_wait = new frmWaitMsg(this);
@@ -114,7 +114,7 @@ void frmFrequency::ComputeFrequencies(const QString& state)
                                     [this](const QString& message, int percent) { m_wait->setProgress(message, percent); });
         const report::ReportDefinition r = bindFrequencyReport(readFrequencyRows(*reports), o.currentYear, s.gstrRegistryName);
         m_wait->hide();
-        ui::ShowDefaultPointer();
+        hourglass.end();
         // One preview at a time: the last run's goes.
         if (m_preview)
             m_preview->close();
@@ -124,7 +124,6 @@ void frmFrequency::ComputeFrequencies(const QString& state)
                               "\nError code: " + QString::number(e.number()),
                           ui::Buttons::OK, ui::Icon::Critical, "Quendle");
         m_wait->hide();
-        ui::ShowDefaultPointer();
     }
 }
 

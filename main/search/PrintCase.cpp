@@ -207,7 +207,7 @@ bool PrintRecords(ui::Prompter& prompter, dataobjects::RecordObjectFactory& fact
         if (!printer.hasPrinter())
             return refuse(print::noPrinterMessage(), QStringLiteral("Print Abstract"));
 
-        ui::ShowHourglass();
+        ui::HourglassGuard hourglass; // gone before a failure's message
         const auto percent = progress.percent;
         if (request.type != PrintType::Abstract) {
             status(QStringLiteral("Formatting case summaries ..."));
@@ -230,10 +230,8 @@ bool PrintRecords(ui::Prompter& prompter, dataobjects::RecordObjectFactory& fact
             PrintFileToPrinter(prompter, printer, printFile, QStringLiteral("END OF ABSTRACT"), progress);
         }
         status(QString());
-        ui::ShowDefaultPointer();
         return true;
     } catch (const AppError& e) {
-        ui::ShowDefaultPointer();
         prompter.msgBox(QStringLiteral("Error occurred while trying to print case/abstracts.\r\nError: ") +
                             e.description() + u'(' + QString::number(e.number()) + u')',
                         ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
