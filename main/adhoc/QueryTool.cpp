@@ -61,7 +61,7 @@ bool QueryTool::Run(const QString& sql)
     try {
         ui::HourglassGuard hourglass; // gone before a failure's message
         if (!m_connection)
-            throw AppError(3709, QStringLiteral("Quendle"),
+            throw AppError(errnum::ConnectionUnusable, QStringLiteral("Quendle"),
                            QStringLiteral("The connection cannot be used to perform this operation. It is either "
                                           "closed or invalid in this context."));
         bxRecordset reader;
@@ -121,9 +121,9 @@ bool QueryTool::Save(const QString& fileName, SaveLayout layout, const QString& 
     try {
         ui::HourglassGuard hourglass; // gone before a failure's message
         if (!m_hasResult || !m_connection)
-            throw AppError(3704, QStringLiteral("Quendle"), QStringLiteral("There is no query result to save."));
+            throw AppError(errnum::ObjectClosed, QStringLiteral("Quendle"), QStringLiteral("There is no query result to save."));
         if (fileName.trimmed().isEmpty())
-            throw AppError(75, QStringLiteral("Quendle"), QStringLiteral("Enter the name of the file to write."));
+            throw AppError(errnum::PathFileAccessError, QStringLiteral("Quendle"), QStringLiteral("Enter the name of the file to write."));
         bxRecordset records;
         records.OpenRecordset(m_recordSource, *m_connection, m_cancelRequested);
         if (layout == SaveLayout::FixedColumns && !ColumnsFitResult(m_columns, records.recordset()))

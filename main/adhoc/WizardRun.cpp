@@ -89,15 +89,15 @@ OutputRecords::OutputRecords(const db::Recordset& result, const QStringList& sel
         if (f.longText) {
             f.textSlot = layout.IndexOfField(f.name);
             if (f.textSlot < 0 || f.textSlot >= int(m_texts.size()))
-                throw AppError(9, kQuendle, QStringLiteral("Subscript out of range"));
+                throw AppError(errnum::SubscriptOutOfRange, kQuendle, QStringLiteral("Subscript out of range"));
             if (m_remarksColumn < 0)
                 m_remarksColumn = result.fieldIndex(QStringLiteral("Remarks"));
             if (m_remarksColumn < 0)
-                throw AppError(3265, kQuendle, QStringLiteral("Item cannot be found in the collection: Remarks"));
+                throw AppError(errnum::ItemNotFound, kQuendle, QStringLiteral("Item cannot be found in the collection: Remarks"));
         } else {
             f.column = result.fieldIndex(f.name);
             if (f.column < 0)
-                throw AppError(3265, kQuendle,
+                throw AppError(errnum::ItemNotFound, kQuendle,
                                QStringLiteral("Item cannot be found in the collection: %1").arg(f.name));
         }
         m_fields.push_back(std::move(f));

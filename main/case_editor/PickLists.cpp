@@ -150,7 +150,7 @@ PickListOpened OpenPickList(const PickListRequest& request, ui::Prompter& prompt
         bool number = false;
         const int table = spec.table.toShort(&number);
         if (!number)
-            throw AppError(13, "COLLABLOOKUP", "Type mismatch: the table number \"" + spec.table + "\" is no number.");
+            throw AppError(errnum::TypeMismatch, "COLLABLOOKUP", "Type mismatch: the table number \"" + spec.table + "\" is no number.");
         openStageTable(site, histology, table, request.fieldTitle, ActivePickListReceiver(), request.parent);
         return PickListOpened::StageTable;
     }

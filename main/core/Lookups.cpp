@@ -43,7 +43,7 @@ db::Connection& catvals()
 {
     auto& c = coreState().gconCatvals;
     if (!c || !c->isOpen())
-        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
     return *c;
 }
 
@@ -290,7 +290,7 @@ bool SearchLookupTable(frmLookup& window, ui::Prompter& prompter)
     const int item = lookupState().giCurrentItemNo;
     const auto query = BuildLookupSearch(item, window.txtSearch->text(), catvals().dialect(), window.table());
     if (!query)
-        throw AppError(5, "SearchLookupTable", "No pick list table for this field.");
+        throw AppError(errnum::InvalidProcedureCall, "SearchLookupTable", "No pick list table for this field.");
     TickActivity();
     db::Recordset rs = db::Recordset::open(catvals(), query->sql, query->params);
     if (rs.eof()) {

@@ -184,7 +184,7 @@ bool Logon::validatePassword(const QString& typed)
     auto& s = coreState();
     auto& c = s.gconMain;
     if (!c || !c->isOpen())
-        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
     bool valid = false;
     const QVariant stored = c->scalar("SELECT PASSWORD FROM USERS WHERE USERID = ?", {db::textValue(s.gstrLogonUserID)});
     // A missing row reads as an invalid QVariant, a Null password as a null one: neither matches.

@@ -38,7 +38,7 @@ int askAddUpdateVoid(const QString& message, const QString& firstButton)
 {
     const auto& box = pendingWindowLink().AddUpdateVoid;
     if (!box)
-        throw AppError(91, QStringLiteral("AddUpdateVoid"),
+        throw AppError(errnum::ObjectNotSet, QStringLiteral("AddUpdateVoid"),
                        QStringLiteral("The add, update or void question cannot be asked: the abstract is left as it "
                                       "was."));
     return box(message, firstButton);

@@ -108,7 +108,7 @@ QString tumorSequence(db::Connection& main, std::int64_t medRefId)
         const QString message =
             QStringLiteral("MedRefID = ") + QString::number(medRefId) + QStringLiteral(" not found in medicalsum table");
         ui::prompter().msgBox(message, ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
-        throw AppError(3021, QStringLiteral("ExecuteFennick"), message);
+        throw AppError(errnum::NoCurrentRecord, QStringLiteral("ExecuteFennick"), message);
     }
     return rs.value(0).toString();
 }

@@ -28,7 +28,6 @@ namespace quendle::linkage {
 
 namespace {
 
-constexpr int kComponentErrorBase = -2147221504;
 const QString kFennickHelp = QStringLiteral("FennickHelp.hlp");
 // The engine help's topics of the review's failures: filling the window, opening a step's help.
 constexpr int kFillGridHelp = 10046;
@@ -59,7 +58,7 @@ void showEngineError(const AppError& e, const QString& procedure, int helpContex
 {
     int number = e.number();
     if (number < 0)
-        number -= kComponentErrorBase;
+        number -= errnum::ComponentErrorBase;
     const QString tail = e.description() + "(" + QString::number(number) + ")";
     ui::MessageRequest general;
     general.text = QStringLiteral("Source: ") + e.source() + "\n" + procedure + "\n" + tail;

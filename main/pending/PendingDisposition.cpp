@@ -401,7 +401,7 @@ bool AskMissingFields(const std::vector<records::MissingFieldEntry>& missing)
 {
     const auto& layout = core::coreState().gobjLayout;
     if (!layout)
-        throw AppError(91, QStringLiteral("frmMissing"), QStringLiteral("The record layout is not loaded."));
+        throw AppError(errnum::ObjectNotSet, QStringLiteral("frmMissing"), QStringLiteral("The record layout is not loaded."));
     // Shown with the ignore flag cleared: only "&Ignore" lets the disposition go on.
     projects::frmMissing dialog(missing, *layout, false, QApplication::activeWindow());
     dialog.exec();

@@ -31,7 +31,7 @@ ui::Prompter& ask()
 // A record service the case editor provides, until it is joined in.
 [[noreturn]] void notAvailable(const char* what)
 {
-    throw AppError(5, QString::fromLatin1(what), QStringLiteral("The case editor is not available."));
+    throw AppError(errnum::InvalidProcedureCall, QString::fromLatin1(what), QStringLiteral("The case editor is not available."));
 }
 
 NonAnalyticServices defaultServices()

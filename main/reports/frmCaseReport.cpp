@@ -103,7 +103,7 @@ void frmCaseReport::cmdReport_Click()
     std::optional<report::DataTable> rows;
     try {
         if (!s.gconMain || !s.gconMain->isOpen())
-            throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+            throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
         ProgressBar1->setValue(0);
         rows = buildCaseReport(*s.gconMain, s.gconCatvals && s.gconCatvals->isOpen() ? s.gconCatvals.get() : nullptr, o);
     } catch (const AppError& e) {

@@ -78,7 +78,7 @@ void frmFrequency::Form_Load()
     lstStates->clear();
     const auto& catvals = core::coreState().gconCatvals;
     if (!catvals || !catvals->isOpen())
-        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
     QSqlQuery q = catvals->exec("Select value, label FROM Statetab ORDER BY " + catvals->dialect().orderTerm("label"));
     while (q.next())
         lstStates->addItem(q.value(0).toString() + u'\t' + q.value(1).toString());
@@ -103,7 +103,7 @@ void frmFrequency::ComputeFrequencies(const QString& state)
         m_wait = new frmWaitMsg(this);
     try {
         if (!s.gconMain || !s.gconMain->isOpen() || !s.gconCatvals || !s.gconCatvals->isOpen())
-            throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+            throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
         const std::shared_ptr<db::Connection> reports = reportConnection();
         m_wait->show();
         FrequencyOptions o;

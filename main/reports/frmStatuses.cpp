@@ -59,7 +59,7 @@ void frmStatuses::cmdOk_Click()
     try {
         ui::HourglassGuard hourglass; // gone before a failure's message
         if (!s.gconMain || !s.gconMain->isOpen())
-            throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+            throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
         const std::shared_ptr<db::Connection> reports = reportConnection();
         if (fillCaseStatus(*s.gconMain, *reports, start, end) == 0) {
             m_prompter.msgBox("No imports found for the selected data range.", ui::Buttons::OK, ui::Icon::Information,
