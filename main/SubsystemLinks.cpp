@@ -51,10 +51,10 @@ core::FieldGrid& updateCaseGrid(int slot)
 {
     auto* window = qobject_cast<case_editor::frmUpdateCase*>(ui::WindowRegistry::instance().find("frmZUR"));
     if (!window)
-        throw AppError(5, "CaseEditorGrid", "The Update Case window is not open.");
+        throw AppError(errnum::InvalidProcedureCall, "CaseEditorGrid", "The Update Case window is not open.");
     const int n = slot == 0 ? core::gridState().giSelectedGrid : slot;
     if (n < 1 || n > 3)
-        throw AppError(5, "CaseEditorGrid", "No grid is selected.");
+        throw AppError(errnum::InvalidProcedureCall, "CaseEditorGrid", "No grid is selected.");
     case_editor::caseEditorState().gridChanged(n) = true;
     return window->controller().grid(n);
 }
@@ -65,7 +65,7 @@ db::Connection& mainConnection()
 {
     const auto& main = core::coreState().gconMain;
     if (!main)
-        throw AppError(91, "NonAnalytic", "Object variable or With block variable not set");
+        throw AppError(errnum::ObjectNotSet, "NonAnalytic", "Object variable or With block variable not set");
     return *main;
 }
 
@@ -82,7 +82,7 @@ std::array<int, 21> loadNonAnalyticAbstract(core::FieldGrid& grid, std::int64_t 
 {
     const auto abstracts = case_editor::LoadAbstractRecord(core::RecordFactory(), grid, absRefId);
     if (abstracts->IsEOF())
-        throw AppError(3021, "LoadAbstractRecord", "The abstract no longer exists.");
+        throw AppError(errnum::NoCurrentRecord, "LoadAbstractRecord", "The abstract no longer exists.");
     return case_editor::caseEditorState().gblnProjectFlags;
 }
 
@@ -92,7 +92,7 @@ void saveNonAnalyticAbstract(std::int64_t absRefId, const core::FieldGrid& grid)
     auto& factory = core::RecordFactory();
     const auto abstracts = factory.GetAbstracts(absRefId, -1, -1);
     if (abstracts->IsEOF())
-        throw AppError(3021, "SaveAbstractGrid", "The abstract no longer exists.");
+        throw AppError(errnum::NoCurrentRecord, "SaveAbstractGrid", "The abstract no longer exists.");
     case_editor::SaveAbstractGrid(*abstracts, grid, *factory.GetNAACCRInfo());
 }
 
@@ -147,7 +147,7 @@ bool editNonAnalyticText(std::int64_t, const QString& caption)
 {
     const auto& layout = core::coreState().gobjLayout;
     if (!layout)
-        throw AppError(91, "frmText", "Object variable or With block variable not set");
+        throw AppError(errnum::ObjectNotSet, "frmText", "Object variable or With block variable not set");
     auto& s = case_editor::caseEditorState();
     case_editor::TextWindowModel model(*layout, case_editor::TextMode::NonAnalytic,
                                        [&s] { return &s.gstrAbstractTexts; }, caption);

@@ -57,11 +57,11 @@ bool QueryTool::Run(const QString& sql)
         m_prompter.msgBox(refusal, ui::Buttons::OK, ui::Icon::Information, title);
         return false;
     }
-    ui::ShowHourglass();
     m_status = QStringLiteral("Executing ...");
     try {
+        ui::HourglassGuard hourglass; // gone before a failure's message
         if (!m_connection)
-            throw AppError(3709, QStringLiteral("Quendle"),
+            throw AppError(errnum::ConnectionUnusable, QStringLiteral("Quendle"),
                            QStringLiteral("The connection cannot be used to perform this operation. It is either "
                                           "closed or invalid in this context."));
         bxRecordset reader;
@@ -71,14 +71,12 @@ bool QueryTool::Run(const QString& sql)
         m_recordSource = sql;
     } catch (const AppError& e) {
         if (e.number() == db::ReadOnlyExecutor::kCancelled) {
-            ui::ShowDefaultPointer();
             m_status = QStringLiteral("Cancelled");
             return false;
         }
         showFailure(e, title);
         return false;
     }
-    ui::ShowDefaultPointer();
     m_status = QStringLiteral("Finished!");
     return true;
 }
@@ -120,32 +118,28 @@ bool QueryTool::SetColumns()
 
 bool QueryTool::Save(const QString& fileName, SaveLayout layout, const QString& delimiterOrRecordType)
 {
-    ui::ShowHourglass();
     try {
+        ui::HourglassGuard hourglass; // gone before a failure's message
         if (!m_hasResult || !m_connection)
-            throw AppError(3704, QStringLiteral("Quendle"), QStringLiteral("There is no query result to save."));
+            throw AppError(errnum::ObjectClosed, QStringLiteral("Quendle"), QStringLiteral("There is no query result to save."));
         if (fileName.trimmed().isEmpty())
-            throw AppError(75, QStringLiteral("Quendle"), QStringLiteral("Enter the name of the file to write."));
+            throw AppError(errnum::PathFileAccessError, QStringLiteral("Quendle"), QStringLiteral("Enter the name of the file to write."));
         bxRecordset records;
         records.OpenRecordset(m_recordSource, *m_connection, m_cancelRequested);
         if (layout == SaveLayout::FixedColumns && !ColumnsFitResult(m_columns, records.recordset()))
             m_columns = SeedColumns(records.recordset(), m_layout.get());
         records.SaveToFile(fileName, int(layout), delimiterOrRecordType, m_columns, m_layout.get());
     } catch (const AppError& e) {
-        if (e.number() == db::ReadOnlyExecutor::kCancelled) {
-            ui::ShowDefaultPointer();
+        if (e.number() == db::ReadOnlyExecutor::kCancelled)
             return false;
-        }
         // The NAACCR layout's own message stands alone, as users know it.
         if (e.description() == QString::fromUtf16(kNAACCRSaveError)) {
-            ui::ShowDefaultPointer();
             m_prompter.msgBox(e.description(), ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
         } else {
             showFailure(e, QStringLiteral("Save As"));
         }
         return false;
     }
-    ui::ShowDefaultPointer();
     return true;
 }
 

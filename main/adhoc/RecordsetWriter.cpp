@@ -23,7 +23,7 @@ const QString kSource = QStringLiteral("Quendle");
 
 [[noreturn]] void failWrite(const QString& fileName, const QString& reason)
 {
-    throw AppError(75, kSource, QStringLiteral("Could not write %1: %2").arg(fileName, reason));
+    throw AppError(errnum::PathFileAccessError, kSource, QStringLiteral("Could not write %1: %2").arg(fileName, reason));
 }
 
 // Writes value over the line from column start (1-based), at most width characters and never
@@ -255,7 +255,7 @@ void bxRecordset::SaveToFile(const QString& strFileName, int bxType, const QStri
         break;
     case SaveLayout::NAACCR:
         if (!layout)
-            throw AppError(91, kSource, QString::fromUtf16(kNAACCRSaveError));
+            throw AppError(errnum::ObjectNotSet, kSource, QString::fromUtf16(kNAACCRSaveError));
         SaveAsNAACCR(strFileName, strDelimiterOrNAACCRRecordType, *layout);
         break;
     }
@@ -328,7 +328,7 @@ void bxRecordset::SaveAsFixedColumns(const QString& fileName, const std::vector<
 {
     const int fields = m_rs.fieldCount();
     if (columns.size() < size_t(fields))
-        throw AppError(9, kSource, QStringLiteral("The column positions do not match the fields of the result."));
+        throw AppError(errnum::SubscriptOutOfRange, kSource, QStringLiteral("The column positions do not match the fields of the result."));
     // Rows are paired with fields by name when the grid names them all, else by position.
     const bool byName = ColumnsFitResult(columns, m_rs);
     std::vector<int> start(static_cast<size_t>(fields)), width(static_cast<size_t>(fields));
@@ -340,7 +340,7 @@ void bxRecordset::SaveAsFixedColumns(const QString& fileName, const std::vector<
         const auto s = wholeNumber(c->start);
         const auto w = wholeNumber(c->width);
         if (!s || !w || *s < 1 || *w < 0)
-            throw AppError(13, kSource,
+            throw AppError(errnum::TypeMismatch, kSource,
                            QStringLiteral("The column position of %1 is not valid: it needs a start of 1 or more and "
                                           "a width of 0 or more.")
                                .arg(m_rs.fieldName(f)));
@@ -391,7 +391,7 @@ void bxRecordset::SaveAsNAACCR(const QString& fileName, const QString& recordTyp
     for (int f = 0; f < fields; ++f) {
         const int index = layout.IndexOfField(m_rs.fieldName(f));
         if (index <= 0 || layout.FieldStart(index) < 1)
-            throw AppError(5, kSource, QString::fromUtf16(kNAACCRSaveError));
+            throw AppError(errnum::InvalidProcedureCall, kSource, QString::fromUtf16(kNAACCRSaveError));
         start[size_t(f)] = layout.FieldStart(index);
         width[size_t(f)] = layout.FieldLength(index);
     }

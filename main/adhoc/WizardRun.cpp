@@ -89,15 +89,15 @@ OutputRecords::OutputRecords(const db::Recordset& result, const QStringList& sel
         if (f.longText) {
             f.textSlot = layout.IndexOfField(f.name);
             if (f.textSlot < 0 || f.textSlot >= int(m_texts.size()))
-                throw AppError(9, kQuendle, QStringLiteral("Subscript out of range"));
+                throw AppError(errnum::SubscriptOutOfRange, kQuendle, QStringLiteral("Subscript out of range"));
             if (m_remarksColumn < 0)
                 m_remarksColumn = result.fieldIndex(QStringLiteral("Remarks"));
             if (m_remarksColumn < 0)
-                throw AppError(3265, kQuendle, QStringLiteral("Item cannot be found in the collection: Remarks"));
+                throw AppError(errnum::ItemNotFound, kQuendle, QStringLiteral("Item cannot be found in the collection: Remarks"));
         } else {
             f.column = result.fieldIndex(f.name);
             if (f.column < 0)
-                throw AppError(3265, kQuendle,
+                throw AppError(errnum::ItemNotFound, kQuendle,
                                QStringLiteral("Item cannot be found in the collection: %1").arg(f.name));
         }
         m_fields.push_back(std::move(f));
@@ -189,27 +189,25 @@ bool WizardRun::ExecuteSQL(const QString& sql, int maxRows)
                           ui::Icon::Information, kQuendle);
         return false;
     }
-    ui::ShowHourglass();
     try {
+        ui::HourglassGuard hourglass; // gone before a failure's message
         m_result.close();
         m_result = read(sql, maxRows);
         if (maxRows == 0) {
             db::Recordset counted = read(CountStatement(sql), 0);
             m_recordCount = counted.eof() ? 0 : counted.integer(counted.fieldName(0));
-            ui::ShowDefaultPointer();
+            hourglass.end();
             return m_prompter.msgBox(QString::number(m_recordCount) +
                                          QStringLiteral(" records were selected for output. Do you want to proceed?"),
                                      ui::Buttons::YesNo, ui::Icon::None, kQuendle) == ui::Answer::Yes;
         }
     } catch (const AppError& e) {
-        ui::ShowDefaultPointer();
         const QString number = (e.number() >= 0 ? QStringLiteral(" ") : QString()) + QString::number(e.number());
         m_prompter.msgBox(QStringLiteral("Error in executing SQL\r\nError No: ") + number +
                               QStringLiteral("\r\nError Description: ") + e.description(),
                           ui::Buttons::OK, ui::Icon::None, wizardTitle());
         return false;
     }
-    ui::ShowDefaultPointer();
     return true;
 }
 

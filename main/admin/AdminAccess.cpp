@@ -43,7 +43,7 @@ bool RequireAdminRight(ui::Prompter& prompter, const QString& refusal)
 db::Connection& OpenConnection(const std::shared_ptr<db::Connection>& connection)
 {
     if (!connection || !connection->isOpen())
-        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
     return *connection;
 }
 

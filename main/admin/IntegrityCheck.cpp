@@ -71,7 +71,7 @@ public:
     explicit OrphanFile(const QString& path) : m_file(path)
     {
         if (!config::OpenPrivateFile(m_file, QIODevice::WriteOnly | QIODevice::Truncate))
-            throw AppError(75, "Quendle", "Path/File access error: " + path);
+            throw AppError(errnum::PathFileAccessError, "Quendle", "Path/File access error: " + path);
     }
     void write(const QString& line)
     {
@@ -125,7 +125,7 @@ IntegrityResult IntegrityCheck::run()
             currentRow = what;
             if (const auto year = diagnosisYear(row.dxDate)) {
                 if (*year < 1800 || *year > 9999)
-                    throw AppError(9, "Quendle", "Subscript out of range");
+                    throw AppError(errnum::SubscriptOutOfRange, "Quendle", "Subscript out of range");
                 ++years[*year];
             }
         };
@@ -266,11 +266,11 @@ QString WriteIntegrityReport(const QString& programFolder, const IntegrityResult
 {
     QDir folder(programFolder);
     if (!folder.exists("EXPORTS") && !folder.mkpath("EXPORTS"))
-        throw AppError(76, "Quendle", "Path not found: " + folder.filePath("EXPORTS"));
+        throw AppError(errnum::PathNotFound, "Quendle", "Path not found: " + folder.filePath("EXPORTS"));
     const QString path = folder.filePath("EXPORTS/INTEGCHK.TXT");
     QFile file(path);
     if (!config::OpenPrivateFile(file, QIODevice::WriteOnly | QIODevice::Truncate))
-        throw AppError(75, "Quendle", "Path/File access error: " + path);
+        throw AppError(errnum::PathFileAccessError, "Quendle", "Path/File access error: " + path);
     QByteArray text;
     for (const QString& line : IntegrityReportLines(result, databaseName, now))
         text += line.toLatin1() + "\r\n";

@@ -134,7 +134,7 @@ bool frmDBINTEG::cmdRunCheck_Click()
     }
     orphans->setStringList({});
     cmdViewReport->setEnabled(false);
-    ui::ShowHourglass();
+    ui::HourglassGuard hourglass;
     const QString folder = core::coreState().gstrAppPath;
     IntegrityCheck check(m_main, folder);
     check.setStatus([this](const QString& text) {
@@ -160,12 +160,12 @@ bool frmDBINTEG::cmdRunCheck_Click()
         // What the run found until it failed stays on screen.
         showResult(f.sofar);
         orphans->setStringList(f.sofar.orphans);
-        ui::ShowDefaultPointer();
+        hourglass.end();
         m_prompter.msgBox(f.message, ui::Buttons::OK, ui::Icon::Critical, "Quendle");
         return false;
     }
     cmdViewReport->setEnabled(true);
-    ui::ShowDefaultPointer();
+    hourglass.end();
     SSPanel1->setText("Integrity check is finished.");
     return true;
 }

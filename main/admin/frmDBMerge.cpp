@@ -74,7 +74,8 @@ frmDBMerge::frmDBMerge(ui::Prompter& prompter, QWidget* parent)
     lblRegistryDB = framed(this);
     // The connection string may hold a password: show it redacted.
     const QString mainConnect = core::coreState().gstrMainConnect;
-    lblRegistryDB->setText(db::ConnectionString::redacted(mainConnect));
+    lblRegistryDB->setText(
+        db::ConnectionString::withoutCredentials(mainConnect, db::ConnectionString::Credentials::Hide));
     m_registryFile = RegistryDatabaseFile(mainConnect);
     lblSourceDB->setMinimumWidth(300);
     lblRegistryDB->setMinimumWidth(300);

@@ -118,7 +118,7 @@ void WriteCompareFile(const QString& path, const QStringList& lines)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!config::OpenPrivateFile(file, QIODevice::WriteOnly | QIODevice::Truncate))
-        throw AppError(75, QStringLiteral("WriteCompareFile"), QStringLiteral("Path/File access error: ") + path);
+        throw AppError(errnum::PathFileAccessError, QStringLiteral("WriteCompareFile"), QStringLiteral("Path/File access error: ") + path);
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += text::EncodeWindows1252(line) + "\r\n";
@@ -160,7 +160,7 @@ bool PrintCompareFile(ui::Prompter& prompter, print::PrintSurface& printer, cons
     }
     try {
         if (!opened)
-            throw AppError(53, QStringLiteral("PrintCompareFile"), QStringLiteral("File not found: ") + path);
+            throw AppError(errnum::FileNotFound, QStringLiteral("PrintCompareFile"), QStringLiteral("File not found: ") + path);
         QStringList lines = text::DecodeWindows1252(file.readAll()).split(QStringLiteral("\r\n"));
         if (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast(); // the last line's end

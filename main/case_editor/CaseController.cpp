@@ -118,7 +118,7 @@ void CaseController::changed()
 core::FieldGrid& CaseController::grid(int slot)
 {
     if (slot < 1 || slot > 3)
-        throw AppError(9, "CaseController", "Subscript out of range");
+        throw AppError(errnum::SubscriptOutOfRange, "CaseController", "Subscript out of range");
     return m_grids[std::size_t(slot)];
 }
 
@@ -734,14 +734,14 @@ bool CaseController::saveSlot(int slot)
         return records::SavePatientChanges(*m_records.patient, grid, s.gstrPatientRemarks, *m_layout);
     if (kind == "M") {
         if (!positionTumor(sl.recordId))
-            throw AppError(3021, "CaseController", "The tumour of grid " + QString::number(slot) + " is gone.");
+            throw AppError(errnum::NoCurrentRecord, "CaseController", "The tumour of grid " + QString::number(slot) + " is gone.");
         const std::optional<QString> remarks =
             m_tumorShown == sl.recordId ? std::optional<QString>(s.gstrTumorRemarks) : std::nullopt;
         return records::SaveMedSumGrid(*m_records.tumors, grid, remarks, *m_layout);
     }
     if (kind == "A") {
         if (!positionAbstract(sl.recordId))
-            throw AppError(3021, "CaseController", "The abstract of grid " + QString::number(slot) + " is gone.");
+            throw AppError(errnum::NoCurrentRecord, "CaseController", "The abstract of grid " + QString::number(slot) + " is gone.");
         bool textChanged = m_abstractTextChanged && m_abstractShown == sl.recordId;
         const bool ok = records::SaveAbstractChanges(*m_records.abstracts, grid, textChanged,
                                                      m_layout->JoinTextFields(s.gstrUpdateAbstractTexts), *m_layout);

@@ -14,7 +14,7 @@ bool& CaseEditorState::gridChanged(int slot)
     case 3:
         return gblnGrid3Changed;
     default:
-        throw AppError(9, "CaseEditorState", "Subscript out of range");
+        throw AppError(errnum::SubscriptOutOfRange, "CaseEditorState", "Subscript out of range");
     }
 }
 

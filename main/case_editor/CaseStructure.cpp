@@ -56,7 +56,7 @@ std::int64_t caseNumber(const QString& text)
     for (QChar c : t)
         digits = digits && c.isDigit();
     if (!digits)
-        throw AppError(13, "Quendle", "Type mismatch");
+        throw AppError(errnum::TypeMismatch, "Quendle", "Type mismatch");
     bool ok = false;
     const std::int64_t id = t.toLongLong(&ok);
     if (!ok)
@@ -89,7 +89,7 @@ AbstractStatus abstractStatus(const QString& absRefId)
                                   "SELECT SeqNumCentr, Status1, Status2 FROM ABSTRACTS WHERE AbsRefID = ?",
                                   {qint64(caseNumber(absRefId))});
     if (rs.eof())
-        throw AppError(3021, "Quendle",
+        throw AppError(errnum::NoCurrentRecord, "Quendle",
                        "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
                        "requires a current record.");
     return {rs.optionalText("SeqNumCentr").value_or(QString()), int(rs.integer("Status2"))};

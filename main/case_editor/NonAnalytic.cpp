@@ -7,6 +7,7 @@
 #include "main/core/GridHelpers.h"
 #include "main/core/Rights.h"
 #include "main/records/CaseLog.h"
+#include "main/records/NameKey.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -216,14 +217,7 @@ void SaveAbstractGrid(dataobjects::Abstracts& abstracts, const core::FieldGrid& 
             abstracts.SetDisplayValues(true);
         }
         abstracts.SetDisplayValues(false);
-        const FieldValue last = abstracts.Fields("LASTNAME");
-        const FieldValue first = abstracts.Fields("FIRSTNAME");
-        const FieldValue middle = abstracts.Fields("MIDDLENAME");
-        // A Null name part makes the whole key Null.
-        abstracts.SetField("NAMEX", last && first && middle
-                                        ? FieldValue(core::TrimBlanks(*last) + "," + core::TrimBlanks(*first) + "," +
-                                                     core::TrimBlanks(*middle).left(1))
-                                        : FieldValue());
+        abstracts.SetField("NAMEX", records::nameKey(abstracts));
         auto& s = caseEditorState();
         s.gstrRemarks = layout.JoinTextFields(s.gstrAbstractTexts);
         abstracts.SetField("REMARKS", core::TrimBlanks(s.gstrRemarks).isNull() ? QString("")

@@ -130,7 +130,7 @@ PickListOpened OpenPickList(const PickListRequest& request, ui::Prompter& prompt
         return shown(core::ShowGridLookup(spec.table, reload, true, request.itemNumber), PickListOpened::Generic);
     if (spec.name == u"DOCTORQUERY") {
         const QString tag = spec.table.isEmpty() ? QStringLiteral("DoctorQuery") : spec.table;
-        ui::ShowDefaultPointer();
+        hourglass.end();
         if (doctorSearchOpener())
             doctorSearchOpener()(tag, request.parent);
         else
@@ -140,7 +140,7 @@ PickListOpened OpenPickList(const PickListRequest& request, ui::Prompter& prompt
     if (spec.name == u"COLLABLOOKUP" && request.stageTable) {
         const QString site = request.values ? valueOf(*request.values, "PSite") : QString();
         const QString histology = request.values ? valueOf(*request.values, "HistTypeICDO3") : QString();
-        ui::ShowDefaultPointer();
+        hourglass.end();
         if (site.isEmpty() || histology.isEmpty()) {
             prompter.msgBox(
                 QStringLiteral("Cannot get the lookup since either Primary Site or Histology Type or both are missing."),
@@ -150,7 +150,7 @@ PickListOpened OpenPickList(const PickListRequest& request, ui::Prompter& prompt
         bool number = false;
         const int table = spec.table.toShort(&number);
         if (!number)
-            throw AppError(13, "COLLABLOOKUP", "Type mismatch: the table number \"" + spec.table + "\" is no number.");
+            throw AppError(errnum::TypeMismatch, "COLLABLOOKUP", "Type mismatch: the table number \"" + spec.table + "\" is no number.");
         openStageTable(site, histology, table, request.fieldTitle, ActivePickListReceiver(), request.parent);
         return PickListOpened::StageTable;
     }

@@ -385,7 +385,7 @@ std::optional<ActiveEditsList> BuildActiveEditsList(ui::Prompter& prompter, bool
     const bool consolidated = kind == u"P" || kind == u"M";
     auto& c = coreState().gconMain;
     if (!c || !c->isOpen())
-        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
     TickActivity();
     db::Recordset rs = db::Recordset::open(*c, "Select * from preferences WHERE applyto = ?",
                                            {consolidated ? QStringLiteral("C") : QStringLiteral("A")});

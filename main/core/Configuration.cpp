@@ -29,15 +29,13 @@ QString str(const char16_t* s)
     return QString::fromUtf16(s);
 }
 
-constexpr int kPathNotFound = 76;
-constexpr int kPathFileAccessError = 75;
 const QString kSource = QStringLiteral("ReadStartupSettings");
 
 void removeIfExists(const QString& path)
 {
     QFile f(path);
     if (f.exists() && !f.remove())
-        throw AppError(kPathFileAccessError, kSource,
+        throw AppError(errnum::PathFileAccessError, kSource,
                        QStringLiteral("Path/File access error: %1: %2").arg(QDir::toNativeSeparators(path), f.errorString()));
 }
 
@@ -47,7 +45,7 @@ void recreateEmptyDatabase(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.dir().exists())
-        throw AppError(kPathNotFound, kSource,
+        throw AppError(errnum::PathNotFound, kSource,
                        QStringLiteral("Path not found: %1").arg(QDir::toNativeSeparators(info.absolutePath())));
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         removeIfExists(path + QLatin1String(suffix));
@@ -56,7 +54,7 @@ void recreateEmptyDatabase(const QString& path)
     // database file's mode.
     QString failure;
     if (!config::CreatePrivateFile(path, &failure))
-        throw AppError(kPathFileAccessError, kSource,
+        throw AppError(errnum::PathFileAccessError, kSource,
                        QStringLiteral("Path/File access error: %1: %2").arg(QDir::toNativeSeparators(path), failure));
     const QString connection = QStringLiteral("quendle-new-db-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     {
@@ -68,7 +66,7 @@ void recreateEmptyDatabase(const QString& path)
     }
     QSqlDatabase::removeDatabase(connection);
     if (!failure.isEmpty())
-        throw AppError(kPathFileAccessError, kSource,
+        throw AppError(errnum::PathFileAccessError, kSource,
                        QStringLiteral("Path/File access error: %1: %2").arg(QDir::toNativeSeparators(path), failure));
 }
 
@@ -136,7 +134,7 @@ StartupSettingsStatus ReadStartupSettings(ui::Prompter& prompter, config::UserSe
         const QString iniPath = app.filePath(str(config::kIniFileName));
         const config::IniFile ini(iniPath);
         if (!ini.error().isEmpty())
-            throw AppError(kPathFileAccessError, kSource,
+            throw AppError(errnum::PathFileAccessError, kSource,
                            QStringLiteral("Path/File access error: %1: %2").arg(QDir::toNativeSeparators(iniPath), ini.error()));
         const QString notAvailable = str(kNotAvailable);
 
@@ -145,7 +143,7 @@ StartupSettingsStatus ReadStartupSettings(ui::Prompter& prompter, config::UserSe
             st.gstrRemoteObjectsHost.clear();
         st.gstrRegDBMode = TrimBlanks(ini.readString(u"RegDB", u"RegDBMode", notAvailable));
         if (!settings.error().isEmpty())
-            throw AppError(kPathFileAccessError, kSource, QStringLiteral("Path/File access error: ") + settings.error());
+            throw AppError(errnum::PathFileAccessError, kSource, QStringLiteral("Path/File access error: ") + settings.error());
         st.gstrRegistryName = ReadRegistryName(settings);
         st.gstrCatvalsPath = ini.readString(u"Databases", u"Catvals", notAvailable);
         st.gstrFennickConnect = ini.readString(u"Databases", u"Fennick");

@@ -139,7 +139,7 @@ void WriteProfileTrace(const QString& text)
     if (!f.isOpen()) {
         f.setFileName(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append, config::kPrivateFilePermissions))
-            throw AppError(75, "WriteProfileTrace", "Path/File access error");
+            throw AppError(errnum::PathFileAccessError, "WriteProfileTrace", "Path/File access error");
     }
     const QByteArray line =
         (text + " ( " + QTime::currentTime().toString("h:mm:ss AP") + " ) " + "\r\n").toLocal8Bit();

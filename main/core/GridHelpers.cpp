@@ -53,7 +53,7 @@ bool tryStep(F&& step)
 const QString& slotEntry(const std::array<QString, 4>& entries, int slot)
 {
     if (slot < 0 || slot >= static_cast<int>(entries.size()))
-        throw AppError(9, QStringLiteral("CheckInterchange"), QStringLiteral("Subscript out of range"));
+        throw AppError(errnum::SubscriptOutOfRange, QStringLiteral("CheckInterchange"), QStringLiteral("Subscript out of range"));
     return entries[static_cast<std::size_t>(slot)];
 }
 
@@ -157,7 +157,7 @@ void LoadCompareGrid(const FieldGrid& first, const FieldGrid& second, FieldGrid&
         bool ok = false;
         const int index = first.text(i, C::Index).trimmed().toInt(&ok);
         if (!ok)
-            throw AppError(13, QStringLiteral("LoadCompareGrid"), QStringLiteral("Type mismatch"));
+            throw AppError(errnum::TypeMismatch, QStringLiteral("LoadCompareGrid"), QStringLiteral("Type mismatch"));
         const auto found = secondRows.constFind(index);
         if (found != secondRows.constEnd()) {
             const QString a = TrimBlanks(first.text(i, C::Value));
@@ -453,7 +453,7 @@ bool CheckInterchange(int sourceSlot, int targetSlot, const QString& sourceType,
         const RowSet result = db.select(QStringLiteral("select seqnumcentr from abstracts where absrefid = ?"),
                                         {numeric ? QVariant(absRefId) : QVariant(absKey)});
         if (result.rows.empty() || result.rows.front().empty())
-            throw AppError(3021, QStringLiteral("CheckInterchange"),
+            throw AppError(errnum::NoCurrentRecord, QStringLiteral("CheckInterchange"),
                            QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
                                           "Requested operation requires a current record."));
         const std::optional<QString>& seq = result.rows.front().front();

@@ -16,7 +16,7 @@ namespace {
 db::Connection& open(std::shared_ptr<db::Connection>& c)
 {
     if (!c || !c->isOpen())
-        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
     return *c;
 }
 } // namespace

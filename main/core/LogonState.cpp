@@ -16,7 +16,7 @@ db::Connection& mainConnection()
 {
     auto& c = coreState().gconMain;
     if (!c || !c->isOpen())
-        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
     return *c;
 }
 

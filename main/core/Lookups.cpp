@@ -43,7 +43,7 @@ db::Connection& catvals()
 {
     auto& c = coreState().gconCatvals;
     if (!c || !c->isOpen())
-        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
     return *c;
 }
 
@@ -283,18 +283,18 @@ bool SearchLookupTable(frmLookup& window, ui::Prompter& prompter)
     ui::HourglassGuard hourglass;
     const QString problem = LookupSearchProblem(window.txtSearch->text());
     if (!problem.isEmpty()) {
-        ui::ShowDefaultPointer();
+        hourglass.end();
         prompter.msgBox(problem, ui::Buttons::OK, ui::Icon::Exclamation, QStringLiteral("Tallowin"));
         return false;
     }
     const int item = lookupState().giCurrentItemNo;
     const auto query = BuildLookupSearch(item, window.txtSearch->text(), catvals().dialect(), window.table());
     if (!query)
-        throw AppError(5, "SearchLookupTable", "No pick list table for this field.");
+        throw AppError(errnum::InvalidProcedureCall, "SearchLookupTable", "No pick list table for this field.");
     TickActivity();
     db::Recordset rs = db::Recordset::open(catvals(), query->sql, query->params);
     if (rs.eof()) {
-        ui::ShowDefaultPointer();
+        hourglass.end();
         prompter.msgBox(QStringLiteral("No matching items found."), ui::Buttons::OK, ui::Icon::Information,
                         QStringLiteral("Tallowin"));
         return false;

@@ -67,8 +67,8 @@ MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::
     DataServices().setUserID(s.gstrUserID);
     const auto& hooks = programHooks();
     bool stopped = false;
+    ui::HourglassGuard hourglass;
     try {
-        ui::ShowHourglass();
         StoreScreenSize();
         s.gstrRegistryName = settings.GetSetting("Report", "RegistryName", kDefaultRegistryName);
         runHook(hooks.LoadMatchingParameters);
@@ -84,7 +84,7 @@ MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::
             status.setBarVisible(true);
             if (!LoadValidationTablesOrAbort(prompter, layoutTable,
                                              [&status](int p) { status.setBarPercent(p, true); })) {
-                ui::ShowDefaultPointer();
+                hourglass.end();
                 return MainLoadOutcome::EndProgram;
             }
         }
@@ -102,27 +102,27 @@ MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::
             runHook(hooks.CreateReportsTables);
             forgetLoadActivity();
             if (isSetupUser()) {
-                ui::ShowDefaultPointer();
+                hourglass.end();
                 if (!RunSetupUserPath(prompter, owner))
                     return MainLoadOutcome::EndProgram;
             }
-            ui::ShowHourglass();
+            ui::ShowHourglass(); // again after the set-up user's windows
             status.setLogoVisible(true);
             status.setBarVisible(false);
             status.setBarPercent(0, false);
             status.setStatus(" Ready");
-            ui::ShowDefaultPointer();
+            hourglass.end();
             return MainLoadOutcome::Ready;
         }
     } catch (const AppError& e) {
-        ui::ShowDefaultPointer();
+        hourglass.end();
         prompter.msgBox(e.description() + "(" + QString::number(e.number()) + ")", ui::Buttons::OK, ui::Icon::Critical,
                         QStringLiteral("Quendle"));
         stopped = true;
     }
     forgetLoadActivity();
     // A load that ended early leaves its status text; pointer and progress panel are restored.
-    ui::ShowDefaultPointer();
+    hourglass.end();
     status.setBarVisible(false);
     // The set-up user has no rights of its own: it never gets the window unverified.
     if (stopped && isSetupUser() && !RunSetupUserPath(prompter, owner))

@@ -81,7 +81,7 @@ qint64 GetNextBaseID(const QString& baseIdName, const NextIdHooks& hooks)
 {
     auto& conn = coreState().gconMain;
     if (!conn)
-        throw AppError(91, "GetNextBaseID", "Object variable or With block variable not set");
+        throw AppError(errnum::ObjectNotSet, "GetNextBaseID", "Object variable or With block variable not set");
     return GetNextBaseIDOn(*conn, baseIdName, hooks);
 }
 

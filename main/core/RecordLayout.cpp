@@ -27,7 +27,7 @@ void LoadLayoutSettings(const std::function<void()>& loadCustomDisplay)
 {
     CoreState& s = coreState();
     if (!s.gconControl)
-        throw AppError(91, QStringLiteral("LoadLayoutSettings"),
+        throw AppError(errnum::ObjectNotSet, QStringLiteral("LoadLayoutSettings"),
                        QStringLiteral("Object variable or With block variable not set"));
     s.gobjLayout = GetNAACCRInfo(*s.gconControl);
     const dataobjects::NAACCRInfo& layout = *s.gobjLayout;
@@ -50,7 +50,7 @@ dataobjects::RecordObjectFactory& RecordFactory(const NextIdHooks& hooks)
     CoreState& s = coreState();
     if (!s.gobjRecordFactory) {
         if (!s.gconMain || !s.gobjLayout)
-            throw AppError(91, QStringLiteral("RecordObjectFactory"),
+            throw AppError(errnum::ObjectNotSet, QStringLiteral("RecordObjectFactory"),
                            QStringLiteral("Object variable or With block variable not set"));
         std::weak_ptr<db::Connection> main = s.gconMain;
         s.gobjRecordFactory = std::make_shared<dataobjects::RecordObjectFactory>(

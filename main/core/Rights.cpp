@@ -59,7 +59,7 @@ bool ValidateAccess(const QString& userId, long level, const ShowMessage& show)
         if (const std::optional<bool> granted = rowGrants(*conn, userId, level))
             return *granted;
         if (conn->count("SELECT 1 FROM USERS") == 0) {
-            report(AppError(3021, "Quendle",
+            report(AppError(errnum::NoCurrentRecord, "Quendle",
                             "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
                             "requires a current record."));
             return false;

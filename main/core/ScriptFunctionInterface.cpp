@@ -9,7 +9,7 @@ ScriptFunctionInterface::ScriptFunctionInterface(SoundexFunction soundex) : m_so
 QString ScriptFunctionInterface::Soundex(const QString& text) const
 {
     if (!m_soundex)
-        throw AppError(91, QStringLiteral("ScriptFunctionInterface.Soundex"),
+        throw AppError(errnum::ObjectNotSet, QStringLiteral("ScriptFunctionInterface.Soundex"),
                        QStringLiteral("Object variable or With block variable not set"));
     return m_soundex(text);
 }

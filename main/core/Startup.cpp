@@ -84,7 +84,7 @@ StartupOutcome StartupSequence::run()
     // with its own message.
     QString folderError;
     if (!CreateProgramFolders(config::ProgramFolder(), &folderError)) {
-        ui::ShowDefaultPointer();
+        hourglass.end();
         m_prompter.msgBox(folderError, ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
         return StartupOutcome::EndProgram;
     }
@@ -109,12 +109,12 @@ StartupOutcome StartupSequence::run()
         LoadLayoutSettings(programHooks().LoadCustomDisplay);
         runHook(programHooks().LoadDefaultConfigs);
     } catch (const AppError& e) {
-        ui::ShowDefaultPointer();
+        hourglass.end();
         show(ErrorOccurredText("Form_Load", e.description(), e.number()), "Quendle", MessageIcon::Critical);
         CloseMainConnection();
         return StartupOutcome::EndProgram;
     }
-    ui::ShowDefaultPointer();
+    hourglass.end();
 
     try {
         m_users = LoadUsers();
@@ -184,7 +184,7 @@ bool Logon::validatePassword(const QString& typed)
     auto& s = coreState();
     auto& c = s.gconMain;
     if (!c || !c->isOpen())
-        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
     bool valid = false;
     const QVariant stored = c->scalar("SELECT PASSWORD FROM USERS WHERE USERID = ?", {db::textValue(s.gstrLogonUserID)});
     // A missing row reads as an invalid QVariant, a Null password as a null one: neither matches.

@@ -85,7 +85,7 @@ bool ShowLinkageReport(ui::Prompter& prompter, QWidget* owner)
     auto& s = coreState();
     try {
         if (!s.gconMain || !s.gconMain->isOpen())
-            throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+            throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
         const DatabaseCounts counts = CountDatabase(*s.gconMain);
         const report::ReportDefinition r = BuildLinkageReport(counts, s.gstrRegistryName);
         report::showPreview(r, owner, report::PreviewMode::Modeless, [&prompter](const AppError& e) {

@@ -27,7 +27,7 @@ QString fixedText(const QString& value, int length)
 
 [[noreturn]] void subscriptOutOfRange()
 {
-    throw AppError(9, "LoadValidationTables", "Subscript out of range");
+    throw AppError(errnum::SubscriptOutOfRange, "LoadValidationTables", "Subscript out of range");
 }
 
 std::int16_t toInteger(qint64 value)
@@ -146,7 +146,7 @@ bool LoadValidationTablesOrAbort(ui::Prompter& prompter, const QString& layoutTa
     auto& s = coreState();
     try {
         if (!s.gconControl || !s.gconControl->isOpen() || !s.gconCatvals || !s.gconCatvals->isOpen())
-            throw AppError(3704, "LoadValidationTables", "Operation is not allowed when the object is closed.");
+            throw AppError(errnum::ObjectClosed, "LoadValidationTables", "Operation is not allowed when the object is closed.");
         // Nothing is cached into the program's cache until the whole load has succeeded.
         auto fresh = std::make_unique<ValidationTableCache>();
         if (LoadValidationTables(*s.gconControl, layoutTable, *s.gconCatvals, progress, *fresh) == 1)

@@ -31,7 +31,7 @@ void SplitVersion(QString& text, long& major, long& minor, long& revision)
     const int first = text.indexOf('.');
     const int second = first < 0 ? -1 : text.indexOf('.', first + 1);
     if (second < 0)
-        throw AppError(5, "Quendle", "Invalid procedure call or argument");
+        throw AppError(errnum::InvalidProcedureCall, "Quendle", "Invalid procedure call or argument");
     major = leadingNumber(text.left(first));
     minor = leadingNumber(text.mid(first + 1, second - first - 1));
     revision = leadingNumber(text.mid(second + 1));
@@ -53,7 +53,7 @@ void CheckVersions(const ShowMessage& show, const std::array<int, 3>& program)
             return;
         }
         if (rs.isNull("AppVersion"))
-            throw AppError(94, "Quendle", "Invalid use of Null");
+            throw AppError(errnum::InvalidUseOfNull, "Quendle", "Invalid use of Null");
         QString text = rs.text("AppVersion").trimmed();
         long major = 0, minor = 0, revision = 0;
         SplitVersion(text, major, minor, revision);

@@ -31,7 +31,7 @@ db::Connection& mainConnection()
 {
     const auto& main = core::coreState().gconMain;
     if (!main)
-        throw AppError(91, QStringLiteral("Quendle"), QStringLiteral("Object variable or With block variable not set"));
+        throw AppError(errnum::ObjectNotSet, QStringLiteral("Quendle"), QStringLiteral("Object variable or With block variable not set"));
     return *main;
 }
 

@@ -39,7 +39,7 @@ const dataobjects::NAACCRInfo& programLayout()
 {
     const auto& layout = core::coreState().gobjLayout;
     if (!layout)
-        throw AppError(91, QStringLiteral("RunEditSet"), QStringLiteral("Object variable or With block variable not set"));
+        throw AppError(errnum::ObjectNotSet, QStringLiteral("RunEditSet"), QStringLiteral("Object variable or With block variable not set"));
     return *layout;
 }
 
@@ -475,7 +475,7 @@ SingleFieldCheck editsRunSingle(int fieldIndex, const QString& record, const QSt
         return {};
     const EditRunResult result = RunSingleFieldEdits(engine, programLayout(), fieldIndex, record);
     if (!result)
-        throw AppError(5, QStringLiteral("editsRunSingle"), QStringLiteral("The edits could not be run on the value."));
+        throw AppError(errnum::InvalidProcedureCall, QStringLiteral("editsRunSingle"), QStringLiteral("The edits could not be run on the value."));
     return {true, *result};
 }
 

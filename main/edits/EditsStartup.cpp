@@ -22,7 +22,6 @@ namespace quendle::edits {
 
 namespace {
 
-constexpr int kFileNotFound = 53;
 // EE_Init: the metafile cannot be opened.
 constexpr std::int32_t kMetafileNotOpened = 710;
 
@@ -128,7 +127,7 @@ bool InitEdits(ui::Prompter& prompter, TrelkaLibrary& engine, const QString& met
     } catch (const StepFailed&) {
         showInitFailure(prompter, QString(), 0);
     } catch (const AppError& e) {
-        if (e.number() == kFileNotFound)
+        if (e.number() == errnum::FileNotFound)
             showNotInitialized(prompter, QStringLiteral("Could not find Trelkaxx.DLL"));
         else
             showInitFailure(prompter, e.description(), e.number());
@@ -168,7 +167,7 @@ void LoadDefaultConfigs()
 {
     const auto main = core::coreState().gconMain;
     if (!main)
-        throw AppError(91, QStringLiteral("LoadDefaultConfigs"),
+        throw AppError(errnum::ObjectNotSet, QStringLiteral("LoadDefaultConfigs"),
                        QStringLiteral("Object variable or With block variable not set"));
     LoadDefaultConfigs(*main);
 }

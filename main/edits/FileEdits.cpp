@@ -28,7 +28,7 @@ const QString kTitle = QString::fromLatin1(kFileEditsTitle);
 
 AppError fileError(const QString& what, const QString& path, const QString& why)
 {
-    return AppError(75, kTitle, what + u' ' + path + QStringLiteral(": ") + why);
+    return AppError(errnum::PathFileAccessError, kTitle, what + u' ' + path + QStringLiteral(": ") + why);
 }
 
 } // namespace

@@ -293,7 +293,7 @@ void frmEdSetOptions::ShowModal(QWidget* owner)
 {
     const auto& main = core::coreState().gconMain;
     if (!main)
-        throw AppError(91, QStringLiteral("Quendle"), QStringLiteral("Object variable or With block variable not set"));
+        throw AppError(errnum::ObjectNotSet, QStringLiteral("Quendle"), QStringLiteral("Object variable or With block variable not set"));
     frmEdSetOptions window(ui::prompter(), trelkaLibrary(), *main, owner);
     if (!window.load())
         return;

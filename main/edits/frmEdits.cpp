@@ -263,7 +263,7 @@ void frmEdits::ShowModal(QWidget* owner)
         return;
     const core::CoreState& core = core::coreState();
     if (!core.gobjLayout)
-        throw AppError(91, kTitle, QStringLiteral("Object variable or With block variable not set"));
+        throw AppError(errnum::ObjectNotSet, kTitle, QStringLiteral("Object variable or With block variable not set"));
     frmEdits window(ui::prompter(), core.gstrAppPath, core.gobjLayout, owner);
     core::CenterForm(&window);
     window.exec();

@@ -60,11 +60,11 @@ AbstractRecordBuilder::AbstractRecordBuilder(const dataobjects::NAACCRInfo& layo
         } else if (!layout.EntryCheck(j).startsWith(u'X')) {
             const int table = layout.AbstractTableNumber(j);
             if (table < 1 || table > 3)
-                throw AppError(9, source, QStringLiteral("Subscript out of range: %1 is in no abstract table.").arg(name));
+                throw AppError(errnum::SubscriptOutOfRange, source, QStringLiteral("Subscript out of range: %1 is in no abstract table.").arg(name));
             item.column = int(m_columns.size());
             m_columns << tableName(table) + u'.' + name;
         } else if (j >= int(m_texts.size())) {
-            throw AppError(9, source, QStringLiteral("Subscript out of range: the long text %1.").arg(name));
+            throw AppError(errnum::SubscriptOutOfRange, source, QStringLiteral("Subscript out of range: the long text %1.").arg(name));
         }
         m_items.push_back(std::move(item));
     }

@@ -16,7 +16,7 @@ qint64 WriteRecordFile(db::Connection& main, const QString& sql, const QVariantL
     const QString source = QStringLiteral("Quendle");
     QSaveFile out(fileName);
     if (!config::OpenPrivateFile(out, QIODevice::WriteOnly))
-        throw AppError(75, source, QStringLiteral("Path/File access error: %1 (%2)").arg(fileName, out.errorString()));
+        throw AppError(errnum::PathFileAccessError, source, QStringLiteral("Path/File access error: %1 (%2)").arg(fileName, out.errorString()));
     db::Recordset rows = db::Recordset::open(main, sql, params, db::CursorKind::ForwardOnly);
     const int columns = rows.fieldCount();
     QVariantList values;

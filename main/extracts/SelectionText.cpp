@@ -34,7 +34,7 @@ void AppendDxDateWindow(SelectionText& w, const QString& column, const QString& 
                         bool unknownDay, bool unknownMonth, bool unknownYear, bool leading)
 {
     if (!isDigits(from) || !isDigits(to))
-        throw AppError(13, QStringLiteral("Quendle"), QStringLiteral("The dates of diagnosis must be given as yyyymmdd."));
+        throw AppError(errnum::TypeMismatch, QStringLiteral("Quendle"), QStringLiteral("The dates of diagnosis must be given as yyyymmdd."));
     auto part = [&](int start, int length) { return QStringLiteral("substring(%1,%2,%3)").arg(column).arg(start).arg(length); };
     w.text((leading ? QStringLiteral(" AND (") : QStringLiteral(" (")) + column + QStringLiteral(" >= "));
     w.value(from);
@@ -67,7 +67,7 @@ QString UpdatedSinceDate(const QString& typed)
         return {};
     const QString date = core::ConvertDate(since, QStringLiteral("M"));
     if (date.isEmpty())
-        throw AppError(13, QStringLiteral("Quendle"),
+        throw AppError(errnum::TypeMismatch, QStringLiteral("Quendle"),
                        QStringLiteral("The updated-since date %1 is not a valid date.").arg(since));
     return date;
 }

@@ -18,7 +18,7 @@ int yearOf(const QString& date)
     bool ok = false;
     const int year = date.left(4).trimmed().toInt(&ok);
     if (!ok || year < 0)
-        throw AppError(13, kTitle, QStringLiteral("Type mismatch: the diagnosis year %1 is not a number.").arg(date.left(4)));
+        throw AppError(errnum::TypeMismatch, kTitle, QStringLiteral("Type mismatch: the diagnosis year %1 is not a number.").arg(date.left(4)));
     return year;
 }
 
@@ -36,7 +36,7 @@ QString qualified(const dataobjects::NAACCRInfo& layout, const QString& fieldNam
         if (row.patTable == 1 || row.patTable == 2)
             return name(QStringLiteral("Patients"), row.patTable);
     }
-    throw AppError(3265, kTitle,
+    throw AppError(errnum::ItemNotFound, kTitle,
                    QStringLiteral("The item %1 is not in the patient or tumour tables the extract reads.").arg(fieldName));
 }
 
@@ -95,7 +95,7 @@ void countByYear(db::Connection& main, const ExtractSelection& selection, const 
         const int y = q.value(0).toString().trimmed().toInt(&ok);
         const auto found = ok ? at.find(y) : at.end();
         if (found == at.end())
-            throw AppError(3021, kTitle,
+            throw AppError(errnum::NoCurrentRecord, kTitle,
                            QStringLiteral("No current record: the diagnosis year %1 lies outside the summary's years.")
                                .arg(q.value(0).toString()));
         std::vector<std::int64_t> values;

@@ -239,7 +239,7 @@ qint64 ImportDetailPanel::fill(const DetailQuery& query)
             keys.push_back(q.value(0).toLongLong());
     }
     if (rows == 0)
-        throw AppError(3021, kSource, QStringLiteral("No Record Found"));
+        throw AppError(errnum::NoCurrentRecord, kSource, QStringLiteral("No Record Found"));
     QSqlQuery first = m_main.exec(
         selectSql(query, importDetailColumns().mid(0, kPanelBoxes).join(QStringLiteral(", "))) + orderSql(query) +
             QStringLiteral(" LIMIT 1"),
@@ -325,7 +325,7 @@ void importDetailListing(const report::DataTable& rows, const QDate& today, QStr
     lines << QStringLiteral(" AbsRefID  PatientID  Namex               Abstractor  DxDate  Status  Score  Projects  "
                             "ImportID  DetailID");
     if (rows.rowCount() == 0)
-        throw AppError(3021, kSource, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        throw AppError(errnum::NoCurrentRecord, kSource, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
     struct Column {
         const char* name;
         int width;

@@ -55,7 +55,7 @@ std::vector<HistoryLine> loadLinkageLines(db::Connection& main, const HistoryRec
         historyParams << n;
         identification.cells = {QStringLiteral("AbsRefID: "), id};
     } else {
-        throw AppError(5, QStringLiteral("Quendle"), QStringLiteral("Invalid procedure call or argument"));
+        throw AppError(errnum::InvalidProcedureCall, QStringLiteral("Quendle"), QStringLiteral("Invalid procedure call or argument"));
     }
     if (!main.exec(exists, existsParams).next())
         return {};

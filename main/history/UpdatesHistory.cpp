@@ -24,7 +24,7 @@ QVariant idNumber(const QString& id)
     bool ok = false;
     const qint64 n = id.toLongLong(&ok);
     if (!ok)
-        throw AppError(3021, kSource, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        throw AppError(errnum::NoCurrentRecord, kSource, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
     return n;
 }
 
@@ -83,11 +83,11 @@ HistoryHeader loadHistoryHeader(db::Connection& main, const HistoryRecord& recor
         h.identification = {QStringLiteral("AbsRefID: ") + id};
         h.idName = QStringLiteral("AbsRefID");
     } else {
-        throw AppError(5, kSource, QStringLiteral("Invalid procedure call or argument"));
+        throw AppError(errnum::InvalidProcedureCall, kSource, QStringLiteral("Invalid procedure call or argument"));
     }
     QSqlQuery q = main.exec(sql, params);
     if (!q.next())
-        throw AppError(3021, kSource, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
+        throw AppError(errnum::NoCurrentRecord, kSource, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted."));
     const QSqlRecord r = q.record();
     h.idValue = record.kind == u"M" ? q.value(0).toString() + QStringLiteral(", ") + q.value(1).toString()
                                     : q.value(0).toString();

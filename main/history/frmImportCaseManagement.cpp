@@ -76,7 +76,7 @@ void frmImportCaseManagement::cmdOk_Click()
     try {
         auto& main = core::coreState().gconMain;
         if (!main || !main->isOpen())
-            throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+            throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
         report::DataTable days = loadImportDays(*main, from, to);
         if (days.rowCount() == 0) {
             restore();

@@ -34,7 +34,7 @@ db::Connection& mainConnection()
 {
     auto& main = core::coreState().gconMain;
     if (!main || !main->isOpen())
-        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
     return *main;
 }
 
@@ -217,7 +217,7 @@ void frmImportDetail::showPanel(const DetailQuery& query)
     try {
         txtRECSREAD->setText(QString::number(m_panel->fill(query)));
     } catch (const AppError& e) {
-        const QString text = e.number() == 3021
+        const QString text = e.number() == errnum::NoCurrentRecord
                                  ? QStringLiteral("Error in Display Single Routine\n Error = : No Record Found\n Error = : "
                                                   "3021\nPlease Correct Your Entry")
                                  : "Error in Display Single Routine\n Error = : " + e.description() +

@@ -34,7 +34,7 @@ db::Connection& mainConnection()
 {
     auto& main = core::coreState().gconMain;
     if (!main || !main->isOpen())
-        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
     return *main;
 }
 
@@ -159,7 +159,7 @@ void frmQndImportLog::LoadImportLog(int mode)
         };
         range = ImportLogRange{day(txtFrom), day(txtTo)};
         if (!range->from.isValid() || !range->to.isValid())
-            throw AppError(13, "Quendle", "Type mismatch");
+            throw AppError(errnum::TypeMismatch, "Quendle", "Type mismatch");
     }
     const QStringList titles = importLogTitles();
     const std::vector<int> widths = importLogWidths();

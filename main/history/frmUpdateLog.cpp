@@ -88,7 +88,7 @@ void frmUpdateLog::ShowLog(const QString& id, const QString& kind, std::int64_t 
     try {
         auto& main = core::coreState().gconMain;
         if (!main || !main->isOpen())
-            throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+            throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
         const HistoryRecord record{id, kind, caseId};
         m_header = loadHistoryHeader(*main, record);
         for (const HistoryLine& line : historyHeaderLines(*m_header))
@@ -106,7 +106,7 @@ void frmUpdateLog::cmdPrint_Click()
 {
     try {
         if (!m_header)
-            throw AppError(91, "Quendle", "Object variable or With block variable not set");
+            throw AppError(errnum::ObjectNotSet, "Quendle", "Object variable or With block variable not set");
         report::showPreview(bindCaseHistory(*m_header, m_rows), this, report::PreviewMode::Modal);
     } catch (const AppError& e) {
         m_prompter.msgBox("Error occurred while printing the case history.\n" + e.description() + "(" +
@@ -126,7 +126,7 @@ void frmLinkagesLog::ShowLog(const QString& id, const QString& kind, std::int64_
     try {
         auto& main = core::coreState().gconMain;
         if (!main || !main->isOpen())
-            throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+            throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
         for (const HistoryLine& line : loadLinkageLines(*main, {id, kind, caseId}))
             addLine(line);
     } catch (const AppError& e) {

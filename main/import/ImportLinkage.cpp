@@ -13,15 +13,7 @@ void installImportLinkage()
         linkage::ImportRunOptions options;
         options.consolidatedEditsLoaded = consolidatedEditsReady;
         linkage::ExecuteFennick(abstract, outputs, run, options);
-        counters.NewTumors += run.NewTumors;
-        counters.PendingTumorSequence_newtumor += run.PendingTumorSequence_newtumor;
-        counters.PendingTumorLinkage += run.PendingTumorLinkage;
-        counters.PendingConsolidation += run.PendingConsolidation;
-        counters.DisposedAtImport += run.DisposedAtImport;
-        counters.NewFacilities += run.NewFacilities;
-        counters.PendingCS += run.PendingCS;
-        counters.PendingDuplicate += run.PendingDuplicate;
-        counters.PendingEdit += run.PendingEdit;
+        counters += run;
     });
 }
 

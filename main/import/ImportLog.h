@@ -1,5 +1,7 @@
 #pragma once
 
+#include "main/linkage/ImportCounters.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -9,22 +11,7 @@ class Connection;
 
 namespace quendle::import {
 
-// The twelve per-file counters of an import, each raised once per abstract under its outcome.
-// Linked is shown nowhere and not logged.
-struct ImportCounters {
-    std::int32_t PendingPatientLinkage = 0;
-    std::int32_t Linked = 0;
-    std::int32_t PendingTumorLinkage = 0;
-    std::int32_t PendingConsolidation = 0;
-    std::int32_t PendingTumorSequence = 0;
-    std::int32_t PendingTumorSequence_newtumor = 0;
-    std::int32_t PendingEdit = 0;
-    std::int32_t NewTumors = 0;
-    std::int32_t DisposedAtImport = 0;
-    std::int32_t NewFacilities = 0;
-    std::int32_t PendingDuplicate = 0;
-    std::int32_t PendingCS = 0;
-};
+using linkage::ImportCounters;
 
 // ---- IMPORTLOG: one row per file, written outside the file's transaction ----
 

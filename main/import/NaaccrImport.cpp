@@ -104,7 +104,7 @@ std::int64_t ParseAbsRefID(QStringView field, std::int32_t recordNumber)
         ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
     const std::int64_t value = ok ? digits.toLongLong() : 0;
     if (value <= 0)
-        throw AppError(13, QStringLiteral("QndImportData"),
+        throw AppError(errnum::TypeMismatch, QStringLiteral("QndImportData"),
                        QStringLiteral("Type mismatch: the AbsRefID of record %1 is \"%2\", not a whole number above 0.")
                            .arg(recordNumber)
                            .arg(field.toString()));
@@ -325,14 +325,14 @@ ImportOutcome NaaccrImport::QndImportData(const QString& path, const ImportSetti
         const int length = m_layout.RecordLength(1);
         const int unit = facts.framing == 2 ? length + 2 : length;
         if (!file.open(QIODevice::ReadOnly))
-            throw AppError(53, QStringLiteral("QndImportData"), "Unable to open the file: " + file.errorString());
+            throw AppError(errnum::FileNotFound, QStringLiteral("QndImportData"), "Unable to open the file: " + file.errorString());
 
         status(QStringLiteral(" Importing ..."));
         Run run(settings, observer);
         run.total = facts.totalRecords;
         run.absRefStart = m_layout.FieldStart(m_layout.IndexOfField(QStringLiteral("AbsRefID")));
         if (run.absRefStart < 1 || run.absRefStart + 9 > length)
-            throw AppError(3265, QStringLiteral("QndImportData"), QStringLiteral("The layout places no AbsRefID."));
+            throw AppError(errnum::ItemNotFound, QStringLiteral("QndImportData"), QStringLiteral("The layout places no AbsRefID."));
         if (settings.matchRun && settings.projectType == 1 && !settings.match) {
             run.matcher = std::make_unique<linkage::LocalMatcher>(settings.matching);
             run.matcher->setPotentialMatchScore(settings.linkage.giPotentialPatientMatch);

@@ -2,6 +2,7 @@
 
 #include "main/core/DateHelpers.h"
 #include "main/core/Today.h"
+#include "main/records/NameKey.h"
 #include "main/strings/SorvaldLibrary.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/CaseSchema.h"
@@ -63,7 +64,7 @@ QVariant bound(const QString& column, const QString& value)
     bool ok = false;
     const qlonglong n = value.toLongLong(&ok);
     if (!ok)
-        throw AppError(13, kSource, "Type mismatch: \"" + value + "\" is not a number for " + column + ".");
+        throw AppError(errnum::TypeMismatch, kSource, "Type mismatch: \"" + value + "\" is not a number for " + column + ".");
     return n;
 }
 
@@ -84,7 +85,7 @@ public:
             it = m_columns.insert(table.toUpper(), names);
         }
         if (!it->contains(column.toUpper()))
-            throw AppError(3265, kSource, "The table " + table + " has no column " + column + ".");
+            throw AppError(errnum::ItemNotFound, kSource, "The table " + table + " has no column " + column + ".");
     }
 
     void insert(const Row& row)
@@ -123,10 +124,10 @@ private:
     QHash<QString, QSet<QString>> m_columns;
 };
 
+// The name key with a missing part counted as empty.
 QString nameKey(const Row& first)
 {
-    return first.text("LASTNAME").trimmed() + ',' + first.text("FIRSTNAME").trimmed() + ',' +
-           first.text("MIDDLENAME").trimmed().left(1);
+    return *records::nameKey(first.text("LASTNAME"), first.text("FIRSTNAME"), first.text("MIDDLENAME"));
 }
 
 } // namespace
@@ -167,7 +168,7 @@ bool SpecialImport::ImportSpecialFile(const FileFacts& facts, const std::array<s
     QFile file(facts.fileName);
     try {
         if (!file.open(QIODevice::ReadOnly))
-            throw AppError(53, kSource, "Unable to open " + facts.fileName + ": " + file.errorString());
+            throw AppError(errnum::FileNotFound, kSource, "Unable to open " + facts.fileName + ": " + file.errorString());
         if (observer.percent)
             observer.percent(0);
         Writer writer(m_conn);
@@ -201,7 +202,7 @@ bool SpecialImport::ImportSpecialFile(const FileFacts& facts, const std::array<s
             std::vector<Row> rows;
             auto tableRow = [&](int number, int count, const QString& item) -> Row& {
                 if (number < 1 || number > count)
-                    throw AppError(9, kSource,
+                    throw AppError(errnum::SubscriptOutOfRange, kSource,
                                    QStringLiteral("Subscript out of range: table number %1 of item %2.").arg(number).arg(item));
                 return rows[size_t(number - 1)];
             };
@@ -271,7 +272,7 @@ bool SpecialImport::ImportSpecialFile(const FileFacts& facts, const std::array<s
                 bool ok = false;
                 const qint64 patientId = first.text("PatientID").toLongLong(&ok);
                 if (!ok)
-                    throw AppError(13, kSource,
+                    throw AppError(errnum::TypeMismatch, kSource,
                                    QStringLiteral("Type mismatch: record %1 has no PatientID number.").arg(i));
                 const QString seq = first.text("SeqNumCentr");
                 const QVariant medRefId =

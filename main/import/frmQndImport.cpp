@@ -362,12 +362,12 @@ void frmQndImport::reportFailure(const AppError& e)
 
 void frmQndImport::showImportReport(const QStringList& files)
 {
-    ui::ShowHourglass();
     try {
+        ui::HourglassGuard hourglass; // gone before a failure's message
         auto reports = reports::reportConnection();
         reports::CopyImportLogRows(m_conn, *reports, files, QDateTime::currentDateTime());
         const report::DataTable rows = reports::ImportActivityRows(*reports);
-        ui::ShowDefaultPointer();
+        hourglass.end();
         // The import's report leaves the date-range line empty.
         reports::reportViewer()(history::bindImportLogReport(rows, QString()), this, report::PreviewMode::Modal);
     } catch (const AppError& e) {

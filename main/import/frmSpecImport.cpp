@@ -163,7 +163,7 @@ void frmSpecImport::cmdImport_Click()
     }
     auto line = [&](const QString& text) {
         if (log.write((text + QStringLiteral("\r\n")).toLocal8Bit()) < 0)
-            throw AppError(75, QStringLiteral("cmdImport_Click"), "Error importing file " + m_strFileName);
+            throw AppError(errnum::PathFileAccessError, QStringLiteral("cmdImport_Click"), "Error importing file " + m_strFileName);
         log.flush();
     };
     lblStartTime->setText(QTime::currentTime().toString());

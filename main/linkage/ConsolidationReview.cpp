@@ -10,6 +10,7 @@
 #include "main/strings/SorvaldLibrary.h"
 #include "main/records/CaseLog.h"
 #include "main/records/CaseRecords.h"
+#include "main/records/NameKey.h"
 #include "platform/config/PrivateFiles.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -34,14 +35,12 @@ using dataobjects::FieldValue;
 namespace {
 
 const QString kTitle = QStringLiteral("Quendle");
-// The component-error base of errors raised for the engine's callers.
-constexpr int kComponentErrorBase = -2147221504;
 
 const dataobjects::NAACCRInfo& layout()
 {
     const auto& l = core::coreState().gobjLayout;
     if (!l)
-        throw AppError(91, QStringLiteral("ConsolidationReview"), QStringLiteral("No record layout is loaded."));
+        throw AppError(errnum::ObjectNotSet, QStringLiteral("ConsolidationReview"), QStringLiteral("No record layout is loaded."));
     return *l;
 }
 
@@ -62,14 +61,8 @@ void inform(const QString& message)
 
 void stampPatient(dataobjects::Patient& patient)
 {
-    const FieldValue last = patient.Fields(QStringLiteral("LastName"));
-    const FieldValue first = patient.Fields(QStringLiteral("FirstName"));
-    const FieldValue middle = patient.Fields(QStringLiteral("MiddleName"));
-    FieldValue namex;
-    if (last && first && middle)
-        namex = last->trimmed() + "," + first->trimmed() + "," + middle->trimmed().left(1);
-    patient.SetField(QStringLiteral("NAMEX"), namex);
-    patient.SetField(QStringLiteral("SOUNDEX"), strings::GetSoundex(text(last)));
+    patient.SetField(QStringLiteral("NAMEX"), records::nameKey(patient));
+    patient.SetField(QStringLiteral("SOUNDEX"), strings::GetSoundex(text(patient.Fields(QStringLiteral("LastName")))));
     patient.SetField(QStringLiteral("DatePtUpdated"), records::todayStored());
 }
 
@@ -108,7 +101,7 @@ ConsolidationReview::ConsolidationReview(std::shared_ptr<db::Connection> log, Ru
 void ConsolidationReview::load()
 {
     if (!m_log)
-        throw AppError(kComponentErrorBase + 125, QStringLiteral("GetLogConnection"),
+        throw AppError(errnum::ComponentErrorBase + 125, QStringLiteral("GetLogConnection"),
                        QStringLiteral("No Log Connection supplied."), QStringLiteral("FennickHelp.hlp"), 3007);
     m_rows.clear();
     m_csItemChanged = false;
@@ -170,7 +163,7 @@ StepsGrid ConsolidationReview::steps(int row) const
         return grid;
     const auto title = std::find_if(log.begin(), log.end(), [](const LogRow& r) { return r.number == 1; });
     if (title == log.end())
-        throw AppError(kComponentErrorBase + 205, QStringLiteral("frmLogGrid.FillGrid"),
+        throw AppError(errnum::ComponentErrorBase + 205, QStringLiteral("frmLogGrid.FillGrid"),
                        QStringLiteral("Title Row not found."), QStringLiteral("FennickHelp.hlp"), 10046);
     grid.titles = title->data.split(QLatin1Char('\t'));
     for (int c = 0; c < grid.titles.size(); ++c) {
@@ -218,7 +211,7 @@ StepsGrid ConsolidationReview::steps(int row) const
             const qint64 absRefId = absRefOf(first);
             const auto found = abstracts.find(absRefId);
             if (found == abstracts.end())
-                throw AppError(3021, QStringLiteral("frmLogGrid.FillGrid"),
+                throw AppError(errnum::NoCurrentRecord, QStringLiteral("frmLogGrid.FillGrid"),
                                QStringLiteral("Abstract %1 of the log is not on file.").arg(absRefId));
             first = (r.number == 3 ? QStringLiteral("Incoming AbsrefID=") : QStringLiteral("AbsRefID=")) +
                     QString::number(absRefId) + QStringLiteral(", Tumor=") + found->second;
@@ -279,10 +272,7 @@ bool ConsolidationReview::isComplete() const
 //   and the abstract filed (Status2 0) or held for edits (103/10).
 bool ConsolidationReview::accept()
 {
-    ui::ShowHourglass();
-    struct Pointer {
-        ~Pointer() { ui::ShowDefaultPointer(); }
-    } pointer;
+    ui::HourglassGuard hourglass;
     try {
         dataobjects::RecordObjectFactory& factory = core::RecordFactory();
         const dataobjects::NAACCRInfo& info = layout();
@@ -293,7 +283,7 @@ bool ConsolidationReview::accept()
              std::initializer_list<dataobjects::RecordObject*>{abstract.get(), patient.get(), tumor.get()})
             o->SetDisplayValues(false);
         if (abstract->IsEOF() || patient->IsEOF() || tumor->IsEOF())
-            throw AppError(3021, QStringLiteral("Accept"), QStringLiteral("The abstract, its patient or its tumour is "
+            throw AppError(errnum::NoCurrentRecord, QStringLiteral("Accept"), QStringLiteral("The abstract, its patient or its tumour is "
                                                                           "no longer on file."));
         const QString today = records::todayStored();
         db::Transaction tx(factory.connection());
@@ -485,11 +475,11 @@ void ConsolidationReview::writePrintout(const QString& path) const
                                                       "PatientID = ?"),
                                  {QVariant::fromValue<qint64>(m_run.patientId)});
     if (p.eof())
-        throw AppError(3021, QStringLiteral("cmdPrint_Click"), QStringLiteral("No patient %1.").arg(m_run.patientId));
+        throw AppError(errnum::NoCurrentRecord, QStringLiteral("cmdPrint_Click"), QStringLiteral("No patient %1.").arg(m_run.patientId));
     const QVariant seq = main.scalar(QStringLiteral("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ?"),
                                      {QVariant::fromValue<qint64>(m_run.medRefId)});
     if (!seq.isValid())
-        throw AppError(3021, QStringLiteral("cmdPrint_Click"), QStringLiteral("No tumour %1.").arg(m_run.medRefId));
+        throw AppError(errnum::NoCurrentRecord, QStringLiteral("cmdPrint_Click"), QStringLiteral("No tumour %1.").arg(m_run.medRefId));
 
     // The patient's abstracts that are not pending, and the one under review, newest first.
     QVariantList keys;
@@ -533,7 +523,7 @@ void ConsolidationReview::writePrintout(const QString& path) const
         line(QStringLiteral("No values were modified."));
     QFile f(path);
     if (!config::OpenPrivateFile(f, QIODevice::WriteOnly | QIODevice::Truncate))
-        throw AppError(76, QStringLiteral("cmdPrint_Click"), QStringLiteral("Path not found"));
+        throw AppError(errnum::PathNotFound, QStringLiteral("cmdPrint_Click"), QStringLiteral("Path not found"));
     const QByteArray bytes = out.toLocal8Bit();
     if (f.write(bytes) != bytes.size())
         throw AppError(57, QStringLiteral("cmdPrint_Click"), QStringLiteral("Device I/O error"));

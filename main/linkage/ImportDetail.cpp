@@ -90,7 +90,7 @@ void ImportDetailWriter::ImportDetailRtn(std::int64_t absRefId, dataobjects::Abs
                 bool ok = false;
                 const int v = flag.toInt(&ok);
                 if (!ok && !flag.isEmpty())
-                    throw AppError(13, QStringLiteral(""), QStringLiteral("Type mismatch"));
+                    throw AppError(errnum::TypeMismatch, QStringLiteral(""), QStringLiteral("Type mismatch"));
                 if (ok && v == -1)
                     projects += QLatin1Char(' ') + name;
             }

@@ -220,8 +220,8 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
     dataobjects::RecordObjectFactory& factory = core::RecordFactory();
     const bool shown = abstract.DisplayValues();
     CaseObjects c;
+    ui::HourglassGuard hourglass;
     try {
-        ui::ShowHourglass();
         trace(QStringLiteral("In FennickInteractive"));
         abstract.SetDisplayValues(false);
         factory.setOpenMode(dataobjects::OpenMode::FetchCase);
@@ -383,7 +383,6 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
             OpenCaseEditor(kept.patientId, kept.absRefId, kept.medRefId);
         }
         trace(QStringLiteral("the end."));
-        ui::ShowDefaultPointer();
     } catch (const std::exception& e) {
         try {
             trace(QStringLiteral("in error section."));
@@ -395,7 +394,6 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
                                   (app ? app->description() : QString::fromUtf8(e.what())) + "(" +
                                   QString::number(app ? app->number() : 0) + ")",
                               ui::Buttons::OK, ui::Icon::Critical, kTitle);
-        ui::ShowDefaultPointer();
     }
 }
 

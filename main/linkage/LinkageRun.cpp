@@ -38,7 +38,7 @@ int askAddUpdateVoid(const QString& message, const QString& firstButton)
 {
     const auto& box = pendingWindowLink().AddUpdateVoid;
     if (!box)
-        throw AppError(91, QStringLiteral("AddUpdateVoid"),
+        throw AppError(errnum::ObjectNotSet, QStringLiteral("AddUpdateVoid"),
                        QStringLiteral("The add, update or void question cannot be asked: the abstract is left as it "
                                       "was."));
     return box(message, firstButton);
@@ -70,7 +70,7 @@ void ExecuteFennick(Abstracts& abstract, LinkageOutputs& outputs, ImportCounters
     db::Connection& main = factory.connection();
     const bool shown = abstract.DisplayValues();
     abstract.SetDisplayValues(false);
-    ui::ShowHourglass();
+    ui::HourglassGuard hourglass;
     trace(0);
     try {
         db::Transaction tx(main);
@@ -184,13 +184,11 @@ void ExecuteFennick(Abstracts& abstract, LinkageOutputs& outputs, ImportCounters
 
         abstract.Update();
         tx.commit();
-        addCounters(counters, delta);
+        counters += delta;
         c.close();
         abstract.SetDisplayValues(shown);
-        ui::ShowDefaultPointer();
     } catch (const std::exception& e) {
         abstract.SetDisplayValues(shown);
-        ui::ShowDefaultPointer();
         const auto* app = dynamic_cast<const AppError*>(&e);
         throw AppError(kImportRunFailed, QStringLiteral("ExecuteFennick"),
                        app ? app->description() : QString::fromUtf8(e.what()));

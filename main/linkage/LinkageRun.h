@@ -7,6 +7,7 @@
 // (linkageSettings()) and the logic engine (LogicEngineCalls.h). Their writes on the main
 // connection join the caller's open transaction through db::Transaction, or run in their own.
 
+#include "main/linkage/ImportCounters.h"
 #include "main/linkage/LinkageSettings.h"
 
 #include <QString>
@@ -24,20 +25,6 @@ namespace quendle::linkage {
 // The program-wide linkage settings and matching rows, loaded at the main window's load.
 LinkageSettings& linkageSettings();
 std::vector<MatchingParameter>& matchingParameters();
-
-// The import's per-file counters that the import-time run changes. Each abstract is counted
-// once, under its final outcome; NewTumors counts the tumours the run added.
-struct ImportCounters {
-    std::int32_t NewTumors = 0;
-    std::int32_t PendingTumorSequence_newtumor = 0;
-    std::int32_t PendingTumorLinkage = 0;
-    std::int32_t PendingConsolidation = 0;
-    std::int32_t DisposedAtImport = 0;
-    std::int32_t NewFacilities = 0;
-    std::int32_t PendingCS = 0;
-    std::int32_t PendingDuplicate = 0;
-    std::int32_t PendingEdit = 0;
-};
 
 // The outputs of a run. The run sets every one at its start (0, empty, empty), so values of an
 // earlier abstract never carry over.

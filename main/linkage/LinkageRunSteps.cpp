@@ -5,6 +5,7 @@
 #include "main/linkage/TumorSequence.h"
 #include "main/records/CaseLog.h"
 #include "main/records/CaseRecords.h"
+#include "main/records/NameKey.h"
 #include "main/records/Restructure.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -107,7 +108,7 @@ QString tumorSequence(db::Connection& main, std::int64_t medRefId)
         const QString message =
             QStringLiteral("MedRefID = ") + QString::number(medRefId) + QStringLiteral(" not found in medicalsum table");
         ui::prompter().msgBox(message, ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
-        throw AppError(3021, QStringLiteral("ExecuteFennick"), message);
+        throw AppError(errnum::NoCurrentRecord, QStringLiteral("ExecuteFennick"), message);
     }
     return rs.value(0).toString();
 }
@@ -177,14 +178,8 @@ void saveConsolidated(CaseObjects& c, const ConsolidationSteps& steps)
     Patient& patient = *c.patient;
     Tumor& tumor = *c.tumors;
     if (update && steps.patientCode == 0 && !patient.IsEOF()) {
-        const FieldValue last = patient.Fields(QStringLiteral("LastName"));
-        const FieldValue first = patient.Fields(QStringLiteral("FirstName"));
-        const FieldValue middle = patient.Fields(QStringLiteral("MiddleName"));
-        FieldValue namex;
-        if (last && first && middle)
-            namex = last->trimmed() + "," + first->trimmed() + "," + middle->trimmed().left(1);
-        patient.SetField(QStringLiteral("NAMEX"), namex);
-        patient.SetField(QStringLiteral("SOUNDEX"), strings::GetSoundex(text(last)));
+        patient.SetField(QStringLiteral("NAMEX"), records::nameKey(patient));
+        patient.SetField(QStringLiteral("SOUNDEX"), strings::GetSoundex(text(patient.Fields(QStringLiteral("LastName")))));
         patient.Update();
     } else if (!patient.IsEOF()) {
         patient.CancelUpdate();
@@ -217,19 +212,6 @@ bool isDuplicate(Abstracts& caseAbstracts, const Abstracts& abstract)
             keyField(caseAbstracts, "MedRefID") == medRefId)
             return true;
     return false;
-}
-
-void addCounters(ImportCounters& total, const ImportCounters& d)
-{
-    total.NewTumors += d.NewTumors;
-    total.PendingTumorSequence_newtumor += d.PendingTumorSequence_newtumor;
-    total.PendingTumorLinkage += d.PendingTumorLinkage;
-    total.PendingConsolidation += d.PendingConsolidation;
-    total.DisposedAtImport += d.DisposedAtImport;
-    total.NewFacilities += d.NewFacilities;
-    total.PendingCS += d.PendingCS;
-    total.PendingDuplicate += d.PendingDuplicate;
-    total.PendingEdit += d.PendingEdit;
 }
 
 } // namespace quendle::linkage

@@ -82,6 +82,4 @@ StagingResult stageConsolidated(dataobjects::RecordObjectFactory& factory, CaseO
 // Another abstract of the case from the same facility on the same tumour.
 bool isDuplicate(dataobjects::Abstracts& caseAbstracts, const dataobjects::Abstracts& abstract);
 
-void addCounters(ImportCounters& total, const ImportCounters& delta);
-
 } // namespace quendle::linkage

@@ -17,7 +17,7 @@ QVariant column(const QSqlRecord& record, const char* name, const QString& sourc
 {
     const int i = record.indexOf(QString::fromLatin1(name));
     if (i < 0)
-        throw AppError(3265, source,
+        throw AppError(errnum::ItemNotFound, source,
                        QStringLiteral("Item cannot be found in the collection corresponding to the requested name "
                                       "or ordinal (%1).")
                            .arg(QString::fromLatin1(name)));
@@ -44,10 +44,10 @@ std::optional<double> numeric(const QVariant& v)
 double required(const QVariant& v, const char* name, const QString& source)
 {
     if (isNull(v))
-        throw AppError(94, source, QStringLiteral("Invalid use of Null (%1).").arg(QString::fromLatin1(name)));
+        throw AppError(errnum::InvalidUseOfNull, source, QStringLiteral("Invalid use of Null (%1).").arg(QString::fromLatin1(name)));
     const auto d = numeric(v);
     if (!d)
-        throw AppError(13, source, QStringLiteral("Type mismatch (%1).").arg(QString::fromLatin1(name)));
+        throw AppError(errnum::TypeMismatch, source, QStringLiteral("Type mismatch (%1).").arg(QString::fromLatin1(name)));
     return *d;
 }
 
@@ -89,7 +89,7 @@ void readMatchingParameters(db::Connection& main, std::vector<MatchingParameter>
         MatchingParameter p;
         const QVariant field = value("FieldName");
         if (isNull(field))
-            throw AppError(94, source, QStringLiteral("Invalid use of Null (FieldName)."));
+            throw AppError(errnum::InvalidUseOfNull, source, QStringLiteral("Invalid use of Null (FieldName)."));
         p.FieldName = field.toString();
         p.Weight = required(value("Weight"), "Weight", source);
         const QVariant missing = value("MissingValues");

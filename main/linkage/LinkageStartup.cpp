@@ -15,7 +15,7 @@ db::Connection& mainConnection()
 {
     auto& main = core::coreState().gconMain;
     if (!main)
-        throw AppError(91, QStringLiteral("LoadConsolidationParameters"),
+        throw AppError(errnum::ObjectNotSet, QStringLiteral("LoadConsolidationParameters"),
                        QStringLiteral("Object variable or With block variable not set"));
     return *main;
 }

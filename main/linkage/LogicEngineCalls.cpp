@@ -143,7 +143,7 @@ bool RunTumorConsolidate(std::int64_t absRefId, dataobjects::Patient& patient, d
         fennick::IFennick& engine = Fennick();
         const auto layout = core::coreState().gobjLayout;
         if (!layout)
-            throw AppError(91, QStringLiteral("RunTumorConsolidate"), QStringLiteral("No record layout is loaded."));
+            throw AppError(errnum::ObjectNotSet, QStringLiteral("RunTumorConsolidate"), QStringLiteral("No record layout is loaded."));
         std::int64_t linked = linkedMedRefId;
         engine.Consolidate(absRefId, patient, tumor, caseAbstracts, historical, *layout, tumorDisposition,
                            patientDisposition, consolidationLogId, linked);

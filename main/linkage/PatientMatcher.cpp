@@ -90,7 +90,7 @@ void LocalMatcher::prepare(db::Connection& main)
         r.alias = m.AliasName.trimmed().toUpper();
         r.column = columnOf(r.field);
         if (r.column < 0)
-            throw AppError(3265, QStringLiteral("LocalMatcher"),
+            throw AppError(errnum::ItemNotFound, QStringLiteral("LocalMatcher"),
                            QStringLiteral("The matching field %1 is not a column of PATIENTS.").arg(m.FieldName));
         if (!r.alias.isEmpty())
             r.aliasColumn = columnOf(r.alias);
@@ -283,7 +283,7 @@ qint64 wholeNumber(const QString& text, qint64 low, qint64 high)
         static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
         if (digits.match(text.trimmed()).hasMatch())
             throw AppError(6, kParseSource, QStringLiteral("Overflow"));
-        throw AppError(13, kParseSource, QStringLiteral("Type mismatch"));
+        throw AppError(errnum::TypeMismatch, kParseSource, QStringLiteral("Type mismatch"));
     }
     if (v < low || v > high)
         throw AppError(6, kParseSource, QStringLiteral("Overflow"));
@@ -306,7 +306,7 @@ int parseMatchAnswer(const QString& answer, std::vector<MatchResult>& gMatchResu
         const QString& piece = pieces.at(i);
         const qsizetype colon = piece.indexOf(QLatin1Char(':'));
         if (colon < 0)
-            throw AppError(5, kParseSource, QStringLiteral("Invalid procedure call or argument"));
+            throw AppError(errnum::InvalidProcedureCall, kParseSource, QStringLiteral("Invalid procedure call or argument"));
         MatchResult r;
         r.PatientID = static_cast<qint32>(
             wholeNumber(piece.left(colon), std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));

@@ -42,7 +42,7 @@ bool notAbove(const std::optional<QString>& hosp, int limit)
         return false;
     int v = 0;
     if (!numeric(*hosp, v))
-        throw AppError(13, QStringLiteral("ChooseTumorSequence"), QStringLiteral("Type mismatch"));
+        throw AppError(errnum::TypeMismatch, QStringLiteral("ChooseTumorSequence"), QStringLiteral("Type mismatch"));
     return v <= limit;
 }
 

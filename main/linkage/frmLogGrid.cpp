@@ -28,7 +28,6 @@ namespace quendle::linkage {
 
 namespace {
 
-constexpr int kComponentErrorBase = -2147221504;
 const QString kFennickHelp = QStringLiteral("FennickHelp.hlp");
 // The engine help's topics of the review's failures: filling the window, opening a step's help.
 constexpr int kFillGridHelp = 10046;
@@ -59,7 +58,7 @@ void showEngineError(const AppError& e, const QString& procedure, int helpContex
 {
     int number = e.number();
     if (number < 0)
-        number -= kComponentErrorBase;
+        number -= errnum::ComponentErrorBase;
     const QString tail = e.description() + "(" + QString::number(number) + ")";
     ui::MessageRequest general;
     general.text = QStringLiteral("Source: ") + e.source() + "\n" + procedure + "\n" + tail;
@@ -337,14 +336,14 @@ QString frmLogGrid::printoutPath()
 
 void frmLogGrid::print()
 {
-    ui::ShowHourglass();
+    ui::HourglassGuard hourglass;
     try {
         const QString path = printoutPath();
         m_review->writePrintout(path);
-        ui::ShowDefaultPointer();
+        hourglass.end();
         ShowPrintout(path);
     } catch (const std::exception& e) {
-        ui::ShowDefaultPointer();
+        hourglass.end();
         const auto* app = dynamic_cast<const AppError*>(&e);
         ui::prompter().msgBox((app ? app->description() : QString::fromUtf8(e.what())) + "(" +
                                   QString::number(app ? app->number() : 0) + ")",
@@ -359,7 +358,7 @@ frmLogGrid* openReviewWindow()
 
 void ShowLog(std::int64_t aid, std::int64_t patientId, std::int64_t medRefId, std::int64_t absRefId, int mode)
 {
-    ui::ShowHourglass();
+    ui::HourglassGuard hourglass;
     try {
         auto& s = core::coreState();
         if (!s.gconLinkageRules ||
@@ -367,7 +366,7 @@ void ShowLog(std::int64_t aid, std::int64_t patientId, std::int64_t medRefId, st
             s.gconLinkageRules->count(QStringLiteral("SELECT lngAuditConsolidationFieldID FROM "
                                                      "tblAuditConsolidationFields WHERE lngAID = ?"),
                                       {QVariant::fromValue<qint64>(aid)}) == 0) {
-            ui::ShowDefaultPointer();
+            hourglass.end();
             return;
         }
         auto review = std::make_unique<ConsolidationReview>(
@@ -383,13 +382,13 @@ void ShowLog(std::int64_t aid, std::int64_t patientId, std::int64_t medRefId, st
         window->cmdUpdate()->setText(QStringLiteral("&Accept"));
         window->cmdCancel()->setVisible(mode == 1);
         current() = window;
-        ui::ShowDefaultPointer();
+        hourglass.end();
         window->show();
     } catch (const AppError& e) {
-        ui::ShowDefaultPointer();
+        hourglass.end();
         showEngineError(e, QStringLiteral("ShowLog"), kFillGridHelp);
     } catch (const std::exception& e) {
-        ui::ShowDefaultPointer();
+        hourglass.end();
         showEngineError(AppError(0, QStringLiteral("ShowLog"), QString::fromUtf8(e.what())), QStringLiteral("ShowLog"),
                         kFillGridHelp);
     }

@@ -225,9 +225,11 @@ void frmPendingProjects::cmdSelect_Click()
     if (!item)
         return;
     pendingProject = item->data(Qt::UserRole).toInt();
-    ui::ShowHourglass();
-    const int n = m_open ? m_open(pendingProject) : 0;
-    ui::ShowDefaultPointer();
+    int n = 0;
+    {
+        ui::HourglassGuard hourglass;
+        n = m_open ? m_open(pendingProject) : 0;
+    }
     if (n == 0) {
         ui::prompter().msgBox(QStringLiteral("No pending abstracts found for project %1.").arg(ProjectName(m_main, pendingProject)),
                               ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Search Pending Abstracts"));

@@ -401,7 +401,7 @@ bool AskMissingFields(const std::vector<records::MissingFieldEntry>& missing)
 {
     const auto& layout = core::coreState().gobjLayout;
     if (!layout)
-        throw AppError(91, QStringLiteral("frmMissing"), QStringLiteral("The record layout is not loaded."));
+        throw AppError(errnum::ObjectNotSet, QStringLiteral("frmMissing"), QStringLiteral("The record layout is not loaded."));
     // Shown with the ignore flag cleared: only "&Ignore" lets the disposition go on.
     projects::frmMissing dialog(missing, *layout, false, QApplication::activeWindow());
     dialog.exec();
@@ -434,6 +434,7 @@ int CheckPendingCriticalFields(const core::FieldGrid& grid, const std::array<int
 DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter)
 {
     DisposeOutcome out;
+    ui::DefaultPointerOnExit pointer; // the roads show the hourglass once their questions are answered
     try {
         if (input.absRefId == 0)
             refuse(QStringLiteral("No Abstract selected."));
@@ -445,12 +446,11 @@ DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter
         default: break;
         }
     } catch (const AppError& e) {
-        ui::ShowDefaultPointer();
+        pointer.end();
         prompter.msgBox(QStringLiteral("Error occurred while saving disposition.\r\n%1(%2)").arg(e.description()).arg(e.number()),
                         ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
         out = {};
     }
-    ui::ShowDefaultPointer();
     return out;
 }
 

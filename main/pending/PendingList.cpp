@@ -137,12 +137,12 @@ std::vector<ListColumn> LoadListColumns(db::Connection& main, const dataobjects:
             if (!columns.contains(name, Qt::CaseInsensitive))
                 continue;
             if (!owner.isEmpty())
-                throw AppError(3265, QStringLiteral("LoadPendingAbstracts"),
+                throw AppError(errnum::ItemNotFound, QStringLiteral("LoadPendingAbstracts"),
                                QStringLiteral("Column %1 is in more than one abstract table.").arg(name));
             owner = table;
         }
         if (owner.isEmpty() || !db::isPlainIdentifier(name))
-            throw AppError(3265, QStringLiteral("LoadPendingAbstracts"),
+            throw AppError(errnum::ItemNotFound, QStringLiteral("LoadPendingAbstracts"),
                            QStringLiteral("Column %1 is not a column of the abstract tables.").arg(name));
         ListColumn c;
         c.header = name;
@@ -170,7 +170,7 @@ std::vector<ListColumn> LoadListColumns(db::Connection& main, const dataobjects:
 SqlCondition PendingCondition(const db::Dialect& dialect, int projectId, const PendingFilter& filter)
 {
     if (projectId < 1 || projectId > dataobjects::NAACCRInfo::ProjectIdCount)
-        throw AppError(3265, QStringLiteral("LoadPendingAbstracts"),
+        throw AppError(errnum::ItemNotFound, QStringLiteral("LoadPendingAbstracts"),
                        QStringLiteral("Project %1 has no project column.").arg(projectId));
     SqlCondition c;
     if (!filter.name.isEmpty()) {

@@ -14,6 +14,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
+#include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -30,7 +31,7 @@ ui::Prompter& ask()
 // A record service the case editor provides, until it is joined in.
 [[noreturn]] void notAvailable(const char* what)
 {
-    throw AppError(5, QString::fromLatin1(what), QStringLiteral("The case editor is not available."));
+    throw AppError(errnum::InvalidProcedureCall, QString::fromLatin1(what), QStringLiteral("The case editor is not available."));
 }
 
 NonAnalyticServices defaultServices()
@@ -153,6 +154,7 @@ void NonAnalyticUpdate::chooseProject(int line)
     clearDisplay(1);
     const auto& chosen = projects[std::size_t(line)];
     auto& s = nonAnalyticServices();
+    ui::DefaultPointerOnExit pointer; // the project loader leaves its hourglass to us
     abstracts = chosen.itemData == kVoidsItem ? s.voidedAbstracts() : s.projectAbstracts(chosen.itemData, ignorePriority);
     if (!abstracts.empty())
         absListEnabled = true;

@@ -80,7 +80,7 @@ std::vector<ProjectLine> ProjectLines(const ProjectListRequest& r)
             lines.push_back({idText + "\t" + name + "\t" + count, id});
             break;
         default:
-            throw AppError(5, QStringLiteral("LoadProjects"), QStringLiteral("Invalid procedure call or argument"));
+            throw AppError(errnum::InvalidProcedureCall, QStringLiteral("LoadProjects"), QStringLiteral("Invalid procedure call or argument"));
         }
     }
     return lines;

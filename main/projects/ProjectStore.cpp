@@ -19,7 +19,7 @@ db::Connection& mainConn()
 {
     auto& c = core::coreState().gconMain;
     if (!c)
-        throw AppError(91, QStringLiteral("Projects"), QStringLiteral("The main database is not open."));
+        throw AppError(errnum::ObjectNotSet, QStringLiteral("Projects"), QStringLiteral("The main database is not open."));
     return *c;
 }
 
@@ -34,7 +34,7 @@ qint64 countCarrying(db::Connection& conn, std::int64_t projectId)
 QString ProjectColumn(std::int64_t projectId)
 {
     if (projectId < 1 || projectId > kProjectCount)
-        throw AppError(9, QStringLiteral("Projects"), QStringLiteral("Project number out of range."));
+        throw AppError(errnum::SubscriptOutOfRange, QStringLiteral("Projects"), QStringLiteral("Project number out of range."));
     return QStringLiteral("PROJECT") + QString::number(projectId);
 }
 

@@ -158,7 +158,7 @@ void ShowCriticalFields()
 {
     const auto& layout = core::coreState().gobjLayout;
     if (!layout)
-        throw AppError(91, "ShowCriticalFields", "The record layout is not loaded.");
+        throw AppError(errnum::ObjectNotSet, "ShowCriticalFields", "The record layout is not loaded.");
     frmCritFlds w(*layout, QApplication::activeWindow());
     w.exec();
 }

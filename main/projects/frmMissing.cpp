@@ -66,7 +66,7 @@ bool ShowMissingFields(bool ignoreMissing)
 {
     const auto& layout = core::coreState().gobjLayout;
     if (!layout)
-        throw AppError(91, "frmMissing", "The record layout is not loaded.");
+        throw AppError(errnum::ObjectNotSet, "frmMissing", "The record layout is not loaded.");
     frmMissing w(records::MissingField(), *layout, ignoreMissing, QApplication::activeWindow());
     w.exec();
     return w.ignoreMissing();

@@ -307,7 +307,7 @@ void ShowNonAnalyticUpdate()
 {
     auto& layout = core::coreState().gobjLayout;
     if (!layout)
-        throw AppError(91, "frmSPSICU", "The record layout is not loaded.");
+        throw AppError(errnum::ObjectNotSet, "frmSPSICU", "The record layout is not loaded.");
     auto& registry = ui::WindowRegistry::instance();
     if (auto* open = registry.find("frmSPSICU")) {
         open->activateWindow();

@@ -16,7 +16,7 @@ db::Connection& mainConnection()
 {
     auto& conn = core::coreState().gconMain;
     if (!conn)
-        throw AppError(91, "Quendle", "Object variable or With block variable not set");
+        throw AppError(errnum::ObjectNotSet, "Quendle", "Object variable or With block variable not set");
     return *conn;
 }
 

@@ -9,6 +9,7 @@
 #include "main/core/Rights.h"
 #include "main/strings/SorvaldLibrary.h"
 #include "main/records/CaseLog.h"
+#include "main/records/NameKey.h"
 #include "main/records/Restructure.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/NAACCRInfo.h"
@@ -56,16 +57,10 @@ QString text(const FieldValue& v)
     return v.value_or(QString(""));
 }
 
-QString trimmed(const FieldValue& v)
+// The name key with a Null part counted as empty.
+QString nameKeyOfTexts(const RecordObject& o)
 {
-    return core::TrimBlanks(text(v));
-}
-
-// LASTNAME,FIRSTNAME,M — a Null part counts as empty.
-QString nameKey(const RecordObject& o)
-{
-    return trimmed(o.Fields("LASTNAME")) + "," + trimmed(o.Fields("FIRSTNAME")) + "," +
-           trimmed(o.Fields("MIDDLENAME")).left(1);
+    return *nameKey(text(o.Fields("LASTNAME")), text(o.Fields("FIRSTNAME")), text(o.Fields("MIDDLENAME")));
 }
 
 // Starts a new row, up to five attempts with a pause between.
@@ -186,7 +181,7 @@ void AddAbstract(std::int64_t absRefId, const QString& record, Abstracts& abs, c
                 abs.SetField(i, value);
         }
         const QString today = todayStored();
-        abs.SetField("NAMEX", nameKey(abs));
+        abs.SetField("NAMEX", nameKeyOfTexts(abs));
         abs.SetField("DATECREATED", today);
         abs.SetField("PATIENTID", QString("0"));
         abs.SetField("MEDREFID", QString("0"));
@@ -338,7 +333,7 @@ bool SaveAbstractChanges(Abstracts& abs, const core::FieldGrid& grid, bool& text
         abs.SetDisplayValues(false);
         abs.SetField("EDITORINIT", core::coreState().gstrUserID);
         abs.SetField("DateFacUpdated", todayStored());
-        abs.SetField("NAMEX", nameKey(abs));
+        abs.SetField("NAMEX", nameKeyOfTexts(abs));
     });
     if (!saved)
         textChanged = textChangedBefore; // the remarks were not saved either
@@ -354,15 +349,8 @@ bool SavePatientChanges(Patient& patient, const core::FieldGrid& grid, const QSt
         applyGridChanges(patient, grid, layout, "P", keyDigits(patient.Fields("PATIENTID")), std::nullopt, false,
                          progress, lastField);
         patient.SetDisplayValues(false);
-        // A Null part makes the whole name key Null.
-        const FieldValue last = patient.Fields("LASTNAME");
-        const FieldValue first = patient.Fields("FIRSTNAME");
-        const FieldValue middle = patient.Fields("MIDDLENAME");
-        patient.SetField("NAMEX", last && first && middle ? FieldValue(core::TrimBlanks(*last) + "," +
-                                                                       core::TrimBlanks(*first) + "," +
-                                                                       core::TrimBlanks(*middle).left(1))
-                                                          : FieldValue());
-        patient.SetField("SOUNDEX", strings::GetSoundex(text(last)));
+        patient.SetField("NAMEX", nameKey(patient));
+        patient.SetField("SOUNDEX", strings::GetSoundex(text(patient.Fields("LASTNAME"))));
         patient.SetField("REMARKS", patientRemarks.isNull() ? QString("") : patientRemarks);
         patient.SetField("DatePtUpdated", todayStored());
     });

@@ -21,8 +21,7 @@ namespace quendle::records {
 
 namespace {
 
-// ADO's text for a query that found no current row.
-constexpr int kNoCurrentRecord = 3021;
+// The data access layer's text for a query that found no current row.
 const char* const kNoCurrentRecordText =
     "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.";
 // A renumbering or move that would give two tumours of a case one number.
@@ -75,7 +74,7 @@ void setCaseColumns(db::Connection& conn, const QString& base, const QString& ke
                 if (columnsOf[j].contains(column.toUpper()))
                     home = j;
             if (home < 0)
-                throw AppError(3265, "Quendle",
+                throw AppError(errnum::ItemNotFound, "Quendle",
                                "Item cannot be found in the collection corresponding to the requested name or ordinal.");
             if (home == k) {
                 sets << column + " = ?";
@@ -207,7 +206,7 @@ int deleteTumor(std::int64_t caseId, std::int64_t knownMedRefId, const QString& 
                                                    ", MedRefID",
                                          params);
         if (tumor.eof())
-            throw AppError(kNoCurrentRecord, "DeleteTumor", kNoCurrentRecordText);
+            throw AppError(errnum::NoCurrentRecord, "DeleteTumor", kNoCurrentRecordText);
         const qint64 medRefId = tumor.integer("MedRefID");
         const QString projects = ProjectListText(projectFlags(tumor));
         tumor.close();
@@ -257,7 +256,7 @@ bool DeleteCase(std::int64_t caseId, long abstractsAction)
                                                      " FROM PATIENTS WHERE PatientID = ?",
                                            {qint64(caseId)});
         if (patient.eof())
-            throw AppError(kNoCurrentRecord, "DeleteCase", kNoCurrentRecordText);
+            throw AppError(errnum::NoCurrentRecord, "DeleteCase", kNoCurrentRecordText);
         const QString name = patient.text("NameX");
         const QString projects = ProjectListText(projectFlags(patient));
         patient.close();
@@ -334,7 +333,7 @@ int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QSt
         auto abs = db::Recordset::open(conn, "SELECT PatientID, MedRefID, SeqNumCentr, NameX FROM ABSTRACTS WHERE AbsRefID = ?",
                                        {qint64(absRefId)});
         if (abs.eof())
-            throw AppError(kNoCurrentRecord, "ReassignAbstract", kNoCurrentRecordText);
+            throw AppError(errnum::NoCurrentRecord, "ReassignAbstract", kNoCurrentRecordText);
         const qint64 oldCase = abs.integer("PatientID");
         const qint64 oldMedRefId = abs.integer("MedRefID");
         const std::optional<QString> oldSeqValue = abs.optionalText("SeqNumCentr");
@@ -354,7 +353,7 @@ int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QSt
                                             "ORDER BY MedRefID",
                                             {qint64(targetCaseId), db::textValue(targetTumSeq)});
         if (!target.isValid())
-            throw AppError(kNoCurrentRecord, "ReassignAbstract", kNoCurrentRecordText);
+            throw AppError(errnum::NoCurrentRecord, "ReassignAbstract", kNoCurrentRecordText);
         const qint64 targetMedRefId = target.toLongLong();
         core::TickActivity();
         const qint64 oldAbstractCount =
@@ -558,7 +557,7 @@ long ReassignTumorSequence(std::int64_t targetCaseId, const QString& newSeq, std
             "SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ? AND SeqNumCentr = ? ORDER BY MedRefID",
             {qint64(sourceCaseId), db::textValue(oldSeq)});
         if (!tumor.isValid())
-            throw AppError(kNoCurrentRecord, "ReassignTumorSequence", kNoCurrentRecordText);
+            throw AppError(errnum::NoCurrentRecord, "ReassignTumorSequence", kNoCurrentRecordText);
         const qint64 medRefId = tumor.toLongLong();
 
         db::Transaction tx(conn);
@@ -626,7 +625,7 @@ int CheckExistingTumor(std::int64_t patientId, const QString& seqNumCentr, bool 
             bool ok = false;
             result = seqNumCentr.trimmed().toShort(&ok);
             if (!ok)
-                throw AppError(13, "CheckExistingTumor", "Type mismatch");
+                throw AppError(errnum::TypeMismatch, "CheckExistingTumor", "Type mismatch");
         }
         if (loadProjects) {
             auto& flags = TumorProjectFlags();

@@ -56,7 +56,7 @@ std::int64_t ImportDoctorFile(db::Connection& catvals, const std::vector<DoctorL
 {
     FixedRecordReader reader(path, shape);
     if (!reader.isOpen())
-        throw AppError(53, "DQS Import", "Unable to open " + path + ".  DQS file import terminated.");
+        throw AppError(errnum::FileNotFound, "DQS Import", "Unable to open " + path + ".  DQS file import terminated.");
 
     // The columns the insert sets: a column named twice takes the later field, as a row whose
     // column is set twice keeps the last value.

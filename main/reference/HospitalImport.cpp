@@ -27,7 +27,7 @@ HospitalImportResult ImportHospitalFile(db::Connection& catvals, const QString& 
 {
     FixedRecordReader reader(path, shape);
     if (!reader.isOpen())
-        throw AppError(53, "Hospital Import", "Unable to open " + path + ".  Hospital file import terminated.");
+        throw AppError(errnum::FileNotFound, "Hospital Import", "Unable to open " + path + ".  Hospital file import terminated.");
     core::TickActivity();
     HospitalImportResult result;
     db::Transaction tx(catvals);

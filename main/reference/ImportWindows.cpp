@@ -143,10 +143,7 @@ void CodeFileImport::cmdImport_Click()
     if (path.isEmpty())
         return;
     core::LongJobGuard job;
-    ui::ShowHourglass();
-    struct Pointer {
-        ~Pointer() { ui::ShowDefaultPointer(); }
-    } pointer;
+    ui::HourglassGuard hourglass;
     pnlStatus->setValue(0);
     pnlStatus->setTextVisible(true);
     importFile(path, m_shape);

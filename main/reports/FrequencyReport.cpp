@@ -140,7 +140,7 @@ AllCounts countAll(db::Connection& main, const std::optional<QString>& state, in
                 continue;
             const QVariant raw = q.value(3 + i);
             if (raw.isNull() && !g.nullIsEmpty)
-                throw AppError(94, kSource, QStringLiteral("Invalid use of Null"));
+                throw AppError(errnum::InvalidUseOfNull, kSource, QStringLiteral("Invalid use of Null"));
             all.groups[i].add(raw.isNull() ? QString("") : raw.toString(), column);
         }
     }

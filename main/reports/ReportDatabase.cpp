@@ -33,7 +33,7 @@ const std::vector<TableStatement>& tableStatements()
     static const std::vector<TableStatement> statements = [] {
         QFile f(QStringLiteral(":/reports/report.sql"));
         if (!f.open(QIODevice::ReadOnly))
-            throw AppError(53, QStringLiteral("Quendle"), QStringLiteral("File not found: report.sql"));
+            throw AppError(errnum::FileNotFound, QStringLiteral("Quendle"), QStringLiteral("File not found: report.sql"));
         QStringList lines;
         for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n'))
             if (!line.trimmed().startsWith(QLatin1String("--")))
@@ -152,7 +152,7 @@ void CreateReportsTables(ui::Prompter& prompter)
     try {
         const auto& catvals = core::coreState().gconCatvals;
         if (!catvals || !catvals->isOpen())
-            throw AppError(3704, QStringLiteral("Quendle"), QStringLiteral("Operation is not allowed when the object is closed."));
+            throw AppError(errnum::ObjectClosed, QStringLiteral("Quendle"), QStringLiteral("Operation is not allowed when the object is closed."));
         CreateReportsTables(*reportConnection(), *catvals);
     } catch (const AppError& e) {
         prompter.msgBox(errorNumberText(QStringLiteral("Error occurred while creating report tables. "), e.number(),

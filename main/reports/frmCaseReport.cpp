@@ -97,27 +97,25 @@ void frmCaseReport::showError(const AppError& e)
 
 void frmCaseReport::cmdReport_Click()
 {
-    ui::ShowHourglass();
+    ui::HourglassGuard hourglass;
     const CaseReportOptions o = options();
     const auto& s = core::coreState();
     std::optional<report::DataTable> rows;
     try {
         if (!s.gconMain || !s.gconMain->isOpen())
-            throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+            throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
         ProgressBar1->setValue(0);
         rows = buildCaseReport(*s.gconMain, s.gconCatvals && s.gconCatvals->isOpen() ? s.gconCatvals.get() : nullptr, o);
     } catch (const AppError& e) {
         showError(e);
         return;
     }
-    if (!rows) {
-        ui::ShowDefaultPointer();
+    if (!rows)
         return;
-    }
     ProgressBar1->setValue(100);
     try {
         const report::ReportDefinition r = bindCaseReport(std::move(*rows), o, s.gstrRegistryName);
-        ui::ShowDefaultPointer();
+        hourglass.end();
         reportViewer()(r, this, report::PreviewMode::Modal);
     } catch (const AppError& e) {
         showError(e);

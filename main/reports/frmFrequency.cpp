@@ -78,7 +78,7 @@ void frmFrequency::Form_Load()
     lstStates->clear();
     const auto& catvals = core::coreState().gconCatvals;
     if (!catvals || !catvals->isOpen())
-        throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
     QSqlQuery q = catvals->exec("Select value, label FROM Statetab ORDER BY " + catvals->dialect().orderTerm("label"));
     while (q.next())
         lstStates->addItem(q.value(0).toString() + u'\t' + q.value(1).toString());
@@ -97,13 +97,13 @@ void frmFrequency::cmdOk_Click()
 
 void frmFrequency::ComputeFrequencies(const QString& state)
 {
-    ui::ShowHourglass();
+    ui::HourglassGuard hourglass;
     const auto& s = core::coreState();
     if (!m_wait)
         m_wait = new frmWaitMsg(this);
     try {
         if (!s.gconMain || !s.gconMain->isOpen() || !s.gconCatvals || !s.gconCatvals->isOpen())
-            throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+            throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
         const std::shared_ptr<db::Connection> reports = reportConnection();
         m_wait->show();
         FrequencyOptions o;
@@ -114,7 +114,7 @@ void frmFrequency::ComputeFrequencies(const QString& state)
                                     [this](const QString& message, int percent) { m_wait->setProgress(message, percent); });
         const report::ReportDefinition r = bindFrequencyReport(readFrequencyRows(*reports), o.currentYear, s.gstrRegistryName);
         m_wait->hide();
-        ui::ShowDefaultPointer();
+        hourglass.end();
         // One preview at a time: the last run's goes.
         if (m_preview)
             m_preview->close();
@@ -124,7 +124,6 @@ void frmFrequency::ComputeFrequencies(const QString& state)
                               "\nError code: " + QString::number(e.number()),
                           ui::Buttons::OK, ui::Icon::Critical, "Quendle");
         m_wait->hide();
-        ui::ShowDefaultPointer();
     }
 }
 

@@ -57,23 +57,21 @@ void frmStatuses::cmdOk_Click()
     const QString end = core::ConvertDate(endText, "M");
     const auto& s = core::coreState();
     try {
-        ui::ShowHourglass();
+        ui::HourglassGuard hourglass; // gone before a failure's message
         if (!s.gconMain || !s.gconMain->isOpen())
-            throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed.");
+            throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
         const std::shared_ptr<db::Connection> reports = reportConnection();
         if (fillCaseStatus(*s.gconMain, *reports, start, end) == 0) {
             m_prompter.msgBox("No imports found for the selected data range.", ui::Buttons::OK, ui::Icon::Information,
                               "Quendle");
-            ui::ShowDefaultPointer();
             return;
         }
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         const report::ReportDefinition r =
             bindStatusReport(readCaseStatus(*reports), startText, endText, s.gstrRegistryName);
-        ui::ShowDefaultPointer();
+        hourglass.end();
         reportViewer()(r, this, report::PreviewMode::Modal);
     } catch (const AppError& e) {
-        ui::ShowDefaultPointer();
         m_prompter.msgBox("Error occurred in cmdOk_Click event.\nError: " + e.description() + "(" +
                               QString::number(e.number()) + ")",
                           ui::Buttons::OK, ui::Icon::Critical, "Quendle");

@@ -87,13 +87,13 @@ CaseSearchQuery buildCaseSearch(const SearchCriteria& criteria, const std::vecto
         bool ok = false;
         const qint64 id = caseNumber.toLongLong(&ok);
         if (!ok)
-            throw AppError(13, kSource, "The case number " + caseNumber + " is not a whole number.");
+            throw AppError(errnum::TypeMismatch, kSource, "The case number " + caseNumber + " is not a whole number.");
         add(QStringLiteral("ABSTRACTS.PATIENTID = ?"), QStringLiteral("PATIENTS.PATIENTID = ?"), id);
     }
     const QString birth = criteria.birthDate.trimmed();
     if (!birth.isEmpty()) {
         if (!isValidSearchDate(birth))
-            throw AppError(13, kSource, "Invalid date.");
+            throw AppError(errnum::TypeMismatch, kSource, "Invalid date.");
         add(QStringLiteral("ABSTRACTS.BIRTHDATE = ?"), QStringLiteral("PATIENTS.BIRTHDATE = ?"),
             core::ConvertDate(birth, QStringLiteral("M")));
     }
@@ -102,7 +102,7 @@ CaseSearchQuery buildCaseSearch(const SearchCriteria& criteria, const std::vecto
     bool chosen[21] = {};
     for (int p : criteria.projects) {
         if (p < 1 || p > 20)
-            throw AppError(9, kSource, QStringLiteral("Project number %1 is outside 1 to 20.").arg(p));
+            throw AppError(errnum::SubscriptOutOfRange, kSource, QStringLiteral("Project number %1 is outside 1 to 20.").arg(p));
         chosen[p] = true;
     }
     QStringList flags;
@@ -116,7 +116,7 @@ CaseSearchQuery buildCaseSearch(const SearchCriteria& criteria, const std::vecto
                 analytic = true;
     }
     if (flags.isEmpty())
-        throw AppError(9, kSource, "Please select project(s) from the list before you run the query.");
+        throw AppError(errnum::SubscriptOutOfRange, kSource, "Please select project(s) from the list before you run the query.");
     auto projectCondition = [&](const QString& table) {
         QStringList qualified;
         for (const QString& f : flags)

@@ -40,7 +40,7 @@ std::int32_t idNumber(const QString& id)
     bool ok = false;
     const double v = id.trimmed().toDouble(&ok);
     if (!ok)
-        throw AppError(13, QStringLiteral("Quendle"), QStringLiteral("Type mismatch"));
+        throw AppError(errnum::TypeMismatch, QStringLiteral("Quendle"), QStringLiteral("Type mismatch"));
     const double r = std::nearbyint(v);
     if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max())
         throw AppError(6, QStringLiteral("Quendle"), QStringLiteral("Overflow"));
@@ -58,7 +58,7 @@ void PrintFileToPrinter(ui::Prompter& prompter, print::PrintSurface& printer, co
     };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw AppError(53, QStringLiteral("Quendle"), QStringLiteral("File not found: ") + path);
+        throw AppError(errnum::FileNotFound, QStringLiteral("Quendle"), QStringLiteral("File not found: ") + path);
     const qint64 size = file.size();
     if (size == 0) {
         prompter.msgBox(QStringLiteral("Nothing to print.  Print cancelled."), ui::Buttons::OK, ui::Icon::Critical,
@@ -207,7 +207,7 @@ bool PrintRecords(ui::Prompter& prompter, dataobjects::RecordObjectFactory& fact
         if (!printer.hasPrinter())
             return refuse(print::noPrinterMessage(), QStringLiteral("Print Abstract"));
 
-        ui::ShowHourglass();
+        ui::HourglassGuard hourglass; // gone before a failure's message
         const auto percent = progress.percent;
         if (request.type != PrintType::Abstract) {
             status(QStringLiteral("Formatting case summaries ..."));
@@ -230,10 +230,8 @@ bool PrintRecords(ui::Prompter& prompter, dataobjects::RecordObjectFactory& fact
             PrintFileToPrinter(prompter, printer, printFile, QStringLiteral("END OF ABSTRACT"), progress);
         }
         status(QString());
-        ui::ShowDefaultPointer();
         return true;
     } catch (const AppError& e) {
-        ui::ShowDefaultPointer();
         prompter.msgBox(QStringLiteral("Error occurred while trying to print case/abstracts.\r\nError: ") +
                             e.description() + u'(' + QString::number(e.number()) + u')',
                         ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));

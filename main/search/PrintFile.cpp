@@ -157,7 +157,7 @@ void writePrintFile(const QString& path, const std::function<void(const PrintLin
     QFile::remove(path);
     QFile file(path);
     if (!config::OpenPrivateFile(file, QIODevice::WriteOnly))
-        throw AppError(76, QStringLiteral("Quendle"), QStringLiteral("Path not found: ") + path);
+        throw AppError(errnum::PathNotFound, QStringLiteral("Quendle"), QStringLiteral("Path not found: ") + path);
     write([&](const QString& line) {
         if (file.write(text::EncodeWindows1252(line + QStringLiteral("\r\n"))) < 0)
             throw AppError(57, QStringLiteral("Quendle"), QStringLiteral("Device I/O error: ") + file.errorString());

@@ -24,7 +24,7 @@ int layoutIndex(const dataobjects::NAACCRInfo& layout, const QString& field)
     const QString name = field.trimmed();
     const int i = plain.match(name).hasMatch() ? layout.IndexOfField(name) : 0;
     if (i <= 0)
-        throw AppError(3265, kSource, "The output column " + name + " is not a field of the record layout.");
+        throw AppError(errnum::ItemNotFound, kSource, "The output column " + name + " is not a field of the record layout.");
     return i;
 }
 

@@ -436,7 +436,7 @@ void showCaseSearchWindow()
     }
     auto& core = core::coreState();
     if (!core.gconMain || !core.gobjLayout)
-        throw AppError(3704, "frmCaseSearch", "Operation is not allowed when the object is closed.");
+        throw AppError(errnum::ObjectClosed, "frmCaseSearch", "Operation is not allowed when the object is closed.");
     ui::Prompter& prompter = ui::prompter();
     auto* window = new frmCaseSearch(prompter, *core.gconMain, *core.gobjLayout, programCaseOpenServices(prompter),
                                      [](std::int64_t id, std::int64_t status, case_editor::CaseOutline& tree) {

@@ -20,7 +20,7 @@ void setCaseEditorGridSlot(CaseEditorGridSlot h)
 core::FieldGrid& CaseEditorGrid(int slot)
 {
     if (!hook())
-        throw AppError(5, QStringLiteral("CaseEditorGrid"), QStringLiteral("The case editor is not available."));
+        throw AppError(errnum::InvalidProcedureCall, QStringLiteral("CaseEditorGrid"), QStringLiteral("The case editor is not available."));
     return hook()(slot);
 }
 

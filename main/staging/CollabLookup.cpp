@@ -39,7 +39,7 @@ CollabTable LoadCollabTable(StagingLibrary& library, const QString& site, const 
         bool ok = false;
         const int n = parts.value(k).trimmed().toShort(&ok);
         if (!ok)
-            throw AppError(13, QStringLiteral("CollabLookup"), QStringLiteral("Type mismatch"));
+            throw AppError(errnum::TypeMismatch, QStringLiteral("CollabLookup"), QStringLiteral("Type mismatch"));
         if (k == 0)
             t.descriptionColumn = n + 1;
         sum = small(std::int64_t(sum) + n);

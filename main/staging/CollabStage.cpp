@@ -64,7 +64,7 @@ QString itemText(const QString& record, const dataobjects::NAACCRInfo& layout, c
 {
     const int i = layout.IndexOfField(name);
     if (i <= 0)
-        throw AppError(5, QStringLiteral("DeriveCSStage"), QStringLiteral("The layout has no field ") + name + ".");
+        throw AppError(errnum::InvalidProcedureCall, QStringLiteral("DeriveCSStage"), QStringLiteral("The layout has no field ") + name + ".");
     return record.mid(layout.FieldStart(i) - 1, layout.FieldLength(i));
 }
 
@@ -186,7 +186,7 @@ QString DeriveCSStage(const QString& record)
 {
     const auto& layout = core::coreState().gobjLayout;
     if (!layout)
-        throw AppError(5, QStringLiteral("DeriveCSStage"), QStringLiteral("The record layout is not loaded."));
+        throw AppError(errnum::InvalidProcedureCall, QStringLiteral("DeriveCSStage"), QStringLiteral("The record layout is not loaded."));
     return DeriveCSStage(record, *layout, edits::editState().giCSCalculation, stagingLibrary());
 }
 
@@ -288,7 +288,7 @@ bool DeriveStageIntoGrid(core::FieldGrid& grid, const QString& record, const std
 {
     const auto& layout = core::coreState().gobjLayout;
     if (!layout)
-        throw AppError(5, QStringLiteral("DeriveCSStage"), QStringLiteral("The record layout is not loaded."));
+        throw AppError(errnum::InvalidProcedureCall, QStringLiteral("DeriveCSStage"), QStringLiteral("The record layout is not loaded."));
     // A patient slot has no record text: its year is empty and so before 2004.
     if (IsPre2004Year(record.isEmpty() ? QString() : itemText(record, *layout, QStringLiteral("DxDate")).mid(4, 4))) {
         ui::prompter().msgBox(kPre2004Refusal, ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
@@ -333,7 +333,7 @@ void WriteCSFieldsToBuffer(QString& record, const CSFieldSetter& setField, const
     auto write = [&](const QString& name, const QString& value) {
         const int i = layout.IndexOfField(name);
         if (i <= 0)
-            throw AppError(5, QStringLiteral("WriteCSFieldsToBuffer"),
+            throw AppError(errnum::InvalidProcedureCall, QStringLiteral("WriteCSFieldsToBuffer"),
                            QStringLiteral("The layout has no field ") + name + ".");
         const int start = layout.FieldStart(i) - 1;
         const int length = layout.FieldLength(i);
@@ -364,7 +364,7 @@ void WriteCSFieldsToBuffer(QString& record, dataobjects::RecordObject& tumor)
 {
     const auto& layout = core::coreState().gobjLayout;
     if (!layout)
-        throw AppError(5, QStringLiteral("WriteCSFieldsToBuffer"), QStringLiteral("The record layout is not loaded."));
+        throw AppError(errnum::InvalidProcedureCall, QStringLiteral("WriteCSFieldsToBuffer"), QStringLiteral("The record layout is not loaded."));
     WriteCSFieldsToBuffer(
         record, [&](int index, const QString& value) { tumor.SetField(index, value); }, *layout,
         edits::editState().giCSCalculation);

@@ -386,7 +386,7 @@ struct LuaHost::State {
             break;
         default: break;
         }
-        throw AppError(13, QString::fromLatin1(kSource),
+        throw AppError(errnum::TypeMismatch, QString::fromLatin1(kSource),
                        QStringLiteral("Type mismatch: a routine handed back a %1 where a value was expected")
                            .arg(QString::fromUtf8(luaL_typename(L, index))));
     }

@@ -17,7 +17,7 @@ QString readText(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        throw AppError(53, kSource, QStringLiteral("Could not open the layout file %1: %2").arg(path, f.errorString()));
+        throw AppError(errnum::FileNotFound, kSource, QStringLiteral("Could not open the layout file %1: %2").arg(path, f.errorString()));
     return QString::fromUtf8(f.readAll());
 }
 
@@ -41,7 +41,7 @@ public:
         const int pos = m_columns.value(QString::fromLatin1(column).toUpper(), -1);
         if (pos < 0) {
             if (required)
-                throw AppError(5, kSource, QStringLiteral("%1 has no column %2.").arg(m_path, QLatin1String(column)));
+                throw AppError(errnum::InvalidProcedureCall, kSource, QStringLiteral("%1 has no column %2.").arg(m_path, QLatin1String(column)));
             return {};
         }
         return pos < m_fields.size() ? m_fields[pos] : QString();
@@ -54,7 +54,7 @@ public:
         bool ok = false;
         const int v = t.toInt(&ok);
         if (!ok)
-            throw AppError(13, kSource,
+            throw AppError(errnum::TypeMismatch, kSource,
                            QStringLiteral("%1 line %2: %3 \"%4\" is not a number.").arg(m_path).arg(m_line).arg(QLatin1String(column), t));
         return v;
     }
@@ -84,7 +84,7 @@ std::vector<LayoutRow> readLayoutCsv(const QString& path)
 {
     const std::vector<text::CsvRecord> lines = text::readCsv(readText(path), path).records;
     if (lines.empty())
-        throw AppError(5, kSource, QStringLiteral("%1 is empty.").arg(path));
+        throw AppError(errnum::InvalidProcedureCall, kSource, QStringLiteral("%1 is empty.").arg(path));
     const QHash<QString, int> columns = headerMap(lines.front().fields);
     std::vector<LayoutRow> rows;
     rows.reserve(lines.size() - 1);
@@ -143,14 +143,14 @@ LayoutSettings layoutSettingsFromValues(const std::vector<std::pair<QString, QSt
     auto text = [&](const char* name) {
         const QString key = QString::fromLatin1(name).toUpper();
         if (!values.contains(key))
-            throw AppError(5, kSource, QStringLiteral("%1 has no value %2.").arg(source, QLatin1String(name)));
+            throw AppError(errnum::InvalidProcedureCall, kSource, QStringLiteral("%1 has no value %2.").arg(source, QLatin1String(name)));
         return values.value(key);
     };
     auto number = [&](const char* name) {
         bool ok = false;
         const int v = text(name).toInt(&ok);
         if (!ok)
-            throw AppError(13, kSource, QStringLiteral("%1: %2 is not a number.").arg(source, QLatin1String(name)));
+            throw AppError(errnum::TypeMismatch, kSource, QStringLiteral("%1: %2 is not a number.").arg(source, QLatin1String(name)));
         return v;
     };
     LayoutSettings s;

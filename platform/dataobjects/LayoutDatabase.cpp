@@ -49,7 +49,7 @@ int numberOf(const QVariant& v, const QString& column, int sequence)
     bool ok = false;
     const int n = v.toString().trimmed().toInt(&ok);
     if (!ok)
-        throw AppError(13, kSource,
+        throw AppError(errnum::TypeMismatch, kSource,
                        QStringLiteral("The layout row %1 has a %2 that is not a number.").arg(sequence).arg(column));
     return n;
 }

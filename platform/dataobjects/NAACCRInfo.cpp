@@ -34,7 +34,7 @@ NAACCRInfo NAACCRInfo::load(std::vector<LayoutRow> rows, const LayoutSettings& s
                      [](const LayoutRow& a, const LayoutRow& b) { return a.entrySequence < b.entrySequence; });
     const QStringList problems = checkLayout(rows, settings);
     if (!problems.isEmpty())
-        throw AppError(5, QStringLiteral("NAACCRInfo.Load"),
+        throw AppError(errnum::InvalidProcedureCall, QStringLiteral("NAACCRInfo.Load"),
                        QStringLiteral("The record layout is not usable:\n") + problems.join(QLatin1Char('\n')));
 
     NAACCRInfo info;
@@ -96,7 +96,7 @@ QString NAACCRInfo::Value(int i) const
 void NAACCRInfo::SetValue(int i, const QString& value)
 {
     if (i < 1 || i > FieldCount())
-        throw AppError(9, QStringLiteral("NAACCRInfo.Value"),
+        throw AppError(errnum::SubscriptOutOfRange, QStringLiteral("NAACCRInfo.Value"),
                        QStringLiteral("Subscript out of range: field index %1.").arg(i));
     m_values[i] = value;
 }

@@ -169,14 +169,14 @@ constexpr int kFieldTooSmall = 3163;
 
 [[noreturn]] void noCurrentRow()
 {
-    throw AppError(3021, kSource,
+    throw AppError(errnum::NoCurrentRecord, kSource,
                    QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. Requested "
                                   "operation requires a current record."));
 }
 
 [[noreturn]] void notFound(const QString& what)
 {
-    throw AppError(3265, kSource,
+    throw AppError(errnum::ItemNotFound, kSource,
                    QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
                                   "ordinal. (%1)")
                        .arg(what));
@@ -236,7 +236,7 @@ std::shared_ptr<KindSchema> buildSchema(db::Connection& conn, const NAACCRInfo& 
         }
         t.count = int(s->columns.size()) - t.first;
         if (t.keyColumn < 0)
-            throw AppError(3265, kSource, QStringLiteral("The table %1 has no key column %2.").arg(t.name, s->key));
+            throw AppError(errnum::ItemNotFound, kSource, QStringLiteral("The table %1 has no key column %2.").arg(t.name, s->key));
         s->tables.push_back(t);
     }
     s->fieldColumn.assign(size_t(info.FieldCount()) + 1, -1);
@@ -252,7 +252,7 @@ std::shared_ptr<KindSchema> buildSchema(db::Connection& conn, const NAACCRInfo& 
             if (s->columns[c].compare(info.FieldName(i), Qt::CaseInsensitive) == 0)
                 found = c;
         if (found < 0)
-            throw AppError(3265, kSource,
+            throw AppError(errnum::ItemNotFound, kSource,
                            QStringLiteral("The table %1 has no column for the field %2.").arg(t.name, info.FieldName(i)));
         s->fieldColumn[size_t(i)] = found;
     }
@@ -313,7 +313,7 @@ QVariant toSql(const KindSchema& s, int column, const FieldValue& value)
     bool ok = false;
     const qlonglong n = t.toLongLong(&ok);
     if (!ok)
-        throw AppError(13, kSource,
+        throw AppError(errnum::TypeMismatch, kSource,
                        QStringLiteral("Type mismatch: \"%1\" is not a number for %2.").arg(*value, s.columns[column]));
     return n;
 }
@@ -821,7 +821,7 @@ RecordObjectFactory::RecordObjectFactory(std::shared_ptr<db::Connection> main, s
     : m_conn(std::move(main)), m_layout(std::move(layout)), m_counter(std::move(counter))
 {
     if (!m_conn || !m_layout)
-        throw AppError(91, kSource, QStringLiteral("Object variable or With block variable not set"));
+        throw AppError(errnum::ObjectNotSet, kSource, QStringLiteral("Object variable or With block variable not set"));
 }
 
 RecordObjectFactory::~RecordObjectFactory() = default;
@@ -887,10 +887,10 @@ std::unique_ptr<Tumor> RecordObjectFactory::GetTumors(std::int64_t medRefId, std
 std::int64_t RecordObjectFactory::NextID(const QString& table)
 {
     if (!m_counter)
-        throw AppError(91, QStringLiteral("NextID"), QStringLiteral("No counter routine is set for new identifiers."));
+        throw AppError(errnum::ObjectNotSet, QStringLiteral("NextID"), QStringLiteral("No counter routine is set for new identifiers."));
     const std::int64_t value = m_counter(table);
     if (value == 0)
-        throw AppError(3021, QStringLiteral("NextID"),
+        throw AppError(errnum::NoCurrentRecord, QStringLiteral("NextID"),
                        QStringLiteral("The counter %1 is missing from BaseIDs.").arg(table));
     if (value < 0)
         throw AppError(3218, QStringLiteral("NextID"),

@@ -51,7 +51,7 @@ const FieldValue& FieldValues::at(int i) const
 void FieldValues::set(int i, FieldValue value)
 {
     if (i < 1 || i >= static_cast<int>(m_values.size()))
-        throw AppError(9, QStringLiteral("FieldValues"), QStringLiteral("Subscript out of range: field index %1.").arg(i));
+        throw AppError(errnum::SubscriptOutOfRange, QStringLiteral("FieldValues"), QStringLiteral("Subscript out of range: field index %1.").arg(i));
     m_values[i] = std::move(value);
 }
 
@@ -184,7 +184,7 @@ Record blankOf(const NAACCRInfo& info, int kind, int part)
 {
     const int whole = info.RecordLength(kind);
     if (whole <= 0)
-        throw AppError(5, QStringLiteral("BuildRecordText"), QStringLiteral("Unknown record kind %1.").arg(kind));
+        throw AppError(errnum::InvalidProcedureCall, QStringLiteral("BuildRecordText"), QStringLiteral("Unknown record kind %1.").arg(kind));
     const int length = part >= 0 ? std::min(part, whole) : whole;
     thread_local Record blanks;
     if (blanks.size() < length)

@@ -40,7 +40,7 @@ std::shared_ptr<db::Connection> DataServices::openConnection(const QString& conn
 db::Connection& DataServices::main()
 {
     if (!m_main || !m_main->isOpen())
-        throw AppError(3704, "DataServices", "Operation is not allowed when the object is closed.");
+        throw AppError(errnum::ObjectClosed, "DataServices", "Operation is not allowed when the object is closed.");
     return *m_main;
 }
 

@@ -69,7 +69,7 @@ void Connection::open(const QString& connectionString, OpenOptions options)
         if (!port.isEmpty())
             m_db.setPort(port.toInt());
         m_db.setDatabaseName(cs.value({"Database", "Initial Catalog"}));
-        m_db.setUserName(cs.value({"User", "UID", "User ID", "Username"}));
+        m_db.setUserName(cs.value(ConnectionString::userKeys()));
         m_db.setPassword(cs.value({"Password", "PWD"}));
         m_db.setConnectOptions("connect_timeout=20;application_name=Quendle");
         openPostgres();
@@ -135,7 +135,7 @@ bool Connection::isOpen() const
 
 QString Connection::redactedConnectionString() const
 {
-    return ConnectionString::redacted(m_connectionString);
+    return ConnectionString::withoutCredentials(m_connectionString, ConnectionString::Credentials::Hide);
 }
 
 void Connection::fail(const QSqlError& error)

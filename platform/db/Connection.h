@@ -2,6 +2,7 @@
 
 #include "platform/db/Dialect.h"
 #include "platform/db/Engine.h"
+#include "platform/error/ErrorNumbers.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -25,7 +26,7 @@ struct DriverError {
 
 // Number and text of the failed optimistic update, as the program reports them.
 inline constexpr qint64 kRowChangedError = -2147217864;
-inline constexpr qint64 kGenericError = -2147467259;
+inline constexpr qint64 kGenericError = errnum::GenericError;
 
 // A bound value holding text: a null QString binds as SQL NULL, so text that must compare as
 // text (possibly empty) goes through this.

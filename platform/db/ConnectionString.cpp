@@ -5,10 +5,16 @@ namespace quendle::db {
 namespace {
 bool isPasswordKey(const QString& key)
 {
-    const QString k = key.trimmed().toUpper();
-    return k == "PASSWORD" || k == "PWD" || k == "JET OLEDB:DATABASE PASSWORD";
+    static const QStringList keys = {"Password", "PWD", "Jet OLEDB:Database Password"};
+    return keys.contains(key.trimmed(), Qt::CaseInsensitive);
 }
 } // namespace
+
+const QStringList& ConnectionString::userKeys()
+{
+    static const QStringList keys = {"User", "UID", "User ID", "Username"};
+    return keys;
+}
 
 ConnectionString::ConnectionString(const QString& text) : m_text(text)
 {
@@ -37,14 +43,18 @@ bool ConnectionString::has(const QString& key) const
     return false;
 }
 
-QString ConnectionString::redacted(const QString& text)
+QString ConnectionString::withoutCredentials(const QString& text, Credentials what)
 {
     QStringList out;
     for (const QString& part : text.split(';')) {
-        const int eq = part.indexOf('=');
-        if (eq >= 0 && isPasswordKey(part.left(eq)))
-            out << part.left(eq + 1) + "****";
-        else
+        const QString key = part.section('=', 0, 0).trimmed();
+        const bool password = isPasswordKey(key);
+        if (what == Credentials::Hide) {
+            out << (password && part.contains('=') ? part.left(part.indexOf('=') + 1) + "****" : part);
+            continue;
+        }
+        const bool user = what == Credentials::DropAll && userKeys().contains(key, Qt::CaseInsensitive);
+        if (!part.isEmpty() && !password && !user)
             out << part;
     }
     return out.join(';');

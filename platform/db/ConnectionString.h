@@ -19,8 +19,18 @@ public:
 
     const QString& text() const { return m_text; }
 
-    // The string with every password value replaced, for logs and messages.
-    static QString redacted(const QString& text);
+    // The keys that name the account a string signs on with.
+    static const QStringList& userKeys();
+
+    // What withoutCredentials does with a string's account and password.
+    enum class Credentials {
+        Hide,         // every password value becomes "****", the rest is kept as it is (logs, messages)
+        DropPassword, // the password goes, the user stays (a string kept in a file)
+        DropAll,      // user and password go (a string another account signs on with)
+    };
+    // The one place that knows which keys are credentials, so every use of a string without
+    // them agrees. Dropping also leaves out empty parts.
+    static QString withoutCredentials(const QString& text, Credentials what);
 
 private:
     QString m_text;

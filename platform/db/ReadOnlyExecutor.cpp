@@ -914,15 +914,8 @@ Recordset ReadOnlyExecutor::run(const QString& sql, const QVariantList& params, 
 
 QString ReadOnlyExecutor::readerConnectionString(const QString& mainConnectionString)
 {
-    static const QStringList dropped = {"User", "UID", "User ID", "Username", "Password", "PWD"};
-    QStringList parts;
-    for (const QString& part : mainConnectionString.split(';', Qt::SkipEmptyParts)) {
-        const QString key = part.section('=', 0, 0).trimmed();
-        if (!dropped.contains(key, Qt::CaseInsensitive))
-            parts << part;
-    }
-    parts << QString("User=") + kReaderRole;
-    return parts.join(';');
+    QString kept = ConnectionString::withoutCredentials(mainConnectionString, ConnectionString::Credentials::DropAll);
+    return (kept.isEmpty() ? kept : kept + ';') + "User=" + kReaderRole;
 }
 
 void ReadOnlyExecutor::grantReaderRole(Connection& c)

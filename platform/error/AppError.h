@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/error/ErrorNumbers.h"
+
 #include <QString>
 #include <stdexcept>
 

@@ -12,7 +12,6 @@ namespace quendle::print {
 
 namespace {
 
-constexpr int kErrPrinter = 482; // "Printer error"
 
 QFont toQFont(const PrintFont& f)
 {
@@ -21,7 +20,7 @@ QFont toQFont(const PrintFont& f)
 
 [[noreturn]] void printerError(const QString& what)
 {
-    throw AppError(kErrPrinter, QStringLiteral("Printer"), QStringLiteral("Printer error: %1").arg(what));
+    throw AppError(errnum::PrinterError, QStringLiteral("Printer"), QStringLiteral("Printer error: %1").arg(what));
 }
 
 } // namespace

@@ -66,7 +66,7 @@ void RecordingPrintSurface::abortJob()
 void RecordingPrintSurface::drawText(double x, double y, const QString& text, const PrintFont& font)
 {
     if (m_failAfter >= 0 && m_texts >= m_failAfter)
-        throw AppError(482, QStringLiteral("Printer"), QStringLiteral("Printer error"));
+        throw AppError(errnum::PrinterError, QStringLiteral("Printer"), QStringLiteral("Printer error"));
     ++m_texts;
     if (!m_lineHasText)
         m_line.y = y;

@@ -14,8 +14,6 @@ namespace quendle::process {
 
 namespace {
 
-constexpr int kFileNotFound = 53;
-constexpr int kEntryPointNotFound = 453;
 
 QString dlFailure()
 {
@@ -87,7 +85,7 @@ void NamedLibrary::loadLibrary(const QString& caller)
     }
     m_lastLoadFailure =
         failures.isEmpty() ? QStringLiteral("%1 not found").arg(m_fileName) : failures.join(QStringLiteral("; "));
-    throw AppError(kFileNotFound, caller, QStringLiteral("Could not find ") + m_displayName);
+    throw AppError(errnum::FileNotFound, caller, QStringLiteral("Could not find ") + m_displayName);
 }
 
 void* NamedLibrary::symbol(const char* name, void*& cache, const QString& caller)
@@ -101,7 +99,7 @@ void* NamedLibrary::symbol(const char* name, void*& cache, const QString& caller
     void* address = dlsym(m_handle, name);
     if (!address) {
         m_lastLoadFailure = dlFailure();
-        throw AppError(kEntryPointNotFound, caller,
+        throw AppError(errnum::EntryPointNotFound, caller,
                        QStringLiteral("Can't find DLL entry point %1 in %2")
                            .arg(QString::fromLatin1(name), m_displayName));
     }

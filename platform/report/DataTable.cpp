@@ -5,8 +5,6 @@
 namespace quendle::report {
 
 namespace {
-constexpr int kErrSubscript = 9;     // "Subscript out of range"
-constexpr int kErrNotFound = 3265;   // "Item cannot be found in the collection ..."
 const char* const kSource = "DataTable";
 } // namespace
 
@@ -19,7 +17,7 @@ DataTable::DataTable(const QStringList& columns)
 int DataTable::addColumn(const QString& name)
 {
     if (name.isEmpty() || m_index.contains(name.toLower()))
-        throw AppError(kErrSubscript, kSource, QStringLiteral("Column name '%1' is empty or already used.").arg(name));
+        throw AppError(errnum::SubscriptOutOfRange, kSource, QStringLiteral("Column name '%1' is empty or already used.").arg(name));
     const int index = columnCount();
     m_columns.append(name);
     m_index.insert(name.toLower(), index);
@@ -37,7 +35,7 @@ int DataTable::requireColumn(const QString& name) const
 {
     const int c = columnIndex(name);
     if (c < 0)
-        throw AppError(kErrNotFound, kSource,
+        throw AppError(errnum::ItemNotFound, kSource,
                        QStringLiteral("Item cannot be found in the collection corresponding to the requested name "
                                       "or ordinal: %1")
                            .arg(name));
@@ -47,7 +45,7 @@ int DataTable::requireColumn(const QString& name) const
 int DataTable::addRow(const QVariantList& values)
 {
     if (values.size() > columnCount())
-        throw AppError(kErrSubscript, kSource,
+        throw AppError(errnum::SubscriptOutOfRange, kSource,
                        QStringLiteral("Row has %1 values for %2 columns.").arg(values.size()).arg(columnCount()));
     QVariantList row = values;
     while (row.size() < columnCount())
@@ -59,7 +57,7 @@ int DataTable::addRow(const QVariantList& values)
 const QVariant& DataTable::value(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
-        throw AppError(kErrSubscript, kSource, QStringLiteral("Subscript out of range"));
+        throw AppError(errnum::SubscriptOutOfRange, kSource, QStringLiteral("Subscript out of range"));
     return m_rows[static_cast<size_t>(row)][column];
 }
 
@@ -71,7 +69,7 @@ QVariant DataTable::value(int row, const QString& column) const
 void DataTable::setValue(int row, int column, const QVariant& v)
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
-        throw AppError(kErrSubscript, kSource, QStringLiteral("Subscript out of range"));
+        throw AppError(errnum::SubscriptOutOfRange, kSource, QStringLiteral("Subscript out of range"));
     m_rows[static_cast<size_t>(row)][column] = v;
 }
 

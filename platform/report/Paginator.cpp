@@ -9,10 +9,6 @@ namespace quendle::report {
 
 namespace {
 
-constexpr int kErrTypeMismatch = 13;
-constexpr int kErrNotFound = 3265;
-constexpr int kErrDataFieldNotSet = 8524;
-constexpr int kErrSectionTooTall = 8554;
 
 bool breaksBefore(PageBreak b) { return b == PageBreak::Before || b == PageBreak::BeforeAndAfter; }
 bool breaksAfter(PageBreak b) { return b == PageBreak::After || b == PageBreak::BeforeAndAfter; }
@@ -109,7 +105,7 @@ private:
     {
         const int c = m_data.columnIndex(field);
         if (c < 0)
-            throw AppError(kErrNotFound, m_report.name(),
+            throw AppError(errnum::ItemNotFound, m_report.name(),
                            QStringLiteral("Data field '%1' of %2 not found in the data source.").arg(field, owner));
         return c;
     }
@@ -123,7 +119,7 @@ private:
                 const bool mayHaveField = needsField || (c.kind() == ControlKind::Function &&
                                                          c.functionKind() == FunctionKind::Count);
                 if (needsField && c.dataField().isEmpty())
-                    throw AppError(kErrDataFieldNotSet, m_report.name(),
+                    throw AppError(errnum::DataFieldNotSet, m_report.name(),
                                    QStringLiteral("The data field of %1 is not set.").arg(c.name()));
                 if (mayHaveField && !c.dataField().isEmpty())
                     m_columns[&c] = requireColumn(c.dataField(), c.name());
@@ -210,7 +206,7 @@ private:
     void requireFits(const Section& s, int height) const
     {
         if (m_y + height > m_bodyBottom)
-            throw AppError(kErrSectionTooTall, m_report.name(),
+            throw AppError(errnum::SectionTooTall, m_report.name(),
                            QStringLiteral("Section %1 is taller than the room the page leaves for it.").arg(s.name()));
     }
 
@@ -319,7 +315,7 @@ private:
                     ok = false;
                 }
                 if (!ok)
-                    throw AppError(kErrTypeMismatch, m_report.name(),
+                    throw AppError(errnum::TypeMismatch, m_report.name(),
                                    QStringLiteral("Type mismatch: %1 cannot sum the value '%2' of %3.")
                                        .arg(c.name(), v.toString(), c.dataField()));
                 sum += d;

@@ -5,8 +5,6 @@
 namespace quendle::report {
 
 namespace {
-constexpr int kErrSubscript = 9; // "Subscript out of range": a name that finds nothing
-constexpr int kErrInvalid = 5;   // "Invalid procedure call or argument"
 
 bool sameName(const QString& a, const QString& b)
 {
@@ -54,13 +52,13 @@ Font Control::effectiveFont(const Font& reportDefault) const
 Section::Section(SectionKind kind, QString name, int height) : m_kind(kind), m_name(std::move(name)), m_height(height)
 {
     if (height < 0)
-        throw AppError(kErrInvalid, m_name, QStringLiteral("Section height cannot be negative."));
+        throw AppError(errnum::InvalidProcedureCall, m_name, QStringLiteral("Section height cannot be negative."));
 }
 
 Section& Section::setHeight(int twips)
 {
     if (twips < 0)
-        throw AppError(kErrInvalid, m_name, QStringLiteral("Section height cannot be negative."));
+        throw AppError(errnum::InvalidProcedureCall, m_name, QStringLiteral("Section height cannot be negative."));
     m_height = twips;
     return *this;
 }
@@ -71,7 +69,7 @@ Section& Section::setVisible(bool visible) { m_visible = visible; return *this; 
 Control& Section::add(Control control)
 {
     if (control.name().isEmpty() || findControl(control.name()))
-        throw AppError(kErrInvalid, m_name,
+        throw AppError(errnum::InvalidProcedureCall, m_name,
                        QStringLiteral("Control name '%1' is empty or already used in %2.").arg(control.name(), m_name));
     m_controls.push_back(std::move(control));
     return m_controls.back();
@@ -114,7 +112,7 @@ Control& Section::control(const QString& name)
 {
     if (Control* c = findControl(name))
         return *c;
-    throw AppError(kErrSubscript, m_name, QStringLiteral("Control '%1' not found in %2.").arg(name, m_name));
+    throw AppError(errnum::SubscriptOutOfRange, m_name, QStringLiteral("Control '%1' not found in %2.").arg(name, m_name));
 }
 
 const Control& Section::control(const QString& name) const
@@ -136,7 +134,7 @@ QSize ReportDefinition::pageSize() const
 Section& ReportDefinition::append(SectionKind kind, const QString& name, int height)
 {
     if (name.isEmpty() || findSection(name))
-        throw AppError(kErrInvalid, m_name,
+        throw AppError(errnum::InvalidProcedureCall, m_name,
                        QStringLiteral("Section name '%1' is empty or already used in %2.").arg(name, m_name));
     m_sections.emplace_back(kind, name, height);
     return m_sections.back();
@@ -145,16 +143,16 @@ Section& ReportDefinition::append(SectionKind kind, const QString& name, int hei
 Section& ReportDefinition::addSection(SectionKind kind, const QString& name, int height)
 {
     if (kind == SectionKind::GroupHeader || kind == SectionKind::GroupFooter)
-        throw AppError(kErrInvalid, m_name, QStringLiteral("Group sections are added with their group."));
+        throw AppError(errnum::InvalidProcedureCall, m_name, QStringLiteral("Group sections are added with their group."));
     if (sectionOf(kind))
-        throw AppError(kErrInvalid, m_name, QStringLiteral("The report already has a section of this kind."));
+        throw AppError(errnum::InvalidProcedureCall, m_name, QStringLiteral("The report already has a section of this kind."));
     return append(kind, name, height);
 }
 
 Section& ReportDefinition::addGroupHeader(const QString& name, int height, const QStringList& fields)
 {
     if (fields.isEmpty())
-        throw AppError(kErrInvalid, m_name, QStringLiteral("A group needs at least one field."));
+        throw AppError(errnum::InvalidProcedureCall, m_name, QStringLiteral("A group needs at least one field."));
     Section& s = append(SectionKind::GroupHeader, name, height);
     m_groups.push_back(GroupLevel{fields, static_cast<int>(m_sections.size()) - 1, -1});
     return s;
@@ -169,7 +167,7 @@ Section& ReportDefinition::addGroupFooter(const QString& name, int height)
             return s;
         }
     }
-    throw AppError(kErrInvalid, m_name, QStringLiteral("No group is waiting for a footer."));
+    throw AppError(errnum::InvalidProcedureCall, m_name, QStringLiteral("No group is waiting for a footer."));
 }
 
 Section* ReportDefinition::findSection(const QString& name)
@@ -184,7 +182,7 @@ Section& ReportDefinition::section(const QString& name)
 {
     if (Section* s = findSection(name))
         return *s;
-    throw AppError(kErrSubscript, m_name, QStringLiteral("Section '%1' not found in %2.").arg(name, m_name));
+    throw AppError(errnum::SubscriptOutOfRange, m_name, QStringLiteral("Section '%1' not found in %2.").arg(name, m_name));
 }
 
 const Section& ReportDefinition::section(const QString& name) const
@@ -195,7 +193,7 @@ const Section& ReportDefinition::section(const QString& name) const
 Section& ReportDefinition::firstSection()
 {
     if (m_sections.empty())
-        throw AppError(kErrSubscript, m_name, QStringLiteral("The report %1 has no sections.").arg(m_name));
+        throw AppError(errnum::SubscriptOutOfRange, m_name, QStringLiteral("The report %1 has no sections.").arg(m_name));
     return m_sections.front();
 }
 
@@ -212,7 +210,7 @@ Control& ReportDefinition::control(const QString& name)
     for (Section& s : m_sections)
         if (Control* c = s.findControl(name))
             return *c;
-    throw AppError(kErrSubscript, m_name, QStringLiteral("Control '%1' not found in %2.").arg(name, m_name));
+    throw AppError(errnum::SubscriptOutOfRange, m_name, QStringLiteral("Control '%1' not found in %2.").arg(name, m_name));
 }
 
 void ReportDefinition::setCaption(const QString& controlName, const QString& caption)

@@ -15,7 +15,6 @@ namespace quendle::report {
 
 namespace {
 
-constexpr int kErrPrinter = 482; // "Printer error"
 
 QFont toQFont(const Font& f)
 {
@@ -67,7 +66,7 @@ void renderDocument(const Document& document, QPagedPaintDevice& device)
         print::preparePrinterOutput(*printer);
     QPainter painter;
     if (!painter.begin(&device))
-        throw AppError(kErrPrinter, QStringLiteral("Report"), QStringLiteral("Printer error: the printer cannot start."));
+        throw AppError(errnum::PrinterError, QStringLiteral("Report"), QStringLiteral("Printer error: the printer cannot start."));
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     const double sx = device.logicalDpiX() / 1440.0;
@@ -75,13 +74,13 @@ void renderDocument(const Document& document, QPagedPaintDevice& device)
     for (size_t i = 0; i < document.pages.size(); ++i) {
         if (i > 0 && !device.newPage()) {
             painter.end();
-            throw AppError(kErrPrinter, QStringLiteral("Report"),
+            throw AppError(errnum::PrinterError, QStringLiteral("Report"),
                            QStringLiteral("Printer error: the printer cannot start a new page."));
         }
         paintPage(painter, document.pages[i], sx, sy);
     }
     if (!painter.end())
-        throw AppError(kErrPrinter, QStringLiteral("Report"), QStringLiteral("Printer error: the job did not finish."));
+        throw AppError(errnum::PrinterError, QStringLiteral("Report"), QStringLiteral("Printer error: the job did not finish."));
 }
 
 void printDocument(const Document& document, QPrinter& printer)
@@ -102,7 +101,7 @@ void writePdf(const Document& document, const QString& path)
     writer.setCreator(QStringLiteral("Quendle"));
     renderDocument(document, writer);
     if (!QFileInfo(path).isFile())
-        throw AppError(kErrPrinter, QStringLiteral("Report"), QStringLiteral("The file %1 was not written.").arg(path));
+        throw AppError(errnum::PrinterError, QStringLiteral("Report"), QStringLiteral("The file %1 was not written.").arg(path));
 }
 
 } // namespace quendle::report

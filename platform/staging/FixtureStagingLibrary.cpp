@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void badFixture(const QString& why)
 {
-    throw AppError(5, QStringLiteral("FixtureStagingLibrary"), QStringLiteral("Staging fixture: ") + why);
+    throw AppError(errnum::InvalidProcedureCall, QStringLiteral("FixtureStagingLibrary"), QStringLiteral("Staging fixture: ") + why);
 }
 
 QStringList strings(const QJsonValue& v)

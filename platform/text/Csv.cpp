@@ -8,7 +8,7 @@ namespace {
 [[noreturn]] void refuse(const QString& source, int line, const QString& what)
 {
     const QString where = source.isEmpty() ? QString() : source + QLatin1Char(' ');
-    throw AppError(5, QStringLiteral("Csv"), QStringLiteral("%1line %2: %3").arg(where).arg(line).arg(what));
+    throw AppError(errnum::InvalidProcedureCall, QStringLiteral("Csv"), QStringLiteral("%1line %2: %3").arg(where).arg(line).arg(what));
 }
 } // namespace
 

@@ -50,17 +50,6 @@ const DatabaseSpec kDatabases[] = {
     {"Fennick", "fennick.sqlite", "linkage", "linkage.sql"},
 };
 
-QString withoutPassword(const QString& cs)
-{
-    QStringList kept;
-    for (const QString& part : cs.split(';', Qt::SkipEmptyParts)) {
-        const QString key = part.section('=', 0, 0).trimmed();
-        if (key.compare("Password", Qt::CaseInsensitive) != 0 && key.compare("PWD", Qt::CaseInsensitive) != 0)
-            kept << part.trimmed();
-    }
-    return kept.join(';');
-}
-
 // Writes a file of the registry, readable by its owner only.
 void writePrivateFile(const QString& path, const QByteArray& bytes)
 {
@@ -224,7 +213,8 @@ RegistryResult createRegistry(const RegistryOptions& options)
                 server->exec("CREATE DATABASE " + name);
                 madeDatabases << name;
                 c.open(withDatabase(options.postgresServer, name));
-                cs = withoutPassword(withDatabase(options.postgresServer, name));
+                cs = db::ConnectionString::withoutCredentials(withDatabase(options.postgresServer, name),
+                                                         db::ConnectionString::Credentials::DropPassword);
             } else {
                 const QString path = home.filePath(QString("mdbs/") + spec.file);
                 // Made here, 0600, before SQLite opens it: its journal files take its mode.

@@ -2,6 +2,7 @@
 #include "main/projects/NonAnalyticUpdate.h"
 #include "main/projects/tests/ProjectFixture.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
+#include "platform/ui/Pointer.h"
 
 using namespace quendle;
 using namespace quendle::projects;
@@ -141,6 +142,18 @@ TEST_P(NonAnalytic, AProjectWithoutAbstractsSaysSo)
     EXPECT_EQ(prompts->lastMessage().text(), "No abstracts found for project OUTREACH");
     EXPECT_FALSE(w.absListEnabled);
     EXPECT_TRUE(w.abstracts.empty());
+}
+
+TEST_P(NonAnalytic, ChoosingAProjectEndsWithTheDefaultPointer)
+{
+    NonAnalyticUpdate w(layout);
+    w.open();
+    w.chooseProject(lineOf(w.projects, 12));
+    ASSERT_FALSE(w.abstracts.empty());
+    EXPECT_FALSE(ui::IsHourglassShown());
+    conn().execute("UPDATE ABSTRACTS SET Project12 = 0");
+    w.chooseProject(lineOf(w.projects, 12));
+    EXPECT_FALSE(ui::IsHourglassShown());
 }
 
 TEST_P(NonAnalytic, OpeningAnAbstractLocksItAndReadiesTheFirstField)

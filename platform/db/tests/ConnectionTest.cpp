@@ -24,12 +24,28 @@ TEST(ConnectionString, KeysAreCaseInsensitiveAndValuesVerbatim)
     EXPECT_TRUE(cs.value({"Missing"}).isEmpty());
 }
 
-TEST(ConnectionString, RedactedHidesEveryPasswordForm)
+TEST(ConnectionString, CredentialsAreHiddenOrDroppedUnderEveryKeyForm)
 {
-    EXPECT_EQ(ConnectionString::redacted("Driver=PostgreSQL;User=a;Password=secret;Port=1"),
-              "Driver=PostgreSQL;User=a;Password=****;Port=1");
-    EXPECT_EQ(ConnectionString::redacted("Driver=PostgreSQL;pwd=secret"), "Driver=PostgreSQL;pwd=****");
-    EXPECT_FALSE(ConnectionString::redacted("x;PASSWORD=topsecret").contains("topsecret"));
+    using C = ConnectionString::Credentials;
+    struct Case {
+        const char* text;
+        C what;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Driver=PostgreSQL;User=a;Password=secret;Port=1", C::Hide, "Driver=PostgreSQL;User=a;Password=****;Port=1"},
+        {"Driver=PostgreSQL;pwd=secret", C::Hide, "Driver=PostgreSQL;pwd=****"},
+        {"x;PASSWORD=topsecret;;y", C::Hide, "x;PASSWORD=****;;y"},
+        {"Provider=x;Jet OLEDB:Database Password=s", C::Hide, "Provider=x;Jet OLEDB:Database Password=****"},
+        {"a; Password = s ;b", C::Hide, "a; Password =****;b"},
+        {"Server=h;User=u;Password=s;Database=d", C::DropPassword, "Server=h;User=u;Database=d"},
+        {"Server=h;;PWD=s;jet oledb:database password=t;UID=u", C::DropPassword, "Server=h;UID=u"},
+        {"Server=h;User=u;UID=v;User ID=w;username=x;Password=s;PWD=t;Database=d", C::DropAll, "Server=h;Database=d"},
+        {"Database=d; user = u ", C::DropAll, "Database=d"},
+        {"", C::DropAll, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConnectionString::withoutCredentials(c.text, c.what), c.expected) << c.text;
 }
 
 TEST(Identifier, OnlyPlainNamesPass)

@@ -1,0 +1,47 @@
+#pragma once
+
+namespace quendle::errnum {
+
+// The error numbers the program raises and recognises, in one place: the run-time numbers of
+// the VB family (as the logic engine's logs and rule authors know them), those of the data
+// access layer, the report layer and the component layer. Numbers that belong to one message of
+// one routine stay with that routine.
+enum ErrorNumber : int {
+    // Run-time errors
+    InvalidProcedureCall = 5,
+    Overflow = 6,
+    OutOfMemory = 7,
+    SubscriptOutOfRange = 9,
+    DivisionByZero = 11,
+    TypeMismatch = 13,
+    ExpressionTooComplex = 16,
+    InternalError = 51,
+    FileNotFound = 53,
+    PathFileAccessError = 75,
+    PathNotFound = 76,
+    ObjectNotSet = 91,
+    InvalidUseOfNull = 94,
+    AutomationError = 440,
+    WrongNumberOfArguments = 450,
+    EntryPointNotFound = 453,
+    KeyAlreadyExists = 457,
+    PrinterError = 482,
+    SyntaxError = 1002,
+    ExpectedCloseParen = 1006,
+    InvalidCharacter = 1032,
+    UnterminatedString = 1033,
+    ElementNotFound = 32811,
+    // Data access
+    NoCurrentRecord = 3021,   // "Either BOF or EOF is True, or the current record has been deleted ..."
+    ItemNotFound = 3265,      // "Item cannot be found in the collection ..."
+    ObjectClosed = 3704,      // "Operation is not allowed when the object is closed."
+    ConnectionUnusable = 3709,
+    GenericError = -2147467259, // the data access layer's unspecified error
+    // Reports
+    DataFieldNotSet = 8524,
+    SectionTooTall = 8554,
+    // Components: their own numbers start here
+    ComponentErrorBase = -2147221504,
+};
+
+} // namespace quendle::errnum
