@@ -87,11 +87,11 @@ std::vector<ExtractField> ExtractFieldList(db::Connection& main, const dataobjec
         {extractId}, db::CursorKind::ForwardOnly);
     for (; !rows.eof(); rows.moveNext()) {
         if (rows.isNull(QStringLiteral("Field")))
-            fail(94, QStringLiteral("Invalid use of Null: an extract field without an item number."));
+            fail(errnum::InvalidUseOfNull, QStringLiteral("Invalid use of Null: an extract field without an item number."));
         const int item = int(rows.integer(QStringLiteral("Field")));
         const int index = layout.IndexOfItem(item);
         if (index <= 0)
-            fail(3021, QStringLiteral("The record layout has no item %1.").arg(item));
+            fail(errnum::NoCurrentRecord, QStringLiteral("The record layout has no item %1.").arg(item));
         const dataobjects::LayoutRow& row = layout.Row(index);
         ExtractField f;
         f.itemNumber = item;
@@ -117,7 +117,7 @@ ExtractSelection BuildSelection(const std::vector<ExtractField>& fields, const E
     for (const ExtractField& f : fields) {
         // Only the first two tables of each kind are joined.
         if (f.patientTable > 2 || f.tumorTable > 2)
-            fail(3265, QStringLiteral("The item %1 (%2) lies in a table the extract does not read.")
+            fail(errnum::ItemNotFound, QStringLiteral("The item %1 (%2) lies in a table the extract does not read.")
                            .arg(f.itemNumber)
                            .arg(f.fieldName));
         if (f.patientTable > 0)
@@ -192,7 +192,7 @@ RecordBuilder::RecordBuilder(const std::vector<ExtractField>& fields, const Extr
         if (f.patientFlag || f.tumorFlag) {
             p.column = find(f.fieldName);
             if (p.column < 0)
-                fail(3265, QStringLiteral("Item cannot be found in the collection corresponding to the requested "
+                fail(errnum::ItemNotFound, QStringLiteral("Item cannot be found in the collection corresponding to the requested "
                                           "name or ordinal: %1.")
                                .arg(f.fieldName));
         } else if (name == u"NAACCRRECVER") {
@@ -218,7 +218,7 @@ RecordBuilder::RecordBuilder(const std::vector<ExtractField>& fields, const Extr
     if (id == kVoskCallForData) {
         m_dxDateColumn = find(QStringLiteral("dxdate"));
         if (m_dxDateColumn < 0)
-            fail(3265, QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
+            fail(errnum::ItemNotFound, QStringLiteral("Item cannot be found in the collection corresponding to the requested name or "
                                       "ordinal: dxdate."));
     }
     if (id == kInterstateExchange) {
@@ -403,7 +403,7 @@ bool ExtractEngine::run(ExtractRequest& request)
         const QByteArray statement = text::EncodeWindows1252(selection.shownStatement()) + "\r\n";
         if (!config::OpenPrivateFile(sql, QIODevice::WriteOnly) || sql.write(statement) != statement.size() ||
             !sql.commit())
-            fail(75, QStringLiteral("Path/File access error: %1 (%2)").arg(selectionFile, sql.errorString()));
+            fail(errnum::PathFileAccessError, QStringLiteral("Path/File access error: %1 (%2)").arg(selectionFile, sql.errorString()));
     });
     progress({}, 0);
     ui::ShowDefaultPointer();

@@ -126,7 +126,7 @@ bool Recordset::bof() const
 void Recordset::moveNext()
 {
     if (eof())
-        throwAdo(3021, "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
+        throwAdo(errnum::NoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
                        "requires a current record.");
     m_editMode = EditMode::None;
     if (m_kind == CursorKind::ForwardOnly) {
@@ -200,7 +200,7 @@ int Recordset::fieldIndex(const QString& name) const
 void Recordset::requireField(int index) const
 {
     if (index < 0 || index >= m_fields.size())
-        throwAdo(3265, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+        throwAdo(errnum::ItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
 }
 
 int Recordset::requireFieldIndex(const QString& name) const
@@ -215,7 +215,7 @@ void Recordset::requireRow() const
     if (m_editMode == EditMode::AddNew)
         return;
     if (eof() || (m_kind == CursorKind::Static && m_pos < 0))
-        throwAdo(3021, "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
+        throwAdo(errnum::NoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
                        "requires a current record.");
 }
 
@@ -233,7 +233,7 @@ QVariant Recordset::valueAt(int row, int index) const
     requireField(index);
     requireStatic("read a row by its number");
     if (row < 0 || row >= m_rows.size())
-        throwAdo(3021, "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
+        throwAdo(errnum::NoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted. Requested operation "
                        "requires a current record.");
     return m_rows[row][index];
 }
