@@ -1,5 +1,5 @@
-// The pending list over 50,000 pending abstracts on SQLite (time to the first page shown), and
-// one manual disposition as a new tumour.
+// The pending list over 50,000 pending abstracts on each engine (time to the first page shown),
+// and one manual disposition as a new tumour.
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
 #include "main/pending/PendingDisposition.h"
@@ -10,9 +10,11 @@
 #include "platform/db/testkit/TestDatabase.h"
 #include "platform/ui/Prompter.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/BenchEngines.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <map>
 
 using namespace quendle;
 
@@ -33,11 +35,12 @@ protected:
 };
 
 struct Fixture {
-    db::testkit::TestDatabase database{db::Engine::SQLite};
+    db::testkit::TestDatabase database;
     std::shared_ptr<db::Connection> conn = database.connect();
     std::shared_ptr<dataobjects::NAACCRInfo> layout;
+    int disposed = 0;
 
-    Fixture()
+    explicit Fixture(db::Engine engine) : database(engine)
     {
         setup::applySchema(*conn, "main.sql");
         setup::applySchema(*conn, "main-rows.sql");
@@ -70,6 +73,12 @@ struct Fixture {
             conn->execute("INSERT INTO MEDICALSUM_2 (MedRefID) VALUES (?)", {p});
         }
         tx.commit();
+        conn->exec("ANALYZE");
+    }
+
+    // The program's state on this registry.
+    void use()
+    {
         auto& s = core::coreState();
         s.gconMain = conn;
         s.gobjLayout = layout;
@@ -79,15 +88,20 @@ struct Fixture {
     }
 };
 
-Fixture& fixture()
+// One registry per engine, made at first use.
+Fixture& fixture(db::Engine engine)
 {
-    static Fixture f;
-    return f;
+    static std::map<db::Engine, std::unique_ptr<Fixture>> fixtures;
+    auto& f = fixtures[engine];
+    if (!f)
+        f = std::make_unique<Fixture>(engine);
+    f->use();
+    return *f;
 }
 
-void OpenPendingList(benchmark::State& state)
+void OpenPendingList(benchmark::State& state, db::Engine engine)
 {
-    auto& f = fixture();
+    auto& f = fixture(engine);
     NoPrompter prompter;
     double totalMs = 0;
     for (auto _ : state) {
@@ -100,18 +114,18 @@ void OpenPendingList(benchmark::State& state)
         if (n != kPending)
             state.SkipWithError("the list did not load whole");
     }
-    state.counters["ms_to_first_page"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
+    state.counters[bench::counterName("ms_to_first_page", engine)] =
+        benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(OpenPendingList)->Unit(benchmark::kMillisecond);
+QUENDLE_ENGINE_BENCHMARK(OpenPendingList, b->Unit(benchmark::kMillisecond));
 
-void DisposeAsNewTumor(benchmark::State& state)
+void DisposeAsNewTumor(benchmark::State& state, db::Engine engine)
 {
-    fixture();
+    Fixture& f = fixture(engine);
     NoPrompter prompter;
-    static int next = 0;
     double totalMs = 0;
     for (auto _ : state) {
-        const int k = ++next;
+        const int k = ++f.disposed;
         if (k > kCases) {
             state.SkipWithError("out of prepared cases");
             break;
@@ -130,8 +144,9 @@ void DisposeAsNewTumor(benchmark::State& state)
             break;
         }
     }
-    state.counters["ms_per_disposition"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
+    state.counters[bench::counterName("ms_per_disposition", engine)] =
+        benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(DisposeAsNewTumor)->Unit(benchmark::kMillisecond)->Iterations(200);
+QUENDLE_ENGINE_BENCHMARK(DisposeAsNewTumor, b->Unit(benchmark::kMillisecond)->Iterations(200));
 
 } // namespace
