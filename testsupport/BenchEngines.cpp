@@ -2,6 +2,8 @@
 
 #include "platform/db/testkit/TestDatabase.h"
 
+#include <vector>
+
 namespace quendle::bench {
 
 std::string counterName(const std::string& name, db::Engine engine)
@@ -22,6 +24,28 @@ int registerOnEngines(const char* name, EngineBenchmark fn,
         ++n;
     }
     return n;
+}
+
+namespace {
+std::vector<std::function<void()>>& releases()
+{
+    static std::vector<std::function<void()>> list;
+    return list;
+}
+} // namespace
+
+void atRunEnd(std::function<void()> release)
+{
+    releases().push_back(std::move(release));
+}
+
+void endRun()
+{
+    while (!releases().empty()) {
+        const std::function<void()> release = std::move(releases().back());
+        releases().pop_back();
+        release();
+    }
 }
 
 } // namespace quendle::bench

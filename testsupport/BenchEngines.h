@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 // Benchmarks that run on each database engine: on SQLite always, and on PostgreSQL when
@@ -22,6 +24,25 @@ std::string counterName(const std::string& name, db::Engine engine);
 // each one up (iterations, unit, ...). Returns the number registered, for a static initialiser.
 int registerOnEngines(const char* name, EngineBenchmark fn,
                       const std::function<void(benchmark::internal::Benchmark*)>& configure = {});
+
+// Runs release once the benchmarks are over, while the program's Qt application still lives: a
+// connection closed after it is gone crashes in the database driver. Last registered, first run.
+void atRunEnd(std::function<void()> release);
+// Called by the benchmark main once every benchmark ran.
+void endRun();
+
+// A fixture T(engine) kept for the whole run, one per engine, made at first use and released by
+// endRun().
+template <typename T>
+T& engineFixture(db::Engine engine)
+{
+    static std::map<db::Engine, std::unique_ptr<T>> fixtures;
+    [[maybe_unused]] static const bool released = (atRunEnd([] { fixtures.clear(); }), true);
+    std::unique_ptr<T>& f = fixtures[engine];
+    if (!f)
+        f = std::make_unique<T>(engine);
+    return *f;
+}
 
 } // namespace quendle::bench
 

@@ -1,3 +1,5 @@
+#include "testsupport/BenchEngines.h"
+
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
@@ -111,6 +113,7 @@ int main(int argc, char** argv)
     } else {
         benchmark::RunSpecifiedBenchmarks();
     }
+    quendle::bench::endRun();
     benchmark::Shutdown();
     return 0;
 }

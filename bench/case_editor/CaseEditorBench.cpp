@@ -58,6 +58,8 @@ struct Fixture {
         core::DataServices().setMainConnection(conn);
         core::DataServices().setUserID("AB");
     }
+    // The program's state lets go of the connection before the fixture closes it.
+    ~Fixture() { core::resetCoreState(); }
 };
 
 void LoadCaseIntoEditor(benchmark::State& state, db::Engine engine)

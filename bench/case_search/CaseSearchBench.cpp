@@ -12,7 +12,6 @@
 
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
-#include <map>
 
 using namespace quendle;
 
@@ -64,11 +63,7 @@ struct Registry {
 
 void FirstScreenByName(benchmark::State& state, db::Engine engine)
 {
-    static std::map<db::Engine, std::unique_ptr<Registry>> registries;
-    auto& made = registries[engine];
-    if (!made)
-        made = std::make_unique<Registry>(engine);
-    Registry& r = *made;
+    Registry& r = bench::engineFixture<Registry>(engine);
     const search::SearchCriteria criteria{"AB", "", "", "", {1, 2, 3, 4}};
     double first = 0, all = 0;
     for (auto _ : state) {

@@ -110,6 +110,7 @@ void CallForDataSummaryFigures(benchmark::State& state, db::Engine engine)
     state.counters[bench::counterName("summary_records_per_second", engine)] =
         benchmark::Counter(double(kTumors), benchmark::Counter::kIsIterationInvariantRate);
 }
-QUENDLE_ENGINE_BENCHMARK(CallForDataSummaryFigures, b->Unit(benchmark::kMillisecond));
+// Real time: on a server most of the wait is not this program's processor time.
+QUENDLE_ENGINE_BENCHMARK(CallForDataSummaryFigures, b->Unit(benchmark::kMillisecond)->UseRealTime());
 
 } // namespace

@@ -185,7 +185,12 @@ struct ImportSession {
         core::coreState().gconMain = f.conn;
         ui::setPrompter(std::shared_ptr<ui::Prompter>(&prompter, [](ui::Prompter*) {}));
     }
-    ~ImportSession() { ui::setPrompter(nullptr); }
+    // The program's state lets go of the connection before the fixture closes it.
+    ~ImportSession()
+    {
+        ui::setPrompter(nullptr);
+        core::resetCoreState();
+    }
 
     ui::ScriptedPrompter prompter;
     dataobjects::RecordObjectFactory factory;

@@ -11,7 +11,6 @@
 #include "testsupport/BenchEngines.h"
 
 #include <benchmark/benchmark.h>
-#include <map>
 
 using namespace quendle;
 
@@ -43,18 +42,9 @@ struct Fixture {
     }
 };
 
-Fixture& fixture(db::Engine engine)
-{
-    static std::map<db::Engine, std::unique_ptr<Fixture>> fixtures;
-    auto& f = fixtures[engine];
-    if (!f)
-        f = std::make_unique<Fixture>(engine);
-    return *f;
-}
-
 void MatchOneAbstract(benchmark::State& state, db::Engine engine)
 {
-    Fixture& f = fixture(engine);
+    Fixture& f = bench::engineFixture<Fixture>(engine);
     std::vector<linkage::AbstractFields> abstracts;
     for (const auto& a : f.population.incoming) {
         const QHash<QString, QString> values = a.fields;
@@ -79,6 +69,7 @@ void MatchOneAbstract(benchmark::State& state, db::Engine engine)
     state.counters[bench::counterName("candidates", engine)] =
         benchmark::Counter(static_cast<double>(candidates) / static_cast<double>(n));
 }
-QUENDLE_ENGINE_BENCHMARK(MatchOneAbstract, b->Unit(benchmark::kMillisecond));
+// Real time: on a server most of the wait is not this program's processor time.
+QUENDLE_ENGINE_BENCHMARK(MatchOneAbstract, b->Unit(benchmark::kMillisecond)->UseRealTime());
 
 } // namespace

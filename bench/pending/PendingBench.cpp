@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <map>
 
 using namespace quendle;
 
@@ -23,11 +22,15 @@ namespace {
 constexpr int kPending = 50000;
 constexpr int kCases = 5000;
 
-// Answers No to every question (the closing "update the case now?").
+// Answers No to every question (the closing "update the case now?"); keeps the last text shown.
 class NoPrompter : public ui::Prompter {
+public:
+    QString last;
+
 protected:
     ui::Answer showMessage(const ui::MessageRequest& r) override
     {
+        last = r.text;
         return r.buttons == ui::Buttons::YesNo ? ui::Answer::No : ui::Answer::OK;
     }
     std::optional<QString> showInput(const ui::InputRequest&) override { return std::nullopt; }
@@ -88,15 +91,15 @@ struct Fixture {
     }
 };
 
-// One registry per engine, made at first use.
+// One registry per engine, made at first use, with the program's state on it. The state lets go
+// of the connections before the fixtures close them.
 Fixture& fixture(db::Engine engine)
 {
-    static std::map<db::Engine, std::unique_ptr<Fixture>> fixtures;
-    auto& f = fixtures[engine];
-    if (!f)
-        f = std::make_unique<Fixture>(engine);
-    f->use();
-    return *f;
+    Fixture& f = bench::engineFixture<Fixture>(engine);
+    // Registered after the fixtures, so run before them.
+    [[maybe_unused]] static const bool released = (bench::atRunEnd([] { core::resetCoreState(); }), true);
+    f.use();
+    return f;
 }
 
 void OpenPendingList(benchmark::State& state, db::Engine engine)
@@ -140,7 +143,7 @@ void DisposeAsNewTumor(benchmark::State& state, db::Engine engine)
         const auto out = pending::DisposeAbstract(in, prompter);
         totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!out.disposed) {
-            state.SkipWithError("the disposition was refused");
+            state.SkipWithError(("the disposition was refused: " + prompter.last).toStdString().c_str());
             break;
         }
     }
