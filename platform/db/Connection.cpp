@@ -115,6 +115,11 @@ void Connection::openPostgres()
     // A lock held by a long job of another workstation makes a write fail after a while
     // instead of freezing this one for good.
     exec("SET lock_timeout = '20s'");
+    // Kept statements are planned for their values each time, as fresh ones are: a plan made
+    // once for any value would follow the table's figures of that moment (an import's tables
+    // grow inside one transaction, unseen by the statistics).
+    if (scalar("SHOW server_version_num").toInt() >= 120000)
+        exec("SET plan_cache_mode = force_custom_plan");
 }
 
 void Connection::close()
