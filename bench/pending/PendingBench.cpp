@@ -79,9 +79,11 @@ struct Fixture {
         conn->exec("ANALYZE");
     }
 
-    // The program's state on this registry.
+    // The program's state on this registry, made afresh: nothing made on the other engine's
+    // registry (the record factory, ...) stays.
     void use()
     {
+        core::resetCoreState();
         auto& s = core::coreState();
         s.gconMain = conn;
         s.gobjLayout = layout;
