@@ -1,12 +1,119 @@
+#include "testsupport/BenchEngines.h"
+
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <iomanip>
+#include <map>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The console report, followed by a table of the counters of benchmarks that ran on both engines
+// ("Name/SQLite" and "Name/PostgreSQL", PostgreSQL's counters named with "_pg"): one line per
+// counter with both figures side by side.
+class EngineTableReporter : public benchmark::ConsoleReporter {
+public:
+    EngineTableReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            // With repetitions the mean stands for the runs; otherwise the last run does.
+            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+            if (run.error_occurred || (run.run_type == Run::RT_Aggregate && !mean))
+                continue;
+            std::string name = run.run_name.function_name;
+            bool pg = false;
+            if (endsWith(name, "/PostgreSQL")) {
+                pg = true;
+                name.resize(name.size() - std::strlen("/PostgreSQL"));
+            } else if (endsWith(name, "/SQLite")) {
+                name.resize(name.size() - std::strlen("/SQLite"));
+            } else {
+                continue;
+            }
+            if (m_means.count(name + (pg ? "/pg" : "/lite")) && !mean)
+                continue;
+            if (mean)
+                m_means[name + (pg ? "/pg" : "/lite")] = true;
+            Family& family = m_families[name];
+            for (const auto& [counter, value] : run.counters) {
+                std::string base = counter;
+                if (pg && endsWith(base, "_pg"))
+                    base.resize(base.size() - 3);
+                Figures& f = family.counters[base];
+                (pg ? f.pg : f.lite) = double(value);
+            }
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::ostream& out = GetOutputStream();
+        bool header = false;
+        for (const auto& [name, family] : m_families) {
+            for (const auto& [counter, f] : family.counters) {
+                if (!f.pg || !f.lite)
+                    continue;
+                if (!header) {
+                    out << "\nBoth engines (PostgreSQL's counters carry \"_pg\"):\n"
+                        << std::left << std::setw(28) << "benchmark" << std::setw(32) << "counter" << std::right
+                        << std::setw(14) << "SQLite" << std::setw(14) << "PostgreSQL" << std::setw(10) << "PG/SQLite"
+                        << '\n';
+                    header = true;
+                }
+                out << std::left << std::setw(28) << name << std::setw(32) << counter << std::right << std::setw(14)
+                    << std::setprecision(6) << *f.lite << std::setw(14) << *f.pg << std::setw(10)
+                    << std::setprecision(3) << (*f.lite != 0 ? *f.pg / *f.lite : 0.0) << '\n';
+            }
+        }
+    }
+
+private:
+    struct Figures {
+        std::optional<double> lite, pg;
+    };
+    struct Family {
+        std::map<std::string, Figures> counters;
+    };
+    static bool endsWith(const std::string& s, const char* tail)
+    {
+        const std::size_t n = std::strlen(tail);
+        return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+    }
+    std::map<std::string, Family> m_families;
+    std::map<std::string, bool> m_means;
+};
+
+bool consoleFormat(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0)
+            return std::strcmp(argv[i] + 19, "console") == 0;
+    return true;
+}
+
+} // namespace
 
 // The main of benchmarks that need a Qt application object (database drivers, settings).
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (consoleFormat(argc, argv)) {
+        EngineTableReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+    } else {
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    quendle::bench::endRun();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,4 +1,4 @@
-// Opening one case in the case editor on SQLite over the delivered layout: a patient with five
+// Opening one case in the case editor on each engine over the delivered layout: a patient with five
 // tumours and twenty filed abstracts, every item column filled, loaded into the outline and the
 // three grids (all fields).
 #include "main/case_editor/CaseController.h"
@@ -13,6 +13,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/testkit/TestDatabase.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/BenchEngines.h"
 #include "testsupport/DeliveredLayout.h"
 
 #include <benchmark/benchmark.h>
@@ -25,12 +26,12 @@ namespace {
 constexpr std::int64_t kPatient = 1;
 
 struct Fixture {
-    db::testkit::TestDatabase database{db::Engine::SQLite};
+    db::testkit::TestDatabase database;
     std::shared_ptr<db::Connection> conn = database.connect();
     std::shared_ptr<dataobjects::NAACCRInfo> layout;
     std::shared_ptr<dataobjects::RecordObjectFactory> factory;
 
-    Fixture()
+    explicit Fixture(db::Engine engine) : database(engine)
     {
         setup::applySchema(*conn, "main.sql");
         setup::applySchema(*conn, "main-rows.sql");
@@ -57,11 +58,13 @@ struct Fixture {
         core::DataServices().setMainConnection(conn);
         core::DataServices().setUserID("AB");
     }
+    // The program's state lets go of the connection before the fixture closes it.
+    ~Fixture() { core::resetCoreState(); }
 };
 
-void LoadCaseIntoEditor(benchmark::State& state)
+void LoadCaseIntoEditor(benchmark::State& state, db::Engine engine)
 {
-    Fixture f;
+    Fixture f(engine);
     case_editor::CaseController controller(f.layout, f.factory, f.conn.get());
     double ms = 0;
     for (auto _ : state) {
@@ -72,8 +75,8 @@ void LoadCaseIntoEditor(benchmark::State& state)
         if (!loaded || controller.outline().size() < 26)
             state.SkipWithError("the case did not load whole");
     }
-    state.counters["ms_per_case"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
+    state.counters[bench::counterName("ms_per_case", engine)] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(LoadCaseIntoEditor)->Unit(benchmark::kMillisecond);
+QUENDLE_ENGINE_BENCHMARK(LoadCaseIntoEditor, b->Unit(benchmark::kMillisecond));
 
 } // namespace

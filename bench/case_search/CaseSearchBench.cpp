@@ -1,5 +1,5 @@
-// The case search by a name prefix over 200,000 generated abstracts and 100,000 patients on
-// SQLite: the statement built, run and read up to its first screen of rows. Counter:
+// The case search by a name prefix over 200,000 generated abstracts and 100,000 patients on each
+// engine: the statement built, run and read up to its first screen of rows. Counter:
 // ms_first_screen (also ms_all_rows for the whole result).
 #include "main/search/CaseSearch.h"
 #include "platform/dataobjects/CaseSchema.h"
@@ -7,6 +7,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/db/testkit/TestDatabase.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/BenchEngines.h"
 #include "testsupport/DeliveredLayout.h"
 
 #include <QElapsedTimer>
@@ -21,29 +22,34 @@ constexpr int kAbstracts = 200000;
 constexpr int kScreenRows = 40;
 
 struct Registry {
-    db::testkit::TestDatabase database{db::Engine::SQLite};
+    db::testkit::TestDatabase database;
     std::shared_ptr<db::Connection> main = database.connect();
     dataobjects::NAACCRInfo layout = testsupport::deliveredLayout();
 
-    Registry()
+    explicit Registry(db::Engine engine) : database(engine)
     {
         setup::applySchema(*main, QStringLiteral("main.sql"));
         dataobjects::createCaseTables(*main, layout);
         // Names over 26 x 26 initial pairs; one abstract in ten not filed in a case; every
         // case in the analytic project, the abstracts spread over four projects.
-        const QString name = QStringLiteral("char(65 + i % 26) || char(65 + (i / 26) % 26) || 'NAME' || (i % 9973) || ',ANN,'");
+        const bool pg = engine == db::Engine::PostgreSQL;
+        const QString chr = pg ? QStringLiteral("chr") : QStringLiteral("char");
+        const QString name = chr + "(65 + i % 26) || " + chr + "(65 + (i / 26) % 26) || 'NAME' || (i % 9973) || ',ANN,'";
+        auto digits = [&](const QString& e) {
+            return pg ? "lpad(CAST(" + e + " AS TEXT), 9, '0')" : "printf('%09d', " + e + ")";
+        };
         db::atomically(*main, [&] {
             main->execute("INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY) VALUES "
                           "(1, 'STATE', 1, 1), (2, 'SEER', 1, 2), (3, 'NONAN', 2, 1), (4, 'OTHER', 2, 2)");
             main->execute("INSERT INTO PATIENTS (PatientID, NAMEX, SOCSEC, BIRTHDATE, Status1, PROJECT1) "
                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                          "SELECT i, " + name + ", printf('%09d', i * 37), '19500101', 0, -1 FROM n",
+                          "SELECT i, " + name + ", " + digits("i * 37") + ", '19500101', 0, -1 FROM n",
                           {kPatients});
             main->execute("INSERT INTO Patients_2 (PatientID) SELECT PatientID FROM PATIENTS");
             main->execute("INSERT INTO ABSTRACTS (AbsRefID, PatientID, NAMEX, SOCSEC, BIRTHDATE, Status1, "
                           "PROJECT1, PROJECT2, PROJECT3, PROJECT4) "
                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                          "SELECT i, i / 2, " + name + ", printf('%09d', i * 41), '19600101', "
+                          "SELECT i, i / 2, " + name + ", " + digits("i * 41") + ", '19600101', "
                           "CASE i % 10 WHEN 0 THEN 99 WHEN 5 THEN 98 ELSE 103 END, "
                           "CASE i % 4 WHEN 0 THEN -1 ELSE 0 END, CASE i % 4 WHEN 1 THEN -1 ELSE 0 END, "
                           "CASE i % 4 WHEN 2 THEN -1 ELSE 0 END, CASE i % 4 WHEN 3 THEN -1 ELSE 0 END FROM n",
@@ -55,9 +61,9 @@ struct Registry {
     }
 };
 
-void FirstScreenByName(benchmark::State& state)
+void FirstScreenByName(benchmark::State& state, db::Engine engine)
 {
-    static Registry r;
+    Registry& r = bench::engineFixture<Registry>(engine);
     const search::SearchCriteria criteria{"AB", "", "", "", {1, 2, 3, 4}};
     double first = 0, all = 0;
     for (auto _ : state) {
@@ -74,9 +80,9 @@ void FirstScreenByName(benchmark::State& state)
         benchmark::DoNotOptimize(result.rows.size());
         state.SetIterationTime(first / 1000);
     }
-    state.counters["ms_first_screen"] = first;
-    state.counters["ms_all_rows"] = all;
+    state.counters[bench::counterName("ms_first_screen", engine)] = first;
+    state.counters[bench::counterName("ms_all_rows", engine)] = all;
 }
-BENCHMARK(FirstScreenByName)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+QUENDLE_ENGINE_BENCHMARK(FirstScreenByName, b->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond));
 
 } // namespace

@@ -1,5 +1,5 @@
-// The NAACCR call for data over 100,000 generated tumours (one per patient) on SQLite, every item
-// of the patient and tumour tables in the extract.
+// The NAACCR call for data over 100,000 generated tumours (one per patient) on each engine, every
+// item of the patient and tumour tables in the extract.
 #include "main/extracts/ExtractEngine.h"
 #include "main/extracts/SummaryFigures.h"
 #include "platform/dataobjects/CaseSchema.h"
@@ -9,6 +9,7 @@
 #include "platform/db/testkit/TestDatabase.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/BenchEngines.h"
 #include "testsupport/DeliveredLayout.h"
 
 #include <QTemporaryDir>
@@ -24,12 +25,12 @@ namespace {
 constexpr int kTumors = 100'000;
 
 struct Fixture {
-    db::testkit::TestDatabase database{db::Engine::SQLite};
+    db::testkit::TestDatabase database;
     std::shared_ptr<db::Connection> conn = database.connect();
     dataobjects::NAACCRInfo layout = testsupport::deliveredLayout();
     QTemporaryDir folder;
 
-    Fixture()
+    explicit Fixture(db::Engine engine) : database(engine)
     {
         setup::applySchema(*conn, "main.sql");
         setup::applySchema(*conn, "main-rows.sql");
@@ -37,12 +38,14 @@ struct Fixture {
         db::atomically(*conn, [&] {
             const QString series = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ")
                                        .arg(kTumors);
+            const QString month = engine == db::Engine::PostgreSQL ? QStringLiteral("lpad(CAST(1 + i % 12 AS TEXT), 2, '0')")
+                                                                   : QStringLiteral("substr('0' || (1 + i % 12), -2)");
             conn->execute(series + "INSERT INTO PATIENTS (PatientID, LastName, FirstName, VITALSTATUS, Sex) "
                                    "SELECT i, 'LAST' || i, 'FIRST', '1', '2' FROM n");
             conn->execute(series + "INSERT INTO PATIENTS_2 (PatientID, BPCODE, DatePtUpdated) SELECT i, '123', "
                                    "'20050101' FROM n");
             conn->execute(series + "INSERT INTO MEDICALSUM (MedRefID, PatientID, DxState, DxCounty, DxDate, SeqNumCentr, "
-                                   "FupUnusual) SELECT i, i, 'WA', '001', '2001' || substr('0' || (1 + i % 12), -2) || "
+                                   "FupUnusual) SELECT i, i, 'WA', '001', '2001' || " + month + " || "
                                    "'15', '00', '0' FROM n");
             conn->execute(series + "INSERT INTO MEDICALSUM_2 (MedRefID, RxSummSurgPrimSite, DateTumUpdated) SELECT i, "
                                    "'22', '20050101' FROM n");
@@ -55,9 +58,9 @@ struct Fixture {
     }
 };
 
-void NAACCRCallForData(benchmark::State& state)
+void NAACCRCallForData(benchmark::State& state, db::Engine engine)
 {
-    Fixture f;
+    Fixture f(engine);
     double seconds = 0;
     for (auto _ : state) {
         ui::ScriptedPrompter prompter;
@@ -78,14 +81,15 @@ void NAACCRCallForData(benchmark::State& state)
             state.SkipWithError("the extract failed");
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["extract_records_per_second"] = double(kTumors) * double(state.iterations()) / seconds;
+    state.counters[bench::counterName("extract_records_per_second", engine)] =
+        double(kTumors) * double(state.iterations()) / seconds;
 }
-BENCHMARK(NAACCRCallForData)->Unit(benchmark::kMillisecond)->Iterations(1);
+QUENDLE_ENGINE_BENCHMARK(NAACCRCallForData, b->Unit(benchmark::kMillisecond)->Iterations(1));
 
 // The call-for-data summary's figures over the same tumours: one grouped query.
-void CallForDataSummaryFigures(benchmark::State& state)
+void CallForDataSummaryFigures(benchmark::State& state, db::Engine engine)
 {
-    Fixture f;
+    Fixture f(engine);
     extracts::ExtractRequest r;
     r.extractId = extracts::kVoskCallForData;
     r.state = "WA";
@@ -103,9 +107,10 @@ void CallForDataSummaryFigures(benchmark::State& state)
             state.SkipWithError("the figures are wrong");
         benchmark::DoNotOptimize(figures);
     }
-    state.counters["summary_records_per_second"] =
+    state.counters[bench::counterName("summary_records_per_second", engine)] =
         benchmark::Counter(double(kTumors), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(CallForDataSummaryFigures)->Unit(benchmark::kMillisecond);
+// Real time: on a server most of the wait is not this program's processor time.
+QUENDLE_ENGINE_BENCHMARK(CallForDataSummaryFigures, b->Unit(benchmark::kMillisecond)->UseRealTime());
 
 } // namespace

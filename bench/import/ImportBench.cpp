@@ -1,5 +1,5 @@
 // Importing a generated NAACCR file of 10,000 abstracts into a generated registry of 50,000
-// patients on SQLite, with matching and linkage at import on; a third of the abstracts belong to
+// patients, on each engine, with matching and linkage at import on; a third of the abstracts belong to
 // registered patients. Counters: abstracts_per_second; raw_insert_ratio, the import's time over
 // the time of inserting the same rows into the same tables with prepared statements in one
 // transaction; rss_growth_kb, the resident memory gained between record 1,000 and the end.
@@ -18,6 +18,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/DeliveredData.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/BenchEngines.h"
 #include "testsupport/DeliveredLayout.h"
 #include "testsupport/SourcePath.h"
 
@@ -61,14 +62,14 @@ long residentKb()
 }
 
 struct Fixture {
-    db::testkit::TestDatabase database{db::Engine::SQLite};
+    db::testkit::TestDatabase database;
     std::shared_ptr<db::Connection> conn = database.connect();
     std::shared_ptr<const dataobjects::NAACCRInfo> layout =
         std::make_shared<const dataobjects::NAACCRInfo>(testsupport::deliveredLayout());
     import::ImportSettings settings;
     QString path = database.tempPath() + QStringLiteral("/abstracts.txt");
 
-    Fixture()
+    explicit Fixture(db::Engine engine) : database(engine)
     {
         setup::applySchema(*conn, QStringLiteral("main.sql"));
         setup::applySchema(*conn, QStringLiteral("main-rows.sql"));
@@ -184,16 +185,21 @@ struct ImportSession {
         core::coreState().gconMain = f.conn;
         ui::setPrompter(std::shared_ptr<ui::Prompter>(&prompter, [](ui::Prompter*) {}));
     }
-    ~ImportSession() { ui::setPrompter(nullptr); }
+    // The program's state lets go of the connection before the fixture closes it.
+    ~ImportSession()
+    {
+        ui::setPrompter(nullptr);
+        core::resetCoreState();
+    }
 
     ui::ScriptedPrompter prompter;
     dataobjects::RecordObjectFactory factory;
     import::NaaccrImport importer;
 };
 
-void ImportFile(benchmark::State& state)
+void ImportFile(benchmark::State& state, db::Engine engine)
 {
-    Fixture f;
+    Fixture f(engine);
     ImportSession session(f);
     import::NaaccrImport& importer = session.importer;
     long rssAt1000 = 0;
@@ -222,13 +228,14 @@ void ImportFile(benchmark::State& state)
         raw += rawInsertSeconds(*f.conn, QString::fromLatin1(table), newPatients);
     for (const char* table : {"MEDICALSUM", "MEDICALSUM_2", "ABSTRACTS", "ABSTRACTS_2", "ABSTRACTS_3", "ImportDetail"})
         raw += rawInsertSeconds(*f.conn, QString::fromLatin1(table), QStringLiteral("1 = 1"));
-    state.counters["abstracts_per_second"] = outcome.processed / seconds;
-    state.counters["raw_insert_ratio"] = raw > 0 ? seconds / raw : 0;
-    state.counters["rss_growth_kb"] = double(rssEnd - rssAt1000);
-    state.counters["rss_kb"] = double(rssEnd);
-    state.counters["new_cases"] = outcome.newCases;
-    state.counters["pending_patient_linkage"] = outcome.counters.PendingPatientLinkage;
+    auto counter = [&](const char* name, double value) { state.counters[bench::counterName(name, engine)] = value; };
+    counter("abstracts_per_second", outcome.processed / seconds);
+    counter("raw_insert_ratio", raw > 0 ? seconds / raw : 0);
+    counter("rss_growth_kb", double(rssEnd - rssAt1000));
+    counter("rss_kb", double(rssEnd));
+    counter("new_cases", outcome.newCases);
+    counter("pending_patient_linkage", outcome.counters.PendingPatientLinkage);
 }
-BENCHMARK(ImportFile)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+QUENDLE_ENGINE_BENCHMARK(ImportFile, b->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond));
 
 } // namespace

@@ -1,4 +1,4 @@
-// Matching one incoming abstract against a registry of 100,000 generated patients on SQLite,
+// Matching one incoming abstract against a registry of 100,000 generated patients on each engine,
 // with the delivered matching rows and settings.
 #include "main/linkage/LinkageSettings.h"
 #include "main/linkage/PatientMatcher.h"
@@ -8,6 +8,7 @@
 #include "platform/db/testkit/TestDatabase.h"
 #include "setup/lib/DeliveredData.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/BenchEngines.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,14 +17,14 @@ using namespace quendle;
 namespace {
 
 struct Fixture {
-    db::testkit::TestDatabase database{db::Engine::SQLite};
+    db::testkit::TestDatabase database;
     std::shared_ptr<db::Connection> conn = database.connect();
     std::vector<linkage::MatchingParameter> parameters;
     linkage::LinkageSettings settings;
     dataobjects::testkit::MatchingPopulation population;
 
     // Built once per process; the registry is written in one transaction.
-    Fixture()
+    explicit Fixture(db::Engine engine) : database(engine)
     {
         setup::applySchema(*conn, QStringLiteral("main.sql"));
         setup::applySchema(*conn, QStringLiteral("main-rows.sql"));
@@ -41,15 +42,9 @@ struct Fixture {
     }
 };
 
-Fixture& fixture()
+void MatchOneAbstract(benchmark::State& state, db::Engine engine)
 {
-    static Fixture f;
-    return f;
-}
-
-void MatchOneAbstract(benchmark::State& state)
-{
-    Fixture& f = fixture();
+    Fixture& f = bench::engineFixture<Fixture>(engine);
     std::vector<linkage::AbstractFields> abstracts;
     for (const auto& a : f.population.incoming) {
         const QHash<QString, QString> values = a.fields;
@@ -69,10 +64,12 @@ void MatchOneAbstract(benchmark::State& state)
         benchmark::DoNotOptimize(answer);
         ++n;
     }
-    state.counters["ms_per_abstract"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
-                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["candidates"] = benchmark::Counter(static_cast<double>(candidates) / static_cast<double>(n));
+    state.counters[bench::counterName("ms_per_abstract", engine)] = benchmark::Counter(
+        static_cast<double>(state.iterations()) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters[bench::counterName("candidates", engine)] =
+        benchmark::Counter(static_cast<double>(candidates) / static_cast<double>(n));
 }
-BENCHMARK(MatchOneAbstract)->Unit(benchmark::kMillisecond);
+// Real time: on a server most of the wait is not this program's processor time.
+QUENDLE_ENGINE_BENCHMARK(MatchOneAbstract, b->Unit(benchmark::kMillisecond)->UseRealTime());
 
 } // namespace

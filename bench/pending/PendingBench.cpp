@@ -1,5 +1,5 @@
-// The pending list over 50,000 pending abstracts on SQLite (time to the first page shown), and
-// one manual disposition as a new tumour.
+// The pending list over 50,000 pending abstracts on each engine (time to the first page shown),
+// and one manual disposition as a new tumour.
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
 #include "main/pending/PendingDisposition.h"
@@ -10,6 +10,7 @@
 #include "platform/db/testkit/TestDatabase.h"
 #include "platform/ui/Prompter.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/BenchEngines.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -21,11 +22,15 @@ namespace {
 constexpr int kPending = 50000;
 constexpr int kCases = 5000;
 
-// Answers No to every question (the closing "update the case now?").
+// Answers No to every question (the closing "update the case now?"); keeps the last text shown.
 class NoPrompter : public ui::Prompter {
+public:
+    QString last;
+
 protected:
     ui::Answer showMessage(const ui::MessageRequest& r) override
     {
+        last = r.text;
         return r.buttons == ui::Buttons::YesNo ? ui::Answer::No : ui::Answer::OK;
     }
     std::optional<QString> showInput(const ui::InputRequest&) override { return std::nullopt; }
@@ -33,11 +38,12 @@ protected:
 };
 
 struct Fixture {
-    db::testkit::TestDatabase database{db::Engine::SQLite};
+    db::testkit::TestDatabase database;
     std::shared_ptr<db::Connection> conn = database.connect();
     std::shared_ptr<dataobjects::NAACCRInfo> layout;
+    int disposed = 0;
 
-    Fixture()
+    explicit Fixture(db::Engine engine) : database(engine)
     {
         setup::applySchema(*conn, "main.sql");
         setup::applySchema(*conn, "main-rows.sql");
@@ -70,6 +76,14 @@ struct Fixture {
             conn->execute("INSERT INTO MEDICALSUM_2 (MedRefID) VALUES (?)", {p});
         }
         tx.commit();
+        conn->exec("ANALYZE");
+    }
+
+    // The program's state on this registry, made afresh: nothing made on the other engine's
+    // registry (the record factory, ...) stays.
+    void use()
+    {
+        core::resetCoreState();
         auto& s = core::coreState();
         s.gconMain = conn;
         s.gobjLayout = layout;
@@ -79,15 +93,20 @@ struct Fixture {
     }
 };
 
-Fixture& fixture()
+// One registry per engine, made at first use, with the program's state on it. The state lets go
+// of the connections before the fixtures close them.
+Fixture& fixture(db::Engine engine)
 {
-    static Fixture f;
+    Fixture& f = bench::engineFixture<Fixture>(engine);
+    // Registered after the fixtures, so run before them.
+    [[maybe_unused]] static const bool released = (bench::atRunEnd([] { core::resetCoreState(); }), true);
+    f.use();
     return f;
 }
 
-void OpenPendingList(benchmark::State& state)
+void OpenPendingList(benchmark::State& state, db::Engine engine)
 {
-    auto& f = fixture();
+    auto& f = fixture(engine);
     NoPrompter prompter;
     double totalMs = 0;
     for (auto _ : state) {
@@ -100,18 +119,18 @@ void OpenPendingList(benchmark::State& state)
         if (n != kPending)
             state.SkipWithError("the list did not load whole");
     }
-    state.counters["ms_to_first_page"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
+    state.counters[bench::counterName("ms_to_first_page", engine)] =
+        benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(OpenPendingList)->Unit(benchmark::kMillisecond);
+QUENDLE_ENGINE_BENCHMARK(OpenPendingList, b->Unit(benchmark::kMillisecond));
 
-void DisposeAsNewTumor(benchmark::State& state)
+void DisposeAsNewTumor(benchmark::State& state, db::Engine engine)
 {
-    fixture();
+    Fixture& f = fixture(engine);
     NoPrompter prompter;
-    static int next = 0;
     double totalMs = 0;
     for (auto _ : state) {
-        const int k = ++next;
+        const int k = ++f.disposed;
         if (k > kCases) {
             state.SkipWithError("out of prepared cases");
             break;
@@ -126,12 +145,13 @@ void DisposeAsNewTumor(benchmark::State& state)
         const auto out = pending::DisposeAbstract(in, prompter);
         totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         if (!out.disposed) {
-            state.SkipWithError("the disposition was refused");
+            state.SkipWithError(("the disposition was refused: " + prompter.last).toStdString().c_str());
             break;
         }
     }
-    state.counters["ms_per_disposition"] = benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
+    state.counters[bench::counterName("ms_per_disposition", engine)] =
+        benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(DisposeAsNewTumor)->Unit(benchmark::kMillisecond)->Iterations(200);
+QUENDLE_ENGINE_BENCHMARK(DisposeAsNewTumor, b->Unit(benchmark::kMillisecond)->Iterations(200));
 
 } // namespace

@@ -146,9 +146,12 @@ std::vector<MatchResult> LocalMatcher::match(db::Connection& main, const Abstrac
             incoming[k].alias = a.toLatin1();
     }
 
-    // Candidates: one query per blocking row and value.
+    // Candidates: the patients that agree on a blocking row's value, one SELECT per blocking row
+    // and value, all sent as one statement.
     QHash<qint64, std::vector<QByteArray>> candidates;
     const int columnCount = static_cast<int>(p.columns.size());
+    QStringList blocks;
+    QVariantList blockValues;
     for (std::size_t k = 0; k < p.rows.size(); ++k) {
         const Prepared::Row& r = p.rows[k];
         if (!r.blocking)
@@ -159,20 +162,21 @@ std::vector<MatchResult> LocalMatcher::match(db::Connection& main, const Abstrac
                 values.insert(v);
         if (r.column >= p.firstCount)
             continue; // blocking reads PATIENTS only
-        const QString sql = QStringLiteral("SELECT %1 WHERE P.%2 = ?").arg(p.selectList, p.columns.at(r.column));
         for (const QByteArray& v : values) {
-            QSqlQuery q = main.exec(sql, {QString::fromLatin1(v)});
-            while (q.next()) {
-                const qint64 id = q.value(0).toLongLong();
-                if (candidates.contains(id))
-                    continue;
-                std::vector<QByteArray> row(static_cast<std::size_t>(columnCount));
-                for (int c = 1; c < p.firstCount; ++c)
-                    row[static_cast<std::size_t>(c)] = q.value(c).toString().trimmed().toUpper().toLatin1();
-                candidates.insert(id, std::move(row));
-            }
+            blocks << QStringLiteral("SELECT %1 WHERE P.%2 = ?").arg(p.selectList, p.columns.at(r.column));
+            blockValues << QString::fromLatin1(v);
         }
     }
+    if (!blocks.isEmpty())
+        main.readRows(blocks.join(QStringLiteral(" UNION ALL ")), blockValues, [&](const QSqlQuery& q) {
+            const qint64 id = q.value(0).toLongLong();
+            if (candidates.contains(id))
+                return;
+            std::vector<QByteArray> row(static_cast<std::size_t>(columnCount));
+            for (int c = 1; c < p.firstCount; ++c)
+                row[static_cast<std::size_t>(c)] = q.value(c).toString().trimmed().toUpper().toLatin1();
+            candidates.insert(id, std::move(row));
+        });
 
     strings::SorvaldLibrary& library = strings::sorvaldLibrary();
     auto agreement = [&](const Prepared::Row& r, const QByteArray& a, const QByteArray& b) {
@@ -232,16 +236,16 @@ std::vector<MatchResult> LocalMatcher::match(db::Connection& main, const Abstrac
             for (std::size_t k = from; k < to; ++k)
                 ids << QVariant::fromValue(survivors[k]);
             const QString marks = QStringLiteral("?, ").repeated(static_cast<qsizetype>(to - from)).chopped(2);
-            QSqlQuery q = main.exec(
-                QStringLiteral("SELECT PatientID, %1 FROM PATIENTS_2 WHERE PatientID IN (%2)").arg(columns, marks), ids);
-            while (q.next()) {
-                auto found = candidates.find(q.value(0).toLongLong());
-                if (found == candidates.end())
-                    continue;
-                for (int c = p.firstCount; c < columnCount; ++c)
-                    found.value()[static_cast<std::size_t>(c)] =
-                        q.value(c - p.firstCount + 1).toString().trimmed().toUpper().toLatin1();
-            }
+            main.readRows(
+                QStringLiteral("SELECT PatientID, %1 FROM PATIENTS_2 WHERE PatientID IN (%2)").arg(columns, marks), ids,
+                [&](const QSqlQuery& q) {
+                    auto found = candidates.find(q.value(0).toLongLong());
+                    if (found == candidates.end())
+                        return;
+                    for (int c = p.firstCount; c < columnCount; ++c)
+                        found.value()[static_cast<std::size_t>(c)] =
+                            q.value(c - p.firstCount + 1).toString().trimmed().toUpper().toLatin1();
+                });
         }
     }
     std::vector<MatchResult> results;

@@ -6,6 +6,7 @@
 #include "platform/error/AppError.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -114,11 +115,17 @@ void Connection::openPostgres()
     // A lock held by a long job of another workstation makes a write fail after a while
     // instead of freezing this one for good.
     exec("SET lock_timeout = '20s'");
+    // Kept statements are planned for their values each time, as fresh ones are: a plan made
+    // once for any value would follow the table's figures of that moment (an import's tables
+    // grow inside one transaction, unseen by the statistics).
+    if (scalar("SHOW server_version_num").toInt() >= 120000)
+        exec("SET plan_cache_mode = force_custom_plan");
 }
 
 void Connection::close()
 {
     m_failed.reset();
+    m_kept.clear();
     if (m_db.isValid()) {
         if (m_db.isOpen())
             m_db.close();
@@ -174,7 +181,7 @@ void refuseNul(QStringView text)
         throw AppError(kNulTextError, QStringLiteral("Quendle"), nulTextRefusal());
 }
 
-QSqlQuery Connection::exec(const QString& sql, const QVariantList& params, bool forwardOnly)
+void Connection::checkStatement(const QString& sql, const QVariantList& params)
 {
     if (!isOpen()) {
         const DriverError e{3704, "Operation is not allowed when the object is closed.", "Quendle", {}, 0};
@@ -189,6 +196,45 @@ QSqlQuery Connection::exec(const QString& sql, const QVariantList& params, bool 
         m_errors = {e};
         throw AppError(int(e.number), e.source, e.description);
     }
+}
+
+namespace {
+bool changesSchema(const QString& sql)
+{
+    const QStringView head = QStringView(sql).trimmed();
+    for (const char* verb : {"CREATE", "ALTER", "DROP"})
+        if (head.startsWith(QLatin1String(verb), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+} // namespace
+
+QSqlQuery& Connection::runKept(const QString& sql, const QVariantList& params)
+{
+    checkStatement(sql, params);
+    // Texts that vary (lists of marks, spliced names) would pile up on the server: a full cache
+    // starts afresh.
+    if (m_kept.size() >= 256)
+        m_kept.clear();
+    QSqlError error;
+    QSqlQuery* q = m_kept.prepared(m_db, sql, error);
+    if (!q)
+        fail(error);
+    for (int i = 0; i < params.size(); ++i)
+        q->bindValue(i, params.at(i));
+    if (!q->exec()) {
+        // Prepared afresh next time (its table may have changed); kept, as in exec(), until a
+        // later statement succeeds.
+        const QSqlError err = q->lastError();
+        m_failed = m_kept.take(sql);
+        fail(err);
+    }
+    return *q;
+}
+
+QSqlQuery Connection::exec(const QString& sql, const QVariantList& params, bool forwardOnly)
+{
+    checkStatement(sql, params);
     QSqlQuery q(m_db);
     q.setForwardOnly(forwardOnly);
     bool ok;
@@ -197,7 +243,7 @@ QSqlQuery Connection::exec(const QString& sql, const QVariantList& params, bool 
     } else {
         if (!q.prepare(sql)) {
             const QSqlError err = q.lastError();
-            m_failed = std::make_unique<QSqlQuery>(std::move(q));
+            m_failed = std::make_shared<QSqlQuery>(std::move(q));
             fail(err);
         }
         for (const QVariant& v : params)
@@ -206,25 +252,66 @@ QSqlQuery Connection::exec(const QString& sql, const QVariantList& params, bool 
     }
     if (!ok) {
         const QSqlError err = q.lastError();
-        m_failed = std::make_unique<QSqlQuery>(std::move(q));
+        m_failed = std::make_shared<QSqlQuery>(std::move(q));
         fail(err);
     }
     m_failed.reset();
+    // A kept statement may read a table whose columns changed: the server would refuse to run
+    // it with another result, so every kept one is prepared afresh.
+    if (params.isEmpty() && m_kept.size() > 0 && changesSchema(sql))
+        m_kept.clear();
     return q;
 }
 
 int Connection::execute(const QString& sql, const QVariantList& params)
 {
+    if (m_engine == Engine::PostgreSQL && !params.isEmpty()) {
+        QSqlQuery& q = runKept(sql, params);
+        const int n = q.numRowsAffected();
+        q.finish();
+        m_failed.reset();
+        return n;
+    }
     QSqlQuery q = exec(sql, params);
     return q.numRowsAffected();
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)
 {
+    if (m_engine == Engine::PostgreSQL && !params.isEmpty()) {
+        QSqlQuery& q = runKept(sql, params);
+        QVariant value;
+        if (q.next())
+            value = q.value(0);
+        q.finish();
+        m_failed.reset();
+        return value;
+    }
     QSqlQuery q = exec(sql, params);
     if (!q.next())
         return {};
     return q.value(0);
+}
+
+void Connection::readRows(const QString& sql, const QVariantList& params,
+                          const std::function<void(const QSqlQuery&)>& read)
+{
+    if (m_engine != Engine::PostgreSQL || params.isEmpty()) {
+        QSqlQuery q = exec(sql, params);
+        while (q.next())
+            read(q);
+        return;
+    }
+    runKept(sql, params);
+    // Out of the cache while it is read: the same text run meanwhile gets a statement of its own.
+    const std::shared_ptr<QSqlQuery> q = m_kept.take(sql);
+    const auto putBack = qScopeGuard([&] {
+        q->finish();
+        m_kept.putBack(sql, q);
+    });
+    while (q->next())
+        read(*q);
+    m_failed.reset();
 }
 
 qint64 Connection::count(const QString& selectSql, const QVariantList& params)
@@ -341,6 +428,18 @@ QStringList Connection::columns(const QString& table) const
 void Connection::createTable(const QString& name, const QString& columns)
 {
     exec("CREATE TABLE " + checkedIdentifier(name) + " (" + m_dialect.expandSchema(columns) + ")");
+}
+
+void Connection::createDatabase(const QString& name)
+{
+    if (m_engine != Engine::PostgreSQL)
+        throw AppError(int(kGenericError), engineName(m_engine), "Only a database server makes databases.");
+    // A collation other than the template's needs the pristine template. From version 15 a
+    // cluster may order by ICU by default, so the provider is named too.
+    QString sql = "CREATE DATABASE " + checkedIdentifier(name) + " TEMPLATE template0 LC_COLLATE 'C'";
+    if (scalar("SHOW server_version_num").toInt() >= 150000)
+        sql += " LOCALE_PROVIDER libc";
+    exec(sql);
 }
 
 void Connection::dropTable(const QString& name)

@@ -2,6 +2,7 @@
 
 #include "platform/db/Dialect.h"
 #include "platform/db/Engine.h"
+#include "platform/db/StatementCache.h"
 #include "platform/error/ErrorNumbers.h"
 
 #include <QList>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 namespace quendle::db {
@@ -83,6 +85,9 @@ public:
     int execute(const QString& sql, const QVariantList& params = {});
     // First column of the first row; an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
+    // Runs a SELECT and hands each row to read, in order. read only reads the row: it runs no
+    // statement on this connection. On PostgreSQL a statement with values is kept prepared.
+    void readRows(const QString& sql, const QVariantList& params, const std::function<void(const QSqlQuery&)>& read);
     // Number of rows a SELECT returns, counted by the database.
     qint64 count(const QString& selectSql, const QVariantList& params = {});
     // Runs statements separated by ';' (no values), as in the schema files.
@@ -96,6 +101,9 @@ public:
     void dropTable(const QString& name);
     // CREATE TABLE name (columns), the columns written as in the schema files (@IDENTITY@, ...).
     void createTable(const QString& name, const QString& columns);
+    // PostgreSQL: CREATE DATABASE name on this connection's server, ordering and comparing text
+    // by its bytes (the "C" collation), as SQLite does, whatever the server's own locale.
+    void createDatabase(const QString& name);
 
     // The errors of the last failed operation (empty after clearErrors()).
     const QList<DriverError>& errors() const { return m_errors; }
@@ -107,6 +115,11 @@ public:
 private:
     void openSqlite(const QString& path, OpenOptions options);
     void openPostgres();
+    // Refuses a statement on a closed connection, or one whose text or values hold NUL.
+    void checkStatement(const QString& sql, const QVariantList& params);
+    // PostgreSQL: runs a statement with values on its kept prepared form, for a caller that
+    // reads the result before any other statement runs on this connection.
+    QSqlQuery& runKept(const QString& sql, const QVariantList& params);
 
     QString m_name;
     QString m_connectionString;
@@ -117,7 +130,13 @@ private:
     QList<DriverError> m_errors;
     // The last failed statement, kept until a later statement succeeds: on PostgreSQL its
     // prepared form can only be freed once the failed transaction is rolled back.
-    std::unique_ptr<QSqlQuery> m_failed;
+    std::shared_ptr<QSqlQuery> m_failed;
+    // PostgreSQL: statements with values kept prepared by their text. Qt's driver makes each
+    // QSqlQuery a PREPARE, an EXECUTE and a DEALLOCATE, three round trips to the server; a kept
+    // one costs one EXECUTE. Only statements whose result is read before the call returns are
+    // kept (execute, scalar, count, readRows): a QSqlQuery handed to a caller may still be read
+    // when the same text runs again, so it is never one of these.
+    StatementCache m_kept;
 };
 
 } // namespace quendle::db

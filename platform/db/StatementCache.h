@@ -18,6 +18,15 @@ public:
     // prepared, with the reason in error.
     QSqlQuery* prepared(const QSqlDatabase& database, const QString& sql, QSqlError& error);
     void clear() { m_queries.clear(); }
+    qsizetype size() const { return m_queries.size(); }
+    // Takes the statement of sql out of the cache (nullptr when none is kept).
+    std::shared_ptr<QSqlQuery> take(const QString& sql) { return m_queries.take(sql); }
+    // Keeps query as the statement of sql unless one is kept already.
+    void putBack(const QString& sql, std::shared_ptr<QSqlQuery> query)
+    {
+        if (!m_queries.contains(sql))
+            m_queries.insert(sql, std::move(query));
+    }
 
 private:
     QHash<QString, std::shared_ptr<QSqlQuery>> m_queries;

@@ -210,7 +210,7 @@ RegistryResult createRegistry(const RegistryOptions& options)
                 const QString name = db::checkedIdentifier(options.postgresPrefix.toLower() + "_" + spec.suffix);
                 if (server->scalar("SELECT 1 FROM pg_database WHERE datname = ?", {name}).isValid())
                     failSetup("The database " + name + " already exists on the server.");
-                server->exec("CREATE DATABASE " + name);
+                server->createDatabase(name);
                 madeDatabases << name;
                 c.open(withDatabase(options.postgresServer, name));
                 cs = db::ConnectionString::withoutCredentials(withDatabase(options.postgresServer, name),

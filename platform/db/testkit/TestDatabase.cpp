@@ -57,7 +57,7 @@ QString TestDatabase::makePostgresDatabase(const QString& suffix)
                              .arg(suffix.toLower());
     Connection admin;
     admin.open(serverString());
-    admin.exec("CREATE DATABASE " + name);
+    admin.createDatabase(name);
     m_pgDatabases.push_back(name);
     return postgresConnectionString(name);
 }

@@ -2,6 +2,7 @@
 #include "platform/db/ConnectionString.h"
 #include "platform/db/Identifier.h"
 #include "platform/db/NulText.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
 #include "testsupport/ExpectAppError.h"
@@ -193,6 +194,65 @@ TEST_P(ConnectionDb, TextHoldingNulIsRefusedAlikeOnBothEngines)
     EXPECT_FALSE(holdsNul(u"A B"));
     EXPECT_NO_THROW(refuseNul(u"A B"));
     EXPECT_EQ(caughtAppError([&] { refuseNul(nul); }).number(), kNulTextError);
+}
+
+// A statement run again with other values gives the new values' result, also after a failure, a
+// change of its table and a new opening of the connection.
+TEST_P(ConnectionDb, StatementsRunAgainGiveTheirOwnResults)
+{
+    conn().execute("CREATE TABLE r (k INTEGER PRIMARY KEY, v VARCHAR(10))");
+    const QString insert = "INSERT INTO r (k, v) VALUES (?, ?)";
+    const QString value = "SELECT v FROM r WHERE k = ?";
+    for (int k = 1; k <= 8; ++k)
+        EXPECT_EQ(conn().execute(insert, {k, QString("v%1").arg(k)}), 1);
+    for (int k = 8; k >= 1; --k)
+        EXPECT_EQ(conn().scalar(value, {k}).toString(), QString("v%1").arg(k));
+    EXPECT_FALSE(conn().scalar(value, {99}).isValid());
+    EXPECT_EQ(conn().execute("UPDATE r SET v = ? WHERE k > ?", {"w", 5}), 3);
+    EXPECT_EQ(conn().execute("UPDATE r SET v = ? WHERE k > ?", {"w", 50}), 0);
+    QStringList rows;
+    conn().readRows("SELECT k, v FROM r WHERE k >= ? ORDER BY k", {5},
+                    [&](const QSqlQuery& q) { rows << q.value(0).toString() + q.value(1).toString(); });
+    EXPECT_EQ(rows, QStringList({"5v5", "6w", "7w", "8w"}));
+
+    // A failure inside a scope of its own leaves the caller's transaction usable, and the same
+    // statement runs again.
+    {
+        Transaction outer(conn());
+        EXPECT_THROW(atomically(conn(), [&] { conn().execute(insert, {1, "again"}); }), AppError);
+        EXPECT_EQ(conn().execute(insert, {9, "v9"}), 1);
+        outer.commit();
+    }
+    EXPECT_EQ(conn().scalar(value, {9}).toString(), "v9");
+
+    // The table made anew with other columns.
+    conn().dropTable("r");
+    conn().execute("CREATE TABLE r (v INTEGER, k INTEGER)");
+    EXPECT_EQ(conn().execute(insert, {1, 42}), 1);
+    EXPECT_EQ(conn().scalar(value, {1}).toInt(), 42);
+
+    const QString again = conn().connectionString();
+    conn().open(again);
+    EXPECT_EQ(conn().execute(insert, {2, 43}), 1);
+    EXPECT_EQ(conn().scalar(value, {2}).toInt(), 43);
+}
+
+// A result handed to the caller stays the caller's: the same statement run meanwhile does not
+// change it.
+TEST_P(ConnectionDb, HeldResultIsNotChangedByTheSameStatementRunAgain)
+{
+    conn().execute("CREATE TABLE r (k INTEGER, v VARCHAR(10))");
+    conn().execute("INSERT INTO r VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    const QString sql = "SELECT v FROM r WHERE k >= ? ORDER BY k";
+    QSqlQuery held = conn().exec(sql, {2}, false);
+    EXPECT_EQ(conn().scalar(sql, {1}).toString(), "a");
+    QStringList more;
+    conn().readRows(sql, {3}, [&](const QSqlQuery& q) { more << q.value(0).toString(); });
+    EXPECT_EQ(more, QStringList({"c"}));
+    QStringList rows;
+    while (held.next())
+        rows << held.value(0).toString();
+    EXPECT_EQ(rows, QStringList({"b", "c"}));
 }
 
 TEST_P(ConnectionDb, ClosedConnectionRefusesWork)

@@ -4,6 +4,7 @@
 #include "platform/error/AppError.h"
 
 #include <QDate>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace quendle;
@@ -87,6 +88,35 @@ TEST_P(DialectDb, NullSortsBelowEveryValueOnBothEngines)
     };
     EXPECT_EQ(keys(false), QStringList({"2", "3", "1"}));
     EXPECT_EQ(keys(true), QStringList({"1", "3", "2"}));
+}
+
+// Text orders by its bytes on both engines, whatever the server's locale: sequence numbers "01" and
+// "01 ", blanks and letter case come in one order everywhere, and comparisons agree with it.
+TEST_P(DialectDb, TextOrdersByItsBytesOnBothEngines)
+{
+    const QStringList texts{"01 ", "a", "01", "B", " 01", "", "b", "A", "Ab", "aB", "a b", "ab", "1", "0 1", "Z",
+                            "z", "02", "1 ", "-1", "\u00e9"};
+    conn().execute("CREATE TABLE s (k INTEGER, v VARCHAR(10))");
+    for (int k = 0; k < texts.size(); ++k)
+        conn().execute("INSERT INTO s VALUES (?, ?)", {k, textValue(texts[k])});
+    QList<QByteArray> bytes;
+    for (const QString& t : texts)
+        bytes << t.toUtf8();
+    std::sort(bytes.begin(), bytes.end());
+    QStringList expected;
+    for (const QByteArray& b : bytes)
+        expected << QString::fromUtf8(b);
+
+    QStringList ordered;
+    QSqlQuery q = conn().exec("SELECT v FROM s ORDER BY v, k");
+    while (q.next())
+        ordered << q.value(0).toString();
+    EXPECT_EQ(ordered, expected);
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM s WHERE v < ?", {"a"}).toInt(), expected.indexOf("a"));
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM s WHERE v > ?", {"01"}).toInt(),
+              expected.size() - 1 - expected.indexOf("01"));
+    EXPECT_EQ(conn().scalar("SELECT MIN(v) FROM s WHERE v <> ''").toString(), expected.at(1));
+    EXPECT_EQ(conn().scalar("SELECT MAX(v) FROM s").toString(), expected.last());
 }
 
 TEST_P(DialectDb, TimestampsRoundTrip)
