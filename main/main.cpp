@@ -3,6 +3,7 @@
 #include "main/core/Configuration.h"
 #include "main/core/Connections.h"
 #include "main/core/CoreState.h"
+#include "main/core/EndOnTermination.h"
 #include "main/core/ProgramHooks.h"
 #include "main/core/SingleInstance.h"
 #include "main/core/TerminationSignals.h"

@@ -1,7 +1,6 @@
 #include "main/core/ActionGuard.h"
 
 #include "main/core/ErrorReporter.h"
-#include "main/core/Startup.h"
 #include "main/core/TerminationSignals.h"
 #include "platform/db/Connection.h"
 #include "platform/error/ShownError.h"

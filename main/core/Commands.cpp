@@ -2,10 +2,10 @@
 
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
+#include "main/core/ErrorReporter.h"
 #include "main/core/LogonState.h"
 #include "main/core/ProgramHooks.h"
 #include "main/core/Rights.h"
-#include "main/core/Startup.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/error/AppError.h"

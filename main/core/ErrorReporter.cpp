@@ -3,6 +3,7 @@
 #include "main/core/CoreState.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
+#include "platform/ui/Prompter.h"
 
 #include <QGuiApplication>
 #include <QThread>
@@ -10,6 +11,17 @@
 namespace quendle::core {
 
 namespace {
+ui::Icon toIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Critical: return ui::Icon::Critical;
+    case MessageIcon::Information: return ui::Icon::Information;
+    case MessageIcon::Question: return ui::Icon::Question;
+    case MessageIcon::None: break;
+    }
+    return ui::Icon::None;
+}
+
 std::function<void(int)>& busySleeper()
 {
     static std::function<void(int)> sleeper;
@@ -23,6 +35,18 @@ void showDefaultPointer()
             QGuiApplication::restoreOverrideCursor();
 }
 } // namespace
+
+ShowMessage PrompterShow(ui::Prompter& prompter)
+{
+    return [&prompter](const QString& text, const QString& title, MessageIcon icon) {
+        prompter.msgBox(text, ui::Buttons::OK, toIcon(icon), title);
+    };
+}
+
+QString ErrorOccurredText(const QString& place, const QString& description, long number)
+{
+    return "Error occurred in " + place + "\n" + description + " (" + QString::number(number) + ")";
+}
 
 void ReportError(bool raise, const QString& message, int& number, const QString& source, const ShowMessage& show)
 {

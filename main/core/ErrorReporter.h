@@ -5,7 +5,17 @@
 #include <QString>
 #include <functional>
 
+namespace quendle::ui {
+class Prompter;
+}
+
 namespace quendle::core {
+
+// Routes the core routines' messages to a Prompter.
+ShowMessage PrompterShow(ui::Prompter& prompter);
+
+// "Error occurred in PLACE" + line break + description + " (" + number + ")".
+QString ErrorOccurredText(const QString& place, const QString& description, long number);
 
 // Ends a refused check: restores the default pointer, then either throws AppError 109 with the
 // message and source (raise true; number is set to 100 first) or shows the message titled with

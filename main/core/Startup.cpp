@@ -2,6 +2,7 @@
 
 #include "main/core/Configuration.h"
 #include "main/core/CoreState.h"
+#include "main/core/ErrorReporter.h"
 #include "main/core/FieldHelpers.h"
 #include "main/core/LogonState.h"
 #include "main/core/ProgramHooks.h"
@@ -21,30 +22,12 @@
 namespace quendle::core {
 
 namespace {
-ui::Icon toIcon(MessageIcon icon)
-{
-    switch (icon) {
-    case MessageIcon::Critical: return ui::Icon::Critical;
-    case MessageIcon::Information: return ui::Icon::Information;
-    case MessageIcon::Question: return ui::Icon::Question;
-    case MessageIcon::None: break;
-    }
-    return ui::Icon::None;
-}
-
 void runHook(const std::function<void()>& hook)
 {
     if (hook)
         hook();
 }
 } // namespace
-
-ShowMessage PrompterShow(ui::Prompter& prompter)
-{
-    return [&prompter](const QString& text, const QString& title, MessageIcon icon) {
-        prompter.msgBox(text, ui::Buttons::OK, toIcon(icon), title);
-    };
-}
 
 QString ReadSetupUserId(const QString& iniPath)
 {
@@ -56,11 +39,6 @@ QString ReadSetupUserId(const QString& iniPath)
 QString SetupUserId()
 {
     return ReadSetupUserId(config::IniFilePath());
-}
-
-QString ErrorOccurredText(const QString& place, const QString& description, long number)
-{
-    return "Error occurred in " + place + "\n" + description + " (" + QString::number(number) + ")";
 }
 
 // --- StartupSequence ---------------------------------------------------------------------------

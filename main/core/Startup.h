@@ -14,16 +14,10 @@ class Prompter;
 
 namespace quendle::core {
 
-// Routes the core routines' messages to a Prompter.
-ShowMessage PrompterShow(ui::Prompter& prompter);
-
 // The set-up user ID: [Logon] SetupUserID of Quendle.ini in the program folder, "QX9" when missing.
 inline constexpr char16_t kDefaultSetupUserId[] = u"QX9";
 QString ReadSetupUserId(const QString& iniPath);
 QString SetupUserId(); // of the program folder's Quendle.ini
-
-// "Error occurred in PLACE" + line break + description + " (" + number + ")".
-QString ErrorOccurredText(const QString& place, const QString& description, long number);
 
 enum class StartupOutcome {
     ShowLogon,  // the logon window shows and waits for a user

@@ -2,8 +2,8 @@
 
 #include "main/core/Commands.h"
 #include "main/core/CoreState.h"
+#include "main/core/ErrorReporter.h"
 #include "main/core/Rights.h"
-#include "main/core/Startup.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"

@@ -1,9 +1,5 @@
 #include "main/core/TerminationSignals.h"
 
-#include "main/core/frmQndAuthorize.h"
-#include "main/core/frmQuendle.h"
-
-#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <atomic>
 #include <cerrno>
@@ -74,19 +70,6 @@ void TerminationSignals::readPipe()
         return;
     g_requested = true;
     emit received(last);
-}
-
-void EndOnTermination(frmQndAuthorize* logon, frmQuendle* mainWindow)
-{
-    if (mainWindow && mainWindow->isVisible()) {
-        mainWindow->mnuMainExit();
-        return;
-    }
-    if (logon && logon->isVisible()) {
-        logon->cmdCancel_Click();
-        return;
-    }
-    QCoreApplication::exit(1);
 }
 
 } // namespace quendle::core

@@ -1,6 +1,6 @@
 #include "main/reports/ReportViewer.h"
 
-#include "main/core/Startup.h"
+#include "main/core/ErrorReporter.h"
 #include "platform/ui/Prompter.h"
 
 namespace quendle::reports {

@@ -6,8 +6,8 @@
 #include "main/case_editor/frmViewCase.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
+#include "main/core/ErrorReporter.h"
 #include "main/core/Rights.h"
-#include "main/core/Startup.h"
 #include "platform/ui/Prompter.h"
 
 namespace quendle::search {

@@ -1,4 +1,5 @@
 #include "main/core/ActionGuard.h"
+#include "main/core/EndOnTermination.h"
 #include "main/core/MainLoad.h"
 #include "main/core/TerminationSignals.h"
 #include "main/core/frmQndAuthorize.h"
