@@ -5,7 +5,7 @@
 #include "main/case_editor/CaseEditorState.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
-#include "main/core/GridHelpers.h"
+#include "main/fieldgrid/GridHelpers.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/testkit/GeneratedCase.h"

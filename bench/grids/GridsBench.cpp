@@ -1,7 +1,7 @@
 // The field grids of a case window at the dictionary's largest size (500 fields): setting a
 // grid up, comparing two grids, and the model behind the table view over a filled grid.
-#include "main/core/FieldGridView.h"
-#include "main/core/GridHelpers.h"
+#include "main/fieldgrid/FieldGridView.h"
+#include "main/fieldgrid/GridHelpers.h"
 
 #include <benchmark/benchmark.h>
 

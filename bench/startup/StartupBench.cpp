@@ -1,6 +1,6 @@
 // The start-up's validation-table cache: a layout naming 60 tables (some twice) of about 160 rows
 // each, close to the cache's 10001-row limit, read from SQLite; and the lookups the field editors make.
-#include "main/core/ValidationTables.h"
+#include "main/lookups/ValidationTables.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 

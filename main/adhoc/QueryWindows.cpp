@@ -2,10 +2,10 @@
 #include "main/adhoc/frmExtractWizard.h"
 
 #include "main/core/ActionGuard.h"
-#include "main/core/Commands.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
-#include "main/core/MainLoad.h"
+#include "main/shell/Commands.h"
+#include "main/shell/MainLoad.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 

@@ -1,8 +1,8 @@
 #include "main/adhoc/frmExtractWizard.h"
 
 #include "main/core/ActionGuard.h"
-#include "main/core/Commands.h"
 #include "main/core/CoreState.h"
+#include "main/shell/Commands.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"

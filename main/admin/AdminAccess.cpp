@@ -2,7 +2,7 @@
 
 #include "main/core/CoreState.h"
 #include "main/core/Rights.h"
-#include "main/core/Startup.h"
+#include "main/shell/Startup.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"

@@ -4,9 +4,9 @@
 #include "main/admin/frmDBINTEG.h"
 #include "main/admin/frmDBMerge.h"
 #include "main/admin/frmMergeLog.h"
-#include "main/core/Commands.h"
 #include "main/core/ProgramHooks.h"
-#include "main/core/frmQuendle.h"
+#include "main/shell/Commands.h"
+#include "main/shell/frmQuendle.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QLabel>

@@ -2,9 +2,9 @@
 
 #include "main/admin/AdminAccess.h"
 #include "main/core/CoreState.h"
-#include "main/core/MainLoad.h"
 #include "main/core/Rights.h"
-#include "main/core/Startup.h"
+#include "main/shell/MainLoad.h"
+#include "main/shell/Startup.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"

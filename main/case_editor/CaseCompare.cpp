@@ -1,7 +1,7 @@
 #include "main/case_editor/CaseCompare.h"
 
 #include "main/core/CoreState.h"
-#include "main/core/GridHelpers.h"
+#include "main/fieldgrid/GridHelpers.h"
 #include "platform/config/PrivateFiles.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/error/AppError.h"

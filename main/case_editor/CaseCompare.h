@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/core/FieldGrid.h"
+#include "main/fieldgrid/FieldGrid.h"
 
 #include <QString>
 #include <QStringList>

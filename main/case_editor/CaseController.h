@@ -3,7 +3,7 @@
 #include "main/case_editor/CaseLoad.h"
 #include "main/case_editor/CaseOutline.h"
 #include "main/case_editor/ValuePanel.h"
-#include "main/core/FieldGrid.h"
+#include "main/fieldgrid/FieldGrid.h"
 
 #include <QString>
 #include <array>

@@ -1,11 +1,11 @@
 #include "main/case_editor/CaseEditorWidget.h"
 
 #include "main/case_editor/CaseController.h"
-#include "main/case_editor/PickLists.h"
 #include "main/case_editor/PerFieldEdit.h"
+#include "main/case_editor/PickLists.h"
 #include "main/core/ActionGuard.h"
-#include "main/core/FieldGridView.h"
 #include "main/core/FieldHelpers.h"
+#include "main/fieldgrid/FieldGridView.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

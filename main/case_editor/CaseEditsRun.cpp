@@ -1,10 +1,10 @@
 #include "main/case_editor/CaseEditsRun.h"
 
 #include "main/case_editor/CaseController.h"
-#include "main/core/GridHelpers.h"
 #include "main/edits/EditConfigStore.h"
 #include "main/edits/EditState.h"
 #include "main/edits/frmEditResults.h"
+#include "main/fieldgrid/GridHelpers.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"

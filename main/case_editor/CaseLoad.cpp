@@ -2,10 +2,10 @@
 
 #include "main/case_editor/CaseEditorState.h"
 #include "main/core/DateHelpers.h"
-#include "main/core/FieldGrid.h"
 #include "main/core/FieldHelpers.h"
-#include "main/core/GridHelpers.h"
 #include "main/core/Rights.h"
+#include "main/fieldgrid/FieldGrid.h"
+#include "main/fieldgrid/GridHelpers.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/core/GridHelpers.h"
+#include "main/fieldgrid/GridHelpers.h"
 
 namespace quendle::db {
 class Connection;

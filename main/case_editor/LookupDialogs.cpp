@@ -1,7 +1,7 @@
 #include "main/case_editor/LookupDialogs.h"
 
 #include "main/core/ActionGuard.h"
-#include "main/core/Lookups.h"
+#include "main/lookups/Lookups.h"
 #include "platform/ui/HelpService.h"
 
 #include <QHeaderView>

@@ -3,7 +3,7 @@
 #include "main/case_editor/CaseController.h"
 #include "main/case_editor/CaseEditorState.h"
 #include "main/case_editor/ValuePanel.h"
-#include "main/core/GridHelpers.h"
+#include "main/fieldgrid/GridHelpers.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 
 namespace quendle::case_editor {

@@ -4,7 +4,7 @@
 #include "main/case_editor/CaseEditorState.h"
 #include "main/case_editor/LookupDialogs.h"
 #include "main/core/ActionGuard.h"
-#include "main/core/Lookups.h"
+#include "main/lookups/Lookups.h"
 #include "main/reference/DoctorWindows.h"
 #include "main/staging/frmCollabLookup.h"
 #include "platform/dataobjects/NAACCRInfo.h"

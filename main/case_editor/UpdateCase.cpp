@@ -2,9 +2,9 @@
 
 #include "main/case_editor/CaseController.h"
 #include "main/case_editor/CaseEditorState.h"
-#include "main/core/GridHelpers.h"
-#include "main/core/Today.h"
 #include "main/core/CoreState.h"
+#include "main/core/Today.h"
+#include "main/fieldgrid/GridHelpers.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"

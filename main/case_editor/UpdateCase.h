@@ -2,7 +2,7 @@
 
 #include "main/case_editor/CaseCompare.h"
 #include "main/case_editor/CaseEditsRun.h"
-#include "main/core/GridHelpers.h"
+#include "main/fieldgrid/GridHelpers.h"
 
 #include <QString>
 #include <array>

@@ -2,9 +2,9 @@
 
 #include "main/case_editor/CaseEditorState.h"
 #include "main/core/FieldHelpers.h"
-#include "main/core/HospitalCountyLists.h"
 #include "main/core/Rights.h"
-#include "main/core/ValidationTables.h"
+#include "main/lookups/HospitalCountyLists.h"
+#include "main/lookups/ValidationTables.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"

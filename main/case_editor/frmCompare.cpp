@@ -2,8 +2,8 @@
 
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
-#include "main/core/FieldGridView.h"
-#include "main/core/GridHelpers.h"
+#include "main/fieldgrid/FieldGridView.h"
+#include "main/fieldgrid/GridHelpers.h"
 #include "platform/print/PrinterSurface.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"

@@ -1,10 +1,10 @@
 #include "main/case_editor/frmReKey.h"
 
 #include "main/core/ActionGuard.h"
-#include "main/core/Commands.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
 #include "main/core/RecordLayout.h"
+#include "main/shell/Commands.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/WindowRegistry.h"
 

@@ -1,7 +1,7 @@
 #include "main/case_editor/frmTextModel.h"
 
 #include "main/case_editor/CaseEditorState.h"
-#include "main/core/GridHelpers.h"
+#include "main/fieldgrid/GridHelpers.h"
 #include "platform/ui/Prompter.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "main/case_editor/CaseEditorState.h"
 #include "main/core/CoreState.h"
-#include "main/core/GridHelpers.h"
 #include "main/core/RecordLayout.h"
+#include "main/fieldgrid/GridHelpers.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Prompter.h"

@@ -1,8 +1,8 @@
 #include "main/edits/EditResults.h"
 
-#include "main/core/GridHelpers.h"
 #include "main/edits/EditRun.h"
 #include "main/edits/EditState.h"
+#include "main/fieldgrid/GridHelpers.h"
 
 namespace quendle::edits {
 

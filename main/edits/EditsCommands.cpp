@@ -1,9 +1,9 @@
 #include "main/edits/EditsCommands.h"
 
-#include "main/core/Commands.h"
 #include "main/edits/frmConfigDialogs.h"
 #include "main/edits/frmEdSetOptions.h"
 #include "main/edits/frmEdits.h"
+#include "main/shell/Commands.h"
 #include "platform/ui/Prompter.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "main/edits/frmConfigDialogs.h"
 
-#include "main/core/Commands.h"
+#include "main/core/ActionGuard.h"
 #include "main/core/FieldHelpers.h"
 #include "main/edits/EditState.h"
+#include "main/shell/Commands.h"
 #include "platform/ui/WindowRegistry.h"
-#include "main/core/ActionGuard.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

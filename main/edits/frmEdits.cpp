@@ -1,11 +1,11 @@
 #include "main/edits/frmEdits.h"
 
 #include "main/core/ActionGuard.h"
-#include "main/core/Commands.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
 #include "main/core/Rights.h"
 #include "main/edits/EditState.h"
+#include "main/shell/Commands.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/error/AppError.h"
 #include "platform/print/PrinterSurface.h"

@@ -5,8 +5,8 @@
 #include "main/extracts/SummaryReports.h"
 
 #include "main/core/ActionGuard.h"
-#include "main/core/Commands.h"
 #include "main/core/CoreState.h"
+#include "main/shell/Commands.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Prompter.h"

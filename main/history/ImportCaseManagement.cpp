@@ -1,7 +1,7 @@
 #include "main/history/ImportCaseManagement.h"
 
-#include "main/core/PendingReasons.h"
 #include "main/history/ImportLogBrowser.h"
+#include "main/lookups/PendingReasons.h"
 #include "platform/db/Connection.h"
 
 #include <QDateTime>

@@ -1,7 +1,6 @@
 #include "main/import/frmQndImport.h"
 
 #include "main/core/ActionGuard.h"
-#include "main/core/Commands.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
 #include "main/core/RecordLayout.h"
@@ -16,6 +15,7 @@
 #include "main/reports/ImportReport.h"
 #include "main/reports/ReportDatabase.h"
 #include "main/reports/ReportViewer.h"
+#include "main/shell/Commands.h"
 #include "platform/config/UserSettings.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/error/AppError.h"

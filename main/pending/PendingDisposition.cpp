@@ -1,9 +1,9 @@
 #include "main/pending/PendingDisposition.h"
 
 #include "main/core/CoreState.h"
-#include "main/core/FieldGrid.h"
-#include "main/core/GridHelpers.h"
 #include "main/core/RecordLayout.h"
+#include "main/fieldgrid/FieldGrid.h"
+#include "main/fieldgrid/GridHelpers.h"
 #include "main/pending/PendingHooks.h"
 #include "main/pending/PendingList.h"
 #include "main/projects/frmMissing.h"

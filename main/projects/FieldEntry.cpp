@@ -1,8 +1,8 @@
 #include "main/projects/FieldEntry.h"
 
 #include "main/core/DateHelpers.h"
-#include "main/core/FieldGrid.h"
-#include "main/core/HospitalCountyLists.h"
+#include "main/fieldgrid/FieldGrid.h"
+#include "main/lookups/HospitalCountyLists.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/ui/Prompter.h"
 

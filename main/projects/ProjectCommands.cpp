@@ -1,9 +1,9 @@
 #include "main/projects/ProjectCommands.h"
 
-#include "main/core/Commands.h"
 #include "main/projects/frmCritFlds.h"
 #include "main/projects/frmProjects.h"
 #include "main/projects/frmSPSICU.h"
+#include "main/shell/Commands.h"
 
 namespace quendle::projects {
 

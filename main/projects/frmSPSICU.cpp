@@ -2,10 +2,10 @@
 
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
-#include "main/core/FieldGridView.h"
 #include "main/core/FieldHelpers.h"
-#include "main/core/MdiChild.h"
+#include "main/fieldgrid/FieldGridView.h"
 #include "main/projects/Mirrored.h"
+#include "main/shell/MdiChild.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/WindowRegistry.h"

@@ -1,8 +1,8 @@
 #include "main/records/AbstractServices.h"
 
 #include "main/core/DataServices.h"
-#include "main/core/FieldGrid.h"
 #include "main/core/Rights.h"
+#include "main/fieldgrid/FieldGrid.h"
 #include "main/records/CaseLog.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"

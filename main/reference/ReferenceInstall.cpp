@@ -1,10 +1,10 @@
 #include "main/reference/ReferenceInstall.h"
 
-#include "main/core/Commands.h"
 #include "main/core/Rights.h"
 #include "main/reference/DoctorWindows.h"
 #include "main/reference/ImportWindows.h"
 #include "main/reference/frmHospital.h"
+#include "main/shell/Commands.h"
 #include "platform/ui/WindowRegistry.h"
 
 namespace quendle::reference {

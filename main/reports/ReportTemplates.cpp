@@ -1,6 +1,6 @@
 #include "main/reports/ReportTemplates.h"
 
-#include "main/core/PendingReasons.h"
+#include "main/lookups/PendingReasons.h"
 
 #include <QStringList>
 

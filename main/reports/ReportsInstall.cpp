@@ -1,12 +1,12 @@
 #include "main/reports/ReportsInstall.h"
 
 #include "main/core/ActionGuard.h"
-#include "main/core/Commands.h"
 #include "main/core/ProgramHooks.h"
 #include "main/reports/ReportDatabase.h"
 #include "main/reports/frmCaseReport.h"
 #include "main/reports/frmFrequency.h"
 #include "main/reports/frmStatuses.h"
+#include "main/shell/Commands.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 

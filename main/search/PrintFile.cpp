@@ -1,6 +1,6 @@
 #include "main/search/PrintFile.h"
 
-#include "main/core/ValidationTables.h"
+#include "main/lookups/ValidationTables.h"
 #include "platform/config/PrivateFiles.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/dataobjects/RecordObjects.h"

@@ -1,10 +1,10 @@
 #include "main/search/SearchInstall.h"
 
-#include "main/core/Commands.h"
 #include "main/history/frmImportCaseManagement.h"
 #include "main/history/frmQndImportLog.h"
 #include "main/search/frmCaseSearch.h"
 #include "main/search/frmQndPrint.h"
+#include "main/shell/Commands.h"
 
 namespace quendle::search {
 

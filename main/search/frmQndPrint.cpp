@@ -1,10 +1,10 @@
 #include "main/search/frmQndPrint.h"
 
 #include "main/core/ActionGuard.h"
-#include "main/core/Commands.h"
 #include "main/core/CoreState.h"
 #include "main/core/RecordLayout.h"
 #include "main/search/PrintFile.h"
+#include "main/shell/Commands.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/print/PrinterSurface.h"
 #include "platform/ui/HelpService.h"

@@ -1,10 +1,10 @@
 #include "main/staging/CollabStage.h"
 
 #include "main/core/CoreState.h"
-#include "main/core/FieldGrid.h"
 #include "main/core/FieldHelpers.h"
-#include "main/core/HospitalCountyLists.h"
 #include "main/edits/EditState.h"
+#include "main/fieldgrid/FieldGrid.h"
+#include "main/lookups/HospitalCountyLists.h"
 #include "main/staging/CaseEditorLink.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"

@@ -2,7 +2,7 @@
 
 #include "main/admin/AdminAccess.h"
 #include "main/core/DataServices.h"
-#include "main/core/tests/CoreDbFixture.h"
+#include "main/core/testkit/CoreDbFixture.h"
 #include "platform/ui/ScriptedPrompter.h"
 
 namespace quendle::admin::testing {

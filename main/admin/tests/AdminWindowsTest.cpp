@@ -192,8 +192,8 @@ TEST_P(AdminWindowsDb, LockListsAndLogStatus)
 QUENDLE_DB_TEST(AdminWindowsDb);
 
 #include "main/admin/AdminInstall.h"
-#include "main/core/Commands.h"
 #include "main/core/ProgramHooks.h"
+#include "main/shell/Commands.h"
 #include <QRadioButton>
 
 TEST(frmAdminOptions, ShowsAndAppliesTheTimeOut)

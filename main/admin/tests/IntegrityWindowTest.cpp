@@ -1,6 +1,6 @@
 #include "main/admin/frmDBINTEG.h"
 #include "main/admin/tests/AdminFixture.h"
-#include "main/core/testkit/IdleLogout.h"
+#include "main/shell/testkit/IdleLogout.h"
 #include "testsupport/WhenModal.h"
 
 #include <QDir>

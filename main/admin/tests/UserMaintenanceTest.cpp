@@ -1,7 +1,7 @@
 #include "main/admin/UserMaintenance.h"
 #include "main/admin/tests/AdminFixture.h"
 #include "main/core/LogonState.h"
-#include "main/core/Startup.h"
+#include "main/shell/Startup.h"
 #include "platform/error/AppError.h"
 #include "platform/security/PasswordHash.h"
 

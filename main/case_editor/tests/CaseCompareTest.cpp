@@ -1,6 +1,6 @@
 #include "main/case_editor/CaseCompare.h"
 #include "main/core/CoreState.h"
-#include "main/core/GridHelpers.h"
+#include "main/fieldgrid/GridHelpers.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/print/RecordingPrintSurface.h"
 #include "platform/text/Windows1252.h"

@@ -1,6 +1,6 @@
 #include "main/case_editor/CaseEditorWidget.h"
 #include "main/case_editor/tests/CaseEditorFixture.h"
-#include "main/core/FieldGridView.h"
+#include "main/fieldgrid/FieldGridView.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -4,7 +4,7 @@
 #include "main/case_editor/frmNotesModel.h"
 #include "main/case_editor/frmText.h"
 #include "main/case_editor/frmTextModel.h"
-#include "main/core/GridHelpers.h"
+#include "main/fieldgrid/GridHelpers.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/ui/ScriptedPrompter.h"
 

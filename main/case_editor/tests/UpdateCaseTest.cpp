@@ -2,7 +2,7 @@
 #include "main/case_editor/UpdateCase.h"
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/case_editor/tests/CaseEditorFixture.h"
-#include "main/core/Commands.h"
+#include "main/shell/Commands.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QLineEdit>

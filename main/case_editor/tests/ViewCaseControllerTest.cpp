@@ -1,7 +1,7 @@
 #include "main/case_editor/frmCompare.h"
 #include "main/case_editor/frmViewCase.h"
 #include "main/case_editor/frmViewCaseModel.h"
-#include "main/core/FieldGridView.h"
+#include "main/fieldgrid/FieldGridView.h"
 
 #include <QGroupBox>
 #include <QLabel>

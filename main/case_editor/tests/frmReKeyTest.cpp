@@ -1,6 +1,6 @@
 #include "main/case_editor/frmReKey.h"
 #include "main/case_editor/tests/CaseEditorFixture.h"
-#include "main/core/Commands.h"
+#include "main/shell/Commands.h"
 #include "platform/ui/WindowRegistry.h"
 #include "testsupport/QtPrinters.h"
 

@@ -1,6 +1,6 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/ErrorReporter.h"
-#include "main/core/tests/CoreDbFixture.h"
+#include "main/core/testkit/CoreDbFixture.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/ScriptedPrompter.h"

@@ -1,7 +1,7 @@
 #include "main/core/Connections.h"
 #include "main/core/DataServices.h"
 #include "main/core/LogonState.h"
-#include "main/core/tests/CoreDbFixture.h"
+#include "main/core/testkit/CoreDbFixture.h"
 #include "platform/error/AppError.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "main/core/NextId.h"
 
-#include "main/core/tests/CoreDbFixture.h"
+#include "main/core/testkit/CoreDbFixture.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/ScriptedPrompter.h"

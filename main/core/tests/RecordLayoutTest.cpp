@@ -1,6 +1,6 @@
 #include "main/core/CoreState.h"
 #include "main/core/RecordLayout.h"
-#include "main/core/tests/CoreDbFixture.h"
+#include "main/core/testkit/CoreDbFixture.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Transaction.h"

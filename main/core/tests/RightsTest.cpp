@@ -1,5 +1,5 @@
 #include "main/core/Rights.h"
-#include "main/core/tests/CoreDbFixture.h"
+#include "main/core/testkit/CoreDbFixture.h"
 #include "platform/error/ShownError.h"
 
 #include <gtest/gtest.h>

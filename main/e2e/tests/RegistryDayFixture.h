@@ -1,7 +1,7 @@
 #pragma once
 
-#include "main/core/frmQuendle.h"
 #include "main/e2e/WindowDriver.h"
+#include "main/shell/frmQuendle.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Engine.h"
 #include "platform/ui/ScriptedPrompter.h"

@@ -4,9 +4,9 @@
 #include "main/edits/TrelkaLibrary.h"
 
 #include "main/core/CoreState.h"
-#include "main/core/MainLoad.h"
 #include "main/core/ProgramHooks.h"
-#include "main/core/Startup.h"
+#include "main/shell/MainLoad.h"
+#include "main/shell/Startup.h"
 #include "platform/config/UserSettings.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"

@@ -3,11 +3,11 @@
 #include "main/edits/BatchEditsRun.h"
 #include "main/edits/FileEdits.h"
 #include "main/edits/frmEdits.h"
+#include "main/shell/testkit/IdleLogout.h"
 #include "platform/error/AppError.h"
 #include "platform/print/PrinterSurface.h"
 #include "platform/print/RecordingPrintSurface.h"
 #include "testsupport/FileModes.h"
-#include "main/core/testkit/IdleLogout.h"
 
 #include <QLabel>
 #include <QPrinter>

@@ -1,14 +1,14 @@
 #include "main/edits/tests/EditsTestSupport.h"
 
-#include "main/core/Commands.h"
 #include "main/edits/ConfigDialogs.h"
-#include "main/edits/EditsCommands.h"
-#include "main/edits/frmEdits.h"
 #include "main/edits/EditConfigStore.h"
+#include "main/edits/EditsCommands.h"
 #include "main/edits/SystemPreferences.h"
 #include "main/edits/frmConfigDialogs.h"
 #include "main/edits/frmEdSetCnfg.h"
 #include "main/edits/frmEdSetOptions.h"
+#include "main/edits/frmEdits.h"
+#include "main/shell/Commands.h"
 #include "platform/db/Recordset.h"
 
 #include <QAction>

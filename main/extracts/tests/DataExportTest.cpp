@@ -1,5 +1,6 @@
 #include "main/extracts/DataExport.h"
 #include "main/extracts/frmDataExport.h"
+#include "main/shell/testkit/IdleLogout.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
@@ -8,7 +9,6 @@
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/DeliveredLayout.h"
 #include "testsupport/FileModes.h"
-#include "main/core/testkit/IdleLogout.h"
 
 #include <QCheckBox>
 #include <QFile>

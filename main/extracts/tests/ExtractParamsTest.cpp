@@ -1,6 +1,6 @@
 #include "main/extracts/ExtractParams.h"
 #include "main/extracts/frmExtractParams.h"
-#include "main/core/Commands.h"
+#include "main/shell/Commands.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/testkit/DbTest.h"

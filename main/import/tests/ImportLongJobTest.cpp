@@ -1,8 +1,8 @@
-#include "main/core/Commands.h"
 #include "main/import/frmQndImport.h"
 #include "main/import/frmSpecImport.h"
 #include "main/import/tests/ImportFixture.h"
-#include "main/core/testkit/IdleLogout.h"
+#include "main/shell/Commands.h"
+#include "main/shell/testkit/IdleLogout.h"
 #include "testsupport/WhenModal.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "main/import/frmSpecImport.h"
 #include "main/import/tests/ImportFixture.h"
 
-#include "main/core/Commands.h"
+#include "main/shell/Commands.h"
 #include "platform/config/UserSettings.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "main/edits/EditState.h"
 #include "main/linkage/tests/LinkageRunFixture.h"
-#include "main/core/testkit/IdleLogout.h"
+#include "main/shell/testkit/IdleLogout.h"
 
 #include <QStringList>
 

@@ -2,7 +2,6 @@
 // hooks the program installs at its start: the engine button's run, the consolidation review it
 // opens, and the filing out of pending. The box itself is answered as a person would.
 #include "PendingFixture.h"
-#include "main/core/Commands.h"
 #include "main/edits/EditState.h"
 #include "main/linkage/ConsolidationReview.h"
 #include "main/linkage/LinkageCalls.h"
@@ -14,6 +13,7 @@
 #include "main/pending/PendingLinkage.h"
 #include "main/pending/PendingList.h"
 #include "main/pending/frmPending.h"
+#include "main/shell/Commands.h"
 #include "testsupport/QtPrinters.h"
 
 #include <QKeyEvent>

@@ -1,18 +1,18 @@
 #include "main/pending/frmPending.h"
 
+#include "PendingFixture.h"
+#include "main/case_editor/CaseController.h"
+#include "main/case_editor/CaseEditorState.h"
 #include "main/case_editor/frmCompare.h"
 #include "main/case_editor/frmNotes.h"
 #include "main/case_editor/frmText.h"
-#include "main/case_editor/CaseController.h"
-#include "main/case_editor/CaseEditorState.h"
 #include "main/case_editor/frmUpdateCase.h"
-#include "main/core/Commands.h"
-#include "main/core/FieldGridView.h"
+#include "main/fieldgrid/FieldGridView.h"
 #include "main/linkage/LinkageRun.h"
 #include "main/pending/PendingDialogs.h"
 #include "main/pending/PendingDisposition.h"
 #include "main/pending/PendingList.h"
-#include "PendingFixture.h"
+#include "main/shell/Commands.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QApplication>

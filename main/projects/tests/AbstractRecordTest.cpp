@@ -1,7 +1,7 @@
 #include "main/SubsystemLinks.h"
 #include "main/case_editor/frmText.h"
 #include "main/core/CoreState.h"
-#include "main/core/FieldGrid.h"
+#include "main/fieldgrid/FieldGrid.h"
 #include "main/projects/NonAnalyticUpdate.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"

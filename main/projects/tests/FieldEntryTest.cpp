@@ -1,4 +1,4 @@
-#include "main/core/FieldGrid.h"
+#include "main/fieldgrid/FieldGrid.h"
 #include "main/projects/FieldEntry.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/ui/ScriptedPrompter.h"

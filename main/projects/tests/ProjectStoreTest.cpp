@@ -1,7 +1,7 @@
+#include "main/fieldgrid/FieldGrid.h"
 #include "main/projects/ProjectLists.h"
 #include "main/projects/ProjectStore.h"
 #include "main/projects/tests/ProjectFixture.h"
-#include "main/core/FieldGrid.h"
 #include "main/records/AbstractServices.h"
 #include "platform/error/AppError.h"
 

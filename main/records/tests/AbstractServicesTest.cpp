@@ -1,7 +1,7 @@
 #include "main/records/AbstractServices.h"
 #include "main/records/tests/CaseFixture.h"
 
-#include "main/core/FieldGrid.h"
+#include "main/fieldgrid/FieldGrid.h"
 
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/error/AppError.h"

@@ -2,8 +2,8 @@
 
 #include "main/core/CoreState.h"
 #include "main/core/ErrorReporter.h"
-#include "main/core/FieldGrid.h"
 #include "main/core/Today.h"
+#include "main/fieldgrid/FieldGrid.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"

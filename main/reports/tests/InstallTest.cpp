@@ -1,6 +1,6 @@
-#include "main/core/Commands.h"
 #include "main/core/ProgramHooks.h"
 #include "main/reports/ReportsInstall.h"
+#include "main/shell/Commands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "main/core/Commands.h"
 #include "main/search/SearchInstall.h"
+#include "main/shell/Commands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "main/core/ValidationTables.h"
+#include "main/lookups/ValidationTables.h"
 #include "main/search/PrintFile.h"
 #include "main/search/tests/PrintCaseFixture.h"
 #include "platform/dataobjects/CaseSchema.h"

@@ -1,4 +1,4 @@
-#include "main/core/FieldGrid.h"
+#include "main/fieldgrid/FieldGrid.h"
 #include "main/staging/CaseEditorLink.h"
 #include "main/staging/CollabStage.h"
 #include "main/staging/tests/StagingTestSupport.h"

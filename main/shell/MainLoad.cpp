@@ -1,0 +1,190 @@
+#include "main/shell/MainLoad.h"
+
+#include "main/core/ActionGuard.h"
+#include "main/core/Connections.h"
+#include "main/core/CoreState.h"
+#include "main/core/DataServices.h"
+#include "main/core/FieldHelpers.h"
+#include "main/core/LogonState.h"
+#include "main/core/ProgramHooks.h"
+#include "main/core/Rights.h"
+#include "main/lookups/Lookups.h"
+#include "main/lookups/ValidationTables.h"
+#include "main/shell/Startup.h"
+#include "platform/config/UserSettings.h"
+#include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
+#include "platform/security/PasswordHash.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/Prompter.h"
+#include "platform/ui/WindowRegistry.h"
+
+namespace quendle::core {
+
+namespace {
+void runHook(const std::function<void()>& hook)
+{
+    if (hook)
+        hook();
+}
+
+bool isSetupUser()
+{
+    return coreState().gstrUserID == SetupUserId();
+}
+
+// The load's own reading (tables, pick lists, engines) is not the user's activity: the first
+// log-out check compares with 0, as if nothing had been done since sign-on.
+void forgetLoadActivity()
+{
+    auto& s = coreState();
+    s.glngActivityCount = 0;
+    s.glngActivitySnapshot = 0;
+}
+} // namespace
+
+bool RunSetupUserPath(ui::Prompter& prompter, QWidget* owner)
+{
+    const ui::Answer a = prompter.msgBox(QStringLiteral("Do you have the Administrator's Password?"), ui::Buttons::YesNo,
+                                         ui::Icon::Question, QStringLiteral("Access Denied"));
+    if (a != ui::Answer::Yes)
+        return false;
+    const auto& hooks = programHooks();
+    if (!hooks.ShowAdminPassword || !hooks.ShowAdminPassword(owner))
+        return false;
+    if (hooks.ShowUserMaintenance)
+        hooks.ShowUserMaintenance(owner);
+    return true;
+}
+
+MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::UserSettings& settings, QWidget* owner)
+{
+    auto& s = coreState();
+    s.glngLogoutTicks = 0;
+    s.glngActivityCount = 0;
+    s.glngActivitySnapshot = 0;
+    // The set-up user's path below takes table locks, so the data services must know the user now.
+    DataServices().setUserID(s.gstrUserID);
+    const auto& hooks = programHooks();
+    bool stopped = false;
+    ui::HourglassGuard hourglass;
+    try {
+        StoreScreenSize();
+        s.gstrRegistryName = settings.GetSetting("Report", "RegistryName", kDefaultRegistryName);
+        runHook(hooks.LoadMatchingParameters);
+        runHook(hooks.LoadConsolidationParameters);
+        OpenControlConnection();
+        status.setStatus(" Loading control table ...");
+        status.setStatus(" Loading Validation Tables ...");
+        s.gconCatvals = DataServices().openConnection(s.gstrCatvalsConnect, 3, 10, 0);
+
+        // Until a data dictionary is loaded no table is named, and there is nothing to cache.
+        const QString layoutTable = s.gstrLayoutTable;
+        if (!layoutTable.isEmpty()) {
+            status.setBarVisible(true);
+            if (!LoadValidationTablesOrAbort(prompter, layoutTable,
+                                             [&status](int p) { status.setBarPercent(p, true); })) {
+                hourglass.end();
+                return MainLoadOutcome::EndProgram;
+            }
+        }
+        status.setBarVisible(true);
+        status.setBarPercent(0, true);
+        status.setStatus(" Loading Special Lookups ...");
+        LoadSpecialLookups(s.gobjLayout.get(), owner);
+
+        const bool editsReady = hooks.InitEdits ? hooks.InitEdits() : DefaultInitEdits();
+        if (!editsReady) {
+            prompter.msgBox(QStringLiteral("Unable to initialize EDITS"), ui::Buttons::AbortRetryIgnore,
+                            ui::Icon::Critical, QStringLiteral("Quendle"));
+            stopped = true;
+        } else {
+            runHook(hooks.CreateReportsTables);
+            forgetLoadActivity();
+            if (isSetupUser()) {
+                hourglass.end();
+                if (!RunSetupUserPath(prompter, owner))
+                    return MainLoadOutcome::EndProgram;
+            }
+            ui::ShowHourglass(); // again after the set-up user's windows
+            status.setLogoVisible(true);
+            status.setBarVisible(false);
+            status.setBarPercent(0, false);
+            status.setStatus(" Ready");
+            hourglass.end();
+            return MainLoadOutcome::Ready;
+        }
+    } catch (const AppError& e) {
+        hourglass.end();
+        prompter.msgBox(e.description() + "(" + QString::number(e.number()) + ")", ui::Buttons::OK, ui::Icon::Critical,
+                        QStringLiteral("Quendle"));
+        stopped = true;
+    }
+    forgetLoadActivity();
+    // A load that ended early leaves its status text; pointer and progress panel are restored.
+    hourglass.end();
+    status.setBarVisible(false);
+    // The set-up user has no rights of its own: it never gets the window unverified.
+    if (stopped && isSetupUser() && !RunSetupUserPath(prompter, owner))
+        return MainLoadOutcome::EndProgram;
+    return MainLoadOutcome::Stopped;
+}
+
+bool VerifyAdminPassword(db::Connection& c, const QString& typed)
+{
+    TickActivity();
+    const QVariant stored = c.scalar("SELECT ADMINPASS FROM ADMINPASS");
+    const QString text = stored.isValid() && !stored.isNull() ? stored.toString() : QString();
+    switch (security::verifyPassword(typed, text)) {
+    case security::PasswordCheck::Mismatch:
+        return false;
+    case security::PasswordCheck::MatchNeedsRehash:
+        c.execute("UPDATE ADMINPASS SET ADMINPASS = ?", {security::hashPassword(typed)});
+        return true;
+    case security::PasswordCheck::Match:
+        return true;
+    }
+    return false;
+}
+
+bool LogoutTimerTick()
+{
+    auto& s = coreState();
+    ++s.glngLogoutTicks;
+    if (s.glngLogoutTicks < kLogoutCheckTicks)
+        return false;
+    if (s.glngActivitySnapshot != s.glngActivityCount || s.gblnTimeOutOff) {
+        s.glngActivitySnapshot = s.glngActivityCount;
+        s.glngLogoutTicks = 0;
+        return false;
+    }
+    // Closing windows and the main connection from inside a transaction or a long job's event
+    // loop (a question it asks, its progress painting) would pull them from under running code:
+    // check again at the next tick.
+    if (MainTransactionOpen() || LongJobGuard::running()) {
+        s.glngLogoutTicks = kLogoutCheckTicks - 1;
+        return false;
+    }
+    return true;
+}
+
+void CloseMainWindow(ui::WindowRegistry& registry)
+{
+    auto& s = coreState();
+    s.gblnClosing = true;
+    registry.closeAllExcept(QStringLiteral("frmQuendle"));
+    if (s.gconMain && s.gconMain->isOpen()) {
+        // The program ends either way; a mark that could not be cleared is reported, so that the
+        // administration can clear it.
+        RunGuarded(QStringLiteral("MDIForm_QueryUnload"), [&s] {
+            LogOffUser(s.gstrUserID);
+            ReleaseExclusiveUse(s.gstrUserID);
+            // Exclusive use is taken under the ID as picked at logon: give that back too.
+            if (!s.gstrLogonUserID.isEmpty() && s.gstrLogonUserID != s.gstrUserID)
+                ReleaseExclusiveUse(s.gstrLogonUserID);
+        });
+    }
+    CloseMainConnection();
+}
+
+} // namespace quendle::core

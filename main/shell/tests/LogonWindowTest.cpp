@@ -1,0 +1,159 @@
+#include "main/shell/frmQndAuthorize.h"
+#include "main/shell/testkit/ProgramFixture.h"
+#include "platform/error/AppError.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::core;
+
+class LogonWindowDb : public core::testing::ProgramDb {
+protected:
+    void SetUp() override
+    {
+        ProgramDb::SetUp();
+        loadDeliveredLayout();
+        coreState().gconMain.reset(); // the start-up opens its own
+        addUserWithPassword("ABC", "Abby Brown", "SECRET1");
+        writeIni();
+        startup = std::make_unique<StartupSequence>(*prompter, *settings);
+        ASSERT_EQ(startup->run(), StartupOutcome::ShowLogon);
+        window = std::make_unique<frmQndAuthorize>(*prompter, *startup);
+        window->setHandOver([this] { ++handOvers; });
+        window->show();
+        window->activateWindow();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CloseMainConnection();
+        ProgramDb::TearDown();
+    }
+    std::unique_ptr<StartupSequence> startup;
+    std::unique_ptr<frmQndAuthorize> window;
+    int handOvers = 0;
+};
+
+TEST_P(LogonWindowDb, TypedLettersArriveInCapitalsAndTheRightPasswordSignsOn)
+{
+    QTest::keyClicks(window->txtAbst, "abc");
+    QApplication::processEvents();
+    EXPECT_EQ(window->txtAbst->text(), "ABC");
+    EXPECT_EQ(coreState().gstrLogonUserID, "ABC");
+    QTest::keyClicks(window->txtPassword, "secret1");
+    EXPECT_EQ(window->txtPassword->text(), "SECRET1");
+    QTest::keyClick(window->txtPassword, Qt::Key_Return); // Enter acts as OK
+    EXPECT_EQ(handOvers, 1);
+    EXPECT_TRUE(window->signedOn());
+    EXPECT_EQ(coreState().gstrUserID, "ABC");
+    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+}
+
+TEST_P(LogonWindowDb, AWrongPasswordEmptiesOnlyThePasswordBox)
+{
+    window->lstAbst->setCurrentRow(0);
+    emit window->lstAbst->itemClicked(window->lstAbst->item(0));
+    EXPECT_EQ(window->txtAbst->text(), "ABC");
+    window->txtPassword->setText("WRONG");
+    window->cmdOk_Click();
+    EXPECT_EQ(prompter->lastMessage().text(), "Invalid Password.");
+    EXPECT_EQ(window->txtPassword->text(), "");
+    EXPECT_EQ(window->txtAbst->text(), "ABC");
+    EXPECT_EQ(handOvers, 0);
+}
+
+TEST_P(LogonWindowDb, AnUnlistedIdIsReportedAtItsThirdLetter)
+{
+    QTest::keyClicks(window->txtAbst, "zzz");
+    QApplication::processEvents();
+    ASSERT_FALSE(prompter->messages().empty());
+    EXPECT_EQ(prompter->lastMessage().text(), "Invalid Userid.");
+}
+
+TEST_P(LogonWindowDb, TheSetupIdHandsOverAtOnce)
+{
+    QTest::keyClicks(window->txtAbst, "qx9");
+    EXPECT_EQ(handOvers, 1);
+    EXPECT_EQ(coreState().gstrUserID, "QX9");
+}
+
+TEST_P(LogonWindowDb, CancelWritesNothing)
+{
+    window->cmdCancel_Click();
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0"), 0);
+    EXPECT_FALSE(coreState().gconMain);
+}
+
+TEST_P(LogonWindowDb, ADatabaseFaultAtSignOnIsReportedAndLeavesNoMark)
+{
+    struct Fault {
+        const char* name;
+        std::function<std::function<void()>()> apply; // returns the undo
+    };
+    db::Connection& main = *coreState().gconMain;
+    const Fault faults[] = {
+        {"write lock held by another workstation",
+         [&] {
+             auto lock = std::make_shared<std::shared_ptr<db::Connection>>(holdWriteLock(main));
+             return [lock] { lock->reset(); };
+         }},
+        {"read-only database",
+         [&] {
+             makeReadOnly(main);
+             return [&] { makeReadOnly(main, false); };
+         }},
+    };
+    window->txtAbst->setText("ABC");
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        prompter->clear();
+        const auto undo = f.apply();
+        window->txtPassword->setText("SECRET1");
+        window->cmdOk_Click();
+        undo();
+        ASSERT_EQ(prompter->messages().size(), 1u) << shownTexts().join("|").toStdString();
+        EXPECT_TRUE(prompter->lastMessage().text().startsWith("Error occurred in cmdOk_Click\n"))
+            << prompter->lastMessage().text().toStdString();
+        EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::Critical);
+        EXPECT_EQ(handOvers, 0);
+        EXPECT_FALSE(window->signedOn());
+        EXPECT_TRUE(coreState().gstrUserID.isEmpty());
+        EXPECT_FALSE(main.inTransaction());
+        EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0"), 0);
+    }
+    // The window is still there and signs on once the fault is gone.
+    window->txtPassword->setText("SECRET1");
+    window->cmdOk_Click();
+    EXPECT_EQ(handOvers, 1);
+    EXPECT_EQ(conn().scalar("SELECT LogonStatus FROM USERS WHERE USERID = 'ABC'").toInt(), -1);
+}
+
+TEST_P(LogonWindowDb, TheSetupIdUnderAWriteLockIsReportedAndNotHandedOver)
+{
+    {
+        auto lock = holdWriteLock(*coreState().gconMain);
+        QTest::keyClicks(window->txtAbst, "qx9");
+    }
+    EXPECT_EQ(handOvers, 0);
+    EXPECT_TRUE(coreState().gstrUserID.isEmpty());
+    ASSERT_FALSE(prompter->messages().empty());
+    EXPECT_TRUE(prompter->lastMessage().text().startsWith("Error occurred in txtAbst_Change\n"));
+}
+
+TEST_P(LogonWindowDb, AFailingHandOverIsReportedAndTheUserStaysSignedOn)
+{
+    window->setHandOver([] { throw AppError(3704, "Quendle", "Operation is not allowed when the object is closed."); });
+    window->txtAbst->setText("ABC");
+    window->txtPassword->setText("SECRET1");
+    window->cmdOk_Click();
+    EXPECT_EQ(prompter->lastMessage().text(),
+              "Error occurred in frmQuendle.Load\nOperation is not allowed when the object is closed. (3704)");
+    EXPECT_TRUE(window->signedOn());
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+}
+
+QUENDLE_DB_TEST(LogonWindowDb);
