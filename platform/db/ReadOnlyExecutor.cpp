@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -350,6 +351,8 @@ private:
 constexpr quint32 kProgramMagic = 0x51524431; // "QRD1"
 constexpr auto kStreamVersion = QDataStream::Qt_6_0;
 constexpr char kProgramName[] = "QuendleQuery";
+// The process id of the program that starts the query program, handed over in its environment.
+constexpr char kParentVariable[] = "QUENDLE_QUERY_PARENT";
 enum Frame : quint8 { kFieldsFrame = 'F', kRowFrame = 'R', kErrorFrame = 'E', kDoneFrame = 'D' };
 
 QString queryProgramPath()
@@ -387,6 +390,9 @@ public:
         clock.start();
         QProcess program;
         program.setStandardErrorFile(QProcess::nullDevice());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kParentVariable), QString::number(QCoreApplication::applicationPid()));
+        program.setProcessEnvironment(environment);
         program.start(m_program, {});
         if (!program.waitForStarted(10'000))
             refuse("Queries cannot run: the program " + m_program + " does not start (" + program.errorString() + ").");
@@ -855,6 +861,9 @@ int ReadOnlyExecutor::serveQueryProgram()
 {
     // Ends with the program that started it, and in any case soon after the time limit.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // A starter that ended before the signal was armed sends none: the program has a new parent.
+    if (const char* parent = std::getenv(kParentVariable); parent && QByteArray(parent).toLongLong() != getppid())
+        return 2;
     QFile input, output;
     if (!input.open(STDIN_FILENO, QIODevice::ReadOnly, QFileDevice::DontCloseHandle) ||
         !output.open(STDOUT_FILENO, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))

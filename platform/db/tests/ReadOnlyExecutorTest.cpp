@@ -321,7 +321,7 @@ TEST(ReadOnlyExecutor, TheQueryProgramEndsWithTheProgramThatStartedIt)
     shell.start("/bin/sh",
                 {"-c",
                  "mkfifo \"$1/f\"; sleep 30 > \"$1/f\" & echo $!; "
-                 "\"$0\" < \"$1/f\" & echo $!; exec sleep 60",
+                 "QUENDLE_QUERY_PARENT=$$ \"$0\" < \"$1/f\" & echo $!; exec sleep 60",
                  program, dir.path()});
     QStringList pids;
     while (pids.size() < 2 && shell.waitForReadyRead(10'000))
@@ -346,6 +346,20 @@ TEST(ReadOnlyExecutor, TheQueryProgramEndsWithTheProgramThatStartedIt)
         QThread::msleep(20);
     EXPECT_FALSE(running(query));
     QProcess::execute("kill", {writer});
+}
+
+TEST(ReadOnlyExecutor, TheQueryProgramWhoseStarterEndedBeforeItWasReadyEndsAtOnce)
+{
+    // Its starter is named in its environment; another parent means the starter is gone.
+    QProcess query;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QUENDLE_QUERY_PARENT", "1");
+    query.setProcessEnvironment(environment);
+    query.start(QDir(QCoreApplication::applicationDirPath()).filePath("QuendleQuery"), {});
+    ASSERT_TRUE(query.waitForStarted(10'000));
+    // Its input stays open: only the check ends it.
+    EXPECT_TRUE(query.waitForFinished(10'000));
+    EXPECT_EQ(query.exitCode(), 2);
 }
 
 TEST_P(ReadOnlyDb, RunsOnItsOwnConnectionBesideAnOpenTransaction)
