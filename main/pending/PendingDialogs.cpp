@@ -1,7 +1,6 @@
 #include "main/pending/PendingDialogs.h"
 
 #include "main/core/ActionGuard.h"
-#include "main/records/AbstractServices.h"
 #include "main/pending/PendingList.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Pointer.h"
@@ -14,7 +13,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace quendle::pending {
@@ -96,32 +94,6 @@ int AskAddUpdateVoid(const QString& message, const QString& button0, bool centre
 }
 
 // ---- Hold abstract ----
-
-QStringList LoadHoldUsers(db::Connection& main)
-{
-    QStringList lines;
-    auto q = main.exec(QStringLiteral("SELECT userid, name FROM users"));
-    while (q.next())
-        lines << q.value(0).toString() + '\t' + q.value(1).toString();
-    return lines;
-}
-
-QString HoldUserOfLine(const QString& line)
-{
-    return line.section('\t', 0, 0);
-}
-
-void HoldAbstract(std::int64_t absRefId, const QString& userId, PendingListModel* list, int row)
-{
-    if (userId.isEmpty())
-        return;
-    records::SetHeldFor(absRefId, userId);
-    if (!list)
-        return;
-    const int column = list->columnHeaded(QStringLiteral("HeldFor"));
-    if (column >= 0)
-        list->setCell(row, column, userId);
-}
 
 frmHoldAbstract::frmHoldAbstract(db::Connection& main, QWidget* parent) : QDialog(parent)
 {

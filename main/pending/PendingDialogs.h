@@ -1,5 +1,7 @@
 #pragma once
 
+#include "main/pending/PendingHold.h"
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
@@ -56,14 +58,6 @@ int AskAddUpdateVoid(const QString& message, const QString& button0 = {}, bool c
                      QWidget* parent = nullptr);
 
 // ---- Hold abstract ----
-
-// "SELECT userid, name FROM users" as list lines: user ID, tab, name, in the database's order.
-QStringList LoadHoldUsers(db::Connection& main);
-// The user ID of a list line: its text before the first tab.
-QString HoldUserOfLine(const QString& line);
-// Stores the holder of the abstract being worked (none: nothing changes) and shows it in the
-// list's "HeldFor" column of that row when the list has one.
-void HoldAbstract(std::int64_t absRefId, const QString& userId, PendingListModel* list, int row);
 
 class frmHoldAbstract : public QDialog {
     Q_OBJECT

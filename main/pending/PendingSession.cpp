@@ -7,6 +7,7 @@
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
 
@@ -139,6 +140,17 @@ linkage::LinkageSettings ReadPendingSettings(ui::Prompter& prompter)
     // The cut-off is the program's: the last import's, else the one read at start.
     settings.giPotentialPatientMatch = linkage::linkageSettings().giPotentialPatientMatch;
     return settings;
+}
+
+void ReturnToPendingForPatient(dataobjects::RecordObject& abstract)
+{
+    db::atomically(records::mainConnection(), [&] {
+        abstract.SetField(QStringLiteral("PatientID"), QStringLiteral("0"));
+        abstract.SetField(QStringLiteral("MedRefID"), QStringLiteral("0"));
+        abstract.SetField(QStringLiteral("Status1"), QStringLiteral("99"));
+        abstract.SetField(QStringLiteral("Status2"), QStringLiteral("0"));
+        abstract.Update();
+    });
 }
 
 } // namespace quendle::pending

@@ -75,6 +75,10 @@ QString MarkViewed(const QString& entry);
 std::vector<linkage::MatchResult> MatchCandidates(const dataobjects::RecordObject& abstract,
                                                   const linkage::LinkageSettings& settings);
 
+// An abstract awaiting consolidation that names no patient, back to pending for one: PatientID and
+// MedRefID 0, Status1 99 and Status2 0, saved in one transaction on the main database.
+void ReturnToPendingForPatient(dataobjects::RecordObject& abstract);
+
 // The linkage settings for the pending window; a failure to read them is reported and leaves
 // the defaults (manual linkage off). The potential-match cut-off is the program's
 // (linkage::linkageSettings()), which an import replaces.

@@ -15,6 +15,7 @@
 #include "main/pending/PendingDisposition.h"
 #include "main/pending/PendingHooks.h"
 #include "main/pending/PendingList.h"
+#include "main/pending/PendingRemarks.h"
 #include "main/records/CaseLog.h"
 #include "main/shell/Commands.h"
 #include "main/shell/MdiChild.h"
@@ -113,7 +114,26 @@ frmPending::frmPending(ui::Prompter& prompter, QWidget* parent)
     setWindowTitle(QStringLiteral("Pending Abstract Disposition System"));
     ui::WindowRegistry::instance().add(this, QStringLiteral("frmPending"));
 
-    // Left pane: the list, the match list and the taken abstract.
+    QWidget* picLeft = buildListPane();
+    QWidget* picRight = buildCasePane();
+    splitter = new QSplitter(this);
+    splitter->addWidget(picLeft);
+    splitter->addWidget(picRight);
+    (new QVBoxLayout(this))->addWidget(splitter);
+    wireLists();
+    wireGrids();
+    wireButtons();
+
+    m_settings = ReadPendingSettings(m_prompter);
+    fraDisposeOptions->setEnabled(false);
+    fraPending->setVisible(false);
+    InitializeForm();
+    resize(1100, 700);
+}
+
+// Left pane: the list, the match list and the taken abstract.
+QWidget* frmPending::buildListPane()
+{
     auto* picLeft = new QWidget(this);
     m_list = new PendingListModel(this);
     lstPAbs = new QTableView(picLeft);
@@ -155,10 +175,29 @@ frmPending::frmPending(ui::Prompter& prompter, QWidget* parent)
     left->addLayout(matchHead);
     left->addWidget(lstMatch, 1);
     left->addWidget(fraPending, 3);
+    return picLeft;
+}
 
-    // Right pane: the matched case and the disposition.
+// Right pane: the matched case and the disposition.
+QWidget* frmPending::buildCasePane()
+{
     auto* picRight = new QWidget(this);
-    fraMatchCaseDetail = new QGroupBox(QStringLiteral("Matched Patient"), picRight);
+    buildMatchedCaseBox(picRight);
+    buildDisposeBox(picRight);
+    cmdClose1 = new QPushButton(QStringLiteral("Close"), picRight);
+    QFont bold = cmdClose1->font();
+    bold.setBold(true);
+    cmdClose1->setFont(bold);
+    auto* right = new QVBoxLayout(picRight);
+    right->addWidget(fraMatchCaseDetail, 1);
+    right->addWidget(fraDisposeOptions);
+    right->addWidget(cmdClose1, 0, Qt::AlignRight);
+    return picRight;
+}
+
+void frmPending::buildMatchedCaseBox(QWidget* pane)
+{
+    fraMatchCaseDetail = new QGroupBox(QStringLiteral("Matched Patient"), pane);
     auto* caseLayout = new QGridLayout(fraMatchCaseDetail);
     auto* frame1 = new QGroupBox(QStringLiteral("Matched Case Outline"), fraMatchCaseDetail);
     outlinecase = new QTreeWidget(frame1);
@@ -178,11 +217,7 @@ frmPending::frmPending(ui::Prompter& prompter, QWidget* parent)
         GridNum[n]->setFitColumnsToText(true);
         (new QVBoxLayout(fraGrid[n]))->addWidget(GridNum[n]);
         caseLayout->addWidget(fraGrid[n], n == 1 ? 0 : 1, n == 1 ? 1 : n - 2);
-        connect(GridNum[n], &core::FieldGridView::MouseDown, this,
-                core::Guarded(QStringLiteral("GridNum%1_MouseDown").arg(n), [this, n] { GridMouseDown(n); }));
     }
-    connect(grdPending, &core::FieldGridView::MouseDown, this,
-            core::Guarded(QStringLiteral("grdPending_MouseDown"), [this] { GridMouseDown(4); }));
     auto* frame2 = new QHBoxLayout;
     cmdTransfer = new QPushButton(QStringLiteral("Assign PatientID"), fraMatchCaseDetail);
     cmdCompare = new QPushButton(QStringLiteral("Compare"), fraMatchCaseDetail);
@@ -192,8 +227,11 @@ frmPending::frmPending(ui::Prompter& prompter, QWidget* parent)
     frame2->addWidget(cmdAbsText);
     frame2->addStretch();
     caseLayout->addLayout(frame2, 2, 0, 1, 2);
+}
 
-    fraDisposeOptions = new QGroupBox(QStringLiteral("Dispose Pending Abstract As"), picRight);
+void frmPending::buildDisposeBox(QWidget* pane)
+{
+    fraDisposeOptions = new QGroupBox(QStringLiteral("Dispose Pending Abstract As"), pane);
     auto* dispose = new QGridLayout(fraDisposeOptions);
     const char* captions[5] = {"New Patient", "New Tumor", "New Facility", "Non-Analytical", "Void"};
     for (int i = 0; i < 5; ++i) {
@@ -220,23 +258,15 @@ frmPending::frmPending(ui::Prompter& prompter, QWidget* parent)
     dispose->addWidget(txtTumSeq, 1, 3);
     dispose->addWidget(cmdSave, 2, 0, 1, 2);
     dispose->addWidget(cmdFennick, 2, 3, 1, 2);
-    cmdClose1 = new QPushButton(QStringLiteral("Close"), picRight);
-    QFont bold = cmdClose1->font();
-    bold.setBold(true);
-    cmdClose1->setFont(bold);
-    auto* right = new QVBoxLayout(picRight);
-    right->addWidget(fraMatchCaseDetail, 1);
-    right->addWidget(fraDisposeOptions);
-    right->addWidget(cmdClose1, 0, Qt::AlignRight);
+}
 
-    splitter = new QSplitter(this);
-    splitter->addWidget(picLeft);
-    splitter->addWidget(picRight);
-    (new QVBoxLayout(this))->addWidget(splitter);
-
-    connect(lstPAbs, &QTableView::clicked, this, [this](const QModelIndex& i) {
+void frmPending::wireLists()
+{
+    const auto takeRow = [this](const QModelIndex& i) {
         core::RunGuarded(m_prompter, QStringLiteral("lstPAss_Click"), [this, i] { ShowNextPending(i.row()); });
-    });
+    };
+    connect(lstPAbs, &QTableView::clicked, this, takeRow);
+    connect(lstPAbs, &QTableView::activated, this, takeRow);
     connect(lstPAbs->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
         core::RunGuarded(m_prompter, QStringLiteral("lstPAss_Click"), [this, c] {
             m_list->sortByHeader(c);
@@ -257,6 +287,20 @@ frmPending::frmPending(ui::Prompter& prompter, QWidget* parent)
     });
     connect(outlinecase, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem* node) { node->setExpanded(true); });
     connect(chkExpand, &QCheckBox::toggled, this, [this](bool on) { lstMatch->setVisible(!on); fraPending->setVisible(!on); });
+}
+
+// The case grids and the pending abstract's grid select themselves on a click.
+void frmPending::wireGrids()
+{
+    for (int n = 1; n <= 3; ++n)
+        connect(GridNum[n], &core::FieldGridView::MouseDown, this,
+                core::Guarded(QStringLiteral("GridNum%1_MouseDown").arg(n), [this, n] { GridMouseDown(n); }));
+    connect(grdPending, &core::FieldGridView::MouseDown, this,
+            core::Guarded(QStringLiteral("grdPending_MouseDown"), [this] { GridMouseDown(4); }));
+}
+
+void frmPending::wireButtons()
+{
     connect(cmdTransfer, &QPushButton::clicked, this, core::Guarded(QStringLiteral("cmdTransfer_Click"), [this] { cmdTransfer_Click(); }));
     connect(cmdFennick, &QPushButton::clicked, this, core::Guarded(QStringLiteral("cmdFennick_Click"), [this] { cmdFennick_Click(); }));
     connect(cmdSave, &QPushButton::clicked, this, core::Guarded(QStringLiteral("cmdSave_Click"), [this] { cmdSave_Click(); }));
@@ -264,16 +308,7 @@ frmPending::frmPending(ui::Prompter& prompter, QWidget* parent)
     connect(cmdAbsText, &QPushButton::clicked, this, core::Guarded(QStringLiteral("cmdAbsText_Click"), [this] { cmdAbsText_Click(); }));
     connect(cmdTextPending, &QPushButton::clicked, this,
             core::Guarded(QStringLiteral("cmdTextPending_Click"), [this] { cmdTextPending_Click(); }));
-    connect(lstPAbs, &QTableView::activated, this, [this](const QModelIndex& i) {
-        core::RunGuarded(m_prompter, QStringLiteral("lstPAss_Click"), [this, i] { ShowNextPending(i.row()); });
-    });
     connect(cmdClose1, &QPushButton::clicked, this, [this] { cmdClose1_Click(); });
-
-    m_settings = ReadPendingSettings(m_prompter);
-    fraDisposeOptions->setEnabled(false);
-    fraPending->setVisible(false);
-    InitializeForm();
-    resize(1100, 700);
 }
 
 frmPending::~frmPending()
@@ -448,13 +483,7 @@ void frmPending::ShowNextPending(int row)
                                   .arg(ownPatient),
                               ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
         } else if (ownPatient == 0) {
-            db::atomically(records::mainConnection(), [&] {
-                m_pendingAbstract->SetField(QStringLiteral("PatientID"), QStringLiteral("0"));
-                m_pendingAbstract->SetField(QStringLiteral("MedRefID"), QStringLiteral("0"));
-                m_pendingAbstract->SetField(QStringLiteral("Status1"), QStringLiteral("99"));
-                m_pendingAbstract->SetField(QStringLiteral("Status2"), QStringLiteral("0"));
-                m_pendingAbstract->Update();
-            });
+            ReturnToPendingForPatient(*m_pendingAbstract);
             m_prompter.msgBox(QStringLiteral("This abstract is not attached to any Patient.\n"
                                              "Please reassign a Patient from the potential match list."),
                               ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
@@ -664,11 +693,10 @@ void frmPending::cmdAbsText_Click()
         return;
     const QString kind = gridType[selectedGrid];
     const QString key = gridKey[selectedGrid];
-    auto& conn = records::mainConnection();
+    PendingRemarks remarks(records::mainConnection());
     const QString title = fraGrid[selectedGrid]->title();
     if (kind == u"A") {
-        const QVariant remarks = conn.scalar(QStringLiteral("SELECT remarks FROM ABSTRACTS WHERE AbsRefID = ?"), {key.toLongLong()});
-        showTextWindow(this, m_prompter, remarks.toString(), title);
+        showTextWindow(this, m_prompter, remarks.abstractRemarks(key.toLongLong()), title);
         return;
     }
     if (kind != u"P" && kind != u"M")
@@ -676,33 +704,26 @@ void frmPending::cmdAbsText_Click()
     // The notes go to the record the slot shows: its own patient, or the case's tumour of that number.
     const bool patient = kind == u"P";
     const qlonglong caseId = patient ? key.toLongLong() : qlonglong(m_session.matchedCaseId);
-    const QVariant current = patient
-        ? conn.scalar(QStringLiteral("SELECT remarks FROM PATIENTS WHERE PatientID = ?"), {caseId})
-        : conn.scalar(QStringLiteral("SELECT remarks FROM MEDICALSUM WHERE PatientID = ? AND SeqNumCentr = ?"),
-                      {caseId, db::textValue(key)});
-    QString patientNotes = patient ? current.toString() : QString();
-    QString tumorNotes = patient ? QString() : current.toString();
+    const QString current = patient ? remarks.patientRemarks(caseId) : remarks.tumorRemarks(caseId, key);
+    QString patientNotes = patient ? current : QString();
+    QString tumorNotes = patient ? QString() : current;
     case_editor::NotesWindowModel model(case_editor::TextMode::Pending, kind, &patientNotes, &tumorNotes, title);
     case_editor::RunNotesWindow(model, m_prompter, this);
     if (!model.textSaved())
         return;
-    const QString* notes = patient ? &patientNotes : &tumorNotes;
-    db::atomically(conn, [&] {
-        if (patient)
-            conn.execute(QStringLiteral("UPDATE PATIENTS SET remarks = ? WHERE PatientID = ?"), {notes->trimmed(), caseId});
-        else
-            conn.execute(QStringLiteral("UPDATE MEDICALSUM SET remarks = ? WHERE PatientID = ? AND SeqNumCentr = ?"),
-                         {notes->trimmed(), caseId, db::textValue(key)});
-    });
+    if (patient)
+        remarks.savePatientRemarks(caseId, patientNotes);
+    else
+        remarks.saveTumorRemarks(caseId, key, tumorNotes);
 }
 
 void frmPending::cmdTextPending_Click()
 {
     if (m_session.selectedPAbstract <= 0 || selectedGrid != 4)
         return;
-    const QVariant remarks = records::mainConnection().scalar(QStringLiteral("SELECT remarks FROM ABSTRACTS WHERE AbsRefID = ?"),
-                                                              {qlonglong(m_session.selectedPAbstract)});
-    showTextWindow(this, m_prompter, remarks.toString(), fraPending->title());
+    const QString remarks =
+        PendingRemarks(records::mainConnection()).abstractRemarks(qlonglong(m_session.selectedPAbstract));
+    showTextWindow(this, m_prompter, remarks, fraPending->title());
 }
 
 void frmPending::showEvent(QShowEvent* event)

@@ -112,6 +112,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QWidget* buildListPane();
+    QWidget* buildCasePane();
+    void buildMatchedCaseBox(QWidget* pane);
+    void buildDisposeBox(QWidget* pane);
+    void wireLists();
+    void wireGrids();
+    void wireButtons();
     void LoadMatchedCase();
     void RunPatientMatch();
     void followUpLinkage();
