@@ -192,6 +192,23 @@ frmExtractWizard::frmExtractWizard(ui::Prompter& prompter, db::Connection& main,
 {
     setObjectName(QStringLiteral("frmExtractWizard"));
     setAttribute(Qt::WA_DeleteOnClose);
+    QMenuBar* menu = buildMenu();
+    m_steps = new QStackedWidget(this);
+    m_steps->addWidget(buildSourceStep());
+    m_steps->addWidget(buildFieldsStep());
+    m_steps->addWidget(buildSelectionStep());
+    m_steps->addWidget(buildOrderStep());
+    buildStatementAndButtons(menu);
+    wireControls();
+
+    m_baseCaption = QStringLiteral("Step 1: Specify the record source and output formats");
+    showStep(1, m_baseCaption);
+    ui::WindowRegistry::instance().add(this, QStringLiteral("frmExtractWizard"));
+}
+
+// The File menu: open, save and delete saved extracts, exit.
+QMenuBar* frmExtractWizard::buildMenu()
+{
     auto* menu = new QMenuBar(this);
     QMenu* file = menu->addMenu(QStringLiteral("&File"));
     mnuFileOpen = file->addAction(QStringLiteral("&Open ..."));
@@ -199,9 +216,12 @@ frmExtractWizard::frmExtractWizard(ui::Prompter& prompter, db::Connection& main,
     mnuDelete = file->addAction(QStringLiteral("&Delete ..."));
     file->addSeparator();
     mnuFileExit = file->addAction(QStringLiteral("E&xit"));
+    return menu;
+}
 
-    m_steps = new QStackedWidget(this);
-    // Step 1: record source and output format.
+// Step 1: record source and output format.
+QWidget* frmExtractWizard::buildSourceStep()
+{
     auto* step1 = new QWidget(m_steps);
     auto* source = new QGroupBox(QStringLiteral("Select record source:"), step1);
     auto* sourceColumn = new QVBoxLayout(source);
@@ -235,9 +255,12 @@ frmExtractWizard::frmExtractWizard(ui::Prompter& prompter, db::Connection& main,
     step1Column->addWidget(source);
     step1Column->addWidget(format);
     step1Column->addStretch();
-    m_steps->addWidget(step1);
+    return step1;
+}
 
-    // Step 2: fields.
+// Step 2: fields.
+QWidget* frmExtractWizard::buildFieldsStep()
+{
     auto* step2 = new QWidget(m_steps);
     lstAvailableFields = list("lstAvailableFields", step2, true);
     lstAvailableFields->setSortingEnabled(true);
@@ -263,9 +286,12 @@ frmExtractWizard::frmExtractWizard(ui::Prompter& prompter, db::Connection& main,
     step2Row->addLayout(moves);
     step2Row->addWidget(labelled(QStringLiteral("Selected fields"), lstSelectedFields, step2), 1);
     step2Row->addLayout(updown);
-    m_steps->addWidget(step2);
+    return step2;
+}
 
-    // Step 3: row selection.
+// Step 3: row selection.
+QWidget* frmExtractWizard::buildSelectionStep()
+{
     auto* step3 = new QWidget(m_steps);
     cboFields = new QComboBox(step3);
     cboFields->setObjectName(QStringLiteral("cboFields"));
@@ -306,9 +332,12 @@ frmExtractWizard::frmExtractWizard(ui::Prompter& prompter, db::Connection& main,
     step3Column->addWidget(
         labelled(QStringLiteral("The WHERE clause (Edit freely to specify a complex condition):"), txtRowSelection, step3), 1);
     step3Column->addLayout(selectionButtons);
-    m_steps->addWidget(step3);
+    return step3;
+}
 
-    // Step 4: order.
+// Step 4: order.
+QWidget* frmExtractWizard::buildOrderStep()
+{
     auto* step4 = new QWidget(m_steps);
     lstOrderAvailable = list("lstOrderAvailable", step4, false);
     lstOrderSelected = list("lstOrderSelected", step4, true);
@@ -323,8 +352,12 @@ frmExtractWizard::frmExtractWizard(ui::Prompter& prompter, db::Connection& main,
     step4Row->addWidget(labelled(QStringLiteral("Available fields"), lstOrderAvailable, step4), 1);
     step4Row->addLayout(orderMoves);
     step4Row->addWidget(labelled(QStringLiteral("Selected fields"), lstOrderSelected, step4), 1);
-    m_steps->addWidget(step4);
+    return step4;
+}
 
+// Below the steps: the statement and the wizard's buttons.
+void frmExtractWizard::buildStatementAndButtons(QMenuBar* menu)
+{
     lblSQL = new QLabel(QStringLiteral("SQL Statement"), this);
     txtSQL = new QPlainTextEdit(this);
     txtSQL->setObjectName(QStringLiteral("txtSQL"));
@@ -350,7 +383,10 @@ frmExtractWizard::frmExtractWizard(ui::Prompter& prompter, db::Connection& main,
     column->addWidget(txtSQL);
     column->addLayout(buttons);
     resize(720, 520);
+}
 
+void frmExtractWizard::wireControls()
+{
     auto on = [this](auto* sender, auto signal, const char* place, auto action) {
         connect(sender, signal, this, core::Guarded(QStringLiteral("frmExtractWizard.") + QString::fromLatin1(place), action));
     };
@@ -385,10 +421,6 @@ frmExtractWizard::frmExtractWizard(ui::Prompter& prompter, db::Connection& main,
         close();
     });
     connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
-
-    m_baseCaption = QStringLiteral("Step 1: Specify the record source and output formats");
-    showStep(1, m_baseCaption);
-    ui::WindowRegistry::instance().add(this, QStringLiteral("frmExtractWizard"));
 }
 
 frmExtractWizard::~frmExtractWizard()

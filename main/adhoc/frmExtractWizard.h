@@ -14,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -141,6 +142,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QMenuBar* buildMenu();
+    QWidget* buildSourceStep();
+    QWidget* buildFieldsStep();
+    QWidget* buildSelectionStep();
+    QWidget* buildOrderStep();
+    void buildStatementAndButtons(QMenuBar* menu);
+    void wireControls();
     void showStep(int step, const QString& caption);
     void buildFieldLists();
     void buildQuery();
