@@ -87,6 +87,13 @@ bool IsCSTriggerItem(int itemNumber, const QString& dxDate)
     return itemNumber == 390 && dxDate.mid(4, 4) > QLatin1String("2003");
 }
 
+bool RunAuditedFields(db::Connection& log, std::int64_t aid)
+{
+    return log.count(QStringLiteral("SELECT lngAuditConsolidationFieldID FROM "
+                                    "tblAuditConsolidationFields WHERE lngAID = ?"),
+                     {QVariant::fromValue<qint64>(aid)}) != 0;
+}
+
 QString& reviewLinkageResult()
 {
     static QString result;
@@ -262,6 +269,252 @@ bool ConsolidationReview::isComplete() const
                         [](const ReviewRow& r) { return r.newValue == QLatin1String(kReviewMark); });
 }
 
+namespace {
+
+// The stages of Accept over the abstract under review, its patient and its tumour, read at the
+// start. Each filing stage answers whether the abstract is then saved and the review finished;
+// false leaves the window open with nothing more done.
+class Acceptance {
+public:
+    Acceptance(const ConsolidationReview& review, dataobjects::RecordObjectFactory& factory);
+    db::Connection& connection() const { return m_factory.connection(); }
+
+    // The reviewed values that differ from the patient's and tumour's, each with its ICULOG row;
+    // never the central sequence number.
+    void applyReviewedValues();
+    // Incomplete: the case saved, then on OK back to pending for consolidation (Status2 8).
+    bool fileIncomplete(db::Transaction& tx);
+    // Complete: staging, then the duplicate check and the consolidated edits.
+    bool fileComplete(db::Transaction& tx);
+    // Saves the abstract; its list row goes or is repainted; "Update" opens the case editor.
+    void finish();
+
+private:
+    void saveCase();
+    // Staging failed: nothing of the review kept, the abstract held for staging (103/11), or the
+    // window kept open to show the errors.
+    bool holdForStaging(db::Transaction& tx, const StagingResult& staging);
+    // The patient's filed abstracts against this one; without any there is nothing to file.
+    bool checkDuplicates();
+    // The consolidated edits: filed out (Status2 0) or held for edits (103/10).
+    bool runEdits();
+    void holdForEdits();
+    void fileOut();
+
+    const ConsolidationReview& m_review;
+    dataobjects::RecordObjectFactory& m_factory;
+    const dataobjects::NAACCRInfo& m_info;
+    std::unique_ptr<dataobjects::Abstracts> m_abstract;
+    std::unique_ptr<dataobjects::Patient> m_patient;
+    std::unique_ptr<dataobjects::Tumor> m_tumor;
+    QString m_today;
+    bool m_remove = false;
+    int m_answer = -1;
+};
+
+Acceptance::Acceptance(const ConsolidationReview& review, dataobjects::RecordObjectFactory& factory)
+    : m_review(review), m_factory(factory), m_info(layout())
+{
+    const ConsolidationReview::Run& run = review.run();
+    m_abstract = factory.GetAbstracts(run.absRefId, -1, -1);
+    m_patient = factory.GetPatient(run.patientId);
+    m_tumor = factory.GetTumors(run.medRefId, -1);
+    for (dataobjects::RecordObject* o :
+         std::initializer_list<dataobjects::RecordObject*>{m_abstract.get(), m_patient.get(), m_tumor.get()})
+        o->SetDisplayValues(false);
+    if (m_abstract->IsEOF() || m_patient->IsEOF() || m_tumor->IsEOF())
+        throw AppError(errnum::NoCurrentRecord, QStringLiteral("Accept"),
+                       QStringLiteral("The abstract, its patient or its tumour is "
+                                      "no longer on file."));
+    m_today = records::todayStored();
+}
+
+void Acceptance::applyReviewedValues()
+{
+    for (const ReviewRow& r : m_review.rows()) {
+        if (r.newValue == QLatin1String(kReviewMark))
+            continue;
+        const int index = m_info.IndexOfField(r.fieldName);
+        if (index <= 0)
+            continue;
+        if (m_info.IsPatientField(index)) {
+            const FieldValue current = m_patient->Fields(index);
+            if (text(current) != r.newValue) {
+                records::WriteAuditRow({QStringLiteral("P"), QString::number(m_review.run().patientId), std::nullopt,
+                                        r.fieldName, current, r.newValue});
+                m_patient->SetField(index, r.newValue);
+            }
+        } else if (m_info.IsTumorField(index)) {
+            if (r.fieldName.toUpper() == QLatin1String("SEQNUMCENTR"))
+                continue;
+            const FieldValue current = m_tumor->Fields(index);
+            if (text(current) != r.newValue) {
+                records::WriteAuditRow({QStringLiteral("M"), text(m_tumor->Fields(QStringLiteral("PatientID"))),
+                                        text(m_tumor->Fields(QStringLiteral("SeqNumCentr"))), r.fieldName, current,
+                                        r.newValue});
+                m_tumor->SetField(index, r.newValue);
+            }
+        }
+    }
+}
+
+void Acceptance::saveCase()
+{
+    stampTumor(*m_tumor);
+    m_tumor->Update();
+    stampPatient(*m_patient);
+    m_patient->Update();
+}
+
+bool Acceptance::fileIncomplete(db::Transaction& tx)
+{
+    saveCase();
+    tx.commit();
+    if (ui::prompter().msgBox(
+            QStringLiteral("Consolidation is incomplete!\n\nClick 'Ok' if you want to send this abstract back to "
+                           "pending for consolidation. Any manual updates you have made upto this point have "
+                           "already been saved to the database.\n-OR-\nClick 'Cancel' if you want to go back "
+                           "to Consolidation Review and complete consolidation now."),
+            ui::Buttons::OKCancel, ui::Icon::None, kTitle) != ui::Answer::OK)
+        return false;
+    setField(*m_abstract, "Status2", 8);
+    setField(*m_abstract, "STATUSDATE2", m_today);
+    return true;
+}
+
+bool Acceptance::fileComplete(db::Transaction& tx)
+{
+    inform(QStringLiteral("Consolidation completed successfully. Consolidated record will now be checked for "
+                          "Collaborative Stage Calculation"));
+    QString record = m_factory.ConsolidatedBuffer(*m_patient, *m_tumor);
+    const StagingResult staging = RunLinkageStaging(record, *m_tumor);
+    if (staging.failed)
+        return holdForStaging(tx, staging);
+    saveCase();
+    tx.commit();
+    return checkDuplicates();
+}
+
+bool Acceptance::holdForStaging(db::Transaction& tx, const StagingResult& staging)
+{
+    tx.rollback(); // neither the values nor their audit rows are kept
+    setField(*m_abstract, "Status2", 11);
+    setField(*m_abstract, "Status1", dataobjects::kStatusFiledNewFacility);
+    if (ui::prompter().msgBox(QStringLiteral("Collaborative Stage Calculation failed after consolidation "
+                                             "and returned errors. Click OK to view detailed CS errors or "
+                                             "click Cancel for abstract to remain in pending for CS "
+                                             "Calculation."),
+                              ui::Buttons::OKCancel, ui::Icon::None, kTitle) == ui::Answer::OK) {
+        inform(QStringLiteral("Error Message: \n") + staging.errorText);
+        return false;
+    }
+    setField(*m_abstract, "STATUSDATE2", m_today);
+    return true;
+}
+
+bool Acceptance::checkDuplicates()
+{
+    const std::int64_t patientId = m_review.run().patientId;
+    dataobjects::Criteria filed;
+    filed.conditions = {
+        dataobjects::Criterion::equal(QStringLiteral("PatientID"), QVariant::fromValue<qint64>(patientId)),
+        {QStringLiteral("Status1"), dataobjects::Criterion::Op::Greater, dataobjects::kStatusFiledAbove, {}},
+        dataobjects::Criterion::equal(QStringLiteral("Status2"), 0)};
+    auto others = m_factory.GetAbstracts(-1, -1, -1, filed);
+    others->SetDisplayValues(false);
+    if (others->IsEOF()) {
+        inform(QStringLiteral("Consolidation not required; No previously disposed abstracts to this "
+                              "Patient. PatientID = ") +
+               QString::number(patientId));
+        return false;
+    }
+    others->MoveFirst();
+    m_answer = records::ResolveDuplicateAbstract(*others, *m_abstract, [](const QString& message) {
+        return askAddUpdateVoid(message, QStringLiteral("&Void"));
+    });
+    if (m_answer != -1) {
+        m_remove = true;
+        return true;
+    }
+    return runEdits();
+}
+
+void Acceptance::holdForEdits()
+{
+    setField(*m_abstract, "Status1", dataobjects::kStatusFiledNewFacility);
+    setField(*m_abstract, "Status2", 10);
+    setField(*m_abstract, "STATUSDATE2", m_today);
+}
+
+void Acceptance::fileOut()
+{
+    setField(*m_abstract, "Status2", 0);
+    setField(*m_abstract, "STATUSDATE2", m_today);
+    setField(*m_abstract, "HeldFor", QString());
+    m_remove = true;
+}
+
+bool Acceptance::runEdits()
+{
+    const bool csItemChanged = m_review.csItemChanged();
+    ui::prompter().msgBox(csItemChanged
+                              ? QStringLiteral("Collaborative Stage Calculation completed successfully, consolidated "
+                                               "record will now be checked for duplicates and edit errors.")
+                              : QStringLiteral("Consolidation completed successfully. Consolidated record will now be "
+                                               "checked for duplicates and edit errors."),
+                          ui::Buttons::OK, csItemChanged ? ui::Icon::Information : ui::Icon::None, kTitle);
+    const QString config = ConsolidatedConfigName();
+    if (config.isEmpty()) {
+        holdForEdits();
+        inform(QStringLiteral("Cannot run EDITS as no EDITS configuration has been selected for "
+                              "consolidated cases."));
+        m_abstract->Update();
+        return false;
+    }
+    const auto messages = RunLinkageEdits({m_patient.get(), m_tumor.get(), m_abstract.get(), config});
+    if (!messages)
+        throw AppError(kImportRunFailed, QStringLiteral("RunEditSet"),
+                       QStringLiteral("The edits of the consolidated record could not be run."));
+    if (*messages > 0) {
+        const QString message = QString::number(*messages) +
+            QStringLiteral(" EDIT errors were found in the consolidated data "
+                           "items.\nHow do you want to dispose this abstract?");
+        m_answer = askAddUpdateVoid(message, QStringLiteral("Cancel"));
+        if (m_answer <= 0)
+            holdForEdits();
+        else
+            fileOut();
+    } else if (ui::prompter().msgBox(QStringLiteral("Consolidated record passed all the edits.\nDo "
+                                                    "you want to remove this abstract from pending?"),
+                                     ui::Buttons::YesNo, ui::Icon::None, kTitle) == ui::Answer::Yes) {
+        fileOut();
+    } else {
+        holdForEdits();
+    }
+    return true;
+}
+
+void Acceptance::finish()
+{
+    m_abstract->Update();
+    const auto& link = pendingWindowLink();
+    if (m_remove) {
+        if (link.RemovePending)
+            link.RemovePending(pendingRow());
+        if (link.InitializeForm)
+            link.InitializeForm(2);
+    } else if (link.PaintPending) {
+        link.PaintPending(pendingRow(), intField(*m_abstract, "Status2"));
+    }
+    if (m_answer == 1) {
+        const std::int64_t patientId = keyField(*m_abstract, "PatientID");
+        core::DataServices().unlockCase(QString::number(patientId));
+        OpenCaseEditor(patientId, m_review.run().absRefId, keyField(*m_abstract, "MedRefID"));
+    }
+}
+
+} // namespace
+
 // Accept:
 // - the reviewed values that differ from the patient's and tumour's are set with one ICULOG row
 //   each, and saved together with them in one transaction (the central sequence number is never
@@ -274,171 +527,12 @@ bool ConsolidationReview::accept()
 {
     ui::HourglassGuard hourglass;
     try {
-        dataobjects::RecordObjectFactory& factory = core::RecordFactory();
-        const dataobjects::NAACCRInfo& info = layout();
-        auto abstract = factory.GetAbstracts(m_run.absRefId, -1, -1);
-        auto patient = factory.GetPatient(m_run.patientId);
-        auto tumor = factory.GetTumors(m_run.medRefId, -1);
-        for (dataobjects::RecordObject* o :
-             std::initializer_list<dataobjects::RecordObject*>{abstract.get(), patient.get(), tumor.get()})
-            o->SetDisplayValues(false);
-        if (abstract->IsEOF() || patient->IsEOF() || tumor->IsEOF())
-            throw AppError(errnum::NoCurrentRecord, QStringLiteral("Accept"), QStringLiteral("The abstract, its patient or its tumour is "
-                                                                          "no longer on file."));
-        const QString today = records::todayStored();
-        db::Transaction tx(factory.connection());
-        for (const ReviewRow& r : m_rows) {
-            if (r.newValue == QLatin1String(kReviewMark))
-                continue;
-            const int index = info.IndexOfField(r.fieldName);
-            if (index <= 0)
-                continue;
-            if (info.IsPatientField(index)) {
-                const FieldValue current = patient->Fields(index);
-                if (text(current) != r.newValue) {
-                    records::WriteAuditRow({QStringLiteral("P"), QString::number(m_run.patientId), std::nullopt,
-                                            r.fieldName, current, r.newValue});
-                    patient->SetField(index, r.newValue);
-                }
-            } else if (info.IsTumorField(index)) {
-                if (r.fieldName.toUpper() == QLatin1String("SEQNUMCENTR"))
-                    continue;
-                const FieldValue current = tumor->Fields(index);
-                if (text(current) != r.newValue) {
-                    records::WriteAuditRow({QStringLiteral("M"), text(tumor->Fields(QStringLiteral("PatientID"))),
-                                            text(tumor->Fields(QStringLiteral("SeqNumCentr"))), r.fieldName, current,
-                                            r.newValue});
-                    tumor->SetField(index, r.newValue);
-                }
-            }
-        }
-        const auto saveCase = [&] {
-            stampTumor(*tumor);
-            tumor->Update();
-            stampPatient(*patient);
-            patient->Update();
-        };
-
-        bool remove = false;
-        int answer = -1;
-        if (!isComplete()) {
-            saveCase();
-            tx.commit();
-            if (ui::prompter().msgBox(
-                    QStringLiteral("Consolidation is incomplete!\n\nClick 'Ok' if you want to send this abstract back to "
-                                   "pending for consolidation. Any manual updates you have made upto this point have "
-                                   "already been saved to the database.\n-OR-\nClick 'Cancel' if you want to go back "
-                                   "to Consolidation Review and complete consolidation now."),
-                    ui::Buttons::OKCancel, ui::Icon::None, kTitle) != ui::Answer::OK)
-                return false;
-            setField(*abstract, "Status2", 8);
-            setField(*abstract, "STATUSDATE2", today);
-        } else {
-            inform(QStringLiteral("Consolidation completed successfully. Consolidated record will now be checked for "
-                                "Collaborative Stage Calculation"));
-            QString record = factory.ConsolidatedBuffer(*patient, *tumor);
-            const StagingResult staging = RunLinkageStaging(record, *tumor);
-            if (staging.failed) {
-                tx.rollback(); // neither the values nor their audit rows are kept
-                setField(*abstract, "Status2", 11);
-                setField(*abstract, "Status1", dataobjects::kStatusFiledNewFacility);
-                if (ui::prompter().msgBox(QStringLiteral("Collaborative Stage Calculation failed after consolidation "
-                                                         "and returned errors. Click OK to view detailed CS errors or "
-                                                         "click Cancel for abstract to remain in pending for CS "
-                                                         "Calculation."),
-                                          ui::Buttons::OKCancel, ui::Icon::None, kTitle) == ui::Answer::OK) {
-                    inform(QStringLiteral("Error Message: \n") + staging.errorText);
-                    return false;
-                }
-                setField(*abstract, "STATUSDATE2", today);
-            } else {
-                saveCase();
-                tx.commit();
-                dataobjects::Criteria filed;
-                filed.conditions = {dataobjects::Criterion::equal(QStringLiteral("PatientID"),
-                                                                  QVariant::fromValue<qint64>(m_run.patientId)),
-                                    {QStringLiteral("Status1"), dataobjects::Criterion::Op::Greater,
-                                     dataobjects::kStatusFiledAbove, {}},
-                                    dataobjects::Criterion::equal(QStringLiteral("Status2"), 0)};
-                auto others = factory.GetAbstracts(-1, -1, -1, filed);
-                others->SetDisplayValues(false);
-                if (others->IsEOF()) {
-                    inform(QStringLiteral("Consolidation not required; No previously disposed abstracts to this "
-                                        "Patient. PatientID = ") +
-                         QString::number(m_run.patientId));
-                    return false;
-                }
-                others->MoveFirst();
-                answer = records::ResolveDuplicateAbstract(*others, *abstract, [](const QString& message) {
-                    return askAddUpdateVoid(message, QStringLiteral("&Void"));
-                });
-                if (answer != -1) {
-                    remove = true;
-                } else {
-                    ui::prompter().msgBox(
-                        m_csItemChanged
-                            ? QStringLiteral("Collaborative Stage Calculation completed successfully, consolidated "
-                                             "record will now be checked for duplicates and edit errors.")
-                            : QStringLiteral("Consolidation completed successfully. Consolidated record will now be "
-                                             "checked for duplicates and edit errors."),
-                        ui::Buttons::OK, m_csItemChanged ? ui::Icon::Information : ui::Icon::None, kTitle);
-                    const QString config = ConsolidatedConfigName();
-                    const auto heldForEdits = [&] {
-                        setField(*abstract, "Status1", dataobjects::kStatusFiledNewFacility);
-                        setField(*abstract, "Status2", 10);
-                        setField(*abstract, "STATUSDATE2", today);
-                    };
-                    const auto filedOut = [&] {
-                        setField(*abstract, "Status2", 0);
-                        setField(*abstract, "STATUSDATE2", today);
-                        setField(*abstract, "HeldFor", QString());
-                        remove = true;
-                    };
-                    if (config.isEmpty()) {
-                        heldForEdits();
-                        inform(QStringLiteral("Cannot run EDITS as no EDITS configuration has been selected for "
-                                            "consolidated cases."));
-                        abstract->Update();
-                        return false;
-                    }
-                    const auto messages = RunLinkageEdits({patient.get(), tumor.get(), abstract.get(), config});
-                    if (!messages)
-                        throw AppError(kImportRunFailed, QStringLiteral("RunEditSet"),
-                                       QStringLiteral("The edits of the consolidated record could not be run."));
-                    if (*messages > 0) {
-                        const QString message = QString::number(*messages) +
-                                                QStringLiteral(" EDIT errors were found in the consolidated data "
-                                                               "items.\nHow do you want to dispose this abstract?");
-                        answer = askAddUpdateVoid(message, QStringLiteral("Cancel"));
-                        if (answer <= 0)
-                            heldForEdits();
-                        else
-                            filedOut();
-                    } else if (ui::prompter().msgBox(QStringLiteral("Consolidated record passed all the edits.\nDo "
-                                                                    "you want to remove this abstract from pending?"),
-                                                     ui::Buttons::YesNo, ui::Icon::None, kTitle) == ui::Answer::Yes) {
-                        filedOut();
-                    } else {
-                        heldForEdits();
-                    }
-                }
-            }
-        }
-        abstract->Update();
-        const auto& link = pendingWindowLink();
-        if (remove) {
-            if (link.RemovePending)
-                link.RemovePending(pendingRow());
-            if (link.InitializeForm)
-                link.InitializeForm(2);
-        } else if (link.PaintPending) {
-            link.PaintPending(pendingRow(), intField(*abstract, "Status2"));
-        }
-        if (answer == 1) {
-            const std::int64_t patientId = keyField(*abstract, "PatientID");
-            core::DataServices().unlockCase(QString::number(patientId));
-            OpenCaseEditor(patientId, m_run.absRefId, keyField(*abstract, "MedRefID"));
-        }
+        Acceptance acceptance(*this, core::RecordFactory());
+        db::Transaction tx(acceptance.connection());
+        acceptance.applyReviewedValues();
+        if (!(isComplete() ? acceptance.fileComplete(tx) : acceptance.fileIncomplete(tx)))
+            return false;
+        acceptance.finish();
         return true;
     } catch (const std::exception& e) {
         const auto* app = dynamic_cast<const AppError*>(&e);

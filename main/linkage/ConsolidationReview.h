@@ -92,6 +92,9 @@ private:
 // primary site (400), and the date of diagnosis (390) from 2004 on.
 bool IsCSTriggerItem(int itemNumber, const QString& dxDate);
 
+// Whether the run audited any field in tblAuditConsolidationFields on the log database.
+bool RunAuditedFields(db::Connection& log, std::int64_t aid);
+
 // Opens the review of a run (ShowLog): nothing when the run audited no field. A failure is
 // shown ("Source: ... ShowLog ...").
 void ShowLog(std::int64_t aid, std::int64_t patientId, std::int64_t medRefId, std::int64_t absRefId, int mode);

@@ -361,11 +361,7 @@ void ShowLog(std::int64_t aid, std::int64_t patientId, std::int64_t medRefId, st
     ui::HourglassGuard hourglass;
     try {
         auto& s = core::coreState();
-        if (!s.gconLinkageRules ||
-            !s.gconLinkageRules->isOpen() ||
-            s.gconLinkageRules->count(QStringLiteral("SELECT lngAuditConsolidationFieldID FROM "
-                                                     "tblAuditConsolidationFields WHERE lngAID = ?"),
-                                      {QVariant::fromValue<qint64>(aid)}) == 0) {
+        if (!s.gconLinkageRules || !s.gconLinkageRules->isOpen() || !RunAuditedFields(*s.gconLinkageRules, aid)) {
             hourglass.end();
             return;
         }
