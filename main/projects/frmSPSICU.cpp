@@ -78,13 +78,30 @@ frmSPSICU::frmSPSICU(dataobjects::NAACCRInfo& layout, QWidget* parent) : QWidget
     setObjectName("frmSPSICU");
     setWindowTitle("Interactive Non-analytical Abstract Update System");
     setAttribute(Qt::WA_DeleteOnClose);
+    buildProjectAndAbstractLists();
+    QWidget* values = buildGridAndValueBox(layout);
+    buildMatchControls();
+    arrange(values);
+    wireControls();
+    bindPickList(layout);
+
+    act("Form_Load", [this] { m_logic->open(); });
+}
+
+QFont frmSPSICU::boldFont() const
+{
     QFont bold = font();
     bold.setBold(true);
-    const QString blue = "color: #000080;";
+    return bold;
+}
 
+// The projects, their abstracts and the outline of the chosen abstract's case.
+void frmSPSICU::buildProjectAndAbstractLists()
+{
+    const QString blue = "color: #000080;";
     SSFrame1 = new QGroupBox("Select the Project", this);
     lstProjects = new QListWidget(SSFrame1);
-    lstProjects->setFont(bold);
+    lstProjects->setFont(boldFont());
     lstProjects->setStyleSheet(blue);
     chkIgnore = new QCheckBox("Ignore Priority", SSFrame1);
     auto* projectBox = new QVBoxLayout(SSFrame1);
@@ -99,7 +116,11 @@ frmSPSICU::frmSPSICU(dataobjects::NAACCRInfo& layout, QWidget* parent) : QWidget
     outlineCase->setHeaderHidden(true);
     outlineCase->setSelectionMode(QAbstractItemView::NoSelection);
     (new QVBoxLayout(fraAbsList))->addWidget(lstAbstracts);
+}
 
+// The chosen abstract's grid and the box where a field's new value is typed or picked.
+QWidget* frmSPSICU::buildGridAndValueBox(dataobjects::NAACCRInfo& layout)
+{
     fraGrid = new QGroupBox(" Selected Non-analytical Abstract", this);
     grdAbs = new core::FieldGridView("grdAbs", fraGrid);
     (new QVBoxLayout(fraGrid))->addWidget(grdAbs);
@@ -108,7 +129,7 @@ frmSPSICU::frmSPSICU(dataobjects::NAACCRInfo& layout, QWidget* parent) : QWidget
     pnlFldUpdate = new QLabel("FIELD UPDATE SELECTIONS", this);
     pnlFldUpdate->setFrameShape(QFrame::Panel);
     pnlFldUpdate->setAlignment(Qt::AlignCenter);
-    pnlFldUpdate->setFont(bold);
+    pnlFldUpdate->setFont(boldFont());
     auto* values = new QGroupBox(this);
     txtItem = new QLineEdit(values);
     lstItems = new QListWidget(values);
@@ -122,22 +143,22 @@ frmSPSICU::frmSPSICU(dataobjects::NAACCRInfo& layout, QWidget* parent) : QWidget
     valueBox->addWidget(cmdFldCancel, 1, 1);
     valueBox->addWidget(new QLabel("Select New Value:", values), 2, 0, 1, 2);
     valueBox->addWidget(lstItems, 3, 0, 1, 2);
+    return values;
+}
 
+// The patient match, its candidates and the window's buttons.
+void frmSPSICU::buildMatchControls()
+{
     cmdMatch = new QPushButton("Run &Match", this);
     const char* matchTypes[] = {"Soundex", "SSN", "AccNum"};
-    auto* matchRow = new QHBoxLayout;
     for (int i = 0; i < NonAnalyticUpdate::kMatchButtons; ++i) {
         rbMatchType[i] = new QToolButton(this);
         rbMatchType[i]->setText(matchTypes[i]);
         rbMatchType[i]->setCheckable(true);
-        matchRow->addWidget(rbMatchType[i]);
     }
     lblCaseID = new QLabel(this);
     Label4 = new QLabel("Score  ", this);
     Label4->setAlignment(Qt::AlignRight);
-    auto* matchHeader = new QHBoxLayout;
-    matchHeader->addWidget(lblCaseID);
-    matchHeader->addWidget(Label4);
     lstMatch = new QListWidget(this);
     core::SetListTabStops(lstMatch, {72});
     cmdTransfer = new QPushButton("Trans&fer to Pending Sys.", this);
@@ -150,7 +171,10 @@ frmSPSICU::frmSPSICU(dataobjects::NAACCRInfo& layout, QWidget* parent) : QWidget
     cmdHelp = new QToolButton(this);
     cmdHelp->setText("?");
     cmdClosed = new QPushButton("&Close", this);
+}
 
+void frmSPSICU::arrange(QWidget* values)
+{
     auto* left = new QVBoxLayout;
     left->addWidget(SSFrame1, 1);
     left->addWidget(fraAbsList, 2);
@@ -159,6 +183,12 @@ frmSPSICU::frmSPSICU(dataobjects::NAACCRInfo& layout, QWidget* parent) : QWidget
     middle->addWidget(fraGrid, 3);
     middle->addWidget(pnlFldUpdate);
     middle->addWidget(values, 2);
+    auto* matchRow = new QHBoxLayout;
+    for (QToolButton* b : rbMatchType)
+        matchRow->addWidget(b);
+    auto* matchHeader = new QHBoxLayout;
+    matchHeader->addWidget(lblCaseID);
+    matchHeader->addWidget(Label4);
     auto* right = new QVBoxLayout;
     right->addWidget(cmdMatch);
     right->addLayout(matchRow);
@@ -178,7 +208,10 @@ frmSPSICU::frmSPSICU(dataobjects::NAACCRInfo& layout, QWidget* parent) : QWidget
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(top);
     outer->addLayout(bottom);
+}
 
+void frmSPSICU::wireControls()
+{
     connect(lstProjects, &QListWidget::itemClicked, this,
             [this] { act("lstProjects_Click", [this] { m_logic->chooseProject(lstProjects->currentRow()); }); });
     connect(lstAbstracts, &QListWidget::itemClicked, this,
@@ -214,7 +247,10 @@ frmSPSICU::frmSPSICU(dataobjects::NAACCRInfo& layout, QWidget* parent) : QWidget
             [this] { act("cmdTransfer_Click", [this] { m_logic->transfer(); }); });
     connect(cmdHelp, &QToolButton::clicked, this, core::Guarded("cmdHelp_Click", [] { ui::HelpService::open(5014); }));
     connect(cmdClosed, &QPushButton::clicked, this, core::Guarded("cmdClosed_Click", [this] { close(); }));
+}
 
+void frmSPSICU::bindPickList(const dataobjects::NAACCRInfo& layout)
+{
     if (pickListHook()) {
         PickListBinding binding;
         binding.window = this;
@@ -227,8 +263,6 @@ frmSPSICU::frmSPSICU(dataobjects::NAACCRInfo& layout, QWidget* parent) : QWidget
         binding.confirm = [this] { cmdFldOk->click(); };
         pickListHook()(binding);
     }
-
-    act("Form_Load", [this] { m_logic->open(); });
 }
 
 void setPickListHook(PickListHook hook)

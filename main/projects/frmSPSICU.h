@@ -7,6 +7,7 @@
 #include <memory>
 
 class QCheckBox;
+class QFont;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -61,6 +62,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    QFont boldFont() const;
+    void buildProjectAndAbstractLists();
+    QWidget* buildGridAndValueBox(dataobjects::NAACCRInfo& layout);
+    void buildMatchControls();
+    void arrange(QWidget* values);
+    void wireControls();
+    void bindPickList(const dataobjects::NAACCRInfo& layout);
     void act(const QString& place, const std::function<void()>& action);
     void pull();
     void push();
