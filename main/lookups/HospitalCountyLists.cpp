@@ -42,16 +42,39 @@ std::int64_t CountHospitals()
     return n;
 }
 
-void FillHospitalList(QListWidget* list)
+QStringList ReadHospitalLines()
 {
     TickActivity();
     db::Connection& conn = open(coreState().gconCatvals);
     db::Recordset rs = db::Recordset::open(
         conn, "SELECT value, label FROM HOSPCODES order by " + conn.dialect().orderTerm("label"), {},
         db::CursorKind::ForwardOnly);
-    SetListTabStop(list, 160);
+    QStringList lines;
     for (; !rs.eof(); rs.moveNext())
-        list->addItem(rs.text("label").left(50) + "\t" + rs.text("value"));
+        lines << rs.text("label").left(50) + "\t" + rs.text("value");
+    return lines;
+}
+
+void FillHospitalList(QListWidget* list)
+{
+    const QStringList lines = ReadHospitalLines();
+    SetListTabStop(list, 160);
+    list->addItems(lines);
+}
+
+std::vector<County> ReadCounties(const QString& state)
+{
+    TickActivity();
+    db::Connection& conn = open(coreState().gconCatvals);
+    db::Recordset rs = db::Recordset::open(conn,
+                                           "SELECT COUNTYSTATE, CountyNum, CountyName FROM COUNTYTAB WHERE COUNTYSTATE = ? "
+                                           "or COUNTYSTATE='*' order by " +
+                                               conn.dialect().orderTerm("CountyName"),
+                                           {state});
+    std::vector<County> counties;
+    for (; !rs.eof(); rs.moveNext())
+        counties.push_back({rs.integer("CountyNum"), rs.text("CountyName")});
+    return counties;
 }
 
 void FillCountyList(QListWidget* list, const dataobjects::NAACCRInfo& layout, int itemNo, int editFieldIndex,
@@ -67,21 +90,14 @@ void FillCountyList(QListWidget* list, const dataobjects::NAACCRInfo& layout, in
         list->addItem("You may manually enter a county code or 999 for unknown.");
         return;
     }
-    TickActivity();
-    db::Connection& conn = open(coreState().gconCatvals);
-    db::Recordset rs = db::Recordset::open(conn,
-                                           "SELECT COUNTYSTATE, CountyNum, CountyName FROM COUNTYTAB WHERE COUNTYSTATE = ? "
-                                           "or COUNTYSTATE='*' order by " +
-                                               conn.dialect().orderTerm("CountyName"),
-                                           {state});
+    const std::vector<County> counties = ReadCounties(state);
     bool numeric = false;
     const qint64 current = TrimBlanks(layout.Value(editFieldIndex)).toLongLong(&numeric);
     int selected = -1;
-    for (; !rs.eof(); rs.moveNext()) {
-        const qint64 number = rs.integer("CountyNum");
-        auto* item = new QListWidgetItem(" " + QString::number(number) + "\t" + rs.text("CountyName").left(48), list);
-        item->setData(Qt::UserRole, number);
-        if (numeric && current == number)
+    for (const County& county : counties) {
+        auto* item = new QListWidgetItem(" " + QString::number(county.number) + "\t" + county.name.left(48), list);
+        item->setData(Qt::UserRole, county.number);
+        if (numeric && current == county.number)
             selected = list->count() - 1;
     }
     if (selected >= 0)

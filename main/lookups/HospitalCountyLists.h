@@ -3,7 +3,9 @@
 #include "platform/dataobjects/NAACCRInfo.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <vector>
 
 class QListWidget;
 
@@ -19,9 +21,19 @@ namespace quendle::core {
 // Number of rows of HOSPCODES on gconCatvals.
 std::int64_t CountHospitals();
 
-// Fills the list with "label (first 50 characters)<tab>value" per hospital, in label order, with
-// one tab stop at 160 dialog units; empty when there is none.
+// "label (first 50 characters)<tab>value" per hospital of HOSPCODES on gconCatvals, in label order.
+QStringList ReadHospitalLines();
+// Fills the list with the hospital lines (ReadHospitalLines), with one tab stop at 160 dialog
+// units; empty when there is none.
 void FillHospitalList(QListWidget* list);
+
+// A county of COUNTYTAB on gconCatvals.
+struct County {
+    qint64 number = 0;
+    QString name;
+};
+// The counties of the state and those listed for every state ('*'), in name order.
+std::vector<County> ReadCounties(const QString& state);
 
 // Fills the list with the counties of the state of the record being edited (working record of
 // layout): for item 90 the state is item 80 ("DxState"), otherwise item 1820 ("CurrState").

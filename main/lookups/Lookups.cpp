@@ -2,12 +2,7 @@
 
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
-#include "main/core/Rights.h"
 #include "platform/dataobjects/NAACCRInfo.h"
-#include "platform/db/Connection.h"
-#include "platform/db/Identifier.h"
-#include "platform/db/NulText.h"
-#include "platform/db/Recordset.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
@@ -37,37 +32,6 @@ FixedWindows& fixedWindows()
 {
     static FixedWindows w;
     return w;
-}
-
-db::Connection& catvals()
-{
-    auto& c = coreState().gconCatvals;
-    if (!c || !c->isOpen())
-        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
-    return *c;
-}
-
-QString joinedCode(const db::Recordset& rs)
-{
-    return rs.text("value") + "/" + rs.text("strHistologyBehaviour");
-}
-
-// Labels in order, a missing label first on both engines.
-QString byLabel()
-{
-    return " ORDER BY " + catvals().dialect().orderTerm("label");
-}
-
-void loadGrid(frmLookup& window, const QString& sql, bool histology, bool helpIds)
-{
-    TickActivity();
-    db::Recordset rs = db::Recordset::open(catvals(), sql);
-    QList<QStringList> rows;
-    rows.reserve(rs.recordCount());
-    for (; !rs.eof(); rs.moveNext())
-        rows.append({helpIds ? rs.text("HelpID") : QString(), histology ? joinedCode(rs) : rs.text("value"),
-                     rs.text("label")});
-    window.setRows(rows);
 }
 
 frmLookup& fixedWindow(QPointer<frmLookup>& slot, frmLookup::Kind kind, const QString& name, const QString& caption)
@@ -125,53 +89,6 @@ LookupSpec ParseLookupSpec(const QString& spec)
     const qsizetype comma = args.indexOf(u',');
     result.table = (comma < 0 ? args : args.left(comma)).trimmed();
     return result;
-}
-
-QStringList SearchWords(const QString& text)
-{
-    QStringList words = text.trimmed().split(u' ', Qt::SkipEmptyParts);
-    if (words.isEmpty())
-        words << QString();
-    return words;
-}
-
-QString LookupSearchProblem(const QString& searchText)
-{
-    const QString text = searchText.trimmed();
-    if (db::holdsNul(text))
-        return db::nulTextRefusal();
-    if (text.size() <= kMaxLookupSearchLength && SearchWords(text).size() <= kMaxLookupSearchWords)
-        return {};
-    return QStringLiteral("The search text is too long: use at most %1 characters and %2 words.")
-        .arg(kMaxLookupSearchLength)
-        .arg(kMaxLookupSearchWords);
-}
-
-std::optional<LookupQuery> BuildLookupSearch(int itemNo, const QString& searchText, const db::Dialect& dialect,
-                                             const QString& fallbackTable)
-{
-    LookupQuery q;
-    QStringList clauses;
-    for (const QString& word : SearchWords(searchText)) {
-        clauses << "(" + dialect.likeInsensitive("label") + " OR " + dialect.likeInsensitive("value") + ")";
-        q.params << db::Dialect::likeContains(word) << db::Dialect::likeContains(word);
-    }
-    const QString c = " " + clauses.join(" AND ");
-    const QString byValue = " ORDER BY " + dialect.orderTerm("Value");
-    const QString byLabel = " ORDER BY " + dialect.orderTerm("label");
-    switch (itemNo) {
-    case 250: q.sql = "SELECT value, label FROM place_birthtab WHERE" + c + byValue; break;
-    case 400: q.sql = "SELECT value, label, HelpID FROM BxSites WHERE" + c + byLabel; break;
-    case 420: q.sql = "SELECT value, strHistologyBehaviour, label, HelpID FROM Histology2 WHERE" + c + byLabel; break;
-    case 522: q.sql = "SELECT value, strHistologyBehaviour, label, HelpID FROM Histology3 WHERE" + c + byLabel; break;
-    case 1940: q.sql = "SELECT value, label FROM place_deathtab WHERE" + c + byValue; break;
-    default:
-        if (fallbackTable.isEmpty())
-            return std::nullopt;
-        q.sql = "SELECT value, label FROM " + db::checkedIdentifier(fallbackTable) + " WHERE" + c + byLabel;
-        break;
-    }
-    return q;
 }
 
 // --- window ------------------------------------------------------------------------------------
@@ -256,26 +173,22 @@ void frmLookup::closeEvent(QCloseEvent* event)
 
 void LoadSiteLookupGrid(const QString& strTable, frmLookup& window)
 {
-    loadGrid(window, "SELECT value, label, HelpID from " + db::checkedIdentifier(strTable) + byLabel(), false, true);
+    window.setRows(ReadSiteLookup(strTable));
 }
 
 void LoadHistologyLookupGrid(const QString& strTable, frmLookup& window)
 {
-    loadGrid(window,
-             "SELECT value, label,strHistologyBehaviour, HelpID from " + db::checkedIdentifier(strTable) + byLabel(),
-             true, true);
+    window.setRows(ReadHistologyLookup(strTable));
 }
 
 void LoadHistology3LookupGrid(const QString& strTable, frmLookup& window)
 {
-    loadGrid(window,
-             "SELECT value, label, strHistologyBehaviour, HelpID from " + db::checkedIdentifier(strTable) + byLabel(),
-             true, true);
+    window.setRows(ReadHistology3Lookup(strTable));
 }
 
 void LoadGenericLookupGrid(const QString& strTable, frmLookup& window)
 {
-    loadGrid(window, "SELECT value, label from " + db::checkedIdentifier(strTable) + byLabel(), false, false);
+    window.setRows(ReadGenericLookup(strTable));
 }
 
 bool SearchLookupTable(frmLookup& window, ui::Prompter& prompter)
@@ -287,25 +200,13 @@ bool SearchLookupTable(frmLookup& window, ui::Prompter& prompter)
         prompter.msgBox(problem, ui::Buttons::OK, ui::Icon::Exclamation, QStringLiteral("Tallowin"));
         return false;
     }
-    const int item = lookupState().giCurrentItemNo;
-    const auto query = BuildLookupSearch(item, window.txtSearch->text(), catvals().dialect(), window.table());
-    if (!query)
-        throw AppError(errnum::InvalidProcedureCall, "SearchLookupTable", "No pick list table for this field.");
-    TickActivity();
-    db::Recordset rs = db::Recordset::open(catvals(), query->sql, query->params);
-    if (rs.eof()) {
+    const LookupRows rows = ReadLookupSearch(lookupState().giCurrentItemNo, window.txtSearch->text(), window.table());
+    if (rows.isEmpty()) {
         hourglass.end();
         prompter.msgBox(QStringLiteral("No matching items found."), ui::Buttons::OK, ui::Icon::Information,
                         QStringLiteral("Tallowin"));
         return false;
     }
-    const bool histology = item == 420 || item == 522;
-    const bool helpIds = item == 400 || histology;
-    QList<QStringList> rows;
-    rows.reserve(rs.recordCount());
-    for (; !rs.eof(); rs.moveNext())
-        rows.append({helpIds ? rs.text("HelpID") : QString(), histology ? joinedCode(rs) : rs.text("value"),
-                     rs.text("label")});
     window.setRows(rows, 1.1);
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "main/lookups/LookupRows.h"
+
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -42,28 +44,6 @@ struct LookupSpec {
     bool preload = false;
 };
 LookupSpec ParseLookupSpec(const QString& spec);
-
-// The words of a search text: split at blanks, runs of blanks counting as one. An empty text
-// gives one empty word (it matches every row whose label or code is not Null).
-QStringList SearchWords(const QString& text);
-
-// Bounds of a search text: no label is longer, and a longer text or more words would make a
-// query the engines refuse.
-inline constexpr int kMaxLookupSearchLength = 255;
-inline constexpr int kMaxLookupSearchWords = 20;
-// The message for a search text beyond the bounds (trimmed length, words) or holding a NUL
-// character; empty when the text can be searched for.
-QString LookupSearchProblem(const QString& searchText);
-
-struct LookupQuery {
-    QString sql;
-    QVariantList params;
-};
-// The search query of a pick list, chosen by item number (250, 400, 420, 522, 1940). Every word
-// must occur in the label or the code; the words are bound values. Another item searches
-// fallbackTable (the window's own table); nothing when that is empty too.
-std::optional<LookupQuery> BuildLookupSearch(int itemNo, const QString& searchText, const db::Dialect& dialect,
-                                             const QString& fallbackTable = {});
 
 // A pick-list window: the grid (column 0 help ID, 1 "CODE", 2 "DESCRIPTION") and the search box.
 class frmLookup : public QWidget {
