@@ -333,4 +333,13 @@ report::ReportDefinition bindFrequencyReport(report::DataTable rows, int current
     return r;
 }
 
+QStringList readStateLines(db::Connection& catvals)
+{
+    QStringList lines;
+    QSqlQuery q = catvals.exec("Select value, label FROM Statetab ORDER BY " + catvals.dialect().orderTerm("label"));
+    while (q.next())
+        lines << q.value(0).toString() + u'\t' + q.value(1).toString();
+    return lines;
+}
+
 } // namespace quendle::reports

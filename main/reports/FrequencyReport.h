@@ -4,6 +4,7 @@
 #include "platform/report/ReportDefinition.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <array>
 #include <cstdint>
@@ -46,6 +47,10 @@ struct FrequencyOptions {
     bool zeroSuppress = false; // "Suppress counties with no cases"
     int currentYear = 0;
 };
+
+// The states of Statetab on the validation-code database in label order, as list lines: value,
+// tab, label.
+QStringList readStateLines(db::Connection& catvals);
 
 // Called with the wait box's text and progress value.
 using FrequencyProgress = std::function<void(const QString& message, int percent)>;

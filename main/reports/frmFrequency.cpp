@@ -20,7 +20,6 @@
 #include <QPrintPreviewDialog>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace quendle::reports {
@@ -79,9 +78,7 @@ void frmFrequency::Form_Load()
     const auto& catvals = core::coreState().gconCatvals;
     if (!catvals || !catvals->isOpen())
         throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
-    QSqlQuery q = catvals->exec("Select value, label FROM Statetab ORDER BY " + catvals->dialect().orderTerm("label"));
-    while (q.next())
-        lstStates->addItem(q.value(0).toString() + u'\t' + q.value(1).toString());
+    lstStates->addItems(readStateLines(*catvals));
 }
 
 void frmFrequency::cmdOk_Click()

@@ -218,4 +218,9 @@ void ColumnChoiceList::moveDown()
     ++m_highlighted;
 }
 
+void checkOutputColumnsReadable(db::Connection& main)
+{
+    main.exec(QStringLiteral("SELECT * FROM SearchOutputColumns"));
+}
+
 } // namespace quendle::search

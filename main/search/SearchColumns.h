@@ -22,6 +22,9 @@ struct OutputColumnRow {
 
 // Every stored output column, in Sequence order (one set for all users).
 std::vector<OutputColumnRow> readOutputColumns(db::Connection& main);
+// Reads SearchOutputColumns whole; a failure (AppError) is raised, so that the columns window
+// opens only on a table it can read.
+void checkOutputColumnsReadable(db::Connection& main);
 
 // The select lists and joins of the two search queries when output columns are configured.
 // Every field is a layout field with a plain name; each is read from the table its dictionary

@@ -8,6 +8,7 @@
 #include "main/core/RecordLayout.h"
 #include "main/core/Rights.h"
 #include "main/projects/ProjectLists.h"
+#include "main/search/SearchColumns.h"
 #include "main/search/frmColumns.h"
 #include "main/shell/MdiChild.h"
 #include "main/shell/frmQuendle.h"
@@ -371,7 +372,7 @@ void frmCaseSearch::headerClick(int column)
 void frmCaseSearch::cmdColumns_Click()
 {
     try {
-        m_main.exec(QStringLiteral("SELECT * FROM SearchOutputColumns"));
+        checkOutputColumnsReadable(m_main);
     } catch (const AppError& e) {
         m_prompter.msgBox(e.description(), ui::Buttons::OK, ui::Icon::Critical, "Quendle");
         return;

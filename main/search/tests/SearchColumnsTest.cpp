@@ -139,3 +139,10 @@ TEST_P(SearchColumnsDb, WidthsAreSavedByPositionFromTheThirdColumn)
 QUENDLE_DB_TEST(SearchColumnsDb);
 
 } // namespace
+
+TEST_P(SearchColumnsDb, TheColumnsWindowNeedsAReadableColumnsTable)
+{
+    EXPECT_NO_THROW(checkOutputColumnsReadable(conn()));
+    conn().dropTable("SearchOutputColumns");
+    testsupport::caughtAppError([&] { checkOutputColumnsReadable(conn()); });
+}
