@@ -6,7 +6,7 @@
 #include "main/core/DataServices.h"
 #include "main/edits/EditState.h"
 #include "main/edits/EditsStartup.h"
-#include "main/edits/tests/EditsTestSupport.h"
+#include "main/edits/testkit/EditsTestSupport.h"
 #include "main/fieldgrid/GridHelpers.h"
 #include "main/lookups/HospitalCountyLists.h"
 #include "platform/dataobjects/CaseSchema.h"
@@ -23,7 +23,7 @@ using namespace quendle;
 
 namespace {
 
-using edits::testing::deliveredLayout;
+using core::testing::sharedDeliveredLayout;
 
 // The program's edits engine started on the demo metafile, an abstract configuration over its set
 // of codes and dates, and the subsystems joined.
@@ -38,7 +38,7 @@ protected:
         ui::setPrompter(prompter);
         auto& core = core::coreState();
         core.gconMain = sharedConn();
-        core.gobjLayout = deliveredLayout();
+        core.gobjLayout = sharedDeliveredLayout();
         core.giLayoutFieldCount = core.gobjLayout->FieldCount();
         core.gstrEditsLayout = "Quendle Record A";
         core.gstrAltEditsLayout = "Quendle Record C";
@@ -65,7 +65,7 @@ protected:
     }
     case_editor::PerFieldEditRequest request(int item, const QString& value, const QString& kind)
     {
-        const auto& layout = *deliveredLayout();
+        const auto& layout = *sharedDeliveredLayout();
         dataobjects::FieldValues v(layout.FieldCount());
         v.set(layout.IndexOfItem(220), "2");
         v.set(layout.IndexOfItem(item), value);
@@ -106,7 +106,7 @@ TEST_P(PerFieldEditLink, WithoutAConfigurationForTheSlotKindTheValuePassesAfterA
 
 TEST_P(PerFieldEditLink, TheCaseEditorRefusesAValueThatFailsAnEditWithItsMessage)
 {
-    const auto layout = deliveredLayout();
+    const auto layout = sharedDeliveredLayout();
     dataobjects::createCaseTables(conn(), *layout);
     conn().execute("INSERT INTO PATIENTS (PatientID, LastName, FirstName) VALUES (1, 'DOE', 'JANE')");
     conn().execute("INSERT INTO MEDICALSUM (MedRefID, PatientID, SeqNumCentr) VALUES (11, 1, '00')");

@@ -13,7 +13,7 @@
 #include "main/staging/CollabStage.h"
 #include "main/staging/frmCollabLookup.h"
 #include "main/staging/frmCollabResult.h"
-#include "main/staging/tests/StagingTestSupport.h"
+#include "main/staging/testkit/StagingTestSupport.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/testkit/DbTest.h"

@@ -21,6 +21,8 @@
 using namespace quendle;
 using namespace quendle::db;
 using quendle::db::testkit::DbTest;
+using quendle::db::testkit::postgresServer;
+using quendle::db::testkit::ServerDatabases;
 
 namespace {
 
@@ -330,12 +332,9 @@ TEST(RegistrySetup, PostgresVariantMakesServerDatabasesWithoutStoringThePassword
     o.dataFolder = dir.path();
     o.adminPassword = "pg";
     // The server connection as the README gives it: without a Database= key.
-    QStringList withoutDatabase;
-    for (const QString& part : qEnvironmentVariable("QUENDLE_TEST_PG").split(';', Qt::SkipEmptyParts))
-        if (!part.trimmed().startsWith("Database=", Qt::CaseInsensitive))
-            withoutDatabase << part;
-    o.postgresServer = withoutDatabase.join(';') + ";Password=notwritten";
-    o.postgresPrefix = "qsetup_" + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    o.postgresServer = postgresServer() + ";Password=notwritten";
+    const ServerDatabases databases("qsetup");
+    o.postgresPrefix = databases.prefix();
     const auto r = setup::createRegistry(o);
     const QString ini = r.iniPath;
     EXPECT_EQ(iniValue(ini, "RegDB", "RegDBMode"), "Client Server");
@@ -352,10 +351,6 @@ TEST(RegistrySetup, PostgresVariantMakesServerDatabasesWithoutStoringThePassword
         EXPECT_THROW(ReadOnlyExecutor(main).run("SELECT * FROM ADMINPASS"), AppError);
         EXPECT_EQ(ReadOnlyExecutor(main).run("SELECT BaseIDName FROM BaseIDs WHERE BaseIDName = 'ZURLog'").recordCount(), 1);
     }
-    Connection server;
-    server.open(qEnvironmentVariable("QUENDLE_TEST_PG"));
-    for (const char* s : {"main", "control", "catvals", "linkage"})
-        server.exec("DROP DATABASE IF EXISTS " + o.postgresPrefix.toLower() + "_" + s + " WITH (FORCE)");
 }
 
 // libpq takes a missing database name as the user's name, which names no database here.

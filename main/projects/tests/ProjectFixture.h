@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/records/tests/CaseFixture.h"
+#include "main/records/testkit/CaseFixture.h"
 
 namespace quendle::projects::testkit {
 
@@ -15,15 +15,8 @@ protected:
                        "VALUES (1, 'MAIN', 1, 1, -1), (2, 'BREAST', 1, 2, 0), (3, 'LUNG', 1, 3, 0), "
                        "(4, 'SKIN', 1, 4, 0), (5, 'VOIDS', 2, 1, 0), (12, 'OUTREACH', 2, 2, 0)");
     }
-    void flag(qint64 absRefId, int project)
-    {
-        conn().execute("UPDATE ABSTRACTS SET Project" + QString::number(project) + " = -1 WHERE AbsRefID = ?",
-                       {absRefId});
-    }
-    void lockedByOther(const QString& group)
-    {
-        conn().execute("UPDATE LOCKMANAGER SET USERID = 'ZZ', LOCKSTATUS = 'L' WHERE TABLENAME = ?", {group});
-    }
+    void flag(qint64 absRefId, int project) { core::testing::flagProjects(conn(), "ABSTRACTS", "AbsRefID", absRefId, {project}); }
+    void lockedByOther(const QString& group) { core::testing::holdTableGroup(conn(), group, "ZZ"); }
     bool heldByUs(const QString& group)
     {
         return value("SELECT LOCKSTATUS FROM LOCKMANAGER WHERE TABLENAME = ?", {group}).toString() == "L";

@@ -1,6 +1,6 @@
 #include "main/records/CaseLog.h"
 #include "main/records/Restructure.h"
-#include "main/records/tests/CaseFixture.h"
+#include "main/records/testkit/CaseFixture.h"
 
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"

@@ -1,7 +1,7 @@
 #include "main/fieldgrid/FieldGrid.h"
 #include "main/staging/CaseEditorLink.h"
 #include "main/staging/CollabStage.h"
-#include "main/staging/tests/StagingTestSupport.h"
+#include "main/staging/testkit/StagingTestSupport.h"
 #include "platform/ui/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
