@@ -4,6 +4,7 @@
 #include "main/case_editor/PerFieldEdit.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
+#include "main/core/testkit/CoreDbFixture.h"
 #include "main/edits/EditState.h"
 #include "main/edits/EditsStartup.h"
 #include "main/edits/testkit/EditsTestSupport.h"
@@ -13,7 +14,6 @@
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/RecordText.h"
-#include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
 
@@ -27,17 +27,14 @@ using core::testing::sharedDeliveredLayout;
 
 // The program's edits engine started on the demo metafile, an abstract configuration over its set
 // of codes and dates, and the subsystems joined.
-class PerFieldEditLink : public db::testkit::DbTest {
+class PerFieldEditLink : public core::testing::CoreDb {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::createMainDatabase(conn(), "admin");
-        core::resetCoreState();
+        CoreDb::SetUp();
         edits::resetEditState();
         ui::setPrompter(prompter);
         auto& core = core::coreState();
-        core.gconMain = sharedConn();
         core.gobjLayout = sharedDeliveredLayout();
         core.giLayoutFieldCount = core.gobjLayout->FieldCount();
         core.gstrEditsLayout = "Quendle Record A";
@@ -60,8 +57,7 @@ protected:
         case_editor::resetCaseEditorState();
         core::resetGridState();
         edits::resetEditState();
-        core::resetCoreState();
-        DbTest::TearDown();
+        CoreDb::TearDown();
     }
     case_editor::PerFieldEditRequest request(int item, const QString& value, const QString& kind)
     {
