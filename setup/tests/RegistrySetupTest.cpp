@@ -13,9 +13,9 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <QDirIterator>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 
 using namespace quendle;
@@ -358,8 +358,8 @@ TEST(RegistrySetup, PostgresServerWithoutDatabaseKeyWorksFromThePostgresDatabase
 {
     if (qEnvironmentVariable("QUENDLE_TEST_PG").isEmpty())
         GTEST_SKIP() << "QUENDLE_TEST_PG not set";
-    const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(10);
-    const QString role = "qsetup_user_" + suffix;
+    auto databases = std::make_unique<ServerDatabases>("qsetup");
+    const QString role = databases->prefix() + "_user";
     Connection admin;
     admin.open(qEnvironmentVariable("QUENDLE_TEST_PG"));
     admin.exec("CREATE ROLE " + role + " LOGIN CREATEDB");
@@ -374,7 +374,7 @@ TEST(RegistrySetup, PostgresServerWithoutDatabaseKeyWorksFromThePostgresDatabase
     o.dataFolder = dir.path();
     o.adminPassword = "pg";
     o.postgresServer = parts.join(';') + ";User=" + role;
-    o.postgresPrefix = "qsetup_" + suffix;
+    o.postgresPrefix = databases->prefix();
     QString failure;
     try {
         const auto r = setup::createRegistry(o);
@@ -384,8 +384,7 @@ TEST(RegistrySetup, PostgresServerWithoutDatabaseKeyWorksFromThePostgresDatabase
     } catch (const AppError& e) {
         failure = e.description();
     }
-    for (const char* s : {"main", "control", "catvals", "linkage"})
-        admin.exec("DROP DATABASE IF EXISTS " + o.postgresPrefix.toLower() + "_" + s + " WITH (FORCE)");
+    databases.reset(); // the role owns them
     admin.exec("DROP ROLE " + role);
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
 }
