@@ -29,7 +29,10 @@ protected:
         core::coreState().gstrLogonUserID = id;
     }
     // Another workstation's user holds a table group.
-    void holdGroup(const QString& group, const QString& holder = "ZZZ") { core::testing::holdTableGroup(conn(), group, holder); }
+    void holdGroup(const QString& group, const QString& holder = "ZZZ")
+    {
+        core::testing::holdTableGroup(conn(), group, holder);
+    }
     void freeGroup(const QString& group) { core::testing::freeTableGroup(conn(), group); }
     QVariant column(const QString& id, const QString& col)
     {

@@ -138,11 +138,12 @@ protected:
     // Every case and log row (the lock columns aside), to compare before and after a failure.
     QString snapshot()
     {
-        return core::testing::rowsText(conn(),
-                                       {"SELECT * FROM PATIENTS ORDER BY PatientID", "SELECT * FROM MEDICALSUM ORDER BY MedRefID",
-                                        "SELECT * FROM ABSTRACTS ORDER BY AbsRefID", "SELECT * FROM ICULOG ORDER BY ZURLogID",
-                                        "SELECT BaseIDName, BaseID FROM BaseIDs ORDER BY BaseIDName"},
-                                       {.null = "<null>", .skipColumnsNamed = "Locked"});
+        return core::testing::rowsText(
+            conn(),
+            {"SELECT * FROM PATIENTS ORDER BY PatientID", "SELECT * FROM MEDICALSUM ORDER BY MedRefID",
+             "SELECT * FROM ABSTRACTS ORDER BY AbsRefID", "SELECT * FROM ICULOG ORDER BY ZURLogID",
+             "SELECT BaseIDName, BaseID FROM BaseIDs ORDER BY BaseIDName"},
+            {.null = "<null>", .skipColumnsNamed = "Locked"});
     }
 
     std::shared_ptr<dataobjects::NAACCRInfo> layout;

@@ -35,8 +35,8 @@ void flagProjects(db::Connection& connection, const QString& table, const QStrin
                   const QList<int>& projects)
 {
     for (int p : projects)
-        connection.execute("UPDATE " + table + " SET Project" + QString::number(p) + " = -1 WHERE " + keyColumn + " = ?",
-                           {id});
+        connection.execute(
+            "UPDATE " + table + " SET Project" + QString::number(p) + " = -1 WHERE " + keyColumn + " = ?", {id});
 }
 
 void addKeyRows(db::Connection& connection, const QStringList& tables, const QString& keyColumn, qint64 id)
@@ -70,7 +70,8 @@ QString rowsText(db::Connection& connection, std::initializer_list<const char*> 
         auto rs = db::Recordset::open(connection, q);
         for (; !rs.eof(); rs.moveNext()) {
             for (int i = 0; i < rs.fieldCount(); ++i) {
-                if (!form.skipColumnsNamed.isEmpty() && rs.fieldName(i).contains(form.skipColumnsNamed, Qt::CaseInsensitive))
+                if (!form.skipColumnsNamed.isEmpty() &&
+                    rs.fieldName(i).contains(form.skipColumnsNamed, Qt::CaseInsensitive))
                     continue;
                 out += (rs.value(i).isNull() ? form.null : rs.value(i).toString()) + "|";
             }

@@ -118,17 +118,15 @@ protected:
     // Every case table, the detail rows and the case counters, to compare before and after.
     QString snapshot()
     {
-        return core::testing::rowsText(conn(),
-                                       {"SELECT PatientID FROM PATIENTS ORDER BY PatientID",
-                                        "SELECT PatientID FROM PATIENTS_2 ORDER BY PatientID",
-                                        "SELECT MedRefID FROM MEDICALSUM ORDER BY MedRefID",
-                                        "SELECT AbsRefID FROM ABSTRACTS ORDER BY AbsRefID",
-                                        "SELECT AbsRefID FROM ABSTRACTS_2 ORDER BY AbsRefID",
-                                        "SELECT AbsRefID FROM ABSTRACTS_3 ORDER BY AbsRefID",
-                                        "SELECT DetailID FROM ImportDetail ORDER BY DetailID",
-                                        "SELECT BaseIDName, BaseID FROM BaseIDs WHERE BaseIDName <> 'ImportLog' "
-                                        "ORDER BY BaseIDName"},
-                                       {.null = QString(), .skipColumnsNamed = QString()});
+        return core::testing::rowsText(
+            conn(),
+            {"SELECT PatientID FROM PATIENTS ORDER BY PatientID", "SELECT PatientID FROM PATIENTS_2 ORDER BY PatientID",
+             "SELECT MedRefID FROM MEDICALSUM ORDER BY MedRefID", "SELECT AbsRefID FROM ABSTRACTS ORDER BY AbsRefID",
+             "SELECT AbsRefID FROM ABSTRACTS_2 ORDER BY AbsRefID", "SELECT AbsRefID FROM ABSTRACTS_3 ORDER BY AbsRefID",
+             "SELECT DetailID FROM ImportDetail ORDER BY DetailID",
+             "SELECT BaseIDName, BaseID FROM BaseIDs WHERE BaseIDName <> 'ImportLog' "
+             "ORDER BY BaseIDName"},
+            {.null = QString(), .skipColumnsNamed = QString()});
     }
 
     QTemporaryDir dir;

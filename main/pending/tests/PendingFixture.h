@@ -122,11 +122,12 @@ protected:
     // Every case and log row, to show that a refusal wrote nothing.
     QString snapshot()
     {
-        return core::testing::rowsText(conn(), {"SELECT PatientID FROM PATIENTS ORDER BY PatientID",
-                                                "SELECT MedRefID, PatientID, SeqNumCentr FROM MEDICALSUM ORDER BY MedRefID",
-                                                "SELECT AbsRefID, PatientID, MedRefID, SeqNumCentr, Status1, Status2, "
-                                                "HeldFor FROM ABSTRACTS ORDER BY AbsRefID",
-                                                "SELECT RekeyID, ActionCode FROM REKEYLOG ORDER BY RekeyID"});
+        return core::testing::rowsText(conn(),
+                                       {"SELECT PatientID FROM PATIENTS ORDER BY PatientID",
+                                        "SELECT MedRefID, PatientID, SeqNumCentr FROM MEDICALSUM ORDER BY MedRefID",
+                                        "SELECT AbsRefID, PatientID, MedRefID, SeqNumCentr, Status1, Status2, "
+                                        "HeldFor FROM ABSTRACTS ORDER BY AbsRefID",
+                                        "SELECT RekeyID, ActionCode FROM REKEYLOG ORDER BY RekeyID"});
     }
 
     // Runs action once on the modal window of that object name, when it is shown (it is looked

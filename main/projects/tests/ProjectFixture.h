@@ -15,7 +15,10 @@ protected:
                        "VALUES (1, 'MAIN', 1, 1, -1), (2, 'BREAST', 1, 2, 0), (3, 'LUNG', 1, 3, 0), "
                        "(4, 'SKIN', 1, 4, 0), (5, 'VOIDS', 2, 1, 0), (12, 'OUTREACH', 2, 2, 0)");
     }
-    void flag(qint64 absRefId, int project) { core::testing::flagProjects(conn(), "ABSTRACTS", "AbsRefID", absRefId, {project}); }
+    void flag(qint64 absRefId, int project)
+    {
+        core::testing::flagProjects(conn(), "ABSTRACTS", "AbsRefID", absRefId, {project});
+    }
     void lockedByOther(const QString& group) { core::testing::holdTableGroup(conn(), group, "ZZ"); }
     bool heldByUs(const QString& group)
     {

@@ -80,16 +80,17 @@ protected:
     // A fingerprint of every case and log table, to compare before and after a failure.
     QString snapshot()
     {
-        return core::testing::rowsText(conn(), {"SELECT PatientID, NameX FROM PATIENTS ORDER BY PatientID",
-                                                "SELECT PatientID FROM PATIENTS_2 ORDER BY PatientID",
-                                                "SELECT MedRefID, PatientID, SeqNumCentr FROM MEDICALSUM ORDER BY MedRefID",
-                                                "SELECT MedRefID FROM MEDICALSUM_2 ORDER BY MedRefID",
-                                                "SELECT MedRefID FROM MEDICALSUM_3 ORDER BY MedRefID",
-                                                "SELECT AbsRefID, PatientID, MedRefID, SeqNumCentr, Status1, Status2, "
-                                                "StatusDate1, AbstractLockedBy FROM ABSTRACTS ORDER BY AbsRefID",
-                                                "SELECT RekeyID, ActionCode FROM REKEYLOG ORDER BY RekeyID",
-                                                "SELECT ZURLogID FROM ICULOG ORDER BY ZURLogID",
-                                                "SELECT BaseIDName, BaseID FROM BaseIDs ORDER BY BaseIDName"});
+        return core::testing::rowsText(conn(),
+                                       {"SELECT PatientID, NameX FROM PATIENTS ORDER BY PatientID",
+                                        "SELECT PatientID FROM PATIENTS_2 ORDER BY PatientID",
+                                        "SELECT MedRefID, PatientID, SeqNumCentr FROM MEDICALSUM ORDER BY MedRefID",
+                                        "SELECT MedRefID FROM MEDICALSUM_2 ORDER BY MedRefID",
+                                        "SELECT MedRefID FROM MEDICALSUM_3 ORDER BY MedRefID",
+                                        "SELECT AbsRefID, PatientID, MedRefID, SeqNumCentr, Status1, Status2, "
+                                        "StatusDate1, AbstractLockedBy FROM ABSTRACTS ORDER BY AbsRefID",
+                                        "SELECT RekeyID, ActionCode FROM REKEYLOG ORDER BY RekeyID",
+                                        "SELECT ZURLogID FROM ICULOG ORDER BY ZURLogID",
+                                        "SELECT BaseIDName, BaseID FROM BaseIDs ORDER BY BaseIDName"});
     }
     // The description of the newest REKEYLOG row with that action code.
     QString rekeyText(int actionCode)

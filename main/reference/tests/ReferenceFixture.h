@@ -2,8 +2,8 @@
 
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
-#include "platform/db/Connection.h"
 #include "main/core/testkit/RegistryTest.h"
+#include "platform/db/Connection.h"
 #include "setup/lib/RegistrySetup.h"
 #include "setup/lib/ValidationData.h"
 

@@ -60,7 +60,8 @@ protected:
         conn().execute("INSERT INTO " + table + " (" + cols.join(", ") + ") VALUES (" +
                            QStringList(cols.size(), "?").join(", ") + ")",
                        values);
-        core::testing::addKeyRows(conn(), r.patient ? QStringList{"Patients_2"} : QStringList{"Abstracts_2", "Abstracts_3"},
+        core::testing::addKeyRows(conn(),
+                                  r.patient ? QStringList{"Patients_2"} : QStringList{"Abstracts_2", "Abstracts_3"},
                                   r.patient ? "PatientID" : "AbsRefID", r.id);
         records.push_back(r);
     }
