@@ -20,6 +20,26 @@ function(quendle_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
+# The test kit of a folder: DIR/testkit/*.cpp and *.h, helpers the tests of this folder and of the
+# folders above it share; a library of its own (an interface library when it is headers only).
+#   quendle_testkit(NAME [DIR dir] LIBS ...)
+function(quendle_testkit name)
+  cmake_parse_arguments(A "" "DIR" "LIBS" ${ARGN})
+  if(NOT A_DIR)
+    set(A_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB_RECURSE cpps CONFIGURE_DEPENDS ${A_DIR}/testkit/*.cpp)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${A_DIR}/testkit/*.h)
+  if(cpps)
+    add_library(${name} STATIC ${cpps} ${headers})
+    target_link_libraries(${name} PUBLIC ${A_LIBS} GTest::gtest)
+    target_compile_definitions(${name} PRIVATE QUENDLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  else()
+    add_library(${name} INTERFACE ${headers})
+    target_link_libraries(${name} INTERFACE ${A_LIBS} GTest::gtest)
+  endif()
+endfunction()
+
 # A test executable from DIR/tests/*.cpp, registered with CTest.
 #   quendle_tests(NAME DIR dir LIBS ... [QT])
 # QT: the tests get a main that creates a QApplication on the offscreen platform.

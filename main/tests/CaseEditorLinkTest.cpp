@@ -1,6 +1,6 @@
 #include "main/SubsystemLinks.h"
 #include "main/case_editor/frmUpdateCase.h"
-#include "main/case_editor/tests/CaseEditorFixture.h"
+#include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "main/linkage/LinkageCalls.h"
 #include "platform/ui/WindowRegistry.h"
 

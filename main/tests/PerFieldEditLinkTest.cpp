@@ -4,16 +4,16 @@
 #include "main/case_editor/PerFieldEdit.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
+#include "main/core/testkit/CoreDbFixture.h"
 #include "main/edits/EditState.h"
 #include "main/edits/EditsStartup.h"
-#include "main/edits/tests/EditsTestSupport.h"
+#include "main/edits/testkit/EditsTestSupport.h"
 #include "main/fieldgrid/GridHelpers.h"
 #include "main/lookups/HospitalCountyLists.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/RecordText.h"
-#include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
 
@@ -23,22 +23,19 @@ using namespace quendle;
 
 namespace {
 
-using edits::testing::deliveredLayout;
+using core::testing::sharedDeliveredLayout;
 
 // The program's edits engine started on the demo metafile, an abstract configuration over its set
 // of codes and dates, and the subsystems joined.
-class PerFieldEditLink : public db::testkit::DbTest {
+class PerFieldEditLink : public core::testing::CoreDb {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::createMainDatabase(conn(), "admin");
-        core::resetCoreState();
+        CoreDb::SetUp();
         edits::resetEditState();
         ui::setPrompter(prompter);
         auto& core = core::coreState();
-        core.gconMain = sharedConn();
-        core.gobjLayout = deliveredLayout();
+        core.gobjLayout = sharedDeliveredLayout();
         core.giLayoutFieldCount = core.gobjLayout->FieldCount();
         core.gstrEditsLayout = "Quendle Record A";
         core.gstrAltEditsLayout = "Quendle Record C";
@@ -60,12 +57,11 @@ protected:
         case_editor::resetCaseEditorState();
         core::resetGridState();
         edits::resetEditState();
-        core::resetCoreState();
-        DbTest::TearDown();
+        CoreDb::TearDown();
     }
     case_editor::PerFieldEditRequest request(int item, const QString& value, const QString& kind)
     {
-        const auto& layout = *deliveredLayout();
+        const auto& layout = *sharedDeliveredLayout();
         dataobjects::FieldValues v(layout.FieldCount());
         v.set(layout.IndexOfItem(220), "2");
         v.set(layout.IndexOfItem(item), value);
@@ -106,7 +102,7 @@ TEST_P(PerFieldEditLink, WithoutAConfigurationForTheSlotKindTheValuePassesAfterA
 
 TEST_P(PerFieldEditLink, TheCaseEditorRefusesAValueThatFailsAnEditWithItsMessage)
 {
-    const auto layout = deliveredLayout();
+    const auto layout = sharedDeliveredLayout();
     dataobjects::createCaseTables(conn(), *layout);
     conn().execute("INSERT INTO PATIENTS (PatientID, LastName, FirstName) VALUES (1, 'DOE', 'JANE')");
     conn().execute("INSERT INTO MEDICALSUM (MedRefID, PatientID, SeqNumCentr) VALUES (11, 1, '00')");

@@ -5,6 +5,7 @@
 #include "main/case_editor/PickLists.h"
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/core/CoreState.h"
+#include "main/core/testkit/RegistryTest.h"
 #include "main/edits/EditState.h"
 #include "main/fieldgrid/FieldGrid.h"
 #include "main/fieldgrid/GridHelpers.h"
@@ -13,10 +14,9 @@
 #include "main/staging/CollabStage.h"
 #include "main/staging/frmCollabLookup.h"
 #include "main/staging/frmCollabResult.h"
-#include "main/staging/tests/StagingTestSupport.h"
+#include "main/staging/testkit/StagingTestSupport.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/RecordObjects.h"
-#include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
 
 #include <QApplication>
@@ -35,20 +35,18 @@ namespace {
 
 // The staging layer answering from a script, the program's layout of the stage items, and the
 // subsystems joined.
-class StagingLink : public db::testkit::DbTest {
+class StagingLink : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        core::resetCoreState();
+        RegistryTest::SetUp();
+        useAsMain(layout);
         core::resetGridState();
         case_editor::resetCaseEditorState();
-        core::coreState().gconMain = sharedConn();
-        core::coreState().gobjLayout = layout;
         edits::editState().giCSCalculation = 7;
         staging::resetStagingState();
         staging::setStagingLibrary(lib);
-        ui::setPrompter(prompts);
+        scriptPrompts();
         linkSubsystems();
     }
     void TearDown() override
@@ -57,13 +55,11 @@ protected:
         case_editor::SetStageDerivation({});
         case_editor::SetPerFieldEdit({});
         staging::setCaseEditorGridSlot({});
-        ui::setPrompter(nullptr);
         staging::setStagingLibrary(nullptr);
         edits::editState().giCSCalculation = 0;
         case_editor::resetCaseEditorState();
         core::resetGridState();
-        core::resetCoreState();
-        DbTest::TearDown();
+        RegistryTest::TearDown();
     }
     // A tumour slot's grid: the date of diagnosis and the derived items, DerivedT holding 99.
     static core::FieldGrid grid()
@@ -83,7 +79,6 @@ protected:
 
     std::shared_ptr<dataobjects::NAACCRInfo> layout = std::make_shared<dataobjects::NAACCRInfo>(csLayout());
     std::shared_ptr<ScriptedStagingLibrary> lib = std::make_shared<ScriptedStagingLibrary>();
-    std::shared_ptr<ui::ScriptedPrompter> prompts = std::make_shared<ui::ScriptedPrompter>();
 };
 
 TEST_P(StagingLink, TheSaveStepDerivesThroughTheStagingLayer)

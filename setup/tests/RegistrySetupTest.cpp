@@ -13,14 +13,16 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QUuid>
 #include <QDirIterator>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 
 using namespace quendle;
 using namespace quendle::db;
 using quendle::db::testkit::DbTest;
+using quendle::db::testkit::postgresServer;
+using quendle::db::testkit::ServerDatabases;
 
 namespace {
 
@@ -330,12 +332,9 @@ TEST(RegistrySetup, PostgresVariantMakesServerDatabasesWithoutStoringThePassword
     o.dataFolder = dir.path();
     o.adminPassword = "pg";
     // The server connection as the README gives it: without a Database= key.
-    QStringList withoutDatabase;
-    for (const QString& part : qEnvironmentVariable("QUENDLE_TEST_PG").split(';', Qt::SkipEmptyParts))
-        if (!part.trimmed().startsWith("Database=", Qt::CaseInsensitive))
-            withoutDatabase << part;
-    o.postgresServer = withoutDatabase.join(';') + ";Password=notwritten";
-    o.postgresPrefix = "qsetup_" + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    o.postgresServer = postgresServer() + ";Password=notwritten";
+    const ServerDatabases databases("qsetup");
+    o.postgresPrefix = databases.prefix();
     const auto r = setup::createRegistry(o);
     const QString ini = r.iniPath;
     EXPECT_EQ(iniValue(ini, "RegDB", "RegDBMode"), "Client Server");
@@ -352,10 +351,6 @@ TEST(RegistrySetup, PostgresVariantMakesServerDatabasesWithoutStoringThePassword
         EXPECT_THROW(ReadOnlyExecutor(main).run("SELECT * FROM ADMINPASS"), AppError);
         EXPECT_EQ(ReadOnlyExecutor(main).run("SELECT BaseIDName FROM BaseIDs WHERE BaseIDName = 'ZURLog'").recordCount(), 1);
     }
-    Connection server;
-    server.open(qEnvironmentVariable("QUENDLE_TEST_PG"));
-    for (const char* s : {"main", "control", "catvals", "linkage"})
-        server.exec("DROP DATABASE IF EXISTS " + o.postgresPrefix.toLower() + "_" + s + " WITH (FORCE)");
 }
 
 // libpq takes a missing database name as the user's name, which names no database here.
@@ -363,8 +358,8 @@ TEST(RegistrySetup, PostgresServerWithoutDatabaseKeyWorksFromThePostgresDatabase
 {
     if (qEnvironmentVariable("QUENDLE_TEST_PG").isEmpty())
         GTEST_SKIP() << "QUENDLE_TEST_PG not set";
-    const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(10);
-    const QString role = "qsetup_user_" + suffix;
+    auto databases = std::make_unique<ServerDatabases>("qsetup");
+    const QString role = databases->prefix() + "_user";
     Connection admin;
     admin.open(qEnvironmentVariable("QUENDLE_TEST_PG"));
     admin.exec("CREATE ROLE " + role + " LOGIN CREATEDB");
@@ -379,7 +374,7 @@ TEST(RegistrySetup, PostgresServerWithoutDatabaseKeyWorksFromThePostgresDatabase
     o.dataFolder = dir.path();
     o.adminPassword = "pg";
     o.postgresServer = parts.join(';') + ";User=" + role;
-    o.postgresPrefix = "qsetup_" + suffix;
+    o.postgresPrefix = databases->prefix();
     QString failure;
     try {
         const auto r = setup::createRegistry(o);
@@ -389,8 +384,7 @@ TEST(RegistrySetup, PostgresServerWithoutDatabaseKeyWorksFromThePostgresDatabase
     } catch (const AppError& e) {
         failure = e.description();
     }
-    for (const char* s : {"main", "control", "catvals", "linkage"})
-        admin.exec("DROP DATABASE IF EXISTS " + o.postgresPrefix.toLower() + "_" + s + " WITH (FORCE)");
+    databases.reset(); // the role owns them
     admin.exec("DROP ROLE " + role);
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
 }

@@ -1,11 +1,10 @@
 #include "main/adhoc/frmExtractWizard.h"
+#include "main/core/testkit/RegistryTest.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ReadOnlyExecutor.h"
-#include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
-#include "testsupport/DeliveredLayout.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,14 +25,13 @@ using namespace quendle::adhoc;
 
 namespace {
 
-class ExtractWizardDb : public db::testkit::DbTest {
+class ExtractWizardDb : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
-        layout = std::make_shared<const dataobjects::NAACCRInfo>(testsupport::deliveredLayout());
+        RegistryTest::SetUp();
+        core::testing::applyMainSchema(conn());
+        layout = core::testing::sharedDeliveredLayout();
         dataobjects::createCaseTables(conn(), *layout);
         conn().execute("INSERT INTO PATIENTS (PatientID, LastName) VALUES (1, 'Smith'), (2, 'Jones')");
         db::ReadOnlyExecutor::grantReaderRole(conn());

@@ -1,6 +1,6 @@
 #include "main/adhoc/SavedExtracts.h"
+#include "main/core/testkit/RegistryTest.h"
 #include "platform/db/Connection.h"
-#include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
 
@@ -11,13 +11,12 @@ using namespace quendle::adhoc;
 
 namespace {
 
-class SavedExtractsDb : public db::testkit::DbTest {
+class SavedExtractsDb : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
+        RegistryTest::SetUp();
+        core::testing::applyMainSchema(conn());
     }
 
     SavedExtracts as(const QString& user)

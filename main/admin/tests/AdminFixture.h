@@ -15,31 +15,25 @@ protected:
     {
         CoreDb::SetUp();
         resetAdminState();
-        core::DataServices().setMainConnection(sharedConn());
         signOnAs("ADM");
         addUser("ADM", "ADMINISTRATOR", {-1, 0, -1, 0, 0}, -1);
     }
     void TearDown() override
     {
-        core::DataServices().setMainConnection(nullptr);
         resetAdminState();
         CoreDb::TearDown();
     }
     void signOnAs(const QString& id)
     {
-        core::coreState().gstrUserID = id;
+        signOn(id);
         core::coreState().gstrLogonUserID = id;
-        core::DataServices().setUserID(id);
     }
     // Another workstation's user holds a table group.
     void holdGroup(const QString& group, const QString& holder = "ZZZ")
     {
-        conn().execute("UPDATE LOCKMANAGER SET USERID = ?, LOCKSTATUS = 'L' WHERE TABLENAME = ?", {holder, group});
+        core::testing::holdTableGroup(conn(), group, holder);
     }
-    void freeGroup(const QString& group)
-    {
-        conn().execute("UPDATE LOCKMANAGER SET USERID = NULL, LOCKSTATUS = NULL WHERE TABLENAME = ?", {group});
-    }
+    void freeGroup(const QString& group) { core::testing::freeTableGroup(conn(), group); }
     QVariant column(const QString& id, const QString& col)
     {
         return conn().scalar("SELECT " + col + " FROM USERS WHERE USERID = ?", {id});
@@ -53,13 +47,8 @@ protected:
     void SetUp() override
     {
         AdminDb::SetUp();
-        scripted = std::make_shared<ui::ScriptedPrompter>();
-        ui::setPrompter(scripted);
-    }
-    void TearDown() override
-    {
-        ui::setPrompter(nullptr);
-        AdminDb::TearDown();
+        scriptPrompts();
+        scripted = prompts;
     }
     std::shared_ptr<ui::ScriptedPrompter> scripted;
 };

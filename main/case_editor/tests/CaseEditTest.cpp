@@ -1,5 +1,5 @@
 #include "main/case_editor/SavePrompt.h"
-#include "main/case_editor/tests/CaseEditorFixture.h"
+#include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "testsupport/WhenModal.h"
 
 #include <QLabel>

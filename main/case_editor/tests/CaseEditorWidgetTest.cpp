@@ -1,5 +1,5 @@
 #include "main/case_editor/CaseEditorWidget.h"
-#include "main/case_editor/tests/CaseEditorFixture.h"
+#include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "main/fieldgrid/FieldGridView.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "main/case_editor/CaseEditsRun.h"
 #include "main/case_editor/UpdateCase.h"
-#include "main/case_editor/tests/CaseEditorFixture.h"
+#include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "main/edits/frmEditResults.h"
 #include "platform/ui/WindowRegistry.h"
 

@@ -1,5 +1,5 @@
 #include "main/case_editor/CaseStructure.h"
-#include "main/case_editor/tests/CaseEditorFixture.h"
+#include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "platform/ui/WindowRegistry.h"
 #include "testsupport/QtPrinters.h"
 

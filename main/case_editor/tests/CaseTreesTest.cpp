@@ -1,5 +1,5 @@
 #include "main/case_editor/CaseTrees.h"
-#include "main/case_editor/tests/CaseEditorFixture.h"
+#include "main/case_editor/testkit/CaseEditorFixture.h"
 
 using namespace quendle;
 using namespace quendle::case_editor;

@@ -1,5 +1,5 @@
 #include "main/case_editor/CustomDisplay.h"
-#include "main/case_editor/tests/CaseEditorFixture.h"
+#include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "main/core/ProgramHooks.h"
 
 using namespace quendle;

@@ -5,6 +5,7 @@
 #include "main/core/DataServices.h"
 #include "main/core/ErrorReporter.h"
 #include "main/core/Today.h"
+#include "main/core/testkit/RegistryTest.h"
 #include "main/fieldgrid/GridHelpers.h"
 #include "main/lookups/HospitalCountyLists.h"
 #include "platform/dataobjects/CaseSchema.h"
@@ -12,7 +13,6 @@
 #include "platform/dataobjects/testkit/GeneratedCase.h"
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
 #include "platform/db/Connection.h"
-#include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/DeliveredLayout.h"
@@ -22,13 +22,12 @@ using namespace quendle::case_editor;
 
 namespace {
 
-class GeneratedCaseTest : public db::testkit::DbTest {
+class GeneratedCaseTest : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
+        RegistryTest::SetUp();
+        core::testing::applyMainSchema(conn());
         layout = std::make_shared<dataobjects::NAACCRInfo>(testsupport::deliveredLayout());
         dataobjects::createCaseTables(conn(), *layout);
         factory = std::make_shared<dataobjects::RecordObjectFactory>(sharedConn(), layout);
@@ -50,26 +49,19 @@ protected:
         conn().execute("UPDATE MEDICALSUM SET SeqNumCentr = NULL WHERE MedRefID = 3");
         conn().execute("UPDATE ABSTRACTS SET SeqNumCentr = NULL WHERE MedRefID = 3");
         conn().execute("UPDATE ABSTRACTS SET Status2 = 8 WHERE AbsRefID = 5");
-        core::resetCoreState();
+        useAsMain();
         core::resetGridState();
         resetCaseEditorState();
-        core::coreState().gconMain = sharedConn();
-        core::coreState().gstrUserID = "AB ";
-        core::DataServices().setMainConnection(sharedConn());
-        core::DataServices().setUserID("AB");
-        core::SetBusyWaitSleeper([](int) {});
-        prompts = std::make_shared<ui::ScriptedPrompter>();
-        ui::setPrompter(prompts);
+        signOn("AB");
+        skipWaits();
+        scriptPrompts();
     }
     void TearDown() override
     {
-        ui::setPrompter(nullptr);
-        core::SetBusyWaitSleeper({});
-        core::resetCoreState();
         core::resetGridState();
         resetCaseEditorState();
         factory.reset();
-        DbTest::TearDown();
+        RegistryTest::TearDown();
     }
     QStringList nodeTexts(const CaseController& c, int tag)
     {
@@ -83,7 +75,6 @@ protected:
 
     std::shared_ptr<dataobjects::NAACCRInfo> layout;
     std::shared_ptr<dataobjects::RecordObjectFactory> factory;
-    std::shared_ptr<ui::ScriptedPrompter> prompts;
 };
 
 TEST_P(GeneratedCaseTest, OpensWithItsTumoursAndAbstracts)

@@ -3,7 +3,7 @@
 #include "main/case_editor/PickLists.h"
 #include "main/case_editor/ViewCaseChoices.h"
 #include "main/case_editor/frmViewCase.h"
-#include "main/case_editor/tests/CaseEditorFixture.h"
+#include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/lookups/Lookups.h"
 #include "platform/error/AppError.h"

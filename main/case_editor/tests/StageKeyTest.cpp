@@ -1,4 +1,4 @@
-#include "main/case_editor/tests/CaseEditorFixture.h"
+#include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "main/case_editor/PickLists.h"
 #include "platform/error/AppError.h"
 

@@ -8,7 +8,7 @@
 #include "main/case_editor/frmText.h"
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/case_editor/frmViewCase.h"
-#include "main/case_editor/tests/CaseEditorFixture.h"
+#include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/history/frmUpdateLog.h"
 #include "main/shell/Commands.h"

@@ -1,7 +1,7 @@
 #include "main/case_editor/CaseEditorWidget.h"
 #include "main/case_editor/UpdateCase.h"
 #include "main/case_editor/frmUpdateCase.h"
-#include "main/case_editor/tests/CaseEditorFixture.h"
+#include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "main/shell/Commands.h"
 #include "platform/ui/WindowRegistry.h"
 

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
-#include "main/case_editor/tests/CaseEditorFixture.h"
+#include "main/case_editor/testkit/CaseEditorFixture.h"
 
 using namespace quendle;
 using namespace quendle::case_editor;

@@ -1,5 +1,5 @@
 #include "main/case_editor/frmReKey.h"
-#include "main/case_editor/tests/CaseEditorFixture.h"
+#include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "main/shell/Commands.h"
 #include "platform/ui/WindowRegistry.h"
 #include "testsupport/QtPrinters.h"

@@ -2,8 +2,8 @@
 
 #include "main/core/Connections.h"
 #include "main/core/CoreState.h"
+#include "main/core/testkit/RegistryTest.h"
 #include "platform/db/Connection.h"
-#include "platform/db/testkit/DbTest.h"
 #include "setup/lib/RegistrySetup.h"
 
 #include <QStringList>
@@ -13,19 +13,13 @@
 namespace quendle::core::testing {
 
 // A main registry database made from the project's schema, set as gconMain on a clean core state.
-class CoreDb : public db::testkit::DbTest {
+class CoreDb : public RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        RegistryTest::SetUp();
         setup::createMainDatabase(conn(), "admin");
-        resetCoreState();
-        coreState().gconMain = sharedConn();
-    }
-    void TearDown() override
-    {
-        resetCoreState();
-        DbTest::TearDown();
+        useAsMain();
     }
     void addUser(const QString& id, const QString& name, QVariantList rights = {0, 0, 0, 0, 0}, int logon = 0,
                  int exclusive = 0)

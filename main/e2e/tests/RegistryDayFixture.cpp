@@ -3,6 +3,7 @@
 #include "main/ProgramAssembly.h"
 #include "main/core/CoreState.h"
 #include "main/core/ProgramHooks.h"
+#include "main/core/testkit/RegistryTest.h"
 #include "main/lookups/HospitalCountyLists.h"
 #include "main/lookups/Lookups.h"
 #include "main/pending/PendingDialogs.h"
@@ -23,18 +24,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTimer>
-#include <QUuid>
 
 namespace quendle::e2e::testing {
-
-QString serverWithoutDatabase()
-{
-    QStringList parts;
-    for (const QString& part : qEnvironmentVariable("QUENDLE_TEST_PG").split(';', Qt::SkipEmptyParts))
-        if (!part.trimmed().startsWith("Database=", Qt::CaseInsensitive))
-            parts << part;
-    return parts.join(';');
-}
 
 namespace {
 
@@ -65,9 +56,9 @@ void RegistryDay::SetUp()
     if (GetParam() == db::Engine::PostgreSQL) {
         if (qEnvironmentVariable("QUENDLE_TEST_PG").isEmpty())
             GTEST_SKIP() << "QUENDLE_TEST_PG not set";
-        pgPrefix = "qday_" + QUuid::createUuid().toString(QUuid::Id128).left(10);
-        options.postgresServer = serverWithoutDatabase();
-        options.postgresPrefix = pgPrefix;
+        serverDatabases = std::make_unique<db::testkit::ServerDatabases>("qday");
+        options.postgresServer = db::testkit::postgresServer();
+        options.postgresPrefix = serverDatabases->prefix();
     }
     setup::createRegistry(options);
     prompter = std::make_shared<ui::ScriptedPrompter>();
@@ -83,11 +74,7 @@ void RegistryDay::TearDown()
     check.reset();
     ui::setPrompter(nullptr);
     config::setUserSettings(nullptr);
-    if (!pgPrefix.isEmpty()) {
-        auto server = db::Connection::connect(qEnvironmentVariable("QUENDLE_TEST_PG"));
-        for (const char* s : {"main", "control", "catvals", "linkage"})
-            server->execute("DROP DATABASE IF EXISTS " + pgPrefix.toLower() + "_" + s + " WITH (FORCE)");
-    }
+    serverDatabases.reset();
     qunsetenv("QUENDLE_HOME");
 }
 
@@ -185,10 +172,7 @@ qint64 RegistryDay::count(const QString& sql, const QVariantList& params)
 
 QStringList RegistryDay::shownTexts() const
 {
-    QStringList t;
-    for (const auto& m : prompter->messages())
-        t << m.text();
-    return t;
+    return core::testing::messageTexts(*prompter);
 }
 
 void RegistryDay::expectScriptPlayed()

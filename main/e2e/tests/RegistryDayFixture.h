@@ -4,6 +4,7 @@
 #include "main/shell/frmQuendle.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Engine.h"
+#include "platform/db/testkit/TestDatabase.h"
 #include "platform/ui/ScriptedPrompter.h"
 
 #include <QTemporaryDir>
@@ -15,9 +16,6 @@ class frmPending;
 }
 
 namespace quendle::e2e::testing {
-
-// The test server's connection (QUENDLE_TEST_PG) without its database: the set-up makes its own.
-QString serverWithoutDatabase();
 
 // A registry made by the set-up step in a fresh program folder, on the engine under test, and the
 // whole program installed in this process. Each session starts the program as it starts (its
@@ -49,7 +47,7 @@ protected:
 
     QTemporaryDir home;
     QTemporaryDir work;
-    QString pgPrefix;
+    std::unique_ptr<db::testkit::ServerDatabases> serverDatabases; // PostgreSQL: the registry's databases
     std::shared_ptr<ui::ScriptedPrompter> prompter;
     std::unique_ptr<WindowDriver> driver;
     std::unique_ptr<core::frmQuendle> mainWindow;

@@ -16,7 +16,6 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QUuid>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -109,12 +108,12 @@ protected:
         if (qEnvironmentVariable("QUENDLE_TEST_PG").isEmpty())
             GTEST_SKIP() << "QUENDLE_TEST_PG not set";
         ASSERT_TRUE(homeA.isValid() && homeB.isValid() && signals_.isValid());
-        prefix = "qtwo_" + QUuid::createUuid().toString(QUuid::Id128).left(10);
+        databases = std::make_unique<db::testkit::ServerDatabases>("qtwo");
         setup::RegistryOptions options;
         options.dataFolder = homeA.path();
         options.adminPassword = "Secret1";
-        options.postgresServer = serverWithoutDatabase();
-        options.postgresPrefix = prefix;
+        options.postgresServer = db::testkit::postgresServer();
+        options.postgresPrefix = databases->prefix();
         setup::createRegistry(options);
         // The second workstation's own folder names the same databases.
         ASSERT_TRUE(copyFolder(homeA.path(), homeB.path()));
@@ -143,18 +142,15 @@ protected:
     void TearDown() override
     {
         main.reset();
-        if (prefix.isEmpty())
-            return;
-        auto server = db::Connection::connect(qEnvironmentVariable("QUENDLE_TEST_PG"));
-        for (const char* s : {"main", "control", "catvals", "linkage"})
-            server->execute("DROP DATABASE IF EXISTS " + prefix.toLower() + "_" + s + " WITH (FORCE)");
+        databases.reset();
     }
 
     QString flag(const QString& name) const { return signals_.filePath(name); }
     qint64 count(const QString& sql) { return main->count(sql); }
 
     QTemporaryDir homeA, homeB, signals_;
-    QString prefix, incoming;
+    std::unique_ptr<db::testkit::ServerDatabases> databases;
+    QString incoming;
     int records = 0;
     std::shared_ptr<db::Connection> main;
 };

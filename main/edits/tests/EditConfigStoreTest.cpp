@@ -1,4 +1,4 @@
-#include "main/edits/tests/EditsTestSupport.h"
+#include "main/edits/testkit/EditsTestSupport.h"
 
 #include "main/edits/EditConfigStore.h"
 #include "platform/db/Recordset.h"

@@ -1,4 +1,4 @@
-#include "main/edits/tests/EditsTestSupport.h"
+#include "main/edits/testkit/EditsTestSupport.h"
 
 #include "main/edits/EditConfigStore.h"
 #include "main/edits/EditResults.h"
@@ -42,7 +42,7 @@ protected:
         core::resetGridState();
         StartedEdits::TearDown();
     }
-    const dataobjects::NAACCRInfo& layout() { return *deliveredLayout(); }
+    const dataobjects::NAACCRInfo& layout() { return *sharedDeliveredLayout(); }
     // A record text of the delivered layout with the given values (item number, stored value).
     QString record(const std::vector<std::pair<int, QString>>& values)
     {
@@ -117,7 +117,7 @@ TEST_P(EditRuns, MessagesNameTheirFieldsByItemNumber)
 TEST_P(EditRuns, AnAbstractOfTheRecordObjectsRunsAsItsRecordText)
 {
     dataobjects::createCaseTables(conn(), layout());
-    dataobjects::RecordObjectFactory factory(sharedConn(), deliveredLayout());
+    dataobjects::RecordObjectFactory factory(sharedConn(), sharedDeliveredLayout());
     auto values = clean();
     values.push_back({230, "020"});
     {
@@ -153,7 +153,7 @@ TEST_P(EditRuns, AnAbstractOfTheRecordObjectsRunsAsItsRecordText)
 TEST_P(EditRuns, AnAbstractOfTheRecordObjectsGivesTheEngineWhatItsTextGives)
 {
     dataobjects::createCaseTables(conn(), layout());
-    dataobjects::RecordObjectFactory factory(sharedConn(), deliveredLayout());
+    dataobjects::RecordObjectFactory factory(sharedConn(), sharedDeliveredLayout());
     const struct {
         dataobjects::FieldValue last, first;
     } names[] = {{QStringLiteral("Müller"), QStringLiteral("Zoë €")}, {QStringLiteral("Łukasz"), QStringLiteral("Ann")},

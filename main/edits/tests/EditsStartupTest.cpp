@@ -1,4 +1,4 @@
-#include "main/edits/tests/EditsTestSupport.h"
+#include "main/edits/testkit/EditsTestSupport.h"
 #include "main/edits/EditState.h"
 #include "main/edits/EditsStartup.h"
 #include "main/edits/TrelkaLibrary.h"

@@ -1,5 +1,5 @@
 #include "main/edits/EngineDateForms.h"
-#include "main/edits/tests/EditsTestSupport.h"
+#include "main/edits/testkit/EditsTestSupport.h"
 
 #include "edits_engine/testkit/MetafileWriter.h"
 

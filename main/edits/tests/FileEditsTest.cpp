@@ -1,4 +1,4 @@
-#include "main/edits/tests/EditsTestSupport.h"
+#include "main/edits/testkit/EditsTestSupport.h"
 
 #include "main/edits/BatchEditsRun.h"
 #include "main/edits/FileEdits.h"
@@ -50,7 +50,7 @@ protected:
         resetEditState();
         core::CoreState& core = core::coreState();
         core.gstrAppPath = home.path();
-        core.gobjLayout = deliveredLayout();
+        core.gobjLayout = sharedDeliveredLayout();
         core.gstrEditsMetafile = kDemoMetafile;
         core.gstrEditsLayout = kMainLayout;
         editState().gstrEditSetName = kCodesAndDates;
@@ -65,7 +65,7 @@ protected:
     // Records of a type, each its type's length, blank after the type letter.
     QByteArray records(char type, int count, int kind, const char* end = "\r\n") const
     {
-        const int length = deliveredLayout()->RecordLength(kind);
+        const int length = sharedDeliveredLayout()->RecordLength(kind);
         QByteArray out;
         for (int i = 0; i < count; ++i)
             out += type + QByteArray(length - 1, ' ') + end;
@@ -76,7 +76,7 @@ protected:
     {
         writeFile(at("EXPORTS/in.txt"), file);
         EnsureEditsTemplate(edits(), kDemoMetafile, kMainLayout, kCodesAndDates, 0);
-        BuildEditsConfig(edits(), at("EXPORTS/in.txt"), at("report.txt"), deliveredLayout()->RecordLength(1));
+        BuildEditsConfig(edits(), at("EXPORTS/in.txt"), at("report.txt"), sharedDeliveredLayout()->RecordLength(1));
         EditsBatch batch;
         batch.setPollInterval(20);
         QString error;
@@ -102,7 +102,7 @@ protected:
 
 TEST_F(FileEdits, TheFileCheckTakesEachTypesOwnLength)
 {
-    const auto& layout = *deliveredLayout();
+    const auto& layout = *sharedDeliveredLayout();
     const int a = layout.RecordLength(1);
     const struct {
         QByteArray bytes;
@@ -278,7 +278,7 @@ TEST_F(FileEdits, PrintingRefusesWhatItCannotPrint)
 TEST_F(FileEdits, TheWindowRunsAFileFromTheCheckToThePrintedReport)
 {
     writeFile(at("EXPORTS/in.txt"), records('A', 2, 1));
-    frmEdits window(prompter, home.path(), deliveredLayout());
+    frmEdits window(prompter, home.path(), sharedDeliveredLayout());
     window.runnerCommand = [](const QString& folder) { return process::Command{kRunner, {folder}}; };
     const QString pdf = at("report.pdf");
     window.printer = [pdf] {
@@ -308,7 +308,7 @@ TEST_F(FileEdits, TheWindowRunsAFileFromTheCheckToThePrintedReport)
     EXPECT_EQ(window.batch().waitForEnd(), EditsBatch::Outcome::Done) << window.batch().detail().toStdString();
     EXPECT_TRUE(window.cmdEdits->isEnabled());
     EXPECT_FALSE(window.cmdCancel->isEnabled());
-    EXPECT_TRUE(readAll(edits("GENERIC.CFG")).contains("RECORDLENGTH=" + QByteArray::number(deliveredLayout()->RecordLength(1))));
+    EXPECT_TRUE(readAll(edits("GENERIC.CFG")).contains("RECORDLENGTH=" + QByteArray::number(sharedDeliveredLayout()->RecordLength(1))));
     EXPECT_TRUE(readAll(at("report.txt")).contains("Records edited:        2\r\n"));
 
     window.cmdPrint->click();
@@ -327,7 +327,7 @@ TEST_F(FileEdits, TheWindowRunsAFileFromTheCheckToThePrintedReport)
 TEST_F(FileEdits, TheWindowOffersCancelWhileTheRunnerWaits)
 {
     writeFile(at("EXPORTS/in.txt"), records('A', 1, 1));
-    frmEdits window(prompter, home.path(), deliveredLayout());
+    frmEdits window(prompter, home.path(), sharedDeliveredLayout());
     const process::Command sleeper = script("exec sleep 30");
     window.runnerCommand = [sleeper](const QString&) { return sleeper; };
     prompter.answerFile(at("EXPORTS/in.txt")).answerFile(at("report.txt"));

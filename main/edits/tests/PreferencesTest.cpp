@@ -1,4 +1,4 @@
-#include "main/edits/tests/EditsTestSupport.h"
+#include "main/edits/testkit/EditsTestSupport.h"
 
 #include "main/edits/ConfigDialogs.h"
 #include "main/edits/EditConfigStore.h"

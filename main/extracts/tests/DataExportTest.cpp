@@ -1,13 +1,13 @@
 #include "main/extracts/DataExport.h"
+
+#include "main/core/testkit/RegistryTest.h"
 #include "main/extracts/frmDataExport.h"
 #include "main/shell/testkit/IdleLogout.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
-#include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
-#include "testsupport/DeliveredLayout.h"
 #include "testsupport/FileModes.h"
 
 #include <QCheckBox>
@@ -25,8 +25,7 @@ namespace {
 
 std::shared_ptr<const dataobjects::NAACCRInfo> sharedLayout()
 {
-    static const auto info = std::make_shared<const dataobjects::NAACCRInfo>(testsupport::deliveredLayout());
-    return info;
+    return core::testing::sharedDeliveredLayout();
 }
 const dataobjects::NAACCRInfo& layout()
 {
@@ -39,12 +38,12 @@ QByteArray at(const QByteArray& record, const char* fieldName)
     return record.mid(layout().FieldStart(i) - 1, layout().FieldLength(i));
 }
 
-class DataExportDb : public db::testkit::DbTest {
+class DataExportDb : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::applySchema(conn(), "main.sql");
+        RegistryTest::SetUp();
+        core::testing::applyMainSchema(conn(), false);
         dataobjects::createCaseTables(conn(), layout());
     }
 
@@ -52,8 +51,7 @@ protected:
     {
         conn().execute("INSERT INTO ABSTRACTS (AbsRefID, Status1, LastName, REMARKS) VALUES (?, ?, ?, ?)",
                        {id, status, last, remarks});
-        conn().execute("INSERT INTO ABSTRACTS_2 (AbsRefID) VALUES (?)", {id});
-        conn().execute("INSERT INTO ABSTRACTS_3 (AbsRefID) VALUES (?)", {id});
+        core::testing::addKeyRows(conn(), {"ABSTRACTS_2", "ABSTRACTS_3"}, "AbsRefID", id);
     }
 
     QList<QByteArray> records(const QString& path)

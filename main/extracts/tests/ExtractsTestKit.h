@@ -1,12 +1,11 @@
 #pragma once
 
+#include "main/core/testkit/RegistryTest.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
-#include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
-#include "testsupport/DeliveredLayout.h"
 
 #include <functional>
 #include <utility>
@@ -15,18 +14,16 @@ namespace quendle::extracts::testing {
 
 inline const dataobjects::NAACCRInfo& layout()
 {
-    static const dataobjects::NAACCRInfo info = testsupport::deliveredLayout();
-    return info;
+    return *core::testing::sharedDeliveredLayout();
 }
 
 // A registry with its tables, their delivered rows and the case tables of the delivered layout.
-class RegistryDb : public db::testkit::DbTest {
+class RegistryDb : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
+        RegistryTest::SetUp();
+        core::testing::applyMainSchema(conn());
         dataobjects::createCaseTables(conn(), layout());
     }
 };

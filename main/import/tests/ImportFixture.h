@@ -3,6 +3,7 @@
 #include "main/core/CoreState.h"
 #include "main/core/NextId.h"
 #include "main/core/Today.h"
+#include "main/core/testkit/RegistryTest.h"
 #include "main/import/NaaccrImport.h"
 #include "main/linkage/LinkageRun.h"
 #include "main/reports/ReportDatabase.h"
@@ -12,7 +13,6 @@
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
-#include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/DeliveredLayout.h"
@@ -27,26 +27,23 @@ namespace quendle::import::testkit {
 
 // A main registry over the delivered layout, with the import's counters, three projects, a
 // fixed today and a scripted prompter.
-class ImportDb : public db::testkit::DbTest {
+class ImportDb : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
+        RegistryTest::SetUp();
+        core::testing::applyMainSchema(conn());
         for (const char* name : {"Patients", "MedicalSum", "Abstracts", "ImportLog"})
             conn().execute("INSERT INTO BaseIDs (BaseIDName, BaseID) VALUES (?, 0)", {QString(name)});
-        layout = std::make_shared<const dataobjects::NAACCRInfo>(testsupport::deliveredLayout());
+        layout = core::testing::sharedDeliveredLayout();
         dataobjects::createCaseTables(conn(), *layout);
         conn().execute("INSERT INTO PROJECTS (ProjectID, ProjectName, ProjectType) VALUES (1, 'Main', 1), (3, 'Breast', 1), "
                        "(7, 'Outreach', 2)");
-        core::resetCoreState();
-        core::coreState().gconMain = sharedConn();
+        useAsMain();
         core::coreState().gstrUserID = "AB ";
-        core::SetTodayForTesting(QDate(2026, 3, 4));
+        fixToday();
         linkage::linkageSettings() = {};
-        prompts = std::make_shared<ui::ScriptedPrompter>();
-        ui::setPrompter(prompts);
+        scriptPrompts();
         auto c = sharedConn();
         factory = std::make_unique<dataobjects::RecordObjectFactory>(
             c, layout, [c](const QString& name) { return core::GetNextBaseIDOn(*c, name, {}); });
@@ -69,10 +66,7 @@ protected:
         linkage::linkageSettings() = {};
         importer.reset();
         factory.reset();
-        ui::setPrompter(nullptr);
-        core::SetTodayForTesting(std::nullopt);
-        core::resetCoreState();
-        DbTest::TearDown();
+        RegistryTest::TearDown();
     }
 
     dataobjects::testkit::GeneratedFile generate(int patients, std::uint32_t seed = 7, bool crlf = true)
@@ -121,37 +115,24 @@ protected:
                        value.leftJustified(layout->FieldLength(i), ' ', true));
         return record;
     }
-    qint64 count(const QString& sql, const QVariantList& params = {}) { return conn().count(sql, params); }
-    QVariant value(const QString& sql, const QVariantList& params = {}) { return conn().scalar(sql, params); }
     // Every case table, the detail rows and the case counters, to compare before and after.
     QString snapshot()
     {
-        QString out;
-        for (const char* q : {"SELECT PatientID FROM PATIENTS ORDER BY PatientID",
-                              "SELECT PatientID FROM PATIENTS_2 ORDER BY PatientID",
-                              "SELECT MedRefID FROM MEDICALSUM ORDER BY MedRefID",
-                              "SELECT AbsRefID FROM ABSTRACTS ORDER BY AbsRefID",
-                              "SELECT AbsRefID FROM ABSTRACTS_2 ORDER BY AbsRefID",
-                              "SELECT AbsRefID FROM ABSTRACTS_3 ORDER BY AbsRefID",
-                              "SELECT DetailID FROM ImportDetail ORDER BY DetailID",
-                              "SELECT BaseIDName, BaseID FROM BaseIDs WHERE BaseIDName <> 'ImportLog' "
-                              "ORDER BY BaseIDName"}) {
-            auto rs = db::Recordset::open(conn(), q);
-            for (; !rs.eof(); rs.moveNext()) {
-                for (int i = 0; i < rs.fieldCount(); ++i)
-                    out += rs.value(i).toString() + "|";
-                out += "\n";
-            }
-            out += "--\n";
-        }
-        return out;
+        return core::testing::rowsText(
+            conn(),
+            {"SELECT PatientID FROM PATIENTS ORDER BY PatientID", "SELECT PatientID FROM PATIENTS_2 ORDER BY PatientID",
+             "SELECT MedRefID FROM MEDICALSUM ORDER BY MedRefID", "SELECT AbsRefID FROM ABSTRACTS ORDER BY AbsRefID",
+             "SELECT AbsRefID FROM ABSTRACTS_2 ORDER BY AbsRefID", "SELECT AbsRefID FROM ABSTRACTS_3 ORDER BY AbsRefID",
+             "SELECT DetailID FROM ImportDetail ORDER BY DetailID",
+             "SELECT BaseIDName, BaseID FROM BaseIDs WHERE BaseIDName <> 'ImportLog' "
+             "ORDER BY BaseIDName"},
+            {.null = QString(), .skipColumnsNamed = QString()});
     }
 
     QTemporaryDir dir;
     std::shared_ptr<const dataobjects::NAACCRInfo> layout;
     std::unique_ptr<dataobjects::RecordObjectFactory> factory;
     std::unique_ptr<NaaccrImport> importer;
-    std::shared_ptr<ui::ScriptedPrompter> prompts;
     ImportSettings settings;
 };
 

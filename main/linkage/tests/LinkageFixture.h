@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/testkit/DbTest.h"
+#include "main/core/testkit/RegistryTest.h"
 #include "platform/error/AppError.h"
 #include "setup/lib/DeliveredData.h"
 #include "setup/lib/RegistrySetup.h"
@@ -10,13 +10,12 @@
 namespace quendle::linkage::testing {
 
 // A main database as the setup step makes it: its tables, delivered rows and case tables.
-class LinkageDbTest : public db::testkit::DbTest {
+class LinkageDbTest : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::applySchema(conn(), QStringLiteral("main.sql"));
-        setup::applySchema(conn(), QStringLiteral("main-rows.sql"));
+        RegistryTest::SetUp();
+        core::testing::applyMainSchema(conn());
         setup::applyDeliveredData(QStringLiteral("Main"), conn());
     }
 };

@@ -5,6 +5,7 @@
 #include "main/core/ErrorReporter.h"
 #include "main/core/RecordLayout.h"
 #include "main/core/Today.h"
+#include "main/core/testkit/RegistryTest.h"
 #include "main/linkage/LinkageCalls.h"
 #include "main/linkage/LinkageRun.h"
 #include "main/linkage/LogicEngineCalls.h"
@@ -15,7 +16,6 @@
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
-#include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
@@ -32,38 +32,26 @@ using testkit::EngineScript;
 
 // A main database with case tables from a small layout, the program's record factory over it,
 // a scripted engine, staging and edits, and a scripted prompter.
-class LinkageRunDb : public db::testkit::DbTest {
+class LinkageRunDb : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
+        RegistryTest::SetUp();
+        core::testing::applyMainSchema(conn());
         conn().execute("INSERT INTO BaseIDs (BaseIDName, BaseID) VALUES ('MedicalSum', 900)");
-        layout = std::make_shared<dataobjects::NAACCRInfo>(dataobjects::testkit::smallLayout()
-                                                               .unpositioned(9150, "DateFacUpdated")
-                                                               .unpositioned(9160, "DateTumUpdated")
-                                                               .tumor(1)
-                                                               .unpositioned(9170, "EDITORINIT")
-                                                               .tumor(1)
+        layout = std::make_shared<dataobjects::NAACCRInfo>(core::testing::stampedSmallLayout()
                                                                .unpositioned(570, "ABSTRACTOR")
                                                                .unpositioned(9180, "DtTumorRecAvail")
                                                                .tumor(1)
                                                                .abstractTable(0)
                                                                .build());
         dataobjects::createCaseTables(conn(), *layout);
-        core::resetCoreState();
-        auto& s = core::coreState();
-        s.gconMain = sharedConn();
-        s.gobjLayout = layout;
-        s.gstrUserID = "AB ";
-        s.gstrAppPath = appDir.path();
-        core::DataServices().setMainConnection(sharedConn());
-        core::DataServices().setUserID("AB");
-        core::SetTodayForTesting(QDate(2026, 3, 4));
-        core::SetBusyWaitSleeper([](int) {});
-        prompts = std::make_shared<ui::ScriptedPrompter>();
-        ui::setPrompter(prompts);
+        useAsMain(layout);
+        core::coreState().gstrAppPath = appDir.path();
+        signOn("AB");
+        fixToday();
+        skipWaits();
+        scriptPrompts();
         script = testkit::useScriptedEngine();
         setStagingCall([this](QString&, dataobjects::Tumor& tumor) {
             ++stagingCalls;
@@ -86,11 +74,7 @@ protected:
         setEditsCall({});
         setCaseEditorCall({});
         linkageSettings() = {};
-        ui::setPrompter(nullptr);
-        core::SetBusyWaitSleeper({});
-        core::SetTodayForTesting(std::nullopt);
-        core::resetCoreState();
-        DbTest::TearDown();
+        RegistryTest::TearDown();
     }
 
     dataobjects::RecordObjectFactory& factory() { return core::RecordFactory(); }
@@ -149,7 +133,6 @@ protected:
     {
         return factory().GetAbstracts(absRefId, -1, -1);
     }
-    QVariant value(const QString& sql, const QVariantList& params = {}) { return conn().scalar(sql, params); }
     // The description of the newest REKEYLOG row.
     QString rekeyText()
     {
@@ -165,7 +148,6 @@ protected:
 
     std::shared_ptr<dataobjects::NAACCRInfo> layout;
     QTemporaryDir appDir;
-    std::shared_ptr<ui::ScriptedPrompter> prompts;
     std::shared_ptr<EngineScript> script;
     bool stagingFails = false;
     int stagingCalls = 0;

@@ -4,13 +4,13 @@
 #include "main/core/DataServices.h"
 #include "main/core/ErrorReporter.h"
 #include "main/core/Today.h"
+#include "main/core/testkit/RegistryTest.h"
 #include "main/linkage/PatientMatcher.h"
 #include "main/pending/PendingHooks.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/db/Recordset.h"
-#include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
 
@@ -39,19 +39,13 @@ private:
 // A main registry database with case tables from a small layout, a few projects, the list's
 // configured columns, gconMain, the layout and the record factory set, user "AB" signed on with
 // a scripted prompter, and today fixed.
-class PendingDb : public db::testkit::DbTest {
+class PendingDb : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
-        layout = std::make_shared<dataobjects::NAACCRInfo>(dataobjects::testkit::smallLayout()
-                                                               .unpositioned(9150, "DateFacUpdated")
-                                                               .unpositioned(9160, "DateTumUpdated")
-                                                               .tumor(1)
-                                                               .unpositioned(9170, "EDITORINIT")
-                                                               .tumor(1)
+        RegistryTest::SetUp();
+        core::testing::applyMainSchema(conn());
+        layout = std::make_shared<dataobjects::NAACCRInfo>(core::testing::stampedSmallLayout()
                                                                .unpositioned(9180, "DtTumorRecAvail")
                                                                .tumor(1)
                                                                .abstractTable(0)
@@ -65,17 +59,11 @@ protected:
         conn().execute("INSERT INTO BaseIDs (BaseIDName, BaseID) VALUES ('Patients', 500), ('MedicalSum', 900)");
         conn().execute("DELETE FROM tblPlistFields");
         configure({{"NAMEX", -1, 0, QVariant()}, {"DxDate", 0, 1, 1300}, {"HeldFor", 0, 0, 700}});
-        core::resetCoreState();
-        auto& s = core::coreState();
-        s.gconMain = sharedConn();
-        s.gobjLayout = layout;
-        s.gstrUserID = "AB ";
-        core::DataServices().setMainConnection(sharedConn());
-        core::DataServices().setUserID("AB");
-        core::SetTodayForTesting(QDate(2026, 3, 4));
-        core::SetBusyWaitSleeper([](int) {});
-        prompts = std::make_shared<ui::ScriptedPrompter>();
-        ui::setPrompter(prompts);
+        useAsMain(layout);
+        signOn("AB");
+        fixToday();
+        skipWaits();
+        scriptPrompts();
         setInteractiveLinkage({});
     }
     void TearDown() override
@@ -88,11 +76,7 @@ protected:
         }
         windowSteps.clear();
         setInteractiveLinkage({});
-        ui::setPrompter(nullptr);
-        core::SetBusyWaitSleeper({});
-        core::SetTodayForTesting(std::nullopt);
-        core::resetCoreState();
-        DbTest::TearDown();
+        RegistryTest::TearDown();
     }
 
     struct PlistRow {
@@ -120,15 +104,13 @@ protected:
                        "DxDate, LastName, FirstName, RepHosp) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '0001234')",
                        {absRefId, patientId, medRefId, seq, status1, status2, name, dxDate, name.section(',', 0, 0),
                         name.section(',', 1, 1)});
-        conn().execute("INSERT INTO Abstracts_2 (AbsRefID) VALUES (?)", {absRefId});
-        conn().execute("INSERT INTO Abstracts_3 (AbsRefID) VALUES (?)", {absRefId});
-        for (int p : projects)
-            conn().execute("UPDATE ABSTRACTS SET PROJECT" + QString::number(p) + " = -1 WHERE AbsRefID = ?", {absRefId});
+        core::testing::addKeyRows(conn(), {"Abstracts_2", "Abstracts_3"}, "AbsRefID", absRefId);
+        core::testing::flagProjects(conn(), "ABSTRACTS", "AbsRefID", absRefId, projects);
     }
     void addPatient(qint64 id, const QString& last)
     {
         conn().execute("INSERT INTO PATIENTS (PatientID, LastName, NAMEX) VALUES (?, ?, ?)", {id, last, last + ",,"});
-        conn().execute("INSERT INTO Patients_2 (PatientID) VALUES (?)", {id});
+        core::testing::addKeyRows(conn(), {"Patients_2"}, "PatientID", id);
     }
     void addTumor(qint64 medRefId, qint64 patientId, const QString& seq)
     {
@@ -136,33 +118,16 @@ protected:
         for (int t = 2; t <= layout->TumorTableCount(); ++t)
             conn().execute("INSERT INTO MEDICALSUM_" + QString::number(t) + " (MedRefID) VALUES (?)", {medRefId});
     }
-    QVariant value(const QString& sql, const QVariantList& params = {}) { return conn().scalar(sql, params); }
-    qint64 count(const QString& sql, const QVariantList& params = {}) { return conn().count(sql, params); }
+    QStringList texts() const { return core::testing::messageTexts(*prompts); }
     // Every case and log row, to show that a refusal wrote nothing.
     QString snapshot()
     {
-        QString out;
-        for (const char* q : {"SELECT PatientID FROM PATIENTS ORDER BY PatientID",
-                              "SELECT MedRefID, PatientID, SeqNumCentr FROM MEDICALSUM ORDER BY MedRefID",
-                              "SELECT AbsRefID, PatientID, MedRefID, SeqNumCentr, Status1, Status2, HeldFor "
-                              "FROM ABSTRACTS ORDER BY AbsRefID",
-                              "SELECT RekeyID, ActionCode FROM REKEYLOG ORDER BY RekeyID"}) {
-            auto rs = db::Recordset::open(conn(), q);
-            for (; !rs.eof(); rs.moveNext()) {
-                for (int i = 0; i < rs.fieldCount(); ++i)
-                    out += (rs.value(i).isNull() ? QString("<null>") : rs.value(i).toString()) + "|";
-                out += "\n";
-            }
-            out += "--\n";
-        }
-        return out;
-    }
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const auto& m : prompts->messages())
-            out << m.text();
-        return out;
+        return core::testing::rowsText(conn(),
+                                       {"SELECT PatientID FROM PATIENTS ORDER BY PatientID",
+                                        "SELECT MedRefID, PatientID, SeqNumCentr FROM MEDICALSUM ORDER BY MedRefID",
+                                        "SELECT AbsRefID, PatientID, MedRefID, SeqNumCentr, Status1, Status2, "
+                                        "HeldFor FROM ABSTRACTS ORDER BY AbsRefID",
+                                        "SELECT RekeyID, ActionCode FROM REKEYLOG ORDER BY RekeyID"});
     }
 
     // Runs action once on the modal window of that object name, when it is shown (it is looked
@@ -185,7 +150,6 @@ protected:
     }
 
     std::shared_ptr<dataobjects::NAACCRInfo> layout;
-    std::shared_ptr<ui::ScriptedPrompter> prompts;
     std::vector<QPointer<QTimer>> windowSteps;
 };
 

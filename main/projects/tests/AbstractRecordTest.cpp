@@ -1,12 +1,12 @@
 #include "main/SubsystemLinks.h"
 #include "main/case_editor/frmText.h"
 #include "main/core/CoreState.h"
+#include "main/core/testkit/RegistryTest.h"
 #include "main/fieldgrid/FieldGrid.h"
 #include "main/projects/NonAnalyticUpdate.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/db/Connection.h"
-#include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
 #include "setup/lib/RegistrySetup.h"
 
@@ -20,18 +20,15 @@ using namespace quendle;
 using namespace quendle::projects;
 
 namespace {
-class AbstractRecord : public db::testkit::DbTest {
+class AbstractRecord : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
+        RegistryTest::SetUp();
+        core::testing::applyMainSchema(conn());
         layout = std::make_shared<dataobjects::NAACCRInfo>(dataobjects::testkit::smallLayout().build());
         dataobjects::createCaseTables(conn(), *layout);
-        core::resetCoreState();
-        core::coreState().gconMain = sharedConn();
-        core::coreState().gobjLayout = layout;
+        useAsMain(layout);
         core::coreState().gstrUserID = "AB";
         linkSubsystems();
         conn().execute("INSERT INTO ABSTRACTS (AbsRefID, Status1, DxDate, RepHosp, Project12) "
@@ -40,8 +37,7 @@ protected:
     void TearDown() override
     {
         resetNonAnalyticServices();
-        core::resetCoreState();
-        DbTest::TearDown();
+        RegistryTest::TearDown();
     }
     int rowOf(const core::FieldGrid& g, const QString& name)
     {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/records/tests/CaseFixture.h"
+#include "main/records/testkit/CaseFixture.h"
 
 namespace quendle::projects::testkit {
 
@@ -17,13 +17,9 @@ protected:
     }
     void flag(qint64 absRefId, int project)
     {
-        conn().execute("UPDATE ABSTRACTS SET Project" + QString::number(project) + " = -1 WHERE AbsRefID = ?",
-                       {absRefId});
+        core::testing::flagProjects(conn(), "ABSTRACTS", "AbsRefID", absRefId, {project});
     }
-    void lockedByOther(const QString& group)
-    {
-        conn().execute("UPDATE LOCKMANAGER SET USERID = 'ZZ', LOCKSTATUS = 'L' WHERE TABLENAME = ?", {group});
-    }
+    void lockedByOther(const QString& group) { core::testing::holdTableGroup(conn(), group, "ZZ"); }
     bool heldByUs(const QString& group)
     {
         return value("SELECT LOCKSTATUS FROM LOCKMANAGER WHERE TABLENAME = ?", {group}).toString() == "L";

@@ -1,5 +1,5 @@
 #include "main/records/AbstractServices.h"
-#include "main/records/tests/CaseFixture.h"
+#include "main/records/testkit/CaseFixture.h"
 
 #include "main/fieldgrid/FieldGrid.h"
 

@@ -3,13 +3,13 @@
 #include "main/core/CoreState.h"
 #include "main/core/ErrorReporter.h"
 #include "main/core/Today.h"
+#include "main/core/testkit/RegistryTest.h"
 #include "main/fieldgrid/FieldGrid.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Transaction.h"
-#include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
@@ -24,13 +24,12 @@ using quendle::testsupport::expectAppError;
 namespace {
 
 // Case tables made from a small layout, record objects over them, gconMain set.
-class CaseRecordsTest : public db::testkit::DbTest {
+class CaseRecordsTest : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
+        RegistryTest::SetUp();
+        core::testing::applyMainSchema(conn());
         layout = std::make_shared<const NAACCRInfo>(testkit::smallLayout()
                                                         .unpositioned(9150, "DateFacUpdated")
                                                         .unpositioned(9160, "DateTumUpdated")
@@ -42,22 +41,16 @@ protected:
                                                         .build());
         createCaseTables(conn(), *layout);
         factory = std::make_unique<RecordObjectFactory>(sharedConn(), layout);
-        core::resetCoreState();
-        core::coreState().gconMain = sharedConn();
+        useAsMain();
         core::coreState().gstrUserID = "AB ";
-        core::SetTodayForTesting(QDate(2026, 3, 4));
-        core::SetBusyWaitSleeper([](int) {});
-        prompts = std::make_shared<ui::ScriptedPrompter>();
-        ui::setPrompter(prompts);
+        fixToday();
+        skipWaits();
+        scriptPrompts();
     }
     void TearDown() override
     {
-        ui::setPrompter(nullptr);
-        core::SetBusyWaitSleeper({});
-        core::SetTodayForTesting(std::nullopt);
-        core::resetCoreState();
         factory.reset();
-        DbTest::TearDown();
+        RegistryTest::TearDown();
     }
 
     // A record text with the given fields placed at their columns.
@@ -71,8 +64,6 @@ protected:
         return text;
     }
     int index(const QString& name) const { return layout->IndexOfField(name); }
-    QVariant value(const QString& sql, const QVariantList& params = {}) { return conn().scalar(sql, params); }
-    qint64 count(const QString& sql, const QVariantList& params = {}) { return conn().count(sql, params); }
 
     // A case 55 made through the routines: patient, tumour "00", abstract 7001.
     void makeCase()
@@ -118,7 +109,6 @@ protected:
 
     std::shared_ptr<const NAACCRInfo> layout;
     std::unique_ptr<RecordObjectFactory> factory;
-    std::shared_ptr<ui::ScriptedPrompter> prompts;
 };
 
 TEST_P(CaseRecordsTest, AddAbstractReadsTheRecord)

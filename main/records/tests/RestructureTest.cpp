@@ -1,6 +1,6 @@
 #include "main/records/CaseLog.h"
 #include "main/records/Restructure.h"
-#include "main/records/tests/CaseFixture.h"
+#include "main/records/testkit/CaseFixture.h"
 
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
@@ -570,26 +570,17 @@ QUENDLE_DB_TEST(Restructure);
 namespace {
 
 // The routines on the case tables the setup step makes from the delivered layout.
-class DeliveredTables : public db::testkit::DbTest {
+class DeliveredTables : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
+        RegistryTest::SetUp();
+        core::testing::applyMainSchema(conn());
         setup::createDeliveredCaseTables(conn(), setup::deliveredDataFolder());
-        core::resetCoreState();
-        core::coreState().gconMain = sharedConn();
+        useAsMain();
         core::coreState().gstrUserID = "AB ";
         core::DataServices().setMainConnection(sharedConn());
-        prompts = std::make_shared<ui::ScriptedPrompter>();
-        ui::setPrompter(prompts);
-    }
-    void TearDown() override
-    {
-        ui::setPrompter(nullptr);
-        core::resetCoreState();
-        DbTest::TearDown();
+        scriptPrompts();
     }
     void addCase(qint64 patientId, const QStringList& seqs)
     {
@@ -603,7 +594,6 @@ protected:
                            {med * 10, patientId, med, seqs[k]});
         }
     }
-    std::shared_ptr<ui::ScriptedPrompter> prompts;
 };
 
 TEST_P(DeliveredTables, EveryRoutineFindsItsColumns)

@@ -2,8 +2,8 @@
 
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
+#include "main/core/testkit/RegistryTest.h"
 #include "platform/db/Connection.h"
-#include "platform/db/testkit/DbTest.h"
 #include "setup/lib/RegistrySetup.h"
 #include "setup/lib/ValidationData.h"
 
@@ -15,12 +15,12 @@ namespace quendle::reference::testing {
 
 // The hospital and doctor tables of the delivered validation-code schema and the control
 // database's tables, on one test database; files go to a temporary folder.
-class ReferenceDb : public db::testkit::DbTest {
+class ReferenceDb : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        core::resetCoreState();
+        RegistryTest::SetUp();
+        cleanCoreState();
         QFile file(QStringLiteral(QUENDLE_SOURCE_DIR) + "/data/validation/schema.sql");
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QList<TableDefinition> definitions;
@@ -32,11 +32,6 @@ protected:
             if (s.contains("HOSPCODES") || s.contains("DOCTORQUERY"))
                 conn().execute(s);
         setup::applySchema(conn(), "control.sql");
-    }
-    void TearDown() override
-    {
-        core::resetCoreState();
-        DbTest::TearDown();
     }
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
@@ -56,8 +51,7 @@ protected:
     void SetUp() override
     {
         ReferenceDb::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
+        core::testing::applyMainSchema(conn());
         conn().execute("CREATE TABLE ABSTRACTS (AbsRefID BIGINT, REPHOSP VARCHAR(15), PhysManaging VARCHAR(8), "
                        "PhysSurgery VARCHAR(8))");
         conn().execute("CREATE TABLE ABSTRACTS_2 (AbsRefID BIGINT, HosRefFrom VARCHAR(15), HosRefTo VARCHAR(15), "
@@ -65,16 +59,12 @@ protected:
         core::DataServices().setMainConnection(sharedConn());
         core::DataServices().setUserID("ADM");
     }
-    void TearDown() override
-    {
-        core::DataServices().setMainConnection(nullptr);
-        ReferenceDb::TearDown();
-    }
     void holdGroup(const QString& group, bool held = true)
     {
-        conn().execute(held ? "UPDATE LOCKMANAGER SET USERID = 'ZZZ', LOCKSTATUS = 'L' WHERE TABLENAME = ?"
-                            : "UPDATE LOCKMANAGER SET USERID = NULL, LOCKSTATUS = NULL WHERE TABLENAME = ?",
-                       {group});
+        if (held)
+            core::testing::holdTableGroup(conn(), group, "ZZZ");
+        else
+            core::testing::freeTableGroup(conn(), group);
     }
 };
 

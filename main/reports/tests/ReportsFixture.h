@@ -1,10 +1,9 @@
 #pragma once
 
+#include "main/core/testkit/RegistryTest.h"
 #include "main/reports/ReportDatabase.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/db/Connection.h"
-#include "platform/db/testkit/DbTest.h"
-#include "testsupport/DeliveredLayout.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/SourcePath.h"
 
@@ -16,13 +15,12 @@ namespace quendle::reports::testing {
 
 // A registry with the delivered case tables and small lookup tables (in the same database,
 // standing for the validation-code database), and a report database beside it with its tables.
-class ReportsDb : public db::testkit::DbTest {
+class ReportsDb : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        static const dataobjects::NAACCRInfo layout = testsupport::deliveredLayout();
-        dataobjects::createCaseTables(conn(), layout);
+        RegistryTest::SetUp();
+        dataobjects::createCaseTables(conn(), *core::testing::sharedDeliveredLayout());
         conn().executeScript(testsupport::readSource("data/validation/schema.sql"));
         const char* lookups[][3] = {
             {"SexTab", "1", "Male"},           {"SexTab", "2", "Female"},          {"SexTab", "9", "Unknown"},
@@ -49,7 +47,7 @@ protected:
     void TearDown() override
     {
         m_reports.reset();
-        DbTest::TearDown();
+        RegistryTest::TearDown();
     }
     db::Connection& reports() { return *m_reports; }
 

@@ -4,7 +4,7 @@
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
-#include "platform/db/testkit/DbTest.h"
+#include "main/core/testkit/RegistryTest.h"
 
 #include <QStringList>
 #include <memory>
@@ -17,11 +17,11 @@ inline const QString kStreet = "1234 NORTH MAIN STREET APARTMENT 56 BUILDING C R
 
 // A case of one patient, two tumours and two abstracts (one not filed in the case) over a
 // small layout, fetched through the record objects.
-class PrintCaseDb : public db::testkit::DbTest {
+class PrintCaseDb : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        RegistryTest::SetUp();
         LayoutBuilder b;
         b.text(2680, "TextRemarks", 200).title("Text--Remarks");
         b.field(2230, "LastName", 20).patient(1).title("Name--Last");

@@ -1,11 +1,9 @@
 #pragma once
 
+#include "main/core/testkit/RegistryTest.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
-#include "platform/db/testkit/DbTest.h"
-#include "setup/lib/RegistrySetup.h"
-#include "testsupport/DeliveredLayout.h"
 
 #include <QString>
 #include <set>
@@ -28,12 +26,12 @@ struct GeneratedRecord {
 // A main database over the delivered layout with a generated registry: projects 1 and 2
 // analytic, 3 and 4 non-analytic; patients and abstracts of every status with names (some
 // with apostrophes), social security numbers, birth dates and project flags spread over them.
-class SearchDb : public db::testkit::DbTest {
+class SearchDb : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::applySchema(conn(), QStringLiteral("main.sql"));
+        RegistryTest::SetUp();
+        core::testing::applyMainSchema(conn(), false);
         dataobjects::createCaseTables(conn(), layout());
         db::atomically(conn(), [&] {
             for (const auto& [id, name, type] : {std::tuple{1, "STATE", 1}, {2, "SEER", 1}, {3, "NONAN", 2}, {4, "OTHER", 2}})
@@ -44,11 +42,7 @@ protected:
         });
     }
 
-    static const dataobjects::NAACCRInfo& layout()
-    {
-        static const dataobjects::NAACCRInfo info = testsupport::deliveredLayout();
-        return info;
-    }
+    static const dataobjects::NAACCRInfo& layout() { return *core::testing::sharedDeliveredLayout(); }
 
     void add(const GeneratedRecord& r)
     {
@@ -66,9 +60,9 @@ protected:
         conn().execute("INSERT INTO " + table + " (" + cols.join(", ") + ") VALUES (" +
                            QStringList(cols.size(), "?").join(", ") + ")",
                        values);
-        const QString key = r.patient ? "PatientID" : "AbsRefID";
-        for (const QString& more : r.patient ? QStringList{"Patients_2"} : QStringList{"Abstracts_2", "Abstracts_3"})
-            conn().execute("INSERT INTO " + more + " (" + key + ") VALUES (?)", {r.id});
+        core::testing::addKeyRows(conn(),
+                                  r.patient ? QStringList{"Patients_2"} : QStringList{"Abstracts_2", "Abstracts_3"},
+                                  r.patient ? "PatientID" : "AbsRefID", r.id);
         records.push_back(r);
     }
 

@@ -74,13 +74,7 @@ protected:
         conn().execute("UPDATE USERS SET PASSWORD = ? WHERE USERID = ?", {security::hashPassword(password), id});
     }
 
-    QStringList shownTexts() const
-    {
-        QStringList t;
-        for (const auto& m : prompter->messages())
-            t << m.text();
-        return t;
-    }
+    QStringList shownTexts() const { return messageTexts(*prompter); }
 
     QTemporaryDir home;
     QByteArray oldHome;

@@ -1,7 +1,7 @@
 #include "main/fieldgrid/FieldGrid.h"
 #include "main/staging/CaseEditorLink.h"
 #include "main/staging/CollabStage.h"
-#include "main/staging/tests/StagingTestSupport.h"
+#include "main/staging/testkit/StagingTestSupport.h"
 #include "platform/ui/ScriptedPrompter.h"
 
 #include <gtest/gtest.h>
@@ -448,21 +448,19 @@ TEST_F(CSBuffer, FailureWritesOnlyTheVersionsAndEarlyDiagnosesNothing)
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/db/Connection.h"
-#include "platform/db/testkit/DbTest.h"
+#include "main/core/testkit/RegistryTest.h"
 #include "main/staging/frmCollabResult.h"
 
 namespace {
-class StageConsolidated : public db::testkit::DbTest {
+class StageConsolidated : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
+        RegistryTest::SetUp();
         layout = std::make_shared<dataobjects::NAACCRInfo>(csLayout());
         dataobjects::createCaseTables(conn(), *layout);
         conn().execute("INSERT INTO MEDICALSUM (MedRefID, PatientID) VALUES (7, 1)");
-        core::resetCoreState();
-        core::coreState().gconMain = sharedConn();
-        core::coreState().gobjLayout = layout;
+        useAsMain(layout);
         edits::editState().giCSCalculation = 7;
         resetStagingState();
         setStagingLibrary(lib);
@@ -475,8 +473,7 @@ protected:
         edits::editState().giCSCalculation = 0;
         tumor.reset();
         factory.reset();
-        core::resetCoreState();
-        DbTest::TearDown();
+        RegistryTest::TearDown();
     }
     std::shared_ptr<dataobjects::NAACCRInfo> layout;
     std::shared_ptr<ScriptedStagingLibrary> lib = std::make_shared<ScriptedStagingLibrary>();

@@ -2,7 +2,7 @@
 #include "main/staging/CollabStage.h"
 #include "main/staging/frmCollabLookup.h"
 #include "main/staging/frmCollabResult.h"
-#include "main/staging/tests/StagingTestSupport.h"
+#include "main/staging/testkit/StagingTestSupport.h"
 #include "main/edits/EditState.h"
 #include "platform/staging/FixtureStagingLibrary.h"
 #include "platform/ui/ScriptedPrompter.h"

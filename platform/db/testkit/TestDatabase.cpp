@@ -1,7 +1,8 @@
 #include "platform/db/testkit/TestDatabase.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QStringList>
 #include <QUuid>
 #include <atomic>
 #include <stdexcept>
@@ -25,14 +26,40 @@ std::vector<Engine> testEngines()
     return engines;
 }
 
+QString postgresServer()
+{
+    QStringList parts;
+    for (const QString& part : serverString().split(';', Qt::SkipEmptyParts))
+        if (part.section('=', 0, 0).trimmed().compare("Database", Qt::CaseInsensitive) != 0)
+            parts << part;
+    return parts.join(';');
+}
+
 QString postgresConnectionString(const QString& database)
 {
-    QString s = serverString();
-    static const QRegularExpression dbKey("(^|;)\\s*Database\\s*=[^;]*", QRegularExpression::CaseInsensitiveOption);
-    s.replace(dbKey, "\\1");
-    if (!s.endsWith(';'))
-        s += ';';
-    return s + "Database=" + database;
+    return postgresServer() + ";Database=" + database;
+}
+
+ServerDatabases::ServerDatabases(const QString& stem)
+    : m_prefix(stem + "_" + QUuid::createUuid().toString(QUuid::Id128).left(10))
+{
+}
+
+ServerDatabases::~ServerDatabases()
+{
+    if (serverString().isEmpty())
+        return;
+    try {
+        Connection admin;
+        admin.open(serverString());
+        const QString start = m_prefix.toLower() + "_";
+        QStringList names;
+        admin.readRows("SELECT datname FROM pg_database WHERE left(datname, ?) = ?", {int(start.size()), start},
+                       [&](const QSqlQuery& q) { names << q.value(0).toString(); });
+        for (const QString& name : names)
+            admin.exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+    } catch (...) {
+    }
 }
 
 TestDatabase::TestDatabase(Engine engine) : m_engine(engine)

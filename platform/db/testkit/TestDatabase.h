@@ -44,5 +44,23 @@ private:
 
 // "Driver=PostgreSQL;...;Database=NAME" from the QUENDLE_TEST_PG server string with the name replaced.
 QString postgresConnectionString(const QString& database);
+// The QUENDLE_TEST_PG server string without its database, for code that makes databases of its own.
+QString postgresServer();
+
+// Databases that the code under test makes on the QUENDLE_TEST_PG server, named from a prefix of
+// their own (PREFIX_main, PREFIX_control, ...): the prefix is unique ("STEM_" and a random part),
+// and every database whose name starts with it is dropped, with its sessions, when the object goes.
+class ServerDatabases {
+public:
+    explicit ServerDatabases(const QString& stem);
+    ~ServerDatabases();
+    ServerDatabases(const ServerDatabases&) = delete;
+    ServerDatabases& operator=(const ServerDatabases&) = delete;
+
+    const QString& prefix() const { return m_prefix; }
+
+private:
+    QString m_prefix;
+};
 
 } // namespace quendle::db::testkit

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "main/core/CoreState.h"
+#include "main/core/testkit/CoreDbFixture.h"
+#include "main/core/testkit/RegistryTest.h"
 #include "main/edits/EditState.h"
 #include "main/edits/EditsStartup.h"
 #include "main/edits/TrelkaLibrary.h"
-#include "platform/dataobjects/LayoutCsv.h"
 #include "platform/dataobjects/NAACCRInfo.h"
-#include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
-#include "setup/lib/RegistrySetup.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,32 +40,20 @@ private:
 };
 
 // The delivered record layout, as the program loads it at start-up.
-inline std::shared_ptr<dataobjects::NAACCRInfo> deliveredLayout()
-{
-    static const auto info = [] {
-        const QString dir = QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout");
-        return std::make_shared<dataobjects::NAACCRInfo>(dataobjects::NAACCRInfo::load(
-            dataobjects::readLayoutCsv(dir + "/layout.csv"), dataobjects::readLayoutSettingsCsv(dir + "/layout-settings.csv")));
-    }();
-    return info;
-}
+using core::testing::sharedDeliveredLayout;
 
 // A main database made as the set-up makes it, as gconMain, and a clean edit state.
-class EditsDb : public db::testkit::DbTest {
+class EditsDb : public core::testing::CoreDb {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::createMainDatabase(conn(), "admin");
-        core::resetCoreState();
-        core::coreState().gconMain = sharedConn();
+        CoreDb::SetUp();
         resetEditState();
     }
     void TearDown() override
     {
         resetEditState();
-        core::resetCoreState();
-        DbTest::TearDown();
+        CoreDb::TearDown();
     }
     ui::ScriptedPrompter prompter;
 };
@@ -78,7 +65,7 @@ protected:
     {
         EditsDb::SetUp();
         core::CoreState& core = core::coreState();
-        core.gobjLayout = deliveredLayout();
+        core.gobjLayout = sharedDeliveredLayout();
         core.giLayoutFieldCount = core.gobjLayout->FieldCount();
         core.gstrEditsLayout = kMainLayout;
         core.gstrAltEditsLayout = kAltLayout;

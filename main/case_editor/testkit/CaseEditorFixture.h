@@ -7,6 +7,7 @@
 #include "main/core/DataServices.h"
 #include "main/core/ErrorReporter.h"
 #include "main/core/Today.h"
+#include "main/core/testkit/RegistryTest.h"
 #include "main/edits/EditState.h"
 #include "main/fieldgrid/GridHelpers.h"
 #include "main/lookups/HospitalCountyLists.h"
@@ -16,7 +17,6 @@
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
-#include "platform/db/testkit/DbTest.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
 
@@ -26,13 +26,12 @@ namespace quendle::case_editor::testkit {
 
 // Case tables over a small layout, a PROJECTS table, gconMain and the data services on the
 // test database, a signed-on user, a fixed today and a scripted prompter.
-class CaseEditorDb : public db::testkit::DbTest {
+class CaseEditorDb : public core::testing::RegistryTest {
 protected:
     void SetUp() override
     {
-        DbTest::SetUp();
-        setup::applySchema(conn(), "main.sql");
-        setup::applySchema(conn(), "main-rows.sql");
+        RegistryTest::SetUp();
+        core::testing::applyMainSchema(conn());
         auto builder = dataobjects::testkit::smallLayout();
         builder.field(159, "TwinA", 4)
             .field(203, "TwinB", 4)
@@ -50,35 +49,25 @@ protected:
         conn().execute("INSERT INTO PROJECTS (ProjectID, ProjectName, ProjectType, ProjectPriority) VALUES "
                        "(3, 'CANCER3', 1, 1), (2, 'NONAN', 2, 1), (7, 'SEVEN', 1, 2)");
         factory = std::make_shared<dataobjects::RecordObjectFactory>(sharedConn(), layout);
-        core::resetCoreState();
+        useAsMain(layout);
         core::resetGridState();
         resetCaseEditorState();
         edits::resetEditState();
         core::resetValidationTableCache();
-        auto& s = core::coreState();
-        s.gconMain = sharedConn();
-        s.gobjLayout = layout;
-        s.gstrUserID = "AB ";
-        s.gblnViewUnconsolidatedAbstracts = false;
-        core::DataServices().setMainConnection(sharedConn());
-        core::DataServices().setUserID("AB");
-        core::SetTodayForTesting(QDate(2026, 3, 4));
-        core::SetBusyWaitSleeper([](int) {});
-        prompts = std::make_shared<ui::ScriptedPrompter>();
-        ui::setPrompter(prompts);
+        core::coreState().gblnViewUnconsolidatedAbstracts = false;
+        signOn("AB");
+        fixToday();
+        skipWaits();
+        scriptPrompts();
     }
     void TearDown() override
     {
         SetPerFieldEdit({});
         SetStageUpdate({});
-        ui::setPrompter(nullptr);
-        core::SetBusyWaitSleeper({});
-        core::SetTodayForTesting(std::nullopt);
-        core::resetCoreState();
         core::resetGridState();
         resetCaseEditorState();
         factory.reset();
-        DbTest::TearDown();
+        RegistryTest::TearDown();
     }
 
     // More fields for a suite's own cases (added after the common ones).
@@ -94,8 +83,7 @@ protected:
         conn().execute("INSERT INTO PATIENTS (PatientID, LastName, FirstName, MiddleName, REMARKS) "
                        "VALUES (?, ?, ?, 'Q', 'patient notes')",
                        {id, last, first});
-        for (int p : projects)
-            conn().execute("UPDATE PATIENTS SET Project" + QString::number(p) + " = -1 WHERE PatientID = ?", {id});
+        core::testing::flagProjects(conn(), "PATIENTS", "PatientID", id, projects);
     }
     void addTumor(qint64 medRefId, qint64 patientId, const QVariant& seq, const QString& dxDate = "20200315",
                   const QList<int>& projects = {})
@@ -103,9 +91,7 @@ protected:
         conn().execute("INSERT INTO MEDICALSUM (MedRefID, PatientID, SeqNumCentr, PSite, DxDate, AgeDx, REMARKS) "
                        "VALUES (?, ?, ?, 'C500', ?, '061', 'tumour notes')",
                        {medRefId, patientId, seq, dxDate});
-        for (int p : projects)
-            conn().execute("UPDATE MEDICALSUM SET Project" + QString::number(p) + " = -1 WHERE MedRefID = ?",
-                           {medRefId});
+        core::testing::flagProjects(conn(), "MEDICALSUM", "MedRefID", medRefId, projects);
     }
     void addAbstract(qint64 absRefId, qint64 patientId, qint64 medRefId, const QVariant& seq, int status1 = 103,
                      int status2 = 0, const QVariant& repHosp = QString("0000000042"), const QList<int>& projects = {})
@@ -114,9 +100,7 @@ protected:
                        "LastName, FirstName, MiddleName, PSite, REMARKS) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, 'DOE', 'JANE', 'QUINN', 'C501', 'abstract remarks')",
                        {absRefId, patientId, medRefId, seq, status1, status2, repHosp});
-        for (int p : projects)
-            conn().execute("UPDATE ABSTRACTS SET Project" + QString::number(p) + " = -1 WHERE AbsRefID = ?",
-                           {absRefId});
+        core::testing::flagProjects(conn(), "ABSTRACTS", "AbsRefID", absRefId, projects);
     }
     // Case 55: patient in projects 3 and 7 (analytic) and 2 (not); tumours 01 (MedRefID 501)
     // and 02 (502); abstracts 7001 (01), 7002 (02), 7003 (01, duplicate), a pending one and one
@@ -151,32 +135,19 @@ protected:
     {
         return core::FindGridRow(grid, name);
     }
-    QVariant value(const QString& sql, const QVariantList& params = {}) { return conn().scalar(sql, params); }
-    qint64 count(const QString& sql, const QVariantList& params = {}) { return conn().count(sql, params); }
-    // Every case and log row, to compare before and after a failure.
+    // Every case and log row (the lock columns aside), to compare before and after a failure.
     QString snapshot()
     {
-        QString out;
-        for (const char* q : {"SELECT * FROM PATIENTS ORDER BY PatientID", "SELECT * FROM MEDICALSUM ORDER BY MedRefID",
-                              "SELECT * FROM ABSTRACTS ORDER BY AbsRefID", "SELECT * FROM ICULOG ORDER BY ZURLogID",
-                              "SELECT BaseIDName, BaseID FROM BaseIDs ORDER BY BaseIDName"}) {
-            auto rs = db::Recordset::open(conn(), q);
-            for (; !rs.eof(); rs.moveNext()) {
-                for (int i = 0; i < rs.fieldCount(); ++i) {
-                    if (rs.fieldName(i).contains("Locked", Qt::CaseInsensitive))
-                        continue;
-                    out += (rs.value(i).isNull() ? QString("<null>") : rs.value(i).toString()) + "|";
-                }
-                out += "\n";
-            }
-            out += "--\n";
-        }
-        return out;
+        return core::testing::rowsText(
+            conn(),
+            {"SELECT * FROM PATIENTS ORDER BY PatientID", "SELECT * FROM MEDICALSUM ORDER BY MedRefID",
+             "SELECT * FROM ABSTRACTS ORDER BY AbsRefID", "SELECT * FROM ICULOG ORDER BY ZURLogID",
+             "SELECT BaseIDName, BaseID FROM BaseIDs ORDER BY BaseIDName"},
+            {.null = "<null>", .skipColumnsNamed = "Locked"});
     }
 
     std::shared_ptr<dataobjects::NAACCRInfo> layout;
     std::shared_ptr<dataobjects::RecordObjectFactory> factory;
-    std::shared_ptr<ui::ScriptedPrompter> prompts;
 };
 
 } // namespace quendle::case_editor::testkit

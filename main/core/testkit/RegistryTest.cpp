@@ -1,0 +1,138 @@
+#include "main/core/testkit/RegistryTest.h"
+
+#include "main/core/CoreState.h"
+#include "main/core/DataServices.h"
+#include "main/core/ErrorReporter.h"
+#include "main/core/Today.h"
+#include "platform/db/Recordset.h"
+#include "setup/lib/RegistrySetup.h"
+#include "testsupport/DeliveredLayout.h"
+
+namespace quendle::core::testing {
+
+void applyMainSchema(db::Connection& connection, bool withRows)
+{
+    setup::applySchema(connection, QStringLiteral("main.sql"));
+    if (withRows)
+        setup::applySchema(connection, QStringLiteral("main-rows.sql"));
+}
+
+std::shared_ptr<dataobjects::NAACCRInfo> sharedDeliveredLayout()
+{
+    static const auto layout = std::make_shared<dataobjects::NAACCRInfo>(testsupport::deliveredLayout());
+    return layout;
+}
+
+dataobjects::testkit::LayoutBuilder stampedSmallLayout()
+{
+    auto builder = dataobjects::testkit::smallLayout();
+    builder.unpositioned(9150, "DateFacUpdated").unpositioned(9160, "DateTumUpdated").tumor(1);
+    builder.unpositioned(9170, "EDITORINIT").tumor(1);
+    return builder;
+}
+
+void flagProjects(db::Connection& connection, const QString& table, const QString& keyColumn, qint64 id,
+                  const QList<int>& projects)
+{
+    for (int p : projects)
+        connection.execute(
+            "UPDATE " + table + " SET Project" + QString::number(p) + " = -1 WHERE " + keyColumn + " = ?", {id});
+}
+
+void addKeyRows(db::Connection& connection, const QStringList& tables, const QString& keyColumn, qint64 id)
+{
+    for (const QString& table : tables)
+        connection.execute("INSERT INTO " + table + " (" + keyColumn + ") VALUES (?)", {id});
+}
+
+void holdTableGroup(db::Connection& connection, const QString& group, const QString& holder)
+{
+    connection.execute("UPDATE LOCKMANAGER SET USERID = ?, LOCKSTATUS = 'L' WHERE TABLENAME = ?", {holder, group});
+}
+
+void freeTableGroup(db::Connection& connection, const QString& group)
+{
+    connection.execute("UPDATE LOCKMANAGER SET USERID = NULL, LOCKSTATUS = NULL WHERE TABLENAME = ?", {group});
+}
+
+QStringList messageTexts(const ui::ScriptedPrompter& prompter)
+{
+    QStringList t;
+    for (const auto& m : prompter.messages())
+        t << m.text();
+    return t;
+}
+
+QString rowsText(db::Connection& connection, std::initializer_list<const char*> queries, const RowsTextForm& form)
+{
+    QString out;
+    for (const char* q : queries) {
+        auto rs = db::Recordset::open(connection, q);
+        for (; !rs.eof(); rs.moveNext()) {
+            for (int i = 0; i < rs.fieldCount(); ++i) {
+                if (!form.skipColumnsNamed.isEmpty() &&
+                    rs.fieldName(i).contains(form.skipColumnsNamed, Qt::CaseInsensitive))
+                    continue;
+                out += (rs.value(i).isNull() ? form.null : rs.value(i).toString()) + "|";
+            }
+            out += "\n";
+        }
+        out += "--\n";
+    }
+    return out;
+}
+
+void RegistryTest::cleanCoreState()
+{
+    resetCoreState();
+    m_stateUsed = true;
+}
+
+void RegistryTest::useAsMain(std::shared_ptr<dataobjects::NAACCRInfo> layout)
+{
+    cleanCoreState();
+    coreState().gconMain = sharedConn();
+    if (layout)
+        coreState().gobjLayout = std::move(layout);
+}
+
+void RegistryTest::signOn(const QString& user)
+{
+    m_stateUsed = true;
+    coreState().gstrUserID = user.leftJustified(3, QLatin1Char(' '));
+    DataServices().setMainConnection(sharedConn());
+    DataServices().setUserID(user);
+}
+
+void RegistryTest::fixToday()
+{
+    SetTodayForTesting(QDate(2026, 3, 4));
+    m_todayFixed = true;
+}
+
+void RegistryTest::skipWaits()
+{
+    SetBusyWaitSleeper([](int) {});
+    m_waitsSkipped = true;
+}
+
+void RegistryTest::scriptPrompts()
+{
+    prompts = std::make_shared<ui::ScriptedPrompter>();
+    ui::setPrompter(prompts);
+}
+
+void RegistryTest::TearDown()
+{
+    if (prompts)
+        ui::setPrompter(nullptr);
+    if (m_waitsSkipped)
+        SetBusyWaitSleeper({});
+    if (m_todayFixed)
+        SetTodayForTesting(std::nullopt);
+    if (m_stateUsed)
+        resetCoreState();
+    DbTest::TearDown();
+}
+
+} // namespace quendle::core::testing

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/dataobjects/NAACCRInfo.h"
+#include "platform/dataobjects/testkit/LayoutBuilder.h"
+#include "platform/db/Connection.h"
+#include "platform/db/testkit/DbTest.h"
+#include "platform/ui/ScriptedPrompter.h"
+
+#include <QList>
+#include <QStringList>
+#include <initializer_list>
+#include <memory>
+
+namespace quendle::core::testing {
+
+// The main database's tables and delivered rows, as the set-up makes them but without the
+// administrator's password (hashing it is slow); withRows false: the tables only.
+void applyMainSchema(db::Connection& connection, bool withRows = true);
+
+// The delivered record layout (data/layout/), loaded once for the whole test program.
+std::shared_ptr<dataobjects::NAACCRInfo> sharedDeliveredLayout();
+
+// The small layout with the stamps that saving a case writes: DateFacUpdated, and DateTumUpdated
+// and EDITORINIT on the tumour (more fields can follow).
+dataobjects::testkit::LayoutBuilder stampedSmallLayout();
+
+// Marks a row as in the given projects: ProjectN = -1 in table where keyColumn = id.
+void flagProjects(db::Connection& connection, const QString& table, const QString& keyColumn, qint64 id,
+                  const QList<int>& projects);
+
+// Rows holding only their key in the given tables (a case's second and third tables).
+void addKeyRows(db::Connection& connection, const QStringList& tables, const QString& keyColumn, qint64 id);
+
+// Another workstation's user holds a table group; free releases it.
+void holdTableGroup(db::Connection& connection, const QString& group, const QString& holder);
+void freeTableGroup(db::Connection& connection, const QString& group);
+
+// The texts of the messages a scripted prompter was shown, in order.
+QStringList messageTexts(const ui::ScriptedPrompter& prompter);
+
+// How rowsText writes values.
+struct RowsTextForm {
+    QString null = QStringLiteral("<null>"); // the text of a null value
+    QString skipColumnsNamed;                // columns whose name contains this are left out
+};
+
+// The rows of each query, values followed by "|", a row a line, "--" after each query: a
+// fingerprint of tables to compare before and after a step.
+QString rowsText(db::Connection& connection, std::initializer_list<const char*> queries, const RowsTextForm& form = {});
+
+// A registry test on the engine under test (SQLite file or a fresh PostgreSQL database from
+// QUENDLE_TEST_PG). A fixture makes its tables, then installs the parts of the program's state its
+// tests run under; each part installed is undone at the end of the test.
+class RegistryTest : public db::testkit::DbTest {
+protected:
+    void TearDown() override;
+
+    // A clean core state, cleaned again at the end.
+    void cleanCoreState();
+    // A clean core state with the test database as gconMain (and layout as gobjLayout).
+    void useAsMain(std::shared_ptr<dataobjects::NAACCRInfo> layout = nullptr);
+    // The program's data services on the test database, and user signed on to both: gstrUserID
+    // holds the ID padded to three, as the program keeps it.
+    void signOn(const QString& user);
+    // Today is 4 March 2026.
+    void fixToday();
+    // The waits between tries of a busy table end at once.
+    void skipWaits();
+    // A scripted prompter installed as the program's (prompts).
+    void scriptPrompts();
+
+    QVariant value(const QString& sql, const QVariantList& params = {}) { return conn().scalar(sql, params); }
+    qint64 count(const QString& sql, const QVariantList& params = {}) { return conn().count(sql, params); }
+
+    std::shared_ptr<ui::ScriptedPrompter> prompts;
+
+private:
+    bool m_stateUsed = false;
+    bool m_todayFixed = false;
+    bool m_waitsSkipped = false;
+};
+
+} // namespace quendle::core::testing
