@@ -5,6 +5,7 @@
 #include "main/shell/Startup.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
+#include "platform/db/OpenConnection.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
 
@@ -42,9 +43,7 @@ bool RequireAdminRight(ui::Prompter& prompter, const QString& refusal)
 
 db::Connection& OpenConnection(const std::shared_ptr<db::Connection>& connection)
 {
-    if (!connection || !connection->isOpen())
-        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
-    return *connection;
+    return db::openConnection(connection, "Quendle");
 }
 
 bool IsEnterKey(const QEvent* event)

@@ -2,6 +2,7 @@
 
 #include "main/core/CoreState.h"
 #include "platform/db/Connection.h"
+#include "platform/db/OpenConnection.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
@@ -14,10 +15,7 @@ namespace {
 
 db::Connection& mainConnection()
 {
-    auto& c = coreState().gconMain;
-    if (!c || !c->isOpen())
-        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
-    return *c;
+    return db::openConnection(coreState().gconMain, "Quendle");
 }
 
 // Runs work in one write transaction that also holds off concurrent sign-ons and exclusive-use

@@ -3,6 +3,7 @@
 #include "main/core/CoreState.h"
 #include "main/history/ImportCaseManagement.h"
 #include "platform/db/Connection.h"
+#include "platform/db/OpenConnection.h"
 #include "platform/error/AppError.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/Prompter.h"
@@ -74,10 +75,8 @@ void frmImportCaseManagement::cmdOk_Click()
         cursor = false;
     };
     try {
-        auto& main = core::coreState().gconMain;
-        if (!main || !main->isOpen())
-            throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
-        report::DataTable days = loadImportDays(*main, from, to);
+        auto& main = db::openConnection(core::coreState().gconMain, "Quendle");
+        report::DataTable days = loadImportDays(main, from, to);
         if (days.rowCount() == 0) {
             restore();
             m_prompter.msgBox("No imports found for the selected data range.", ui::Buttons::OK, ui::Icon::Information,

@@ -8,6 +8,7 @@
 #include "platform/config/PrivateFiles.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/db/Connection.h"
+#include "platform/db/OpenConnection.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
@@ -32,10 +33,7 @@ const QString kTitle = QStringLiteral("frmImportDetail");
 
 db::Connection& mainConnection()
 {
-    auto& main = core::coreState().gconMain;
-    if (!main || !main->isOpen())
-        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
-    return *main;
+    return db::openConnection(core::coreState().gconMain, "Quendle");
 }
 
 } // namespace

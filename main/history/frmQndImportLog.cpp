@@ -4,6 +4,7 @@
 #include "main/core/CoreState.h"
 #include "main/history/ImportLogBrowser.h"
 #include "platform/db/Connection.h"
+#include "platform/db/OpenConnection.h"
 #include "platform/error/AppError.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/HelpService.h"
@@ -32,10 +33,7 @@ constexpr double kPixelsPerTwip = 96.0 / 1440.0;
 
 db::Connection& mainConnection()
 {
-    auto& main = core::coreState().gconMain;
-    if (!main || !main->isOpen())
-        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
-    return *main;
+    return db::openConnection(core::coreState().gconMain, "Quendle");
 }
 
 QTableWidget* makeGrid(QWidget* parent, const char* name)

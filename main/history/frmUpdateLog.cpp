@@ -4,6 +4,7 @@
 #include "main/core/CoreState.h"
 #include "main/history/LinkagesHistory.h"
 #include "platform/db/Connection.h"
+#include "platform/db/OpenConnection.h"
 #include "platform/error/AppError.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/ui/Prompter.h"
@@ -86,14 +87,12 @@ void frmUpdateLog::ShowLog(const QString& id, const QString& kind, std::int64_t 
     m_header.reset();
     m_rows = report::DataTable();
     try {
-        auto& main = core::coreState().gconMain;
-        if (!main || !main->isOpen())
-            throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
+        auto& main = db::openConnection(core::coreState().gconMain, "Quendle");
         const HistoryRecord record{id, kind, caseId};
-        m_header = loadHistoryHeader(*main, record);
+        m_header = loadHistoryHeader(main, record);
         for (const HistoryLine& line : historyHeaderLines(*m_header))
             addLine(line);
-        m_rows = loadHistoryRows(*main, record);
+        m_rows = loadHistoryRows(main, record);
         for (const HistoryLine& line : historyRowLines(m_rows))
             addLine(line);
     } catch (const AppError& e) {
@@ -124,10 +123,8 @@ void frmLinkagesLog::ShowLog(const QString& id, const QString& kind, std::int64_
 {
     MSFlexGrid1->setRowCount(0);
     try {
-        auto& main = core::coreState().gconMain;
-        if (!main || !main->isOpen())
-            throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
-        for (const HistoryLine& line : loadLinkageLines(*main, {id, kind, caseId}))
+        auto& main = db::openConnection(core::coreState().gconMain, "Quendle");
+        for (const HistoryLine& line : loadLinkageLines(main, {id, kind, caseId}))
             addLine(line);
     } catch (const AppError& e) {
         m_prompter.msgBox("Error loading grid.\n" + e.description() + "(" + QString::number(e.number()) + ")",

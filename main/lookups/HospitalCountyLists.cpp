@@ -4,6 +4,7 @@
 #include "main/core/FieldHelpers.h"
 #include "main/core/Rights.h"
 #include "platform/db/Connection.h"
+#include "platform/db/OpenConnection.h"
 #include "platform/db/Recordset.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
@@ -15,9 +16,7 @@ namespace quendle::core {
 namespace {
 db::Connection& open(std::shared_ptr<db::Connection>& c)
 {
-    if (!c || !c->isOpen())
-        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
-    return *c;
+    return db::openConnection(c, "Quendle");
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Identifier.h"
 #include "platform/db/NulText.h"
+#include "platform/db/OpenConnection.h"
 #include "platform/db/Recordset.h"
 #include "platform/error/AppError.h"
 
@@ -14,10 +15,7 @@ namespace {
 
 db::Connection& catvals()
 {
-    auto& c = coreState().gconCatvals;
-    if (!c || !c->isOpen())
-        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
-    return *c;
+    return db::openConnection(coreState().gconCatvals, "Quendle");
 }
 
 QString joinedCode(const db::Recordset& rs)

@@ -3,6 +3,7 @@
 #include "main/core/CoreState.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/db/Connection.h"
+#include "platform/db/OpenConnection.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
@@ -150,10 +151,7 @@ void CreateReportsTables(ui::Prompter& prompter)
 {
     ui::ShowHourglass();
     try {
-        const auto& catvals = core::coreState().gconCatvals;
-        if (!catvals || !catvals->isOpen())
-            throw AppError(errnum::ObjectClosed, QStringLiteral("Quendle"), QStringLiteral("Operation is not allowed when the object is closed."));
-        CreateReportsTables(*reportConnection(), *catvals);
+        CreateReportsTables(*reportConnection(), db::openConnection(core::coreState().gconCatvals, "Quendle"));
     } catch (const AppError& e) {
         prompter.msgBox(errorNumberText(QStringLiteral("Error occurred while creating report tables. "), e.number(),
                                         e.description()),

@@ -8,6 +8,7 @@
 #include "main/reports/ReportViewer.h"
 #include "main/reports/WindowParts.h"
 #include "platform/db/Connection.h"
+#include "platform/db/OpenConnection.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
@@ -75,10 +76,7 @@ frmFrequency::frmFrequency(ui::Prompter& prompter, QWidget* parent) : QDialog(pa
 void frmFrequency::Form_Load()
 {
     lstStates->clear();
-    const auto& catvals = core::coreState().gconCatvals;
-    if (!catvals || !catvals->isOpen())
-        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
-    lstStates->addItems(readStateLines(*catvals));
+    lstStates->addItems(readStateLines(db::openConnection(core::coreState().gconCatvals, "Quendle")));
 }
 
 void frmFrequency::cmdOk_Click()

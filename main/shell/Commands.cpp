@@ -7,6 +7,7 @@
 #include "main/core/ProgramHooks.h"
 #include "main/core/Rights.h"
 #include "platform/db/Connection.h"
+#include "platform/db/OpenConnection.h"
 #include "platform/db/Recordset.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
@@ -383,11 +384,9 @@ std::optional<ActiveEditsList> BuildActiveEditsList(ui::Prompter& prompter, bool
         return std::nullopt;
     }
     const bool consolidated = kind == u"P" || kind == u"M";
-    auto& c = coreState().gconMain;
-    if (!c || !c->isOpen())
-        throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
+    auto& c = db::openConnection(coreState().gconMain, "Quendle");
     TickActivity();
-    db::Recordset rs = db::Recordset::open(*c, "Select * from preferences WHERE applyto = ?",
+    db::Recordset rs = db::Recordset::open(c, "Select * from preferences WHERE applyto = ?",
                                            {consolidated ? QStringLiteral("C") : QStringLiteral("A")});
     if (rs.eof()) {
         prompter.msgBox(consolidated ? "No consolidated EDITS Configurations have been defined in the database."

@@ -1,6 +1,7 @@
 #include "platform/dataservices/DataServices.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/OpenConnection.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 
@@ -39,9 +40,7 @@ std::shared_ptr<db::Connection> DataServices::openConnection(const QString& conn
 
 db::Connection& DataServices::main()
 {
-    if (!m_main || !m_main->isOpen())
-        throw AppError(errnum::ObjectClosed, "DataServices", "Operation is not allowed when the object is closed.");
-    return *m_main;
+    return db::openConnection(m_main, "DataServices");
 }
 
 bool DataServices::lockRow(const QString& table, const QString& keyColumn, const QVariant& key,
