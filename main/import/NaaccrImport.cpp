@@ -201,7 +201,7 @@ void NaaccrImport::importRecord(Run& run, const QString& record, std::int32_t re
                     link = best.Score >= ls.giSurePatientMatch;
                 if (link) {
                     setText(a, "PatientID", QString::number(best.PatientID));
-                    a.Update();
+                    a.Update(db::Join::Whole);
                     ++run.counters.Linked;
                     importLinkageRun()(a, run.counters, m_consolidatedReady);
                     a.SetDisplayValues(false);
@@ -246,11 +246,12 @@ void NaaccrImport::importRecord(Run& run, const QString& record, std::int32_t re
     }
 
     run.detail->ImportDetailRtn(absRefId, a, nullptr, score);
+    // Any failure undoes the whole file, so the record's writes join its transaction whole.
     if (patientAdded)
-        run.patient->Update();
+        run.patient->Update(db::Join::Whole);
     if (tumorAdded)
-        run.tumor->Update();
-    a.Update();
+        run.tumor->Update(db::Join::Whole);
+    a.Update(db::Join::Whole);
 }
 
 ImportOutcome NaaccrImport::QndImportData(const QString& path, const ImportSettings& settings,

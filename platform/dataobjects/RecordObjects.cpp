@@ -677,7 +677,7 @@ void RecordObject::AddNew(std::int64_t key)
     m_pos = int(m_rows->size()) - 1;
 }
 
-void RecordObject::Update()
+void RecordObject::Update(db::Join join)
 {
     if (m_mode == OpenMode::ReadOnly)
         throw AppError(3251, kSource, QStringLiteral("Current Recordset does not support updating."));
@@ -737,9 +737,26 @@ void RecordObject::Update()
     }
     if (statements.empty())
         return;
-    // A savepoint of its own inside a caller's transaction: a failed statement then leaves the
-    // caller's transaction usable on PostgreSQL too.
-    db::atomically(*m_conn, [&] {
+    // On PostgreSQL the inserts of a new row spanning tables go as one statement (each table's
+    // insert but the last in a WITH clause): one round trip to the server instead of one a table.
+    // A failure of any of them fails the one statement, and is reported as such.
+    const bool allInserts = std::none_of(statements.begin(), statements.end(),
+                                         [](const Statement& st) { return st.optimistic; });
+    if (m_conn->engine() == db::Engine::PostgreSQL && statements.size() > 1 && allInserts) {
+        QStringList ctes;
+        QVariantList params;
+        for (size_t i = 0; i + 1 < statements.size(); ++i) {
+            ctes << QStringLiteral("w%1 AS (%2)").arg(i + 1).arg(statements[i].sql);
+            params << statements[i].params;
+        }
+        params << statements.back().params;
+        statements = {{QStringLiteral("WITH ") + ctes.join(QStringLiteral(", ")) + QLatin1Char(' ') +
+                           statements.back().sql,
+                       params, false}};
+    }
+    // By default a savepoint of its own inside a caller's transaction: a failed statement then
+    // leaves the caller's transaction usable on PostgreSQL too.
+    db::atomically(*m_conn, join, [&] {
         for (const Statement& st : statements) {
             const int n = m_conn->execute(st.sql, st.params);
             if (st.optimistic && n != 1)

@@ -25,8 +25,9 @@
 // every column of each table read once), so loading a case costs three queries whatever its
 // number of tumours and abstracts. The columns of each table are read from the catalog once per
 // factory. Update writes only the tables whose columns changed, one UPDATE each (an INSERT for
-// a numbered table that had no row yet), inside the caller's transaction when one is open,
-// else inside its own so that a row spanning tables is written whole. The UPDATE is optimistic:
+// a numbered table that had no row yet), inside the caller's transaction when one is open
+// (joined as Update's argument says, db::Join), else inside its own so that a row spanning tables
+// is written whole. The UPDATE is optimistic:
 // it names the changed columns' values as read, and finding no such row raises
 // db::kRowChangedError. AddNew checks the key with one query; Update after AddNew inserts a row
 // into every numbered table of the kind.
@@ -38,6 +39,7 @@
 #include "platform/dataobjects/CaseTables.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordText.h"
+#include "platform/db/Transaction.h"
 
 #include <QString>
 #include <QVariant>
@@ -120,9 +122,10 @@ public:
 
     // Writes. AddNew starts a new row with the key (raises when the key exists); Update writes
     // the current row; CancelUpdate drops unsaved changes of the current row (a new row goes,
-    // and the row current before AddNew is current again).
+    // and the row current before AddNew is current again). A caller that undoes its whole
+    // transaction on any failure may have Update join it without a savepoint (db::Join::Whole).
     void AddNew(std::int64_t key);
-    void Update();
+    void Update(db::Join join = db::Join::Savepoint);
     void CancelUpdate();
 
     // Dictionary views by index, as this kind sees them.

@@ -18,6 +18,9 @@ namespace quendle::db {
 namespace {
 std::atomic<int> g_connectionCounter{0};
 
+const QString kFailedTransactionText =
+    QStringLiteral("A write of this transaction failed; the transaction can only be rolled back.");
+
 bool isSqliteString(const ConnectionString& cs)
 {
     const QString provider = cs.value({"Provider"});
@@ -133,6 +136,7 @@ void Connection::close()
         QSqlDatabase::removeDatabase(m_name);
     }
     m_inTransaction = false;
+    m_transactionFailed = false;
 }
 
 bool Connection::isOpen() const
@@ -185,6 +189,11 @@ void Connection::checkStatement(const QString& sql, const QVariantList& params)
 {
     if (!isOpen()) {
         const DriverError e{3704, "Operation is not allowed when the object is closed.", "Quendle", {}, 0};
+        m_errors = {e};
+        throw AppError(int(e.number), e.source, e.description);
+    }
+    if (m_transactionFailed) {
+        const DriverError e{kGenericError, kFailedTransactionText, engineName(m_engine), {}, 0};
         m_errors = {e};
         throw AppError(int(e.number), e.source, e.description);
     }
@@ -358,6 +367,10 @@ void Connection::commitTrans()
 {
     if (!m_inTransaction)
         throw AppError(int(kGenericError), engineName(m_engine), "No transaction is open on this connection.");
+    if (m_transactionFailed) {
+        rollbackTrans();
+        throw AppError(int(kGenericError), engineName(m_engine), kFailedTransactionText);
+    }
     try {
         exec("COMMIT");
     } catch (...) {
@@ -375,7 +388,15 @@ void Connection::rollbackTrans()
     if (!m_inTransaction)
         throw AppError(int(kGenericError), engineName(m_engine), "No transaction is open on this connection.");
     m_inTransaction = false;
+    m_transactionFailed = false;
     exec("ROLLBACK");
+}
+
+void Connection::failTransaction()
+{
+    if (!m_inTransaction)
+        throw AppError(int(kGenericError), engineName(m_engine), "No transaction is open on this connection.");
+    m_transactionFailed = true;
 }
 
 void Connection::savepoint(const QString& name)

@@ -74,6 +74,12 @@ public:
     void commitTrans();
     void rollbackTrans();
     bool inTransaction() const { return m_inTransaction; }
+    // Marks the open transaction failed, as a write joined to it without a savepoint failed:
+    // from then on the connection refuses every statement, and commitTrans() rolls back and
+    // raises, until rollbackTrans() ends the transaction. PostgreSQL does the same after any
+    // failed statement; SQLite would otherwise keep the failed write's first half.
+    void failTransaction();
+    bool transactionFailed() const { return m_transactionFailed; }
     void savepoint(const QString& name);
     void releaseSavepoint(const QString& name);
     void rollbackToSavepoint(const QString& name);
@@ -127,6 +133,7 @@ private:
     Dialect m_dialect{Engine::SQLite};
     QSqlDatabase m_db;
     bool m_inTransaction = false;
+    bool m_transactionFailed = false;
     QList<DriverError> m_errors;
     // The last failed statement, kept until a later statement succeeds: on PostgreSQL its
     // prepared form can only be freed once the failed transaction is rolled back.

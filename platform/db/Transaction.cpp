@@ -14,9 +14,11 @@ QString nextSavepointName()
 }
 } // namespace
 
-Transaction::Transaction(Connection& connection) : m_conn(connection)
+Transaction::Transaction(Connection& connection, Join join) : m_conn(connection)
 {
-    if (m_conn.inTransaction()) {
+    if (m_conn.inTransaction() && join == Join::Whole) {
+        m_whole = true;
+    } else if (m_conn.inTransaction()) {
         m_savepoint = nextSavepointName();
         m_conn.savepoint(m_savepoint);
     } else {
@@ -43,6 +45,8 @@ void Transaction::commit()
         // A failed COMMIT rolls the transaction back itself.
         m_done = true;
         m_conn.commitTrans();
+    } else if (m_whole) {
+        m_done = true;
     } else {
         // A failed RELEASE (PostgreSQL after an error) leaves the savepoint for the destructor to
         // roll back to, so the caller's transaction stays usable.
@@ -59,6 +63,9 @@ void Transaction::rollback()
     if (m_own) {
         if (m_conn.inTransaction())
             m_conn.rollbackTrans();
+    } else if (m_whole) {
+        if (m_conn.inTransaction())
+            m_conn.failTransaction();
     } else if (m_conn.inTransaction()) {
         m_conn.rollbackToSavepoint(m_savepoint);
         m_conn.releaseSavepoint(m_savepoint);

@@ -2,20 +2,32 @@
 
 #include <QString>
 #include <type_traits>
+#include <utility>
 
 namespace quendle::db {
 
 class Connection;
 
+// How a scope joins a transaction already open on the connection.
+enum class Join {
+    // Through a savepoint of its own: a failure undoes only this scope's work, and the caller's
+    // transaction goes on. For a caller that catches the failure and carries on.
+    Savepoint,
+    // Without a savepoint: a failure leaves the whole transaction failed, refusing every statement
+    // until the caller rolls it back. For a caller that undoes all its work on any failure; it
+    // spares two statements per scope.
+    Whole,
+};
+
 // The one unit of atomic work on a connection. It joins the transaction already open on the
-// connection through a savepoint of its own (a unique name), or begins its own transaction when
-// none is open. commit() makes the work stand (own: COMMIT; joined: RELEASE); unless commit() was
-// called, the destructor undoes the work (own: ROLLBACK; joined: back to the savepoint), so a
-// failure undoes exactly this scope's changes and leaves a caller's transaction open and usable
-// on both engines.
+// connection (see Join), or begins its own transaction when none is open. commit() makes the work
+// stand (own: COMMIT; joined: RELEASE); unless commit() was called, the destructor undoes the work
+// (own: ROLLBACK; joined: back to the savepoint), so a failure undoes exactly this scope's changes
+// and leaves a caller's transaction open and usable on both engines. A scope joined whole instead
+// marks the caller's transaction failed (Connection::failTransaction).
 class Transaction {
 public:
-    explicit Transaction(Connection& connection);
+    explicit Transaction(Connection& connection, Join join = Join::Savepoint);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -30,6 +42,7 @@ public:
 private:
     Connection& m_conn;
     bool m_own = false;
+    bool m_whole = false; // joined without a savepoint
     bool m_done = false;
     QString m_savepoint;
 };
@@ -42,9 +55,9 @@ void abandonTransaction(Connection& connection);
 // Runs work inside one Transaction and commits it when work returns; an exception undoes the
 // work and passes on.
 template <typename Work>
-auto atomically(Connection& connection, Work&& work)
+auto atomically(Connection& connection, Join join, Work&& work)
 {
-    Transaction tx(connection);
+    Transaction tx(connection, join);
     if constexpr (std::is_void_v<decltype(work())>) {
         work();
         tx.commit();
@@ -53,6 +66,12 @@ auto atomically(Connection& connection, Work&& work)
         tx.commit();
         return result;
     }
+}
+
+template <typename Work>
+auto atomically(Connection& connection, Work&& work)
+{
+    return atomically(connection, Join::Savepoint, std::forward<Work>(work));
 }
 
 } // namespace quendle::db

@@ -592,6 +592,29 @@ TEST_P(NaaccrImportTest, AFailingDetailRowFailsTheFileNamingItsSource)
     }
 }
 
+// The record's own writes join the file's transaction without savepoints: a write the database
+// refuses halfway through the file still undoes the whole file and is reported with its record.
+TEST_P(NaaccrImportTest, AWriteRefusedByTheDatabaseUndoesTheWholeFile)
+{
+    settings.matchRun = true;
+    const auto file = generate(6);
+    const QString path = write(file.bytes);
+    const QString before = snapshot();
+    ImportObserver o;
+    o.progress = [&](const ImportProgress& p) {
+        if (p.current == 2)
+            conn().execute("ALTER TABLE ABSTRACTS_3 RENAME TO ABSTRACTS_3_AWAY");
+    };
+    const ImportOutcome out = importer->QndImportData(path, settings, o);
+    EXPECT_TRUE(out.notImported);
+    EXPECT_TRUE(out.message.endsWith("Record Number:  3")) << out.message.toStdString();
+    EXPECT_TRUE(conn().tableExists("ABSTRACTS_3"));
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(snapshot().toStdString(), before.toStdString());
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(value("SELECT Message FROM IMPORTLOG").toString(), out.message);
+}
+
 TEST_P(NaaccrImportTest, TheShippedSampleFileImports)
 {
     const QString path = dir.filePath("sample.txt");

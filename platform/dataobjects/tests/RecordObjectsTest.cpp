@@ -238,6 +238,34 @@ TEST_P(RecordObjectsTest, FailedUpdateLeavesTheCallersTransactionUsable)
     EXPECT_EQ(rowsIn("PATIENTS_2"), 1);
 }
 
+// A caller that undoes everything on failure has its new rows written without savepoints; a row
+// whose second table refuses it then fails the caller's whole transaction, and nothing stands.
+TEST_P(RecordObjectsTest, UpdateJoinedWholeWritesWithTheCallerOrFailsItsTransaction)
+{
+    {
+        db::Transaction caller(conn());
+        auto p = factory->GetPatient(-1);
+        p->AddNew(8);
+        p->SetField("LastName", QString("Reed"));
+        p->Update(db::Join::Whole);
+        caller.commit();
+    }
+    EXPECT_EQ(rowsIn("PATIENTS"), 1);
+    EXPECT_EQ(rowsIn("PATIENTS_2"), 1);
+
+    db::Transaction caller(conn());
+    auto p = factory->GetPatient(-1);
+    p->AddNew(9);
+    p->SetField("LastName", QString("Lowe"));
+    conn().execute("INSERT INTO PATIENTS_2 (PatientID) VALUES (9)");
+    EXPECT_THROW(p->Update(db::Join::Whole), AppError);
+    EXPECT_TRUE(conn().transactionFailed());
+    EXPECT_THROW(caller.commit(), AppError);
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(rowsIn("PATIENTS"), 1);
+    EXPECT_EQ(rowsIn("PATIENTS_2"), 1);
+}
+
 TEST_P(RecordObjectsTest, FindOnAMissingRowSetsEOF)
 {
     makeCase(7);

@@ -86,4 +86,55 @@ TEST_P(TransactionTest, FailedReleaseStillRestoresCallersTransaction)
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM t WHERE a = 5").toLongLong(), 1);
 }
 
+// A scope joined whole takes no savepoint: its work stands with the caller's, and its failure
+// leaves the caller's transaction failed on both engines, refusing statements and the commit
+// until it is rolled back; then the connection works as before.
+TEST_P(TransactionTest, ScopeJoinedWholeStandsWithTheCallerOrFailsItWhole)
+{
+    {
+        Transaction outer(conn());
+        atomically(conn(), Join::Whole, [&] { conn().execute("INSERT INTO t VALUES (1)"); });
+        EXPECT_FALSE(conn().transactionFailed());
+        outer.commit();
+    }
+    EXPECT_EQ(rows(), 1);
+
+    Transaction outer(conn());
+    conn().execute("INSERT INTO t VALUES (2)");
+    EXPECT_THROW(atomically(conn(), Join::Whole, [&] {
+                     conn().execute("INSERT INTO t VALUES (3)");
+                     conn().execute("INSERT INTO t VALUES (1)"); // duplicate key
+                 }),
+                 AppError);
+    ASSERT_TRUE(conn().inTransaction());
+    EXPECT_TRUE(conn().transactionFailed());
+    EXPECT_THROW(conn().execute("INSERT INTO t VALUES (4)"), AppError);
+    EXPECT_THROW(Transaction(conn()).commit(), AppError);
+    EXPECT_THROW(outer.commit(), AppError);
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_FALSE(conn().transactionFailed());
+    EXPECT_EQ(conn().scalar("SELECT SUM(a) FROM t").toLongLong(), 1);
+    atomically(conn(), [&] { conn().execute("INSERT INTO t VALUES (5)"); });
+    EXPECT_EQ(conn().scalar("SELECT SUM(a) FROM t").toLongLong(), 1 + 5);
+}
+
+// The caller's own rollback ends a failed transaction, as its error path does.
+TEST_P(TransactionTest, RollbackEndsATransactionFailedByAScopeJoinedWhole)
+{
+    {
+        Transaction outer(conn());
+        conn().execute("INSERT INTO t VALUES (1)");
+        {
+            Transaction inner(conn(), Join::Whole);
+            conn().execute("INSERT INTO t VALUES (2)");
+        } // not committed
+        EXPECT_TRUE(conn().transactionFailed());
+    }
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_FALSE(conn().transactionFailed());
+    EXPECT_EQ(rows(), 0);
+    conn().execute("INSERT INTO t VALUES (3)");
+    EXPECT_EQ(rows(), 1);
+}
+
 QUENDLE_DB_TEST(TransactionTest);
