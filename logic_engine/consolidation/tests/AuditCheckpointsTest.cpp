@@ -62,7 +62,9 @@ TEST_P(AuditCheckpointsTest, WorkerCopiesTheLogIntoTheDatabaseFile)
     for (int i = 0; i < 10; ++i)
         db::atomically(*audit, [&] { audit->execute(QStringLiteral("INSERT INTO t VALUES (?, ?)"), {i, body}); });
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (QFileInfo(file).size() < before + 10 * 3000 && std::chrono::steady_clock::now() < until)
+    // The file grows during the checkpoint, and the count after it: wait for both.
+    while ((QFileInfo(file).size() < before + 10 * 3000 || checkpoints.completed() == 0) &&
+           std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_GE(QFileInfo(file).size(), before + 10 * 3000);
     EXPECT_GT(checkpoints.completed(), 0);
