@@ -285,6 +285,25 @@ int Connection::execute(const QString& sql, const QVariantList& params)
     return q.numRowsAffected();
 }
 
+int Connection::writeRow(const QString& sql, const QVariantList& params)
+{
+    if (m_engine != Engine::PostgreSQL || params.isEmpty())
+        return execute(sql, params);
+    checkStatement(sql, params);
+    int rows = 0;
+    QSqlError error;
+    switch (writeWithValues(m_db, sql, params, rows, error)) {
+    case ServerWrite::NotHere:
+        return execute(sql, params);
+    case ServerWrite::Failed:
+        fail(error);
+    case ServerWrite::Done:
+        break;
+    }
+    m_failed.reset();
+    return rows;
+}
+
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)
 {
     if (m_engine == Engine::PostgreSQL && !params.isEmpty()) {

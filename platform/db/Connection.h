@@ -2,6 +2,7 @@
 
 #include "platform/db/Dialect.h"
 #include "platform/db/Engine.h"
+#include "platform/db/ServerWrite.h"
 #include "platform/db/StatementCache.h"
 #include "platform/error/ErrorNumbers.h"
 
@@ -88,6 +89,10 @@ public:
     // null QString binds NULL (see textValue).
     QSqlQuery exec(const QString& sql, const QVariantList& params = {}, bool forwardOnly = true);
     // Runs a statement and returns the number of rows it changed.
+    // An INSERT or UPDATE whose every value is a column's value or is compared with a column, so
+    // that the server can tell each value's type from the statement; as execute() otherwise. On
+    // PostgreSQL its values travel apart from the text.
+    int writeRow(const QString& sql, const QVariantList& params);
     int execute(const QString& sql, const QVariantList& params = {});
     // First column of the first row; an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});

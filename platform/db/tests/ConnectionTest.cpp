@@ -163,6 +163,42 @@ TEST_P(ConnectionDb, ValuesAreBoundNotSpliced)
     EXPECT_EQ(conn().count("SELECT * FROM u WHERE name = ?", {hostile}), 1);
 }
 
+// A row written with its values apart from the text reads back as written on both engines, each
+// kind of value, quotes and markers inside the text's own literals included; the server's refusal
+// is reported with its SQLSTATE, and the transaction around it fails as any failed statement does.
+TEST_P(ConnectionDb, RowWritesKeepEveryKindOfValueAndReportRefusals)
+{
+    conn().execute("CREATE TABLE w (id INTEGER PRIMARY KEY, t VARCHAR(40), e VARCHAR(10), n BIGINT, d DOUBLE PRECISION, "
+                   "b BOOLEAN, k VARCHAR(10))");
+    const QString text = "it's \\ \"a?\" ü";
+    EXPECT_EQ(conn().writeRow("INSERT INTO w (id, t, e, n, d, b, k) VALUES (?, ?, ?, ?, ?, ?, 'x?''y')",
+                              {1, text, QString(""), qlonglong(-4000000000LL), 0.1, true}),
+              1);
+    EXPECT_EQ(conn().writeRow("INSERT INTO w (id, t, e, n, d, b) VALUES (?, ?, ?, ?, ?, ?)",
+                              {2, QVariant(QString()), QVariant(), QVariant(QMetaType::fromType<int>()), 1e300, false}),
+              1);
+    EXPECT_EQ(conn().writeRow("UPDATE w SET e = ? WHERE id = ? AND t = ?", {"upd", 1, text}), 1);
+    EXPECT_EQ(conn().writeRow("UPDATE w SET e = ? WHERE id = ?", {"none", 99}), 0);
+    EXPECT_EQ(conn().scalar("SELECT t FROM w WHERE id = 1").toString(), text);
+    EXPECT_EQ(conn().scalar("SELECT e FROM w WHERE id = 1").toString(), "upd");
+    EXPECT_EQ(conn().scalar("SELECT n FROM w WHERE id = 1").toLongLong(), -4000000000LL);
+    EXPECT_EQ(conn().scalar("SELECT d FROM w WHERE id = 1").toDouble(), 0.1);
+    EXPECT_EQ(conn().scalar("SELECT k FROM w WHERE id = 1").toString(), "x?'y");
+    EXPECT_EQ(conn().count("SELECT * FROM w WHERE id = 1 AND b = ?", {true}), 1);
+    EXPECT_EQ(conn().count("SELECT * FROM w WHERE id = 2 AND t IS NULL AND e IS NULL AND n IS NULL"), 1);
+    EXPECT_EQ(conn().scalar("SELECT d FROM w WHERE id = 2").toDouble(), 1e300);
+
+    Transaction tx(conn());
+    EXPECT_THROW(conn().writeRow("INSERT INTO w (id, t) VALUES (?, ?)", {1, "again"}), AppError);
+    ASSERT_EQ(conn().errors().size(), 1);
+    EXPECT_FALSE(conn().errors().first().description.isEmpty());
+    if (engine() == Engine::PostgreSQL) {
+        EXPECT_EQ(conn().errors().first().sqlState, "23505");
+    }
+    tx.rollback();
+    EXPECT_EQ(conn().count("SELECT * FROM w"), 2);
+}
+
 // PostgreSQL cannot take text holding NUL (its driver's statement would end there) and SQLite
 // would keep it: both refuse it alike, with the same plain message, and the connection goes on.
 TEST_P(ConnectionDb, TextHoldingNulIsRefusedAlikeOnBothEngines)
