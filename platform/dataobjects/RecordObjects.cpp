@@ -758,7 +758,7 @@ void RecordObject::Update(db::Join join)
     // leaves the caller's transaction usable on PostgreSQL too.
     db::atomically(*m_conn, join, [&] {
         for (const Statement& st : statements) {
-            const int n = m_conn->writeRow(st.sql, st.params);
+            const int n = m_conn->execute(st.sql, st.params);
             if (st.optimistic && n != 1)
                 throw AppError(int(db::kRowChangedError), kSource,
                                QStringLiteral("Row cannot be located for updating. Some values may have been changed "

@@ -121,14 +121,18 @@ void Connection::openPostgres()
     // Kept statements are planned for their values each time, as fresh ones are: a plan made
     // once for any value would follow the table's figures of that moment (an import's tables
     // grow inside one transaction, unseen by the statistics).
-    if (scalar("SHOW server_version_num").toInt() >= 120000)
+    if (scalar("SHOW server_version_num").toInt() >= 120000) {
         exec("SET plan_cache_mode = force_custom_plan");
+        m_serverStatements.setCustomPlans(true);
+    }
 }
 
 void Connection::close()
 {
     m_failed.reset();
     m_kept.clear();
+    m_serverStatements.forget();
+    m_serverStatements.setCustomPlans(false);
     if (m_db.isValid()) {
         if (m_db.isOpen())
             m_db.close();
@@ -267,14 +271,28 @@ QSqlQuery Connection::exec(const QString& sql, const QVariantList& params, bool 
     m_failed.reset();
     // A kept statement may read a table whose columns changed: the server would refuse to run
     // it with another result, so every kept one is prepared afresh.
-    if (params.isEmpty() && m_kept.size() > 0 && changesSchema(sql))
+    if (params.isEmpty() && changesSchema(sql)) {
         m_kept.clear();
+        m_serverStatements.release(m_db);
+    }
     return q;
 }
 
 int Connection::execute(const QString& sql, const QVariantList& params)
 {
     if (m_engine == Engine::PostgreSQL && !params.isEmpty()) {
+        checkStatement(sql, params);
+        int rows = 0;
+        QSqlError error;
+        switch (writeWithValues(m_db, m_serverStatements, sql, params, rows, error)) {
+        case ServerWrite::Done:
+            m_failed.reset();
+            return rows;
+        case ServerWrite::Failed:
+            fail(error);
+        case ServerWrite::NotHere:
+            break;
+        }
         QSqlQuery& q = runKept(sql, params);
         const int n = q.numRowsAffected();
         q.finish();
@@ -283,25 +301,6 @@ int Connection::execute(const QString& sql, const QVariantList& params)
     }
     QSqlQuery q = exec(sql, params);
     return q.numRowsAffected();
-}
-
-int Connection::writeRow(const QString& sql, const QVariantList& params)
-{
-    if (m_engine != Engine::PostgreSQL || params.isEmpty())
-        return execute(sql, params);
-    checkStatement(sql, params);
-    int rows = 0;
-    QSqlError error;
-    switch (writeWithValues(m_db, sql, params, rows, error)) {
-    case ServerWrite::NotHere:
-        return execute(sql, params);
-    case ServerWrite::Failed:
-        fail(error);
-    case ServerWrite::Done:
-        break;
-    }
-    m_failed.reset();
-    return rows;
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params)

@@ -88,11 +88,8 @@ public:
     // Runs one statement with values bound to its '?' marks in order. An invalid QVariant or a
     // null QString binds NULL (see textValue).
     QSqlQuery exec(const QString& sql, const QVariantList& params = {}, bool forwardOnly = true);
-    // Runs a statement and returns the number of rows it changed.
-    // An INSERT or UPDATE whose every value is a column's value or is compared with a column, so
-    // that the server can tell each value's type from the statement; as execute() otherwise. On
-    // PostgreSQL its values travel apart from the text.
-    int writeRow(const QString& sql, const QVariantList& params);
+    // Runs a statement and returns the number of rows it changed. On PostgreSQL its values travel
+    // apart from the text where their kinds allow.
     int execute(const QString& sql, const QVariantList& params = {});
     // First column of the first row; an invalid QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& params = {});
@@ -149,6 +146,8 @@ private:
     // kept (execute, scalar, count, readRows): a QSqlQuery handed to a caller may still be read
     // when the same text runs again, so it is never one of these.
     StatementCache m_kept;
+    // PostgreSQL: the writes execute() sends with their values apart, prepared once.
+    ServerStatements m_serverStatements;
 };
 
 } // namespace quendle::db

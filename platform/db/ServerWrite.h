@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -16,9 +17,37 @@ enum class ServerWrite {
     Done,
     Failed,
 };
+
+// The write statements one connection keeps prepared on the server under names of its own: each
+// text is parsed once, not on every run. Forgotten when the connection closes.
+class ServerStatements {
+public:
+    static constexpr qsizetype kLimit = 256;
+    struct Named {
+        QByteArray name;
+        quint64 lastUse = 0;
+        bool planOnce = false; // planned once, whatever the session's rule
+    };
+    // The session plans every run of a prepared statement afresh (plan_cache_mode).
+    void setCustomPlans(bool on) { m_customPlans = on; }
+    bool customPlans() const { return m_customPlans; }
+    // The connection closed: the server has let go of them.
+    void forget() { m_named.clear(); }
+    // A table changed: a statement keeps the types it was prepared with, so each is let go of on
+    // the server, and prepared again when next used.
+    void release(const QSqlDatabase& database);
+
+private:
+    friend ServerWrite writeWithValues(const QSqlDatabase&, ServerStatements&, const QString&, const QVariantList&,
+                                       int&, QSqlError&);
+    QHash<QByteArray, Named> m_named; // by the statement's text
+    quint64 m_uses = 0;
+    bool m_customPlans = false;
+};
+
 // Runs sql with params; on Done rows holds the count of rows it changed, on Failed error holds the
 // server's error as Qt's driver reports it.
-ServerWrite writeWithValues(const QSqlDatabase& database, const QString& sql, const QVariantList& params, int& rows,
-                            QSqlError& error);
+ServerWrite writeWithValues(const QSqlDatabase& database, ServerStatements& statements, const QString& sql,
+                            const QVariantList& params, int& rows, QSqlError& error);
 
 } // namespace quendle::db

@@ -2,6 +2,7 @@
 #include "platform/db/ConnectionString.h"
 #include "platform/db/Identifier.h"
 #include "platform/db/NulText.h"
+#include "platform/db/ServerWrite.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/testkit/DbTest.h"
 #include "platform/error/AppError.h"
@@ -171,14 +172,14 @@ TEST_P(ConnectionDb, RowWritesKeepEveryKindOfValueAndReportRefusals)
     conn().execute("CREATE TABLE w (id INTEGER PRIMARY KEY, t VARCHAR(40), e VARCHAR(10), n BIGINT, d DOUBLE PRECISION, "
                    "b BOOLEAN, k VARCHAR(10))");
     const QString text = "it's \\ \"a?\" ü";
-    EXPECT_EQ(conn().writeRow("INSERT INTO w (id, t, e, n, d, b, k) VALUES (?, ?, ?, ?, ?, ?, 'x?''y')",
-                              {1, text, QString(""), qlonglong(-4000000000LL), 0.1, true}),
+    EXPECT_EQ(conn().execute("INSERT INTO w (id, t, e, n, d, b, k) VALUES (?, ?, ?, ?, ?, ?, 'x?''y')",
+                             {1, text, QString(""), qlonglong(-4000000000LL), 0.1, true}),
               1);
-    EXPECT_EQ(conn().writeRow("INSERT INTO w (id, t, e, n, d, b) VALUES (?, ?, ?, ?, ?, ?)",
-                              {2, QVariant(QString()), QVariant(), QVariant(QMetaType::fromType<int>()), 1e300, false}),
+    EXPECT_EQ(conn().execute("INSERT INTO w (id, t, e, n, d, b) VALUES (?, ?, ?, ?, ?, ?)",
+                             {2, QVariant(QString()), QVariant(), QVariant(QMetaType::fromType<int>()), 1e300, false}),
               1);
-    EXPECT_EQ(conn().writeRow("UPDATE w SET e = ? WHERE id = ? AND t = ?", {"upd", 1, text}), 1);
-    EXPECT_EQ(conn().writeRow("UPDATE w SET e = ? WHERE id = ?", {"none", 99}), 0);
+    EXPECT_EQ(conn().execute("UPDATE w SET e = ? WHERE id = ? AND t = ?", {"upd", 1, text}), 1);
+    EXPECT_EQ(conn().execute("UPDATE w SET e = ? WHERE id = ?", {"none", 99}), 0);
     EXPECT_EQ(conn().scalar("SELECT t FROM w WHERE id = 1").toString(), text);
     EXPECT_EQ(conn().scalar("SELECT e FROM w WHERE id = 1").toString(), "upd");
     EXPECT_EQ(conn().scalar("SELECT n FROM w WHERE id = 1").toLongLong(), -4000000000LL);
@@ -187,9 +188,43 @@ TEST_P(ConnectionDb, RowWritesKeepEveryKindOfValueAndReportRefusals)
     EXPECT_EQ(conn().count("SELECT * FROM w WHERE id = 1 AND b = ?", {true}), 1);
     EXPECT_EQ(conn().count("SELECT * FROM w WHERE id = 2 AND t IS NULL AND e IS NULL AND n IS NULL"), 1);
     EXPECT_EQ(conn().scalar("SELECT d FROM w WHERE id = 2").toDouble(), 1e300);
+    EXPECT_EQ(conn().execute("UPDATE w SET n = ? WHERE id = ?", {3.0, 2}), 1);
+    EXPECT_EQ(conn().scalar("SELECT n FROM w WHERE id = 2").toLongLong(), 3);
+    // On the server a write takes the road of its own, after the driver's reads and writes as well
+    // (their results collected); elsewhere it is left to the driver.
+    const ServerWrite expected = engine() == Engine::PostgreSQL ? ServerWrite::Done : ServerWrite::NotHere;
+    const std::vector<std::function<void()>> before = {
+        [&] { conn().scalar("SELECT id FROM w WHERE id > ? ORDER BY id", {0}); },
+        [&] { conn().readRows("SELECT id FROM w WHERE id > ?", {0}, [](const QSqlQuery&) {}); },
+        [&] { conn().execute("UPDATE w SET d = ? WHERE id = ?", {2.5, 2}); }, // a fraction: the driver's
+    };
+    ServerStatements statements;
+    for (const auto& run : before) {
+        run();
+        int rows = -1;
+        QSqlError error;
+        EXPECT_EQ(writeWithValues(conn().database(), statements, "UPDATE w SET k = ? WHERE id = ?", {"own", 2}, rows,
+                                  error),
+                  expected);
+        if (engine() == Engine::PostgreSQL) {
+            EXPECT_EQ(rows, 1);
+        }
+    }
+
+    statements.release(conn().database());
+    // More texts than the server keeps prepared for one connection: the least used lately make
+    // room, and a text that comes back is prepared again.
+    for (int i = 0; i < int(ServerStatements::kLimit) + 20; ++i)
+        conn().execute(QString("UPDATE w SET k = ? WHERE id = ? AND %1 = %1").arg(i), {QString::number(i), 2});
+    EXPECT_EQ(conn().execute("UPDATE w SET k = ? WHERE id = ? AND 0 = 0", {"back", 2}), 1);
+    EXPECT_EQ(conn().scalar("SELECT k FROM w WHERE id = 2").toString(), "back");
+    if (engine() == Engine::PostgreSQL) {
+        EXPECT_LE(conn().count("SELECT name FROM pg_prepared_statements WHERE name LIKE 'quendle%'"),
+                  qint64(ServerStatements::kLimit));
+    }
 
     Transaction tx(conn());
-    EXPECT_THROW(conn().writeRow("INSERT INTO w (id, t) VALUES (?, ?)", {1, "again"}), AppError);
+    EXPECT_THROW(conn().execute("INSERT INTO w (id, t) VALUES (?, ?)", {1, "again"}), AppError);
     ASSERT_EQ(conn().errors().size(), 1);
     EXPECT_FALSE(conn().errors().first().description.isEmpty());
     if (engine() == Engine::PostgreSQL) {
@@ -197,6 +232,20 @@ TEST_P(ConnectionDb, RowWritesKeepEveryKindOfValueAndReportRefusals)
     }
     tx.rollback();
     EXPECT_EQ(conn().count("SELECT * FROM w"), 2);
+
+    // A refused statement new to the connection, alone and inside a transaction: its own error is
+    // reported, and the session plans as before afterwards.
+    EXPECT_THROW(conn().execute("INSERT INTO nowhere (id) VALUES (?)", {1}), AppError);
+    EXPECT_EQ(conn().errors().first().sqlState, engine() == Engine::PostgreSQL ? "42P01" : "");
+    {
+        Transaction again(conn());
+        EXPECT_THROW(conn().execute("INSERT INTO nowhere (id, t) VALUES (?, ?)", {1, "x"}), AppError);
+        again.rollback();
+    }
+    EXPECT_EQ(conn().execute("INSERT INTO w (id, t) VALUES (?, ?)", {3, "after"}), 1);
+    if (engine() == Engine::PostgreSQL) {
+        EXPECT_EQ(conn().scalar("SHOW plan_cache_mode").toString(), "force_custom_plan");
+    }
 }
 
 // PostgreSQL cannot take text holding NUL (its driver's statement would end there) and SQLite
