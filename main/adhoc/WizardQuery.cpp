@@ -8,6 +8,11 @@ namespace FieldEntry {
 
 namespace {
 
+// Room for any length and start column of a record (at most 32765 columns); a field of 10000 or
+// more columns would not fit the length's four, but the output reads both from the layout.
+constexpr int kLengthWidth = 4;
+constexpr int kStartWidth = 5;
+
 void put(QString& entry, int column, int width, const QString& text)
 {
     const QString value = text.left(width);
@@ -31,9 +36,9 @@ QString Make(const dataobjects::NAACCRInfo& layout, int i)
     put(entry, 133, 1, QString::number(layout.PatientTableNumber(i)));
     put(entry, 134, 4, QString::number(layout.ItemNumber(i)));
     put(entry, 140, 1, layout.DataType(i));
-    put(entry, 142, 2, QString::number(layout.FieldLength(i)));
+    put(entry, 142, kLengthWidth, QString::number(layout.FieldLength(i)));
     put(entry, 146, 1, layout.PromptKind(i));
-    put(entry, 148, 4, QString::number(layout.FieldStart(i)));
+    put(entry, 148, kStartWidth, QString::number(layout.FieldStart(i)));
     put(entry, 155, 2, layout.IsPatientField(i) ? QStringLiteral("-1") : QStringLiteral("0"));
     put(entry, 157, 2, layout.IsTumorField(i) ? QStringLiteral("-1") : QStringLiteral("0"));
     return entry;
@@ -45,9 +50,9 @@ QChar AbstractTable(const QString& entry) { return entry.size() > 129 ? entry.at
 QChar TumorTable(const QString& entry) { return entry.size() > 131 ? entry.at(131) : QChar(); }
 QChar PatientTable(const QString& entry) { return entry.size() > 132 ? entry.at(132) : QChar(); }
 QString Justification(const QString& entry) { return slot(entry, 140, 1); }
-int Length(const QString& entry) { return slot(entry, 142, 2).trimmed().toInt(); }
+int Length(const QString& entry) { return slot(entry, 142, kLengthWidth).trimmed().toInt(); }
 QString PromptKind(const QString& entry) { return slot(entry, 146, 1); }
-int Start(const QString& entry) { return slot(entry, 148, 4).trimmed().toInt(); }
+int Start(const QString& entry) { return slot(entry, 148, kStartWidth).trimmed().toInt(); }
 bool IsPatient(const QString& entry) { return slot(entry, 155, 2).trimmed() == u"-1"; }
 bool IsTumor(const QString& entry) { return slot(entry, 157, 2).trimmed() == u"-1"; }
 bool IsLongText(const QString& entry) { return PromptKind(entry) == u"X"; }

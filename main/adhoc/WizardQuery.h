@@ -11,8 +11,10 @@ namespace quendle::adhoc {
 
 // One field the extract wizard offers: a 250-character text with the field's dictionary
 // properties at fixed columns (1-based): title 1-99, name 100-119, abstract table 130, tumour
-// table 132, patient table 133, item number 134-137, justification 140, length 142-143 (its first
-// two digits), prompt kind 146, start column 148-151, patient flag 155-156, tumour flag 157-158.
+// table 132, patient table 133, item number 134-137, justification 140, length 142-145, prompt
+// kind 146, start column 148-152, patient flag 155-156, tumour flag 157-158. The length and the
+// start reach into columns an older entry left blank, so that the long texts (lengths of 100 and
+// more, columns from 10000 on) keep every digit.
 namespace FieldEntry {
 inline constexpr int kLength = 250;
 QString Make(const dataobjects::NAACCRInfo& layout, int index);

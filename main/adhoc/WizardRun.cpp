@@ -83,11 +83,14 @@ OutputRecords::OutputRecords(const db::Recordset& result, const QStringList& sel
         OutputField f;
         f.name = FieldEntry::Name(entry);
         f.justification = FieldEntry::Justification(entry);
-        f.length = FieldEntry::Length(entry);
         f.longText = FieldEntry::IsLongText(entry);
-        f.start = FieldEntry::Start(entry);
+        // The layout places the field, whatever columns the entry carries; an entry's own stand
+        // only for a name the layout does not hold.
+        const int index = layout.IndexOfField(f.name);
+        f.start = index > 0 ? layout.FieldStart(index) : FieldEntry::Start(entry);
+        f.length = index > 0 ? layout.FieldLength(index) : FieldEntry::Length(entry);
         if (f.longText) {
-            f.textSlot = layout.IndexOfField(f.name);
+            f.textSlot = index;
             if (f.textSlot < 0 || f.textSlot >= int(m_texts.size()))
                 throw AppError(errnum::SubscriptOutOfRange, kQuendle, QStringLiteral("Subscript out of range"));
             if (m_remarksColumn < 0)
@@ -146,12 +149,14 @@ QString OutputRecords::record(const db::Recordset& row)
             out += u'\'' + value.trimmed() + u'\'';
             break;
         case OutputFormat::FixedWidth:
-            out += value.leftJustified(f.length, u' ');
+            // Exactly the field's width: a longer value would shift every later column.
+            out += value.leftJustified(f.length, u' ', true);
             break;
         default:
-            if (f.start >= 1 && f.start <= m_length) {
-                const int n = std::min<int>(int(value.size()), m_length - f.start + 1);
-                out.replace(f.start - 1, n, value.left(n));
+            // Exactly the field's columns: a longer value would overwrite the fields after it.
+            if (f.start >= 1 && f.length >= 1 && f.start <= m_length) {
+                const int n = std::min(f.length, m_length - f.start + 1);
+                out.replace(f.start - 1, n, value.leftJustified(n, u' ', true));
             }
             break;
         }

@@ -35,11 +35,12 @@ inline constexpr int kPreviewRows = 100;
 // time than an interactive query gets.
 db::ReadOnlyExecutor::Limits ExtractLimits();
 
-// What the output reads of one selected entry, taken from it once per run.
+// What the output reads of one selected entry, taken once per run: its place in the record
+// from the layout, by the field's name.
 struct OutputField {
     QString name;
     QString justification;
-    int length = 0;
+    int length = 0; // the width it is written with; 0 leaves it out of NAACCR and fixed-width lines
     bool longText = false;
     int start = 0;
     int column = -1;   // in the result; long texts read Remarks

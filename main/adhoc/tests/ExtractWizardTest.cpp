@@ -1,6 +1,10 @@
+#include "main/adhoc/QueryWindows.h"
 #include "main/adhoc/frmExtractWizard.h"
+#include "main/core/CoreState.h"
 #include "main/core/testkit/RegistryTest.h"
+#include "main/shell/Commands.h"
 #include "platform/dataobjects/CaseSchema.h"
+#include "platform/dataobjects/CaseTables.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ReadOnlyExecutor.h"
 #include "platform/ui/ScriptedPrompter.h"
@@ -8,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QKeyEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -17,6 +22,8 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -219,4 +226,274 @@ TEST_P(ExtractWizardDb, PreviewShowsTheFirstRows)
     EXPECT_EQ(grid->item(0, 0)->text(), "Jones");
 }
 
+namespace {
+
+// One case filled in every field of the delivered layout, each value as wide as its field and
+// told apart from the others; the wizard opened through the command the program installs.
+class EveryFieldDb : public ExtractWizardDb {
+protected:
+    void SetUp() override
+    {
+        ExtractWizardDb::SetUp();
+        if (HasFatalFailure())
+            return;
+        scriptPrompts();
+        useAsMain(core::testing::sharedDeliveredLayout());
+        core::coreState().gstrLogonUserID = "ABC";
+        core::MainCommands::clearHandlers();
+        installCommands();
+        fillTheCase();
+    }
+
+    void TearDown() override
+    {
+        // A wizard a failed test left open goes before the database does.
+        wizard.reset();
+        std::vector<QPointer<frmExtractWizard>> open;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* w = qobject_cast<frmExtractWizard*>(window))
+                open.emplace_back(w);
+        for (const auto& w : open)
+            delete w.data();
+        core::MainCommands::clearHandlers();
+        ExtractWizardDb::TearDown();
+    }
+
+    // The value stored for field i.
+    QString stored(int i) const
+    {
+        const QString name = layout->FieldName(i).toUpper();
+        if (name == "PATIENTID")
+            return "10000007";
+        if (name == "MEDREFID")
+            return "70";
+        if (name == "ABSREFID")
+            return "1000000700";
+        if (name == "STATUS1")
+            return "98";
+        if (layout->IsTextField(i))
+            return texts[size_t(i)];
+        const int width = layout->FieldLength(i);
+        if (layout->IsDate(i))
+            return QDate(1940, 1, 1).addDays(i * 53).toString("yyyyMMdd");
+        static const QString marks = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        const QString token = marks.at(i % marks.size()) + QString::number(i) + '|';
+        return token.repeated(std::max(width, 1) / int(token.size()) + 1).left(std::max(width, 1));
+    }
+
+    // What field i reads in a record: the stored value, dates as month, day and year, the record
+    // type letter for the record type.
+    QString written(int i, const QString& typeLetter) const
+    {
+        if (layout->FieldName(i).compare("RECTYPE", Qt::CaseInsensitive) == 0)
+            return typeLetter;
+        const QString value = stored(i);
+        return layout->IsDate(i) ? value.mid(4, 4) + value.left(4) : value;
+    }
+
+    void fillTheCase()
+    {
+        // The long texts: one longer than its field, one shorter, the others exactly as long.
+        for (int j = 1; j <= layout->TextFieldCount(); ++j) {
+            const int i = layout->TextFieldIndex(j);
+            const QString name = layout->FieldName(i);
+            const QString token = name + QString(" %1 ").arg(j);
+            int width = layout->FieldLength(i);
+            if (name == "RxTextSurgery")
+                width += 300;
+            else if (name == "TextRemarks")
+                width = 25;
+            texts[size_t(i)] = token.repeated(width / int(token.size()) + 1).left(width);
+        }
+        for (const dataobjects::CaseTableFields& t : dataobjects::caseTableFields(*layout)) {
+            const QString key = dataobjects::caseTableKey(t.kind);
+            QStringList columns{key};
+            QVariantList values{stored(layout->IndexOfField(key))};
+            for (int i : t.fieldIndexes) {
+                if (layout->FieldName(i).compare(key, Qt::CaseInsensitive) == 0)
+                    continue;
+                columns << layout->FieldName(i);
+                values << stored(i);
+            }
+            if (t.kind == dataobjects::RecordKind::Abstract && t.number == 1) {
+                columns << "REMARKS";
+                values << layout->JoinTextFields(texts);
+            }
+            QStringList marks;
+            for (qsizetype k = 0; k < columns.size(); ++k)
+                marks << "?";
+            conn().execute("INSERT INTO " + t.table + " (" + columns.join(", ") + ") VALUES (" + marks.join(", ") + ")",
+                           values);
+        }
+    }
+
+    // The wizard as the main window's Extract Wizard command opens it.
+    frmExtractWizard& openWizard()
+    {
+        const auto command = core::MainCommands::handler("mnuExtractWizard");
+        EXPECT_TRUE(command);
+        if (command)
+            command();
+        return *frmExtractWizard::Show();
+    }
+
+    // The fields of the wizard's selected list, as dictionary indexes.
+    std::vector<int> selectedFields(const frmExtractWizard& w) const
+    {
+        std::vector<int> out;
+        for (int k = 0; k < w.lstSelectedFields->count(); ++k)
+            out.push_back(layout->IndexOfField(FieldEntry::Name(w.lstSelectedFields->item(k)->data(Qt::UserRole).toString())));
+        return out;
+    }
+
+    // The one record the file must hold.
+    QString expectedRecord(const std::vector<int>& fields, OutputFormat format) const
+    {
+        if (format == OutputFormat::FixedWidth) {
+            QString line;
+            for (int i : fields)
+                line += written(i, "").leftJustified(layout->FieldLength(i), u' ', true);
+            return line;
+        }
+        QString record(layout->RecordLength(1), u' ');
+        for (int i : fields)
+            if (layout->IsPositioned(i))
+                record.replace(layout->FieldStart(i) - 1, layout->FieldLength(i),
+                               written(i, "A").leftJustified(layout->FieldLength(i), u' ', true));
+        record[0] = u'A';
+        record[18] = layout->Version().at(0);
+        return record;
+    }
+
+    // Compares a written file with its one expected record, field by field, then whole.
+    void expectFile(const QString& file, const std::vector<int>& fields, OutputFormat format) const
+    {
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+        const QString text = QString::fromLatin1(in.readAll());
+        ASSERT_TRUE(text.endsWith("\r\n"));
+        const QString line = text.chopped(2);
+        ASSERT_FALSE(line.contains("\r\n")) << "one record";
+        const QString expected = expectedRecord(fields, format);
+        int column = 0; // fixed width: where the field begins
+        for (int i : fields) {
+            const int width = layout->FieldLength(i);
+            const int at = format == OutputFormat::FixedWidth ? column : layout->FieldStart(i) - 1;
+            column += width;
+            if (width == 0 || (format != OutputFormat::FixedWidth && !layout->IsPositioned(i)))
+                continue;
+            EXPECT_EQ(line.mid(at, width), expected.mid(at, width))
+                << layout->FieldName(i).toStdString() << " at column " << at + 1 << ", width " << width;
+        }
+        EXPECT_EQ(line.size(), expected.size());
+        qsizetype first = 0;
+        while (first < std::min(line.size(), expected.size()) && line.at(first) == expected.at(first))
+            ++first;
+        EXPECT_EQ(first, expected.size()) << "first difference at column " << first + 1 << ": \""
+                                          << line.mid(first, 40).toStdString() << "\" for \""
+                                          << expected.mid(first, 40).toStdString() << "\"";
+    }
+
+    dataobjects::TextItems texts;
+};
+
+} // namespace
+
+TEST_P(EveryFieldDb, EveryFieldIsWrittenAtItsColumnsWithItsWidthNewAndSaved)
+{
+    const struct {
+        int source; // 0 consolidated, 1 abstracts
+        OutputFormat format;
+        const char* name;
+    } cases[] = {
+        {0, OutputFormat::TypeA, "Consolidated A"},
+        {0, OutputFormat::FixedWidth, "Consolidated fixed"},
+        {1, OutputFormat::TypeA, "Abstracts A"},
+        {1, OutputFormat::FixedWidth, "Abstracts fixed"},
+    };
+    std::set<int> covered;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmExtractWizard& w = openWizard();
+        w.optRecordSource[c.source]->click();
+        w.optOutputFormat[int(c.format)]->setChecked(true);
+        w.cmdNext->click();
+        ASSERT_EQ(w.step(), 2);
+        w.lstAvailableFields->selectAll();
+        w.cmdAdd->click();
+        const std::vector<int> fields = selectedFields(w);
+        ASSERT_EQ(int(fields.size()), w.lstAvailableFields->count());
+        covered.insert(fields.begin(), fields.end());
+
+        // A new run, finished in the wizard.
+        const QString file = dir.filePath(QString(c.name) + " new.txt");
+        prompts->answer(ui::Answer::Yes).answerFile(file);
+        w.cmdFinish->click();
+        EXPECT_EQ(prompts->lastMessage().text().left(45), "Extraction complete! All the selected records");
+        expectFile(file, fields, c.format);
+
+        // Saved, then run from a wizard opened afresh.
+        prompts->answerInput(QString(c.name));
+        w.mnuSave->trigger();
+        delete &w;
+        frmExtractWizard& fresh = openWizard();
+        auto* list = new frmSavedExtracts(fresh, frmSavedExtracts::Mode::Edit);
+        const auto found = list->lstExtracts->findItems(c.name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        list->lstExtracts->setCurrentItem(found[0]);
+        const QString savedFile = dir.filePath(QString(c.name) + " saved.txt");
+        prompts->answer(ui::Answer::Yes).answerFile(savedFile);
+        list->cmdRun->click();
+        EXPECT_EQ(selectedFields(fresh), fields);
+        expectFile(savedFile, fields, c.format);
+        delete &fresh; // and its list window
+    }
+    // Between the two record sources, every field of the layout.
+    EXPECT_EQ(int(covered.size()), layout->FieldCount());
+}
+
+TEST_P(EveryFieldDb, ADefinitionSavedBeforeRunsWithTheLayoutsColumns)
+{
+    // Rows as the wizard has always stored them: the statement, and the fields by item number.
+    const QStringList names = {"AbsRefID", "RxTextSurgery", "TextRemarks", "LocalUseText", "TextUsualOccupation"};
+    for (const char* type : {"A", "F"}) {
+        SCOPED_TRACE(type);
+        conn().execute("DELETE FROM ExtractID");
+        conn().execute("DELETE FROM ExtractFields");
+        conn().execute("INSERT INTO ExtractID (ExtractID, ExtractName, RecordSource, OutputType, WhereTables, FieldsTables, "
+                       "RowSelection, SQLStmt, editor) VALUES (12, 'Texts', 'A', ?, 'Abstracts, Abstracts_3', "
+                       "'Abstracts, Abstracts_3', '', ?, 'ABC')",
+                       {type, "SELECT Abstracts.AbsRefID, Abstracts.Remarks, Abstracts_3.TextUsualOccupation FROM Abstracts, "
+                              "Abstracts_3 WHERE (Abstracts.AbsRefID = Abstracts_3.AbsRefID) AND status1 > 97"});
+        std::vector<int> fields;
+        for (int seq = 0; seq < names.size(); ++seq) {
+            fields.push_back(layout->IndexOfField(names[seq]));
+            conn().execute("INSERT INTO ExtractFields (ExtractId, Field, Seq) VALUES (12, ?, ?)",
+                           {layout->ItemNumber(fields.back()), seq});
+        }
+        frmExtractWizard& w = openWizard();
+        auto* list = new frmSavedExtracts(w, frmSavedExtracts::Mode::Edit);
+        ASSERT_EQ(list->lstExtracts->count(), 1);
+        list->lstExtracts->setCurrentRow(0);
+        const QString file = dir.filePath(QString("texts %1.txt").arg(type));
+        prompts->answer(ui::Answer::Yes).answerFile(file);
+        list->cmdRun->click();
+        const OutputFormat format = QString(type) == "A" ? OutputFormat::TypeA : OutputFormat::FixedWidth;
+        expectFile(file, fields, format);
+        if (format == OutputFormat::TypeA) {
+            QFile in(file);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            const QByteArray record = in.readAll();
+            // The columns the cut entries used to write at hold what the layout puts there.
+            EXPECT_EQ(record.mid(10539, 20), texts[size_t(fields[1])].left(20).toLatin1());
+            EXPECT_EQ(record.mid(17539, 30), texts[size_t(fields[2])].leftJustified(30).toLatin1());
+            EXPECT_EQ(record.mid(18599, 1000), texts[size_t(fields[3])].toLatin1());
+            EXPECT_EQ(record.mid(1053, 10).trimmed(), "");
+            EXPECT_EQ(record.mid(1446, 10), "1000000700");
+        }
+        delete &w;
+    }
+}
+
 QUENDLE_DB_TEST(ExtractWizardDb);
+QUENDLE_DB_TEST(EveryFieldDb);

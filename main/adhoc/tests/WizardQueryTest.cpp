@@ -41,6 +41,32 @@ TEST(FieldEntry, PropertiesAtTheirColumns)
     EXPECT_EQ(EntryColumn(e, false), "Patients.LastName");
 }
 
+TEST(FieldEntry, EveryFieldOfTheDeliveredLayoutKeepsItsLengthAndStartWhole)
+{
+    const auto layout = testsupport::deliveredLayout();
+    int wide = 0;
+    for (int i = 1; i <= layout.FieldCount(); ++i) {
+        const QString e = FieldEntry::Make(layout, i);
+        const QString name = layout.FieldName(i);
+        ASSERT_EQ(e.size(), FieldEntry::kLength) << name.toStdString();
+        EXPECT_EQ(FieldEntry::Name(e), name);
+        EXPECT_EQ(FieldEntry::Length(e), layout.FieldLength(i)) << name.toStdString();
+        EXPECT_EQ(FieldEntry::Start(e), layout.FieldStart(i)) << name.toStdString();
+        EXPECT_EQ(e.mid(133, 4).trimmed().toInt(), layout.ItemNumber(i)) << name.toStdString();
+        EXPECT_EQ(FieldEntry::IsLongText(e), layout.IsTextField(i)) << name.toStdString();
+        EXPECT_EQ(FieldEntry::IsPatient(e), layout.IsPatientField(i)) << name.toStdString();
+        EXPECT_EQ(FieldEntry::IsTumor(e), layout.IsTumorField(i)) << name.toStdString();
+        // The columns between the slots stay blank.
+        for (int column : {120, 129, 131, 138, 139, 141, 147, 153, 154, 159, 250})
+            EXPECT_EQ(e.at(column - 1), u' ') << name.toStdString() << " column " << column;
+        if (layout.FieldLength(i) >= 100 || layout.FieldStart(i) >= 10000)
+            ++wide;
+    }
+    EXPECT_GT(wide, 15); // the long texts
+    const int surgery = layout.IndexOfField("RxTextSurgery");
+    EXPECT_EQ(FieldEntry::Make(layout, surgery).mid(141, 11), "1000X 10540");
+}
+
 TEST(WizardQuery, TablesAndJoinsOfTheSelectedFields)
 {
     struct Case {

@@ -18,7 +18,8 @@ using namespace quendle::adhoc;
 
 namespace {
 
-// An entry of a patient field with its output properties.
+// An entry of a patient field with its output properties (a name the layout does not hold keeps
+// the entry's own columns).
 QString entry(const QString& name, const QString& justification, int length, int start, const QString& prompt = "S")
 {
     QString e(FieldEntry::kLength, u' ');
@@ -49,26 +50,49 @@ protected:
     {
         DbTest::SetUp();
         conn().execute("CREATE TABLE Patients (PatientID INTEGER, LastName VARCHAR(40), BirthDate VARCHAR(8), "
-                       "Seq VARCHAR(4), RecType VARCHAR(1))");
-        conn().execute("INSERT INTO Patients VALUES (1, 'Smith', '19600214', '7', 'x'), (2, 'O''Hara', NULL, '12', 'x'), "
-                       "(3, 'Jones', '20011130', '3', 'x')");
+                       "Seq VARCHAR(4), RecType VARCHAR(1), TextUsualOccupation VARCHAR(120))");
+        conn().execute("INSERT INTO Patients VALUES (1, 'Smith', '19600214', '7', 'x', ?), (2, 'O''Hara', NULL, '12', 'x', "
+                       "'Baker'), (3, 'Jones', '20011130', '3', 'x', NULL)",
+                       {kLongOccupation});
         db::ReadOnlyExecutor::grantReaderRole(conn());
         layout = testsupport::deliveredLayout();
     }
 
     QString path(const QString& name) const { return dir.filePath(name); }
 
+    // The entry the wizard makes of a field of the delivered layout.
+    QString made(const QString& name) const { return FieldEntry::Make(layout, layout.IndexOfField(name)); }
+
     // Runs an extract of the three patients ordered by id, answering Yes to the count.
     bool extract(const QStringList& fields, WizardOutput output, const QString& file)
     {
-        prompter.answer(ui::Answer::Yes).answerFile(file);
-        WizardRun run(prompter, conn(), layout);
         QStringList columns;
         for (const QString& f : fields)
             columns << "Patients." + FieldEntry::Name(f);
-        return run.ExtractToFile("SELECT " + columns.join(", ") + " FROM Patients ORDER BY PatientID", fields,
-                                 output, false);
+        return extract(fields, output, file, "SELECT " + columns.join(", ") + " FROM Patients ORDER BY PatientID");
     }
+
+    bool extract(const QStringList& fields, WizardOutput output, const QString& file, const QString& sql)
+    {
+        prompter.answer(ui::Answer::Yes).answerFile(file);
+        WizardRun run(prompter, conn(), layout);
+        return run.ExtractToFile(sql, fields, output, false);
+    }
+
+    // The records of a file, each without its CR LF.
+    static QList<QByteArray> records(const QString& file)
+    {
+        QList<QByteArray> lines = readAll(file).split('\n');
+        EXPECT_EQ(lines.takeLast(), "") << file.toStdString(); // every record ends with CR LF
+        for (QByteArray& line : lines) {
+            EXPECT_TRUE(line.endsWith('\r'));
+            line.chop(1);
+        }
+        return lines;
+    }
+
+    // 120 characters: longer than the 100 of its field.
+    inline static const QString kLongOccupation = QString("Occupation ").repeated(10) + QString("0123456789");
 
     ui::ScriptedPrompter prompter;
     dataobjects::NAACCRInfo layout;
@@ -149,8 +173,8 @@ TEST_P(WizardRunDb, UserStatementsNeverWrite)
 
 TEST_P(WizardRunDb, WritesTheFormats)
 {
-    const QStringList fields = {entry("LastName", "S", 8, 30), entry("Seq", "Y", 4, 40), entry("BirthDate", "D", 8, 50),
-                                entry("RecType", "S", 1, 1)};
+    // Seq is not a field of the layout: its entry's own columns serve.
+    const QStringList fields = {made("LastName"), entry("Seq", "Y", 4, 40), made("BirthDate"), made("RecType")};
     struct Case {
         WizardOutput output;
         QByteArray first;
@@ -158,7 +182,7 @@ TEST_P(WizardRunDb, WritesTheFormats)
         {{OutputFormat::Delimited, "tab"}, "'Smith'\t'0007'\t'02141960'\t''"},
         {{OutputFormat::Delimited, "|"}, "'Smith'|'0007'|'02141960'|''"},
         {{OutputFormat::Delimited, ", "}, "'Smith', '0007', '02141960', ''"},
-        {{OutputFormat::FixedWidth, ""}, "Smith   000702141960 "},
+        {{OutputFormat::FixedWidth, ""}, "Smith" + QByteArray(35, ' ') + "000702141960 "},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -168,12 +192,14 @@ TEST_P(WizardRunDb, WritesTheFormats)
             ASSERT_TRUE(extract(fields, c.output, file));
         }
         EXPECT_EQ(testsupport::modeOf(file), 0600u); // it holds patient data
-        const QList<QByteArray> lines = readAll(file).split('\n');
-        ASSERT_EQ(lines.size(), 4); // three records, each ending with CR LF
-        EXPECT_EQ(lines[0], c.first + "\r");
+        const QList<QByteArray> lines = records(file);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[0], c.first);
     }
     // The empty date and the apostrophe pass as they are.
-    EXPECT_EQ(readAll(path("out1.txt")).split('\n')[1], "'O'Hara'|'0012'|''|''\r");
+    EXPECT_EQ(records(path("out1.txt"))[1], "'O'Hara'|'0012'|''|''");
+    // Fixed width: the empty date keeps its eight columns.
+    EXPECT_EQ(records(path("out3.txt"))[1], "O'Hara" + QByteArray(34, ' ') + "0012" + QByteArray(8, ' ') + " ");
     EXPECT_TRUE(prompter.lastMessage().text().endsWith("You may save the query by selecting 'Save..' from the File menu."));
 }
 
@@ -181,17 +207,64 @@ TEST_P(WizardRunDb, NaaccrRecordsCarryTypeVersionAndPlacedFields)
 {
     const int length = layout.RecordLength(1);
     ASSERT_GT(length, 60);
-    // A value longer than its field runs into the next; a field past the record is left out.
-    const QStringList fields = {entry("LastName", "S", 3, 30), entry("Seq", "R", 4, 32), entry("RecType", "S", 1, 40),
-                                entry("BirthDate", "D", 8, 0)};
+    // A value longer than its field is cut at the field's end; a field without a place is left out.
+    const QStringList fields = {entry("Nick", "S", 3, 30), entry("Seq", "R", 4, 36), entry("Code", "S", 1, 34),
+                                entry("Stamp", "D", 8, 0)};
+    const QString sql = "SELECT LastName AS Nick, Seq, RecType AS Code, BirthDate AS Stamp FROM Patients ORDER BY PatientID";
     const QString file = path("a.txt");
-    ASSERT_TRUE(extract(fields, {OutputFormat::TypeA, ""}, file));
-    const QByteArray first = readAll(file).split('\n')[0];
-    ASSERT_EQ(first.size(), length + 1);
+    ASSERT_TRUE(extract(fields, {OutputFormat::TypeA, ""}, file, sql));
+    const QList<QByteArray> lines = records(file);
+    ASSERT_EQ(lines.size(), 3);
+    for (const QByteArray& line : lines)
+        ASSERT_EQ(line.size(), length);
+    const QByteArray& first = lines[0];
     EXPECT_EQ(first[0], 'A');
     EXPECT_EQ(first[18], layout.Version().at(0).toLatin1());
-    EXPECT_EQ(first.mid(29, 11), "Sm   7    A");
-    EXPECT_EQ(first.mid(40).trimmed(), "");
+    EXPECT_EQ(first.mid(29, 10), "Smi x    7");
+    EXPECT_EQ(first.mid(39).trimmed(), "");
+    EXPECT_EQ(lines[1].mid(29, 10), "O'H x   12");
+
+    // Fixed width alike: every line as wide as the fields, whatever its values (the field without a
+    // place in the record keeps its width).
+    ASSERT_TRUE(extract(fields, {OutputFormat::FixedWidth, ""}, path("f.txt"), sql));
+    EXPECT_EQ(records(path("f.txt")), QList<QByteArray>({"Smi   7x02141960", "O'H  12x        ", "Jon   3x11302001"}));
+}
+
+TEST_P(WizardRunDb, EntriesWithCutColumnsAreWrittenWhereTheLayoutPlacesTheField)
+{
+    // The form the wizard used to make: a length of 100 kept as 10, a start of 2753 whole; and one
+    // with a start cut as well, from a wider layout.
+    const QString occupation = made("TextUsualOccupation");
+    ASSERT_EQ(FieldEntry::Length(occupation), 100);
+    ASSERT_EQ(FieldEntry::Start(occupation), 2753);
+    QString cut = occupation;
+    cut.replace(141, 4, "10  ");
+    QString cutStart = occupation;
+    cutStart.replace(141, 4, "10  ").replace(147, 5, "275  ");
+    const QString occupationText = QString(kLongOccupation).left(100);
+    const int length = layout.RecordLength(1);
+    int n = 0;
+    for (const QString& e : {occupation, cut, cutStart}) {
+        SCOPED_TRACE(n);
+        const QString typeA = path(QString("a%1.txt").arg(n));
+        const QString fixed = path(QString("f%1.txt").arg(n++));
+        ASSERT_TRUE(extract({made("LastName"), e}, {OutputFormat::TypeA, ""}, typeA));
+        const QList<QByteArray> a = records(typeA);
+        ASSERT_EQ(a.size(), 3);
+        ASSERT_EQ(a[0].size(), length);
+        EXPECT_EQ(a[0].mid(1946, 40), "Smith" + QByteArray(35, ' '));
+        EXPECT_EQ(a[0].mid(2752, 100), occupationText.toLatin1()); // cut at its width: 2853 on is the next field's
+        EXPECT_EQ(a[0].mid(2852, 100).trimmed(), "");
+        EXPECT_EQ(a[1].mid(2752, 100), QString("Baker").leftJustified(100).toLatin1());
+        EXPECT_EQ(a[0].mid(274, 10).trimmed(), ""); // nothing where the cut start pointed
+        EXPECT_EQ(a[2].mid(2752, 100).trimmed(), "");
+
+        ASSERT_TRUE(extract({e, made("LastName")}, {OutputFormat::FixedWidth, ""}, fixed));
+        EXPECT_EQ(records(fixed),
+                  QList<QByteArray>({(occupationText + "Smith" + QString(35, ' ')).toLatin1(),
+                                     (QString("Baker").leftJustified(100) + "O'Hara" + QString(34, ' ')).toLatin1(),
+                                     (QString(100, ' ') + "Jones" + QString(35, ' ')).toLatin1()}));
+    }
 }
 
 TEST_P(WizardRunDb, DeclinedCancelledOrFailedWritesLeaveNoFile)
