@@ -33,7 +33,17 @@ CollabTable LoadCollabTable(StagingLibrary& library, const QString& site, const 
     if (rows < 0 || rows >= std::numeric_limits<std::int16_t>::max())
         overflow();
     t.schemaName = library.schemaName(t.schema).trimmed();
-    const QStringList parts = library.tablePattern(t.schema, table).split('-');
+    const QString pattern = library.tablePattern(t.schema, table);
+    // No pattern: the library knows no such table (or no schema) for the site and histology.
+    if (pattern.trimmed().isEmpty()) {
+        const QString item = heading.isEmpty() ? "table " + QString::number(table) : "'" + heading + "'";
+        if (t.schemaName.isEmpty())
+            throw CollabTableMissing{"Cannot get the lookup since there is no schema for Primary Site '" + site +
+                                     "' and Histology Type '" + histology + "'."};
+        throw CollabTableMissing{"Cannot get the lookup since the schema '" + t.schemaName + "' has no table for " +
+                                 item + "."};
+    }
+    const QStringList parts = pattern.split('-');
     int sum = 0;
     for (int k = 0; k < 3; ++k) {
         bool ok = false;
@@ -45,7 +55,7 @@ CollabTable LoadCollabTable(StagingLibrary& library, const QString& site, const 
         sum = small(std::int64_t(sum) + n);
     }
     t.columns = sum;
-    t.heading = heading;
+    t.heading = heading.isEmpty() ? "Table " + QString::number(table) : heading;
     for (int c = 1; c <= t.columns; ++c)
         t.headers << (c == t.descriptionColumn ? QStringLiteral("DESCRIPTION") : QStringLiteral("CODE"));
     for (int r = 1; r <= rows; ++r) {
@@ -73,7 +83,7 @@ CollabTable LoadCollabTable(StagingLibrary& library, const QString& site, const 
     return t;
 }
 
-QString AskInRange(ui::Prompter& prompter, const QString& code)
+std::optional<QString> AskInRange(ui::Prompter& prompter, const QString& code)
 {
     const QStringList parts = code.split('-');
     const QString low = parts.value(0);
@@ -81,7 +91,9 @@ QString AskInRange(ui::Prompter& prompter, const QString& code)
     for (;;) {
         const QString answer =
             prompter.inputBox("Please select a value in the range " + code, QStringLiteral("Tallowin")).value_or(QString());
-        if (answer.isEmpty() || (answer >= low && answer <= high))
+        if (answer.isEmpty())
+            return std::nullopt;
+        if (answer >= low && answer <= high)
             return answer;
     }
 }
@@ -89,9 +101,10 @@ QString AskInRange(ui::Prompter& prompter, const QString& code)
 bool CollabPicker::pick(const QString& code)
 {
     if (code.contains('-')) {
-        const QString answer = AskInRange(m_prompter, code);
-        if (m_handBack) {
-            m_handBack.setItem(answer);
+        // Without an answer the field keeps its value: an empty one would be committed as a code.
+        const std::optional<QString> answer = AskInRange(m_prompter, code);
+        if (m_handBack && answer) {
+            m_handBack.setItem(*answer);
             m_handBack.confirm();
         }
         m_close();

@@ -27,18 +27,25 @@ struct CollabTable {
     QStringList footnotes;
 };
 
+// Raised when the library has no such table for the site and histology (it gives no table
+// pattern): the lookup refuses in plain words. text: the refusal shown.
+struct CollabTableMissing {
+    QString text;
+};
+
 // Reads table `table` of the schema the library chooses for site and histology. Grid column 1
 // asks the library for code column 1, every later code column c for c - 1; a cell whose call
-// does not answer 0 stays empty. Descriptions are trimmed with line feeds as CR LF. Raises
-// AppError for a pattern part that is no 16-bit number, a row count of 32767 or more, or counts
-// beyond 16 bits.
+// does not answer 0 stays empty. Descriptions are trimmed with line feeds as CR LF. The heading
+// is "Table <n>" when none is given. Raises CollabTableMissing when the library gives no pattern
+// for the table, and AppError for a pattern part that is no 16-bit number, a row count of 32767
+// or more, or counts beyond 16 bits.
 CollabTable LoadCollabTable(StagingLibrary& library, const QString& site, const QString& histology, int table,
                             const QString& heading);
 
 // The range prompt of a code "low-high": asks "Please select a value in the range <code>"
-// (title "Tallowin") until the answer lies between the bounds, compared as text, or is empty
-// (also Cancel). The answer given.
-QString AskInRange(ui::Prompter& prompter, const QString& code);
+// (title "Tallowin") until the answer lies between the bounds, compared as text. The answer, or
+// nothing when the prompt ends without one (Cancel or an empty answer).
+std::optional<QString> AskInRange(ui::Prompter& prompter, const QString& code);
 
 // How a pick reaches the caller: set the value box, press its Ok. Empty for a caller that only
 // reads (the view window).

@@ -116,8 +116,12 @@ bool frmCollabLookup::CollabLookup(const QString& site, const QString& histology
 {
     m_picker = std::make_unique<CollabPicker>(ui::prompter(), std::move(handBack), [this] { close(); });
     try {
-        fill(LoadCollabTable(stagingLibrary(), site, histology, table,
-                             heading.isEmpty() ? "Table " + QString::number(table) : heading));
+        fill(LoadCollabTable(stagingLibrary(), site, histology, table, heading));
+    } catch (const CollabTableMissing& missing) {
+        // Refused as the lookup's other refusals are; nothing to show.
+        hide();
+        ui::prompter().msgBox(missing.text, ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Tallowin"));
+        return false;
     } catch (...) {
         const QString error = CaughtErrorText();
         hide();

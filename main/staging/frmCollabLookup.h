@@ -20,8 +20,9 @@ class frmCollabLookup : public QDialog {
 public:
     explicit frmCollabLookup(QWidget* owner = nullptr);
 
-    // Fills the window for the table and shows it; a failure is reported as "Error occurred in
-    // CollabLookup." and the window stays hidden. heading: the edited field's title.
+    // Fills the window for the table and shows it. A table the library does not have is refused
+    // in plain words (information, "Tallowin"), any other failure reported as "Error occurred in
+    // CollabLookup."; either way the window stays hidden. heading: the edited field's title.
     bool CollabLookup(const QString& site, const QString& histology, int table, const QString& heading,
                       CollabHandBack handBack);
 

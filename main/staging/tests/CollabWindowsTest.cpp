@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -150,17 +151,55 @@ TEST(LoadCollabTable, TooManyRowsOrAnUnreadablePatternRaise)
     EXPECT_THROW(LoadCollabTable(bad, "C504", "8500", 1, ""), AppError);
 }
 
+// A table the library does not have (it gives no pattern) is said to be missing in plain words,
+// not taken for an unreadable pattern.
+TEST(LoadCollabTable, ATableTheSchemaLacksIsRefusedInPlainWords)
+{
+    auto demo = FixtureStagingLibrary::demo();
+    struct Case {
+        const char* name;
+        QString site, histology;
+        int table;
+        QString heading;
+        QString refusal;
+    } cases[] = {
+        {"lung: the schema has no size table", "C341", "8070", 1, "CS Tumor Size",
+         "Cannot get the lookup since the schema 'Other sites (demonstration)' has no table for 'CS Tumor Size'."},
+        {"without a heading", "C341", "8070", 10, "",
+         "Cannot get the lookup since the schema 'Other sites (demonstration)' has no table for table 10."},
+        {"breast: a table number the schema lacks", "C504", "8500", 3, "CS Site-Specific Factor 1",
+         "Cannot get the lookup since the schema 'Breast (demonstration)' has no table for 'CS Site-Specific Factor 1'."},
+        {"no schema for the histology", "C341", "9999", 2, "CS Extension",
+         "Cannot get the lookup since there is no schema for Primary Site 'C341' and Histology Type '9999'."},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        try {
+            LoadCollabTable(*demo, k.site, k.histology, k.table, k.heading);
+            ADD_FAILURE() << "no refusal";
+        } catch (const CollabTableMissing& missing) {
+            EXPECT_EQ(missing.text, k.refusal);
+        }
+    }
+    // The table the same schema has is read.
+    EXPECT_EQ(LoadCollabTable(*demo, "C341", "8070", 2, "").cells.size(), 2u);
+}
+
 TEST_F(Prompts, RangePromptComparesAsTextAndAsksAgain)
 {
     prompts->answerInput(QString("5"));
     EXPECT_EQ(AskInRange(*prompts, "000-988"), "5");
-    prompts->answerInput(QString("999")).answerInput(QString(""));
-    EXPECT_EQ(AskInRange(*prompts, "000-988"), "");
+    prompts->answerInput(QString("999")).answerInput(QString("988"));
+    EXPECT_EQ(AskInRange(*prompts, "000-988"), "988");
     ASSERT_EQ(prompts->inputs().size(), 3u);
     EXPECT_EQ(prompts->inputs()[1].request.prompt, "Please select a value in the range 000-988");
     EXPECT_EQ(prompts->inputs()[1].request.title, "Tallowin");
-    prompts->answerInput(std::nullopt);
-    EXPECT_EQ(AskInRange(*prompts, "000-988"), "");
+    // Cancel, or no answer, ends the prompt without a value.
+    prompts->answerInput(QString("999")).answerInput(std::nullopt);
+    EXPECT_EQ(AskInRange(*prompts, "000-988"), std::nullopt);
+    prompts->answerInput(QString(""));
+    EXPECT_EQ(AskInRange(*prompts, "000-988"), std::nullopt);
+    EXPECT_EQ(prompts->pendingAnswers(), 0u);
 }
 
 struct PickLog {
@@ -196,6 +235,23 @@ TEST_F(Prompts, PicksReachTheUpdateWindowOnly)
     EXPECT_EQ(log.confirms, 3);
     EXPECT_EQ(log.closes, 3);
 
+    // A range prompt ended without a value hands nothing back and confirms nothing: the field
+    // keeps its value. The lookup closes as after any range prompt.
+    for (const std::optional<QString>& ended : {std::optional<QString>(), std::optional<QString>(QString())}) {
+        SCOPED_TRACE(ended ? "empty answer" : "Cancel");
+        const auto before = log.items;
+        prompts->answerInput(QString("999")).answerInput(ended);
+        update.click(2, "001-988");
+        EXPECT_EQ(log.items, before);
+        EXPECT_EQ(log.confirms, 3);
+        prompts->answerInput(ended);
+        update.enter(2, "001-988");
+        EXPECT_EQ(log.items, before);
+        EXPECT_EQ(log.confirms, 3);
+    }
+    EXPECT_EQ(log.closes, 7);
+    EXPECT_EQ(prompts->pendingAnswers(), 0u);
+
     PickLog view;
     CollabPicker reader(*prompts, {}, [&] { ++view.closes; });
     reader.click(2, "100");
@@ -229,6 +285,45 @@ TEST_F(Prompts, LookupWindowShowsTheTableAndHandsCodesBack)
     EXPECT_EQ(items.last(), "100"); // the first column's code, whatever column was chosen
     EXPECT_EQ(confirms, 0);
     w.close();
+}
+
+// A double-click on a range row answered with Cancel: one prompt, nothing handed back or
+// confirmed, the window closed; the rest of the gesture reaches a closed window and does nothing.
+TEST_F(Prompts, ARangeRowDoubleClickedAndCancelledChangesNothing)
+{
+    setStagingLibrary(FixtureStagingLibrary::demo());
+    frmCollabLookup w;
+    QStringList items;
+    int confirms = 0;
+    ASSERT_TRUE(w.CollabLookup("C504", "8500", 1, "CS Tumor Size",
+                               {[&](const QString& c) { items << c; }, [&] { ++confirms; }}));
+    ASSERT_EQ(w.MSFlexGrid1->item(1, 0)->text(), "001-988");
+    const QPoint at = w.MSFlexGrid1->visualItemRect(w.MSFlexGrid1->item(1, 0)).center();
+    prompts->answerInput(std::nullopt);
+    QTest::mouseDClick(w.MSFlexGrid1->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(prompts->inputs().size(), 1u);
+    EXPECT_TRUE(items.isEmpty());
+    EXPECT_EQ(confirms, 0);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastMessage().text().toStdString();
+}
+
+// A table the schema lacks: the plain refusal, titled and marked as the lookup's other
+// refusals; the window, shown before for another table, closes.
+TEST_F(Prompts, ATableTheSchemaLacksIsRefusedAndTheWindowStaysClosed)
+{
+    setStagingLibrary(FixtureStagingLibrary::demo());
+    frmCollabLookup w;
+    ASSERT_TRUE(w.CollabLookup("C341", "8070", 2, "CS Extension", {}));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.CollabLookup("C341", "8070", 1, "CS Tumor Size", {}));
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->lastMessage().text(),
+              "Cannot get the lookup since the schema 'Other sites (demonstration)' has no table for 'CS Tumor Size'.");
+    EXPECT_EQ(prompts->lastMessage().title(), "Tallowin");
+    EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Information);
+    EXPECT_EQ(prompts->lastMessage().buttons(), ui::Buttons::OK);
 }
 
 TEST_F(Prompts, LookupFailureIsReportedAndTheWindowStaysHidden)
