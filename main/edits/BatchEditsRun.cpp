@@ -200,7 +200,8 @@ BatchSummary BatchEditsSession::run(const BatchSettings& settings)
         check(m_engine.GetMessageCount(&count), "GetMessageCount");
         if (count > 0)
             ++summary.recordsWithMessages;
-        for (std::int32_t i = 1; i <= count; ++i) {
+        const std::int32_t kept = TrelkaLibrary::keptMessages(count);
+        for (std::int32_t i = 1; i <= kept; ++i) {
             std::int32_t set = 0, position = 0;
             check(m_engine.GetEditSetHandle(i, &set, &position), "GetEditSetHandle");
             check(m_engine.GetEditName(set, position, &name), "GetEditName");
@@ -208,8 +209,11 @@ BatchSummary BatchEditsSession::run(const BatchSettings& settings)
             body += "Record " + QByteArray::number(summary.records) + "  [" + text::EncodeWindows1252(TrimAtNull(type)) +
                     "] " + text::EncodeWindows1252(TrimAtNull(name)) + ": " + text::EncodeWindows1252(TrimAtNull(text)) +
                     "\r\n";
-            ++summary.messages;
         }
+        if (count > kept)
+            body += "Record " + QByteArray::number(summary.records) + "  " + QByteArray::number(count) +
+                " messages in all; the edits engine keeps the first " + QByteArray::number(kept) + ".\r\n";
+        summary.messages += count;
     }
     QByteArray report = "Quendle batch EDITS report\r\n";
     report += "Input file: " + text::EncodeWindows1252(settings.input) + "\r\n";

@@ -27,7 +27,7 @@ BatchSettings ReadBatchConfig(const QString& configPath);
 struct BatchSummary {
     qint64 records = 0;
     qint64 recordsWithMessages = 0;
-    qint64 messages = 0;
+    qint64 messages = 0; // as the engine counted them, those it did not keep included
 };
 
 // The edits engine set up once for a batch: metafile opened, record and edit set loaded, the
@@ -38,7 +38,9 @@ public:
     // Raises an AppError when the engine refuses the metafile, the layout or the edit set.
     void open(const BatchSettings& settings);
     // Runs the edit set over every CR LF (or LF) ended record of the input and writes the report
-    // (CR LF lines); raises an AppError when a file cannot be read or written or the engine fails.
+    // (CR LF lines): the messages the engine kept for each record, and a line giving the full count
+    // of a record with more. Raises an AppError when a file cannot be read or written or the
+    // engine fails.
     BatchSummary run(const BatchSettings& settings);
 
 private:

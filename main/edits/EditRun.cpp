@@ -68,14 +68,16 @@ void writeField(TrelkaLibrary& engine, const RecordFieldPlan::Field& f, const QS
         engine.UpdateRecordEx(main, value, f.start, f.length);
 }
 
-// Appends the messages of the engine's last run to gEditMessages.
-void appendMessages(TrelkaLibrary& engine, const RecordFieldPlan& plan)
+// Appends the messages the engine kept of its last run to gEditMessages; answers the run's full
+// count, those the engine only counted included.
+std::int32_t appendMessages(TrelkaLibrary& engine, const RecordFieldPlan& plan)
 {
     EditState& s = editState();
     std::int32_t count = 0;
     check(engine.GetMessageCount(&count));
-    s.gEditMessages.reserve(s.gEditMessages.size() + static_cast<std::size_t>(std::max(count, 0)));
-    for (std::int32_t i = 1; i <= count; ++i) {
+    const std::int32_t kept = TrelkaLibrary::keptMessages(count);
+    s.gEditMessages.reserve(s.gEditMessages.size() + static_cast<std::size_t>(kept));
+    for (std::int32_t i = 1; i <= kept; ++i) {
         EditMessage m;
         check(engine.GetEditSetHandle(i, &m.EditSetHandle, &m.EditPosition));
         check(engine.GetEditName(m.EditSetHandle, m.EditPosition, &m.EditName));
@@ -101,6 +103,7 @@ void appendMessages(TrelkaLibrary& engine, const RecordFieldPlan& plan)
         m.TypeLabel = typeLabel(letter);
         s.gEditMessages.push_back(std::move(m));
     }
+    return std::max(count, 0);
 }
 
 // The bytes of a date's columns in the record (as many as it holds).
@@ -282,8 +285,7 @@ EditRunResult runRecord(TrelkaLibrary& engine, const dataobjects::NAACCRInfo& la
                 engine.UpdateField(f.dateHandle, engineValues[next++].constData(), kRecordDateFormat);
         std::int32_t produced = 0;
         check(engine.RunBatch(s.glngEditSetHandle, s.glngEditFlags, &produced));
-        appendMessages(engine, plan);
-        return static_cast<std::int32_t>(s.gEditMessages.size()) - 1;
+        return appendMessages(engine, plan);
     } catch (const RunFailed&) {
     } catch (const std::exception&) {
     }
@@ -434,12 +436,13 @@ EditRunResult RunSingleFieldEdits(TrelkaLibrary& engine, const dataobjects::NAAC
         // Each run replaces the engine's messages: gather them after every run, so that an error
         // of an earlier field is not lost behind a later one.
         constexpr std::int32_t kAllEditsOfField = 4;
+        std::int64_t total = 0;
         for (const std::int32_t local : entry.runLocals) {
             std::int32_t produced = 0;
             check(engine.RunSingle(s.glngEditSetHandle, local, s.glngEditFlags & ~kAllEditsOfField, &produced));
-            appendMessages(engine, plan);
+            total += appendMessages(engine, plan);
         }
-        return static_cast<std::int32_t>(s.gEditMessages.size()) - 1;
+        return static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX));
     } catch (const RunFailed&) {
     } catch (const std::exception&) {
     }

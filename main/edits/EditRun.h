@@ -22,8 +22,9 @@ namespace quendle::edits {
 
 class TrelkaLibrary;
 
-// The result of an edit run: the number of messages (0: no edit errors), or nothing when the run
-// failed. A failed run never counts as passed.
+// The result of an edit run: the number of messages as the engine counted them (0: no edit
+// errors), or nothing when the run failed. A failed run never counts as passed. gEditMessages
+// holds those the engine kept: no more than the first 400 of each engine run.
 using EditRunResult = std::optional<std::int32_t>;
 
 // Runs the loaded edit set (glngEditSetHandle with glngEditFlags) over one record text in the

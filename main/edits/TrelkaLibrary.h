@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -71,7 +72,13 @@ public:
     // Runs the set's edits of one engine field (by its local number): with the flag 4 every edit
     // that uses the field, without it only those whose only field it is.
     std::int32_t RunSingle(std::int32_t editSet, std::int32_t localNumber, std::int32_t flags, std::int32_t* messages);
+    // The count of the last run's messages: those the engine kept and those it only counted.
     std::int32_t GetMessageCount(std::int32_t* count);
+    // The engine keeps the first 400 messages of a run, the 400th saying that the limit was
+    // reached, and only counts the rest; a number beyond those kept answers 313.
+    static constexpr std::int32_t kKeptMessages = 400;
+    // How many of `count` messages can be read.
+    static std::int32_t keptMessages(std::int32_t count) { return std::clamp(count, 0, kKeptMessages); }
     std::int32_t GetEditSetHandle(std::int32_t message, std::int32_t* editSet, std::int32_t* position);
     std::int32_t GetEditName(std::int32_t editSet, std::int32_t position, QString* name);
     // The type letter (a 2-character buffer) and the text (a buffer of the given length).

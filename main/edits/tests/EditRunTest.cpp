@@ -5,6 +5,7 @@
 #include "main/edits/EditRun.h"
 #include "main/edits/EditsStartup.h"
 #include "main/edits/frmEditResults.h"
+#include "main/edits/tests/ManyMessagesMetafile.h"
 #include "main/fieldgrid/FieldGrid.h"
 #include "main/fieldgrid/GridHelpers.h"
 #include "platform/dataobjects/CaseSchema.h"
@@ -403,6 +404,69 @@ TEST_P(EditRuns, TheWindowMirrorsTheMessagesAndFields)
 }
 
 QUENDLE_DB_TEST(EditRuns);
+
+// An engine started on a metafile whose one edit saves a message 450 times, and a configuration
+// of its set.
+class ManyMessageRuns : public EditsDb {
+protected:
+    void SetUp() override
+    {
+        EditsDb::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        const QString metafile = QDir(dir.path()).filePath("many.rmf");
+        writeManyMessagesMetafile(metafile, 450);
+        core::CoreState& core = core::coreState();
+        core.gobjLayout = sharedDeliveredLayout();
+        core.giLayoutFieldCount = core.gobjLayout->FieldCount();
+        core.gstrEditsLayout = kManyMessagesLayout;
+        core.gstrAltEditsLayout.clear();
+        ASSERT_TRUE(InitEdits(prompter, engine, metafile, kManyMessagesLayout));
+        conn().execute("INSERT INTO preferences (configid, ConfigName, ApplyTo, EditSetName) "
+                       "VALUES (7, 'Many', 'A', 'Many Messages')");
+        ASSERT_TRUE(FillConfig(prompter, engine, conn(), "Many"));
+        prompter.clear();
+    }
+    const dataobjects::NAACCRInfo& layout() { return *sharedDeliveredLayout(); }
+    // The kept messages: 399 of the edit, then the engine's notice of its limit.
+    void expectKeptMessages()
+    {
+        const auto& m = editState().gEditMessages;
+        ASSERT_EQ(m.size(), 401u);
+        for (std::size_t i = 1; i < 400; ++i) {
+            EXPECT_EQ(m[i].Text, kSavedText) << i;
+            EXPECT_EQ(m[i].EditName, kSavesMany) << i;
+            EXPECT_EQ(m[i].TypeLabel, "Error:   ") << i;
+        }
+        EXPECT_EQ(m[400].Text, "Edit Engine Message: MAXIMUM OF 399 ERRORS PER RECORD EXCEEDED.");
+    }
+    QTemporaryDir dir;
+    EngineCopy copy;
+    TrelkaLibrary engine{{copy.folder()}, false};
+};
+
+// The engine keeps 400 messages of a record and counts the rest: a run reads those kept, gives
+// the full count and leaves the engine ready for the next record.
+TEST_P(ManyMessageRuns, ARecordWithMoreMessagesThanTheEngineKeepsGetsItsFullCount)
+{
+    for (const QString& type : {QStringLiteral("A"), QStringLiteral("I")}) {
+        SCOPED_TRACE(type.toStdString());
+        dataobjects::FieldValues values(layout().FieldCount());
+        values.set(layout().IndexOfItem(10), type);
+        const QString text = dataobjects::buildRecordText(layout(), values);
+        EXPECT_EQ(RunEditSet(engine, layout(), text), std::optional<std::int32_t>(450));
+        expectKeptMessages();
+        EditResults results;
+        results.FillEditResults();
+        EXPECT_EQ(results.messageItems().size(), 400);
+
+        // A single-field check of the record type runs the same edit.
+        EXPECT_EQ(RunSingleFieldEdits(engine, layout(), layout().IndexOfItem(10), text),
+                  std::optional<std::int32_t>(450));
+        expectKeptMessages();
+    }
+}
+
+QUENDLE_DB_TEST(ManyMessageRuns);
 
 TEST(LeadingNumber, ReadsTheDigitsAtTheFront)
 {

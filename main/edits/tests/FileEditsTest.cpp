@@ -3,6 +3,7 @@
 #include "main/edits/BatchEditsRun.h"
 #include "main/edits/FileEdits.h"
 #include "main/edits/frmEdits.h"
+#include "main/edits/tests/ManyMessagesMetafile.h"
 #include "main/shell/testkit/IdleLogout.h"
 #include "platform/error/AppError.h"
 #include "platform/print/PrinterSurface.h"
@@ -72,10 +73,11 @@ protected:
         return out;
     }
     // Our runner over `file` through the file-level configuration; the report it wrote.
-    QByteArray runOurRunner(const QByteArray& file)
+    QByteArray runOurRunner(const QByteArray& file, const QString& metafile = kDemoMetafile,
+                            const QString& layout = kMainLayout, const QString& editSet = kCodesAndDates)
     {
         writeFile(at("EXPORTS/in.txt"), file);
-        EnsureEditsTemplate(edits(), kDemoMetafile, kMainLayout, kCodesAndDates, 0);
+        EnsureEditsTemplate(edits(), metafile, layout, editSet, 0);
         BuildEditsConfig(edits(), at("EXPORTS/in.txt"), at("report.txt"), sharedDeliveredLayout()->RecordLength(1));
         EditsBatch batch;
         batch.setPollInterval(20);
@@ -173,6 +175,31 @@ TEST_F(FileEdits, OurRunnerEditsEveryRecordOfALongFile)
         EXPECT_TRUE(report.contains("\r\nRecord 80  [")) << file.size();
         EXPECT_FALSE(report.contains("Record 81")) << file.size();
     }
+}
+
+// The engine keeps 400 messages of a record and counts the rest: the runner lists those kept,
+// reports the full count and goes on with the next record.
+TEST_F(FileEdits, OurRunnerReportsARecordWithMoreMessagesThanTheEngineKeeps)
+{
+    const QString metafile = at("many.rmf");
+    writeManyMessagesMetafile(metafile, 450);
+    const QByteArray report = runOurRunner(records('A', 2, 1), metafile, kManyMessagesLayout, kManyMessagesSet);
+    const std::string shown = report.left(600).toStdString();
+    for (const QByteArray record : {"1", "2"}) {
+        const QByteArray line = "Record " + record + "  [E] SAVES MANY: Saved once more\r\n";
+        EXPECT_EQ(report.count(line), 399) << shown;
+        EXPECT_EQ(report.count("Record " + record +
+                               "  [M] SAVES MANY: Edit Engine Message: MAXIMUM OF 399 ERRORS "
+                               "PER RECORD EXCEEDED.\r\n"),
+                  1)
+            << shown;
+        EXPECT_EQ(report.count("Record " + record + "  450 messages in all; the edits engine keeps the first 400.\r\n"),
+                  1)
+            << shown;
+    }
+    EXPECT_TRUE(report.endsWith("Records edited:        2\r\nRecords with messages: 2\r\n"
+                                "Messages:              900\r\n"))
+        << report.right(200).toStdString();
 }
 
 TEST_F(FileEdits, ARunnerThatFailsOrNeverEndsIsReportedNotPassedOff)
