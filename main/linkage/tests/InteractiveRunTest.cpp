@@ -147,12 +147,14 @@ TEST_P(InteractiveRun, ReviewAndErrorAreShownWithTheRuleName)
 
 TEST_P(InteractiveRun, ANewTumourIsAddedInOneUnitAndConsolidationOffered)
 {
-    makeCase({{"SeqNumHosp", "02"}});
+    makeCase({{"SeqNumHosp", "02"}, {"PROJECT9", "-1"}});
     script->disposition = "New";
     queue({Answer::Yes, Answer::No});
     run();
     EXPECT_EQ(abstractState(7002), "102/8 M901 S02");
     EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 501").toString(), "01");
+    // The new tumour belongs to the abstract's project.
+    EXPECT_EQ(value("SELECT PROJECT9 FROM MEDICALSUM WHERE MedRefID = 901").toInt(), -1);
     EXPECT_EQ(rekeyRows(21), 1);
     EXPECT_EQ(texts().last(), "Fennick disposed the Abstract as new tumor 02(MedRefID: 901)\nDo you want to proceed "
                               "with consolidation?");
