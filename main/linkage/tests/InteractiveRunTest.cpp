@@ -248,6 +248,30 @@ TEST_P(InteractiveRun, ManualReviewCancelsTheEnginesChangesAndOffersTheLog)
     EXPECT_EQ(stagingCalls, 0);
 }
 
+// A consolidation the engine fails did not happen: nothing of it reaches the case, and the
+// abstract stays pending for consolidation, also on the direct road of a disposition that had
+// filed it just before.
+TEST_P(InteractiveRun, AFailedConsolidationLeavesTheAbstractPendingForConsolidation)
+{
+    makeCase();
+    script->consolidateFails = true;
+    script->disposition = "Consolidate";
+    script->medRefId = 501;
+    queue({Answer::Yes});
+    run();
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+
+    conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 0 WHERE AbsRefID = 7002");
+    run(501, "CONSOLIDATE");
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+    EXPECT_EQ(script->consolidateCalls, 2);
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JANE");
+    EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "1");
+    EXPECT_EQ(stagingCalls, 0);
+    EXPECT_EQ(rekeyRows(23), 0);
+    EXPECT_TRUE(window.isEmpty()) << window.join("\n").toStdString(); // no filing, no review
+}
+
 TEST_P(InteractiveRun, AStagingFailureShowsItsErrorsAndWaits)
 {
     makeCase();
