@@ -129,7 +129,7 @@ public:
     // Consolidates the abstract incomingAbstractId into the patient and, unless the linkage said
     // New, the linked tumour; changes the record objects in memory. tumorDisposition is the
     // linkage disposition on entry and the tumour outcome on return. Errors are shown through
-    // the error sink, never thrown.
+    // the error sink, never thrown; after one the outcomes and the log ID are as passed in.
     void Consolidate(std::int32_t incomingAbstractId, dataobjects::Patient& existingPatient,
                      dataobjects::Tumor& existingTumor, dataobjects::Abstracts& abstracts,
                      db::Recordset& historicalAbstractIds, const dataobjects::NAACCRInfo& layout,
@@ -143,8 +143,9 @@ public:
     void RunRules();
     QString GetFieldDirectives(const QString& abstractFieldName);
     void RunFieldRules(const QString& fieldName, const QString& directivesText);
-    // Sets the two outcome texts first, then writes the audit (setting consolidationLogId), then
-    // the values to update on the record objects given (null = that record is left alone).
+    // Writes the audit, then the values to update on the record objects given (null = that record
+    // is left alone), and only then hands back the two outcome texts and the audit's log ID: a
+    // failure on the way leaves all three as the caller passed them.
     void PostProcess(QString& tumorDisposition, QString& patientDisposition, std::int32_t& consolidationLogId,
                      std::int32_t incomingAbstractId, std::int32_t linkedMedRefId, dataobjects::Tumor* existingTumor,
                      dataobjects::Patient* existingPatient);

@@ -394,10 +394,10 @@ void ConsolidationEngine::PostProcess(QString& tumorDisposition, QString& patien
             else if (code == 0)
                 *outcome = 0;
         }
-        tumorDisposition = QString::number(tumor) + literal[tumor];
-        patientDisposition = QString::number(patient) + literal[patient];
-
-        WriteAudit(consolidationLogId, incomingAbstractId, linkedMedRefId);
+        // The outcomes and the log ID reach the caller only once the audit and the record values
+        // are written: a run that fails on the way leaves the caller's values, a run not done.
+        std::int32_t logId = 0;
+        WriteAudit(logId, incomingAbstractId, linkedMedRefId);
 
         StoredForms tumorForms(existingTumor), patientForms(existingPatient);
         for (int f = 1; f <= m_fieldCount; ++f) {
@@ -415,6 +415,9 @@ void ConsolidationEngine::PostProcess(QString& tumorDisposition, QString& patien
                     existingPatient->SetField(f, value);
             }
         }
+        tumorDisposition = QString::number(tumor) + literal[tumor];
+        patientDisposition = QString::number(patient) + literal[patient];
+        consolidationLogId = logId;
     } catch (...) {
         throw passOnCurrent(QStringLiteral("PostProcess"), HelpRule::IfNoHelpFile, 3);
     }

@@ -57,8 +57,8 @@ Variant Consolidate(std::int64_t incomingAbstractId, dataobjects::Patient& exist
     const QString procedure = QStringLiteral("Consolidate");
     const std::int32_t abstractId = checkedId(incomingAbstractId, procedure);
     const std::int32_t medRefId = checkedId(linkedMedRefId, procedure);
-    // Audit IDs are generated keys, never 0: 0 after the run means it failed before its audit
-    // row, and the caller's value stays.
+    // Audit IDs are generated keys, never 0: 0 after the run means it failed, and the caller's
+    // value stays.
     std::int32_t logId = 0;
     consolidationEngine().Consolidate(abstractId, existingPatient, existingTumor, abstracts, historicalAbstractIds,
                                       info, tumorDisposition, patientDisposition, logId, medRefId);

@@ -43,8 +43,9 @@ public:
     virtual void Destroy();
 
     // Consolidates one abstract into the patient and the linked tumour; failures are shown by
-    // the engine, and ConsolidationLogID then stays as it came in unless the audit row was
-    // written. IncomingAbstractID or LinkedMedRefID beyond 32 bits raises AppError 6
+    // the engine, and the two dispositions and ConsolidationLogID then stay as they came in: a
+    // run that failed did not happen (the record objects may hold part of its values, for the
+    // caller to cancel). IncomingAbstractID or LinkedMedRefID beyond 32 bits raises AppError 6
     // ("Overflow", source "Consolidate") before anything runs.
     virtual Variant Consolidate(std::int64_t IncomingAbstractID, dataobjects::Patient& ExistingPatient,
                                 dataobjects::Tumor& ExistingTumor, dataobjects::Abstracts& Abstracts,

@@ -302,6 +302,12 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
             trace(QStringLiteral("before consolidation run: ") + QString::number(keyField(abstract, "AbsRefID")));
             ConsolidationSteps steps = consolidate(factory, c, abstract, outputs.MedRefID, outputs.Disposition);
             trace(QStringLiteral("after consolidation run: ") + QString::number(keyField(abstract, "AbsRefID")));
+            if (steps.failed) {
+                // The engine showed its failure and nothing reached the case: the abstract stays
+                // pending for consolidation, also when a disposition had filed it just before.
+                setField(abstract, "Status2", 8);
+                setField(abstract, "STATUSDATE2", today);
+            }
             // The engine returned nothing to act on: the abstract stays linked, not consolidated.
             QString outcome = steps.ran ? steps.outcome : QString();
             std::optional<ui::Answer> reviewAnswer;

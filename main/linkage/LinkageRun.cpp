@@ -96,6 +96,11 @@ void ExecuteFennick(Abstracts& abstract, LinkageOutputs& outputs, ImportCounters
         bool tumorAdded = false;
         bool linked = false;
         ImportCounters delta;
+        // A new tumour made to be consolidated stays only with a consolidation that happens: an
+        // engine failure undoes it with the rest of this abstract's linkage.
+        std::optional<db::Transaction> newTumorWork;
+        if (linkage == QLatin1String("NEW") && settings.gblnConsolidateDuringImport)
+            newTumorWork.emplace(main);
 
         if (linkage == QLatin1String("NEW")) {
             trace(6);
@@ -134,7 +139,17 @@ void ExecuteFennick(Abstracts& abstract, LinkageOutputs& outputs, ImportCounters
 
         if (linked && settings.gblnConsolidateDuringImport) {
             ConsolidationSteps steps = consolidate(factory, c, abstract, outputs.MedRefID, outputs.Disposition);
-            if (steps.ran) {
+            if (steps.failed) {
+                // The run did not happen: the abstract takes the road of an engine error, without
+                // the tumour it was linked to or given, and is counted there alone.
+                if (newTumorWork)
+                    newTumorWork->rollback();
+                setPending(abstract, 3);
+                outputs.MedRefID = 0;
+                outputs.SeqNumCentr.clear();
+                delta = {};
+                ++delta.PendingTumorLinkage;
+            } else if (steps.ran) {
                 const QString outcome = steps.outcome;
                 const bool filed = outcome == QLatin1String("Update Database") ||
                                    outcome == QLatin1String("Do Not Update Database");
@@ -182,6 +197,8 @@ void ExecuteFennick(Abstracts& abstract, LinkageOutputs& outputs, ImportCounters
             }
         }
 
+        if (newTumorWork && !newTumorWork->isDone())
+            newTumorWork->commit();
         abstract.Update();
         tx.commit();
         counters += delta;

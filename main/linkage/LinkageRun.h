@@ -47,10 +47,13 @@ inline constexpr int kImportRunFailed = 1010;
 // The import-time run on one saved abstract whose PatientID holds the linked patient (Status1
 // 99, Status2 0). Links it through the engine, adds a new tumour with its sequence number,
 // consolidates when the settings ask for it, stages, checks for a duplicate, runs the
-// consolidated edits, sets Status1/Status2 and saves the abstract. Everything it writes on the
-// main connection is one db::Transaction joined to the import's open transaction: a failure
-// undoes this abstract's writes only and is raised as AppError kImportRunFailed with source
-// "ExecuteFennick" and the failure's description; the engine's audits stay.
+// consolidated edits, sets Status1/Status2 and saves the abstract. A consolidation the engine
+// fails is a run that did not happen: the abstract waits as after a linkage error (99/3, no
+// tumour; a new tumour made for it is undone) and is counted in PendingTumorLinkage. Everything
+// it writes on the main connection is one db::Transaction joined to the import's open
+// transaction: a failure undoes this abstract's writes only and is raised as AppError
+// kImportRunFailed with source "ExecuteFennick" and the failure's description; the engine's
+// audits stay.
 void ExecuteFennick(dataobjects::Abstracts& abstract, LinkageOutputs& outputs, ImportCounters& counters,
                     const ImportRunOptions& options = {});
 
@@ -78,6 +81,7 @@ int askAddUpdateVoid(const QString& message, const QString& firstButton);
 // link the abstract first; a MedRefID with "CONSOLIDATE" consolidates into that tumour at once
 // (no linkage, no question). Asks through ui::prompter() before each step, opens the
 // consolidation review (modeless) or files the abstract out of pending, and saves the abstract.
+// A consolidation the engine fails leaves the abstract pending for consolidation (Status2 8).
 // Failures are shown ("Error in ExecuteFennickInteractive.") and undo the unit of work they
 // interrupt; nothing is raised. The abstract object stays the caller's and holds the outcome.
 // No transaction stays open while a question waits: the new tumour (renumbering, tumour,

@@ -157,8 +157,13 @@ ConsolidationSteps consolidate(dataobjects::RecordObjectFactory& factory, CaseOb
     c.tumors->SetDisplayValues(false);
     ConsolidationSteps steps;
     QString patientDisposition;
-    steps.ran = RunTumorConsolidate(keyField(abstract, "AbsRefID"), *c.patient, *c.tumors, *c.abstracts, disposition,
-                                    patientDisposition, medRefId, steps.logId);
+    const ConsolidateCall call =
+        RunTumorConsolidate(keyField(abstract, "AbsRefID"), *c.patient, *c.tumors, *c.abstracts, disposition,
+                            patientDisposition, medRefId, steps.logId);
+    steps.ran = call == ConsolidateCall::Ran;
+    steps.failed = call == ConsolidateCall::Failed;
+    if (steps.failed)
+        saveConsolidated(c, {}); // cancels what the failed run set
     if (!steps.ran)
         return steps;
     const auto code = [](const QString& d) {

@@ -59,10 +59,13 @@ AddedTumor addNewTumor(dataobjects::RecordObjectFactory& factory, dataobjects::A
 
 // One consolidation: the tumour object re-read to the linked tumour, the engine run, its
 // dispositions split at "=" and combined (Manual Review before Update Database before Do Not
-// Update Database). ran false: the engine returned no dispositions (nothing to consolidate, or
-// a failure it showed); the abstract then stays linked and unconsolidated.
+// Update Database). ran false: the engine returned no dispositions; with failed false there was
+// nothing to consolidate and the abstract stays linked, with failed true the engine failed (it
+// showed why), the run did not happen and whatever it had set on the patient and the tumour is
+// cancelled: the caller takes the road of an engine error.
 struct ConsolidationSteps {
     bool ran = false;
+    bool failed = false;
     QString outcome;
     int tumorCode = -1;
     int patientCode = -1;

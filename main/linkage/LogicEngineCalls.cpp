@@ -120,9 +120,10 @@ void RunTumorLinkage(dataobjects::Abstracts& abstract, dataobjects::Patient& pat
     }
 }
 
-bool RunTumorConsolidate(std::int64_t absRefId, dataobjects::Patient& patient, dataobjects::Tumor& tumor,
-                         dataobjects::Abstracts& caseAbstracts, QString& tumorDisposition, QString& patientDisposition,
-                         std::int64_t linkedMedRefId, std::int64_t& consolidationLogId)
+ConsolidateCall RunTumorConsolidate(std::int64_t absRefId, dataobjects::Patient& patient, dataobjects::Tumor& tumor,
+                                    dataobjects::Abstracts& caseAbstracts, QString& tumorDisposition,
+                                    QString& patientDisposition, std::int64_t linkedMedRefId,
+                                    std::int64_t& consolidationLogId)
 {
     std::optional<DisplayOff> display;
     try {
@@ -137,7 +138,7 @@ bool RunTumorConsolidate(std::int64_t absRefId, dataobjects::Patient& patient, d
                                                  "this patient. PatientID = ") +
                                       patientId,
                                   ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
-            return false;
+            return ConsolidateCall::NotRequired;
         }
         display.emplace(std::initializer_list<dataobjects::RecordObject*>{&tumor, &caseAbstracts, &patient});
         fennick::IFennick& engine = Fennick();
@@ -145,13 +146,22 @@ bool RunTumorConsolidate(std::int64_t absRefId, dataobjects::Patient& patient, d
         if (!layout)
             throw AppError(errnum::ObjectNotSet, QStringLiteral("RunTumorConsolidate"), QStringLiteral("No record layout is loaded."));
         std::int64_t linked = linkedMedRefId;
-        engine.Consolidate(absRefId, patient, tumor, caseAbstracts, historical, *layout, tumorDisposition,
-                           patientDisposition, consolidationLogId, linked);
+        // The outputs change only with a run that happened: the engine reports its own failures
+        // and then leaves them as they came, whatever it had written by then.
+        QString tumorOutcome = tumorDisposition;
+        QString patientOutcome = patientDisposition;
+        std::int64_t logId = consolidationLogId;
+        engine.Consolidate(absRefId, patient, tumor, caseAbstracts, historical, *layout, tumorOutcome, patientOutcome,
+                           logId, linked);
         if (patient.IsBOF() || patient.IsEOF())
             patient.MoveFirst();
         display->restore();
-        // The engine reports its own failures and then leaves the dispositions as they came.
-        return tumorDisposition.contains(QLatin1Char('=')) && patientDisposition.contains(QLatin1Char('='));
+        if (!tumorOutcome.contains(QLatin1Char('=')) || !patientOutcome.contains(QLatin1Char('=')))
+            return ConsolidateCall::Failed;
+        tumorDisposition = tumorOutcome;
+        patientDisposition = patientOutcome;
+        consolidationLogId = logId;
+        return ConsolidateCall::Ran;
     } catch (const std::exception& e) {
         if (display)
             display->restore();
@@ -160,7 +170,7 @@ bool RunTumorConsolidate(std::int64_t absRefId, dataobjects::Patient& patient, d
         ui::prompter().msgBox(QStringLiteral("Error occurred in RunTumorConsolidate\nError: ") + description + "(" +
                                   QString::number(number) + ")",
                               ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
-        return false;
+        return ConsolidateCall::Failed;
     }
 }
 

@@ -41,11 +41,15 @@ void RunTumorLinkage(dataobjects::Abstracts& abstract, dataobjects::Patient& pat
                      std::int64_t& medRefId, std::int64_t& auditId);
 
 // Asks the engine to consolidate the patient and the linked tumour from the patient's
-// abstracts. Returns whether the engine ran: false, with the outputs as passed in, when the
-// patient has no other abstract that is not pending ("Consolidation not required" is shown) or
-// when the call failed (shown as "Error occurred in RunTumorConsolidate").
-bool RunTumorConsolidate(std::int64_t absRefId, dataobjects::Patient& patient, dataobjects::Tumor& tumor,
-                         dataobjects::Abstracts& caseAbstracts, QString& tumorDisposition, QString& patientDisposition,
-                         std::int64_t linkedMedRefId, std::int64_t& consolidationLogId);
+// abstracts. Ran: both outcomes came back. NotRequired: the patient has no other abstract that
+// is not pending ("Consolidation not required" is shown); the engine was not called. Failed: the
+// engine reported a failure of its own, or the call failed (shown as "Error occurred in
+// RunTumorConsolidate"); the run did not happen, though the patient and tumour objects may hold
+// part of its values for the caller to cancel. Unless Ran, the outputs are as passed in.
+enum class ConsolidateCall { Ran, NotRequired, Failed };
+ConsolidateCall RunTumorConsolidate(std::int64_t absRefId, dataobjects::Patient& patient, dataobjects::Tumor& tumor,
+                                    dataobjects::Abstracts& caseAbstracts, QString& tumorDisposition,
+                                    QString& patientDisposition, std::int64_t linkedMedRefId,
+                                    std::int64_t& consolidationLogId);
 
 } // namespace quendle::linkage

@@ -419,16 +419,8 @@ int CheckPendingCriticalFields(const core::FieldGrid& grid, const std::array<int
                         ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Critical Fields Missing"));
         return records::kNoProjectAssociation;
     }
-    // Only projects 1 to 9 have critical fields checked here.
-    std::array<int, 21> checked = projectFlags;
-    for (int k = 10; k <= 20; ++k)
-        checked[k] = 0;
-    bool anyChecked = false;
-    for (int k = 1; k <= 9; ++k)
-        anyChecked = anyChecked || checked[k] == -1;
-    if (!anyChecked)
-        return 0;
-    return records::CheckCriticalFields(grid, checked);
+    // Every flagged project, 1 to 20, has its critical fields checked.
+    return records::CheckCriticalFields(grid, projectFlags);
 }
 
 DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter)

@@ -67,8 +67,8 @@ struct DisposeOutcome {
 DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter);
 
 // The critical-fields check of the pending window: 999 after "A project association is
-// required ..." when the abstract is in no project, else the missing critical fields of
-// projects 1 to 9 (MissingField() lists them).
+// required ..." when the abstract is in no project, else the missing critical fields of every
+// flagged project, 1 to 20 (MissingField() lists them).
 int CheckPendingCriticalFields(const core::FieldGrid& grid, const std::array<int, 21>& projectFlags,
                                ui::Prompter& prompter);
 

@@ -342,6 +342,7 @@ void frmPending::InitializeForm()
     ui::HourglassGuard hourglass;
     m_session.release();
     lstMatch->clear();
+    lblMatchcount->setText(QStringLiteral("0 matches")); // the count of the emptied list
     outlinecase->clear();
     txtTumSeq->clear();
     fraPending->setTitle(QStringLiteral("Pending Abstract"));
@@ -395,6 +396,8 @@ void frmPending::removePendingRow(int row)
     if (row < 0 || row >= m_list->rowCount())
         return;
     m_list->removeRow(row);
+    // The abstract worked has left: no other row stands highlighted as if it were taken.
+    lstPAbs->selectionModel()->clear();
     // Nothing left to run the engine on or to compare.
     if (m_list->rowCount() == 0) {
         cmdFennick->setEnabled(false);

@@ -53,7 +53,8 @@ public:
     void PaintPending(int row, int status2);
     // The list row of the abstract being worked; -1 when none.
     int selectedRow() const;
-    // Takes a row out of the list; an emptied list leaves nothing to run the engine on.
+    // Takes the worked row out of the list (no row stays highlighted); an emptied list leaves
+    // nothing to run the engine on.
     void removePendingRow(int row);
     // A click on a match entry (its row).
     void lstMatch_Click(int row);

@@ -98,9 +98,10 @@ void updateWithRetries(RecordObject& o, db::Connection& conn)
     }
 }
 
+// Every project of the abstract, 1 to 20: the new summary belongs to each of them.
 void copyProjectFlags(const RecordObject& from, RecordObject& to)
 {
-    for (int n = 1; n <= 5; ++n) {
+    for (int n = 1; n <= NAACCRInfo::ProjectIdCount; ++n) {
         const QString name = "PROJECT" + QString::number(n);
         to.SetField(name, from.Fields(name));
     }

@@ -24,11 +24,12 @@ namespace quendle::records {
 // passed on with ", AddAbstract" added to their source.
 void AddAbstract(std::int64_t absRefId, const QString& record, dataobjects::Abstracts& abstracts,
                  const dataobjects::NAACCRInfo& layout);
-// Starts a new patient from the abstract (five attempts to start the row).
+// Starts a new patient from the abstract (five attempts to start the row), in every project of
+// the abstract.
 void AddPatient(std::int64_t patientId, dataobjects::Abstracts& abstracts, dataobjects::Patient& patient,
                 const dataobjects::NAACCRInfo& layout);
-// Starts a new tumour from the abstract, whose PatientID and SeqNumCentr the caller has set;
-// refuses a tumour number the case already has (AppError kDuplicateTumor, tumour untouched).
+// Starts a new tumour from the abstract, whose PatientID and SeqNumCentr the caller has set, in
+// every project of the abstract; refuses a tumour number the case already has (AppError kDuplicateTumor, tumour untouched).
 inline constexpr int kDuplicateTumor = 1010;
 void AddTumor(std::int64_t medRefId, dataobjects::Abstracts& abstracts, dataobjects::Tumor& tumor,
               const dataobjects::NAACCRInfo& layout);

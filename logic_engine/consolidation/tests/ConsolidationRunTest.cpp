@@ -351,14 +351,29 @@ TEST_P(ConsolidationRunTest, FailuresAreShownAndLeaveTheOutputs)
     EXPECT_TRUE(notifier.shown()[1].text.startsWith("Consolidate" + crlf + "Preprocess" + crlf + "Incoming Abstract"));
     EXPECT_EQ(missing.tumor, "Consolidate");
 
-    // The grid table missing: outcomes are set before the audit fails, the run row stays, and
-    // the record objects are untouched.
+    // A patient object that refuses the chosen values: the audit is written, the values never
+    // reach the case, and the run hands back nothing, as a run that did not happen.
+    notifier.clear();
+    factory->setOpenMode(dataobjects::OpenMode::ReadOnly);
+    Run noValues = consolidate(QStringLiteral("Consolidate"));
+    factory->setOpenMode(dataobjects::OpenMode::FetchCase);
+    ASSERT_EQ(notifier.shown().size(), 1u);
+    EXPECT_TRUE(notifier.shown()[0].text.startsWith("Consolidate" + crlf + "PostProcess" + crlf))
+        << notifier.shown()[0].text.toStdString();
+    EXPECT_EQ(noValues.tumor, "Consolidate");
+    EXPECT_TRUE(noValues.patient.isEmpty());
+    EXPECT_EQ(noValues.logId, -5);
+
+    // The grid table missing: the audit fails, the run row stays, the record objects are
+    // untouched and the outcomes and the log ID are as the caller passed them.
     notifier.clear();
     rules->execute(QStringLiteral("DROP TABLE tblAuditConsolidationGrid"));
     Run noAudit = consolidate(QStringLiteral("Consolidate"));
     ASSERT_EQ(notifier.shown().size(), 1u);
     EXPECT_TRUE(notifier.shown()[0].text.startsWith("Consolidate" + crlf + "PostProcess" + crlf));
-    EXPECT_EQ(noAudit.patient, "0=Update Database");
+    EXPECT_EQ(noAudit.tumor, "Consolidate");
+    EXPECT_TRUE(noAudit.patient.isEmpty());
+    EXPECT_EQ(noAudit.logId, -5);
     noAudit.p->SetDisplayValues(false);
     EXPECT_EQ(noAudit.p->Fields("SEX"), std::optional<QString>("1"));
 
@@ -368,7 +383,8 @@ TEST_P(ConsolidationRunTest, FailuresAreShownAndLeaveTheOutputs)
     ASSERT_EQ(notifier.shown().size(), 1u);
     EXPECT_EQ(notifier.shown()[0].text, "Consolidate" + crlf + "Preprocess" + crlf + "GetGoldenReporters" + crlf
                                             + "GetConnection" + crlf + "CatVals ADO Connection is nothing.(941)");
-    EXPECT_EQ(count("SELECT COUNT(*) FROM tblAuditAbstracts WHERE lngAbsRefID = 111"), 1); // the failed audit's row
+    // The rows of the run whose values were refused and of the failed audit's.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM tblAuditAbstracts WHERE lngAbsRefID = 111"), 2);
 }
 
 TEST_P(ConsolidationRunTest, RunWithoutLogsWritesOnlyTheRunRow)
@@ -441,6 +457,14 @@ TEST_P(ConsolidationRunTest, TheClassKeepsTheCallersLogIdAndRefusesWideIds)
             EXPECT_TRUE(notifier.shown().empty()) << c.name;
             EXPECT_EQ(logId, callers) << c.name;
         }
+    }
+    // A run whose audit fails after its run row: the caller's log ID stays, as after any failure.
+    {
+        rules->execute(QStringLiteral("DROP TABLE tblAuditConsolidationGrid"));
+        std::int64_t logId = callers;
+        run(QStringLiteral("Consolidate"), 111, 11, logId);
+        EXPECT_FALSE(notifier.shown().empty());
+        EXPECT_EQ(logId, callers);
     }
     // The class's one consolidation engine takes the connections at every call: one more call
     // lets go of this test's.

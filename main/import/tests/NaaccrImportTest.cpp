@@ -63,6 +63,21 @@ TEST_P(NaaccrImportTest, EveryChosenProjectIsWrittenNotOnlyTheFirstFive)
     EXPECT_EQ(value("SELECT Projects FROM ImportDetail WHERE AbsRefID = 1").toString(), " Outreach");
 }
 
+// A case made from an abstract of project 7 alone belongs to project 7, patient and tumour.
+TEST_P(NaaccrImportTest, ANewCaseBelongsToEveryProjectOfItsAbstract)
+{
+    setImportLinkageRun([](dataobjects::Abstracts&, ImportCounters&, bool) {});
+    settings.projectFlags = {};
+    settings.projectFlags[7] = -1;
+    settings.matchRun = true;
+    const QString path = write(generate(4).bytes);
+    ASSERT_FALSE(importer->QndImportData(path, settings).notImported);
+    const qint64 patients = count("SELECT * FROM PATIENTS");
+    ASSERT_GT(patients, 0);
+    EXPECT_EQ(count("SELECT * FROM PATIENTS WHERE Project7 = -1 AND Project1 = 0"), patients);
+    EXPECT_EQ(count("SELECT * FROM MEDICALSUM WHERE Project7 = -1 AND Project1 = 0"), patients);
+}
+
 // New cases, their sequence numbers and the linking of later abstracts of the same patient.
 TEST_P(NaaccrImportTest, WithMatchingNewPatientsBecomeCasesAndLaterAbstractsAreHandedToTheLinkageRun)
 {

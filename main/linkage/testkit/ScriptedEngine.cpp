@@ -31,12 +31,12 @@ Variant ScriptedEngine::Consolidate(std::int64_t absRefId, dataobjects::Patient&
 {
     ++m_script->consolidateCalls;
     m_script->consolidatedAbsRefId = absRefId;
-    if (m_script->consolidateSetsNothing)
-        return {};
     for (const auto& [f, v] : m_script->patientChanges)
         patient.SetField(f, v);
     for (const auto& [f, v] : m_script->tumorChanges)
         tumor.SetField(f, v);
+    if (m_script->consolidateFails)
+        return {};
     tumorDisposition = m_script->tumorDisposition;
     patientDisposition = m_script->patientDisposition;
     logId = 4242;

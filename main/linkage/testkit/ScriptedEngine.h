@@ -21,7 +21,9 @@ struct EngineScript {
     bool throwOnLink = false;
     QString tumorDisposition = QStringLiteral("0=Update Database");
     QString patientDisposition = QStringLiteral("0=Update Database");
-    bool consolidateSetsNothing = false;
+    // A consolidation that fails on the way: part of its changes reach the objects in memory,
+    // no disposition and no log ID come back (the engine has shown its failure).
+    bool consolidateFails = false;
     // In-memory changes of a consolidation.
     std::map<QString, QString> patientChanges{{"FirstName", "JOANNA"}};
     std::map<QString, QString> tumorChanges{{"Laterality", "9"}};

@@ -220,6 +220,46 @@ TEST_P(ImportRun, NothingToConsolidateLeavesTheAbstractLinked)
     EXPECT_EQ(counters.DisposedAtImport + counters.PendingConsolidation, 0);
 }
 
+// A consolidation the engine fails is a run that did not happen: the abstract waits as after a
+// linkage error, without the tumour it was linked to or given, nothing of the run reaches the
+// case, and the counts say so.
+TEST_P(ImportRun, AFailedConsolidationTakesTheErrorRoad)
+{
+    const struct {
+        const char* linkage;
+        std::map<QString, QString> incoming;
+    } cases[] = {{"Consolidate", {}}, {"New", {{"SeqNumHosp", "02"}}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.linkage);
+        for (const char* table : {"ABSTRACTS", "Abstracts_2", "Abstracts_3", "MEDICALSUM", "MEDICALSUM_2", "PATIENTS",
+                                  "PATIENTS_2", "REKEYLOG"})
+            conn().execute(QString("DELETE FROM ") + table);
+        makeCase(c.incoming);
+        linkageSettings().gblnConsolidateDuringImport = true;
+        script->disposition = c.linkage;
+        script->medRefId = 501;
+        script->consolidateFails = true;
+        script->consolidateCalls = 0;
+        counters = {};
+        run();
+        EXPECT_EQ(script->consolidateCalls, 1);
+        EXPECT_EQ(abstractState(7002), "99/3 M0 S00");
+        EXPECT_EQ(counters.PendingTumorLinkage, 1);
+        EXPECT_EQ(counters.NewTumors + counters.DisposedAtImport + counters.NewFacilities +
+                      counters.PendingConsolidation + counters.PendingCS + counters.PendingEdit +
+                      counters.PendingDuplicate,
+                  0);
+        EXPECT_EQ(outputs.MedRefID, 0);
+        // The case as it was: no new tumour, no renumbering, no consolidated values.
+        EXPECT_EQ(value("SELECT COUNT(*) FROM MEDICALSUM").toInt(), 1);
+        EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 501").toString(), "00");
+        EXPECT_EQ(value("SELECT COUNT(*) FROM REKEYLOG").toInt(), 0);
+        EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JANE");
+        EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "1");
+        EXPECT_EQ(stagingCalls, 0);
+    }
+}
+
 TEST_P(ImportRun, TheCallersRollbackUndoesTheRun)
 {
     makeCase({{"SeqNumHosp", "02"}});

@@ -147,12 +147,14 @@ TEST_P(InteractiveRun, ReviewAndErrorAreShownWithTheRuleName)
 
 TEST_P(InteractiveRun, ANewTumourIsAddedInOneUnitAndConsolidationOffered)
 {
-    makeCase({{"SeqNumHosp", "02"}});
+    makeCase({{"SeqNumHosp", "02"}, {"PROJECT9", "-1"}});
     script->disposition = "New";
     queue({Answer::Yes, Answer::No});
     run();
     EXPECT_EQ(abstractState(7002), "102/8 M901 S02");
     EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 501").toString(), "01");
+    // The new tumour belongs to the abstract's project.
+    EXPECT_EQ(value("SELECT PROJECT9 FROM MEDICALSUM WHERE MedRefID = 901").toInt(), -1);
     EXPECT_EQ(rekeyRows(21), 1);
     EXPECT_EQ(texts().last(), "Fennick disposed the Abstract as new tumor 02(MedRefID: 901)\nDo you want to proceed "
                               "with consolidation?");
@@ -244,6 +246,30 @@ TEST_P(InteractiveRun, ManualReviewCancelsTheEnginesChangesAndOffersTheLog)
     EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JANE");
     EXPECT_EQ(window, QStringList({"paint 3 8", "disable", "review 4242 P55 M501 A7002 mode 1"}));
     EXPECT_EQ(stagingCalls, 0);
+}
+
+// A consolidation the engine fails did not happen: nothing of it reaches the case, and the
+// abstract stays pending for consolidation, also on the direct road of a disposition that had
+// filed it just before.
+TEST_P(InteractiveRun, AFailedConsolidationLeavesTheAbstractPendingForConsolidation)
+{
+    makeCase();
+    script->consolidateFails = true;
+    script->disposition = "Consolidate";
+    script->medRefId = 501;
+    queue({Answer::Yes});
+    run();
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+
+    conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 0 WHERE AbsRefID = 7002");
+    run(501, "CONSOLIDATE");
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+    EXPECT_EQ(script->consolidateCalls, 2);
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JANE");
+    EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "1");
+    EXPECT_EQ(stagingCalls, 0);
+    EXPECT_EQ(rekeyRows(23), 0);
+    EXPECT_TRUE(window.isEmpty()) << window.join("\n").toStdString(); // no filing, no review
 }
 
 TEST_P(InteractiveRun, AStagingFailureShowsItsErrorsAndWaits)

@@ -2,6 +2,7 @@
 #include "logic_engine/interface/LinkageEngine.h"
 #include "main/linkage/PrompterNotifier.h"
 #include "main/linkage/tests/LinkageRunFixture.h"
+#include "testsupport/SourcePath.h"
 
 #include <QFile>
 
@@ -71,8 +72,9 @@ TEST_P(RealEngineRun, TheEngineLinksTheAbstractToItsTumour)
 }
 
 // Without a validation-code database the engine cannot consolidate: it shows its failure and
-// sets no dispositions, and the abstract stays linked, not consolidated, counted nowhere.
-TEST_P(RealEngineRun, AConsolidationTheEngineCannotRunLeavesTheAbstractLinked)
+// sets no dispositions. A run that did not happen: the abstract waits as after a linkage error,
+// counted there.
+TEST_P(RealEngineRun, AConsolidationTheEngineCannotRunTakesTheErrorRoad)
 {
     addCase();
     linkageSettings().gblnConsolidateDuringImport = true;
@@ -86,10 +88,46 @@ TEST_P(RealEngineRun, AConsolidationTheEngineCannotRunLeavesTheAbstractLinked)
     }
     ASSERT_FALSE(prompts->messages().empty());
     EXPECT_TRUE(prompts->messages().front().text().startsWith("Consolidate"));
-    EXPECT_EQ(outputs.MedRefID, 771);
+    EXPECT_EQ(outputs.MedRefID, 0);
     EXPECT_EQ(outputs.Disposition, "Consolidate");
-    EXPECT_EQ(abstractState(7799), "103/6 M771 S00");
+    EXPECT_EQ(abstractState(7799), "99/3 M0 S00");
+    EXPECT_EQ(counters.PendingTumorLinkage, 1);
     EXPECT_EQ(counters.DisposedAtImport + counters.PendingConsolidation + counters.NewFacilities, 0);
+}
+
+// The engine fails while it writes its audit (the table of the log lines is gone), after it has
+// worked out its outcomes: they never come back, nothing of the run reaches the case, and the
+// abstract takes the Error road.
+TEST_P(RealEngineRun, AnAuditTheEngineCannotWriteTakesTheErrorRoad)
+{
+    addCase();
+    auto catVals = db::Connection::connect(db().extraDatabase("catvals"));
+    catVals->executeScript(catVals->dialect().expandSchema(testsupport::readSource("data/validation/schema.sql")));
+    core::coreState().gconCatvals = catVals;
+    linkageDb->execute("DROP TABLE tblAuditConsolidationGrid");
+    linkageSettings().gblnConsolidateDuringImport = true;
+    const auto caseRows = [this] {
+        return core::testing::rowsText(
+            conn(), {"SELECT * FROM PATIENTS", "SELECT * FROM MEDICALSUM", "SELECT * FROM MEDICALSUM_2"});
+    };
+    const QString before = caseRows();
+    LinkageOutputs outputs;
+    ImportCounters counters;
+    {
+        db::Transaction file(conn());
+        auto a = incoming(7799);
+        ExecuteFennick(*a, outputs, counters, {true});
+        file.commit();
+    }
+    ASSERT_FALSE(prompts->messages().empty());
+    EXPECT_TRUE(prompts->messages().front().text().startsWith("Consolidate\r\nPostProcess"))
+        << prompts->messages().front().text().toStdString();
+    EXPECT_EQ(abstractState(7799), "99/3 M0 S00");
+    EXPECT_EQ(counters.PendingTumorLinkage, 1);
+    EXPECT_EQ(counters.DisposedAtImport + counters.PendingConsolidation + counters.NewFacilities, 0);
+    EXPECT_EQ(caseRows(), before);
+    fennick::linkageEngine().SetCatValsConnection(nullptr);
+    core::coreState().gconCatvals.reset();
 }
 
 QUENDLE_DB_TEST(RealEngineRun);

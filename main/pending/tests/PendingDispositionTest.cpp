@@ -63,6 +63,15 @@ protected:
         }
         return out.join('\n');
     }
+    // The columns of the query's first row, joined by "|".
+    QString firstRow(const QString& sql)
+    {
+        auto rs = db::Recordset::open(conn(), sql);
+        QStringList out;
+        for (int i = 0; !rs.eof() && i < rs.fieldCount(); ++i)
+            out << rs.value(i).toString();
+        return out.join('|');
+    }
     QString refusal(const QString& text) { return "Error occurred while saving disposition.\r\n" + text + "(109)"; }
 
     int leftPending = 0;
@@ -72,6 +81,7 @@ protected:
 
 TEST_P(PendingDispositionTest, NewPatientAddsTheCaseAndItsLogInOneGo)
 {
+    core::testing::flagProjects(conn(), "ABSTRACTS", "AbsRefID", 21, {7, 15});
     prompts->answer(Answer::Yes).answer(Answer::No); // "00"? yes; update the case now? no
     const auto out = DisposeAbstract(input(kNewPatient), *prompts);
     ASSERT_TRUE(out.disposed) << texts().join("\n").toStdString();
@@ -80,6 +90,10 @@ TEST_P(PendingDispositionTest, NewPatientAddsTheCaseAndItsLogInOneGo)
     EXPECT_EQ(abstractRow(21).toStdString(), std::string("501|901|00|101|0|20260304|20260304|"));
     EXPECT_EQ(value("SELECT LastName FROM PATIENTS WHERE PatientID = 501").toString(), "NEW");
     EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 901").toString(), "00");
+    // The new case belongs to every project of the abstract.
+    for (const char* table : {"PATIENTS WHERE PatientID = 501", "MEDICALSUM WHERE MedRefID = 901"})
+        EXPECT_EQ(firstRow("SELECT Project1, Project2, Project7, Project15 FROM " + QString(table)), "-1|0|-1|-1")
+            << table;
     EXPECT_EQ(rekey(10), "501|0|21|901|Manually disposed as New Patient.|AB");
     EXPECT_EQ(leftPending, 1);
     EXPECT_EQ(texts().last(), "Abstract ID 21 has been disposed of as a new case [Case ID: 501].\n\n"
@@ -105,6 +119,7 @@ TEST_P(PendingDispositionTest, NewPatientWithAnUnviewedMatchAsksFirst)
 
 TEST_P(PendingDispositionTest, NewTumorRenumbersTheOldTumourInTheSameTransaction)
 {
+    core::testing::flagProjects(conn(), "ABSTRACTS", "AbsRefID", 21, {20});
     prompts->answer(Answer::Cancel).answer(Answer::No); // no consolidation; no update
     const auto out = DisposeAbstract(input(kNewTumor, "02", 300), *prompts);
     ASSERT_TRUE(out.disposed) << texts().join("\n").toStdString();
@@ -112,6 +127,7 @@ TEST_P(PendingDispositionTest, NewTumorRenumbersTheOldTumourInTheSameTransaction
     EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 3001").toString(), "01");
     EXPECT_EQ(value("SELECT SeqNumCentr FROM ABSTRACTS WHERE AbsRefID = 31").toString(), "01");
     EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 901").toString(), "02");
+    EXPECT_EQ(firstRow("SELECT Project1, Project20 FROM MEDICALSUM WHERE MedRefID = 901"), "-1|-1");
     EXPECT_EQ(rekey(11), "300|2|21|901|Manually disposed as New Tumor.|AB");
     EXPECT_EQ(count("SELECT * FROM REKEYLOG WHERE ActionCode = 4"), 1);
     EXPECT_TRUE(out.consolidationDeclined);
@@ -231,6 +247,34 @@ TEST_P(PendingDispositionTest, MissingCriticalFieldsRefuseUnlessIgnored)
     prompts->clear();
     prompts->answer(Answer::Cancel).answer(Answer::No);
     EXPECT_TRUE(DisposeAbstract(input(kNewFacility, "00", 300), *prompts).disposed);
+}
+
+// Every flagged project has its critical fields checked, 10 to 20 as well as 1 to 9.
+TEST_P(PendingDispositionTest, CriticalFieldsOfEveryFlaggedProjectAreChecked)
+{
+    conn().execute("INSERT INTO CRITICALFIELDS (PROJECTID, FIELDID) VALUES (12, 400), (20, 400), (9, 400)");
+    conn().execute("UPDATE ABSTRACTS SET PSite = NULL WHERE AbsRefID = 21");
+    const struct {
+        QList<int> projects;
+        int missingProject;
+    } cases[] = {{{1, 12}, 12}, {{12}, 12}, {{20}, 20}, {{1, 9}, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missingProject);
+        conn().execute("UPDATE ABSTRACTS SET PROJECT1 = 0 WHERE AbsRefID = 21");
+        core::testing::flagProjects(conn(), "ABSTRACTS", "AbsRefID", 21, c.projects);
+        const QString before = snapshot();
+        prompts->clear();
+        missingShown = -1;
+        EXPECT_FALSE(DisposeAbstract(input(kNewFacility, "00", 300), *prompts).disposed);
+        EXPECT_EQ(missingShown, 1);
+        ASSERT_EQ(records::MissingField().size(), 2u);
+        EXPECT_EQ(records::MissingField()[1].fieldId, 400);
+        EXPECT_EQ(records::MissingField()[1].projectId, c.missingProject);
+        EXPECT_EQ(prompts->lastMessage().text(), refusal("Abstract contains missing values. Cannot dispose."));
+        EXPECT_EQ(snapshot(), before);
+        for (int k : c.projects)
+            conn().execute(QString("UPDATE ABSTRACTS SET PROJECT%1 = 0 WHERE AbsRefID = 21").arg(k));
+    }
 }
 
 TEST_P(PendingDispositionTest, TheMissingFieldsDialogListsTheFieldsAndOnlyIgnoreLetsTheDispositionGoOn)

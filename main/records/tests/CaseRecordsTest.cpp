@@ -72,7 +72,8 @@ protected:
         AddAbstract(7001, record({{"LastName", "DOE"}, {"FirstName", "JANE"}, {"RepHosp", "0000000042"}}), *a, *layout);
         a->SetField("PatientID", QString("55"));
         a->SetField("SeqNumCentr", QString("00"));
-        a->SetField("PROJECT2", QString("-1"));
+        for (const char* project : {"PROJECT2", "PROJECT7", "PROJECT20"})
+            a->SetField(project, QString("-1"));
         auto p = factory->GetPatient(-1);
         auto t = factory->GetTumors(-1, -1);
         AddPatient(55, *a, *p, *layout);
@@ -151,10 +152,16 @@ TEST_P(CaseRecordsTest, NewPatientAndTumourFromAnAbstract)
     EXPECT_EQ(p->Fields("NAMEX"), FieldValue("DOE,JANE,"));
     EXPECT_EQ(p->Fields("SOUNDEX"), FieldValue("D000"));
     EXPECT_EQ(p->Fields("DatePtUpdated"), FieldValue("20260304"));
-    EXPECT_EQ(p->Fields("PROJECT2"), FieldValue("-1"));
     EXPECT_EQ(p->Fields("SOCSEC"), FieldValue("")); // null on the abstract: empty text
     auto t = factory->GetTumors(501, -1);
     t->SetDisplayValues(false);
+    // Both summaries belong to every project of the abstract, 1 to 20, and to no other.
+    for (int n = 1; n <= 20; ++n) {
+        const QString project = "PROJECT" + QString::number(n);
+        const FieldValue expected(n == 2 || n == 7 || n == 20 ? "-1" : "0");
+        EXPECT_EQ(p->Fields(project), expected) << project.toStdString();
+        EXPECT_EQ(t->Fields(project), expected) << project.toStdString();
+    }
     EXPECT_EQ(t->Fields("PatientID"), FieldValue("55"));
     EXPECT_EQ(t->Fields("SeqNumCentr"), FieldValue("00"));
     EXPECT_EQ(t->Fields("DtTumorRecAvail"), FieldValue("20260304"));

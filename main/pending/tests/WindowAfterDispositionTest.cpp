@@ -1,0 +1,226 @@
+// The pending window after a disposition, worked as a person works it (clicks on the list, the
+// match list and the buttons) with the hooks the program installs at its start: the window is
+// set for the next abstract and shows nothing of the one that left.
+#include "PendingFixture.h"
+#include "main/edits/EditState.h"
+#include "main/fieldgrid/FieldGridView.h"
+#include "main/linkage/LinkageCalls.h"
+#include "main/linkage/LinkageRun.h"
+#include "main/linkage/LogicEngineCalls.h"
+#include "main/linkage/testkit/ScriptedEngine.h"
+#include "main/pending/PendingDisposition.h"
+#include "main/pending/PendingLinkage.h"
+#include "main/pending/PendingList.h"
+#include "main/pending/frmPending.h"
+#include "main/shell/Commands.h"
+#include "testsupport/QtPrinters.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace quendle::pending {
+namespace {
+
+using ui::Answer;
+
+// Case 300 with tumour 3001 ("00") and its filed abstract 31; five pending abstracts of project 1,
+// listed by name: 21 "A", 22 "B", 23 "C", 24 "D", 25 "E". Every one matches case 300.
+class WindowAfterDisposition : public testkit::PendingDb {
+protected:
+    void SetUp() override
+    {
+        PendingDb::SetUp();
+        addPatient(300, "OLD");
+        addTumor(3001, 300, "00");
+        addAbstract(31, 102, 0, "OLD,,", "20000101", {1}, 300, "00", 3001);
+        const char* names[] = {"A,ONE", "B,TWO", "C,THREE", "D,FOUR", "E,FIVE"};
+        for (int i = 0; i < 5; ++i)
+            addAbstract(21 + i, 99, 2, names[i], "20050612", {1});
+        // Every abstract of its own facility: none is a duplicate of another.
+        for (qint64 id : {31, 21, 22, 23, 24, 25})
+            conn().execute("UPDATE ABSTRACTS SET RepHosp = ? WHERE AbsRefID = ?", {QString::number(9000 + id), id});
+
+        // As the program's start-up plugs them in.
+        installPendingWindows();
+        installInteractiveLinkage();
+        linkage::setMatcherFactory([](const std::vector<linkage::MatchingParameter>&) {
+            return std::make_unique<testkit::FixedMatcher>(",300:95");
+        });
+        script = linkage::testkit::useScriptedEngine();
+        linkage::setStagingCall([](QString&, dataobjects::Tumor&) { return linkage::StagingResult{false, {}}; });
+        linkage::setEditsCall([](const linkage::EditsSubject&) { return std::optional<std::int32_t>(0); });
+        edits::editState().gstrConsolidatedConfig = "Consolidated checks";
+
+        window = std::make_unique<frmPending>(*prompts);
+        ASSERT_EQ(window->loadProject(1), 5);
+        window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        linkage::pendingWindowLink() = {};
+        for (const char* command : {"cmdPend", "cmdHoldAbstract"})
+            core::MainCommands::setHandler(command, {});
+        linkage::setFennickFactory({});
+        linkage::setMatcherFactory({});
+        linkage::setStagingCall({});
+        linkage::setEditsCall({});
+        edits::editState().gstrConsolidatedConfig.clear();
+        PendingDb::TearDown();
+    }
+
+    // A click on the abstract's row of the pending list.
+    void clickRow(qint64 absRefId)
+    {
+        const int row = window->listModel()->rowOf(absRefId);
+        ASSERT_GE(row, 0) << absRefId;
+        int column = 0;
+        while (window->lstPAbs->isColumnHidden(column))
+            ++column;
+        const QRect cell = window->lstPAbs->visualRect(window->listModel()->index(row, column));
+        QTest::mouseClick(window->lstPAbs->viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_EQ(window->session().selectedPAbstract, absRefId) << texts().join(" | ").toStdString();
+        ASSERT_EQ(window->lblMatchcount->text(), "1 match(es)");
+    }
+    // The match entry of case 300 viewed, and the case assigned.
+    void assignCase300()
+    {
+        const QRect entry = window->lstMatch->visualItemRect(window->lstMatch->item(0));
+        QTest::mouseClick(window->lstMatch->viewport(), Qt::LeftButton, {}, entry.center());
+        ASSERT_EQ(window->session().matchedCaseId, 300);
+        window->cmdTransfer->click();
+        ASSERT_EQ(window->session().assignedPatientId, 300);
+    }
+    void dispose(int option, const QString& seq)
+    {
+        window->optDispose[option]->click();
+        if (!seq.isEmpty())
+            QTest::keyClicks(window->txtTumSeq, seq);
+        window->cmdSave->click();
+    }
+    QString state(qint64 absRefId)
+    {
+        auto q = conn().exec("SELECT Status1, Status2 FROM ABSTRACTS WHERE AbsRefID = ?", {absRefId});
+        return q.next() ? QString("%1/%2").arg(q.value(0).toInt()).arg(q.value(1).toInt()) : QString("gone");
+    }
+    // What the window shows of a taken abstract: nothing once it has left.
+    void expectNothingShown(qint64 gone)
+    {
+        EXPECT_EQ(window->listModel()->rowOf(gone), -1);
+        EXPECT_EQ(window->session().selectedPAbstract, 0);
+        EXPECT_EQ(window->session().matchedCaseId, 0);
+        EXPECT_EQ(window->session().assignedPatientId, 0);
+        EXPECT_FALSE(window->lstPAbs->selectionModel()->hasSelection());
+        EXPECT_FALSE(window->lstPAbs->currentIndex().isValid());
+        EXPECT_EQ(window->lstMatch->count(), 0);
+        EXPECT_EQ(window->lblMatchcount->text(), "0 matches");
+        EXPECT_EQ(window->txtTumSeq->text(), "");
+        EXPECT_LE(window->grdPending->grid().rows(), 1);
+        EXPECT_EQ(window->fraPending->title(), "Pending Abstract");
+        EXPECT_EQ(window->outlinecase->topLevelItemCount(), 0);
+        for (int n = 1; n <= 3; ++n) {
+            EXPECT_LE(window->GridNum[n]->grid().rows(), 1) << n;
+            EXPECT_EQ(window->fraGrid[n]->title(), QString("G%1").arg(n));
+        }
+        for (auto* option : window->optDispose)
+            EXPECT_FALSE(option->isChecked()) << option->text().toStdString();
+        EXPECT_FALSE(window->fraDisposeOptions->isEnabled());
+        EXPECT_EQ(value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = ?", {gone}).toString(), "");
+        EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "");
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+        for (const QString& t : texts())
+            EXPECT_FALSE(t.startsWith("Error")) << t.toStdString();
+    }
+
+    std::shared_ptr<linkage::testkit::EngineScript> script;
+    std::unique_ptr<frmPending> window;
+};
+
+// A day's work down the list: each road leaves the window set for the next abstract, which the
+// user then takes with a click as before.
+TEST_P(WindowAfterDisposition, EachRoadLeavesNothingOfTheAbstractShown)
+{
+    {
+        SCOPED_TRACE("New Patient");
+        clickRow(21);
+        prompts->answer(Answer::No).answer(Answer::No); // review the matches first? update the case now?
+        dispose(kNewPatient, "02");
+        EXPECT_EQ(state(21), "101/0");
+        expectNothingShown(21);
+    }
+    {
+        SCOPED_TRACE("New Tumor");
+        clickRow(22);
+        assignCase300();
+        prompts->answer(Answer::Cancel).answer(Answer::No); // run consolidation? update the case now?
+        dispose(kNewTumor, "02");
+        EXPECT_EQ(state(22), "102/0");
+        expectNothingShown(22);
+    }
+    {
+        SCOPED_TRACE("New Facility");
+        clickRow(23);
+        assignCase300();
+        prompts->answer(Answer::Cancel).answer(Answer::No);
+        dispose(kNewFacility, "01");
+        EXPECT_EQ(state(23), "103/0");
+        expectNothingShown(23);
+    }
+    {
+        SCOPED_TRACE("New Facility, consolidated and filed by the run");
+        clickRow(24);
+        assignCase300();
+        // Run consolidation? The log? Passed all edits: remove from pending?
+        prompts->answer(Answer::OK).answer(Answer::Cancel).answer(Answer::Yes);
+        dispose(kNewFacility, "01");
+        EXPECT_EQ(state(24), "103/0");
+        EXPECT_EQ(script->consolidateCalls, 1);
+        expectNothingShown(24);
+    }
+    {
+        SCOPED_TRACE("Void");
+        clickRow(25);
+        assignCase300();
+        dispose(kVoid, "");
+        EXPECT_EQ(state(25), "97/0");
+        expectNothingShown(25);
+        EXPECT_EQ(window->listModel()->rowCount(), 0);
+    }
+}
+
+// A consolidation the engine fails after a New Facility: the abstract stays in the list, pending
+// for consolidation, with the manual disposition switched off; nothing reached the case.
+TEST_P(WindowAfterDisposition, AConsolidationTheEngineFailsKeepsTheAbstractPending)
+{
+    script->consolidateFails = true;
+    clickRow(23);
+    assignCase300();
+    prompts->answer(Answer::OK); // run consolidation?
+    dispose(kNewFacility, "00");
+    EXPECT_EQ(script->consolidateCalls, 1);
+    EXPECT_EQ(state(23), "103/8");
+    const int row = window->listModel()->rowOf(23);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(window->listModel()->cell(row, 1), "8");
+    EXPECT_FALSE(window->cmdSave->isEnabled());
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 300").toString(), "");
+    EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 3001").toString(), "");
+    EXPECT_EQ(prompts->pendingAnswers(), 0u);
+    for (const QString& t : texts())
+        EXPECT_FALSE(t.contains("update the current case now")) << t.toStdString();
+}
+
+QUENDLE_DB_TEST(WindowAfterDisposition);
+
+} // namespace
+} // namespace quendle::pending
