@@ -91,6 +91,7 @@ public:
     WaitNotice(QWidget* owner, const QString& text) : m_box(new case_editor::frmInstantMsgBox(owner))
     {
         m_box->Timer1->stop();
+        m_box->lblMsg->setWordWrap(true); // the notice's fixed size holds the text on two lines
         m_box->lblMsg->setText(text);
         m_box->setAttribute(Qt::WA_DeleteOnClose);
         m_box->show();
