@@ -727,6 +727,8 @@ void frmExtractWizard::preview()
 
 void frmExtractWizard::finish()
 {
+    // The progress box lets window events run while the extract reads: the idle log-out waits.
+    core::LongJobGuard job;
     QProgressDialog progress(QStringLiteral("Writing the extract ..."), QStringLiteral("&Cancel"), 0, 100, this);
     progress.setWindowTitle(QStringLiteral("Extract "));
     progress.setMinimumDuration(0);

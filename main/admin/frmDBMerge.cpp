@@ -225,10 +225,19 @@ void frmDBMerge::Open(QWidget* owner)
                         ui::Buttons::OK, ui::Icon::Critical, "Merge Database");
         return;
     }
+    // The database is held for exclusive use while the window is open, its picker's and its
+    // questions' event loops included: the idle log-out waits until it is given back.
+    core::LongJobGuard job;
     struct Release {
+        ui::Prompter& prompter;
         QString user;
-        ~Release() { core::ReleaseExclusiveUse(user); }
-    } release{user};
+        // A release that fails is reported (the administration can clear the mark), never thrown
+        // out of the window's closing.
+        ~Release()
+        {
+            core::RunGuarded(prompter, "Form_Unload", [this] { core::ReleaseExclusiveUse(user); });
+        }
+    } release{prompter, user};
     frmDBMerge w(prompter, owner);
     ui::ScopedWindow registered(&w, "frmDBMerge");
     if (!CloseOtherWindows(ui::WindowRegistry::instance(), prompter))

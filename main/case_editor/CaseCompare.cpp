@@ -1,5 +1,6 @@
 #include "main/case_editor/CaseCompare.h"
 
+#include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/fieldgrid/GridHelpers.h"
 #include "platform/config/PrivateFiles.h"
@@ -158,6 +159,8 @@ bool PrintCompareFile(ui::Prompter& prompter, print::PrintSurface& printer, cons
                         QStringLiteral("Print Abstract"));
         return false;
     }
+    // The print lets window events run: the idle log-out waits for its end.
+    core::LongJobGuard job;
     try {
         if (!opened)
             throw AppError(errnum::FileNotFound, QStringLiteral("PrintCompareFile"), QStringLiteral("File not found: ") + path);

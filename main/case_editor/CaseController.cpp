@@ -4,6 +4,7 @@
 #include "main/case_editor/PerFieldEdit.h"
 #include "main/case_editor/PickLists.h"
 #include "main/case_editor/SavePrompt.h"
+#include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
 #include "main/core/DateHelpers.h"
@@ -393,6 +394,9 @@ bool CaseController::positionAbstract(std::int64_t absRefId)
 
 void CaseController::outlineClick(int nodeIndex)
 {
+    // The click lets window events run and may ask to save before it loads the node on the
+    // case's records: the idle log-out waits for its end.
+    core::LongJobGuard job;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (m_outline.empty() || nodeIndex < 0 || nodeIndex >= m_outline.size() || !hasCase())
         return;

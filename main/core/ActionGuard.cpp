@@ -8,6 +8,9 @@
 #include "platform/ui/Prompter.h"
 
 #include <QDebug>
+#include <QEvent>
+#include <QWidget>
+#include <optional>
 
 namespace quendle::core {
 
@@ -32,6 +35,38 @@ LongJobGuard::~LongJobGuard()
 bool LongJobGuard::running()
 {
     return longJobs() > 0;
+}
+
+namespace {
+// Lives as the widget's child: the job ends with the hiding or with the widget.
+class ShownJob : public QObject {
+public:
+    explicit ShownJob(QWidget* widget) : QObject(widget)
+    {
+        if (!widget->isHidden())
+            m_job.emplace();
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The widget's own visibility: a minimised or hidden parent does not end the job.
+        if (event->type() == QEvent::ShowToParent && !m_job)
+            m_job.emplace();
+        else if (event->type() == QEvent::HideToParent)
+            m_job.reset();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::optional<LongJobGuard> m_job;
+};
+} // namespace
+
+void LongJobWhileShown(QWidget* widget)
+{
+    new ShownJob(widget);
 }
 
 bool RunGuarded(ui::Prompter& prompter, const QString& place, const std::function<void()>& action)

@@ -5,6 +5,8 @@
 #include <exception>
 #include <functional>
 
+class QWidget;
+
 namespace quendle::ui {
 class Prompter;
 }
@@ -36,7 +38,8 @@ void ReportActionError(ui::Prompter& prompter, const QString& place, const std::
 
 // Marks a long job for its lifetime: a run whose window events go on while it works or waits for
 // an answer, holding windows and the main connection (imports, the integrity check, data export,
-// interactive linkage, file-level edits). The idle log-out waits until no such job runs.
+// interactive linkage, file-level edits, the reports, the case search). The idle log-out waits
+// until no such job runs.
 class LongJobGuard {
 public:
     LongJobGuard();
@@ -45,6 +48,11 @@ public:
     LongJobGuard& operator=(const LongJobGuard&) = delete;
     static bool running();
 };
+
+// Makes a progress bar or wait box mark a long job for as long as it is shown (its own showing
+// and hiding, whatever its parents do, until it is destroyed): work that shows it to paint its
+// steps holds the idle log-out off with it, its questions included.
+void LongJobWhileShown(QWidget* widget);
 
 // The program's application object: an error that escapes an event handler the guard does not
 // cover is reported here instead of ending the program. The guard stays the rule.

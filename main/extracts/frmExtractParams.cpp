@@ -9,6 +9,7 @@
 #include "main/shell/Commands.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/db/Connection.h"
+#include "platform/db/OpenConnection.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -85,6 +86,8 @@ frmWaitMsg::frmWaitMsg(QWidget* owner)
     layout->addWidget(lblMsg);
     layout->addWidget(ProgressBar1);
     resize(360, 90);
+    // A run that shows it holds the idle log-out off while it stands.
+    core::LongJobWhileShown(this);
 }
 
 void frmWaitMsg::showProgress(const QString& label, int percent)
@@ -286,7 +289,11 @@ frmExtractParams* frmExtractParams::Show(ParamsKind kind, int extractId, const Q
 
 bool RunExtractWithWaitBox(ExtractRequest& request)
 {
+    // The run asks its questions and shows its summary between its writes on the main
+    // connection: the idle log-out waits for its end.
+    core::LongJobGuard job;
     const core::CoreState& s = core::coreState();
+    const std::shared_ptr<db::Connection> main = s.gconMain; // the run's own hold on it
     frmWaitMsg wait(QApplication::activeWindow());
     ExtractEngine::Hooks hooks;
     hooks.progress = [&wait](const QString& label, int percent) { wait.showProgress(label, percent); };
@@ -294,7 +301,9 @@ bool RunExtractWithWaitBox(ExtractRequest& request)
         ShowExtractSummary(ProgramSummaryContext([&wait](const QString& label) { wait.showProgress(label, -1); }),
                            request, selection, count);
     };
-    return ExtractEngine(ui::prompter(), *s.gconMain, *s.gobjLayout, config::ProgramFolder(), hooks).ExtractCases(request);
+    return ExtractEngine(ui::prompter(), db::openConnection(main, QStringLiteral("Quendle")), *s.gobjLayout,
+                         config::ProgramFolder(), hooks)
+        .ExtractCases(request);
 }
 
 void installCommands()

@@ -17,7 +17,8 @@ class QRadioButton;
 
 namespace quendle::extracts {
 
-// The wait box of long extract runs: a label and a bar; hidden between runs.
+// The wait box of long extract runs: a label and a bar; hidden between runs. While shown it marks
+// a long job, which the idle log-out waits for.
 class frmWaitMsg : public QDialog {
     Q_OBJECT
 public:

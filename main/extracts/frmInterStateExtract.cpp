@@ -7,6 +7,7 @@
 #include "main/extracts/SummaryReports.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/db/Connection.h"
+#include "platform/db/OpenConnection.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -177,14 +178,18 @@ frmInterStateExtract* frmInterStateExtract::Show()
     static QPointer<frmInterStateExtract> open;
     if (!open) {
         auto facility = [](FacilityRequest& request) {
+            // Questions and the summary come between the run's writes: the idle log-out waits.
+            core::LongJobGuard job;
             const core::CoreState& s = core::coreState();
+            const std::shared_ptr<db::Connection> main = s.gconMain; // the run's own hold on it
             frmWaitMsg wait(QApplication::activeWindow());
             FacilityExtract::Hooks hooks;
             hooks.progress = [&wait](const QString& label, int percent) { wait.showProgress(label, percent); };
             hooks.summaryReport = [](const FacilityRequest& request, const QString& nameAsPassed, std::int64_t count) {
                 ShowFacilitySummary(ProgramSummaryContext({}), request, nameAsPassed, count);
             };
-            return FacilityExtract(ui::prompter(), *s.gconMain, *s.gobjLayout, config::ProgramFolder(), hooks)
+            return FacilityExtract(ui::prompter(), db::openConnection(main, QStringLiteral("Quendle")), *s.gobjLayout,
+                                   config::ProgramFolder(), hooks)
                 .ExportAbstracts(request);
         };
         open = new frmInterStateExtract(ui::prompter(), core::coreState().gconCatvals, RunExtractWithWaitBox, facility,

@@ -1,5 +1,6 @@
 #include "main/records/CaseRecords.h"
 
+#include "main/core/ActionGuard.h"
 #include "main/core/Connections.h"
 #include "main/core/CoreState.h"
 #include "main/core/DateHelpers.h"
@@ -293,6 +294,9 @@ bool saveGrid(RecordObject& o, const SaveProgress& progress, const QString& stat
             progress(text, percent);
     };
     QString lastField;
+    // The save lets window events run before its caller goes on with the record: the idle
+    // log-out waits for its end, its failure's box included.
+    core::LongJobGuard job;
     try {
         auto& conn = mainConnection();
         ui::HourglassGuard hourglass;

@@ -40,6 +40,8 @@ frmWaitMsg::frmWaitMsg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frame
     layout->addWidget(lblMsg);
     layout->addWidget(ProgressBar1);
     setFixedSize(254, 99);
+    // Its steps let window events run: a run that shows it holds the idle log-out off.
+    core::LongJobWhileShown(this);
 }
 
 void frmWaitMsg::setProgress(const QString& message, int percent)
@@ -92,12 +94,23 @@ void frmFrequency::cmdOk_Click()
 
 void frmFrequency::ComputeFrequencies(const QString& state)
 {
+    // The run paints its wait box inside its transaction on the report database and tells its
+    // failure: the idle log-out waits for its end.
+    core::LongJobGuard job;
     ui::HourglassGuard hourglass;
     const auto& s = core::coreState();
     if (!m_wait)
         m_wait = new frmWaitMsg(this);
+    // The wait box goes on every way out, after a failure's box.
+    struct HideWait {
+        frmWaitMsg* box;
+        ~HideWait() { box->hide(); }
+    } hideWait{m_wait};
     try {
-        if (!s.gconMain || !s.gconMain->isOpen() || !s.gconCatvals || !s.gconCatvals->isOpen())
+        // The run's own hold on the connections: nothing can free them under it.
+        const std::shared_ptr<db::Connection> main = s.gconMain;
+        const std::shared_ptr<db::Connection> catvals = s.gconCatvals;
+        if (!main || !main->isOpen() || !catvals || !catvals->isOpen())
             throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
         const std::shared_ptr<db::Connection> reports = reportConnection();
         m_wait->show();
@@ -105,8 +118,9 @@ void frmFrequency::ComputeFrequencies(const QString& state)
         o.state = state;
         o.currentYear = core::Today().year();
         o.zeroSuppress = chkZeroSuppress->isChecked();
-        reports::ComputeFrequencies(*s.gconMain, *s.gconCatvals, *reports, o,
-                                    [this](const QString& message, int percent) { m_wait->setProgress(message, percent); });
+        reports::ComputeFrequencies(*main, *catvals, *reports, o, [this](const QString& message, int percent) {
+            m_wait->setProgress(message, percent);
+        });
         const report::ReportDefinition r = bindFrequencyReport(readFrequencyRows(*reports), o.currentYear, s.gstrRegistryName);
         m_wait->hide();
         hourglass.end();
@@ -118,7 +132,6 @@ void frmFrequency::ComputeFrequencies(const QString& state)
         m_prompter.msgBox("Error occurred while computing frequencies. \n Error Description: " + e.description() +
                               "\nError code: " + QString::number(e.number()),
                           ui::Buttons::OK, ui::Icon::Critical, "Quendle");
-        m_wait->hide();
     }
 }
 

@@ -16,7 +16,8 @@ class Prompter;
 
 namespace quendle::reports {
 
-// The wait box of long report runs: a text and a progress bar, repainted at each change.
+// The wait box of long report runs: a text and a progress bar, repainted at each change (window
+// events run then). While shown it marks a long job, which the idle log-out waits for.
 class frmWaitMsg : public QDialog {
 public:
     explicit frmWaitMsg(QWidget* parent = nullptr);

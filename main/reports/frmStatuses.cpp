@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
 
 namespace quendle::reports {
 
@@ -58,10 +59,15 @@ void frmStatuses::cmdOk_Click()
     const auto& s = core::coreState();
     try {
         ui::HourglassGuard hourglass; // gone before a failure's message
-        if (!s.gconMain || !s.gconMain->isOpen())
+        // The run lets window events run before it reads its rows back: the idle log-out waits
+        // until the report is made (not while the person reads it).
+        std::optional<core::LongJobGuard> job(std::in_place);
+        // The run's own hold on the main connection: nothing can free it under the run.
+        const std::shared_ptr<db::Connection> main = s.gconMain;
+        if (!main || !main->isOpen())
             throw AppError(errnum::ObjectClosed, "Quendle", "Operation is not allowed when the object is closed.");
         const std::shared_ptr<db::Connection> reports = reportConnection();
-        if (fillCaseStatus(*s.gconMain, *reports, start, end) == 0) {
+        if (fillCaseStatus(*main, *reports, start, end) == 0) {
             m_prompter.msgBox("No imports found for the selected data range.", ui::Buttons::OK, ui::Icon::Information,
                               "Quendle");
             return;
@@ -69,6 +75,7 @@ void frmStatuses::cmdOk_Click()
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         const report::ReportDefinition r =
             bindStatusReport(readCaseStatus(*reports), startText, endText, s.gstrRegistryName);
+        job.reset();
         hourglass.end();
         reportViewer()(r, this, report::PreviewMode::Modal);
     } catch (const AppError& e) {

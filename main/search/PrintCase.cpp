@@ -1,5 +1,6 @@
 #include "main/search/PrintCase.h"
 
+#include "main/core/ActionGuard.h"
 #include "main/search/PrintFile.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/error/AppError.h"
@@ -207,6 +208,9 @@ bool PrintRecords(ui::Prompter& prompter, dataobjects::RecordObjectFactory& fact
         if (!printer.hasPrinter())
             return refuse(print::noPrinterMessage(), QStringLiteral("Print Abstract"));
 
+        // The print lets window events run between its reads of the records: the idle log-out
+        // waits for its end.
+        core::LongJobGuard job;
         ui::HourglassGuard hourglass; // gone before a failure's message
         const auto percent = progress.percent;
         if (request.type != PrintType::Abstract) {

@@ -14,6 +14,7 @@
 #include "main/shell/frmQuendle.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
+#include "platform/db/OpenConnection.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/Pointer.h"
@@ -77,12 +78,20 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption)
     return b;
 }
 
-// A wait notice shown while the window works: its timer stopped, closed when the work ends.
+// The program's main connection at the moment of use.
+db::Connection& mainConnection()
+{
+    return db::openConnection(core::coreState().gconMain, QStringLiteral("frmCaseSearch"));
+}
+
+// A wait notice shown while the window works: its timer stopped, closed when the work ends. The
+// work lets window events run (the outline's loading does): it is a long job while the notice stands.
 class WaitNotice {
 public:
     WaitNotice(QWidget* owner, const QString& text) : m_box(new case_editor::frmInstantMsgBox(owner))
     {
         m_box->Timer1->stop();
+        m_box->lblMsg->setWordWrap(true); // the notice's fixed size holds the text on two lines
         m_box->lblMsg->setText(text);
         m_box->setAttribute(Qt::WA_DeleteOnClose);
         m_box->show();
@@ -99,14 +108,15 @@ public:
     WaitNotice& operator=(const WaitNotice&) = delete;
 
 private:
+    core::LongJobGuard m_job;
     QPointer<case_editor::frmInstantMsgBox> m_box;
 };
 
 } // namespace
 
-frmCaseSearch::frmCaseSearch(ui::Prompter& prompter, db::Connection& main, const dataobjects::NAACCRInfo& layout,
-                             CaseOpenServices services, OutlineLoader outline, QWidget* parent)
-    : QWidget(parent), m_prompter(prompter), m_main(main), m_layout(layout), m_services(std::move(services)),
+frmCaseSearch::frmCaseSearch(ui::Prompter& prompter, const dataobjects::NAACCRInfo& layout, CaseOpenServices services,
+                             OutlineLoader outline, QWidget* parent)
+    : QWidget(parent), m_prompter(prompter), m_layout(layout), m_services(std::move(services)),
       m_outline(std::move(outline))
 {
     setObjectName("frmCaseSearch");
@@ -198,8 +208,8 @@ frmCaseSearch::frmCaseSearch(ui::Prompter& prompter, db::Connection& main, const
     connect(cmdHelp, &QPushButton::clicked, this, [] { ui::HelpService::open(5027); });
 
     showColumns = [](frmCaseSearch& owner) {
-        frmColumns dialog(owner.m_prompter, owner.m_main, owner.m_layout, [&owner] { return owner.headerWidths(); },
-                          &owner);
+        frmColumns dialog(
+            owner.m_prompter, owner.m_layout, [&owner] { return owner.headerWidths(); }, &owner);
         dialog.exec();
     };
     loadProjects();
@@ -239,7 +249,7 @@ void frmCaseSearch::clearResults()
 void frmCaseSearch::cmdSearch_Click()
 {
     if (ListView1->columnCount() > 1)
-        SaveOutputColumns(m_main, headerWidths());
+        SaveOutputColumns(mainConnection(), headerWidths());
     clearResults();
 
     SearchCriteria criteria{txtNameX->text(), txtSSN->text(), txtCaseId->text(), txtDOB->text(), {}};
@@ -257,12 +267,15 @@ void frmCaseSearch::cmdSearch_Click()
         return;
     if (!criteria.birthDate.trimmed().isEmpty() && !checkDateBox(true))
         return;
+    // From here the search lets window events run: the idle log-out waits for its end, its
+    // failure's box included.
+    core::LongJobGuard job;
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     core::TickActivity();
     try {
         WaitNotice wait(this, QStringLiteral("Searching the database. Please wait ..."));
         const int listWidth = ListView1->viewport()->width() * kTwipsPerPixel;
-        showResult(searchCases(m_main, m_layout, criteria, listWidth));
+        showResult(searchCases(mainConnection(), m_layout, criteria, listWidth));
     } catch (const AppError& e) {
         m_prompter.msgBox("Error occurred while searching database.\r\nError Description:" + e.description() +
                               "\r\nError code: " + QString::number(e.number()),
@@ -372,7 +385,7 @@ void frmCaseSearch::headerClick(int column)
 void frmCaseSearch::cmdColumns_Click()
 {
     try {
-        checkOutputColumnsReadable(m_main);
+        checkOutputColumnsReadable(mainConnection());
     } catch (const AppError& e) {
         m_prompter.msgBox(e.description(), ui::Buttons::OK, ui::Icon::Critical, "Quendle");
         return;
@@ -382,7 +395,7 @@ void frmCaseSearch::cmdColumns_Click()
 
 void frmCaseSearch::cmdClose_Click()
 {
-    SaveOutputColumns(m_main, headerWidths());
+    SaveOutputColumns(mainConnection(), headerWidths());
     close();
 }
 
@@ -439,7 +452,7 @@ void showCaseSearchWindow()
     if (!core.gconMain || !core.gobjLayout)
         throw AppError(errnum::ObjectClosed, "frmCaseSearch", "Operation is not allowed when the object is closed.");
     ui::Prompter& prompter = ui::prompter();
-    auto* window = new frmCaseSearch(prompter, *core.gconMain, *core.gobjLayout, programCaseOpenServices(prompter),
+    auto* window = new frmCaseSearch(prompter, *core.gobjLayout, programCaseOpenServices(prompter),
                                      [](std::int64_t id, std::int64_t status, case_editor::CaseOutline& tree) {
                                          return case_editor::LoadCaseOutline(core::RecordFactory(), id, status, tree);
                                      });

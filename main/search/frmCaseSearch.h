@@ -13,9 +13,6 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace quendle::db {
-class Connection;
-}
 namespace quendle::dataobjects {
 class NAACCRInfo;
 }
@@ -36,8 +33,10 @@ public:
     // 0 when built.
     using OutlineLoader = std::function<int(std::int64_t id, std::int64_t status, case_editor::CaseOutline& tree)>;
 
-    frmCaseSearch(ui::Prompter& prompter, db::Connection& main, const dataobjects::NAACCRInfo& layout,
-                  CaseOpenServices services, OutlineLoader outline, QWidget* parent = nullptr);
+    // The window works on the program's main connection as it stands at each use (it keeps none
+    // of its own that the log-out could close and free under it).
+    frmCaseSearch(ui::Prompter& prompter, const dataobjects::NAACCRInfo& layout, CaseOpenServices services,
+                  OutlineLoader outline, QWidget* parent = nullptr);
     ~frmCaseSearch() override;
 
     QGroupBox* Frame1;
@@ -84,7 +83,6 @@ private:
     void showResult(const SearchResult& result);
 
     ui::Prompter& m_prompter;
-    db::Connection& m_main;
     const dataobjects::NAACCRInfo& m_layout;
     CaseOpenServices m_services;
     OutlineLoader m_outline;

@@ -3,6 +3,7 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "platform/db/Connection.h"
+#include "platform/db/OpenConnection.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
 
@@ -16,15 +17,21 @@ namespace quendle::search {
 namespace {
 constexpr double kPixelsPerTwip = 96.0 / 1440.0;
 
+// The program's main connection at the moment of use.
+db::Connection& mainConnection()
+{
+    return db::openConnection(core::coreState().gconMain, QStringLiteral("frmColumns"));
+}
+
 QString failureText(const QString& head, const AppError& e)
 {
     return head + "\r\nError Description: " + e.description() + "\r\nError code: " + QString::number(e.number());
 }
 } // namespace
 
-frmColumns::frmColumns(ui::Prompter& prompter, db::Connection& main, const dataobjects::NAACCRInfo& layout,
+frmColumns::frmColumns(ui::Prompter& prompter, const dataobjects::NAACCRInfo& layout,
                        std::function<std::vector<int>()> currentWidths, QWidget* parent)
-    : QDialog(parent), m_prompter(prompter), m_main(main), m_currentWidths(std::move(currentWidths))
+    : QDialog(parent), m_prompter(prompter), m_currentWidths(std::move(currentWidths))
 {
     setObjectName("frmColumns");
     setWindowTitle("Configure Output Columns");
@@ -60,7 +67,7 @@ frmColumns::frmColumns(ui::Prompter& prompter, db::Connection& main, const datao
     connect(cmdClose, &QPushButton::clicked, this, core::Guarded("cmdClose_Click", [this] { cmdClose_Click(); }));
 
     try {
-        m_list = ColumnChoiceList(loadColumnChoices(main, layout));
+        m_list = ColumnChoiceList(loadColumnChoices(mainConnection(), layout));
     } catch (const AppError& e) {
         prompter.msgBox(failureText("Error loading column configurations.", e), ui::Buttons::OK, ui::Icon::Critical,
                         "Quendle");
@@ -100,13 +107,13 @@ bool frmColumns::cmdClose_Click()
     if (m_prompter.msgBox("Do you want to save the changes?", ui::Buttons::YesNo, ui::Icon::None, "Quendle") ==
         ui::Answer::Yes) {
         try {
-            saveColumnChoices(m_main, m_list.choices(), core::coreState().gstrLogonUserID);
+            saveColumnChoices(mainConnection(), m_list.choices(), core::coreState().gstrLogonUserID);
         } catch (const AppError& e) {
             m_prompter.msgBox(failureText("Error saving configurations.", e), ui::Buttons::OK, ui::Icon::Critical,
                               "Quendle");
             return false;
         }
-        SaveOutputColumns(m_main, m_currentWidths ? m_currentWidths() : std::vector<int>{});
+        SaveOutputColumns(mainConnection(), m_currentWidths ? m_currentWidths() : std::vector<int>{});
     }
     accept();
     return true;

@@ -19,10 +19,11 @@ namespace quendle::search {
 
 // "Configure Output Columns": the fields the search may show, checked ones in order; Close asks
 // whether to save and stores them for every user. currentWidths gives the search window's
-// column widths, written onto the new rows after a save.
+// column widths, written onto the new rows after a save. It works on the program's main
+// connection as it stands at each use.
 class frmColumns : public QDialog {
 public:
-    frmColumns(ui::Prompter& prompter, db::Connection& main, const dataobjects::NAACCRInfo& layout,
+    frmColumns(ui::Prompter& prompter, const dataobjects::NAACCRInfo& layout,
                std::function<std::vector<int>()> currentWidths, QWidget* parent = nullptr);
 
     QListWidget* lstColumns;
@@ -40,7 +41,6 @@ private:
     void showList();
 
     ui::Prompter& m_prompter;
-    db::Connection& m_main;
     std::function<std::vector<int>()> m_currentWidths;
     ColumnChoiceList m_list;
 };

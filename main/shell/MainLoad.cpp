@@ -59,6 +59,9 @@ bool RunSetupUserPath(ui::Prompter& prompter, QWidget* owner)
 
 MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::UserSettings& settings, QWidget* owner)
 {
+    // The log-out timer runs already; the load paints its steps and asks its questions on the
+    // connections it opens: the log-out waits for its end.
+    LongJobGuard job;
     auto& s = coreState();
     s.glngLogoutTicks = 0;
     s.glngActivityCount = 0;

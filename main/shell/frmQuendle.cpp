@@ -181,6 +181,8 @@ void frmQuendle::buildStatusBar()
     pnlBar->setRange(0, 100);
     pnlBar->setFixedWidth(px(2370));
     pnlBar->setVisible(false);
+    // Its steps let window events run: whatever work shows it holds the idle log-out off.
+    LongJobWhileShown(pnlBar);
     auto* statusLayout = new QHBoxLayout(pnlStatus);
     statusLayout->setContentsMargins(0, 0, 2, 0);
     statusLayout->addStretch();
@@ -276,6 +278,7 @@ void frmQuendle::endProgram()
     }
     m_closed = true;
     m_endRequested = true;
+    pnlBar->setVisible(false);
     hide();
 }
 

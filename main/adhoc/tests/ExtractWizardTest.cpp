@@ -1,5 +1,6 @@
 #include "main/adhoc/QueryWindows.h"
 #include "main/adhoc/frmExtractWizard.h"
+#include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/core/testkit/RegistryTest.h"
 #include "main/shell/Commands.h"
@@ -22,10 +23,12 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <set>
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace quendle;
 using namespace quendle::adhoc;
@@ -142,6 +145,25 @@ TEST_P(ExtractWizardDb, StepsBuildTheStatementAndWriteTheFile)
     QFile run(runFile);
     ASSERT_TRUE(run.open(QIODevice::ReadOnly));
     EXPECT_EQ(run.readAll(), "'Smith'\r\n");
+}
+
+// Writing the file paints its progress box (window events run while the statement's rows are
+// read): a long job, which the idle log-out waits for.
+TEST_P(ExtractWizardDb, WritingTheFileIsALongJob)
+{
+    frmExtractWizard& w = *wizard;
+    w.cmdNext->click();
+    ASSERT_EQ(w.step(), 2);
+    select(w.lstAvailableFields, title("LastName"));
+    w.cmdAdd->click();
+    const QString file = dir.filePath("wizard.txt");
+    std::optional<bool> atFirstStep;
+    QTimer::singleShot(0, [&] { atFirstStep = core::LongJobGuard::running(); });
+    prompter.answer(ui::Answer::Yes).answerFile(file);
+    w.cmdFinish->click();
+    EXPECT_TRUE(QFile::exists(file)) << prompter.lastMessage().text().toStdString();
+    EXPECT_EQ(atFirstStep, true);
+    EXPECT_FALSE(core::LongJobGuard::running());
 }
 
 TEST_P(ExtractWizardDb, AnApostropheInACriterionIsPartOfTheValue)

@@ -2,8 +2,10 @@
 #include "main/admin/frmDBMerge.h"
 #include "main/admin/tests/AdminFixture.h"
 #include "main/core/CoreState.h"
+#include "main/shell/testkit/IdleLogout.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/ui/WindowRegistry.h"
+#include "testsupport/WhenModal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace quendle;
 using namespace quendle::admin;
@@ -308,6 +311,43 @@ TEST_P(MergeOpenDb, NeedsTheRightAndExclusiveUse)
     EXPECT_EQ(heldWhileOpen.toInt(), -1);
     EXPECT_EQ(column("ADM", "DBExclusiveUse").toInt(), 0);
     EXPECT_EQ(scripted->messages().size(), 2u);
+}
+
+// The database is held for exclusive use while the window is open: thirty idle minutes there or
+// in its picker do not log out; once the window has given the database back they do.
+TEST_P(MergeOpenDb, TheOpenWindowHoldsOffTheIdleLogOut)
+{
+    std::optional<bool> dueWhileOpen;
+    std::optional<bool> dueInThePicker;
+    frmDBMerge::runPicker() = [&](frmSrcDB&) { dueInThePicker = core::testkit::IdleLogoutDue(); };
+    testsupport::WhenModal<frmDBMerge> shown([&](frmDBMerge& w) {
+        dueWhileOpen = core::testkit::IdleLogoutDue();
+        w.cmdSource->click();
+        w.reject();
+    });
+    frmDBMerge::Open(nullptr);
+    frmDBMerge::runPicker() = [](frmSrcDB& picker) { picker.exec(); };
+    ASSERT_TRUE(shown.ran());
+    EXPECT_EQ(dueWhileOpen, false);
+    EXPECT_EQ(dueInThePicker, false);
+    EXPECT_EQ(column("ADM", "DBExclusiveUse").toInt(), 0);
+    EXPECT_TRUE(core::testkit::IdleLogoutDue());
+}
+
+// Giving the database back can fail (here its connection is gone): the failure is told and the
+// program goes on, the mark left for the administration to clear.
+TEST_P(MergeOpenDb, AFailedReleaseIsToldNotThrownFromTheClosing)
+{
+    core::coreState().gconMain = db().connect();
+    testsupport::WhenModal<frmDBMerge> shown([&](frmDBMerge& w) {
+        core::coreState().gconMain->close();
+        w.reject();
+    });
+    frmDBMerge::Open(nullptr);
+    ASSERT_TRUE(shown.ran());
+    EXPECT_TRUE(scripted->lastMessage().text().startsWith("Error occurred in Form_Unload\n"));
+    EXPECT_TRUE(scripted->lastMessage().text().endsWith("(3704)"));
+    EXPECT_EQ(column("ADM", "DBExclusiveUse").toInt(), -1);
 }
 
 QUENDLE_DB_TEST(MergeOpenDb);

@@ -1,4 +1,5 @@
 #include "main/case_editor/CaseCompare.h"
+#include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/fieldgrid/GridHelpers.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
@@ -10,7 +11,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace quendle::case_editor {
 namespace {
@@ -158,6 +161,17 @@ protected:
     QTemporaryDir dir;
     ui::ScriptedPrompter prompts;
 };
+
+// The print lets window events run: it is a long job, which the idle log-out waits for.
+TEST_F(ComparePrint, ThePrintIsALongJob)
+{
+    print::RecordingPrintSurface printer;
+    std::optional<bool> atFirstStep;
+    QTimer::singleShot(0, [&] { atFirstStep = core::LongJobGuard::running(); });
+    ASSERT_TRUE(PrintCompareFile(prompts, printer, file({"  L0"}), "Courier New"));
+    EXPECT_EQ(atFirstStep, true);
+    EXPECT_FALSE(core::LongJobGuard::running());
+}
 
 TEST_F(ComparePrint, PrintsPagedLinesAtColumnFive)
 {

@@ -1,4 +1,8 @@
 #include "main/case_editor/testkit/CaseEditorFixture.h"
+#include "main/core/ActionGuard.h"
+
+#include <QTimer>
+#include <optional>
 
 using namespace quendle;
 using namespace quendle::case_editor;
@@ -66,6 +70,22 @@ TEST_P(CaseLoadTest, LoadsTheOutlineAndTheThreeGrids)
     // The record texts of what is shown.
     EXPECT_EQ(c->consolidatedRecord().mid(layout->FieldStart(index("DxDate")) - 1, 8), "03152020");
     EXPECT_EQ(c->abstractRecord().mid(layout->FieldStart(index("PSite")) - 1, 4), "C501");
+}
+
+// A click in the outline lets window events run before it loads the node on the case's records
+// (a save question may come between): it is a long job, which the idle log-out waits for.
+TEST_P(CaseLoadTest, AnOutlineClickIsALongJobFromItsFirstStep)
+{
+    makeCase();
+    auto c = controller();
+    c->enterCaseNumber("55");
+    ASSERT_TRUE(c->hasCase());
+    std::optional<bool> atFirstStep;
+    QTimer::singleShot(0, [&] { atFirstStep = core::LongJobGuard::running(); });
+    c->setTargetSlot(1);
+    c->outlineClick(c->outline().indexOfKey("T"));
+    EXPECT_EQ(atFirstStep, true);
+    EXPECT_FALSE(core::LongJobGuard::running());
 }
 
 TEST_P(CaseLoadTest, UnconsolidatedAbstractsFollowTheSetting)

@@ -7,7 +7,9 @@
 #include "testsupport/ExpectAppError.h"
 
 #include <QElapsedTimer>
+#include <QWidget>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace quendle;
 using namespace quendle::core;
@@ -109,4 +111,39 @@ TEST(BusyWait, PausesAtMostHalfASecond)
     int hundred = 100;
     BusyWait(hundred);
     EXPECT_GE(t.elapsed(), 90);
+}
+
+// A progress bar or wait box marks a long job while it is shown by its own showing: a parent
+// that hides or is not shown does not end the job; hiding or destroying the widget does.
+TEST(LongJobWhileShown, FollowsTheWidgetsOwnShowingUntilItGoes)
+{
+    QWidget window;
+    auto* bar = new QWidget(&window);
+    bar->setVisible(false);
+    LongJobWhileShown(bar);
+    EXPECT_FALSE(LongJobGuard::running());
+    bar->setVisible(true); // the window itself is not on screen yet
+    EXPECT_TRUE(LongJobGuard::running());
+    window.show();
+    window.hide();
+    EXPECT_TRUE(LongJobGuard::running());
+    bar->setVisible(true); // already shown: still one job
+    bar->setVisible(false);
+    EXPECT_FALSE(LongJobGuard::running());
+
+    auto box = std::make_unique<QWidget>();
+    LongJobWhileShown(box.get());
+    box->show();
+    EXPECT_TRUE(LongJobGuard::running());
+    box->close();
+    EXPECT_FALSE(LongJobGuard::running());
+    box->show();
+    box.reset();
+    EXPECT_FALSE(LongJobGuard::running());
+
+    // Already shown when it is marked.
+    QWidget shown;
+    shown.show();
+    LongJobWhileShown(&shown);
+    EXPECT_TRUE(LongJobGuard::running());
 }

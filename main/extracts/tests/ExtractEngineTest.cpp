@@ -1,6 +1,8 @@
 #include "main/extracts/ExtractEngine.h"
 #include "main/extracts/SelectionText.h"
+#include "main/extracts/frmExtractParams.h"
 #include "main/extracts/tests/ExtractsTestKit.h"
+#include "main/shell/testkit/IdleLogout.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
@@ -361,6 +363,28 @@ TEST_P(ExtractDb, UnknownMonthReachesPastTheWindow)
     prompter.answer(ui::Answer::OK);
     ASSERT_TRUE(engine().ExtractCases(r));
     EXPECT_EQ(records(r.fileName).size(), 1);
+}
+
+// The program's run with its wait box asks its questions between its reads and writes on the main
+// connection: thirty idle minutes at them do not log out; after the run they do.
+TEST_P(ExtractDb, TheProgramsRunHoldsOffTheIdleLogOutAtItsQuestions)
+{
+    defineExtract(kTypeI, {2230, 390});
+    addTumor(1, 10, "Smith", "20020101");
+    useAsMain(std::make_shared<dataobjects::NAACCRInfo>(layout()));
+    qputenv("QUENDLE_HOME", folder.path().toUtf8());
+    auto idle = std::make_shared<core::testkit::IdleWhileAskedPrompter>();
+    idle->answer(ui::Answer::OK);
+    ui::setPrompter(idle);
+    ExtractRequest r = request(kTypeI, "I");
+    const bool ran = RunExtractWithWaitBox(r);
+    ui::setPrompter(nullptr);
+    qunsetenv("QUENDLE_HOME");
+    ASSERT_TRUE(ran) << idle->lastMessage().text().toStdString();
+    EXPECT_EQ(records(r.fileName).size(), 1);
+    EXPECT_EQ(idle->logoutDueAt("1 records have been selected for extraction."), false);
+    EXPECT_EQ(idle->logoutDueAt("Extraction complete!"), false);
+    EXPECT_TRUE(core::testkit::IdleLogoutDue());
 }
 
 TEST_P(ExtractDb, BareNamesOnlyForTheExtractsFolder)

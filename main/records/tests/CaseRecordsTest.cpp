@@ -1,5 +1,6 @@
 #include "main/records/CaseRecords.h"
 
+#include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/core/ErrorReporter.h"
 #include "main/core/Today.h"
@@ -250,6 +251,20 @@ TEST_P(CaseRecordsTest, SavePatientChangesWritesAuditRowsWithTheSave)
     EXPECT_EQ(saved.text("REMARKS"), "notes");
     EXPECT_EQ(saved.text("SOCSEC"), "");
     EXPECT_FALSE(conn().inTransaction());
+}
+
+// The save lets window events run before its caller goes on with the record: it is a long job,
+// which the idle log-out waits for, from its first progress step to its last.
+TEST_P(CaseRecordsTest, ASaveIsALongJobFromItsFirstStepToItsLast)
+{
+    makeCase();
+    auto p = factory->GetPatient(55);
+    std::vector<bool> asJob;
+    EXPECT_TRUE(SavePatientChanges(*p, grid({{"LastName", "SMITH", "1"}}), "", *layout,
+                                   [&](const QString&, int) { asJob.push_back(core::LongJobGuard::running()); }));
+    ASSERT_FALSE(asJob.empty());
+    EXPECT_EQ(asJob, std::vector<bool>(asJob.size(), true));
+    EXPECT_FALSE(core::LongJobGuard::running());
 }
 
 TEST_P(CaseRecordsTest, SavePatientChangesFailureLeavesNoAuditRows)

@@ -1,19 +1,28 @@
 #include "main/core/CoreState.h"
+#include "main/core/ProgramHooks.h"
 #include "main/core/Today.h"
 #include "main/reports/ReportViewer.h"
+#include "main/reports/ReportsInstall.h"
 #include "main/reports/frmCaseReport.h"
 #include "main/reports/frmFrequency.h"
 #include "main/reports/frmStatuses.h"
 #include "main/reports/tests/ReportsFixture.h"
+#include "main/shell/Commands.h"
+#include "main/shell/testkit/IdleLogout.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "platform/ui/WindowRegistry.h"
+#include "testsupport/WhenModal.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace quendle;
 using namespace quendle::reports;
@@ -152,6 +161,84 @@ TEST_P(ReportWindowsTest, FrequencyWindow)
     EXPECT_FALSE(w.waitBox()->isVisible());
 }
 
+// The reports' runs as the program's menu commands open them, with a person away for thirty
+// minutes at each of their questions.
+class ReportRunsIdleTest : public ReportWindowsTest {
+protected:
+    void SetUp() override
+    {
+        ReportWindowsTest::SetUp();
+        core::MainCommands::clearHandlers();
+        installReports();
+        ui::setPrompter(idle);
+    }
+    void TearDown() override
+    {
+        ui::setPrompter(nullptr);
+        core::MainCommands::clearHandlers();
+        core::resetProgramHooks();
+        ReportWindowsTest::TearDown();
+    }
+    std::shared_ptr<core::testkit::IdleWhileAskedPrompter> idle =
+        std::make_shared<core::testkit::IdleWhileAskedPrompter>();
+};
+
+// The run paints its wait box inside its transaction on the report database: the idle log-out
+// does not strike at its first step nor while its failure is told, and is due once it is over.
+TEST_P(ReportRunsIdleTest, AFrequencyRunHoldsOffTheIdleLogOut)
+{
+    addTumor({});
+    core::MainCommands::handler("mnuFrequency")();
+    QPointer<frmFrequency> w = static_cast<frmFrequency*>(ui::WindowRegistry::instance().find("frmFrequency"));
+    ASSERT_TRUE(w);
+    w->lstStates->setCurrentRow(1);
+    std::optional<bool> dueAtFirstStep;
+    QTimer::singleShot(0, [&] { dueAtFirstStep = core::testkit::IdleLogoutDue(); });
+    w->cmdOk->click();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(dueAtFirstStep, false);
+    EXPECT_TRUE(core::testkit::IdleLogoutDue());
+
+    conn().execute("UPDATE PATIENTS SET SEX = NULL");
+    w->cmdOk->click();
+    EXPECT_EQ(idle->logoutDueAt("Error occurred while computing frequencies."), false);
+    EXPECT_FALSE(w->waitBox()->isVisible());
+    EXPECT_TRUE(core::testkit::IdleLogoutDue());
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+}
+
+// The run lets window events run between filling casestatus and reading it back: the log-out
+// waits until the report is made, and not while the person reads it.
+TEST_P(ReportRunsIdleTest, AStatusRunHoldsOffTheIdleLogOutUntilItsReportIsMade)
+{
+    addAbstract("H1", "20240101", 101, 0, "20240105");
+    std::optional<bool> dueAtFirstStep;
+    std::optional<bool> dueAtTheReport;
+    reportViewer() = [&](const report::ReportDefinition& r, QWidget*, report::PreviewMode mode) {
+        dueAtTheReport = core::testkit::IdleLogoutDue();
+        shown.push_back(r);
+        modes.push_back(mode);
+        return static_cast<QPrintPreviewDialog*>(nullptr);
+    };
+    testsupport::WhenModal<QDialog> run([&](QDialog& d) {
+        auto& w = static_cast<frmStatuses&>(d);
+        w.txtStartDate->setText("01/01/2024");
+        w.txtEndDate->setText("01/31/2024");
+        QTimer::singleShot(0, [&] { dueAtFirstStep = core::testkit::IdleLogoutDue(); });
+        w.cmdOk->click();
+        w.reject();
+    });
+    core::MainCommands::handler("mnuStatus")();
+    ASSERT_TRUE(run.ran());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(dueAtFirstStep, false);
+    EXPECT_EQ(dueAtTheReport, true);
+    EXPECT_TRUE(core::testkit::IdleLogoutDue());
+}
+
 QUENDLE_DB_TEST(ReportWindowsTest);
+QUENDLE_DB_TEST(ReportRunsIdleTest);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "main/search/frmCaseSearch.h"
 #include "main/search/frmColumns.h"
 #include "main/search/tests/SearchFixture.h"
+#include "main/shell/testkit/IdleLogout.h"
 #include "platform/db/NulText.h"
 #include "platform/ui/ScriptedPrompter.h"
 
@@ -10,8 +11,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace quendle;
 using namespace quendle::search;
@@ -31,8 +34,10 @@ protected:
         services.openView = [this](std::int64_t id) { opened << id; };
         services.openUpdate = [this](std::int64_t id) { opened << -id; };
         window = std::make_unique<frmCaseSearch>(
-            prompter, conn(), layout(), services, [this](std::int64_t id, std::int64_t status, case_editor::CaseOutline& tree) {
+            prompter, layout(), services, [this](std::int64_t id, std::int64_t status, case_editor::CaseOutline& tree) {
                 outlines.emplace_back(id, status);
+                if (whileOutlining)
+                    whileOutlining();
                 case_editor::OutlineNode node;
                 node.text = QStringLiteral("Node %1").arg(id);
                 tree.add(node);
@@ -59,6 +64,7 @@ protected:
     QStringList notices;
     QList<std::int64_t> opened;
     std::vector<std::pair<std::int64_t, std::int64_t>> outlines;
+    std::function<void()> whileOutlining;
 };
 
 TEST_P(CaseSearchWindow, SearchesOverEveryProjectAndOpensTheChosenCase)
@@ -157,6 +163,45 @@ TEST_P(CaseSearchWindow, ANulCharacterInABoxIsRefusedBeforeAnyQuery)
     }
 }
 
+// The search lets window events run before it reads, and the outline of a clicked row paints
+// while it loads: thirty idle minutes there do not log out; once they are over they do.
+TEST_P(CaseSearchWindow, TheSearchAndTheOutlineHoldOffTheIdleLogOut)
+{
+    std::optional<bool> dueAtFirstStep;
+    QTimer::singleShot(0, [&] { dueAtFirstStep = core::testkit::IdleLogoutDue(); });
+    window->txtNameX->setText("O'B");
+    window->cmdSearch->click();
+    ASSERT_GT(window->ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(dueAtFirstStep, false);
+    EXPECT_TRUE(core::testkit::IdleLogoutDue());
+
+    std::optional<bool> dueWhileOutlining;
+    whileOutlining = [&] { dueWhileOutlining = core::testkit::IdleLogoutDue(); };
+    window->rowClick(window->ListView1->topLevelItem(0));
+    EXPECT_EQ(dueWhileOutlining, false);
+    EXPECT_TRUE(core::testkit::IdleLogoutDue());
+}
+
+// The window keeps no connection of its own: with the program's main connection gone (as the
+// log-out leaves it) a search is refused as on a closed connection, and it works again on the
+// connection the program holds next.
+TEST_P(CaseSearchWindow, TheWindowWorksOnTheProgramsMainConnectionAsItStands)
+{
+    window->txtNameX->setText("AB");
+    core::coreState().gconMain.reset();
+    window->cmdSearch->click();
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.lastMessage().text(),
+              "Error occurred while searching database.\r\nError Description:Operation "
+              "is not allowed when the object is closed.\r\nError code: 3704");
+    EXPECT_EQ(window->ListView1->topLevelItemCount(), 0);
+
+    core::coreState().gconMain = sharedConn();
+    window->cmdSearch->click();
+    EXPECT_GT(window->ListView1->topLevelItemCount(), 0);
+    EXPECT_EQ(prompter.messages().size(), 1u);
+}
+
 TEST_P(CaseSearchWindow, HeaderClicksReverseOneDirectionThatLaterSearchesKeep)
 {
     window->txtNameX->setText("A");
@@ -185,7 +230,7 @@ TEST_P(CaseSearchWindow, ColumnsWindowSavesTheChoiceAndTheSearchShowsIt)
     const std::vector<int> before = window->headerWidths();
     ASSERT_EQ(before.size(), 5u);
 
-    frmColumns columns(prompter, conn(), layout(), [&] { return window->headerWidths(); });
+    frmColumns columns(prompter, layout(), [&] { return window->headerWidths(); });
     const auto& choices = columns.list().choices();
     const auto at = [&](const QString& name) {
         for (int i = 0; i < int(choices.size()); ++i)
@@ -215,7 +260,7 @@ TEST_P(CaseSearchWindow, ColumnsWindowSavesTheChoiceAndTheSearchShowsIt)
     EXPECT_TRUE(window->ListView1->topLevelItem(0)->text(ssnFirst ? 3 : 2).startsWith("D'ARCY"));
 
     // No: the table stays as it was.
-    frmColumns again(prompter, conn(), layout(), {});
+    frmColumns again(prompter, layout(), {});
     again.lstColumns->item(0)->setCheckState(Qt::Unchecked);
     prompter.answer(ui::Answer::No);
     EXPECT_TRUE(again.cmdClose_Click());

@@ -1,3 +1,4 @@
+#include "main/core/ActionGuard.h"
 #include "main/search/PrintCase.h"
 #include "main/search/tests/PrintCaseFixture.h"
 #include "platform/print/RecordingPrintSurface.h"
@@ -18,13 +19,18 @@ protected:
     bool run(PrintType type, const QString& id, bool includeAbstracts = true)
     {
         return PrintRecords(prompter, *factory, printer, {type, id, includeAbstracts}, path, layout->FieldCount(),
-                            {[this](const QString& s) { statuses << s; }, {}});
+                            {[this](const QString& s) {
+                                 statuses << s;
+                                 asJob.push_back(core::LongJobGuard::running());
+                             },
+                             {}});
     }
     QTemporaryDir dir;
     QString path = dir.filePath("Brixabst.PRT");
     ui::ScriptedPrompter prompter;
     print::RecordingPrintSurface printer;
     QStringList statuses;
+    std::vector<bool> asJob; // at each status
 };
 
 TEST_P(PrintCaseTest, LookupsRefuseBeforeAnythingIsWritten)
@@ -90,6 +96,16 @@ TEST_P(PrintCaseTest, ACaseWithItsAbstractsIsTwoJobs)
     EXPECT_EQ(summaries.pages[1].texts().at(2), "Tumor Summary for SMITH,ANN  -  Case ID: 57");
     ASSERT_EQ(printer.jobs()[1].pages.size(), 1u); // the one abstract of the case
     EXPECT_EQ(printer.jobs()[1].pages[0].texts().last(), ">>> END OF ABSTRACT <<<");
+}
+
+// The print lets window events run between its reads of the case: it is a long job, which the
+// idle log-out waits for, from its first step to its last.
+TEST_P(PrintCaseTest, ThePrintIsALongJobFromItsFirstStepToItsLast)
+{
+    ASSERT_TRUE(run(PrintType::PatientAndTumors, "57"));
+    ASSERT_EQ(asJob.size(), 5u);
+    EXPECT_EQ(asJob, std::vector<bool>(5, true));
+    EXPECT_FALSE(core::LongJobGuard::running());
 }
 
 TEST_P(PrintCaseTest, FullPagesCarryThePageLineAndRepeatTheHeadings)

@@ -5,6 +5,7 @@
 #include "main/lookups/Lookups.h"
 #include "main/shell/MainLoad.h"
 #include "main/shell/frmQuendle.h"
+#include "main/shell/testkit/IdleLogout.h"
 #include "main/shell/testkit/ProgramFixture.h"
 #include "platform/db/Transaction.h"
 #include "platform/print/PrinterSurface.h"
@@ -15,15 +16,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QLabel>
-#include <QMenuBar>
-#include <QProgressBar>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace quendle;
 using namespace quendle::core;
@@ -289,6 +292,51 @@ TEST_P(MainLoadDb, TheWindowLoadsAndLogsOutAfterThirtyIdleTicks)
     EXPECT_TRUE(window->pnlBar->isHidden());
     EXPECT_TRUE(window->tmrLogout->isActive());
     expectLogOutAtTheThirtiethIdleTick(*window);
+}
+
+namespace {
+// Runs an action the first time window events run after a widget is shown: at the first step
+// that the shown bar paints.
+struct AtFirstStepAfterShowing : QObject {
+    std::function<void()> action;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShowToParent && action) {
+            QTimer::singleShot(0, action);
+            action = {};
+        }
+        return false;
+    }
+};
+} // namespace
+
+// The load paints its steps on the progress bar (window events run) and asks its questions on
+// the connections it opens: thirty idle minutes at its first step do not log out; after the load
+// they do. Any later work that shows the bar holds the log-out off the same way.
+TEST_P(MainLoadDb, TheLoadAndWorkOnTheProgressBarHoldOffTheIdleLogOut)
+{
+    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1);
+    coreState().gconMain = db().connect(); // closing closes it
+    frmQuendle window(*prompter);
+    programHooks().InitEdits = [] { return true; };
+    std::optional<bool> dueAtFirstStep;
+    AtFirstStepAfterShowing firstStep;
+    firstStep.action = [&] { dueAtFirstStep = testkit::IdleLogoutDue(); };
+    window.pnlBar->installEventFilter(&firstStep);
+    ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
+    EXPECT_EQ(dueAtFirstStep, false);
+    EXPECT_TRUE(testkit::IdleLogoutDue());
+
+    window.setBarVisible(true);
+    window.setBarPercent(40, true);
+    EXPECT_FALSE(testkit::IdleLogoutDue());
+    window.showMinimized(); // the bar's own showing counts, not the window's
+    EXPECT_FALSE(testkit::IdleLogoutDue());
+    window.showNormal();
+    window.setBarPercent(100, true);
+    window.setBarVisible(false);
+    EXPECT_TRUE(testkit::IdleLogoutDue());
+    window.close();
 }
 
 TEST_P(MainLoadDb, OnTheDeliveredLayoutTheFirstIdleCheckAfterTheLoadLogsOut)
