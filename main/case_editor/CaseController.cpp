@@ -339,7 +339,7 @@ void CaseController::enterCaseNumber(const QString& typed)
     changed();
 }
 
-bool CaseController::closeCase()
+bool CaseController::closeCase(const std::function<bool()>& saveCase)
 {
     auto& s = caseEditorState();
     const QString closeText = "Click Ok to close, or Cancel to correct the errors.";
@@ -347,7 +347,8 @@ bool CaseController::closeCase()
         const auto answer = ui::prompter().msgBox(QString::fromUtf16(kModifiedText), ui::Buttons::YesNo,
                                                   ui::Icon::Question, "Save Case Update");
         if (answer == ui::Answer::Yes) {
-            if (!save() && ui::prompter().msgBox(closeText, ui::Buttons::OKCancel) == ui::Answer::Cancel)
+            const bool saveOK = saveCase ? saveCase() : save();
+            if (!saveOK && ui::prompter().msgBox(closeText, ui::Buttons::OKCancel) == ui::Answer::Cancel)
                 return false;
         } else if (preSaveCheck(closeText) == 0) {
             return false;
@@ -819,11 +820,11 @@ bool CaseController::save()
         info("Case contents are unchanged.  There is nothing to update.", "Save Case");
         return true;
     }
+    // A failed derivation has blanked the derived items and said so: they are saved blank with
+    // the user's changes.
     for (int n = 1; n <= 3; ++n) {
-        if (s.gridChanged(n) && !stageBeforeSave(n)) {
-            changed();
-            return false;
-        }
+        if (s.gridChanged(n))
+            stageBeforeSave(n);
     }
     bool saved = true;
     try {
@@ -880,6 +881,7 @@ bool CaseController::stageBeforeSave(int slot)
     const QString year = dx > 0 ? grid.text(dx, Value).mid(6, 4) : QString();
     const bool derive = !year.isEmpty() && year >= "2004" && year != "9999";
     if (!RunStageUpdate(grid, record, derive)) {
+        // The derived items are blank now, and marked to be saved so.
         s.gridChanged(slot) = true;
         info("There were errors in calculating collaborative stage. All the derived collaborative stage fields are "
              "blank.",

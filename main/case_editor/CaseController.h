@@ -66,9 +66,10 @@ public:
     void setRequested(std::int64_t absRefId, std::int64_t medRefId);
     // Loads glngCaseToLoad (LoadZURCase); true when loaded. A failed load changes nothing shown.
     bool loadCase();
-    // Releases the held case and empties the window (closing). False when the user kept it
-    // open to save or correct.
-    bool closeCase();
+    // Releases the held case and empties the window (closing). Unsaved changes are offered to
+    // saveCase (the window's Save, answering whether it went through without a warning; empty:
+    // this controller's save). False when the user kept the window open to save or correct.
+    bool closeCase(const std::function<bool()>& saveCase = {});
     bool hasCase() const { return m_records.patient != nullptr; }
     const CaseRecords& records() const { return m_records; }
     db::Connection* connection() const;
@@ -118,8 +119,11 @@ public:
 
     // ---- Saving ----
     // Saves every changed slot with its field audit, all in one transaction: any failure undoes
-    // everything, keeps the typed values and their marks, and returns false. The stage-input mark
-    // (gblnCSInputChanged) is cleared only when grid 1 held a changed tumour summary.
+    // everything, keeps the typed values and their marks, and returns false. A changed tumour or
+    // abstract slot whose stage inputs changed gets its stage derived first; when the derivation
+    // fails its derived items are blanked (and the user told) and the save goes on. The
+    // stage-input mark (gblnCSInputChanged) is cleared only when grid 1 held a changed tumour
+    // summary.
     bool save();
     // Writes one slot's record with its marked changes and its texts (notes, or the abstract's
     // text items when abstractTextChanged) in one transaction, without the stage step: the Text
@@ -148,6 +152,8 @@ private:
     void clearCase();
     bool saveSlot(int slot);
     bool writeSlot(int slot);
+    // The stage step before a slot is written; false after a failed derivation (the derived
+    // items blanked, the user told).
     bool stageBeforeSave(int slot);
     bool positionTumor(std::int64_t medRefId);
     bool positionAbstract(std::int64_t absRefId);

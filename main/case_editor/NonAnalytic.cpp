@@ -211,7 +211,9 @@ void SaveAbstractGrid(dataobjects::Abstracts& abstracts, const core::FieldGrid& 
             const QString newValue = today ? records::todayStored() : value;
             const FieldValue current = abstracts.Fields(index);
             if (!current || *current != newValue) {
-                records::WriteAuditRow({"A", absRefId, seq, name, current, newValue});
+                // A blank that stays blank is written but is no change to log.
+                if (!records::IsSameAuditValue(current, newValue))
+                    records::WriteAuditRow({"A", absRefId, seq, name, current, newValue});
                 abstracts.SetField(index, newValue);
             }
             abstracts.SetDisplayValues(true);

@@ -250,7 +250,11 @@ bool UpdateCase::save()
 
 bool UpdateCase::close()
 {
-    const bool closed = m_controller.closeCase();
+    // Yes to saving runs the Save button's save, with its warning about stage items before 2004.
+    const bool closed = m_controller.closeCase([this] {
+        save();
+        return m_blnSaveOK;
+    });
     if (closed)
         m_blnSaveOK = true;
     return closed;

@@ -55,7 +55,9 @@ public:
     // grid 1. Nothing reaches the database before the save.
     void copyToGrid(int target);
 
-    // Closing: asks about unsaved edits and the pre-2004 stage items; false keeps the window.
+    // Closing: asks about unsaved edits, and Yes runs save(); after a save that failed or ended
+    // with the pre-2004 warning it asks whether to close anyway. Without a save it points out
+    // stage items before 2004. False keeps the window.
     bool close();
 
     // The Run EDITS command: the active edits over the selected grid, the outcome shown in the

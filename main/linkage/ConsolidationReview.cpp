@@ -27,6 +27,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QUrl>
+#include <vector>
 
 namespace quendle::linkage {
 
@@ -279,8 +280,8 @@ public:
     Acceptance(const ConsolidationReview& review, dataobjects::RecordObjectFactory& factory);
     db::Connection& connection() const { return m_factory.connection(); }
 
-    // The reviewed values that differ from the patient's and tumour's, each with its ICULOG row;
-    // never the central sequence number.
+    // The reviewed values that differ from the patient's and tumour's; never the central sequence
+    // number. Their ICULOG rows follow when the case is saved.
     void applyReviewedValues();
     // Incomplete: the case saved, then on OK back to pending for consolidation (Status2 8).
     bool fileIncomplete(db::Transaction& tx);
@@ -290,6 +291,16 @@ public:
     void finish();
 
 private:
+    // A field the review set, with the value it held before.
+    struct Change {
+        bool patient = false;
+        int index = 0;
+        QString fieldName;
+        FieldValue before;
+    };
+    // One ICULOG row for each field set by the review whose value as saved differs from the one it
+    // held: staging may write a collaborative-stage item again after the review set it.
+    void auditChanges();
     void saveCase();
     // Staging failed: nothing of the review kept, the abstract held for staging (103/11), or the
     // window kept open to show the errors.
@@ -308,6 +319,7 @@ private:
     std::unique_ptr<dataobjects::Patient> m_patient;
     std::unique_ptr<dataobjects::Tumor> m_tumor;
     QString m_today;
+    std::vector<Change> m_changes;
     bool m_remove = false;
     int m_answer = -1;
 };
@@ -337,29 +349,39 @@ void Acceptance::applyReviewedValues()
         const int index = m_info.IndexOfField(r.fieldName);
         if (index <= 0)
             continue;
-        if (m_info.IsPatientField(index)) {
-            const FieldValue current = m_patient->Fields(index);
-            if (text(current) != r.newValue) {
-                records::WriteAuditRow({QStringLiteral("P"), QString::number(m_review.run().patientId), std::nullopt,
-                                        r.fieldName, current, r.newValue});
-                m_patient->SetField(index, r.newValue);
-            }
-        } else if (m_info.IsTumorField(index)) {
-            if (r.fieldName.toUpper() == QLatin1String("SEQNUMCENTR"))
-                continue;
-            const FieldValue current = m_tumor->Fields(index);
-            if (text(current) != r.newValue) {
-                records::WriteAuditRow({QStringLiteral("M"), text(m_tumor->Fields(QStringLiteral("PatientID"))),
-                                        text(m_tumor->Fields(QStringLiteral("SeqNumCentr"))), r.fieldName, current,
-                                        r.newValue});
-                m_tumor->SetField(index, r.newValue);
-            }
-        }
+        const bool patient = m_info.IsPatientField(index);
+        if (!patient && (!m_info.IsTumorField(index) || r.fieldName.toUpper() == QLatin1String("SEQNUMCENTR")))
+            continue;
+        dataobjects::RecordObject& record = patient ? static_cast<dataobjects::RecordObject&>(*m_patient) : *m_tumor;
+        const FieldValue current = record.Fields(index);
+        if (records::IsSameAuditValue(current, r.newValue))
+            continue;
+        m_changes.push_back({patient, index, r.fieldName, current});
+        record.SetField(index, r.newValue);
     }
+}
+
+void Acceptance::auditChanges()
+{
+    for (const Change& c : m_changes) {
+        const FieldValue saved =
+            (c.patient ? static_cast<dataobjects::RecordObject&>(*m_patient) : *m_tumor).Fields(c.index);
+        if (records::IsSameAuditValue(c.before, saved))
+            continue;
+        if (c.patient)
+            records::WriteAuditRow({QStringLiteral("P"), QString::number(m_review.run().patientId), std::nullopt,
+                                    c.fieldName, c.before, saved});
+        else
+            records::WriteAuditRow({QStringLiteral("M"), text(m_tumor->Fields(QStringLiteral("PatientID"))),
+                                    text(m_tumor->Fields(QStringLiteral("SeqNumCentr"))), c.fieldName, c.before,
+                                    saved});
+    }
+    m_changes.clear();
 }
 
 void Acceptance::saveCase()
 {
+    auditChanges();
     stampTumor(*m_tumor);
     m_tumor->Update();
     stampPatient(*m_patient);

@@ -9,6 +9,7 @@
 #include "platform/ui/Prompter.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace quendle::records {
 
@@ -85,6 +86,16 @@ std::int64_t WriteAuditRow(const AuditRow& row)
                   db::textValue(core::coreState().gstrUserID), todayDate(), db::textValue(row.dbTable),
                   db::textValue(row.fieldName.trimmed()), optionalText(row.oldValue), optionalText(row.newValue)});
     return key;
+}
+
+bool IsSameAuditValue(const std::optional<QString>& stored, const std::optional<QString>& value)
+{
+    const auto blank = [](const std::optional<QString>& v) {
+        return !v || std::all_of(v->begin(), v->end(), [](QChar c) { return c == u' '; });
+    };
+    if (blank(stored) || blank(value))
+        return blank(stored) && blank(value);
+    return *stored == *value;
 }
 
 std::int64_t AddLog(const QString& dbTable, std::int64_t caseId, const QString& seqTum, const QString& fieldName,

@@ -56,6 +56,10 @@ struct AuditRow {
 };
 // Writes the row with a key from "ZURLog" and returns the key; throws as WriteRekeyRow.
 std::int64_t WriteAuditRow(const AuditRow& row);
+// Whether a field that holds stored would not change by taking value: the same text, or blank
+// on both sides (Null, empty or blanks only, as the columns keep a blank). Such a write gets no
+// ICULOG row.
+bool IsSameAuditValue(const std::optional<QString>& stored, const std::optional<QString>& value);
 
 // MedSum.AddLog of the consolidation review: the ZURLogID written, or -1 when no row was
 // written (a refused counter silently; any other failure after "Error occurred in AddLog.").

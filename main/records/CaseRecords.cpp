@@ -142,7 +142,9 @@ void applyGridChanges(RecordObject& o, const core::FieldGrid& grid, const NAACCR
         const FieldValue current = o.Fields(fieldIndex);
         if (current && *current == newValue)
             continue;
-        WriteAuditRow({dbTable, caseId, seqTum, name, current, newValue});
+        // A blank that stays blank is written (Null becomes empty) but is no change to log.
+        if (!IsSameAuditValue(current, newValue))
+            WriteAuditRow({dbTable, caseId, seqTum, name, current, newValue});
         if (!(neverWriteKey && name.compare("ABSREFID", Qt::CaseInsensitive) == 0))
             o.SetField(name, newValue);
     }

@@ -379,18 +379,24 @@ TEST_P(CaseEditTest, StageStepRunsBeforeASaveAfterAStageInput)
     EXPECT_EQ(derives, std::vector<bool>{true});
     EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C999");
     EXPECT_TRUE(caseEditorState().gblnCSInputChanged); // grid 1 holds no tumour: kept
-    // A failed derivation stops the save: nothing written, the slot still changed.
+    // A failed derivation blanks the derived items and says so; the save goes on and writes them
+    // blank with the user's change.
     succeed = false;
     ASSERT_TRUE(put(2, "CSExt", "101"));
     c->grid(2).setText(row(c->grid(2), "CSExt"), 1, "100");
-    const QString before = snapshot();
-    EXPECT_FALSE(c->save());
+    EXPECT_TRUE(c->save());
     EXPECT_EQ(prompts->lastMessage().text(),
               "There were errors in calculating collaborative stage. All the derived collaborative stage fields are "
               "blank.");
-    EXPECT_EQ(snapshot(), before);
-    EXPECT_TRUE(c->slotChanged(2));
-    // The outline click stops there too, and loads nothing.
+    EXPECT_EQ(prompts->lastMessage().title(), "Quendle");
+    EXPECT_EQ(value("SELECT CSExt FROM MEDICALSUM WHERE MedRefID = 501").toString(), "100");
+    EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString().trimmed(), "");
+    EXPECT_EQ(count("SELECT * FROM ICULOG WHERE fieldname = 'PSite' AND OldValue = 'C999'"), 1);
+    EXPECT_FALSE(c->slotChanged(2));
+    EXPECT_TRUE(caseEditorState().gblnCSInputChanged); // grid 1 holds no tumour: the next save derives again
+    // The outline click's save stops at a failed derivation, and loads nothing.
+    ASSERT_TRUE(put(2, "CSExt", "102"));
+    c->grid(2).setText(row(c->grid(2), "CSExt"), 1, "100");
     c->setTargetSlot(2);
     {
         testsupport::WhenModal<SavePrompt> save([](SavePrompt& p) { p.cmdSave->click(); });

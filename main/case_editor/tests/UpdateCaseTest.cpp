@@ -478,6 +478,61 @@ TEST_P(UpdateCaseTest, TheWindowOpensFromTheMainCommandAndShowsTheCase)
     core::MainCommands::clearHandlers();
 }
 
+// Yes to saving at the close runs the window's save: a tumour diagnosed before 2004 that still
+// holds a stage input is pointed out, and the close asks whether to go on.
+TEST_P(UpdateCaseTest, SavingAtTheCloseWarnsAsTheSaveButtonDoes)
+{
+    core::MainCommands::clearHandlers();
+    installUpdateCase();
+    ASSERT_TRUE(c->closeCase()); // the window takes the lock
+    caseEditorState().glngCaseID = 55;
+    core::MainCommands::handler("cmdZUR")();
+    auto* w = qobject_cast<frmUpdateCase*>(ui::WindowRegistry::instance().find("frmZUR"));
+    ASSERT_NE(w, nullptr);
+    auto& controller = w->controller();
+    // Tumour 02, diagnosed in 2001, in grid 2 with a stage input typed and committed.
+    controller.setTargetSlot(2);
+    controller.outlineClick(controller.outline().indexOfKey("T02"));
+    ASSERT_EQ(controller.slotKey(2), "02");
+    auto* view = w->editor->GridNum[1];
+    const int r = row(controller.grid(2), "CSExt");
+    emit view->pressed(view->model()->index(r - 1, 1));
+    w->editor->txtItem->setText("100");
+    emit w->editor->txtItem->textEdited("100");
+    w->editor->cmdFldOk->click();
+    ASSERT_TRUE(controller.slotChanged(2));
+    prompts->clear();
+
+    const QString warning = "If Date of Diagnosis is prior to 2004, CS items should be blank.";
+    const QString closeText = "Click Ok to close, or Cancel to correct the errors.";
+    // Yes saves; after the warning, Cancel keeps the window open.
+    prompts->answer(ui::Answer::Yes).answer(ui::Answer::Cancel);
+    EXPECT_FALSE(w->close());
+    QStringList shown;
+    for (const auto& m : prompts->messages())
+        shown << m.text() + " | " + m.title();
+    EXPECT_EQ(shown.join("\n").toStdString(),
+              QStringList({QString::fromUtf16(u"Case contents have been modified.  Do you wish to save case contents "
+                                              u"before exiting?") +
+                               " | Save Case Update",
+                           warning + " | Quendle: Grid 2", closeText + " | Quendle"})
+                  .join("\n")
+                  .toStdString());
+    EXPECT_EQ(value("SELECT CSExt FROM MEDICALSUM WHERE MedRefID = 502").toString(), "100");
+    EXPECT_FALSE(controller.slotChanged(2));
+    EXPECT_EQ(ui::WindowRegistry::instance().find("frmZUR"), w);
+    EXPECT_EQ(caseEditorState().glngCaseID, 55);
+
+    // Nothing left unsaved: the close asks about the stage items alone; OK closes.
+    prompts->clear();
+    prompts->answer(ui::Answer::OK);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(prompts->lastMessage().text(), warning + "\n" + closeText);
+    EXPECT_EQ(prompts->lastMessage().title(), "Quendle: Grid: 2");
+    EXPECT_EQ(caseEditorState().glngCaseID, 0);
+    core::MainCommands::clearHandlers();
+}
+
 TEST_P(UpdateCaseTest, TheWindowsSaveButtonSaves)
 {
     frmUpdateCase w(controller());

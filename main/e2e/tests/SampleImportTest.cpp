@@ -1,51 +1,117 @@
 // The shipped sample file imported into a new registry, as data/samples/README.md tells a new user
 // to: what the import window, the pending list and the registry show afterwards.
+#include "main/case_editor/CaseController.h"
+#include "main/case_editor/CaseEditorWidget.h"
+#include "main/case_editor/frmUpdateCase.h"
+#include "main/core/RecordLayout.h"
 #include "main/e2e/tests/RegistryDayFixture.h"
 #include "main/import/frmQndImport.h"
+#include "main/linkage/frmLogGrid.h"
+#include "main/lookups/HospitalCountyLists.h"
 #include "main/pending/PendingList.h"
 #include "main/pending/frmPending.h"
+#include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/testkit/TestDatabase.h"
 #include "platform/security/PasswordHash.h"
 #include "testsupport/SourcePath.h"
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
 #include <map>
 
 namespace quendle::e2e::testing {
 namespace {
 
-class SampleImport : public RegistryDay {};
+class SampleImport : public RegistryDay {
+protected:
+    // A registrar who may import and update cases, the registry's first analytic project, and the
+    // sample file imported through the import window. shown: the window's figures afterwards.
+    void importSample(QStringList& shown)
+    {
+        registry().execute("INSERT INTO USERS (USERID, NAME, PASSWORD, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
+                           "VALUES (?, ?, ?, -1, -1, -1, -1, 0)",
+                           {"JDO", "DOE, JANE", security::hashPassword("ABCD12")});
+        registry().execute("INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY) "
+                           "VALUES (1, 'STATE', 1, 1)");
+        ASSERT_NE(startProgram("JDO", "ABCD12"), nullptr) << shownTexts().join(" | ").toStdString();
+
+        const QString file = home.filePath("IMPORTS/sample.txt");
+        ASSERT_TRUE(QFile::copy(testsupport::sourcePath("data/samples/naaccr-abstracts-50.txt"), file));
+        prompter->answerFile(file);
+        prompter->answer(ui::Answer::Yes); // "Abstracts will be matched against the database ..."
+        prompter->answer(ui::Answer::Yes); // "... Save imported data to the database?"
+        driver->when("frmQndImport", [&shown, this](QWidget* w) {
+            auto* window = static_cast<import::frmQndImport*>(w);
+            window->cmdSelect->click();
+            driver->when("ReportPreview", [](QWidget* preview) { preview->close(); });
+            window->cmdImport->click();
+            for (QLabel* figure : {window->lblLoaded, window->lblNewCases, window->lblNewTumors, window->lblNewFacility,
+                                   window->lblPending})
+                shown << figure->text();
+            window->cmdClose->click();
+        });
+        click("mnuImportAbstracts");
+        expectScriptPlayed();
+    }
+
+    // The ICULOG rows of a case's patient and tumours written after the key after whose new value
+    // is not what the record holds now, blanks (Null, empty, blanks only) counted alike ("table
+    // field: logged / stored"), or that log a blank staying blank. rows: how many were looked at.
+    QStringList auditRowsNotStored(qint64 caseId, qint64 after, int& rows)
+    {
+        auto& factory = core::RecordFactory();
+        auto patient = factory.GetPatient(caseId);
+        auto tumours = factory.GetTumors(-1, caseId);
+        patient->SetDisplayValues(false);
+        tumours->SetDisplayValues(false);
+        const auto blank = [](const QString& v) { return v.trimmed().isEmpty(); };
+        QStringList out;
+        rows = 0;
+        auto q = registry().exec("SELECT DBTABLE, SEQTUM, fieldname, NewValue, OldValue FROM ICULOG WHERE CaseID IN "
+                                 "(?, ?) AND DBTABLE IN ('P', 'M') AND ZURLogID > ? ORDER BY ZURLogID",
+                                 {QString::number(caseId), QString("%1").arg(caseId, 8, 10, QChar('0')), after});
+        while (q.next()) {
+            ++rows;
+            const QString table = q.value(0).toString(), field = q.value(2).toString();
+            const QString logged = q.value(3).isNull() ? QString() : q.value(3).toString();
+            if (blank(logged) && blank(q.value(4).toString())) {
+                out << table + " " + field + ": a blank that stays blank";
+                continue;
+            }
+            dataobjects::RecordObject* record = patient.get();
+            if (table == "M") {
+                for (tumours->MoveFirst(); !tumours->IsEOF(); tumours->MoveNext())
+                    if (tumours->Fields("SeqNumCentr").value_or("") == q.value(1).toString())
+                        break;
+                if (tumours->IsEOF()) {
+                    out << "M " + field + ": no tumour " + q.value(1).toString();
+                    continue;
+                }
+                record = tumours.get();
+            }
+            const QString stored = record->Fields(field).value_or(QString());
+            if (blank(stored) && blank(logged))
+                continue;
+            if (stored.trimmed() != logged.trimmed())
+                out << table + " " + field + ": '" + logged + "' / '" + stored + "'";
+        }
+        q.finish();
+        return out;
+    }
+};
 
 TEST_P(SampleImport, MostAbstractsFileAndAFewOfEachReasonWait)
 {
-    // A registrar who may import, and the registry's first analytic project.
-    registry().execute("INSERT INTO USERS (USERID, NAME, PASSWORD, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
-                       "VALUES (?, ?, ?, -1, -1, -1, -1, 0)",
-                       {"JDO", "DOE, JANE", security::hashPassword("ABCD12")});
-    registry().execute("INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY) "
-                       "VALUES (1, 'STATE', 1, 1)");
-    ASSERT_NE(startProgram("JDO", "ABCD12"), nullptr) << shownTexts().join(" | ").toStdString();
-
-    const QString file = home.filePath("IMPORTS/sample.txt");
-    ASSERT_TRUE(QFile::copy(testsupport::sourcePath("data/samples/naaccr-abstracts-50.txt"), file));
-    prompter->answerFile(file);
-    prompter->answer(ui::Answer::Yes); // "Abstracts will be matched against the database ..."
-    prompter->answer(ui::Answer::Yes); // "... Save imported data to the database?"
     QStringList shown;
-    driver->when("frmQndImport", [&shown, this](QWidget* w) {
-        auto* window = static_cast<import::frmQndImport*>(w);
-        window->cmdSelect->click();
-        driver->when("ReportPreview", [](QWidget* preview) { preview->close(); });
-        window->cmdImport->click();
-        for (QLabel* figure : {window->lblLoaded, window->lblNewCases, window->lblNewTumors, window->lblNewFacility,
-                               window->lblPending})
-            shown << figure->text();
-        window->cmdClose->click();
-    });
-    click("mnuImportAbstracts");
-    expectScriptPlayed();
+    importSample(shown);
+    if (HasFatalFailure())
+        return;
 
     // The import window: loaded, new patients, new tumours, new facilities, pending.
     EXPECT_EQ(shown, QStringList({"50", "28", "3", "7", "12"}));
@@ -76,6 +142,77 @@ TEST_P(SampleImport, MostAbstractsFileAndAFewOfEachReasonWait)
                                           {"Tumor Linkage", 2},        {"Sequence New Tumor", 2},
                                           {"Data Item Consolidation", 2}, {"Edit", 2}};
     EXPECT_EQ(reasons, expected);
+}
+
+// KELLER's second report filed by hand as a new facility of the case's tumour, consolidated and
+// accepted in the review, then a stage input changed in Update Case and saved, which derives the
+// stage again: every audit row of the case names a value the case holds.
+TEST_P(SampleImport, TheAuditOfAConsolidationAndOfAStageSaveNamesStoredValues)
+{
+    QStringList shown;
+    importSample(shown);
+    if (HasFatalFailure())
+        return;
+    const qint64 caseId = registry().scalar("SELECT PatientID FROM PATIENTS WHERE LastName = 'KELLER'").toLongLong();
+    const qint64 absRefId =
+        registry().scalar("SELECT AbsRefID FROM ABSTRACTS WHERE LastName = 'KELLER' AND Status2 > 0").toLongLong();
+    ASSERT_GT(caseId, 0);
+    ASSERT_GT(absRefId, 0);
+
+    // The pending abstract, its matched case's number given to it, filed under tumour 00.
+    auto* window = openPendingList();
+    ASSERT_NE(window, nullptr) << shownTexts().join(" | ").toStdString();
+    const int row = window->listModel()->rowOf(absRefId);
+    ASSERT_GE(row, 0);
+    window->lstPAbs->selectRow(row);
+    emit window->lstPAbs->clicked(window->listModel()->index(row, 0));
+    ASSERT_GT(window->lstMatch->count(), 0);
+    window->lstMatch->setCurrentRow(0);
+    window->lstMatch_Click(0);
+    window->cmdTransfer->click();
+    ASSERT_EQ(window->session().assignedPatientId, caseId);
+    window->optDispose[2]->click();
+    window->txtTumSeq->clear();
+    QTest::keyClicks(window->txtTumSeq, "00");
+    prompter->answer(ui::Answer::OK); // "... Click Ok to run tumor consolidation."
+    prompter->answer(ui::Answer::OK); // "... Click Ok to view consolidation log."
+    window->cmdSave->click();
+    ASSERT_TRUE(waitUntil([] { return shownWindow("frmLogGrid") != nullptr; }))
+        << shownTexts().join(" | ").toStdString();
+    auto* review = static_cast<linkage::frmLogGrid*>(shownWindow("frmLogGrid"));
+    // "Consolidated record passed all the edits. ... remove this abstract from pending?"
+    prompter->answer(ui::Answer::Yes);
+    review->cmdUpdate()->click();
+    EXPECT_TRUE(waitUntil([] { return shownWindow("frmLogGrid") == nullptr; }))
+        << shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE AbsRefID = ? AND Status1 = 103 AND Status2 = 0", {absRefId}), 1);
+    expectScriptPlayed();
+    int rows = 0;
+    EXPECT_EQ(auditRowsNotStored(caseId, 0, rows).join("\n").toStdString(), "") << "after the consolidation";
+    const qint64 before = registry().scalar("SELECT MAX(ZURLogID) FROM ICULOG").toLongLong();
+
+    // Update Case: a stage input of the tumour (diagnosed 2008) typed and saved.
+    click("mnuUpdateCase");
+    auto* update = static_cast<case_editor::frmUpdateCase*>(mainWindow->findChild<QWidget*>("frmZUR"));
+    ASSERT_NE(update, nullptr) << shownTexts().join(" | ").toStdString();
+    update->editor->txtCaseID->setText(QString::number(caseId));
+    emit update->editor->txtCaseID->returnPressed();
+    auto& controller = update->controller();
+    ASSERT_EQ(controller.slotKind(2), "M");
+    const int input = core::FindGridRow(controller.grid(2), "CSTumorSize");
+    ASSERT_GT(input, 0);
+    auto* view = update->editor->GridNum[1];
+    emit view->pressed(view->model()->index(input - 1, 1));
+    update->editor->txtItem->clear();
+    QTest::keyClicks(update->editor->txtItem, "030");
+    update->editor->cmdFldOk->click();
+    update->editor->cmdSave->click();
+    EXPECT_EQ(count("SELECT 1 FROM ICULOG WHERE fieldname = 'CSTumorSize' AND NewValue = '030'"), 1)
+        << shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(auditRowsNotStored(caseId, before, rows).join("\n").toStdString(), "") << "after the save";
+    EXPECT_GE(rows, 1);
+    update->cmdClose->click();
+    expectScriptPlayed();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SampleImport, ::testing::ValuesIn(db::testkit::testEngines()),

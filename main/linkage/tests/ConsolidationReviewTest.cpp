@@ -1,5 +1,6 @@
 #include "main/linkage/tests/ReviewFixture.h"
 
+#include "platform/db/Recordset.h"
 #include "testsupport/ExpectAppError.h"
 
 #include <QDir>
@@ -117,6 +118,41 @@ TEST_P(Review, ACompleteReviewIsStagedEditedAndFiled)
     EXPECT_EQ(editsCalls, 1);
     EXPECT_TRUE(editsWithIncoming);
     EXPECT_EQ(stagingCalls, 1);
+}
+
+// The audit names only what the accept stored: a reviewed value that staging writes back is no
+// change, nor is a blank that stays blank.
+TEST_P(Review, TheAuditRowsOfAnAcceptNameTheValuesStored)
+{
+    {
+        auto t = factory().GetTumors(501, -1);
+        t->SetDisplayValues(false);
+        t->SetField("DxConf", "7");        // staged by the run before the review; staging writes it again
+        t->SetField("BehaviorICDO3", " "); // a blank as the record text leaves it
+        t->Update();
+        auto p = factory().GetPatient(55);
+        p->SetDisplayValues(false);
+        p->SetField("VITALSTATUS", " ");
+        p->Update();
+    }
+    addField(15, "DxConf", "", "", "", "1", "MostFrequent");
+    addField(16, "BehaviorICDO3", "", "", "", "1", "MostFrequent");
+    addField(17, "VITALSTATUS", "", "", "", "1", "MostFrequent");
+    addField(18, "SOCSEC", "", "", "", "1", "MostFrequent"); // Null on file
+    auto r = review();
+    for (int row = 0; row < int(r->rows().size()); ++row)
+        if (r->rows()[std::size_t(row)].fieldName == "Laterality")
+            r->pick(row, 2);
+    queue({Answer::Yes});
+    ASSERT_TRUE(r->accept()) << prompts->lastMessage().text().toStdString();
+    EXPECT_EQ(value("SELECT DxConf FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "7");
+    QStringList logged;
+    auto rs = db::Recordset::open(conn(), "SELECT DBTABLE, fieldname, NewValue FROM ICULOG ORDER BY ZURLogID");
+    for (; !rs.eof(); rs.moveNext())
+        logged << rs.text("DBTABLE") + " " + rs.text("fieldname") + "=" + rs.text("NewValue");
+    EXPECT_EQ(logged, QStringList({"P FirstName=JOANNA", "M Laterality=2", "M PSite=C500"}));
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JOANNA");
+    EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "2");
 }
 
 TEST_P(Review, EditErrorsAnsweredUpdateOpenTheCase)

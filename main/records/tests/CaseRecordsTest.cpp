@@ -220,9 +220,9 @@ TEST_P(CaseRecordsTest, SavePatientChangesWritesAuditRowsWithTheSave)
     conn().execute("UPDATE PATIENTS SET MiddleName = NULL WHERE PatientID = 55");
     auto p = factory->GetPatient(55);
     const auto g = grid({{"LastName", "SMITH", "1"},
-                         {"FirstName", "JANE", "1"},   // unchanged: no row
-                         {"MiddleName", "", "1"},      // Null to empty: a row
-                         {"SOCSEC", "123", "0"}});     // not marked
+                         {"FirstName", "JANE", "1"}, // unchanged: no row
+                         {"MiddleName", "", "1"},    // Null to empty: written, no row
+                         {"SOCSEC", "123", "0"}});   // not marked
     std::vector<QString> statuses;
     EXPECT_TRUE(SavePatientChanges(*p, g, "notes", *layout, [&](const QString& s, int) {
         if (!s.isEmpty())
@@ -231,7 +231,7 @@ TEST_P(CaseRecordsTest, SavePatientChangesWritesAuditRowsWithTheSave)
     EXPECT_EQ(statuses.front(), " Saving Patient ...");
     EXPECT_EQ(statuses.back(), " Ready");
     auto rs = db::Recordset::open(conn(), "SELECT * FROM ICULOG ORDER BY ZURLogID");
-    ASSERT_EQ(rs.recordCount(), 2);
+    ASSERT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(rs.text("DBTABLE"), "P");
     EXPECT_EQ(rs.text("CaseID"), "55");
     EXPECT_TRUE(rs.isNull("SEQTUM"));
@@ -239,17 +239,13 @@ TEST_P(CaseRecordsTest, SavePatientChangesWritesAuditRowsWithTheSave)
     EXPECT_EQ(rs.text("OldValue"), "DOE");
     EXPECT_EQ(rs.text("NewValue"), "SMITH");
     EXPECT_EQ(rs.text("UserID"), "AB ");
-    rs.moveNext();
-    EXPECT_EQ(rs.text("fieldname"), "MiddleName");
-    EXPECT_TRUE(rs.isNull("OldValue"));
-    EXPECT_EQ(rs.text("NewValue"), "");
-    EXPECT_FALSE(rs.isNull("NewValue"));
     auto saved = db::Recordset::open(conn(), "SELECT * FROM PATIENTS WHERE PatientID = 55");
     EXPECT_EQ(saved.text("LastName"), "SMITH");
     EXPECT_EQ(saved.text("NAMEX"), "SMITH,JANE,");
     EXPECT_EQ(saved.text("SOUNDEX"), "S530");
     EXPECT_EQ(saved.text("REMARKS"), "notes");
     EXPECT_EQ(saved.text("SOCSEC"), "");
+    EXPECT_FALSE(saved.isNull("MiddleName"));
     EXPECT_FALSE(conn().inTransaction());
 }
 
@@ -265,6 +261,38 @@ TEST_P(CaseRecordsTest, ASaveIsALongJobFromItsFirstStepToItsLast)
     ASSERT_FALSE(asJob.empty());
     EXPECT_EQ(asJob, std::vector<bool>(asJob.size(), true));
     EXPECT_FALSE(core::LongJobGuard::running());
+}
+
+// A blank that stays blank (Null, empty or blanks, as stored) is no change: no ICULOG row. Every
+// row that is written names the value the record then holds.
+TEST_P(CaseRecordsTest, ABlankThatStaysBlankIsNoChange)
+{
+    struct Case {
+        std::optional<QString> stored;
+        QString typed;
+        bool logged;
+    } cases[] = {
+        {std::nullopt, "", false}, {std::nullopt, "   ", false}, {"", "", false},
+        {"", "  ", false},         {"   ", "", false},           {" ", " ", false},
+        {" ", "123", true},        {std::nullopt, "123", true},  {"123", "", true},
+        {"123", "123", false},
+    };
+    makeCase();
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.stored ? "'" + *c.stored + "'" : QString("Null")).toStdString() + " -> '" +
+                     c.typed.toStdString() + "'");
+        conn().execute("DELETE FROM ICULOG");
+        conn().execute("UPDATE PATIENTS SET SOCSEC = ? WHERE PatientID = 55",
+                       {c.stored ? QVariant(*c.stored) : QVariant()});
+        auto p = factory->GetPatient(55);
+        ASSERT_TRUE(SavePatientChanges(*p, grid({{"SOCSEC", c.typed, "1"}}), "", *layout));
+        auto rs = db::Recordset::open(conn(), "SELECT OldValue, NewValue FROM ICULOG WHERE fieldname = 'SOCSEC'");
+        ASSERT_EQ(rs.recordCount(), c.logged ? 1 : 0);
+        if (c.logged) {
+            EXPECT_EQ(rs.text("NewValue").trimmed(),
+                      value("SELECT SOCSEC FROM PATIENTS WHERE PatientID = 55").toString().trimmed());
+        }
+    }
 }
 
 TEST_P(CaseRecordsTest, SavePatientChangesFailureLeavesNoAuditRows)
