@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <iomanip>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -92,12 +94,17 @@ private:
     std::map<std::string, bool> m_means;
 };
 
+// The display format the library will take: its environment default, then the last
+// --benchmark_format= argument. Read before benchmark::Initialize, which removes the flags it knows.
 bool consoleFormat(int argc, char** argv)
 {
+    const char* env = std::getenv("BENCHMARK_FORMAT");
+    std::string format = env ? env : "console";
+    constexpr std::string_view flag = "--benchmark_format=";
     for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0)
-            return std::strcmp(argv[i] + 19, "console") == 0;
-    return true;
+        if (std::string_view(argv[i]).substr(0, flag.size()) == flag)
+            format = argv[i] + flag.size();
+    return format == "console";
 }
 
 } // namespace
@@ -106,8 +113,9 @@ bool consoleFormat(int argc, char** argv)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const bool console = consoleFormat(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (consoleFormat(argc, argv)) {
+    if (console) {
         EngineTableReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
     } else {

@@ -83,6 +83,29 @@ private:
     QFile m_file;
 };
 
+// The row each set stands on, for a failure's message: none while a set is not open or is past its last row.
+struct Positions {
+    const Row* patient = nullptr;
+    const Row* tumour = nullptr;
+    const Row* abstract = nullptr; // the filed abstracts in the third pass, the analytic ones in the fourth
+
+    QString context() const
+    {
+        if (abstract)
+            return "PatientID: " + QString::number(abstract->patientId) + " AbsRefID: " + QString::number(abstract->id);
+        if (tumour)
+            return "PatientID: " + QString::number(tumour->patientId) + " MedRefID: " + QString::number(tumour->id);
+        if (patient)
+            return "PatientID: " + QString::number(patient->patientId);
+        return {};
+    }
+};
+
+const Row* firstRow(const std::vector<Row>& rows)
+{
+    return rows.empty() ? nullptr : &rows.front();
+}
+
 std::optional<int> diagnosisYear(const QVariant& dxDate)
 {
     if (dxDate.isNull())
@@ -102,7 +125,9 @@ IntegrityCheck::IntegrityCheck(db::Connection& main, QString folder) : m_main(ma
 IntegrityResult IntegrityCheck::run()
 {
     IntegrityResult r;
-    QString currentRow;
+    // The sets outlive the run's body, so that a failure can still name the rows they stand on.
+    Positions at;
+    std::vector<Row> patients, tumoursByPatient, tumours, filed, analytic;
     const auto status = [&](const QString& text) {
         if (m_status)
             m_status(text);
@@ -117,28 +142,35 @@ IntegrityResult IntegrityCheck::run()
         r.cancers = m_main.scalar("SELECT count(*) FROM medicalsum").toLongLong();
         r.abstracts = m_main.scalar("SELECT count(*) FROM abstracts").toLongLong();
         progress();
-        const std::vector<Row> patients = readRows(m_main, "SELECT PATIENTID FROM PATIENTS", false, 0, 0, -1, -1);
-        const std::vector<Row> tumoursByPatient =
+        patients = readRows(m_main, "SELECT PATIENTID FROM PATIENTS", false, 0, 0, -1, -1);
+        at.patient = firstRow(patients);
+        tumoursByPatient =
             readRows(m_main, "SELECT MedRefID, PATIENTID, SeqNumCentr, DXDATE FROM MEDICALSUM", false, 0, 1, 2, 3);
+        at.tumour = firstRow(tumoursByPatient);
 
-        const auto tally = [&](std::map<int, std::int64_t>& years, const Row& row, const QString& what) {
-            currentRow = what;
+        const auto tally = [&](std::map<int, std::int64_t>& years, const Row& row) {
             if (const auto year = diagnosisYear(row.dxDate)) {
                 if (*year < 1800 || *year > 9999)
                     throw AppError(errnum::SubscriptOutOfRange, "Quendle", "Subscript out of range");
                 ++years[*year];
             }
         };
-        // The merge walk: every row of d needs a partner in p with the same key.
-        const auto walk = [&](const QString& text, const std::vector<Row>& d, const std::vector<Row>& p, int pass,
-                              std::int64_t& links, std::int64_t& orphans, const std::function<QString(const Row&)>& line,
+        // The merge walk: every row of d needs a partner in p with the same key. dAt and pAt follow the
+        // rows the two sets stand on.
+        const auto walk = [&](const QString& text, const std::vector<Row>& d, const Row*& dAt, const std::vector<Row>& p,
+                              const Row*& pAt, int pass, std::int64_t& links, std::int64_t& orphans,
+                              const std::function<QString(const Row&)>& line,
                               const std::function<void(const Row&)>& tallyRow) {
+            dAt = firstRow(d);
+            pAt = firstRow(p);
             status(text);
             OrphanFile file(QDir(m_folder).filePath("Orphans" + QString::number(pass) + ".txt"));
             std::size_t j = 0;
             for (const Row& row : d) {
+                dAt = &row;
                 while (j < p.size() && p[j].key < row.key)
                     ++j;
+                pAt = j < p.size() ? &p[j] : nullptr;
                 if (tallyRow)
                     tallyRow(row);
                 if (j < p.size() && p[j].key == row.key) {
@@ -152,7 +184,7 @@ IntegrityResult IntegrityCheck::run()
                         progress();
                 }
             }
-            currentRow.clear();
+            dAt = nullptr;
             progress();
         };
         const auto patLine = [](const Row& row) { return "  PAT  " + QString::number(row.patientId); };
@@ -160,28 +192,22 @@ IntegrityResult IntegrityCheck::run()
             return "  CAN  " + QString::number(row.patientId) + "/" + row.seq;
         };
         const auto absLine = [](const Row& row) { return "  ABS  " + QString::number(row.id); };
-        const auto tumourContext = [](const Row& row) {
-            return "PatientID: " + QString::number(row.patientId) + " MedRefID: " + QString::number(row.id);
-        };
-        const auto abstractContext = [](const Row& row) {
-            return "PatientID: " + QString::number(row.patientId) + " AbsRefID: " + QString::number(row.id);
-        };
 
-        walk(QStringLiteral("Checking Patient >> Cancer Table links"), patients, tumoursByPatient, 1, r.patientToCancer,
-             r.patientOrphans, patLine, {});
-        walk(QStringLiteral("Checking Cancer >> Patient Table links"), tumoursByPatient, patients, 2, r.cancerToPatient,
-             r.cancerOrphans, canLine,
-             [&](const Row& row) { tally(r.tumourYears, row, tumourContext(row)); });
+        walk(QStringLiteral("Checking Patient >> Cancer Table links"), patients, at.patient, tumoursByPatient,
+             at.tumour, 1, r.patientToCancer, r.patientOrphans, patLine, {});
+        walk(QStringLiteral("Checking Cancer >> Patient Table links"), tumoursByPatient, at.tumour, patients,
+             at.patient, 2, r.cancerToPatient, r.cancerOrphans, canLine,
+             [&](const Row& row) { tally(r.tumourYears, row); });
 
-        std::vector<Row> tumours = tumoursByPatient;
+        tumours = tumoursByPatient;
         for (Row& t : tumours)
             t.key = t.patientId * 100 + sequenceValue(t.seq);
         std::sort(tumours.begin(), tumours.end(), inWalkOrder);
-        const std::vector<Row> filed =
+        filed =
             readRows(m_main, "SELECT AbsrefID, PATIENTID, SeqNumCentr FROM ABSTRACTS WHERE STATUS1 > 99 AND STATUS1 < 104",
                      true, 0, 1, 2, -1);
-        walk(QStringLiteral("Checking Cancer >> Abstracts Table links"), tumours, filed, 3, r.cancerToAbstract,
-             r.cancerOrphans, canLine, {});
+        walk(QStringLiteral("Checking Cancer >> Abstracts Table links"), tumours, at.tumour, filed, at.abstract, 3,
+             r.cancerToAbstract, r.cancerOrphans, canLine, {});
 
         // Analytic projects name their member columns: only plain numbers are spliced.
         core::TickActivity();
@@ -195,7 +221,6 @@ IntegrityResult IntegrityCheck::run()
             if (ok && abstractColumns.contains(column, Qt::CaseInsensitive))
                 terms << column + " = -1";
         }
-        std::vector<Row> analytic;
         if (!terms.isEmpty()) {
             core::TickActivity();
             analytic = readRows(m_main,
@@ -205,15 +230,14 @@ IntegrityResult IntegrityCheck::run()
                                 true, 0, 1, 2, 3);
         }
         // Without an analytic project there is nothing to examine: the pass finds no link and no orphan.
-        walk(QStringLiteral("Checking Abstract >> Cancer Table links"), analytic, tumours, 4, r.abstractToCancer,
-             r.abstractOrphans, absLine,
-             [&](const Row& row) { tally(r.abstractYears, row, abstractContext(row)); });
+        walk(QStringLiteral("Checking Abstract >> Cancer Table links"), analytic, at.abstract, tumours, at.tumour, 4,
+             r.abstractToCancer, r.abstractOrphans, absLine, [&](const Row& row) { tally(r.abstractYears, row); });
         return r;
     } catch (const AppError& e) {
         QString message = "Error occurred while running integrity check.\n" + e.description() + "(" +
                           QString::number(e.number()) + ")";
-        if (!currentRow.isEmpty())
-            message += "\n" + currentRow;
+        if (const QString context = at.context(); !context.isEmpty())
+            message += "\n" + context;
         throw IntegrityFailure{message, r};
     }
 }

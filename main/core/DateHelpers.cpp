@@ -105,7 +105,10 @@ QString shownToStored(const QString& t)
     }
     // Below 10 written with a leading zero; 10 or more keeps the text as typed (trimmed).
     auto part = [](int n, const QString& text) { return n < 10 ? QStringLiteral("0") + QString::number(n) : text; };
-    return part(*century, centuryText) + part(*year, yearText) + part(*month, monthText) + part(*day, dayText);
+    const QString stored =
+        part(*century, centuryText) + part(*year, yearText) + part(*month, monthText) + part(*day, dayText);
+    // A part of 10 or more typed with leading zeros ("012") would make the text longer than a stored date.
+    return stored.size() == 8 ? stored : QString();
 }
 
 QString storedToShown(const QString& t, bool shown)

@@ -26,9 +26,10 @@ void addWarning(QWidget* parent, QVBoxLayout* root)
 {
     auto* warning = new QLabel(
         QStringLiteral("<b> Warning:</b> In order to assure data integrity, it is highly recommended that you check "
-                       "the import data for its validity using Drumbel.  IMPORT program will only assure the NAACCR "
-                       "data types for individual fields in the data being imported.  Fields with incorrect data "
-                       "type will be initialized.  See help for initialization value of each data type."),
+                       "the import data for its validity using Quendle's file-level edits.  IMPORT program will "
+                       "only assure the NAACCR data types for individual fields in the data being imported.  Fields "
+                       "with incorrect data type will be initialized.  See help for initialization value of each "
+                       "data type."),
         parent);
     warning->setWordWrap(true);
     root->addWidget(warning);

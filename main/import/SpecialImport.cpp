@@ -108,15 +108,7 @@ public:
 private:
     QSqlQuery* exec(const QString& sql, const QVariantList& values)
     {
-        QSqlError error;
-        QSqlQuery* q = m_cache.prepared(m_conn.database(), sql, error);
-        if (!q)
-            m_conn.fail(error);
-        for (int i = 0; i < values.size(); ++i)
-            q->bindValue(i, values.at(i));
-        if (!q->exec())
-            m_conn.fail(q->lastError());
-        return q;
+        return &m_conn.runPrepared(m_cache, sql, values);
     }
 
     db::Connection& m_conn;

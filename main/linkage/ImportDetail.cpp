@@ -110,14 +110,7 @@ void ImportDetailWriter::ImportDetailRtn(std::int64_t absRefId, dataobjects::Abs
         static const QString insert = QStringLiteral(
             "INSERT INTO ImportDetail (AbsRefID, PatientID, NameX, Abstractor, DxDate, Status, Score, Projects, "
             "ImportID, DetailID, MedRefID, Status2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        QSqlError error;
-        QSqlQuery* q = m_statements.prepared(m_main.database(), insert, error);
-        if (!q)
-            m_main.fail(error);
-        for (int i = 0; i < values.size(); ++i)
-            q->bindValue(i, values.at(i));
-        if (!q->exec())
-            m_main.fail(q->lastError());
+        m_main.runPrepared(m_statements, insert, values).finish();
         core::TickActivity();
         QCoreApplication::processEvents();
         giMatchScore = 0;

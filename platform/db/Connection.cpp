@@ -224,13 +224,18 @@ bool changesSchema(const QString& sql)
 
 QSqlQuery& Connection::runKept(const QString& sql, const QVariantList& params)
 {
-    checkStatement(sql, params);
     // Texts that vary (lists of marks, spliced names) would pile up on the server: a full cache
     // starts afresh.
     if (m_kept.size() >= 256)
         m_kept.clear();
+    return runPrepared(m_kept, sql, params);
+}
+
+QSqlQuery& Connection::runPrepared(StatementCache& cache, const QString& sql, const QVariantList& params)
+{
+    checkStatement(sql, params);
     QSqlError error;
-    QSqlQuery* q = m_kept.prepared(m_db, sql, error);
+    QSqlQuery* q = cache.prepared(m_db, sql, error);
     if (!q)
         fail(error);
     for (int i = 0; i < params.size(); ++i)
@@ -239,9 +244,10 @@ QSqlQuery& Connection::runKept(const QString& sql, const QVariantList& params)
         // Prepared afresh next time (its table may have changed); kept, as in exec(), until a
         // later statement succeeds.
         const QSqlError err = q->lastError();
-        m_failed = m_kept.take(sql);
+        m_failed = cache.take(sql);
         fail(err);
     }
+    m_failed.reset();
     return *q;
 }
 

@@ -98,6 +98,10 @@ public:
     void readRows(const QString& sql, const QVariantList& params, const std::function<void(const QSqlQuery&)>& read);
     // Number of rows a SELECT returns, counted by the database.
     qint64 count(const QString& selectSql, const QVariantList& params = {});
+    // Runs a statement with values on its prepared form kept in cache, a caller's own for work
+    // repeated row by row, with the connection's checks and error list. The caller reads the
+    // result before another statement runs on this connection.
+    QSqlQuery& runPrepared(StatementCache& cache, const QString& sql, const QVariantList& params);
     // Runs statements separated by ';' (no values), as in the schema files.
     void executeScript(const QString& script);
 

@@ -130,6 +130,34 @@ TEST_P(IntegrityDb, ImpossibleYearNamesTheRow)
     }
 }
 
+TEST_P(IntegrityDb, AnOrphanFileThatCannotBeWrittenNamesTheRowsTheSetsStandOn)
+{
+    generate(2);
+    // The abstract set decides first, then the tumour set, then the patient set.
+    const struct {
+        int pass;
+        const char* context;
+    } cases[] = {
+        {1, "PatientID: 1 MedRefID: 10"},
+        {2, "PatientID: 1 MedRefID: 10"},
+        {3, "PatientID: 1 AbsRefID: 10"},
+        {4, "PatientID: 1 AbsRefID: 10"},
+    };
+    for (const auto& c : cases) {
+        // A folder in the file's place: the pass cannot create its orphan file.
+        const QString blocked = "Orphans" + QString::number(c.pass) + ".txt";
+        ASSERT_TRUE(QDir(dir.path()).mkdir(blocked));
+        try {
+            run();
+            ADD_FAILURE() << "the run went through, pass " << c.pass;
+        } catch (const IntegrityFailure& f) {
+            EXPECT_TRUE(f.message.startsWith("Error occurred while running integrity check.\n"));
+            EXPECT_TRUE(f.message.endsWith(QString(")\n") + c.context)) << f.message.toStdString();
+        }
+        ASSERT_TRUE(QDir(dir.path()).rmdir(blocked));
+    }
+}
+
 TEST_P(IntegrityDb, APatientsOrphanTumoursAreListedInSequenceOrder)
 {
     generate(3);

@@ -138,6 +138,13 @@ TEST_P(ImportWindowsTest, TheLogButtonOpensTheImportLogAndTheDetailButtonStaysHi
     w.cmdLog->click();
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(w.cmdImpDtl->isVisible());
+
+    // The warning sends the user to the program's own file-level edits, not to a tool nobody knows.
+    const auto labels = w.findChildren<QLabel*>();
+    const auto warning = std::find_if(labels.begin(), labels.end(),
+                                      [](QLabel* l) { return l->text().contains("Warning:"); });
+    ASSERT_NE(warning, labels.end());
+    EXPECT_TRUE((*warning)->text().contains("check the import data for its validity using Quendle's file-level edits."));
 }
 
 TEST_P(ImportWindowsTest, TheSpecialImportWindowNeedsAProjectAndLogsEachFile)

@@ -1,6 +1,7 @@
 #include "main/linkage/ImportDetail.h"
 #include "main/linkage/tests/LinkageRunFixture.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Transaction.h"
 #include "testsupport/ExpectAppError.h"
 
 namespace quendle::linkage {
@@ -44,6 +45,27 @@ TEST_P(ImportDetail, OneRowPerAbstractWithItsProjectsAndScore)
     // Projects, ImportID, DetailID, MedRefID, Status2.
     EXPECT_EQ(row(1), "7002|55|DOE,JANE,Q|KLM|20190301|99|87| Project 2 Project 5|31|1|0|0");
     EXPECT_EQ(row(2), "7001|55|<null>|<null>|<null>|101|0||31|2|501|0");
+}
+
+// A detail row joins the file's transaction: once a write of it failed, the row is refused with
+// the connection's own refusal, as every other statement is.
+TEST_P(ImportDetail, ARowIsRefusedOnceTheFilesTransactionFailed)
+{
+    makeCase({{"NAMEX", "DOE,JANE,Q"}});
+    ImportDetailWriter writer(conn(), 31);
+    std::int32_t score = 0;
+    {
+        db::Transaction file(conn());
+        writer.ImportDetailRtn(7002, *incoming(), nullptr, score);
+        const auto next = incoming(7001);
+        conn().failTransaction();
+        const AppError e = testsupport::caughtAppError([&] { writer.ImportDetailRtn(7001, *next, nullptr, score); });
+        EXPECT_EQ(e.source(), db::engineName(conn().engine()) + "ImportDetailRtn");
+        EXPECT_TRUE(e.description().contains("the transaction can only be rolled back")) << e.description().toStdString();
+    }
+    EXPECT_EQ(rows("SELECT DetailID FROM ImportDetail"), "");
+    writer.ImportDetailRtn(7001, *incoming(7001), nullptr, score);
+    EXPECT_EQ(rows("SELECT AbsRefID FROM ImportDetail"), "7001");
 }
 
 TEST_P(ImportDetail, AVoidedRecordTakesItsNameFromTheRecord)

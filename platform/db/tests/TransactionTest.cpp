@@ -118,6 +118,24 @@ TEST_P(TransactionTest, ScopeJoinedWholeStandsWithTheCallerOrFailsItWhole)
     EXPECT_EQ(conn().scalar("SELECT SUM(a) FROM t").toLongLong(), 1 + 5);
 }
 
+// A statement a caller keeps prepared for row-by-row work meets the same refusal as any other.
+TEST_P(TransactionTest, AStatementKeptByTheCallerIsRefusedInAFailedTransaction)
+{
+    StatementCache kept;
+    const QString insert = QStringLiteral("INSERT INTO t VALUES (?)");
+    {
+        Transaction outer(conn());
+        conn().runPrepared(kept, insert, {1}).finish();
+        conn().failTransaction();
+        EXPECT_THROW(conn().runPrepared(kept, insert, {2}), AppError);
+        EXPECT_EQ(conn().errors().size(), 1);
+    }
+    EXPECT_EQ(rows(), 0);
+    conn().runPrepared(kept, insert, {3}).finish();
+    EXPECT_THROW(conn().runPrepared(kept, insert, {3}), AppError); // duplicate key: the driver's error
+    EXPECT_EQ(rows(), 1);
+}
+
 // The caller's own rollback ends a failed transaction, as its error path does.
 TEST_P(TransactionTest, RollbackEndsATransactionFailedByAScopeJoinedWhole)
 {
