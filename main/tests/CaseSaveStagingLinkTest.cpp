@@ -28,23 +28,7 @@ protected:
     {
         b.field(440, "Grade", 1).tumor(1);
         b.field(2800, "CSTumorSize", 3, "Y").tumor(1);
-        b.field(2820, "CSSizeExtEval", 1).tumor(1);
-        b.field(2830, "CSLymphNodes", 3, "Y").tumor(1);
-        b.field(2840, "CSNodesEval", 1).tumor(1);
-        b.field(820, "EODNodPos", 2, "Y").tumor(1);
-        b.field(830, "EODNodExam", 2, "Y").tumor(1);
-        b.field(2850, "CSMetsDx", 2, "Y").tumor(1);
-        b.field(2860, "CSMetsEval", 1).tumor(1);
-        for (int k = 1; k <= 6; ++k)
-            b.field(2870 + 10 * k, "CSSSF" + QString::number(k), 3, "Y").tumor(1);
-        const char* derived[] = {"DerivedT",      "DerivedTDescrip", "DerivedN",          "DerivedNDescrip",
-                                 "DerivedM",      "DerivedMDescrip", "DerivedStageGroup", "DerivedSS1977",
-                                 "DerivedSS2000", "DerivedTNMFlag",  "DerivedSS77Flag",   "DerivedSS2000Flag"};
-        const int lengths[] = {2, 1, 2, 1, 2, 1, 2, 1, 1, 1, 1, 1};
-        for (int i = 0; i < 12; ++i)
-            b.field(2940 + 10 * i, derived[i], lengths[i], i == 6 ? "Y" : "S").tumor(1);
-        b.field(2935, "CSVer1st", 6).tumor(1);
-        b.field(2936, "CSVerLatest", 6).tumor(1);
+        staging::testkit::addStageItems(b, 1);
     }
     void SetUp() override
     {

@@ -207,22 +207,7 @@ protected:
     {
         b.field(2800, "CSTumorSize", 3, "Y").tumor(1).lookup("COLLABLOOKUP(1)").title("CS Tumor Size");
         b.field(440, "Grade", 1).tumor(1);
-        const std::pair<const char*, int> inputs[] = {{"CSSizeExtEval", 1}, {"CSLymphNodes", 3}, {"CSNodesEval", 1},
-                                                      {"EODNodPos", 2},     {"EODNodExam", 2},   {"CSMetsDx", 2},
-                                                      {"CSMetsEval", 1}};
-        int item = 2820;
-        for (const auto& [name, length] : inputs)
-            b.field(item++, name, length, length > 1 ? "Y" : "S").tumor(1);
-        for (int k = 1; k <= 6; ++k)
-            b.field(2870 + 10 * k, "CSSSF" + QString::number(k), 3, "Y").tumor(1);
-        const char* derived[] = {"DerivedT",          "DerivedTDescrip", "DerivedN",       "DerivedNDescrip",
-                                 "DerivedM",          "DerivedMDescrip", "DerivedStageGroup", "DerivedSS1977",
-                                 "DerivedSS2000",     "DerivedTNMFlag",  "DerivedSS77Flag", "DerivedSS2000Flag"};
-        const int lengths[] = {2, 1, 2, 1, 2, 1, 2, 1, 1, 1, 1, 1};
-        for (int i = 0; i < 12; ++i)
-            b.field(2940 + 10 * i, derived[i], lengths[i], i == 6 ? "Y" : "S").tumor(1);
-        b.field(2935, "CSVer1st", 6).tumor(1);
-        b.field(2936, "CSVerLatest", 6).tumor(1);
+        staging::testkit::addStageItems(b, 1);
     }
     void SetUp() override
     {

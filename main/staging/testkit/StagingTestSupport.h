@@ -9,6 +9,29 @@
 
 namespace quendle::staging::testkit {
 
+// The staging inputs after size and extension, the twelve derived items and the two version items,
+// in tumour table `table`.
+inline void addStageItems(dataobjects::testkit::LayoutBuilder& b, int table)
+{
+    b.field(2820, "CSSizeExtEval", 1).tumor(table);
+    b.field(2830, "CSLymphNodes", 3, "Y").tumor(table); // wider than its calculation field (2)
+    b.field(2840, "CSNodesEval", 1).tumor(table);
+    b.field(820, "EODNodPos", 2, "Y").tumor(table);
+    b.field(830, "EODNodExam", 2, "Y").tumor(table);
+    b.field(2850, "CSMetsDx", 2, "Y").tumor(table);
+    b.field(2860, "CSMetsEval", 1).tumor(table);
+    for (int k = 1; k <= 6; ++k)
+        b.field(2870 + 10 * k, "CSSSF" + QString::number(k), 3, "Y").tumor(table);
+    const char* derived[] = {"DerivedT",      "DerivedTDescrip", "DerivedN",          "DerivedNDescrip",
+                             "DerivedM",      "DerivedMDescrip", "DerivedStageGroup", "DerivedSS1977",
+                             "DerivedSS2000", "DerivedTNMFlag",  "DerivedSS77Flag",   "DerivedSS2000Flag"};
+    const int lengths[] = {2, 1, 2, 1, 2, 1, 2, 1, 1, 1, 1, 1};
+    for (int i = 0; i < 12; ++i)
+        b.field(2940 + 10 * i, derived[i], lengths[i], i == 6 ? "Y" : "S").tumor(table);
+    b.field(2935, "CSVer1st", 6).tumor(table);
+    b.field(2936, "CSVerLatest", 6).tumor(table);
+}
+
 // A layout with the date of diagnosis, the staging inputs, the derived items and the version items.
 inline dataobjects::NAACCRInfo csLayout()
 {
@@ -21,23 +44,7 @@ inline dataobjects::NAACCRInfo csLayout()
     b.field(230, "AgeDx", 3, "Y").tumor(1);
     b.field(2800, "CSTumorSize", 3, "Y").tumor(2);
     b.field(2810, "CSExt", 3, "Y").tumor(2);
-    b.field(2820, "CSSizeExtEval", 1).tumor(2);
-    b.field(2830, "CSLymphNodes", 3, "Y").tumor(2); // wider than its calculation field (2)
-    b.field(2840, "CSNodesEval", 1).tumor(2);
-    b.field(820, "EODNodPos", 2, "Y").tumor(2);
-    b.field(830, "EODNodExam", 2, "Y").tumor(2);
-    b.field(2850, "CSMetsDx", 2, "Y").tumor(2);
-    b.field(2860, "CSMetsEval", 1).tumor(2);
-    for (int k = 1; k <= 6; ++k)
-        b.field(2870 + 10 * k, "CSSSF" + QString::number(k), 3, "Y").tumor(2);
-    const char* derived[] = {"DerivedT", "DerivedTDescrip", "DerivedN", "DerivedNDescrip", "DerivedM",
-                             "DerivedMDescrip", "DerivedStageGroup", "DerivedSS1977", "DerivedSS2000",
-                             "DerivedTNMFlag", "DerivedSS77Flag", "DerivedSS2000Flag"};
-    const int lengths[] = {2, 1, 2, 1, 2, 1, 2, 1, 1, 1, 1, 1};
-    for (int i = 0; i < 12; ++i)
-        b.field(2940 + 10 * i, derived[i], lengths[i], i == 6 ? "Y" : "S").tumor(2);
-    b.field(2935, "CSVer1st", 6).tumor(2);
-    b.field(2936, "CSVerLatest", 6).tumor(2);
+    addStageItems(b, 2);
     return b.build();
 }
 
