@@ -44,9 +44,6 @@ protected:
     }
     void TearDown() override
     {
-        case_editor::SetStageUpdate({});
-        case_editor::SetStageDerivation({});
-        case_editor::SetPerFieldEdit({});
         staging::setCaseEditorGridSlot({});
         staging::setStagingLibrary(nullptr);
         CaseEditorDb::TearDown();

@@ -51,9 +51,6 @@ protected:
     }
     void TearDown() override
     {
-        case_editor::SetStageUpdate({});
-        case_editor::SetStageDerivation({});
-        case_editor::SetPerFieldEdit({});
         staging::setCaseEditorGridSlot({});
         staging::setStagingLibrary(nullptr);
         edits::editState().giCSCalculation = 0;

@@ -64,6 +64,7 @@ protected:
     {
         SetPerFieldEdit({});
         SetStageUpdate({});
+        SetStageDerivation({});
         core::resetGridState();
         resetCaseEditorState();
         factory.reset();

@@ -32,6 +32,14 @@ protected:
         linkageDb.reset();
         LinkageRunDb::TearDown();
     }
+    // The abstract's linkage as a file's import runs it, in the file's transaction.
+    void importAbstract(qint64 absRefId, LinkageOutputs& outputs, ImportCounters& counters)
+    {
+        db::Transaction file(conn());
+        auto a = incoming(absRefId);
+        ExecuteFennick(*a, outputs, counters, {true});
+        file.commit();
+    }
     void addCase()
     {
         addPatient(77);
@@ -57,12 +65,7 @@ TEST_P(RealEngineRun, TheEngineLinksTheAbstractToItsTumour)
     addCase();
     LinkageOutputs outputs;
     ImportCounters counters;
-    {
-        db::Transaction file(conn());
-        auto a = incoming(7799);
-        ExecuteFennick(*a, outputs, counters, {true});
-        file.commit();
-    }
+    importAbstract(7799, outputs, counters);
     EXPECT_EQ(outputs.Disposition, "Consolidate");
     EXPECT_EQ(outputs.MedRefID, 771);
     EXPECT_EQ(abstractState(7799), "103/6 M771 S00");
@@ -80,12 +83,7 @@ TEST_P(RealEngineRun, AConsolidationTheEngineCannotRunTakesTheErrorRoad)
     linkageSettings().gblnConsolidateDuringImport = true;
     LinkageOutputs outputs;
     ImportCounters counters;
-    {
-        db::Transaction file(conn());
-        auto a = incoming(7799);
-        ExecuteFennick(*a, outputs, counters, {true});
-        file.commit();
-    }
+    importAbstract(7799, outputs, counters);
     ASSERT_FALSE(prompts->messages().empty());
     EXPECT_TRUE(prompts->messages().front().text().startsWith("Consolidate"));
     EXPECT_EQ(outputs.MedRefID, 0);
@@ -113,12 +111,7 @@ TEST_P(RealEngineRun, AnAuditTheEngineCannotWriteTakesTheErrorRoad)
     const QString before = caseRows();
     LinkageOutputs outputs;
     ImportCounters counters;
-    {
-        db::Transaction file(conn());
-        auto a = incoming(7799);
-        ExecuteFennick(*a, outputs, counters, {true});
-        file.commit();
-    }
+    importAbstract(7799, outputs, counters);
     ASSERT_FALSE(prompts->messages().empty());
     EXPECT_TRUE(prompts->messages().front().text().startsWith("Consolidate\r\nPostProcess"))
         << prompts->messages().front().text().toStdString();
