@@ -9,6 +9,7 @@
 #include "platform/config/PrivateFiles.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
@@ -154,7 +155,9 @@ ExtractSelection BuildSelection(const std::vector<ExtractField>& fields, const E
             w.value(date);
             w.text(QStringLiteral(")"));
         }
-        w.text(QStringLiteral(" AND (Medicalsum.FupUnusual = ' ' OR Medicalsum.FupUnusual = '0')"));
+        // A blank item is stored as Null, '' or blanks alike.
+        w.text(QStringLiteral(" AND (") + db::Dialect::isBlank(QStringLiteral("Medicalsum.FupUnusual")) +
+               QStringLiteral(" OR Medicalsum.FupUnusual = '0')"));
     }
     w.text(QStringLiteral(" AND medicalsum.DxState = "));
     w.value(request.state);

@@ -8,6 +8,7 @@
 #include "main/extracts/RecordFile.h"
 #include "main/extracts/SelectionText.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
@@ -169,8 +170,10 @@ bool FacilityExtract::run(FacilityRequest& request, const QString& nameAsPassed)
                        request.unknownMonth, request.unknownYear, false);
     w.text(QStringLiteral(" AND status1 > 99  AND Abstracts_3.DXState = "));
     w.value(request.stateReceive);
-    w.text(QStringLiteral(" AND (Abstracts_3.FupUnusual = ' ' OR Abstracts_3.FupUnusual = '0') AND Abstracts.AbsRefID = "
-                          "Abstracts_3.AbsRefID AND Abstracts_2.AbsRefID = Abstracts_3.AbsRefID"));
+    // A blank item is stored as Null, '' or blanks alike.
+    w.text(QStringLiteral(" AND (") + db::Dialect::isBlank(QStringLiteral("Abstracts_3.FupUnusual")) +
+           QStringLiteral(" OR Abstracts_3.FupUnusual = '0') AND Abstracts.AbsRefID = Abstracts_3.AbsRefID AND "
+                          "Abstracts_2.AbsRefID = Abstracts_3.AbsRefID"));
     if (const QString since = UpdatedSinceDate(request.updatedSince); !since.isEmpty()) {
         w.text(QStringLiteral(" AND Abstracts_3.DateFacUpdated >= "));
         w.value(since);

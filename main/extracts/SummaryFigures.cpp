@@ -2,6 +2,7 @@
 
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
 #include "platform/error/AppError.h"
 
 #include <QSqlQuery>
@@ -71,11 +72,11 @@ QString countWhen(const QString& condition)
     return QStringLiteral("sum(CASE WHEN ") + condition + QStringLiteral(" THEN 1 ELSE 0 END)");
 }
 
-// Blank (Null or only blanks) or the item's unknown code.
+// Blank (Null, '' or only blanks) or the item's unknown code.
 QString unknownItem(const dataobjects::NAACCRInfo& layout, const char* fieldName, const char* code)
 {
     const QString column = qualified(layout, QString::fromLatin1(fieldName));
-    return QStringLiteral("(trim(coalesce(%1, '')) = '' OR %1 = '%2')").arg(column, QString::fromLatin1(code));
+    return QStringLiteral("(%1 OR %2 = '%3')").arg(db::Dialect::isBlank(column), column, QString::fromLatin1(code));
 }
 
 // Runs the grouped count over the selection and hands each year's row to store; a year the range

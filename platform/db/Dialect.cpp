@@ -47,6 +47,32 @@ QString Dialect::castText(const QString& expr) const
     return "CAST(" + expr + " AS " + (m_engine == Engine::SQLite ? "TEXT" : "VARCHAR") + ")";
 }
 
+QString Dialect::isBlank(const QString& expr)
+{
+    return "COALESCE(TRIM(" + expr + "), '') = ''";
+}
+
+QString Dialect::withoutLeadingZeros(const QString& expr)
+{
+    const QString stripped = "LTRIM(TRIM(" + expr + "), '0')";
+    return "CASE WHEN " + stripped + " = '' AND TRIM(" + expr + ") <> '' THEN '0' ELSE " + stripped + " END";
+}
+
+QString Dialect::codeWithoutLeadingZeros(const QString& code)
+{
+    qsizetype first = 0, end = code.size();
+    while (first < end && code[first] == u' ')
+        ++first;
+    while (end > first && code[end - 1] == u' ')
+        --end;
+    const qsizetype digits = end - first;
+    while (first < end && code[first] == u'0')
+        ++first;
+    if (first == end && digits > 0)
+        return QStringLiteral("0");
+    return code.mid(first, end - first);
+}
+
 QString Dialect::orderTerm(const QString& expr, bool descending) const
 {
     if (m_engine == Engine::SQLite)

@@ -35,6 +35,14 @@ public:
     QString dateText(const QString& expr) const;
     // An expression as text (for comparing numbers with text columns).
     QString castText(const QString& expr) const;
+    // True when a text item is blank, whether stored as Null, the empty text or blanks; the same
+    // on both engines.
+    static QString isBlank(const QString& expr);
+    // A code without the blanks around it and its leading zeros ("0" for zeros only, Null for
+    // Null), so that codes that differ only in leading zeros compare equal; the same on both
+    // engines. codeWithoutLeadingZeros is the same rule for a value in hand, to bind against it.
+    static QString withoutLeadingZeros(const QString& expr);
+    static QString codeWithoutLeadingZeros(const QString& code);
     // An ORDER BY term that sorts Null below every value (first ascending, last descending), the
     // same on both engines; PostgreSQL alone sorts Null above every value by default.
     QString orderTerm(const QString& expr, bool descending = false) const;

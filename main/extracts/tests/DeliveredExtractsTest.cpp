@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -244,6 +245,57 @@ TEST_P(DeliveredExtracts, InterstateExchangeFilesAreReadBackAgainstTheLayout)
     EXPECT_EQ(readBack(path, "A").size(), kTumors);
     const import::FileFacts facts = import::CheckImportFile(path, layout(), layout().Version());
     EXPECT_FALSE(facts.refused) << facts.message.toStdString();
+}
+
+// The follow-up flag sends a tumour when it is blank or '0': blank however the item is stored
+// (Null, '' or a blank, as an import leaves it), on both roads of the exchange.
+TEST_P(DeliveredExtracts, InterstateExchangeTakesABlankFlagHoweverItIsStored)
+{
+    const auto setFlags = [&](const QVariantList& flags) {
+        for (const char* table : {"MEDICALSUM", "ABSTRACTS_3"}) {
+            const QString key = QString(table) == "MEDICALSUM" ? "MedRefID" : "AbsRefID";
+            QList<qint64> keys;
+            QSqlQuery q = conn().exec(QString("SELECT %1 FROM %2 ORDER BY %1").arg(key, table));
+            while (q.next())
+                keys << q.value(0).toLongLong();
+            ASSERT_EQ(keys.size(), flags.size()) << table;
+            for (qsizetype i = 0; i < keys.size(); ++i)
+                conn().execute(QString("UPDATE %1 SET FupUnusual = ? WHERE %2 = ?").arg(table, key),
+                               {flags[i], keys[i]});
+        }
+    };
+    ExtractEngine e = engine();
+    FacilityExtract facility(prompter, conn(), layout(), folder.path());
+    InterstateParams dialog(
+        prompter, [&](ExtractRequest& r) { return e.ExtractCases(r); },
+        [&](FacilityRequest& r) { return facility.ExportAbstracts(r); });
+    dialog.regTypeEntry = QString(kRegType) + "    Population";
+    dialog.regId = kRegistryId;
+    dialog.sendingEntry = "OR\tOregon";
+    dialog.receivingEntry = "WA\tWashington";
+    dialog.dxDateFrom = "01/01/2005";
+    dialog.dxDateTo = "12/31/2005";
+    const QString path = QDir(folder.filePath("Extracts")).filePath("ORWA05V10.DAT");
+    struct Case {
+        QVariantList flags;
+        int sent;
+    } cases[] = {
+        {{QString(""), QVariant(), QString(" ")}, kTumors},
+        {{QString(""), QVariant(), QString("1")}, 2},
+        {{QString("0"), QString("2"), QString("1")}, 1},
+    };
+    for (const Case& c : cases) {
+        setFlags(c.flags);
+        for (bool facilityRecords : {false, true}) {
+            QFile::remove(path);
+            prompter.clear();
+            prompter.answer(ui::Answer::OK);
+            dialog.facilityRecords = facilityRecords;
+            ASSERT_TRUE(dialog.Extract()) << prompter.lastMessage().text().toStdString();
+            EXPECT_EQ(readBack(path, facilityRecords ? "A" : "C").size(), c.sent)
+                << (facilityRecords ? "facility records, " : "consolidated records, ") << c.sent;
+        }
+    }
 }
 
 QUENDLE_DB_TEST(DeliveredExtracts);

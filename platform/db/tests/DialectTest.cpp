@@ -119,6 +119,64 @@ TEST_P(DialectDb, TextOrdersByItsBytesOnBothEngines)
     EXPECT_EQ(conn().scalar("SELECT MAX(v) FROM s").toString(), expected.last());
 }
 
+// Null, the empty text and blanks are one blank value on both engines; anything else is not.
+TEST_P(DialectDb, BlankMeansNullEmptyOrBlanks)
+{
+    conn().execute("CREATE TABLE b (k INTEGER, v VARCHAR(4))");
+    const QVariantList values{QVariant(),   QString(""),   QString(" "),  QString("   "),
+                              QString("0"), QString(" 0"), QString("x  ")};
+    for (int k = 0; k < values.size(); ++k)
+        conn().execute("INSERT INTO b VALUES (?, ?)", {k, values[k]});
+    QList<int> blank, notBlank;
+    QSqlQuery q = conn().exec("SELECT k FROM b WHERE " + Dialect::isBlank("v") + " ORDER BY k");
+    while (q.next())
+        blank << q.value(0).toInt();
+    QSqlQuery n = conn().exec("SELECT k FROM b WHERE NOT (" + Dialect::isBlank("v") + ") ORDER BY k");
+    while (n.next())
+        notBlank << n.value(0).toInt();
+    EXPECT_EQ(blank, QList<int>({0, 1, 2, 3}));
+    EXPECT_EQ(notBlank, QList<int>({4, 5, 6}));
+}
+
+// Codes that differ only in leading zeros (or the blanks around them) meet, in SQL and in hand
+// alike; a code of zeros stays "0", apart from the empty code.
+TEST_P(DialectDb, CodesMeetWithoutTheirLeadingZeros)
+{
+    struct Case {
+        QVariant stored;
+        QVariant expected;
+    } cases[] = {
+        {"0000000101", "101"},
+        {"101", "101"},
+        {"000000000000101", "101"},
+        {" 0101 ", "101"},
+        {"1010", "1010"},
+        {"000", "0"},
+        {"0", "0"},
+        {"", ""},
+        {"   ", ""},
+        {QVariant(), QVariant()},
+        {"0A1", "A1"},
+        {"10 0", "10 0"},
+    };
+    conn().execute("CREATE TABLE c (k INTEGER, v VARCHAR(20))");
+    for (int k = 0; k < int(std::size(cases)); ++k)
+        conn().execute("INSERT INTO c VALUES (?, ?)", {k, cases[k].stored});
+    QSqlQuery q = conn().exec("SELECT k, " + Dialect::withoutLeadingZeros("v") + " FROM c ORDER BY k");
+    for (const Case& c : cases) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(1).isNull(), c.expected.isNull()) << c.stored.toString().toStdString();
+        EXPECT_EQ(q.value(1).toString(), c.expected.toString()) << c.stored.toString().toStdString();
+        if (!c.stored.isNull()) {
+            EXPECT_EQ(Dialect::codeWithoutLeadingZeros(c.stored.toString()), c.expected.toString());
+        }
+    }
+    // Bound against the stored forms: the three forms of one facility are one.
+    EXPECT_EQ(conn().count("SELECT k FROM c WHERE " + Dialect::withoutLeadingZeros("v") + " = ?",
+                           {Dialect::codeWithoutLeadingZeros("00101")}),
+              4);
+}
+
 TEST_P(DialectDb, TimestampsRoundTrip)
 {
     conn().execute(conn().dialect().expandSchema("CREATE TABLE t (at @TIMESTAMP@)"));
