@@ -491,4 +491,15 @@ SummaryContext ProgramSummaryContext(std::function<void(const QString& label)> w
     return c;
 }
 
+SummaryContext ProgramSummaryContext(std::function<void(const QString& label)> wait,
+                                     std::optional<core::LongJobGuard>& job)
+{
+    SummaryContext c = ProgramSummaryContext(std::move(wait));
+    c.show = [&job, show = std::move(c.show)](const ReportDefinition& r) {
+        job.reset();
+        show(r);
+    };
+    return c;
+}
+
 } // namespace quendle::extracts

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "main/core/ActionGuard.h"
 #include "main/extracts/ExtractEngine.h"
 #include "main/extracts/SummaryFigures.h"
 #include "platform/report/DataTable.h"
@@ -8,6 +9,7 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace quendle::extracts {
 
@@ -83,5 +85,9 @@ void ShowFacilitySummary(const SummaryContext& context, const FacilityRequest& r
 // The running program's context: the main connection, the dictionary, the report database, the
 // registry name, the program's report viewer; wait as given.
 SummaryContext ProgramSummaryContext(std::function<void(const QString& label)> wait);
+// The same for a run that holds the idle log-out off with job: the hold ends before the finished
+// summary is shown, so that it does not stand while the summary waits to be read.
+SummaryContext ProgramSummaryContext(std::function<void(const QString& label)> wait,
+                                     std::optional<core::LongJobGuard>& job);
 
 } // namespace quendle::extracts

@@ -289,16 +289,17 @@ frmExtractParams* frmExtractParams::Show(ParamsKind kind, int extractId, const Q
 
 bool RunExtractWithWaitBox(ExtractRequest& request)
 {
-    // The run asks its questions and shows its summary between its writes on the main
-    // connection: the idle log-out waits for its end.
-    core::LongJobGuard job;
+    // The run asks its questions and makes its summary between its writes on the main
+    // connection: the idle log-out waits for them, not while the finished summary is read.
+    std::optional<core::LongJobGuard> job(std::in_place);
     const core::CoreState& s = core::coreState();
     const std::shared_ptr<db::Connection> main = s.gconMain; // the run's own hold on it
     frmWaitMsg wait(QApplication::activeWindow());
     ExtractEngine::Hooks hooks;
     hooks.progress = [&wait](const QString& label, int percent) { wait.showProgress(label, percent); };
-    hooks.summaryReport = [&wait](const ExtractRequest& request, const ExtractSelection& selection, std::int64_t count) {
-        ShowExtractSummary(ProgramSummaryContext([&wait](const QString& label) { wait.showProgress(label, -1); }),
+    hooks.summaryReport = [&wait, &job](const ExtractRequest& request, const ExtractSelection& selection,
+                                        std::int64_t count) {
+        ShowExtractSummary(ProgramSummaryContext([&wait](const QString& label) { wait.showProgress(label, -1); }, job),
                            request, selection, count);
     };
     return ExtractEngine(ui::prompter(), db::openConnection(main, QStringLiteral("Quendle")), *s.gobjLayout,

@@ -173,27 +173,30 @@ bool frmInterStateExtract::extract()
     return p.Extract();
 }
 
+bool RunFacilityExtractWithWaitBox(FacilityRequest& request)
+{
+    // Questions come between the run's writes: the idle log-out waits for them, not while the
+    // finished summary is read.
+    std::optional<core::LongJobGuard> job(std::in_place);
+    const core::CoreState& s = core::coreState();
+    const std::shared_ptr<db::Connection> main = s.gconMain; // the run's own hold on it
+    frmWaitMsg wait(QApplication::activeWindow());
+    FacilityExtract::Hooks hooks;
+    hooks.progress = [&wait](const QString& label, int percent) { wait.showProgress(label, percent); };
+    hooks.summaryReport = [&job](const FacilityRequest& request, const QString& nameAsPassed, std::int64_t count) {
+        ShowFacilitySummary(ProgramSummaryContext({}, job), request, nameAsPassed, count);
+    };
+    return FacilityExtract(ui::prompter(), db::openConnection(main, QStringLiteral("Quendle")), *s.gobjLayout,
+                           config::ProgramFolder(), hooks)
+        .ExportAbstracts(request);
+}
+
 frmInterStateExtract* frmInterStateExtract::Show()
 {
     static QPointer<frmInterStateExtract> open;
     if (!open) {
-        auto facility = [](FacilityRequest& request) {
-            // Questions and the summary come between the run's writes: the idle log-out waits.
-            core::LongJobGuard job;
-            const core::CoreState& s = core::coreState();
-            const std::shared_ptr<db::Connection> main = s.gconMain; // the run's own hold on it
-            frmWaitMsg wait(QApplication::activeWindow());
-            FacilityExtract::Hooks hooks;
-            hooks.progress = [&wait](const QString& label, int percent) { wait.showProgress(label, percent); };
-            hooks.summaryReport = [](const FacilityRequest& request, const QString& nameAsPassed, std::int64_t count) {
-                ShowFacilitySummary(ProgramSummaryContext({}), request, nameAsPassed, count);
-            };
-            return FacilityExtract(ui::prompter(), db::openConnection(main, QStringLiteral("Quendle")), *s.gobjLayout,
-                                   config::ProgramFolder(), hooks)
-                .ExportAbstracts(request);
-        };
-        open = new frmInterStateExtract(ui::prompter(), core::coreState().gconCatvals, RunExtractWithWaitBox, facility,
-                                        QApplication::activeWindow());
+        open = new frmInterStateExtract(ui::prompter(), core::coreState().gconCatvals, RunExtractWithWaitBox,
+                                        RunFacilityExtractWithWaitBox, QApplication::activeWindow());
         open->loadLists();
     }
     open->show();

@@ -52,4 +52,7 @@ private:
     InterstateParams m_params;
 };
 
+// Runs a facility-record extract of the program's registry with the wait box showing its progress.
+bool RunFacilityExtractWithWaitBox(FacilityRequest& request);
+
 } // namespace quendle::extracts

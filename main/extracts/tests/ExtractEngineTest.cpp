@@ -2,6 +2,8 @@
 #include "main/extracts/SelectionText.h"
 #include "main/extracts/frmExtractParams.h"
 #include "main/extracts/tests/ExtractsTestKit.h"
+#include "main/reports/ReportDatabase.h"
+#include "main/reports/ReportViewer.h"
 #include "main/shell/testkit/IdleLogout.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/NAACCRInfo.h"
@@ -384,6 +386,40 @@ TEST_P(ExtractDb, TheProgramsRunHoldsOffTheIdleLogOutAtItsQuestions)
     EXPECT_EQ(records(r.fileName).size(), 1);
     EXPECT_EQ(idle->logoutDueAt("1 records have been selected for extraction."), false);
     EXPECT_EQ(idle->logoutDueAt("Extraction complete!"), false);
+    EXPECT_TRUE(core::testkit::IdleLogoutDue());
+}
+
+// The finished summary waits for the person to read it: the program's run lets the idle log-out go
+// before it shows it, after holding it off at the run's questions.
+TEST_P(ExtractDb, TheProgramsRunLetsTheIdleLogOutGoBeforeItsSummary)
+{
+    defineExtract(kNAACCRCallForData, kItems);
+    defineExtract(kInterstateExchange, {2230, 390});
+    addTumor(1, 10, "Smith", "20020101");
+    useAsMain(std::make_shared<dataobjects::NAACCRInfo>(layout()));
+    qputenv("QUENDLE_HOME", folder.path().toUtf8());
+    ASSERT_TRUE(QDir(folder.path()).mkpath("mdbs"));
+    auto idle = std::make_shared<core::testkit::IdleWhileAskedPrompter>();
+    ui::setPrompter(idle);
+    std::vector<bool> dueAtSummary;
+    const reports::ReportViewer viewer = reports::reportViewer();
+    reports::reportViewer() = [&](const report::ReportDefinition&, QWidget*, report::PreviewMode) {
+        dueAtSummary.push_back(core::testkit::IdleLogoutDue());
+        return static_cast<QPrintPreviewDialog*>(nullptr);
+    };
+    std::vector<bool> ran;
+    for (int id : {kNAACCRCallForData, kInterstateExchange}) {
+        idle->answer(ui::Answer::OK);
+        ExtractRequest r = request(id, "C");
+        ran.push_back(RunExtractWithWaitBox(r));
+    }
+    reports::reportViewer() = viewer;
+    reports::closeReportConnection();
+    ui::setPrompter(nullptr);
+    qunsetenv("QUENDLE_HOME");
+    EXPECT_EQ(ran, std::vector<bool>({true, true})) << idle->lastMessage().text().toStdString();
+    EXPECT_EQ(idle->logoutDueAt("1 records have been selected for extraction."), false);
+    EXPECT_EQ(dueAtSummary, std::vector<bool>({true, true}));
     EXPECT_TRUE(core::testkit::IdleLogoutDue());
 }
 

@@ -1,5 +1,9 @@
 #include "main/extracts/InterstateExchange.h"
+#include "main/extracts/frmInterStateExtract.h"
 #include "main/extracts/tests/ExtractsTestKit.h"
+#include "main/reports/ReportDatabase.h"
+#include "main/reports/ReportViewer.h"
+#include "main/shell/testkit/IdleLogout.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
@@ -216,6 +220,35 @@ TEST_P(FacilityDb, AFailedRunLeavesNoFileAndNoLog)
     EXPECT_TRUE(prompter.lastMessage().text().startsWith("Error extracting abstracts.\nError number:3251"));
     EXPECT_FALSE(QFile::exists(r.fileName));
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM XCHGLOG").toInt(), 0);
+}
+
+// The program's facility run holds the idle log-out off at its question and lets it go before its
+// finished summary, which waits for the person to read it.
+TEST_P(FacilityDb, TheProgramsRunLetsTheIdleLogOutGoBeforeItsSummary)
+{
+    addAbstract(1, 100, "OR", "20050312");
+    useAsMain(std::make_shared<dataobjects::NAACCRInfo>(layout()));
+    qputenv("QUENDLE_HOME", folder.path().toUtf8());
+    ASSERT_TRUE(QDir(folder.path()).mkpath("mdbs"));
+    auto idle = std::make_shared<core::testkit::IdleWhileAskedPrompter>();
+    idle->answer(ui::Answer::OK);
+    ui::setPrompter(idle);
+    std::vector<bool> dueAtSummary;
+    const reports::ReportViewer viewer = reports::reportViewer();
+    reports::reportViewer() = [&](const report::ReportDefinition&, QWidget*, report::PreviewMode) {
+        dueAtSummary.push_back(core::testkit::IdleLogoutDue());
+        return static_cast<QPrintPreviewDialog*>(nullptr);
+    };
+    FacilityRequest r = request();
+    const bool ran = RunFacilityExtractWithWaitBox(r);
+    reports::reportViewer() = viewer;
+    reports::closeReportConnection();
+    ui::setPrompter(nullptr);
+    qunsetenv("QUENDLE_HOME");
+    EXPECT_TRUE(ran) << idle->lastMessage().text().toStdString();
+    EXPECT_EQ(idle->logoutDueAt("1 records have been selected for extraction."), false);
+    EXPECT_EQ(dueAtSummary, std::vector<bool>({true}));
+    EXPECT_TRUE(core::testkit::IdleLogoutDue());
 }
 
 QUENDLE_DB_TEST(FacilityDb);
