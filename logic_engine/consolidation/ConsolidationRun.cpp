@@ -3,13 +3,14 @@
 // simulation of one field.
 #include "logic_engine/consolidation/ConsolidationEngine.h"
 
+#include "logic_engine/base/EngineError.h"
 #include "logic_engine/consolidation/DirectStatement.h"
 #include "logic_engine/consolidation/HierarchyText.h"
 #include "logic_engine/consolidation/ValueRules.h"
-#include "logic_engine/base/EngineError.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Transaction.h"
 
@@ -837,20 +838,24 @@ void ConsolidationEngine::GetFacilityTypeForRepHosp()
         const QStringList hospitals = ReportingHospitals();
         if (hospitals.isEmpty())
             return; // no reporting hospital: nothing to look up
+        // The abstracts keep a facility's code with other leading zeros than the hospital table
+        // may: codes that differ only in them are one facility.
+        const auto key = [](const QString& code) { return db::Dialect::codeWithoutLeadingZeros(code).toUpper(); };
         QVariantList params;
         for (const QString& h : hospitals)
-            params << h.toUpper();
-        QSqlQuery q = c.exec(QStringLiteral("SELECT value, FacilityType FROM HOSPCODES WHERE FacilityType <> '' "
-                                            "AND upper(value) IN (")
-                                 + placeholders(int(hospitals.size())) + QLatin1Char(')'),
+            params << key(h);
+        QSqlQuery q = c.exec(QStringLiteral("SELECT value, FacilityType FROM HOSPCODES WHERE NOT (") +
+                                 db::Dialect::isBlank(QStringLiteral("FacilityType")) + QStringLiteral(") AND upper(") +
+                                 db::Dialect::withoutLeadingZeros(QStringLiteral("value")) + QStringLiteral(") IN (") +
+                                 placeholders(int(hospitals.size())) + QLatin1Char(')'),
                              params);
         const int r = IndexOfName(QStringLiteral("RepHosp"));
         const int column = facilityTypeColumn();
         while (q.next()) {
-            const QString value = q.value(0).toString();
+            const QString value = key(q.value(0).toString());
             for (int row : m_patientRows) {
                 const Variant& cell = m_valueGrid[size_t(row)][size_t(r)];
-                if (!cell.isNull() && vb::textOf(cell).compare(value, Qt::CaseInsensitive) == 0)
+                if (!cell.isNull() && key(vb::textOf(cell)) == value)
                     m_valueGrid[size_t(row)][size_t(column)] = fromQVariant(q.value(1));
             }
         }

@@ -5,6 +5,7 @@
 #include "main/reference/FixedRecordFile.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Recordset.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
@@ -15,6 +16,15 @@ namespace quendle::reference {
 
 namespace {
 const QString kTitle = QStringLiteral("Hospitals");
+
+// One facility's code is stored with more or fewer leading zeros (the abstracts' ten digits, the
+// file import's number, this window's fifteen digits): codes that differ only in them are one.
+const QString kSameCode = db::Dialect::withoutLeadingZeros(QStringLiteral("value")) + QStringLiteral(" = ?");
+
+QString codeKey(const QString& code)
+{
+    return db::Dialect::codeWithoutLeadingZeros(code);
+}
 
 // The table's uniqueness refused a row (SQLite constraint codes, PostgreSQL SQLSTATE 23505).
 bool isDuplicateKey(const db::Connection& c)
@@ -36,6 +46,15 @@ HospitalTable::HospitalTable(db::Connection& catvals, db::Connection& main, data
 QString HospitalTable::padded(const QString& code)
 {
     return (QStringLiteral("000000000000000") + code.trimmed()).right(15);
+}
+
+QString HospitalTable::storedCode(const QString& code)
+{
+    // The form as given first, then any other form of the code.
+    QSqlQuery q = m_catvals.exec("SELECT value FROM HOSPCODES WHERE " + kSameCode +
+                                     " ORDER BY CASE WHEN value = ? THEN 0 ELSE 1 END, value",
+                                 {codeKey(code), code});
+    return q.next() ? q.value(0).toString() : QString();
 }
 
 QStringList HospitalTable::entries()
@@ -71,9 +90,10 @@ int HospitalTable::entryOfCode(const QStringList& entries, const QString& code)
 std::optional<HospitalFields> HospitalTable::show(const QString& code)
 {
     core::TickActivity();
-    db::Recordset rs = db::Recordset::open(
-        m_catvals, "SELECT value, label, ContactName, Phone FROM HOSPCODES WHERE value = ? OR value = ?",
-        {padded(code), code.trimmed()});
+    db::Recordset rs = db::Recordset::open(m_catvals,
+                                           "SELECT value, label, ContactName, Phone FROM HOSPCODES WHERE " + kSameCode +
+                                               " ORDER BY CASE WHEN value = ? THEN 0 ELSE 1 END, value",
+                                           {codeKey(code), code});
     if (rs.eof()) {
         m_prompter.msgBox(QStringLiteral("Unable to locate Hospital ID.  Name change cancelled."), ui::Buttons::OK,
                           ui::Icon::Critical, kTitle);
@@ -94,7 +114,7 @@ int HospitalTable::find(const QStringList& entries, const QString& idText)
     }
     for (int i = 0; i < entries.size(); ++i) {
         const QString c = entryCode(entries[i]).trimmed();
-        if (IsPlainNumber(c) && (c == typed || c == padded(typed)))
+        if (IsPlainNumber(c) && codeKey(c) == codeKey(typed))
             return i;
     }
     m_prompter.msgBox("Unable to find Hospital ID: " + idText, ui::Buttons::OK, ui::Icon::Information,
@@ -111,7 +131,7 @@ bool HospitalTable::add(const HospitalFields& f)
         return false;
     }
     core::TickActivity();
-    if (m_catvals.count("SELECT 1 FROM HOSPCODES WHERE value = ?", {code}) > 0) {
+    if (m_catvals.count("SELECT 1 FROM HOSPCODES WHERE " + kSameCode, {codeKey(code)}) > 0) {
         m_prompter.msgBox(QStringLiteral("Hospital ID already exists."), ui::Buttons::OK, ui::Icon::Critical,
                           QStringLiteral("Add Hospital"));
         return false;
@@ -121,7 +141,8 @@ bool HospitalTable::add(const HospitalFields& f)
     if (!lock.granted())
         return false;
     // Checked again under the lock; names are unique without regard to letter case.
-    if (m_catvals.count("SELECT 1 FROM HOSPCODES WHERE value = ? OR UPPER(label) = UPPER(?)", {padded(code), name}) > 0) {
+    if (m_catvals.count("SELECT 1 FROM HOSPCODES WHERE " + kSameCode + " OR UPPER(label) = UPPER(?)",
+                        {codeKey(code), name}) > 0) {
         m_prompter.msgBox(duplicate, ui::Buttons::OK, ui::Icon::Critical);
         return false;
     }
@@ -140,10 +161,10 @@ bool HospitalTable::add(const HospitalFields& f)
 
 bool HospitalTable::change(const HospitalFields& f)
 {
-    const QString code = f.id.trimmed();
     const QString title = QStringLiteral("Change Hospital Name");
     core::TickActivity();
-    if (m_catvals.count("SELECT 1 FROM HOSPCODES WHERE value = ?", {code}) == 0) {
+    const QString code = storedCode(f.id.trimmed());
+    if (code.isNull()) {
         m_prompter.msgBox(QStringLiteral("Unable to locate Hospital ID.  Name change cancelled."), ui::Buttons::OK,
                           ui::Icon::Critical, title);
         return false;
@@ -169,8 +190,14 @@ bool HospitalTable::change(const HospitalFields& f)
 std::int64_t HospitalTable::countUse(const QString& code)
 {
     core::TickActivity();
-    const qint64 reporting = m_main.count("SELECT 1 FROM ABSTRACTS WHERE REPHOSP = ?", {code});
-    const qint64 referred = m_main.count("SELECT 1 FROM ABSTRACTS_2 WHERE HosRefFrom = ? OR HosRefTo = ?", {code, code});
+    using db::Dialect;
+    const QString key = codeKey(code);
+    const qint64 reporting =
+        m_main.count("SELECT 1 FROM ABSTRACTS WHERE " + Dialect::withoutLeadingZeros("REPHOSP") + " = ?", {key});
+    const qint64 referred =
+        m_main.count("SELECT 1 FROM ABSTRACTS_2 WHERE " + Dialect::withoutLeadingZeros("HosRefFrom") + " = ? OR " +
+                         Dialect::withoutLeadingZeros("HosRefTo") + " = ?",
+                     {key, key});
     return reporting + referred;
 }
 
@@ -182,13 +209,18 @@ bool HospitalTable::remove(const QString& code)
                           ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Database Operation"));
     };
     QString name;
+    QString storedForm;
     bool found = false;
     try {
         core::TickActivity();
-        db::Recordset rs = db::Recordset::open(m_catvals, "SELECT label FROM HOSPCODES WHERE value = ?", {code});
-        found = !rs.eof();
-        if (found)
-            name = rs.text("label");
+        storedForm = storedCode(code);
+        if (!storedForm.isNull()) {
+            db::Recordset rs =
+                db::Recordset::open(m_catvals, "SELECT label FROM HOSPCODES WHERE value = ?", {storedForm});
+            found = !rs.eof();
+            if (found)
+                name = rs.text("label");
+        }
     } catch (const AppError&) {
         lockedMessage();
     }
@@ -205,7 +237,7 @@ bool HospitalTable::remove(const QString& code)
                               ui::Buttons::OK, ui::Icon::Critical, title);
             return false;
         }
-        m_catvals.execute("DELETE FROM HOSPCODES WHERE value = ?", {code});
+        m_catvals.execute("DELETE FROM HOSPCODES WHERE value = ?", {storedForm});
     } catch (const AppError&) {
         lockedMessage();
         return false;

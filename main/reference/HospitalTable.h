@@ -40,9 +40,9 @@ public:
     // The first entry whose code equals code as a number, or -1.
     static int entryOfCode(const QStringList& entries, const QString& code);
 
-    // The row of an entry's code (stored padded to 15 or as typed); nothing after the message.
+    // The row of a code, whatever its leading zeros; nothing after the message.
     std::optional<HospitalFields> show(const QString& code);
-    // Find: the entry whose numeric code equals the ID box's text or its 15-digit form; -1 after
+    // Find: the entry whose numeric code equals the ID box's text but for leading zeros; -1 after
     // the message.
     int find(const QStringList& entries, const QString& idText);
     // Add: true when the row was written (its code padded to 15).
@@ -51,12 +51,17 @@ public:
     bool change(const HospitalFields& f);
     // Delete the row unless abstracts use its code; true when deleted.
     bool remove(const QString& code);
-    // Abstracts naming the code as reporting, referred-from or referred-to facility.
+    // Abstracts naming the code, with any leading zeros, as reporting, referred-from or
+    // referred-to facility.
     std::int64_t countUse(const QString& code);
 
     static QString padded(const QString& code);
 
 private:
+    // The stored form of the code's row (the form given first, then any form with other leading
+    // zeros); a null text when there is none.
+    QString storedCode(const QString& code);
+
     db::Connection& m_catvals;
     db::Connection& m_main;
     dataservices::DataServices& m_services;

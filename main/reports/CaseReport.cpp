@@ -4,6 +4,7 @@
 #include "main/reports/ReportTemplates.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
 #include "platform/error/AppError.h"
 
 #include <QHash>
@@ -68,7 +69,9 @@ std::optional<report::DataTable> buildCaseReport(db::Connection& main, db::Conne
     sql += " AND abstracts.status1 <> ? GROUP BY RepHosp, " + month;
     QSqlQuery q = main.exec(sql, {db::textValue(options.year), int(dataobjects::kStatusVoid)});
 
-    // The counts per facility code, facilities in the order they come.
+    // The counts per facility, facilities in the order they come. One facility's code is stored
+    // with more or fewer leading zeros by the abstracts, the hospital code import and the
+    // Hospitals window: codes that differ only in them are one facility.
     std::vector<FacilityRow> counted;
     QHash<QString, size_t> countedIndex;
     bool anyRow = false;
@@ -77,9 +80,10 @@ std::optional<report::DataTable> buildCaseReport(db::Connection& main, db::Conne
         if (q.value(0).isNull())
             continue;
         const QString code = q.value(0).toString();
-        auto it = countedIndex.find(code);
+        const QString key = db::Dialect::codeWithoutLeadingZeros(code);
+        auto it = countedIndex.find(key);
         if (it == countedIndex.end()) {
-            it = countedIndex.insert(code, counted.size());
+            it = countedIndex.insert(key, counted.size());
             counted.push_back({code, {}, {}, 0});
         }
         bool ok = false;
@@ -98,8 +102,9 @@ std::optional<report::DataTable> buildCaseReport(db::Connection& main, db::Conne
             QSqlQuery h = catvals->exec(QStringLiteral("SELECT value, label FROM hospcodes"));
             while (h.next()) {
                 const QString code = h.value(0).toString();
-                if (!rowIndex.contains(code))
-                    rowIndex.insert(code, rows.size());
+                const QString key = db::Dialect::codeWithoutLeadingZeros(code);
+                if (!rowIndex.contains(key))
+                    rowIndex.insert(key, rows.size());
                 rows.push_back({code, h.value(1), {}, 0});
             }
         } catch (const AppError&) {
@@ -109,9 +114,10 @@ std::optional<report::DataTable> buildCaseReport(db::Connection& main, db::Conne
     for (FacilityRow& c : counted) {
         for (std::int64_t n : c.months)
             c.total += n;
-        const auto it = rowIndex.constFind(c.code);
+        const QString key = db::Dialect::codeWithoutLeadingZeros(c.code);
+        const auto it = rowIndex.constFind(key);
         if (it == rowIndex.constEnd()) {
-            rowIndex.insert(c.code, rows.size());
+            rowIndex.insert(key, rows.size());
             rows.push_back(std::move(c));
         } else {
             rows[*it].months = c.months;

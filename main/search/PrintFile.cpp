@@ -4,6 +4,7 @@
 #include "platform/config/PrivateFiles.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/dataobjects/RecordObjects.h"
+#include "platform/db/Dialect.h"
 #include "platform/error/AppError.h"
 #include "platform/text/Windows1252.h"
 
@@ -176,10 +177,21 @@ QString CategoryValue(std::int16_t itemNumber, const QString& currentValue, core
     const int rows = core::FindValidationTable(itemNumber, cache);
     if (rows <= 0)
         return QString();
+    // A facility's code is stored with more or fewer leading zeros in the abstracts than in the
+    // hospital table: codes that differ only in them name one facility.
+    bool facility = false;
+    for (int i = 0; i < cache.TableCount && i < core::ValidationTableCache::kMaxEntries; ++i)
+        if (cache.TableItemNo[i] == itemNumber) {
+            facility = cache.TableName[i].trimmed().compare(u"HOSPCODES", Qt::CaseInsensitive) == 0;
+            break;
+        }
+    const auto key = [facility](const QString& code) {
+        return facility ? db::Dialect::codeWithoutLeadingZeros(code) : code.trimmed();
+    };
     QString result;
-    const QString wanted = currentValue.trimmed();
+    const QString wanted = key(currentValue);
     for (int r = cache.FoundFirstRow; r < cache.FoundFirstRow + rows; ++r)
-        if (cache.RowCode[r].left(core::ValidationTableCache::kCodeLength).trimmed() == wanted)
+        if (key(cache.RowCode[r].left(core::ValidationTableCache::kCodeLength)) == wanted)
             result = QStringLiteral(" (") + cache.RowLabel[r].left(core::ValidationTableCache::kLabelLength).trimmed() +
                      QStringLiteral(")");
     return result;

@@ -503,6 +503,18 @@ TEST_P(ConsolidationRunTest, ReporterAndFacilityTypeRanks)
     consolidate(QStringLiteral("Consolidate"));
     ASSERT_TRUE(notifier.shown().empty());
     EXPECT_EQ(engine.Value(3, column), Variant("Clinic"));
+
+    // A facility's code with other leading zeros in the abstract than in the hospital table is
+    // the same facility; a facility type of blanks is none.
+    catVals->executeScript(QStringLiteral("INSERT INTO HOSPCODES (value, label, FacilityType) VALUES "
+                                          "('000000000000101', 'Four', 'Clinic');"
+                                          "UPDATE HOSPCODES SET FacilityType = '  ' WHERE value = 'H1';"));
+    conn().execute(QStringLiteral("UPDATE ABSTRACTS SET RepHosp = ? WHERE AbsRefID = 112"),
+                   {QStringLiteral("0000000101")});
+    consolidate(QStringLiteral("Consolidate"));
+    ASSERT_TRUE(notifier.shown().empty());
+    EXPECT_EQ(engine.Value(3, column), Variant("Clinic"));
+    EXPECT_TRUE(engine.Value(2, column).isEmpty());
     conn().execute(QStringLiteral("UPDATE ABSTRACTS SET RepHosp = NULL"));
     consolidate(QStringLiteral("Consolidate"));
     ASSERT_TRUE(notifier.shown().empty());

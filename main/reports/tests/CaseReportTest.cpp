@@ -68,6 +68,25 @@ TEST_P(CaseReportTest, CountsPerFacilityAndMonth)
         EXPECT_EQ(rows(c.options), c.rows) << c.options.year.toStdString() << " " << int(c.options.sortBy);
 }
 
+// One facility's code stands in three forms: the abstracts' ten digits, the hospital code import's
+// number and the Hospitals window's fifteen digits. The report names the facility whichever form
+// each side holds; a code of zeros is a code of its own.
+TEST_P(CaseReportTest, CodesThatDifferOnlyInLeadingZerosAreOneFacility)
+{
+    conn().execute("INSERT INTO HOSPCODES (value, label) VALUES ('101', 'Imported Hospital'), "
+                   "('000000000000102', 'Added Hospital'), ('0', 'Zero Clinic')");
+    addAbstract("0000000101", "20240301", 101);
+    addAbstract("0000000101", "20240302", 101);
+    addAbstract("101", "20240405", 101);
+    addAbstract("0000000102", "20240301", 101);
+    addAbstract("0000000000", "20240701", 101);
+    addAbstract("", "20240801", 101);
+    EXPECT_EQ(rows({"2024", false, SortBy::HospCode, false}),
+              QStringList({"|<null>|Aug 1|=1", "0|Zero Clinic|Jul 1|=1", "000000000000102|Added Hospital|Mar 1|=1",
+                           "101|Imported Hospital|Mar 2|Apr 1|=3", "H1|Alpha Hospital|Jan 2|=2",
+                           "H2|Beta Clinic|Dec 1|=1", "H9|<null>|May 1|=1"}));
+}
+
 TEST_P(CaseReportTest, WithoutTheFacilityListTheCountedFacilitiesStay)
 {
     const std::optional<report::DataTable> t = buildCaseReport(conn(), nullptr, {"2024", false, SortBy::HospCode, true});

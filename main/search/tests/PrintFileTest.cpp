@@ -71,6 +71,24 @@ TEST(PrintFileLines, CategoryValues)
     EXPECT_EQ(CategoryValue(220, "2", cache), " (Female (later row))");
     EXPECT_EQ(CategoryValue(220, "7", cache), "");
     EXPECT_EQ(CategoryValue(160, "1", cache), "");
+    EXPECT_EQ(CategoryValue(220, "01", cache), ""); // codes of other tables are compared as they stand
+
+    // The reporting facility: its code with any leading zeros names it.
+    cache.TableCount = 2;
+    cache.TableItemNo[1] = 540;
+    cache.TableName[1] = "HOSPCODES";
+    cache.TableFirstRow[1] = 4;
+    cache.TableRowCount[1] = 3;
+    cache.RowCode[4] = "101";
+    cache.RowLabel[4] = "Imported Hospital";
+    cache.RowCode[5] = "000000000000102";
+    cache.RowLabel[5] = "Added Hospital";
+    cache.RowCode[6] = "0";
+    cache.RowLabel[6] = "Zero Clinic";
+    EXPECT_EQ(CategoryValue(540, "0000000101", cache), " (Imported Hospital)");
+    EXPECT_EQ(CategoryValue(540, "0000000102", cache), " (Added Hospital)");
+    EXPECT_EQ(CategoryValue(540, "0000000000", cache), " (Zero Clinic)");
+    EXPECT_EQ(CategoryValue(540, "1010", cache), "");
 }
 
 class PrintFileTest : public quendle::search::testing::PrintCaseDb {};
