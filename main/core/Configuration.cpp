@@ -22,6 +22,8 @@
 #include <QSysInfo>
 #include <QUuid>
 
+#include <unistd.h>
+
 namespace quendle::core {
 
 namespace {
@@ -99,7 +101,11 @@ ReportDatabaseChoice TakeReportDatabase(const QString& mdbsFolder, const QString
     const QString own = QStringLiteral("reports-%1-%2.sqlite").arg(fileNamePart(host), fileNamePart(user));
     for (const QString& name : {str(kReportsDatabaseName), own}) {
         const QString path = mdbs.filePath(name);
-        auto lock = std::make_shared<QLockFile>(path + QStringLiteral(".lock"));
+        // A lock whose file went with its folder has nothing left to release.
+        std::shared_ptr<QLockFile> lock(new QLockFile(path + QStringLiteral(".lock")), [](QLockFile* l) {
+            if (QFile::exists(l->fileName()))
+                delete l;
+        });
         // Held by a program on another host, a lock never goes stale by age: that program may
         // still be running a report. One left by a program of this host that died is taken over.
         lock->setStaleLockTime(0);
@@ -190,8 +196,10 @@ StartupSettingsStatus ReadStartupSettings(ui::Prompter& prompter, config::UserSe
         removeIfExists(app.filePath(str(kTraceFileName)));
         // A new start of this program lets go of the file it held before choosing again.
         ReleaseReportDatabase();
-        heldReportDatabase() = TakeReportDatabase(app.filePath(str(kMdbsFolder)), QSysInfo::machineHostName(),
-                                                  QString::fromLocal8Bit(qgetenv("USER")));
+        QString user = qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME"));
+        if (user.isEmpty())
+            user = QStringLiteral("uid%1").arg(::getuid());
+        heldReportDatabase() = TakeReportDatabase(app.filePath(str(kMdbsFolder)), QSysInfo::machineHostName(), user);
 
         st.gstrProjectColumns = BuildProjectColumns();
 
