@@ -16,9 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSysInfo>
 #include <QUuid>
+
+#include <unistd.h>
 
 namespace quendle::core {
 
@@ -70,7 +74,70 @@ void recreateEmptyDatabase(const QString& path)
                        QStringLiteral("Path/File access error: %1: %2").arg(QDir::toNativeSeparators(path), failure));
 }
 
+// The report database this run holds (its lock ends with the program).
+ReportDatabaseChoice& heldReportDatabase()
+{
+    static ReportDatabaseChoice held;
+    return held;
+}
+
+// A name part a file name can carry: letters, digits, '.', '_' and '-' only.
+QString fileNamePart(const QString& text)
+{
+    QString out;
+    for (const QChar c : text)
+        out += (c.unicode() < 128 && c.isLetterOrNumber()) || c == u'.' || c == u'_' || c == u'-' ? c : QChar(u'_');
+    return out.isEmpty() ? QStringLiteral("workstation") : out;
+}
+
 } // namespace
+
+ReportDatabaseChoice TakeReportDatabase(const QString& mdbsFolder, const QString& host, const QString& user)
+{
+    const QDir mdbs(mdbsFolder);
+    if (!mdbs.exists())
+        throw AppError(errnum::PathNotFound, kSource,
+                       QStringLiteral("Path not found: %1").arg(QDir::toNativeSeparators(mdbs.absolutePath())));
+    const QString own = QStringLiteral("reports-%1-%2.sqlite").arg(fileNamePart(host), fileNamePart(user));
+    for (const QString& name : {str(kReportsDatabaseName), own}) {
+        const QString path = mdbs.filePath(name);
+        // A lock whose file went with its folder has nothing left to release.
+        std::shared_ptr<QLockFile> lock(new QLockFile(path + QStringLiteral(".lock")), [](QLockFile* l) {
+            if (QFile::exists(l->fileName()))
+                delete l;
+        });
+        // Held by a program on another host, a lock never goes stale by age: that program may
+        // still be running a report. One left by a program of this host that died is taken over.
+        lock->setStaleLockTime(0);
+        if (lock->tryLock(0)) {
+            QFile::setPermissions(path + QStringLiteral(".lock"), QFile::ReadOwner | QFile::WriteOwner);
+            recreateEmptyDatabase(path);
+            return {path, lock};
+        }
+        if (lock->error() != QLockFile::LockFailedError)
+            throw AppError(errnum::PathFileAccessError, kSource,
+                           QStringLiteral("Path/File access error: %1: the lock file cannot be made")
+                               .arg(QDir::toNativeSeparators(path + QStringLiteral(".lock"))));
+    }
+    throw AppError(errnum::PathFileAccessError, kSource,
+                   QStringLiteral("Path/File access error: %1: another running Quendle uses it")
+                       .arg(QDir::toNativeSeparators(mdbs.filePath(own))));
+}
+
+QString ReportDatabaseFile()
+{
+    const QString shared = config::ProgramPath({str(kMdbsFolder), str(kReportsDatabaseName)});
+    const ReportDatabaseChoice& held = heldReportDatabase();
+    // Only a choice made for this program folder counts.
+    if (held.lock && QFileInfo(held.path).absolutePath() == QFileInfo(shared).absolutePath())
+        return held.path;
+    return shared;
+}
+
+void ReleaseReportDatabase()
+{
+    heldReportDatabase() = {};
+}
 
 bool CreateProgramFolders(const QString& programFolder, QString* error)
 {
@@ -127,7 +194,12 @@ StartupSettingsStatus ReadStartupSettings(ui::Prompter& prompter, config::UserSe
         const QDir app(st.gstrAppPath);
 
         removeIfExists(app.filePath(str(kTraceFileName)));
-        recreateEmptyDatabase(app.filePath(str(kMdbsFolder) + u'/' + str(kReportsDatabaseName)));
+        // A new start of this program lets go of the file it held before choosing again.
+        ReleaseReportDatabase();
+        QString user = qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME"));
+        if (user.isEmpty())
+            user = QStringLiteral("uid%1").arg(::getuid());
+        heldReportDatabase() = TakeReportDatabase(app.filePath(str(kMdbsFolder)), QSysInfo::machineHostName(), user);
 
         st.gstrProjectColumns = BuildProjectColumns();
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <memory>
+
+class QLockFile;
 
 namespace quendle::config {
 class UserSettings;
@@ -47,6 +50,23 @@ QString DatabaseNameOf(const QString& regDBMode, const QString& connectionString
 QString ReadRegistryName(const config::UserSettings& settings);
 void SaveRegistryName(config::UserSettings& settings, const QString& name);
 
+// The report database a start takes in the mdbs folder: the shared reports.sqlite when no other
+// running Quendle holds it, else this workstation's own reports-<host>-<user>.sqlite, so that
+// one start never remakes a file another program uses (workstations may share a data folder).
+// The file taken is made new, empty and 0600; lock holds it (a lock file beside it) as long as
+// the choice lives. Failures are raised.
+struct ReportDatabaseChoice {
+    QString path;
+    std::shared_ptr<QLockFile> lock;
+};
+ReportDatabaseChoice TakeReportDatabase(const QString& mdbsFolder, const QString& host, const QString& user);
+
+// The report database of this run: the one ReadStartupSettings took for the program folder,
+// held until the program ends; before that, mdbs/reports.sqlite of the program folder.
+QString ReportDatabaseFile();
+// Lets go of the report database this run holds (tests; the program holds it to its end).
+void ReleaseReportDatabase();
+
 enum class StartupSettingsStatus {
     Ok,
     // No main connection string: the message was shown and the program must end.
@@ -57,7 +77,7 @@ enum class StartupSettingsStatus {
 };
 
 // Reads the start-up configuration into the core state: the program folder, the scratch files
-// (trace file deleted, reports database made new, empty and 0600), Quendle.ini of the program folder,
+// (trace file deleted, the report database taken: TakeReportDatabase), Quendle.ini of the program folder,
 // the per-user registry name and the main connection string. Messages go through prompter.
 StartupSettingsStatus ReadStartupSettings(ui::Prompter& prompter, config::UserSettings& settings);
 StartupSettingsStatus ReadStartupSettings();

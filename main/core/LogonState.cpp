@@ -92,9 +92,15 @@ bool LogOnUserOn(db::Connection& c, const QString& userId, const ShowMessage& sh
 QString ClearMarksRemedy(MarkKind kind, const QString& userId)
 {
     QString command = QStringLiteral("QuendleSetup --clear-marks");
-    if (kind == MarkKind::SignOn)
-        command += " --sign-ons " + (userId.isEmpty() ? QStringLiteral("USERID") : userId);
-    return "If that program is no longer running, an administrator can clear the mark with: " + command;
+    if (kind == MarkKind::ExclusiveUse)
+        return "If that program is no longer running, an administrator can clear the mark with: " + command;
+    command += " --sign-ons " + (userId.isEmpty() ? QStringLiteral("USERID") : userId);
+    // Clearing a sign-on also releases what that program held locked.
+    if (kind == MarkKind::Lock)
+        return "If that user's program is no longer running, an administrator can release the lock with: " + command;
+    return "If that program is no longer running, an administrator can clear the mark, and the cases and abstracts "
+           "it held locked, with: " +
+        command;
 }
 
 void LogOffUser(const QString& userId)

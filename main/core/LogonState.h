@@ -32,8 +32,9 @@ void ReleaseExclusiveUse(const QString& userId);
 
 // The last sentence of every refusal caused by a mark: a mark left by a program that ended
 // without closing is cleared with QuendleSetup --clear-marks, a sign-on mark with --sign-ons and
-// the user's ID (USERID when no one user is meant).
-enum class MarkKind { ExclusiveUse, SignOn };
+// the user's ID (USERID when no one user is meant), which also releases the user's case and
+// abstract locks (Lock: the refusal of a case or abstract another user holds).
+enum class MarkKind { ExclusiveUse, SignOn, Lock };
 QString ClearMarksRemedy(MarkKind kind, const QString& userId = {});
 
 // The same on a given connection (another workstation's, in tests).

@@ -1,6 +1,7 @@
 #include "main/pending/PendingDisposition.h"
 
 #include "main/core/CoreState.h"
+#include "main/core/LogonState.h"
 #include "main/core/RecordLayout.h"
 #include "main/fieldgrid/FieldGrid.h"
 #include "main/fieldgrid/GridHelpers.h"
@@ -113,7 +114,8 @@ std::unique_ptr<dataobjects::Abstracts> fetchPendingAbstract(std::int64_t absRef
         refuse(QStringLiteral("Selected abstract has already been disposed by another user."));
     const QString holder = stored(*abstract, QStringLiteral("AbstractLockedBy")).trimmed();
     if (!holder.isEmpty() && holder.compare(core::coreState().gstrUserID.trimmed(), Qt::CaseInsensitive) != 0)
-        refuse(QStringLiteral("Abstract ID %1 is locked by another user (%2).").arg(absRefId).arg(holder));
+        refuse(QStringLiteral("Abstract ID %1 is locked by another user (%2).\n").arg(absRefId).arg(holder) +
+               core::ClearMarksRemedy(core::MarkKind::Lock, holder.toUpper()));
     return abstract;
 }
 

@@ -1,5 +1,6 @@
 #include "main/reports/ReportDatabase.h"
 
+#include "main/core/Configuration.h"
 #include "main/core/CoreState.h"
 #include "platform/config/ProgramFolder.h"
 #include "platform/db/Connection.h"
@@ -89,7 +90,7 @@ QVariant countyCode(const QVariant& number)
 
 QString reportDatabasePath()
 {
-    return config::ProgramPath({QStringLiteral("mdbs"), QStringLiteral("reports.sqlite")});
+    return core::ReportDatabaseFile();
 }
 
 std::shared_ptr<db::Connection> reportConnection()

@@ -15,7 +15,8 @@ class Prompter;
 
 namespace quendle::reports {
 
-// The report database: a local SQLite scratch file that the start-up makes new and empty.
+// The report database: a local SQLite scratch file of this workstation that the start-up makes
+// new and empty (core::TakeReportDatabase).
 QString reportDatabasePath();
 
 // The program's one connection to the report database (m_cnReports), opened on first use and

@@ -304,10 +304,44 @@ QStringList clearUserMarks(const QString& iniPath, bool clearSignOns, const QStr
             q.finish();
             c.execute("UPDATE USERS SET " + column + " = 0 WHERE " + where, params);
         };
+        // The case, abstract and table locks a killed program left: without this every other
+        // user meets an empty case window until the administrator unlocks each one.
+        auto release = [&](const QString& table, const QString& byColumn, const QString& timeColumn) {
+            QString where = byColumn + " IS NOT NULL AND " + byColumn + " <> ''";
+            QVariantList params;
+            if (!user.isEmpty()) {
+                where += " AND UPPER(" + byColumn + ") = ?";
+                params << user;
+            }
+            QSqlQuery q = c.exec("SELECT DISTINCT " + byColumn + " FROM " + table + " WHERE " + where, params);
+            while (q.next()) {
+                const QString id = q.value(0).toString().trimmed().toUpper();
+                if (!ids.contains(id))
+                    ids << id;
+            }
+            q.finish();
+            c.execute("UPDATE " + table + " SET " + byColumn + " = NULL, " + timeColumn + " = NULL WHERE " + where,
+                      params);
+        };
+        auto releaseLocks = [&] {
+            release("PATIENTS", "CaseLockedBy", "CaseLockedTime");
+            release("ABSTRACTS", "AbstractLockedBy", "AbstractLockedT");
+            // A table group is held only around one change; a killed program may have left it.
+            QString where = "LOCKSTATUS = 'L'";
+            QVariantList params;
+            if (!user.isEmpty()) {
+                where += " AND UPPER(USERID) = ?";
+                params << user;
+            }
+            c.execute("UPDATE LOCKMANAGER SET USERID = NULL, LOCKSTATUS = NULL, LOCKTIME = NULL WHERE " + where,
+                      params);
+        };
         if (!clearSignOns || user.isEmpty()) {
             clear("DBExclusiveUse", "DBExclusiveUse = -1", {});
-            if (clearSignOns)
+            if (clearSignOns) {
                 clear("LogonStatus", "LogonStatus = -1", {});
+                releaseLocks();
+            }
             return ids;
         }
         // One user: only that user's marks; another's exclusive use (a job running) stays.
@@ -315,6 +349,7 @@ QStringList clearUserMarks(const QString& iniPath, bool clearSignOns, const QStr
             failSetup("No user " + user + " in the registry; no mark was cleared.");
         clear("DBExclusiveUse", "DBExclusiveUse = -1 AND UPPER(USERID) = ?", {user});
         clear("LogonStatus", "LogonStatus = -1 AND UPPER(USERID) = ?", {user});
+        releaseLocks();
         return ids;
     });
 }

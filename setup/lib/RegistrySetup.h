@@ -65,9 +65,10 @@ QString iniValue(const QString& iniPath, const QString& section, const QString& 
 
 // Maintenance: clears every exclusive-use mark of the registry whose Quendle.ini is given (a
 // mark left by a program that ended without closing keeps every workstation from starting).
-// With clearSignOns, the sign-on marks too. Given signOnUserId (with clearSignOns), only that
-// user's two marks are cleared, so another user's running exclusive job keeps its mark; an
-// unknown ID fails and clears nothing. Returns the IDs whose marks were cleared.
+// With clearSignOns, the sign-on marks too, and the case, abstract and table locks. Given
+// signOnUserId (with clearSignOns), only that user's marks and locks are cleared, so another
+// user's running exclusive job keeps its mark and their cases stay locked; an unknown ID fails
+// and clears nothing. Returns the IDs whose marks or locks were cleared.
 QStringList clearUserMarks(const QString& iniPath, bool clearSignOns, const QString& signOnUserId = {});
 
 } // namespace quendle::setup

@@ -16,12 +16,14 @@ INSERT INTO LOCKMANAGER (TABLENAME, DESCRIPTION) VALUES ('USR', 'Users');
 INSERT INTO LOCKMANAGER (TABLENAME, DESCRIPTION) VALUES ('ADM', 'Administrator password');
 INSERT INTO LOCKMANAGER (TABLENAME, DESCRIPTION) VALUES ('DOC', 'Doctors');
 INSERT INTO LOCKMANAGER (TABLENAME, DESCRIPTION) VALUES ('HOS', 'Hospitals');
--- The default edit configurations over the delivered metafile's edit sets.
+-- The default edit configurations over the delivered metafile's edit sets. The abstracts' one
+-- derives every collaborative stage (CSCalculation 7: 1 SEER Summary Stage 1977, 2 SEER Summary
+-- Stage 2000, 4 AJCC, summed).
 INSERT INTO preferences (configid, ConfigName, ApplyTo, BxAbstractDefault, BxConsolidatedDefault, QzDefault,
     DmDefault, DisplayName, SkipEmpty, SkipFail, SuppressWarn, RunOnOpen, RunSingle, RunMulti, RunOnMove, RunOnSave,
     EditSetName, LowerBDt, UpperDXDt, UpperFUDt, CSCalculation)
     VALUES (1, 'Default Abstracts', 'A', -1, 0, 0, 0, 'ALL FIELDS', 1, 0, 0, 0, -1, 0, 0, -1,
-    'Quendle Demo - Required', '01011973', '12312030', '12312030', 0);
+    'Quendle Demo - Required', '01011973', '12312030', '12312030', 7);
 INSERT INTO preferences (configid, ConfigName, ApplyTo, BxAbstractDefault, BxConsolidatedDefault, QzDefault,
     DmDefault, DisplayName, SkipEmpty, SkipFail, SuppressWarn, RunOnOpen, RunSingle, RunMulti, RunOnMove, RunOnSave,
     EditSetName, LowerBDt, UpperDXDt, UpperFUDt, CSCalculation)

@@ -1,3 +1,4 @@
+#include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/ReadOnlyExecutor.h"
@@ -10,13 +11,15 @@
 #include "setup/lib/RegistrySetup.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QDirIterator>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
+#include <tuple>
 
 using namespace quendle;
 using namespace quendle::db;
@@ -222,6 +225,83 @@ TEST(RegistrySetup, ClearMarksOfOneUserLeavesEveryoneElses)
     EXPECT_EQ(c.count("SELECT * FROM USERS WHERE USERID = 'BOB' AND LogonStatus = -1 AND DBExclusiveUse = -1"), 1);
     EXPECT_EQ(setup::clearUserMarks(r.iniPath, true, "ABC"), QStringList()); // nothing left to clear
 }
+
+// ABC's program was killed holding case 1, abstract 10 and the doctors' table group; BOB is
+// still working on case 2 and abstract 11. The locks are taken as the program takes them.
+class ClearMarksDb : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        setup::createMainDatabase(conn(), "abc");
+        setup::createDeliveredCaseTables(conn(), setup::deliveredDataFolder());
+        conn().execute("INSERT INTO USERS (USERID, NAME, LogonStatus, DBExclusiveUse) VALUES ('ABC', 'Ann', -1, 0)");
+        conn().execute("INSERT INTO USERS (USERID, NAME, LogonStatus, DBExclusiveUse) VALUES ('BOB', 'Bob', -1, 0)");
+        for (int id : {1, 2, 3})
+            conn().execute("INSERT INTO PATIENTS (PatientID) VALUES (?)", {id});
+        for (int id : {10, 11, 12})
+            conn().execute("INSERT INTO ABSTRACTS (AbsRefID, PatientID) VALUES (?, 1)", {id});
+        conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = '' WHERE AbsRefID = 12"); // as filed to pending
+        for (const auto& [user, caseId, absRefId] : {std::tuple{"ABC", "1", "10"}, std::tuple{"BOB", "2", "11"}}) {
+            dataservices::DataServices services;
+            services.setMainConnection(sharedConn());
+            services.setUserID(user);
+            ASSERT_TRUE(services.lockCase(caseId));
+            ASSERT_TRUE(services.lockAbstract(absRefId));
+            if (QString(user) == "ABC") {
+                ASSERT_TRUE(services.lockTables("DOC"));
+            }
+        }
+        m_ini = db().tempPath() + "/Quendle.ini";
+        QFile ini(m_ini);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(("[RegDB]\nMainDB=" + db().connectionString() + "\n").toUtf8());
+    }
+    QStringList lockHolders()
+    {
+        QStringList out;
+        for (const char* sql : {"SELECT PatientID, CaseLockedBy FROM PATIENTS ORDER BY PatientID",
+                                "SELECT AbsRefID, AbstractLockedBy FROM ABSTRACTS ORDER BY AbsRefID",
+                                "SELECT TABLENAME, USERID FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"}) {
+            QSqlQuery q = conn().exec(sql);
+            while (q.next())
+                if (!q.value(1).toString().isEmpty())
+                    out << q.value(0).toString() + ":" + q.value(1).toString();
+        }
+        return out;
+    }
+    QString m_ini;
+};
+
+TEST_P(ClearMarksDb, ClearingOneUsersSignOnReleasesTheCasesAndAbstractsThatUserHeld)
+{
+    EXPECT_EQ(lockHolders(), QStringList({"1:ABC", "2:BOB", "10:ABC", "11:BOB", "DOC:ABC"}));
+    EXPECT_EQ(setup::clearUserMarks(m_ini, true, "abc"), QStringList({"ABC"}));
+    EXPECT_EQ(lockHolders(), QStringList({"2:BOB", "11:BOB"}));
+    EXPECT_EQ(conn().count("SELECT * FROM PATIENTS WHERE PatientID = 1 AND CaseLockedTime IS NULL"), 1);
+    EXPECT_EQ(conn().count("SELECT * FROM USERS WHERE USERID = 'BOB' AND LogonStatus = -1"), 1);
+
+    // The case is free for another user again.
+    dataservices::DataServices other;
+    other.setMainConnection(sharedConn());
+    other.setUserID("BOB");
+    EXPECT_FALSE(other.isCaseLocked("1"));
+    EXPECT_TRUE(other.lockCase("1"));
+}
+
+TEST_P(ClearMarksDb, ClearingEverySignOnReleasesEveryLockAndOnlyExclusiveUseKeepsThem)
+{
+    // Exclusive use alone leaves the locks: the users may still be working.
+    EXPECT_EQ(setup::clearUserMarks(m_ini, false), QStringList());
+    EXPECT_EQ(lockHolders().size(), 5);
+    QStringList ids = setup::clearUserMarks(m_ini, true);
+    ids.sort();
+    EXPECT_EQ(ids, QStringList({"ABC", "BOB"}));
+    EXPECT_EQ(lockHolders(), QStringList());
+    EXPECT_EQ(conn().count("SELECT * FROM ABSTRACTS WHERE AbstractLockedT IS NOT NULL"), 0);
+}
+
+QUENDLE_DB_TEST(ClearMarksDb);
 
 TEST(RegistrySetup, MaintenanceRefusesAnIniThatIsNotAPlainFile)
 {

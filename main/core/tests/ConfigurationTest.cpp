@@ -4,11 +4,14 @@
 #include "platform/config/PrivateFiles.h"
 #include "platform/config/UserSettings.h"
 #include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/ScriptedPrompter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -35,6 +38,7 @@ protected:
     }
     void TearDown() override
     {
+        ReleaseReportDatabase(); // before its folder goes
         if (oldHome.isEmpty())
             qunsetenv("QUENDLE_HOME");
         else
@@ -267,6 +271,80 @@ TEST_F(StartupSettings, WhatTheStartMakesIsTheOwnersOnly)
     WriteProfileTrace("start");
     CloseProfileTrace();
     EXPECT_EQ(modeOf(home.filePath("QndProfile.txt")), 0600u);
+}
+
+namespace {
+// Whether the SQLite file at path holds a table of that name.
+bool holdsTable(const QString& path, const QString& table)
+{
+    db::Connection c;
+    c.open("Driver=SQLite;Database=" + path);
+    return c.tableExists(table);
+}
+void addTable(const QString& path, const QString& table)
+{
+    db::Connection c;
+    c.open("Driver=SQLite;Database=" + path, {.createIfMissing = true});
+    c.execute("CREATE TABLE " + table + " (x INTEGER)");
+}
+} // namespace
+
+// Workstations that share a data folder: while one holds the shared report database, the next
+// takes a file of its own and never remakes the one in use.
+TEST_F(StartupSettings, ASecondWorkstationKeepsItsOwnReportDatabase)
+{
+    const QString mdbs = home.filePath("mdbs");
+    ReportDatabaseChoice first = TakeReportDatabase(mdbs, "alpha", "ann");
+    EXPECT_EQ(first.path, mdbs + "/reports.sqlite");
+    addTable(first.path, "CaseReport"); // a report running there
+
+    ReportDatabaseChoice second = TakeReportDatabase(mdbs, "beta.example.org", "bob");
+    EXPECT_EQ(second.path, mdbs + "/reports-beta.example.org-bob.sqlite");
+    EXPECT_TRUE(holdsTable(first.path, "CaseReport"));
+    EXPECT_EQ(modeOf(second.path), 0600u);
+    EXPECT_EQ(modeOf(first.path + ".lock"), 0600u);
+    addTable(second.path, "FrequencyReport");
+    // Both taken: a third start of that workstation is refused rather than remake either.
+    EXPECT_THROW(TakeReportDatabase(mdbs, "beta.example.org", "bob"), AppError);
+    EXPECT_TRUE(holdsTable(second.path, "FrequencyReport"));
+
+    // Once the first has ended, the next start takes the shared file again and makes it new.
+    first = {};
+    const ReportDatabaseChoice third = TakeReportDatabase(mdbs, "gamma", "c/y");
+    EXPECT_EQ(third.path, mdbs + "/reports.sqlite");
+    EXPECT_FALSE(holdsTable(third.path, "CaseReport"));
+    EXPECT_TRUE(holdsTable(second.path, "FrequencyReport"));
+}
+
+// The program's start: the shared file is held by a program on another host, however long ago
+// that program started; the start takes its own file and the reports use it.
+TEST_F(StartupSettings, AStartBesideARunningWorkstationLeavesItsReportDatabase)
+{
+    writeIni(kMain);
+    const QString shared = home.filePath("mdbs/reports.sqlite");
+    addTable(shared, "CaseReport");
+    {
+        QFile lock(shared + ".lock");
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("4242\nQuendle\nanother-host.example.org\n");
+        lock.close();
+        ASSERT_TRUE(lock.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(lock.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(run(), StartupSettingsStatus::Ok);
+    EXPECT_TRUE(holdsTable(shared, "CaseReport"));
+    EXPECT_TRUE(QFile::exists(shared + ".lock"));
+    const QString own = ReportDatabaseFile();
+    EXPECT_NE(own, shared);
+    EXPECT_TRUE(QFileInfo(own).fileName().startsWith("reports-")) << own.toStdString();
+    EXPECT_EQ(QFileInfo(own).absolutePath(), QFileInfo(shared).absolutePath());
+    EXPECT_TRUE(QFile::exists(own));
+
+    // Without that program the next start takes the shared file again.
+    ASSERT_TRUE(QFile::remove(shared + ".lock"));
+    EXPECT_EQ(run(), StartupSettingsStatus::Ok);
+    EXPECT_EQ(ReportDatabaseFile(), shared);
+    EXPECT_FALSE(holdsTable(shared, "CaseReport"));
 }
 
 // A Quendle.ini that is not a plain, small file is refused with one message: it is never read

@@ -41,9 +41,11 @@ TEST_P(LogonStateDb, SecondSignOnUnderOneIdIsRefused)
     EXPECT_FALSE(LogOnUser("ABC", recorder()));
     ASSERT_EQ(shown.size(), 1u);
     // The refusal names the remedy for a mark left by a program that was killed.
-    EXPECT_EQ(std::get<0>(shown[0]), "Some one is already logged on as ABC. Please use a different user id.\n"
-                                     "If that program is no longer running, an administrator can clear the mark "
-                                     "with: QuendleSetup --clear-marks --sign-ons ABC");
+    EXPECT_EQ(std::get<0>(shown[0]),
+              "Some one is already logged on as ABC. Please use a different user id.\n"
+              "If that program is no longer running, an administrator can clear the mark, "
+              "and the cases and abstracts it held locked, with: "
+              "QuendleSetup --clear-marks --sign-ons ABC");
     EXPECT_EQ(std::get<2>(shown[0]), MessageIcon::Information);
     LogOffUser("ABC");
     EXPECT_EQ(flag("LogonStatus", "ABC"), 0);

@@ -41,7 +41,7 @@ TEST_P(EditsDb, StartsTheEngineOnTheDemoMetafileAndFillsTheState)
     EXPECT_EQ(s.gstrEditSetName, "Quendle Demo - Required");
     EXPECT_EQ(s.gstrAbstractConfig, "Default Abstracts");
     EXPECT_EQ(s.gstrConsolidatedConfig, "Default Consolidated");
-    EXPECT_EQ(s.giCSCalculation, 0);
+    EXPECT_EQ(s.giCSCalculation, 7); // a new registry derives every stage
     EXPECT_EQ(s.gEditMessages.size(), 1u);
 
     // The layout's fields, each with its place in the record and an engine handle.
@@ -121,7 +121,7 @@ TEST_P(EditsDb, DefaultConfigurationsComeFromTheirMarkedRows)
     LoadDefaultConfigs();
     EXPECT_EQ(editState().gstrAbstractConfig, "Default Abstracts");
     EXPECT_EQ(editState().gstrConsolidatedConfig, "Default Consolidated");
-    EXPECT_EQ(editState().giCSCalculation, 0);
+    EXPECT_EQ(editState().giCSCalculation, 7);
 
     conn().execute("UPDATE preferences SET CSCalculation = ? WHERE ConfigName = ?", {6, "Default Abstracts"});
     LoadDefaultConfigs();

@@ -214,7 +214,11 @@ TEST_P(PendingDispositionTest, RefusalsWriteNothing)
         {kNewTumor, 21, "60", 400, "60 is not allowed if Sequence Numbers = 61-88 are in the database."},
         {kNewFacility, 21, "05", 300, "Case ID 300 does not have tumor sequence 05.  New facility assignment denied."},
         {kVoid, 31, "", 0, "Selected abstract has already been disposed by another user."},
-        {kVoid, 24, "", 0, "Abstract ID 24 is locked by another user (XY)."},
+        // A killed workstation is the likely holder: the refusal names the remedy.
+        {kVoid, 24, "", 0,
+         "Abstract ID 24 is locked by another user (XY).\nIf that user's program is no longer "
+         "running, an administrator can release the lock with: QuendleSetup --clear-marks "
+         "--sign-ons XY"},
     };
     conn().execute("UPDATE MEDICALSUM SET SeqNumCentr = '60' WHERE MedRefID = 4001 AND ? = 1", {0});
     for (const auto& c : cases) {

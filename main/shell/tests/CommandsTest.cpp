@@ -147,8 +147,8 @@ TEST_P(CommandsDb, TheExclusiveRefusalNamesTheRemedy)
     conn().execute("UPDATE USERS SET LogonStatus = -1 WHERE USERID = 'LNK'");
     EXPECT_EQ(run("ADM", "cmdImportAbs"), MainCommands::Result::ExclusiveRefused);
     EXPECT_TRUE(prompter->lastMessage().text().endsWith(
-        "\r\nIf that program is no longer running, an administrator can clear the mark with: "
-        "QuendleSetup --clear-marks --sign-ons USERID"))
+        "\r\nIf that program is no longer running, an administrator can clear the mark, and the cases and "
+        "abstracts it held locked, with: QuendleSetup --clear-marks --sign-ons USERID"))
         << prompter->lastMessage().text().toStdString();
 }
 

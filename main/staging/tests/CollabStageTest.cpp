@@ -445,6 +445,7 @@ TEST_F(CSBuffer, FailureWritesOnlyTheVersionsAndEarlyDiagnosesNothing)
 
 #include "main/core/CoreState.h"
 #include "main/edits/EditState.h"
+#include "main/edits/EditsStartup.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/db/Connection.h"
@@ -502,6 +503,25 @@ TEST_P(StageConsolidated, SuccessWritesTextAndTumourFailureReportsTheText)
     QString early = csRecord(*layout, {{"DxDate", "01152003"}});
     outcome = StageConsolidatedRecord(early, *tumor);
     EXPECT_FALSE(outcome.failed);
+}
+
+// A new registry: the delivered default abstract configuration switches every derivation on.
+TEST_P(StageConsolidated, ANewRegistryDerivesAllThreeStages)
+{
+    core::testing::applyMainSchema(conn()); // the delivered tables and rows
+    edits::editState().giCSCalculation = 0;
+    edits::LoadDefaultConfigs(conn());
+    QString record = csRecord(*layout, {{"DxDate", "01152010"}});
+    EXPECT_FALSE(StageConsolidatedRecord(record, *tumor).failed);
+    struct Expected {
+        const char* item;
+        const char* value;
+    };
+    for (const Expected& e :
+         {Expected{"DerivedT", "10"}, Expected{"DerivedStageGroup", "10"}, Expected{"DerivedSS1977", "1"},
+          Expected{"DerivedSS2000", "2"}, Expected{"DerivedTNMFlag", "1"}, Expected{"DerivedSS77Flag", "1"},
+          Expected{"DerivedSS2000Flag", "1"}})
+        EXPECT_EQ(item(*layout, record, e.item).trimmed(), e.value) << e.item;
 }
 
 // ---- The case editor's steps over a grid slot ----
