@@ -161,6 +161,7 @@ TEST_P(frmReKeyTest, TabOutOfTheChangeSequenceBoxKeepsTheTypedNumber)
         SCOPED_TRACE(way.name);
         frmReKey w(factory);
         w.show();
+        w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
         w.txtBadCase->setFocus();
         QTest::keyClicks(w.txtBadCase, "55");
