@@ -89,13 +89,11 @@ int integer(const FieldValue& v)
     return trimmed(v).toInt();
 }
 
-// Project nodes for flags 1 to 5 of the row.
+// Project nodes for the row's projects, 1 to 20.
 void addProjectNodes(CaseOutline& outline, const RecordObject& row, const QHash<std::int64_t, QString>& projects,
                      int parent, const QString& keyPrefix)
 {
-    for (int n = 1; n <= 5; ++n) {
-        if (trimmed(row.Fields("PROJECT" + QString::number(n))) != "-1" || !projects.contains(n))
-            continue;
+    for (int n : RowProjects(row, projects)) {
         OutlineNode node;
         node.parent = parent;
         node.key = keyPrefix + "PROJECT" + QString::number(n);
@@ -135,6 +133,24 @@ QHash<std::int64_t, QString> ProjectNames(db::Connection& conn, bool analyticOnl
             names.insert(id, rs.text("ProjectName"));
     }
     return names;
+}
+
+QList<int> RowProjects(const RecordObject& row, const QHash<std::int64_t, QString>& projects)
+{
+    QList<int> member;
+    for (int n = 1; n <= 20; ++n) {
+        if (!projects.contains(n))
+            continue;
+        FieldValue flag;
+        try {
+            flag = row.Fields("PROJECT" + QString::number(n));
+        } catch (const AppError&) {
+            continue; // a row without that project's column is not in it
+        }
+        if (trimmed(flag) == "-1")
+            member << n;
+    }
+    return member;
 }
 
 QString LeadingNumberText(const QString& value)

@@ -3,6 +3,7 @@
 #include "main/case_editor/CaseOutline.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -80,6 +81,9 @@ QString AbstractImage(int status2, bool viewUnconsolidated);
 
 // Project names by number (analytic ones only, or all); none without a project table.
 QHash<std::int64_t, QString> ProjectNames(db::Connection& conn, bool analyticOnly);
+// The projects among those named that a case row (patient, tumour or abstract) belongs to, in
+// number order, 1 to 20: what every outline of a case lists.
+QList<int> RowProjects(const dataobjects::RecordObject& row, const QHash<std::int64_t, QString>& projects);
 
 // The leading number of a text in decimal (blanks skipped, leading zeros dropped); "0" when the
 // text does not begin with one.

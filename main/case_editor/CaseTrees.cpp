@@ -37,11 +37,6 @@ QString trimmed(const RecordObject& o, const QString& name)
     return core::TrimBlanks(text(o, name));
 }
 
-bool member(const RecordObject& o, int project)
-{
-    return trimmed(o, "PROJECT" + QString::number(project)) == "-1";
-}
-
 QString hospitalPrefix(const RecordObject& o)
 {
     const FieldValue hosp = stored(o, "REPHOSP");
@@ -81,13 +76,11 @@ OutlineNode node(int parent, const QString& key, const QString& textValue, const
     return n;
 }
 
-void addProjects(CaseOutline& tree, const RecordObject& row, const QHash<std::int64_t, QString>& projects,
-                 int parent, int last, const QString& image)
+void addProjects(CaseOutline& tree, const RecordObject& row, const QHash<std::int64_t, QString>& projects, int parent,
+                 const QString& image)
 {
-    for (int n = 1; n <= last; ++n) {
-        if (member(row, n) && projects.contains(n))
-            tree.add(node(parent, {}, "{" + projects.value(n) + "}", image, OutlineTag::Project, n, false));
-    }
+    for (int n : RowProjects(row, projects))
+        tree.add(node(parent, {}, "{" + projects.value(n) + "}", image, OutlineTag::Project, n, false));
 }
 
 int caseView(dataobjects::RecordObjectFactory& factory, std::int64_t id, CaseOutline& tree,
@@ -128,7 +121,7 @@ int caseView(dataobjects::RecordObjectFactory& factory, std::int64_t id, CaseOut
                       text(p, "MiddleName").left(1) + personTail(p),
                   "Open", OutlineTag::Patient, id, true));
     yield();
-    addProjects(tree, p, projects, 0, 20, "Letter");
+    addProjects(tree, p, projects, 0, "Letter");
     yield();
     for (tumors->MoveFirst(); !tumors->IsEOF(); tumors->MoveNext()) {
         const RecordObject& t = *tumors;
@@ -138,7 +131,7 @@ int caseView(dataobjects::RecordObjectFactory& factory, std::int64_t id, CaseOut
                                                 text(t, "MedRefID") + histology(t) + ", AgeDx: " + text(t, "AgeDx") +
                                                 ", Marital: " + text(t, "MARITAL"),
                                             "Open", OutlineTag::Tumor, trimmed(t, "MedRefID").toLongLong(), true));
-        addProjects(tree, t, projects, tumorNode, 20, "Letter");
+        addProjects(tree, t, projects, tumorNode, "Letter");
         yield();
         const QString tumorSeq = core::TrimBlanks(seq);
         for (abstracts->MoveFirst(); !abstracts->IsEOF(); abstracts->MoveNext()) {
@@ -172,7 +165,7 @@ int abstractView(dataobjects::RecordObjectFactory& factory, std::int64_t id, Cas
     tree.add(node(-1, "Tumor",
                   QString::number(id) + " - " + trimmed(a, "LastName") + "," + trimmed(a, "FirstName") + personTail(a),
                   "Open", OutlineTag::Abstract, id, true));
-    addProjects(tree, a, projects, 0, 20, "Letter");
+    addProjects(tree, a, projects, 0, "Letter");
     tree.add(node(0, "Medical",
                   hospitalPrefix(a) + ", TumSeq: " + text(a, "SeqNumCentr") + " - PSite: " + text(a, "PSITE") +
                       histology(a) + ", AgeDx: " + text(a, "AgeDx") + ", Marital: " + text(a, "MARITAL"),
@@ -245,10 +238,8 @@ int LoadCaseStructure(dataobjects::RecordObjectFactory& factory, std::int64_t ca
 
         tree.clear();
         tree.add(node(-1, "root", PatientNodeText(*patient), {}, OutlineTag::Patient, caseId, true));
-        for (int n = 1; n <= 5; ++n) {
-            if (member(*patient, n) && projects.contains(n))
-                tree.add(node(0, projects.value(n), "{" + projects.value(n) + "}", "new", OutlineTag::Project, n, true));
-        }
+        for (int n : RowProjects(*patient, projects))
+            tree.add(node(0, projects.value(n), "{" + projects.value(n) + "}", "new", OutlineTag::Project, n, true));
         for (tumors->MoveFirst(); !tumors->IsEOF(); tumors->MoveNext()) {
             const RecordObject& t = *tumors;
             const FieldValue seq = stored(t, "SeqNumCentr");
@@ -259,10 +250,8 @@ int LoadCaseStructure(dataobjects::RecordObjectFactory& factory, std::int64_t ca
                                      "open", OutlineTag::Tumor, trimmed(t, "MedRefID").toLongLong(), true);
             tumor.seqNumCentr = seq;
             tree.add(tumor);
-            for (int n = 1; n <= 5; ++n) {
-                if (member(t, n) && projects.contains(n))
-                    tree.add(node(0, {}, "{" + projects.value(n) + "}", "new", OutlineTag::Project, n, true));
-            }
+            for (int n : RowProjects(t, projects))
+                tree.add(node(0, {}, "{" + projects.value(n) + "}", "new", OutlineTag::Project, n, true));
             const QString tumorSeq = core::TrimBlanks(seq.value_or(QString()));
             for (abstracts->MoveFirst(); !abstracts->IsEOF(); abstracts->MoveNext()) {
                 const RecordObject& a = *abstracts;

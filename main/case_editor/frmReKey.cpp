@@ -393,6 +393,27 @@ void frmReKey::fillTree(QTreeWidget* tree, const CaseOutline& outline, QString& 
     tree->expandAll();
 }
 
+// Entering the box of an option chooses that option and empties the boxes, the one just typed
+// in too: Tab passes by the boxes of the options not chosen (a click still enters them), and,
+// as in any group of options, enters a group at its chosen option only.
+void frmReKey::tabOnlyToChosen()
+{
+    const CaseStructure& c = *m_controller;
+    const auto tab = [](QWidget* w, bool on) {
+        w->setFocusPolicy(on ? Qt::FocusPolicy(w->focusPolicy() | Qt::TabFocus)
+                             : Qt::FocusPolicy(w->focusPolicy() & ~Qt::TabFocus));
+    };
+    tab(txtChgTumSeq, c.tumorOption() == 2);
+    tab(txtMedSumCase, c.tumorOption() == 3);
+    tab(txtMedSumTumSeq, c.tumorOption() == 3);
+    tab(txtAbstCase, c.abstractOption() == 2);
+    tab(txtAbstTumSeq, c.abstractOption() == 2);
+    for (int i = 0; i < 4; ++i)
+        tab(optMedSum[std::size_t(i)], c.tumorOption() < 0 || c.tumorOption() == i);
+    for (int i = 0; i < 3; ++i)
+        tab(optAbst[std::size_t(i)], c.abstractOption() < 0 || c.abstractOption() == i);
+}
+
 void frmReKey::refresh()
 {
     using Box = CaseStructure::Box;
@@ -425,6 +446,7 @@ void frmReKey::refresh()
     for (int i = 0; i < 3; ++i)
         setChosen(optAbst[std::size_t(i)], c.abstractOption() == i);
     cmdSetProjects->setEnabled(c.setProjectsEnabled());
+    tabOnlyToChosen();
 
     if (const Box focus = m_controller->takeFocusRequest(); focus != Box::None && box(focus)->isEnabled())
         box(focus)->setFocus(Qt::OtherFocusReason);

@@ -65,6 +65,7 @@ private:
     QLineEdit* box(CaseStructure::Box b) const;
     CaseStructure::Box boxOf(const QObject* o) const;
     void fillTree(QTreeWidget* tree, const CaseOutline& outline, QString& shown);
+    void tabOnlyToChosen();
 
     std::unique_ptr<CaseStructure> m_controller;
     QString m_fromShown;

@@ -32,6 +32,13 @@ using dataobjects::FieldValue;
     throw AppError(109, QStringLiteral("DisposeAbstract"), text);
 }
 
+// The refusal of an abstract that is no longer pending (another user filed it or it is gone):
+// after the box the window lets it go as after a disposition of its own.
+class NoLongerPending : public AppError {
+public:
+    explicit NoLongerPending(const QString& text) : AppError(109, QStringLiteral("DisposeAbstract"), text) {}
+};
+
 QString stored(const dataobjects::RecordObject& r, const QString& name)
 {
     const FieldValue v = r.Fields(name);
@@ -106,12 +113,12 @@ std::unique_ptr<dataobjects::Abstracts> fetchPendingAbstract(std::int64_t absRef
     factory.setOpenMode(dataobjects::OpenMode::NewRows);
     auto abstract = factory.GetAbstracts(absRefId, -1, -1);
     if (abstract->IsEOF())
-        refuse(QStringLiteral("Abstract ID %1 not found.").arg(absRefId));
+        throw NoLongerPending(QStringLiteral("Abstract ID %1 not found.").arg(absRefId));
     abstract->SetDisplayValues(false);
     const int s1 = stored(*abstract, QStringLiteral("Status1")).toInt();
     const int s2 = stored(*abstract, QStringLiteral("Status2")).toInt();
     if (!(s1 == 99 || s2 > 0))
-        refuse(QStringLiteral("Selected abstract has already been disposed by another user."));
+        throw NoLongerPending(QStringLiteral("Selected abstract has already been disposed by another user."));
     const QString holder = stored(*abstract, QStringLiteral("AbstractLockedBy")).trimmed();
     if (!holder.isEmpty() && holder.compare(core::coreState().gstrUserID.trimmed(), Qt::CaseInsensitive) != 0)
         refuse(QStringLiteral("Abstract ID %1 is locked by another user (%2).\n").arg(absRefId).arg(holder) +
@@ -429,6 +436,13 @@ DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter
 {
     DisposeOutcome out;
     ui::DefaultPointerOnExit pointer; // the roads show the hourglass once their questions are answered
+    const auto report = [&](const AppError& e) {
+        pointer.end();
+        prompter.msgBox(
+            QStringLiteral("Error occurred while saving disposition.\r\n%1(%2)").arg(e.description()).arg(e.number()),
+            ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
+        out = {};
+    };
     try {
         if (input.absRefId == 0)
             refuse(QStringLiteral("No Abstract selected."));
@@ -439,11 +453,14 @@ DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter
         case kVoid: voidAbstract(input, out, prompter); break;
         default: break;
         }
+    } catch (const NoLongerPending& e) {
+        report(e);
+        // Nothing is left to dispose of here: the window lets the abstract go.
+        out.noLongerPending = true;
+        if (input.leftPending)
+            input.leftPending();
     } catch (const AppError& e) {
-        pointer.end();
-        prompter.msgBox(QStringLiteral("Error occurred while saving disposition.\r\n%1(%2)").arg(e.description()).arg(e.number()),
-                        ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
-        out = {};
+        report(e);
     }
     return out;
 }

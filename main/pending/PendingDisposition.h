@@ -45,7 +45,8 @@ struct DisposeInput {
     const core::FieldGrid* pendingGrid = nullptr; // grdPending; built from the abstract when null
     bool consolidate = true;            // offer consolidation after a new tumour or facility
     // Called once the abstract has left pending (not when it went on to consolidation), before
-    // the closing question: the window drops the row and resets itself, releasing its locks.
+    // the closing question, and after the refusal of an abstract another user filed meanwhile:
+    // the window drops the row and resets itself, releasing its locks.
     std::function<void()> leftPending;
     MissingFieldsDialog missingFields;  // empty: AskMissingFields
 };
@@ -58,12 +59,14 @@ struct DisposeOutcome {
     bool consolidationRun = false; // handed to the interactive run (the window follows up)
     bool consolidationDeclined = false;
     std::int64_t openCaseId = 0;   // the user asked to update this case now
+    bool noLongerPending = false;  // refused: another user filed it meanwhile (or it is gone)
 };
 
 // Files the pending abstract by hand. Every road re-reads the abstract inside one transaction,
 // refuses it when another user disposed of it or holds its lock, and writes the abstract, any
 // new patient or tumour and the REKEYLOG row together. Refusals and failures end in "Error
-// occurred while saving disposition." with nothing written.
+// occurred while saving disposition." with nothing written; after the refusal of an abstract no
+// longer pending, leftPending lets it go as after a disposition.
 DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter);
 
 // The critical-fields check of the pending window: 999 after "A project association is

@@ -357,13 +357,21 @@ void frmPending::InitializeForm()
         r->setChecked(false);
         r->setAutoExclusive(true);
     }
+    // The captions go back to their neutral colour and the grids forget what they showed and
+    // which of them was selected: nothing of the abstract that left stays shown.
     for (int n = 1; n <= 3; ++n) {
         GridNum[n]->grid().setRows(1);
         GridNum[n]->grid().setCols(1);
+        GridNum[n]->grid().setBackColor(core::FieldGrid::kWhite);
         fraGrid[n]->setTitle(QStringLiteral("G%1").arg(n));
+        fraGrid[n]->setStyleSheet({});
     }
+    gridType = {};
+    gridKey = {};
+    selectedGrid = 0;
     grdPending->grid().setRows(1);
     grdPending->grid().setCols(1);
+    grdPending->grid().setBackColor(core::FieldGrid::kWhite);
 }
 
 void frmPending::setDisposeEnabled(bool on)
@@ -828,7 +836,7 @@ void frmPending::cmdSave_Click()
     const auto out = DisposeAbstract(in, m_prompter);
     if (out.consolidationRun)
         followUpLinkage();
-    if (out.disposed)
+    if (out.disposed || out.noLongerPending)
         fraDisposeOptions->setEnabled(false);
     // "Update the current case now?" answered Yes: the case editor opens on it (this window's
     // locks went when the abstract left the list).

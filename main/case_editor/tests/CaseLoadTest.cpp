@@ -1,7 +1,17 @@
+#include "main/case_editor/CaseEditorWidget.h"
+#include "main/case_editor/CaseTrees.h"
+#include "main/case_editor/frmReKey.h"
+#include "main/case_editor/frmUpdateCase.h"
+#include "main/case_editor/frmViewCase.h"
+#include "main/case_editor/frmViewCaseModel.h"
 #include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "main/core/ActionGuard.h"
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <optional>
 
 using namespace quendle;
@@ -24,7 +34,7 @@ QString outlineText(const CaseOutline& outline)
     return out;
 }
 
-// Projects 1 to 5 name nodes (7 does not); only analytic projects are named.
+// Every project from 1 to 20 names a node; only analytic projects are named.
 TEST_P(CaseLoadTest, LoadsTheOutlineAndTheThreeGrids)
 {
     makeCase();
@@ -34,6 +44,7 @@ TEST_P(CaseLoadTest, LoadsTheOutlineAndTheThreeGrids)
     EXPECT_EQ(outlineText(c->outline()).toStdString(),
               "root|55 - DOE, JANE||0\n"
               "  PROJECT3|{CANCER3}|new|-1\n"
+              "  PROJECT7|{SEVEN}|new|-1\n"
               "  T01|01-PSite: C500, Dx Date:03152020, M:501|open|1\n"
               "    T01PROJECT3|{CANCER3}|new|-1\n"
               "    A:7001|7001,H42|check|2\n"
@@ -265,6 +276,61 @@ TEST_P(CaseLoadTest, LeadingNumbers)
     EXPECT_EQ(LeadingNumberText("ABC"), "0");
     EXPECT_EQ(LeadingNumberText("  0042X"), "42");
     EXPECT_EQ(LeadingNumberText("0000"), "0");
+}
+
+// A case of projects 12 and 20: the Update Case, View Case and restructuring windows name them
+// for the patient and the tumour, as the case search does; a non-analytic project is not named.
+TEST_P(CaseLoadTest, EveryWindowOutliningACaseNamesItsProjectsUpToTwenty)
+{
+    conn().execute("INSERT INTO PROJECTS (ProjectID, ProjectName, ProjectType, ProjectPriority) VALUES "
+                   "(12, 'TWELVE', 1, 3), (20, 'TWENTY', 1, 4), (18, 'EIGHTEEN', 2, 2)");
+    addPatient(80, "ROE", "RAY", {12, 18});
+    addTumor(801, 80, "01", "20200315", {12, 20});
+    addAbstract(8001, 80, 801, "01", 103, 0, QString("0000000042"), {12, 18, 20});
+    const QString expected = "{TWELVE} {TWELVE} {TWENTY}"; // the patient's, then the tumour's
+    const auto projectNodes = [](QTreeWidget* tree) {
+        QStringList names;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it)
+            if ((*it)->text(0).startsWith('{'))
+                names << (*it)->text(0);
+        return names.join(' ');
+    };
+    {
+        SCOPED_TRACE("Update Case");
+        frmUpdateCase w(controller());
+        w.show();
+        QTest::keyClicks(w.editor->txtCaseID, "80");
+        QTest::keyClick(w.editor->txtCaseID, Qt::Key_Return);
+        ASSERT_TRUE(w.controller().hasCase());
+        EXPECT_EQ(projectNodes(w.editor->outlineCase), expected);
+        EXPECT_TRUE(w.close());
+    }
+    {
+        SCOPED_TRACE("View Case");
+        frmViewCase w(std::make_unique<ViewCaseController>(layout, factory), *prompts);
+        w.show();
+        w.loadCase("80");
+        EXPECT_EQ(projectNodes(w.outlinecase), expected);
+    }
+    {
+        SCOPED_TRACE("Modify Patient Structure");
+        frmReKey w(factory);
+        QTest::keyClicks(w.txtBadCase, "80");
+        QTest::keyClick(w.txtBadCase, Qt::Key_Return);
+        EXPECT_EQ(projectNodes(w.otlBadCase), expected);
+        w.cmdClose->click();
+    }
+    {
+        SCOPED_TRACE("case search");
+        CaseOutline tree;
+        ASSERT_EQ(LoadCaseOutline(*factory, 80, 0, tree), kLoadOk);
+        QStringList names;
+        for (const auto& n : tree.nodes())
+            if (n.tag == OutlineTag::Project)
+                names << n.text;
+        EXPECT_EQ(names.join(' '), expected);
+    }
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastMessage().text().toStdString();
 }
 
 QUENDLE_DB_TEST(CaseLoadTest);

@@ -102,6 +102,7 @@ TEST_P(CaseTreesTest, RestructuringTreeIsFlat)
     EXPECT_EQ(lines(tree).toStdString(),
               "root|55 - DOE, JANE|\n"
               "  CANCER3|{CANCER3}|new\n"
+              "  SEVEN|{SEVEN}|new\n"
               "  |00-PSite:C500, DxDate:20200101, M:503|open\n"
               "  |{CANCER3}|new\n"
               "  A7007|7007,H42|check\n"

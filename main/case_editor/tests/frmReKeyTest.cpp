@@ -5,11 +5,12 @@
 #include "testsupport/QtPrinters.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QGroupBox>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -142,6 +143,58 @@ TEST_P(frmReKeyTest, ADeletedTumourIsReportedAsDeleted)
               "all associated abstracts have been declared voids.");
     EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 7002").toInt(), 97);
     w.cmdClose->click();
+}
+
+// The new sequence number typed into "Change Sequence of Tumor To:", then Tab, as a user does:
+// the focus moves on to Apply, the option stays chosen and the number stays typed, whether the
+// option or the box was clicked first; Apply then changes the number.
+TEST_P(frmReKeyTest, TabOutOfTheChangeSequenceBoxKeepsTheTypedNumber)
+{
+    makeCase();
+    struct Way {
+        const char* name;
+        bool clickOption; // else the box itself
+        const char* from;
+        const char* typed;
+    } ways[] = {{"option clicked", true, "02", "03"}, {"box clicked", false, "03", "04"}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        frmReKey w(factory);
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.txtBadCase->setFocus();
+        QTest::keyClicks(w.txtBadCase, "55");
+        QTest::keyClick(w.txtBadCase, Qt::Key_Return);
+        QTreeWidgetItem* tumour = itemOf(w.otlBadCase, QString(way.from) + "-");
+        ASSERT_NE(tumour, nullptr);
+        QTest::mouseClick(w.otlBadCase->viewport(), Qt::LeftButton, {}, w.otlBadCase->visualItemRect(tumour).center());
+        ASSERT_TRUE(w.fraMedSum->isEnabled());
+        QWidget* into = way.clickOption ? static_cast<QWidget*>(w.optMedSum[2]) : w.txtChgTumSeq;
+        QTest::mouseClick(into, Qt::LeftButton, {}, QPoint(5, into->height() / 2));
+        ASSERT_EQ(QApplication::focusWidget(), w.txtChgTumSeq);
+        ASSERT_TRUE(w.optMedSum[2]->isChecked());
+        QTest::keyClicks(w.txtChgTumSeq, way.typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), w.cmdApply);
+        EXPECT_EQ(w.txtChgTumSeq->text(), way.typed);
+        EXPECT_TRUE(w.optMedSum[2]->isChecked());
+        EXPECT_FALSE(w.optMedSum[3]->isChecked());
+        EXPECT_EQ(w.controller().tumorOption(), 2);
+        // Back into the box and out again: the number stays.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), w.txtChgTumSeq);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(w.txtChgTumSeq->text(), way.typed);
+
+        // Apply, from the keyboard, changes the number to the one typed.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE SeqNumCentr = ?", {way.typed}).toString(), way.typed);
+        EXPECT_EQ(prompts->lastMessage().text(),
+                  QString("Sequence of tumor %1 has been successfully changed to sequence of tumor %2.")
+                      .arg(way.from, way.typed));
+        w.cmdClose->click();
+    }
 }
 
 QUENDLE_DB_TEST(frmReKeyTest);

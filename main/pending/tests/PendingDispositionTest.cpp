@@ -228,14 +228,17 @@ TEST_P(PendingDispositionTest, RefusalsWriteNothing)
         prompts->clear();
         auto in = input(c.option, c.seq, c.patient);
         in.absRefId = c.abs;
-        EXPECT_FALSE(DisposeAbstract(in, *prompts).disposed) << c.text.toStdString();
+        const auto out = DisposeAbstract(in, *prompts);
+        EXPECT_FALSE(out.disposed) << c.text.toStdString();
+        // Only the abstract another user filed is let go by the window.
+        EXPECT_EQ(out.noLongerPending, c.abs == 31) << c.text.toStdString();
         EXPECT_EQ(snapshot(), before) << c.text.toStdString();
         ASSERT_FALSE(prompts->messages().empty()) << c.text.toStdString();
         EXPECT_EQ(prompts->lastMessage().text(), refusal(c.text));
         EXPECT_EQ(prompts->lastMessage().title(), "Quendle");
         EXPECT_FALSE(conn().inTransaction());
     }
-    EXPECT_EQ(leftPending, 0);
+    EXPECT_EQ(leftPending, 1);
 }
 
 TEST_P(PendingDispositionTest, MissingCriticalFieldsRefuseUnlessIgnored)

@@ -100,6 +100,16 @@ protected:
         ASSERT_EQ(window->session().matchedCaseId, 300);
         window->cmdTransfer->click();
         ASSERT_EQ(window->session().assignedPatientId, 300);
+        // The case's captions in their colours: patient blue, abstract red.
+        ASSERT_EQ(window->fraGrid[1]->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        ASSERT_EQ(window->fraGrid[3]->palette().color(QPalette::WindowText), QColor(Qt::red));
+    }
+    // A click on a grid of the matched case selects it.
+    void selectGrid(int n)
+    {
+        QTest::mouseClick(window->GridNum[n]->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_EQ(window->selectedGrid, n);
+        ASSERT_NE(window->GridNum[n]->grid().backColor(), core::FieldGrid::kWhite);
     }
     void dispose(int option, const QString& seq)
     {
@@ -127,11 +137,21 @@ protected:
         EXPECT_EQ(window->txtTumSeq->text(), "");
         EXPECT_LE(window->grdPending->grid().rows(), 1);
         EXPECT_EQ(window->fraPending->title(), "Pending Abstract");
+        EXPECT_EQ(window->fraPending->styleSheet(), "");
         EXPECT_EQ(window->outlinecase->topLevelItemCount(), 0);
+        // The captions in their neutral colour, no grid selected.
         for (int n = 1; n <= 3; ++n) {
             EXPECT_LE(window->GridNum[n]->grid().rows(), 1) << n;
             EXPECT_EQ(window->fraGrid[n]->title(), QString("G%1").arg(n));
+            EXPECT_EQ(window->fraGrid[n]->styleSheet(), "") << n;
+            EXPECT_EQ(window->fraGrid[n]->palette().color(QPalette::WindowText),
+                      QApplication::palette(window->fraGrid[n]).color(QPalette::WindowText))
+                << n;
+            EXPECT_EQ(window->GridNum[n]->grid().backColor(), core::FieldGrid::kWhite) << n;
+            EXPECT_EQ(window->gridType[n], "") << n;
         }
+        EXPECT_EQ(window->selectedGrid, 0);
+        EXPECT_EQ(window->grdPending->grid().backColor(), core::FieldGrid::kWhite);
         for (auto* option : window->optDispose)
             EXPECT_FALSE(option->isChecked()) << option->text().toStdString();
         EXPECT_FALSE(window->fraDisposeOptions->isEnabled());
@@ -162,6 +182,7 @@ TEST_P(WindowAfterDisposition, EachRoadLeavesNothingOfTheAbstractShown)
         SCOPED_TRACE("New Tumor");
         clickRow(22);
         assignCase300();
+        selectGrid(3);
         prompts->answer(Answer::Cancel).answer(Answer::No); // run consolidation? update the case now?
         dispose(kNewTumor, "02");
         EXPECT_EQ(state(22), "102/0");
@@ -196,6 +217,51 @@ TEST_P(WindowAfterDisposition, EachRoadLeavesNothingOfTheAbstractShown)
         expectNothingShown(25);
         EXPECT_EQ(window->listModel()->rowCount(), 0);
     }
+}
+
+// Another workstation files the abstract while it is shown here (ignoring its lock): Save is
+// refused with the program's text and nothing written, and the window lets the abstract go as
+// after a disposition of its own, on every road; the next abstract is taken as before.
+TEST_P(WindowAfterDisposition, AnAbstractFiledByAnotherUserLeavesTheWindow)
+{
+    const auto other = db().connect();
+    struct Road {
+        const char* name;
+        qint64 absRefId;
+        int option;
+        bool assign;
+        std::vector<Answer> answers;
+    } roads[] = {
+        {"New Patient", 21, kNewPatient, false, {Answer::No}}, // review the matches first?
+        {"New Tumor", 22, kNewTumor, true, {}},
+        {"New Facility", 23, kNewFacility, true, {}},
+        {"Void", 24, kVoid, true, {}},
+    };
+    int listed = 5;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        clickRow(road.absRefId);
+        if (road.assign)
+            assignCase300();
+        other->execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 0, PatientID = 300, MedRefID = 3001 "
+                       "WHERE AbsRefID = ?",
+                       {road.absRefId});
+        const QString before = snapshot();
+        prompts->clear();
+        for (Answer a : road.answers)
+            prompts->answer(a);
+        dispose(road.option, "02");
+        EXPECT_EQ(prompts->lastMessage().text(),
+                  "Error occurred while saving disposition.\r\n"
+                  "Selected abstract has already been disposed by another user.(109)");
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(window->listModel()->rowCount(), --listed);
+        EXPECT_FALSE(window->cmdSave->isEnabled());
+        prompts->clear();
+        expectNothingShown(road.absRefId);
+    }
+    clickRow(25);
+    EXPECT_TRUE(window->cmdSave->isEnabled());
 }
 
 // A consolidation the engine fails after a New Facility: the abstract stays in the list, pending
