@@ -4,6 +4,7 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/core/LogonState.h"
+#include "platform/db/Connection.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/Prompter.h"
@@ -225,9 +226,8 @@ void frmDBMerge::Open(QWidget* owner)
                         ui::Buttons::OK, ui::Icon::Critical, "Merge Database");
         return;
     }
-    // The database is held for exclusive use while the window is open, its picker's and its
-    // questions' event loops included: the idle log-out waits until it is given back.
-    core::LongJobGuard job;
+    // The window only gathers options (its Merge runs nothing), so nothing of it holds the idle
+    // log-out off: the log-out closes it and the main window's closing gives the database back.
     struct Release {
         ui::Prompter& prompter;
         QString user;
@@ -235,12 +235,16 @@ void frmDBMerge::Open(QWidget* owner)
         // out of the window's closing.
         ~Release()
         {
+            const auto& s = core::coreState();
+            if (s.gblnClosing && !(s.gconMain && s.gconMain->isOpen()))
+                return; // the program's closing has given it back with the user's other marks
             core::RunGuarded(prompter, "Form_Unload", [this] { core::ReleaseExclusiveUse(user); });
         }
     } release{prompter, user};
     frmDBMerge w(prompter, owner);
     ui::ScopedWindow registered(&w, "frmDBMerge");
-    if (!CloseOtherWindows(ui::WindowRegistry::instance(), prompter))
+    // A log-out while the question waited has closed the program's windows: none opens now.
+    if (!CloseOtherWindows(ui::WindowRegistry::instance(), prompter) || core::coreState().gblnClosing)
         return;
     w.exec();
 }

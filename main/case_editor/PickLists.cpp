@@ -151,7 +151,10 @@ PickListOpened OpenPickList(const PickListRequest& request, ui::Prompter& prompt
         const int table = spec.table.toShort(&number);
         if (!number)
             throw AppError(errnum::TypeMismatch, "COLLABLOOKUP", "Type mismatch: the table number \"" + spec.table + "\" is no number.");
-        openStageTable(site, histology, table, request.fieldTitle, ActivePickListReceiver(), request.parent);
+        // The table is headed, and a table the schema lacks refused, by the field's title, or by its
+        // name when it has none.
+        const QString heading = request.fieldTitle.isEmpty() ? request.fieldName.trimmed() : request.fieldTitle;
+        openStageTable(site, histology, table, heading, ActivePickListReceiver(), request.parent);
         return PickListOpened::StageTable;
     }
     return PickListOpened::Nothing;

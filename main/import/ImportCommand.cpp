@@ -97,4 +97,12 @@ bool PrepareImport(ui::Prompter& prompter, const QStringList& files, const std::
     return true;
 }
 
+QString ImportStatusLine(const ImportOutcome& outcome)
+{
+    const QString first = outcome.message.section('\r', 0, 0).trimmed();
+    if (!outcome.notImported)
+        return first;
+    return (first.isEmpty() ? QString() : first + ' ') + QStringLiteral("Nothing of the file was saved.");
+}
+
 } // namespace quendle::import

@@ -41,4 +41,8 @@ int ChosenProjectFlags(const std::vector<ProjectEntry>& projects, std::array<std
 bool PrepareImport(ui::Prompter& prompter, const QStringList& files, const std::vector<ProjectEntry>& projects,
                    bool match, const QString& cutOff, ImportSettings& settings);
 
+// The import window's status line after a file: the first line of its log message; a file not
+// imported adds that nothing of it was saved.
+QString ImportStatusLine(const ImportOutcome& outcome);
+
 } // namespace quendle::import

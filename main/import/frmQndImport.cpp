@@ -248,7 +248,7 @@ void frmQndImport::setRunning(bool running)
     cmdCancel->setEnabled(running);
 }
 
-void frmQndImport::showProgress(const ImportProgress& p, bool force)
+void frmQndImport::showCounters(const ImportProgress& p)
 {
     lblCurrent->setText(QString::number(p.current));
     lblLoaded->setText(QString::number(p.processed));
@@ -256,6 +256,11 @@ void frmQndImport::showProgress(const ImportProgress& p, bool force)
     lblNewTumors->setText(QString::number(p.newTumors));
     lblNewFacility->setText(QString::number(p.newFacilities));
     lblPending->setText(QString::number(p.pending));
+}
+
+void frmQndImport::showProgress(const ImportProgress& p, bool force)
+{
+    showCounters(p);
     pnlStatus->setValue(p.percent);
     // Paint and take the Cancel click about ten times a second; the other controls are off.
     if (force || !m_paint.isValid() || m_paint.elapsed() >= 100) {
@@ -324,7 +329,13 @@ int frmQndImport::cmdImport_Click()
             txtFileName->setText(files[i]);
             const std::int32_t listed = lstFiles->item(i)->data(Qt::UserRole).toInt();
             const ImportOutcome out = importer.QndImportData(files[i].trimmed(), settings, observer, listed);
-            lblStatus->setText(out.message.section('\r', 0, 0));
+            lblStatus->setText(ImportStatusLine(out));
+            // A file not imported left nothing in the registry (its writes were undone whole):
+            // what was counted before it failed no longer stands.
+            if (out.notImported) {
+                showCounters({});
+                pnlStatus->setValue(0);
+            }
             // The log row could not be written once the file was settled: said as the window
             // says an error of its own; the file counts by its outcome.
             if (out.logFailure)

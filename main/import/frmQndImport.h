@@ -72,6 +72,7 @@ private:
     void cmdSelect_Click();
     void ClearImportForm();
     void showFacts(const FileFacts& facts);
+    void showCounters(const ImportProgress& p);
     void showProgress(const ImportProgress& p, bool force);
     void setRunning(bool running);
     void showImportReport(const QStringList& files);

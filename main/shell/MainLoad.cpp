@@ -19,6 +19,8 @@
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <optional>
+
 namespace quendle::core {
 
 namespace {
@@ -43,7 +45,7 @@ void forgetLoadActivity()
 }
 } // namespace
 
-bool RunSetupUserPath(ui::Prompter& prompter, QWidget* owner)
+bool RunSetupUserPath(ui::Prompter& prompter, QWidget* owner, const std::function<void()>& beforeUserWindow)
 {
     const ui::Answer a = prompter.msgBox(QStringLiteral("Do you have the Administrator's Password?"), ui::Buttons::YesNo,
                                          ui::Icon::Question, QStringLiteral("Access Denied"));
@@ -52,6 +54,8 @@ bool RunSetupUserPath(ui::Prompter& prompter, QWidget* owner)
     const auto& hooks = programHooks();
     if (!hooks.ShowAdminPassword || !hooks.ShowAdminPassword(owner))
         return false;
+    if (beforeUserWindow)
+        beforeUserWindow();
     if (hooks.ShowUserMaintenance)
         hooks.ShowUserMaintenance(owner);
     return true;
@@ -60,8 +64,13 @@ bool RunSetupUserPath(ui::Prompter& prompter, QWidget* owner)
 MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::UserSettings& settings, QWidget* owner)
 {
     // The log-out timer runs already; the load paints its steps and asks its questions on the
-    // connections it opens: the log-out waits for its end.
-    LongJobGuard job;
+    // connections it opens: the log-out waits for its end, not for the set-up user's user window
+    // (the progress bar, which holds it while shown, goes too).
+    std::optional<LongJobGuard> job(std::in_place);
+    const auto endJob = [&] {
+        status.setBarVisible(false);
+        job.reset();
+    };
     auto& s = coreState();
     s.glngLogoutTicks = 0;
     s.glngActivityCount = 0;
@@ -106,7 +115,7 @@ MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::
             forgetLoadActivity();
             if (isSetupUser()) {
                 hourglass.end();
-                if (!RunSetupUserPath(prompter, owner))
+                if (!RunSetupUserPath(prompter, owner, endJob))
                     return MainLoadOutcome::EndProgram;
             }
             ui::ShowHourglass(); // again after the set-up user's windows
@@ -128,7 +137,7 @@ MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::
     hourglass.end();
     status.setBarVisible(false);
     // The set-up user has no rights of its own: it never gets the window unverified.
-    if (stopped && isSetupUser() && !RunSetupUserPath(prompter, owner))
+    if (stopped && isSetupUser() && !RunSetupUserPath(prompter, owner, endJob))
         return MainLoadOutcome::EndProgram;
     return MainLoadOutcome::Stopped;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -42,7 +43,8 @@ MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::
 
 // The set-up user's path: "Do you have the Administrator's Password?"; true when the password
 // was verified (the user maintenance then opened), false when the program must end.
-bool RunSetupUserPath(ui::Prompter& prompter, QWidget* owner);
+// beforeUserWindow runs once the password is verified, before the user window waits for the user.
+bool RunSetupUserPath(ui::Prompter& prompter, QWidget* owner, const std::function<void()>& beforeUserWindow = {});
 
 // True when typed matches the administrator's stored password (ADMINPASS); a legacy clear value
 // that matches is replaced by its hash.

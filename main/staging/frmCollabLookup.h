@@ -22,7 +22,8 @@ public:
 
     // Fills the window for the table and shows it. A table the library does not have is refused
     // in plain words (information, "Tallowin"), any other failure reported as "Error occurred in
-    // CollabLookup."; either way the window stays hidden. heading: the edited field's title.
+    // CollabLookup."; either way the window stays hidden. heading: the edited field's title, or its
+    // name when it has none.
     bool CollabLookup(const QString& site, const QString& histology, int table, const QString& heading,
                       CollabHandBack handBack);
 

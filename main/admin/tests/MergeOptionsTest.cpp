@@ -1,7 +1,11 @@
+#include "main/admin/AdminInstall.h"
 #include "main/admin/MergeOptions.h"
 #include "main/admin/frmDBMerge.h"
 #include "main/admin/tests/AdminFixture.h"
 #include "main/core/CoreState.h"
+#include "main/core/ProgramHooks.h"
+#include "main/shell/Commands.h"
+#include "main/shell/frmQuendle.h"
 #include "main/shell/testkit/IdleLogout.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/ui/WindowRegistry.h"
@@ -313,25 +317,84 @@ TEST_P(MergeOpenDb, NeedsTheRightAndExclusiveUse)
     EXPECT_EQ(scripted->messages().size(), 2u);
 }
 
-// The database is held for exclusive use while the window is open: thirty idle minutes there or
-// in its picker do not log out; once the window has given the database back they do.
-TEST_P(MergeOpenDb, TheOpenWindowHoldsOffTheIdleLogOut)
+namespace {
+// A person who walks away for thirty minutes at a question, while the log-out timer runs.
+struct AwayAtQuestions : ui::ScriptedPrompter {
+    std::function<void()> away;
+    ui::Answer showMessage(const ui::MessageRequest& request) override
+    {
+        if (away)
+            away();
+        return ScriptedPrompter::showMessage(request);
+    }
+};
+} // namespace
+
+// The merge window, opened by the handler the program installs, only gathers options: thirty idle
+// minutes in it or in its picker log out. The log-out closes it and gives the database back with
+// the user's other marks, without an error; a log-out while the opening's question waits leaves
+// the window unopened.
+TEST_P(MergeOpenDb, TheOpenWindowDoesNotHoldOffTheIdleLogOut)
 {
-    std::optional<bool> dueWhileOpen;
-    std::optional<bool> dueInThePicker;
-    frmDBMerge::runPicker() = [&](frmSrcDB&) { dueInThePicker = core::testkit::IdleLogoutDue(); };
-    testsupport::WhenModal<frmDBMerge> shown([&](frmDBMerge& w) {
-        dueWhileOpen = core::testkit::IdleLogoutDue();
-        w.cmdSource->click();
-        w.reject();
-    });
-    frmDBMerge::Open(nullptr);
-    frmDBMerge::runPicker() = [](frmSrcDB& picker) { picker.exec(); };
-    ASSERT_TRUE(shown.ran());
-    EXPECT_EQ(dueWhileOpen, false);
-    EXPECT_EQ(dueInThePicker, false);
-    EXPECT_EQ(column("ADM", "DBExclusiveUse").toInt(), 0);
-    EXPECT_TRUE(core::testkit::IdleLogoutDue());
+    installAdmin();
+    struct Reset {
+        ~Reset()
+        {
+            frmDBMerge::runPicker() = [](frmSrcDB& picker) { picker.exec(); };
+            core::MainCommands::clearHandlers();
+            core::resetProgramHooks();
+        }
+    } reset;
+    for (const bool atTheQuestion : {false, true}) {
+        SCOPED_TRACE(atTheQuestion ? "while the opening's question waits" : "while the window stands open");
+        auto person = std::make_shared<AwayAtQuestions>();
+        ui::setPrompter(person);
+        conn().execute("UPDATE USERS SET LogonStatus = -1, DBExclusiveUse = 0 WHERE USERID = 'ADM'");
+        core::coreState().gblnClosing = false;
+        core::coreState().gconMain = db().connect(); // the log-out closes it
+        core::frmQuendle mainWindow(*person);
+        mainWindow.show();
+        // Thirty idle minutes from now.
+        auto logOut = [&] {
+            auto& s = core::coreState();
+            s.gblnTimeOutOff = false;
+            s.glngLogoutTicks = 0;
+            s.glngActivitySnapshot = s.glngActivityCount;
+            for (int tick = 0; tick < core::kLogoutCheckTicks; ++tick)
+                mainWindow.tmrLogout_Timer();
+        };
+        QWidget other; // another window loaded: the opening asks to close it
+        std::optional<ui::ScopedWindow> otherLoaded;
+        if (atTheQuestion) {
+            otherLoaded.emplace(&other, "frmMergeLog");
+            person->away = logOut;
+            person->answer(ui::Answer::Yes);
+        }
+        std::optional<bool> dueWhileOpen, dueInThePicker;
+        frmDBMerge::runPicker() = [&](frmSrcDB&) { dueInThePicker = core::testkit::IdleLogoutDue(); };
+        testsupport::WhenModal<frmDBMerge> shown([&](frmDBMerge& w) {
+            dueWhileOpen = core::testkit::IdleLogoutDue();
+            w.cmdSource->click();
+            logOut();
+            if (w.isVisible())
+                w.reject(); // the log-out did not close it
+        });
+        core::MainCommands::handler("mnuMergeDB")();
+        QCoreApplication::processEvents(); // the closing's quit, with no event loop to end
+        if (atTheQuestion) {
+            EXPECT_FALSE(shown.ran());
+            ASSERT_EQ(person->messages().size(), 1u);
+            EXPECT_TRUE(person->lastMessage().text().endsWith("Close all other forms and operations now?"));
+        } else {
+            ASSERT_TRUE(shown.ran());
+            EXPECT_EQ(dueWhileOpen, true);
+            EXPECT_EQ(dueInThePicker, true);
+            EXPECT_TRUE(person->messages().empty()) << person->lastMessage().text().toStdString();
+        }
+        EXPECT_FALSE(mainWindow.isVisible());
+        EXPECT_EQ(column("ADM", "DBExclusiveUse").toInt(), 0);
+        EXPECT_EQ(column("ADM", "LogonStatus").toInt(), 0);
+    }
 }
 
 // Giving the database back can fail (here its connection is gone): the failure is told and the

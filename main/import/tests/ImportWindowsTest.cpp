@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -139,7 +140,7 @@ TEST_P(ImportWindowsTest, TheLogButtonOpensTheImportLogAndTheDetailButtonStaysHi
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(w.cmdImpDtl->isVisible());
 
-    // The warning sends the user to the program's own file-level edits, not to a tool nobody knows.
+    // The warning names the check Quendle offers for an import file: its file-level edits.
     const auto labels = w.findChildren<QLabel*>();
     const auto warning = std::find_if(labels.begin(), labels.end(),
                                       [](QLabel* l) { return l->text().contains("Warning:"); });
@@ -305,6 +306,57 @@ TEST_P(ProgramImportWindow, AMatchedImportSetsTheProgramsCutOffAndLeavesEarlierS
     EXPECT_EQ(linkage::linkageSettings().giPotentialPatientMatch, 37);
     prompts->clear();
     runImportCommand([&](frmQndImport& w) { EXPECT_EQ(w.txtCutOff->text(), "37"); });
+}
+
+// A file refused midway is undone whole, and so is one whose data the user does not keep: the
+// window's counters then read 0 and its status line says that nothing of the file was saved.
+TEST_P(ProgramImportWindow, AfterAWholeFileUndoTheCountersReadZero)
+{
+    QStringList good = texts(generate(3));
+    ASSERT_GE(good.size(), 3);
+    good = renumbered(good.mid(0, 3), 101);
+    const QString fourth = setField(good[0], "AbsRefID", "104");
+    struct Case {
+        const char* name;
+        QString last; // the fourth record
+        bool keep;    // the answer to "... Save imported data to the database?" (asked unsuppressed)
+        QString status;
+    } cases[] = {
+        {"a duplicate AbsRefID", setField(fourth, "AbsRefID", "101"), true,
+         "Import aborted due to errors. Nothing of the file was saved."},
+        {"a NUL byte", fourth.chopped(1) + QChar(0), true,
+         "Import aborted due to errors. Nothing of the file was saved."},
+        {"a bad AbsRefID", setField(fourth, "AbsRefID", "12AB"), true,
+         "Import aborted due to errors. Nothing of the file was saved."},
+        {"a zero AbsRefID", setField(fourth, "AbsRefID", "0"), true,
+         "Import aborted due to errors. Nothing of the file was saved."},
+        {"the user's No to saving", fourth, false, "Import cancelled by user. Nothing of the file was saved."},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts->clear();
+        const QString path = write(frameRecords(good + QStringList{c.last}, true), QString("undone%1.txt").arg(++k));
+        prompts->answerFiles({path}).answer(ui::Answer::Yes); // no matching: go on
+        if (!c.keep)
+            prompts->answer(ui::Answer::No);
+        runImportCommand([&](frmQndImport& w) {
+            w.cmdSelect->click();
+            w.chkMatch->setChecked(false);
+            w.chkSuppress->setChecked(c.keep); // the question is asked only unsuppressed
+            w.cmdImport->click();
+            for (QLabel* counter :
+                 {w.lblCurrent, w.lblLoaded, w.lblNewCases, w.lblNewTumors, w.lblNewFacility, w.lblPending})
+                EXPECT_EQ(counter->text(), "0");
+            EXPECT_EQ(w.pnlStatus->value(), 0);
+            EXPECT_EQ(w.lblStatus->text(), c.status);
+        });
+        if (c.keep) {
+            EXPECT_TRUE(logMessage(path).endsWith("Record Number:  4")) << logMessage(path).toStdString();
+        }
+        EXPECT_EQ(count("SELECT * FROM ABSTRACTS"), 0);
+        EXPECT_TRUE(QFile::exists(path));
+    }
 }
 
 // The data of a file stands once it is committed: a log row that cannot be written then is said

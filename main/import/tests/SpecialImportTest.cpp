@@ -133,6 +133,36 @@ TEST_P(SpecialImportTest, AFailingRecordUndoesTheWholeFile)
     }
 }
 
+// The file's rows are written in one transaction: once a write of it failed (here before the tenth
+// record), the connection refuses the next statement, so the run stops there, and the whole file
+// is undone and reported.
+TEST_P(SpecialImportTest, AFailedWholeFileWriteRefusesTheNextStatement)
+{
+    const auto d = file('D', 25);
+    ASSERT_GE(d.records.size(), 20u);
+    SpecialObserver o;
+    std::vector<int> reached;
+    o.current = [&](std::int32_t i) {
+        reached.push_back(i);
+        if (i == 10)
+            conn().failTransaction();
+    };
+    const QString before = snapshot();
+    EXPECT_FALSE(run(d.bytes, o));
+    EXPECT_EQ(reached, std::vector<int>{10});
+    EXPECT_EQ(snapshot().toStdString(), before.toStdString());
+    EXPECT_EQ(count("SELECT * FROM PATIENTS"), 0);
+    EXPECT_FALSE(conn().inTransaction());
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    const QString text = prompts->messages()[0].text();
+    EXPECT_TRUE(text.startsWith("Error occurred while importing data. Nothing of this file was imported;"));
+    EXPECT_TRUE(text.contains("the transaction can only be rolled back")) << text.toStdString();
+    // The connection takes the next file as usual.
+    prompts->clear();
+    EXPECT_TRUE(run(d.bytes));
+    EXPECT_EQ(count("SELECT * FROM PATIENTS"), qint64(d.records.size()));
+}
+
 TEST_P(SpecialImportTest, ProgressEveryTenRecords)
 {
     auto d = file('D', 40);
