@@ -64,6 +64,9 @@ void ProgressBox::make()
 
 void ProgressBox::show()
 {
+    // A cancelled job's box stays down: the job is ending.
+    if (m_canceled)
+        return;
     if (!m_box)
         make();
     if (!m_box->isVisible()) {
@@ -76,7 +79,7 @@ void ProgressBox::setValue(int value)
 {
     m_value = value;
     show();
-    if (m_maximum > 0)
+    if (m_bar && m_maximum > 0)
         m_bar->setValue(value);
 }
 

@@ -23,7 +23,7 @@ public:
     ProgressBox(const ProgressBox&) = delete;
     ProgressBox& operator=(const ProgressBox&) = delete;
 
-    // Brings the box up (when it is not up) showing value.
+    // Brings the box up (when it is not up, and Cancel was not pressed) showing value.
     void setValue(int value);
     void show();
     // The box is up.

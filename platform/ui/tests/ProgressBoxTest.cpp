@@ -67,6 +67,7 @@ TEST(ProgressBox, ComesUpOnlyWhenToldAndStepsAsideForEveryQuestion)
     prompter.msgBox("Cancelled.");
     progress.setValue(90);
     EXPECT_TRUE(progress.wasCanceled());
+    EXPECT_EQ(shownBox("frmProgress"), nullptr); // a cancelled job's box stays down
 }
 
 TEST(ProgressBox, GoesWithItsJob)
