@@ -6,6 +6,7 @@
 #include "main/core/FieldHelpers.h"
 #include "main/shell/Commands.h"
 #include "main/shell/MainLoad.h"
+#include "platform/ui/ProgressBox.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -23,9 +24,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -51,31 +52,28 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent)
 }
 
 // Asked while a statement runs: keeps the windows painted and, once the statement has taken
-// a moment, shows a modal box whose Cancel stops it. Until the box shows, input waits; while it
-// shows, only the box takes input.
+// a moment, brings up a modal box whose Cancel stops it. Until the box is up, input waits; while
+// it is up, only the box takes input. A question takes the box down (ProgressBox).
 class RunningBox {
 public:
-    explicit RunningBox(QWidget* owner) : m_box(QStringLiteral("Executing ..."), QStringLiteral("Cancel"), 0, 0, owner)
+    explicit RunningBox(QWidget* owner)
+        : m_box(QStringLiteral("Executing ..."), QString::fromUtf16(kQueryToolTitle), 0, owner, Qt::ApplicationModal)
     {
         m_box.setObjectName(QStringLiteral("frmQueryRunning"));
-        m_box.setWindowTitle(QString::fromUtf16(kQueryToolTitle));
-        m_box.setWindowModality(Qt::ApplicationModal);
-        m_box.setAutoReset(false);
-        m_box.setAutoClose(false);
         m_clock.start();
     }
 
     bool cancelRequested()
     {
-        if (!m_box.isVisible() && !m_box.wasCanceled() && m_clock.elapsed() >= kShowAfterMs)
+        if (!m_box.isShown() && !m_box.wasCanceled() && m_clock.elapsed() >= kShowAfterMs)
             m_box.show();
-        QApplication::processEvents(m_box.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        QApplication::processEvents(m_box.isShown() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
         return m_box.wasCanceled();
     }
 
 private:
     static constexpr int kShowAfterMs = 500;
-    QProgressDialog m_box;
+    ui::ProgressBox m_box;
     QElapsedTimer m_clock;
 };
 
@@ -428,6 +426,10 @@ void frmQuery::runQuery()
 
 bool frmQuery::whileRunning(const std::function<bool()>& work)
 {
+    // One statement at a time: a run asked for while one runs is not started.
+    if (m_running)
+        return false;
+    const QScopedValueRollback<bool> running(m_running, true);
     // The statement runs while the windows stay painted and Cancel can stop it; the inactivity
     // log-out waits for it.
     core::LongJobGuard job;

@@ -113,6 +113,7 @@ private:
     QueryTool m_tool;
     ResultModel* m_model;
     frmColumnDefs* m_columnDefs = nullptr;
+    bool m_running = false;
 };
 
 // Gives the main window's SQL Query command its window.

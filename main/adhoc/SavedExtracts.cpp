@@ -14,6 +14,7 @@ namespace {
 const QString kTitle = QStringLiteral("Quendle");
 const QString kWizardTitle = QStringLiteral("Extract Wizard");
 constexpr int kLastBuiltInId = 9;
+const QString kDelimiterColumn = QStringLiteral("Delimiter");
 
 } // namespace
 
@@ -38,13 +39,20 @@ QStringList SavedExtracts::Names()
     return names;
 }
 
+bool SavedExtracts::storesDelimiters() const
+{
+    return m_main.columns(QStringLiteral("ExtractID")).contains(kDelimiterColumn, Qt::CaseInsensitive);
+}
+
 std::optional<ExtractDefinition> SavedExtracts::Load(const QString& name)
 {
+    const bool delimiters = storesDelimiters();
+    QString columns = QStringLiteral(
+        "ExtractID, ExtractName, RecordSource, OutputType, WhereTables, FieldsTables, RowSelection, SQLStmt, editor");
+    if (delimiters)
+        columns += QStringLiteral(", Delimiter");
     db::Recordset rs = db::Recordset::open(
-        m_main,
-        QStringLiteral("SELECT ExtractID, ExtractName, RecordSource, OutputType, WhereTables, FieldsTables, RowSelection, "
-                       "SQLStmt, editor FROM ExtractID WHERE ExtractName = ?"),
-        {name});
+        m_main, QStringLiteral("SELECT %1 FROM ExtractID WHERE ExtractName = ?").arg(columns), {name});
     if (rs.eof())
         return std::nullopt;
     ExtractDefinition d;
@@ -52,6 +60,8 @@ std::optional<ExtractDefinition> SavedExtracts::Load(const QString& name)
     d.name = rs.text(QStringLiteral("ExtractName"));
     d.recordSource = rs.text(QStringLiteral("RecordSource"));
     d.outputType = rs.text(QStringLiteral("OutputType"));
+    if (delimiters)
+        d.delimiter = rs.text(kDelimiterColumn);
     d.whereTables = rs.text(QStringLiteral("WhereTables"));
     d.fieldsTables = rs.text(QStringLiteral("FieldsTables"));
     d.rowSelection = rs.text(QStringLiteral("RowSelection"));
@@ -103,12 +113,18 @@ bool SavedExtracts::Save(ExtractDefinition definition)
                 throw AppError(3251, kTitle, QStringLiteral("No number could be taken for the extract definition."));
         }
         db::Transaction save(m_main);
+        // A registry made before delimiters were kept gets their column with its first save.
+        if (!storesDelimiters())
+            m_main.execute(QStringLiteral("ALTER TABLE ExtractID ADD COLUMN Delimiter TEXT"));
         if (existing)
             m_main.execute(QStringLiteral("DELETE FROM ExtractID WHERE ExtractID = ?"), {qint64(definition.id)});
-        m_main.execute(QStringLiteral("INSERT INTO ExtractID (ExtractID, ExtractName, RecordSource, OutputType, WhereTables, "
-                                      "FieldsTables, RowSelection, SQLStmt, editor) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                       {qint64(definition.id), *name, definition.recordSource, definition.outputType,
-                        definition.whereTables, definition.fieldsTables, definition.rowSelection, definition.sql, m_userId});
+        m_main.execute(
+            QStringLiteral("INSERT INTO ExtractID (ExtractID, ExtractName, RecordSource, OutputType, WhereTables, "
+                           "FieldsTables, RowSelection, SQLStmt, editor, Delimiter) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {qint64(definition.id), *name, definition.recordSource, definition.outputType, definition.whereTables,
+             definition.fieldsTables, definition.rowSelection, definition.sql, m_userId,
+             definition.delimiter.isEmpty() ? QVariant() : QVariant(definition.delimiter)});
         m_main.execute(QStringLiteral("DELETE FROM ExtractFields WHERE ExtractId = ?"), {qint64(definition.id)});
         for (size_t i = 0; i < definition.fields.size(); ++i) {
             const auto& f = definition.fields[i];

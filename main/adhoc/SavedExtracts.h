@@ -23,6 +23,7 @@ struct ExtractDefinition {
     QString name;
     QString recordSource; // "C" or "A"
     QString outputType;   // "A", "I", "C", "D", or "F" for fixed width
+    QString delimiter;    // the delimited format's, as typed; empty for a definition saved without it
     QString whereTables;
     QString fieldsTables;
     QString rowSelection;
@@ -51,6 +52,9 @@ public:
     bool Delete(const QString& name);
 
 private:
+    // The registry stores delimiters (a registry made before them does not).
+    bool storesDelimiters() const;
+
     ui::Prompter& m_prompter;
     db::Connection& m_main;
     QString m_userId;

@@ -4,6 +4,7 @@
 #include "main/adhoc/WizardQuery.h"
 #include "main/core/DateHelpers.h"
 #include "main/core/FieldHelpers.h"
+#include "platform/dataobjects/CaseSchema.h"
 #include "platform/db/NulText.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
@@ -89,6 +90,10 @@ OutputRecords::OutputRecords(const db::Recordset& result, const QStringList& sel
         const int index = layout.IndexOfField(f.name);
         f.start = index > 0 ? layout.FieldStart(index) : FieldEntry::Start(entry);
         f.length = index > 0 ? layout.FieldLength(index) : FieldEntry::Length(entry);
+        // A field the layout gives no columns (MedRefID, Status1, NAMEX) still has its place on a
+        // fixed-width line: as wide as its column can hold, the same on every line.
+        if (index > 0 && f.length <= 0 && !f.longText)
+            f.length = dataobjects::caseColumnWidth(layout, index);
         if (f.longText) {
             f.textSlot = index;
             if (f.textSlot < 0 || f.textSlot >= int(m_texts.size()))
@@ -153,7 +158,8 @@ QString OutputRecords::record(const db::Recordset& row)
             out += value.leftJustified(f.length, u' ', true);
             break;
         default:
-            // Exactly the field's columns: a longer value would overwrite the fields after it.
+            // Exactly the field's columns: a longer value would overwrite the fields after it. A
+            // field the layout gives no columns has no place in the record.
             if (f.start >= 1 && f.length >= 1 && f.start <= m_length) {
                 const int n = std::min(f.length, m_length - f.start + 1);
                 out.replace(f.start - 1, n, value.leftJustified(n, u' ', true));
@@ -216,9 +222,18 @@ bool WizardRun::ExecuteSQL(const QString& sql, int maxRows)
     return true;
 }
 
-bool WizardRun::ExtractToFile(const QString& sql, const QStringList& selected, const WizardOutput& output,
-                              bool savedExtract, const std::function<bool(int)>& progress)
+bool WizardRun::ExtractToFile(const QString& sql, const QStringList& selected, WizardOutput output, bool savedExtract,
+                              const std::function<bool(int)>& progress)
 {
+    // A delimited file always has its delimiter: one not given yet (a definition saved without
+    // it) is asked for.
+    if (output.format == OutputFormat::Delimited && output.delimiter.isEmpty()) {
+        output.delimiter = m_prompter.inputBox(QString::fromUtf16(kDelimiterPrompt), wizardTitle()).value_or(QString());
+        if (output.delimiter.isEmpty()) {
+            m_prompter.msgBox(QString::fromUtf16(kNoDelimiter), ui::Buttons::OK, ui::Icon::None, wizardTitle());
+            return false;
+        }
+    }
     if (!ExecuteSQL(sql, 0))
         return false;
     ui::FileDialogRequest request;
@@ -231,23 +246,32 @@ bool WizardRun::ExtractToFile(const QString& sql, const QStringList& selected, c
         m_prompter.msgBox(path + QStringLiteral(" already exists. Overwrite it?"), ui::Buttons::YesNo, ui::Icon::None,
                           kQuendle) != ui::Answer::Yes)
         return false;
+    bool written = false;
     try {
-        if (progress && !progress(0))
-            return false;
+        // Every question is answered: the writing begins.
         OutputRecords records(m_result, selected, output, m_layout);
-        WholeFile file(path);
+        WholeFile file(path); // dropped unwritten unless whole
         qint64 row = 0;
-        for (; !m_result.eof(); m_result.moveNext()) {
+        bool going = !progress || progress(0);
+        for (; going && !m_result.eof(); m_result.moveNext()) {
             ++row;
             const int percent = m_recordCount > 0 ? int(std::min<qint64>(100, row * 100 / m_recordCount)) : 0;
-            if (progress && !progress(percent))
-                return false; // the unfinished file is dropped
-            file.writeLine(records.record(m_result));
+            going = !progress || progress(percent);
+            if (going)
+                file.writeLine(records.record(m_result));
         }
-        file.commit();
+        if (going) {
+            file.commit();
+            written = true;
+        }
     } catch (const AppError& e) {
         m_prompter.msgBox(QStringLiteral("Error while extracting records.\r\nError Description:") + e.description(),
                           ui::Buttons::OK, ui::Icon::Critical, kQuendle);
+        return false;
+    }
+    if (!written) {
+        m_prompter.msgBox(QStringLiteral("The extract was cancelled. Nothing was written to ") + path + u'.',
+                          ui::Buttons::OK, ui::Icon::Information, wizardTitle());
         return false;
     }
     QString done = QStringLiteral("Extraction complete! All the selected records have been extracted to ") + path;

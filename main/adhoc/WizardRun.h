@@ -29,6 +29,9 @@ struct WizardOutput {
 };
 
 inline constexpr char16_t kWizardTitle[] = u"Extract Wizard";
+inline constexpr char16_t kNoDelimiter[] = u"You must specify a character delimeter";
+inline constexpr char16_t kDelimiterPrompt[] =
+    u"Enter the character delimiter for this extract (Type \"Tab\" for Tab delimiter):";
 inline constexpr int kPreviewRows = 100;
 
 // The limits a wizard extract runs under: an extract reads whole tables, so far more rows and
@@ -40,9 +43,9 @@ db::ReadOnlyExecutor::Limits ExtractLimits();
 struct OutputField {
     QString name;
     QString justification;
-    int length = 0; // the width it is written with; 0 leaves it out of NAACCR and fixed-width lines
+    int length = 0; // the width it is written with
     bool longText = false;
-    int start = 0;
+    int start = 0;     // 0: no place in a NAACCR record
     int column = -1;   // in the result; long texts read Remarks
     int textSlot = -1; // long texts: the slot of the split Remarks
 };
@@ -89,11 +92,13 @@ public:
     // shown) or declined.
     bool ExecuteSQL(const QString& sql, int maxRows);
 
-    // Runs the statement and writes its rows to a file the user picks, in the output format.
-    // progress gets 0..100 and may answer false to cancel. The file appears only when whole: a
-    // failed or cancelled write leaves any older file as it was. True when written.
-    bool ExtractToFile(const QString& sql, const QStringList& selected, const WizardOutput& output,
-                       bool savedExtract, const std::function<bool(int)>& progress = {});
+    // Runs the statement and writes its rows to a file the user picks, in the output format (a
+    // delimited one without its delimiter asks for it first). progress is called once every
+    // question is answered, with 0 and then 0..100 per row, and may answer false to cancel, which
+    // is said. The file appears only when whole: a failed or cancelled write leaves any older file
+    // as it was. True when written.
+    bool ExtractToFile(const QString& sql, const QStringList& selected, WizardOutput output, bool savedExtract,
+                       const std::function<bool(int)>& progress = {});
 
     // The first 100 rows of the statement for the preview window; nothing when refused, failed
     // (shown) or empty.

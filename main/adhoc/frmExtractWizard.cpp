@@ -4,6 +4,7 @@
 #include "main/core/CoreState.h"
 #include "main/shell/Commands.h"
 #include "platform/ui/Pointer.h"
+#include "platform/ui/ProgressBox.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -19,7 +20,6 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -178,8 +178,7 @@ void frmSavedExtracts::run()
     const auto definition = m_wizard.saved().Load(name);
     if (definition)
         m_wizard.load(*definition, false);
-    m_wizard.runner().ExtractToFile(definition ? definition->sql : QString(), m_wizard.query().selected,
-                                    m_wizard.output(), false);
+    m_wizard.writeExtract(definition ? definition->sql : QString());
 }
 
 frmExtractWizard::frmExtractWizard(ui::Prompter& prompter, db::Connection& main,
@@ -520,7 +519,7 @@ void frmExtractWizard::next()
 {
     if (m_iStep == 1) {
         if (optOutputFormat[3]->isChecked() && txtCharacter->text().isEmpty()) {
-            m_prompter.msgBox(QStringLiteral("You must specify a character delimeter"), ui::Buttons::OK, ui::Icon::None,
+            m_prompter.msgBox(QString::fromUtf16(kNoDelimiter), ui::Buttons::OK, ui::Icon::None,
                               QString::fromUtf16(kWizardTitle));
             txtCharacter->setFocus();
             return;
@@ -727,14 +726,25 @@ void frmExtractWizard::preview()
 
 void frmExtractWizard::finish()
 {
-    // The progress box lets window events run while the extract reads: the idle log-out waits.
+    writeExtract(txtSQL->toPlainText());
+}
+
+bool frmExtractWizard::writeExtract(const QString& sql)
+{
+    // Window events run while the rows are written (the box paints, its Cancel is taken): the
+    // idle log-out waits.
     core::LongJobGuard job;
-    QProgressDialog progress(QStringLiteral("Writing the extract ..."), QStringLiteral("&Cancel"), 0, 100, this);
-    progress.setWindowTitle(QStringLiteral("Extract "));
-    progress.setMinimumDuration(0);
-    progress.setWindowModality(Qt::WindowModal);
-    m_run.ExtractToFile(txtSQL->toPlainText(), entries(lstSelectedFields), output(), false, [&](int percent) {
-        progress.setValue(percent);
+    // The box comes up when the questions are answered and the writing begins.
+    ui::ProgressBox progress(QStringLiteral("Writing the extract ..."), QStringLiteral("Extract "), 100, this,
+                             Qt::WindowModal);
+    progress.setObjectName(QStringLiteral("frmProgress"));
+    int shown = -1;
+    return m_run.ExtractToFile(sql, entries(lstSelectedFields), output(), false, [&](int percent) {
+        if (percent != shown || !progress.isShown()) {
+            shown = percent;
+            progress.setValue(percent);
+            QApplication::processEvents();
+        }
         return !progress.wasCanceled();
     });
 }
@@ -746,6 +756,8 @@ ExtractDefinition frmExtractWizard::definition() const
     for (int i = 0; i < 5; ++i)
         if (optOutputFormat[i]->isChecked())
             d.outputType = QString::fromLatin1(kOutputLetters[i]);
+    if (output().format == OutputFormat::Delimited)
+        d.delimiter = txtCharacter->text();
     d.whereTables = m_query.whereTables.join(QStringLiteral(", "));
     d.fieldsTables = m_query.tables.join(QStringLiteral(", "));
     d.rowSelection = txtRowSelection->toPlainText();
@@ -766,6 +778,8 @@ void frmExtractWizard::load(const ExtractDefinition& d, bool toStepOne)
     for (int i = 0; i < 5; ++i)
         if (d.outputType == QString::fromLatin1(kOutputLetters[i]))
             optOutputFormat[i]->setChecked(true);
+    if (d.outputType == u"D")
+        txtCharacter->setText(d.delimiter);
     optRecordSource[d.recordSource == u"A" ? 1 : 0]->setChecked(true);
     recordSourceClicked();
     lstSelectedFields->clear();

@@ -86,6 +86,9 @@ public:
     void verify();
     void preview();
     void finish();
+    // Writes the statement's rows to a file in the chosen format and fields, the progress box up
+    // while the rows are written ("&Finish", and Run of a saved definition).
+    bool writeExtract(const QString& sql);
     void save();
     void openSaved(frmSavedExtracts::Mode mode);
 

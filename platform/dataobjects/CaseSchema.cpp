@@ -30,18 +30,36 @@ const SystemColumn kAbstractColumns[] = {
     {"HeldFor", "VARCHAR(3)"},      {"AbstractLockedBy", "VARCHAR(3)"}, {"AbstractLockedT", "@TIMESTAMP@"},
 };
 
+// Unpositioned text items (NAMEX, ...) get room for what the program composes into them.
+constexpr int kUnpositionedTextLength = 255;
+// The widest numbers of the two integer column types, as text (sign included).
+constexpr int kIntegerWidth = 11;
+constexpr int kBigintWidth = 20;
+
+bool isIntegerColumn(const QString& name)
+{
+    return name.compare(QLatin1String("Status1"), Qt::CaseInsensitive) == 0;
+}
+
 QString itemColumnType(const NAACCRInfo& info, int i)
 {
     const QString name = info.FieldName(i);
     if (isNumericCaseColumn(name))
-        return name.compare(QLatin1String("Status1"), Qt::CaseInsensitive) == 0 ? QStringLiteral("INTEGER")
-                                                                                   : QStringLiteral("BIGINT");
+        return isIntegerColumn(name) ? QStringLiteral("INTEGER") : QStringLiteral("BIGINT");
     const int length = info.FieldLength(i);
-    // Unpositioned items (NAMEX, ...) get room for what the program composes into them.
-    return QStringLiteral("VARCHAR(%1)").arg(length > 0 ? length : 255);
+    return QStringLiteral("VARCHAR(%1)").arg(length > 0 ? length : kUnpositionedTextLength);
 }
 
 } // namespace
+
+int caseColumnWidth(const NAACCRInfo& info, int i)
+{
+    const QString name = info.FieldName(i);
+    if (isNumericCaseColumn(name))
+        return isIntegerColumn(name) ? kIntegerWidth : kBigintWidth;
+    const int length = info.FieldLength(i);
+    return length > 0 ? length : kUnpositionedTextLength;
+}
 
 bool isNumericCaseColumn(const QString& column)
 {

@@ -33,4 +33,8 @@ void createCaseTables(db::Connection& main, const NAACCRInfo& info);
 // every other column holds text.
 bool isNumericCaseColumn(const QString& column);
 
+// The most characters a value of item i's case column takes as text: the declared size of a text
+// column, the widest number of a numeric one.
+int caseColumnWidth(const NAACCRInfo& info, int i);
+
 } // namespace quendle::dataobjects

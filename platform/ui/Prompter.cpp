@@ -1,5 +1,6 @@
 #include "platform/ui/Prompter.h"
 
+#include "platform/ui/ProgressBox.h"
 #include "platform/ui/QtPrompter.h"
 
 #include <vector>
@@ -52,6 +53,7 @@ Answer DefaultAnswer(Buttons buttons, DefaultButton defaultButton)
 
 Answer Prompter::msgBox(MessageRequest request)
 {
+    ProgressBox::takeDownAll();
     request.title = titleOrApplication(request.title);
     return showMessage(request);
 }
@@ -64,6 +66,7 @@ Answer Prompter::msgBox(const QString& text, Buttons buttons, Icon icon, const Q
 
 std::optional<QString> Prompter::inputBox(InputRequest request)
 {
+    ProgressBox::takeDownAll();
     request.title = titleOrApplication(request.title);
     return showInput(request);
 }
@@ -75,18 +78,21 @@ std::optional<QString> Prompter::inputBox(const QString& prompt, const QString& 
 
 QString Prompter::openFileName(FileDialogRequest request)
 {
+    ProgressBox::takeDownAll();
     request.kind = FileDialogRequest::Kind::Open;
     return showFileDialog(request);
 }
 
 QString Prompter::saveFileName(FileDialogRequest request)
 {
+    ProgressBox::takeDownAll();
     request.kind = FileDialogRequest::Kind::Save;
     return showFileDialog(request);
 }
 
 QStringList Prompter::openFileNames(FileDialogRequest request)
 {
+    ProgressBox::takeDownAll();
     request.kind = FileDialogRequest::Kind::Open;
     return showFilesDialog(request);
 }

@@ -52,7 +52,8 @@ struct FileDialogRequest {
 };
 
 // Everything that waits on a person: message boxes, input boxes and file dialogs.
-// Windows and routines ask through it, so that tests can answer from a script.
+// Windows and routines ask through it, so that tests can answer from a script. Before it asks,
+// every progress box that is up is taken down (ProgressBox), so none stands over the question.
 class Prompter {
 public:
     virtual ~Prompter() = default;

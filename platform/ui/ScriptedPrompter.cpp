@@ -26,6 +26,12 @@ ScriptedPrompter& ScriptedPrompter::answerFiles(QStringList paths)
     return *this;
 }
 
+ScriptedPrompter& ScriptedPrompter::whenAsked(std::function<void()> look)
+{
+    m_whenAsked = std::move(look);
+    return *this;
+}
+
 const ScriptedPrompter::ShownMessage& ScriptedPrompter::lastMessage() const
 {
     if (m_messages.empty())
@@ -45,6 +51,8 @@ void ScriptedPrompter::clear()
 
 Answer ScriptedPrompter::showMessage(const MessageRequest& request)
 {
+    if (m_whenAsked)
+        m_whenAsked();
     Answer a = Answer::OK;
     if (request.buttons != Buttons::OK) {
         if (m_answers.empty())
@@ -60,6 +68,8 @@ Answer ScriptedPrompter::showMessage(const MessageRequest& request)
 
 std::optional<QString> ScriptedPrompter::showInput(const InputRequest& request)
 {
+    if (m_whenAsked)
+        m_whenAsked();
     if (m_inputAnswers.empty())
         throw ScriptError("no answer queued for the input box: " + request.prompt.toStdString());
     auto a = m_inputAnswers.front();
@@ -70,6 +80,8 @@ std::optional<QString> ScriptedPrompter::showInput(const InputRequest& request)
 
 QStringList ScriptedPrompter::takeFileAnswer(const FileDialogRequest& request)
 {
+    if (m_whenAsked)
+        m_whenAsked();
     if (m_fileAnswers.empty())
         throw ScriptError("no answer queued for the file dialog: " + request.title.toStdString());
     QStringList a = m_fileAnswers.front();

@@ -3,6 +3,7 @@
 #include "platform/ui/Prompter.h"
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -44,6 +45,8 @@ public:
     ScriptedPrompter& answerFile(QString path);
     // The paths chosen in a dialog that takes several files (none: cancelled).
     ScriptedPrompter& answerFiles(QStringList paths);
+    // Called each time something is asked, before the answer: a test looks at the windows then.
+    ScriptedPrompter& whenAsked(std::function<void()> look);
 
     const std::vector<ShownMessage>& messages() const { return m_messages; }
     const std::vector<ShownInput>& inputs() const { return m_inputs; }
@@ -63,6 +66,7 @@ protected:
 private:
     QStringList takeFileAnswer(const FileDialogRequest& request);
 
+    std::function<void()> m_whenAsked;
     std::deque<Answer> m_answers;
     std::deque<std::optional<QString>> m_inputAnswers;
     std::deque<QStringList> m_fileAnswers;

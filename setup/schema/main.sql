@@ -156,6 +156,7 @@ CREATE TABLE tblQndParameters (
 );
 
 -- Extracts: the definitions of the built-in and saved extracts, and the interstate exchange log.
+-- A wizard definition of the delimited format keeps its delimiter, as typed.
 CREATE TABLE ExtractID (
     ExtractID INTEGER NOT NULL PRIMARY KEY,
     ExtractName VARCHAR(100),
@@ -165,7 +166,8 @@ CREATE TABLE ExtractID (
     FieldsTables TEXT,
     RowSelection TEXT,
     SQLStmt TEXT,
-    editor VARCHAR(3)
+    editor VARCHAR(3),
+    Delimiter TEXT
 );
 CREATE TABLE ExtractFields (
     ExtractFieldID @IDENTITY@,

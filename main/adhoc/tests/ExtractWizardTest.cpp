@@ -14,17 +14,21 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
-#include <QKeyEvent>
+#include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <map>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -250,9 +254,9 @@ TEST_P(ExtractWizardDb, PreviewShowsTheFirstRows)
 
 namespace {
 
-// One case filled in every field of the delivered layout, each value as wide as its field and
-// told apart from the others; the wizard opened through the command the program installs.
-class EveryFieldDb : public ExtractWizardDb {
+// The wizard opened through the command the program installs, asking through the program's
+// prompter.
+class WizardCommandDb : public ExtractWizardDb {
 protected:
     void SetUp() override
     {
@@ -264,7 +268,6 @@ protected:
         core::coreState().gstrLogonUserID = "ABC";
         core::MainCommands::clearHandlers();
         installCommands();
-        fillTheCase();
     }
 
     void TearDown() override
@@ -281,6 +284,53 @@ protected:
         ExtractWizardDb::TearDown();
     }
 
+    // The wizard as the main window's Extract Wizard command opens it.
+    frmExtractWizard& openWizard()
+    {
+        const auto command = core::MainCommands::handler("mnuExtractWizard");
+        EXPECT_TRUE(command);
+        if (command)
+            command();
+        return *frmExtractWizard::Show();
+    }
+
+    // Runs the saved definition of that name from the saved-extracts window of a wizard.
+    void runSaved(frmExtractWizard& w, const QString& name)
+    {
+        auto* list = new frmSavedExtracts(w, frmSavedExtracts::Mode::Edit);
+        const auto found = list->lstExtracts->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        list->lstExtracts->setCurrentItem(found[0]);
+        list->cmdRun->click();
+    }
+};
+
+// One case filled in every field of the delivered layout, each value as wide as its field and
+// told apart from the others.
+class EveryFieldDb : public WizardCommandDb {
+protected:
+    void SetUp() override
+    {
+        WizardCommandDb::SetUp();
+        if (HasFatalFailure())
+            return;
+        fillTheCase();
+    }
+
+    // The columns field i takes on a fixed-width line: its length in the layout, or for the
+    // fields the layout gives no columns, what their registry column can hold.
+    int fixedWidth(int i) const
+    {
+        static const std::map<QString, int> unplaced = {{"MEDREFID", 20}, {"STATUS1", 11}, {"NAMEX", 255}};
+        const auto found = unplaced.find(layout->FieldName(i).toUpper());
+        if (found != unplaced.end()) {
+            EXPECT_EQ(layout->FieldLength(i), 0) << found->first.toStdString();
+            return found->second;
+        }
+        EXPECT_GT(layout->FieldLength(i), 0) << layout->FieldName(i).toStdString();
+        return layout->FieldLength(i);
+    }
+
     // The value stored for field i.
     QString stored(int i) const
     {
@@ -295,12 +345,12 @@ protected:
             return "98";
         if (layout->IsTextField(i))
             return texts[size_t(i)];
-        const int width = layout->FieldLength(i);
+        const int width = fixedWidth(i);
         if (layout->IsDate(i))
             return QDate(1940, 1, 1).addDays(i * 53).toString("yyyyMMdd");
         static const QString marks = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
         const QString token = marks.at(i % marks.size()) + QString::number(i) + '|';
-        return token.repeated(std::max(width, 1) / int(token.size()) + 1).left(std::max(width, 1));
+        return token.repeated(width / int(token.size()) + 1).left(width);
     }
 
     // What field i reads in a record: the stored value, dates as month, day and year, the record
@@ -349,16 +399,6 @@ protected:
         }
     }
 
-    // The wizard as the main window's Extract Wizard command opens it.
-    frmExtractWizard& openWizard()
-    {
-        const auto command = core::MainCommands::handler("mnuExtractWizard");
-        EXPECT_TRUE(command);
-        if (command)
-            command();
-        return *frmExtractWizard::Show();
-    }
-
     // The fields of the wizard's selected list, as dictionary indexes.
     std::vector<int> selectedFields(const frmExtractWizard& w) const
     {
@@ -374,7 +414,7 @@ protected:
         if (format == OutputFormat::FixedWidth) {
             QString line;
             for (int i : fields)
-                line += written(i, "").leftJustified(layout->FieldLength(i), u' ', true);
+                line += written(i, "").leftJustified(fixedWidth(i), u' ', true);
             return line;
         }
         QString record(layout->RecordLength(1), u' ');
@@ -399,10 +439,11 @@ protected:
         const QString expected = expectedRecord(fields, format);
         int column = 0; // fixed width: where the field begins
         for (int i : fields) {
-            const int width = layout->FieldLength(i);
-            const int at = format == OutputFormat::FixedWidth ? column : layout->FieldStart(i) - 1;
+            const bool fixed = format == OutputFormat::FixedWidth;
+            const int width = fixed ? fixedWidth(i) : layout->FieldLength(i);
+            const int at = fixed ? column : layout->FieldStart(i) - 1;
             column += width;
-            if (width == 0 || (format != OutputFormat::FixedWidth && !layout->IsPositioned(i)))
+            if (!fixed && !layout->IsPositioned(i))
                 continue;
             EXPECT_EQ(line.mid(at, width), expected.mid(at, width))
                 << layout->FieldName(i).toStdString() << " at column " << at + 1 << ", width " << width;
@@ -517,5 +558,167 @@ TEST_P(EveryFieldDb, ADefinitionSavedBeforeRunsWithTheLayoutsColumns)
     }
 }
 
+namespace {
+
+// A progress box stands: a progress dialog exists, shown or not, or a window that is up holds a
+// progress bar.
+bool progressBoxStands()
+{
+    for (QWidget* w : QApplication::allWidgets()) {
+        if (qobject_cast<QProgressDialog*>(w))
+            return true;
+        if (qobject_cast<QProgressBar*>(w) && w->window()->isVisible())
+            return true;
+    }
+    return false;
+}
+
+// The Cancel of the progress box that is up, if one is.
+QPushButton* progressCancel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->findChild<QProgressBar*>(QString(), Qt::FindDirectChildrenOnly))
+            return w->findChild<QPushButton*>("cmdCancel", Qt::FindDirectChildrenOnly);
+    return nullptr;
+}
+
+} // namespace
+
+// Finish asks everything before the progress box comes up, and takes it down before it says the
+// extract is written: no box ever stands over a question.
+TEST_P(WizardCommandDb, NoProgressBoxStandsOverAQuestion)
+{
+    frmExtractWizard& w = openWizard();
+    w.show();
+    w.cmdNext->click();
+    select(w.lstAvailableFields, title("LastName"));
+    w.cmdAdd->click();
+    int asked = 0;
+    std::vector<int> overQuestions; // the questions a box stood over, counted from 1
+    prompts->whenAsked([&] {
+        ++asked;
+        if (progressBoxStands())
+            overQuestions.push_back(asked);
+    });
+    // While the rows are written the box is up.
+    bool upWhileWriting = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] { upWhileWriting = upWhileWriting || progressBoxStands(); });
+    watch.start();
+    const QString file = dir.filePath("wizard.txt");
+    prompts->answer(ui::Answer::Yes).answerFile(file);
+    w.cmdFinish->click();
+    watch.stop();
+    EXPECT_EQ(prompts->messages().front().text(), "2 records were selected for output. Do you want to proceed?");
+    EXPECT_TRUE(prompts->lastMessage().text().startsWith("Extraction complete!"));
+    EXPECT_EQ(asked, 3); // the count, the file and the end
+    EXPECT_EQ(overQuestions, std::vector<int>{});
+    EXPECT_TRUE(upWhileWriting);
+    EXPECT_TRUE(QFile::exists(file));
+    QApplication::processEvents();
+    EXPECT_FALSE(progressBoxStands());
+}
+
+// Cancel in the box stops the writing: it is said, and the file is not written (an older one
+// stays as it was).
+TEST_P(WizardCommandDb, ACancelledWriteSaysSoAndLeavesNoFile)
+{
+    frmExtractWizard& w = openWizard();
+    w.show();
+    w.cmdNext->click();
+    select(w.lstAvailableFields, title("LastName"));
+    w.cmdAdd->click();
+    QTimer cancel;
+    cancel.setInterval(0);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (QPushButton* button = progressCancel()) {
+            button->click();
+            cancel.stop();
+        }
+    });
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "over an older file" : "a new file");
+        const QString file = dir.filePath(older ? "older.txt" : "new.txt");
+        if (older) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("older");
+        }
+        prompts->clear();
+        prompts->answer(ui::Answer::Yes).answerFile(file);
+        if (older)
+            prompts->answer(ui::Answer::Yes);
+        cancel.start();
+        w.cmdFinish->click();
+        EXPECT_FALSE(cancel.isActive()) << "the box came up and was cancelled";
+        cancel.stop();
+        EXPECT_EQ(prompts->lastMessage().text(), "The extract was cancelled. Nothing was written to " + file + ".");
+        QFile f(file);
+        if (older) {
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), "older");
+        } else {
+            EXPECT_FALSE(f.exists());
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), older ? 1 : 0) << "no partial file";
+    }
+}
+
+// A saved delimited definition keeps its delimiter; one saved without it asks for it when run.
+TEST_P(WizardCommandDb, ASavedDelimitedExtractKeepsItsDelimiter)
+{
+    conn().execute("UPDATE PATIENTS SET FirstName = CASE PatientID WHEN 1 THEN 'Ann' ELSE 'Bob' END");
+    frmExtractWizard& w = openWizard();
+    w.optOutputFormat[3]->setChecked(true);
+    w.txtCharacter->setText("|");
+    w.cmdNext->click();
+    for (const char* field : {"LastName", "FirstName"}) {
+        select(w.lstAvailableFields, title(field));
+        w.cmdAdd->click();
+    }
+    w.txtSQL->setPlainText("SELECT Patients.LastName, Patients.FirstName FROM Patients ORDER BY Patients.PatientID");
+    prompts->answerInput(QString("Bars"));
+    w.mnuSave->trigger();
+    delete &w;
+
+    // Opened again: the delimiter is back in its box.
+    frmExtractWizard& edit = openWizard();
+    const auto saved = edit.saved().Load("Bars");
+    ASSERT_TRUE(saved);
+    edit.load(*saved, true);
+    EXPECT_TRUE(edit.optOutputFormat[3]->isChecked());
+    EXPECT_EQ(edit.txtCharacter->text(), "|");
+    delete &edit;
+
+    // Run from a fresh wizard.
+    const QString file = dir.filePath("bars.txt");
+    prompts->answer(ui::Answer::Yes).answerFile(file);
+    frmExtractWizard& fresh = openWizard();
+    runSaved(fresh, "Bars");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), "'Smith'|'Ann'\r\n'Jones'|'Bob'\r\n");
+    delete &fresh;
+
+    // Saved before delimiters were kept: asked for when run, never written without one.
+    conn().execute("UPDATE ExtractID SET Delimiter = NULL");
+    prompts->clear();
+    prompts->answerInput(std::nullopt);
+    frmExtractWizard& old = openWizard();
+    runSaved(old, "Bars");
+    ASSERT_EQ(prompts->inputs().size(), 1u);
+    EXPECT_EQ(prompts->inputs()[0].request.prompt, QString::fromUtf16(kDelimiterPrompt));
+    EXPECT_EQ(prompts->lastMessage().text(), "You must specify a character delimeter");
+    EXPECT_TRUE(prompts->fileDialogs().empty());
+    const QString tabs = dir.filePath("tabs.txt");
+    prompts->answerInput(QString("Tab")).answer(ui::Answer::Yes).answerFile(tabs);
+    runSaved(old, "Bars");
+    QFile tabbed(tabs);
+    ASSERT_TRUE(tabbed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(tabbed.readAll(), "'Smith'\t'Ann'\r\n'Jones'\t'Bob'\r\n");
+}
+
 QUENDLE_DB_TEST(ExtractWizardDb);
+QUENDLE_DB_TEST(WizardCommandDb);
 QUENDLE_DB_TEST(EveryFieldDb);

@@ -200,10 +200,10 @@ TEST_P(QueryToolDb, TheRunningBoxCancelsAStatement)
     QTimer watch;
     watch.setInterval(50);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-        if (box && box->isVisible()) {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box && box->isVisible() && box->objectName() == "frmQueryRunning") {
             EXPECT_EQ(box->windowTitle(), QString::fromUtf16(kQueryToolTitle));
-            if (auto* cancel = box->findChild<QPushButton*>()) {
+            if (auto* cancel = box->findChild<QPushButton*>("cmdCancel")) {
                 cancel->click();
                 clicked = true;
                 watch.stop();
@@ -224,6 +224,74 @@ TEST_P(QueryToolDb, TheRunningBoxCancelsAStatement)
     window.cmdRun->click();
     EXPECT_EQ(window.dgResult->model()->rowCount(), 2);
     EXPECT_EQ(window.StatusBar1->currentMessage(), "Finished!");
+}
+
+namespace {
+
+// The running box stands: a progress dialog exists, shown or not, or the box is up.
+bool runningBoxStands()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (qobject_cast<QProgressDialog*>(w) || (w->objectName() == "frmQueryRunning" && w->isVisible()))
+            return true;
+    return false;
+}
+
+} // namespace
+
+// No running box stands over a refusal, a failure or any other question: a box left standing
+// would take the question's clicks. Runs one after another leave none behind, and a run is not
+// started while one runs.
+TEST_P(QueryToolDb, NoRunningBoxStandsOverAQuestion)
+{
+    frmQuery window(prompter, sharedConn(), layout);
+    window.show();
+    int asked = 0;
+    std::vector<int> overQuestions; // the questions a box stood over, counted from 1
+    prompter.whenAsked([&] {
+        ++asked;
+        if (runningBoxStands())
+            overQuestions.push_back(asked);
+    });
+    for (const char* sql : {"SELECT LastName FROM PATIENTS", "DELETE FROM PATIENTS", "SELECT LastName FROM PATIENTS",
+                            "SELECT NoSuchColumn FROM PATIENTS", "SELECT * INTO copy FROM PATIENTS"}) {
+        window.txtSQL->setPlainText(sql);
+        window.cmdRun->click();
+    }
+    ASSERT_EQ(asked, 3);
+    EXPECT_EQ(prompter.messages()[0].text(), QString::fromUtf16(kSelectOnly));
+    EXPECT_EQ(prompter.messages()[1].icon(), ui::Icon::Critical);
+    EXPECT_EQ(prompter.messages()[2].text(), QString::fromUtf16(kNoUpdates));
+
+    // A question while the box is up (another window's) takes it down; the box comes back while
+    // the statement still runs, and its Cancel stops it.
+    int ups = 0;
+    bool nested = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || !box->isVisible() || box->objectName() != "frmQueryRunning")
+            return;
+        if (++ups == 1) {
+            EXPECT_FALSE(window.whileRunning([&] { return nested = true; }));
+            prompter.msgBox("Another window asks.");
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        } else if (auto* cancel = box->findChild<QPushButton*>("cmdCancel")) {
+            cancel->click();
+            watch.stop();
+        }
+    });
+    watch.start();
+    window.txtSQL->setPlainText(endlessStatement(engine()));
+    window.cmdRun->click();
+    EXPECT_GE(ups, 2);
+    EXPECT_FALSE(nested);
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(overQuestions, std::vector<int>{});
+    EXPECT_EQ(window.StatusBar1->currentMessage(), "Cancelled");
+    QApplication::processEvents();
+    EXPECT_FALSE(runningBoxStands());
 }
 
 TEST_P(QueryToolDb, OpenLoadsAStatementAndGrowsTheCaption)

@@ -128,4 +128,27 @@ TEST_P(SavedExtractsDb, QuestionsComeBeforeTheTransactionOpens)
     EXPECT_EQ(as("ABC").Load("Smiths")->sql, "SELECT 3 FROM Patients");
 }
 
+TEST_P(SavedExtractsDb, ADelimitedDefinitionKeepsItsDelimiter)
+{
+    ExtractDefinition d = definition("SELECT 1 FROM Patients");
+    d.delimiter = ", ";
+    prompter.answerInput(QString("Commas"));
+    ASSERT_TRUE(as("ABC").Save(d));
+    EXPECT_EQ(as("ABC").Load("Commas")->delimiter, ", ");
+
+    // A registry made before delimiters were kept: definitions load without one, and the first
+    // save gives the registry their column.
+    conn().execute("ALTER TABLE ExtractID DROP COLUMN Delimiter");
+    ASSERT_FALSE(conn().columns("ExtractID").contains("Delimiter", Qt::CaseInsensitive));
+    const auto old = as("ABC").Load("Commas");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->outputType, "D");
+    EXPECT_EQ(old->delimiter, "");
+    d.delimiter = "tab";
+    prompter.answerInput(QString("Tabs"));
+    ASSERT_TRUE(as("ABC").Save(d));
+    EXPECT_EQ(as("ABC").Load("Tabs")->delimiter, "tab");
+    EXPECT_EQ(as("ABC").Load("Commas")->delimiter, "");
+}
+
 QUENDLE_DB_TEST(SavedExtractsDb);

@@ -230,6 +230,77 @@ TEST_P(WizardRunDb, NaaccrRecordsCarryTypeVersionAndPlacedFields)
     EXPECT_EQ(records(path("f.txt")), QList<QByteArray>({"Smi   7x02141960", "O'H  12x        ", "Jon   3x11302001"}));
 }
 
+namespace {
+
+// A line of fixed columns: each text blank-padded to the width given with it.
+QByteArray fixedColumns(std::initializer_list<std::pair<QByteArray, int>> columns)
+{
+    QByteArray line;
+    for (const auto& [text, width] : columns)
+        line += text.leftJustified(width, ' ');
+    return line;
+}
+
+} // namespace
+
+// MedRefID, Status1 and NAMEX have no columns in the layout: a fixed-width line still holds them,
+// each as wide as its column can hold (a BIGINT 20, an INTEGER 11, NAMEX's VARCHAR 255), so the
+// fields after them stand in the same columns on every line. A NAACCR record has no place for them.
+TEST_P(WizardRunDb, FieldsWithoutLayoutColumnsKeepAWidthOfTheirOwn)
+{
+    conn().execute("CREATE TABLE Links (MedRefID BIGINT, LastName VARCHAR(40), Status1 INTEGER, NAMEX VARCHAR(255), "
+                   "BirthDate VARCHAR(8))");
+    const QByteArray longName = QByteArray("JONES MARY ").repeated(24).left(255);
+    conn().execute("INSERT INTO Links VALUES (70, 'Smith', 98, 'SMITH JOHN', '19600214'), "
+                   "(9223372036854775807, 'Jones', -2147483648, ?, NULL), (NULL, 'Brown', NULL, NULL, '20011130')",
+                   {QString::fromLatin1(longName)});
+    db::ReadOnlyExecutor::grantReaderRole(conn());
+    const QStringList fields = {made("MedRefID"), made("LastName"), made("Status1"), made("NAMEX"), made("BirthDate")};
+    const QString sql = "SELECT MedRefID, LastName, Status1, NAMEX, BirthDate FROM Links ORDER BY LastName";
+
+    ASSERT_TRUE(extract(fields, {OutputFormat::FixedWidth, ""}, path("fixed.txt"), sql));
+    const QList<QByteArray> lines = records(path("fixed.txt"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], fixedColumns({{"", 20}, {"Brown", 40}, {"", 11}, {"", 255}, {"11302001", 8}}));
+    EXPECT_EQ(
+        lines[1],
+        fixedColumns({{"9223372036854775807", 20}, {"Jones", 40}, {"-2147483648", 11}, {longName, 255}, {"", 8}}));
+    EXPECT_EQ(lines[2], fixedColumns({{"70", 20}, {"Smith", 40}, {"98", 11}, {"SMITH JOHN", 255}, {"02141960", 8}}));
+    const char* names[] = {"Brown", "Jones", "Smith"};
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(lines[k].size(), 334);
+        EXPECT_EQ(lines[k].mid(20, 5), names[k]); // columns 21 to 60 on every line
+    }
+    EXPECT_EQ(lines[0].mid(326), "11302001"); // columns 327 to 334 on every line
+    EXPECT_EQ(lines[2].mid(326), "02141960");
+
+    // A NAACCR record is that of the placed fields alone.
+    ASSERT_TRUE(extract(fields, {OutputFormat::TypeA, ""}, path("a.txt"), sql));
+    ASSERT_TRUE(extract({made("LastName"), made("BirthDate")}, {OutputFormat::TypeA, ""}, path("placed.txt"),
+                        "SELECT LastName, BirthDate FROM Links ORDER BY LastName"));
+    EXPECT_EQ(records(path("a.txt")), records(path("placed.txt")));
+}
+
+// A delimited file is never written without its delimiter: one not given is asked for first.
+TEST_P(WizardRunDb, ADelimitedExtractWithoutItsDelimiterAsksForIt)
+{
+    const QStringList fields = {made("LastName"), made("BirthDate")};
+    const QString sql = "SELECT LastName, BirthDate FROM Patients ORDER BY PatientID";
+    WizardRun run(prompter, conn(), layout);
+    prompter.answerInput(std::nullopt);
+    EXPECT_FALSE(run.ExtractToFile(sql, fields, {OutputFormat::Delimited, ""}, false));
+    ASSERT_EQ(prompter.inputs().size(), 1u);
+    EXPECT_EQ(prompter.inputs()[0].request.prompt, QString::fromUtf16(kDelimiterPrompt));
+    ASSERT_EQ(prompter.messages().size(), 1u); // nothing counted, no file asked for
+    EXPECT_EQ(prompter.lastMessage().text(), "You must specify a character delimeter");
+    EXPECT_TRUE(prompter.fileDialogs().empty());
+
+    prompter.clear();
+    prompter.answerInput(QString("|")).answer(ui::Answer::Yes).answerFile(path("d.txt"));
+    ASSERT_TRUE(run.ExtractToFile(sql, fields, {OutputFormat::Delimited, ""}, false));
+    EXPECT_EQ(records(path("d.txt")).value(0), "'Smith'|'02141960'");
+}
+
 TEST_P(WizardRunDb, EntriesWithCutColumnsAreWrittenWhereTheLayoutPlacesTheField)
 {
     // The form the wizard used to make: a length of 100 kept as 10, a start of 2753 whole; and one
@@ -278,11 +349,12 @@ TEST_P(WizardRunDb, DeclinedCancelledOrFailedWritesLeaveNoFile)
     EXPECT_FALSE(run.ExtractToFile("SELECT LastName FROM Patients", fields, {}, false));
     EXPECT_FALSE(QFile::exists(file));
 
-    // Cancelled part-way.
+    // Cancelled part-way: said, and nothing written.
     prompter.answer(ui::Answer::Yes).answerFile(file);
     int calls = 0;
     EXPECT_FALSE(run.ExtractToFile("SELECT LastName FROM Patients", fields, {}, false,
                                    [&](int) { return ++calls < 3; }));
+    EXPECT_EQ(prompter.lastMessage().text(), "The extract was cancelled. Nothing was written to " + file + ".");
     EXPECT_FALSE(QFile::exists(file));
 
     // An older file survives a failed write (a field missing from the result) and a No.
