@@ -2,6 +2,8 @@
 
 #include "platform/ui/QtPrompter.h"
 
+#include <QDebug>
+#include <atomic>
 #include <vector>
 
 namespace quendle::ui {
@@ -32,6 +34,8 @@ QString titleOrApplication(const QString& title)
     return title.isEmpty() ? QString::fromUtf16(kApplicationTitle) : title;
 }
 
+std::atomic<bool> g_nobodyToAnswer{false};
+
 } // namespace
 
 bool IsAnswerOf(Buttons buttons, Answer answer)
@@ -50,9 +54,33 @@ Answer DefaultAnswer(Buttons buttons, DefaultButton defaultButton)
     return i < answers.size() ? answers[i] : answers.front();
 }
 
+Answer CancellingAnswer(Buttons buttons)
+{
+    const auto answers = answersOf(buttons);
+    Answer cancelling = answers.back();
+    for (Answer a : {Answer::OK, Answer::No, Answer::Cancel})
+        if (IsAnswerOf(buttons, a))
+            cancelling = a;
+    return cancelling;
+}
+
+void setNobodyToAnswer(bool on)
+{
+    g_nobodyToAnswer = on;
+}
+
+bool nobodyToAnswer()
+{
+    return g_nobodyToAnswer;
+}
+
 Answer Prompter::msgBox(MessageRequest request)
 {
     request.title = titleOrApplication(request.title);
+    if (nobodyToAnswer()) {
+        qWarning().noquote() << request.title + ": " + request.text;
+        return CancellingAnswer(request.buttons);
+    }
     return showMessage(request);
 }
 
@@ -65,6 +93,8 @@ Answer Prompter::msgBox(const QString& text, Buttons buttons, Icon icon, const Q
 std::optional<QString> Prompter::inputBox(InputRequest request)
 {
     request.title = titleOrApplication(request.title);
+    if (nobodyToAnswer())
+        return std::nullopt;
     return showInput(request);
 }
 
@@ -76,19 +106,19 @@ std::optional<QString> Prompter::inputBox(const QString& prompt, const QString& 
 QString Prompter::openFileName(FileDialogRequest request)
 {
     request.kind = FileDialogRequest::Kind::Open;
-    return showFileDialog(request);
+    return nobodyToAnswer() ? QString() : showFileDialog(request);
 }
 
 QString Prompter::saveFileName(FileDialogRequest request)
 {
     request.kind = FileDialogRequest::Kind::Save;
-    return showFileDialog(request);
+    return nobodyToAnswer() ? QString() : showFileDialog(request);
 }
 
 QStringList Prompter::openFileNames(FileDialogRequest request)
 {
     request.kind = FileDialogRequest::Kind::Open;
-    return showFilesDialog(request);
+    return nobodyToAnswer() ? QStringList() : showFilesDialog(request);
 }
 
 QStringList Prompter::showFilesDialog(const FileDialogRequest& request)
