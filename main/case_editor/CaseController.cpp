@@ -349,8 +349,7 @@ bool CaseController::closeCase(const std::function<bool()>& saveCase)
         if (answer == ui::Answer::Yes) {
             m_saveLost = false;
             const bool saveOK = saveCase ? saveCase() : save();
-            if (!saveOK && !m_saveLost &&
-                ui::prompter().msgBox(closeText, ui::Buttons::OKCancel) == ui::Answer::Cancel)
+            if (!saveOK && !m_saveLost && ui::prompter().msgBox(closeText, ui::Buttons::OKCancel) == ui::Answer::Cancel)
                 return false;
         } else if (preSaveCheck(closeText) == 0) {
             return false;

@@ -233,7 +233,7 @@ bool Connection::sessionEnded(const QSqlError& error) const
     // Connection exceptions (08...) and the server shutting down or not yet taking sessions
     // (57P01-57P03); otherwise libpq's own view of the link.
     return error.type() == QSqlError::ConnectionError || state.startsWith(QLatin1String("08")) ||
-           state.startsWith(QLatin1String("57P0")) || serverSessionEnded(m_db);
+        state.startsWith(QLatin1String("57P0")) || serverSessionEnded(m_db);
 }
 
 void Connection::throwLost()
