@@ -605,7 +605,7 @@ TEST_P(UpdateCaseCommandsTest, WithTheServerOutOfReachAnUnsavedCaseIsToldNotSave
     ASSERT_NE(sub, nullptr);
     prompts->clear();
     {
-        db::testkit::ServerOutOfReach down(db(), conn());
+        db::testkit::ServerOutOfReach down(conn());
         prompts->answer(ui::Answer::Yes);
         EXPECT_TRUE(sub->close());
         EXPECT_EQ(core::testing::messageTexts(*prompts),
@@ -636,7 +636,7 @@ TEST_P(UpdateCaseCommandsTest, ASignalEndsTheProgramWithAnUnsavedCaseAndTheServe
     ASSERT_NE(w, nullptr);
     edit(*w, 2, "PSite", "C619");
     prompts->clear();
-    db::testkit::ServerOutOfReach down(db(), conn());
+    db::testkit::ServerOutOfReach down(conn());
     core::TerminationSignals termination;
     QObject::connect(&termination, &core::TerminationSignals::received,
                      [&] { core::EndOnTermination(nullptr, &main); });

@@ -2,6 +2,8 @@
 #include "main/shell/Commands.h"
 #include "main/shell/MainLoad.h"
 #include "main/shell/testkit/ProgramFixture.h"
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/testkit/ThrowawayServer.h"
 #include "platform/ui/WindowRegistry.h"
@@ -25,6 +27,7 @@ TEST_P(ServerRestart, CommandsFailPlainlyWhileTheServerIsDownAndExitClearsTheMar
     db::testkit::ThrowawayServer server;
     auto registry = db::Connection::connect(server.connectionString());
     setup::createMainDatabase(*registry, "admin");
+    dataobjects::createCaseTables(*registry, dataobjects::testkit::smallLayout().build());
     registry->execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR, LogonStatus) "
                       "VALUES ('ADM', 'Admin', -1, -1, -1, -1, -1, -1)");
     registry->execute("INSERT INTO PATIENTS (PatientID) VALUES (55)");

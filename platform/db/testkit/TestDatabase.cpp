@@ -40,8 +40,8 @@ QString postgresConnectionString(const QString& database)
     return postgresServer() + ";Database=" + database;
 }
 
-ServerOutOfReach::ServerOutOfReach(const TestDatabase& database, Connection& workstation)
-    : m_admin(database.connect()), m_database(workstation.databaseName())
+ServerOutOfReach::ServerOutOfReach(Connection& workstation)
+    : m_admin(Connection::connect(serverString())), m_database(workstation.databaseName())
 {
     m_admin->exec("ALTER DATABASE " + m_database + " ALLOW_CONNECTIONS false");
     endSession(workstation);

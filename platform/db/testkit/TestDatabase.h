@@ -49,10 +49,10 @@ QString postgresServer();
 
 // PostgreSQL: the server out of reach of a workstation, as while it restarts: the session of the
 // workstation's connection is ended and new sessions to its database are refused until back() or
-// the object's end. Made through another session of the test database.
+// the object's end. Made through a session of the server's own database.
 class ServerOutOfReach {
 public:
-    ServerOutOfReach(const TestDatabase& database, Connection& workstation);
+    explicit ServerOutOfReach(Connection& workstation);
     ~ServerOutOfReach();
     ServerOutOfReach(const ServerOutOfReach&) = delete;
     ServerOutOfReach& operator=(const ServerOutOfReach&) = delete;

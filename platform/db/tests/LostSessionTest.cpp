@@ -1,4 +1,5 @@
 #include "platform/db/Connection.h"
+#include "platform/db/ReadOnlyExecutor.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/testkit/DbTest.h"
@@ -145,6 +146,14 @@ TEST_P(LostSession, AServerStoppedAndStartedAgainIsReachedAgain)
     main.execute("INSERT INTO r (a) VALUES (?)", {7});
     EXPECT_EQ(main.scalar("SELECT SUM(a) FROM r").toLongLong(), 7);
     EXPECT_EQ(control.scalar("SELECT COUNT(*) FROM r").toLongLong(), 1); // quietly, the loss told once
+}
+
+// A user's query while the server is out of reach: the reader's own session cannot be opened, and
+// that is named as the lost connection, not as a sign-on refused.
+TEST_P(LostSession, AQueryWhileTheServerIsOutOfReachNamesTheLoss)
+{
+    testkit::ServerOutOfReach down(conn());
+    expectLost(caughtAppError([&] { ReadOnlyExecutor reader(conn()); }));
 }
 
 QUENDLE_DB_TEST(LostSession);
