@@ -618,9 +618,9 @@ TEST_P(UpdateCaseCommandsTest, WithTheServerOutOfReachAnUnsavedCaseIsToldNotSave
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C500");
     EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "AB");
-    core::CloseMainWindow(ui::WindowRegistry::instance());
+    core::CloseMainWindow(ui::WindowRegistry::instance()); // Exit, which closes the main connection
     EXPECT_EQ(core::DataServices().leftLocks(), 0);
-    EXPECT_TRUE(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").isNull());
+    EXPECT_TRUE(db().connect()->scalar("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").isNull());
     EXPECT_EQ(prompts->messages().size(), 2u);
 }
 
