@@ -21,11 +21,11 @@ void PreparedStatements::fail(const QSqlError& error)
 
 QSqlQuery& PreparedStatements::run(const QString& sql, const QVariantList& params)
 {
-    if (!m_conn->isOpen())
-        throw DriverFailure(AppError(3704, QStringLiteral("Quendle"),
-                                     QStringLiteral("Operation is not allowed when the object is closed.")),
-                            {db::DriverError{3704, QStringLiteral("Operation is not allowed when the object is closed."),
-                                             QStringLiteral("Quendle"), {}, 0}});
+    try {
+        m_conn->ensureSession();
+    } catch (const AppError& e) {
+        throw DriverFailure(e, m_conn->errors());
+    }
     QSqlError error;
     QSqlQuery* q = m_queries.prepared(m_conn->database(), sql, error);
     if (!q)

@@ -1,6 +1,7 @@
 #include "logic_engine/interface/ErrorReports.h"
 
 #include "logic_engine/base/EngineError.h"
+#include "platform/db/Connection.h"
 
 namespace quendle::fennick {
 
@@ -12,6 +13,14 @@ QString errorLine(const AppError& e, const QString& procedure)
 
 std::vector<Notice> engineErrorReport(const AppError& e, const QString& procedure)
 {
+    // A lost connection to the database is no fault of the engine: named once, in plain words.
+    if (db::isConnectionLost(e)) {
+        Notice lost;
+        lost.text = db::connectionLostText();
+        lost.title = QStringLiteral("Quendle");
+        lost.icon = Notice::Icon::Critical;
+        return {lost};
+    }
     Notice general;
     general.text = QStringLiteral("Source: ") + e.source() + QStringLiteral("\r\n") + errorLine(e, procedure);
     general.title = QStringLiteral("FennickHelp - help button is general");

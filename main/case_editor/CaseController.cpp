@@ -347,8 +347,9 @@ bool CaseController::closeCase(const std::function<bool()>& saveCase)
         const auto answer = ui::prompter().msgBox(QString::fromUtf16(kModifiedText), ui::Buttons::YesNo,
                                                   ui::Icon::Question, "Save Case Update");
         if (answer == ui::Answer::Yes) {
+            m_saveLost = false;
             const bool saveOK = saveCase ? saveCase() : save();
-            if (!saveOK && ui::prompter().msgBox(closeText, ui::Buttons::OKCancel) == ui::Answer::Cancel)
+            if (!saveOK && !m_saveLost && ui::prompter().msgBox(closeText, ui::Buttons::OKCancel) == ui::Answer::Cancel)
                 return false;
         } else if (preSaveCheck(closeText) == 0) {
             return false;
@@ -357,10 +358,16 @@ bool CaseController::closeCase(const std::function<bool()>& saveCase)
         return false;
     }
     auto& services = core::DataServices();
-    if (s.glngCaseID != 0)
-        services.unlockCase(QString::number(s.glngCaseID));
-    if (s.glngCaseToLoad != 0 && s.glngCaseToLoad != s.glngCaseID)
-        services.unlockCase(QString::number(s.glngCaseToLoad));
+    try {
+        if (s.glngCaseID != 0)
+            services.unlockCase(QString::number(s.glngCaseID));
+        if (s.glngCaseToLoad != 0 && s.glngCaseToLoad != s.glngCaseID)
+            services.unlockCase(QString::number(s.glngCaseToLoad));
+    } catch (const AppError& e) {
+        // Kept by the data services for the program's end; the window need not stay for it.
+        if (!db::isConnectionLost(e))
+            throw;
+    }
     clearCase();
     s.glngCaseToLoad = 0;
     m_caseBox.clear();
@@ -761,17 +768,19 @@ bool CaseController::writeSlot(int slot)
 {
     bool saved = false;
     try {
+        if (m_reloadDue)
+            reloadRecords();
+        m_reloadDue = false;
         db::Transaction tx(m_factory->connection());
         saved = saveSlot(slot);
         if (saved)
             tx.commit();
     } catch (const AppError& e) {
-        info("Error occurred while saving.\r\n" + e.description() + "(" + QString::number(e.number()) + ")", "Quendle",
-             ui::Icon::Critical);
+        tellNotSaved(e, "Error occurred while saving.");
     }
     if (!saved) {
         // The edits stay in the slot; nothing of it was written.
-        reloadRecords();
+        reloadAfterFailedSave();
         return false;
     }
     auto& grid = m_grids[std::size_t(slot)];
@@ -797,6 +806,26 @@ bool CaseController::saveGrid(int slot, bool abstractTextChanged)
     rebuildRecordTexts();
     changed();
     return saved;
+}
+
+void CaseController::tellNotSaved(const AppError& e, const QString& what)
+{
+    m_saveLost = db::isConnectionLost(e);
+    if (m_saveLost)
+        info("The case was not saved.\n" + e.description(), "Quendle", ui::Icon::Critical);
+    else
+        info(what + "\r\n" + e.description() + "(" + QString::number(e.number()) + ")", "Quendle", ui::Icon::Critical);
+}
+
+void CaseController::reloadAfterFailedSave()
+{
+    try {
+        reloadRecords();
+    } catch (const AppError& e) {
+        if (!db::isConnectionLost(e))
+            throw;
+        m_reloadDue = true; // the failure has been told once
+    }
 }
 
 void CaseController::reloadRecords()
@@ -828,6 +857,9 @@ bool CaseController::save()
     }
     bool saved = true;
     try {
+        if (m_reloadDue)
+            reloadRecords();
+        m_reloadDue = false;
         db::Transaction tx(m_factory->connection());
         for (int n = 1; n <= 3 && saved; ++n) {
             if (s.gridChanged(n))
@@ -837,11 +869,10 @@ bool CaseController::save()
             tx.commit();
     } catch (const AppError& e) {
         saved = false;
-        info("Error occurred while saving the case.\r\n" + e.description() + "(" + QString::number(e.number()) + ")",
-             "Quendle", ui::Icon::Critical);
+        tellNotSaved(e, "Error occurred while saving the case.");
     }
     if (!saved) {
-        reloadRecords();
+        reloadAfterFailedSave();
         changed();
         return false;
     }

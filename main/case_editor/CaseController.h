@@ -4,6 +4,7 @@
 #include "main/case_editor/CaseOutline.h"
 #include "main/case_editor/ValuePanel.h"
 #include "main/fieldgrid/FieldGrid.h"
+#include "platform/error/AppError.h"
 
 #include <QString>
 #include <array>
@@ -69,6 +70,8 @@ public:
     // Releases the held case and empties the window (closing). Unsaved changes are offered to
     // saveCase (the window's Save, answering whether it went through without a warning; empty:
     // this controller's save). False when the user kept the window open to save or correct.
+    // While the connection to the database is lost the window closes anyway: the save's failure
+    // said that the case was not saved, and the lock is released at the program's end.
     bool closeCase(const std::function<bool()>& saveCase = {});
     bool hasCase() const { return m_records.patient != nullptr; }
     const CaseRecords& records() const { return m_records; }
@@ -161,6 +164,10 @@ private:
     void reloadSlot(int slot, bool allFields);
     void rebuildRecordTexts();
     void reloadRecords();
+    // After a failed save: reloadRecords(), or, while the connection is lost, at the next save.
+    void reloadAfterFailedSave();
+    // A failed save's message: "not saved" and the lost connection in plain words when it was lost.
+    void tellNotSaved(const AppError& e, const QString& what);
     void clearPanel();
     int preSaveCheck(const QString& continueText);
     void changed();
@@ -183,6 +190,8 @@ private:
     int m_targetSlot = 0;
     bool m_allFields = false;
     bool m_abstractTextChanged = false;
+    bool m_saveLost = false;  // the last save failed because the connection was lost
+    bool m_reloadDue = false; // the case's records are read again before the next save
 };
 
 } // namespace quendle::case_editor

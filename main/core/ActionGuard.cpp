@@ -101,7 +101,9 @@ void ReportActionError(ui::Prompter& prompter, const QString& place, const std::
     } catch (...) {
         description = QStringLiteral("Unexpected error.");
     }
-    const QString text = ErrorOccurredText(place, description, number);
+    // A lost connection is no fault of the action: it is named plainly, without place or number.
+    const QString text =
+        number == errnum::ConnectionLost ? db::connectionLostText() : ErrorOccurredText(place, description, number);
 
     try {
         if (shown || TerminationSignals::requested()) {

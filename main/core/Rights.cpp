@@ -65,6 +65,9 @@ bool ValidateAccess(const QString& userId, long level, const ShowMessage& show)
             return false;
         }
     } catch (const AppError& e) {
+        // A lost connection is no answer: the action's guard names it, once.
+        if (db::isConnectionLost(e))
+            throw;
         report(e);
         throw ShownError(e);
     }

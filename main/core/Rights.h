@@ -14,7 +14,8 @@ enum RightLevel : long { kAdmin = 1, kEditor = 2, kNoRightColumn = 3, kViewer = 
 // 4 VIEWER, 6 LINKER, 8 TABLEEDITOR; any other code never). Reads the row afresh each time.
 // False without a main connection (silently) or without a row (told through show). A failure of
 // the database is shown through show and then thrown as ShownError: the caller's action ends
-// there, without the refusal that a plain "no" would bring.
+// there, without the refusal that a plain "no" would bring. A lost connection is thrown as it
+// came (never a "no"), for the action's guard to name.
 bool ValidateAccess(const QString& userId, long level, const ShowMessage& show);
 
 // The same answer told to nobody: false without a main connection or without a row; a failure of

@@ -1,5 +1,7 @@
 #include "main/core/TerminationSignals.h"
 
+#include "platform/ui/Prompter.h"
+
 #include <QSocketNotifier>
 #include <atomic>
 #include <cerrno>
@@ -45,6 +47,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
 TerminationSignals::~TerminationSignals()
 {
     g_requested = false;
+    ui::setNobodyToAnswer(false);
     if (g_pipe[0] < 0)
         return;
     ::sigaction(SIGTERM, &g_oldTerm, nullptr);
@@ -69,6 +72,8 @@ void TerminationSignals::readPipe()
     if (last == 0)
         return;
     g_requested = true;
+    // The program ends through its windows' closing: a question they ask waits for no one.
+    ui::setNobodyToAnswer(true);
     emit received(last);
 }
 

@@ -8,8 +8,8 @@ namespace quendle::core {
 
 // SIGTERM and SIGINT (log-out, shut-down, Ctrl+C) as a Qt signal on the event loop. The C
 // handler only writes the signal's number to a pipe; a socket notifier reads it between events,
-// so the program ends through its normal path. One object at a time; the previous handlers come
-// back when it goes.
+// so the program ends through its normal path, while nobody is there to answer a question (see
+// ui::setNobodyToAnswer). One object at a time; the previous handlers come back when it goes.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:

@@ -187,13 +187,15 @@ void CloseMainWindow(ui::WindowRegistry& registry)
     registry.closeAllExcept(QStringLiteral("frmQuendle"));
     if (s.gconMain && s.gconMain->isOpen()) {
         // The program ends either way; a mark that could not be cleared is reported, so that the
-        // administration can clear it.
+        // administration can clear it. A connection lost meanwhile is opened again first.
         RunGuarded(QStringLiteral("MDIForm_QueryUnload"), [&s] {
             LogOffUser(s.gstrUserID);
             ReleaseExclusiveUse(s.gstrUserID);
             // Exclusive use is taken under the ID as picked at logon: give that back too.
             if (!s.gstrLogonUserID.isEmpty() && s.gstrLogonUserID != s.gstrUserID)
                 ReleaseExclusiveUse(s.gstrLogonUserID);
+            // Case locks a window could not give back while the connection was lost.
+            DataServices().releaseLeftLocks();
         });
     }
     CloseMainConnection();

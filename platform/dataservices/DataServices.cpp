@@ -72,8 +72,14 @@ bool DataServices::unlockRow(const QString& table, const QString& keyColumn, con
         sql += QString(" AND %1 = ?").arg(byColumn);
         params << m_userId;
     }
-    if (c.execute(sql, params) > 0)
-        return true;
+    try {
+        if (c.execute(sql, params) > 0)
+            return true;
+    } catch (const AppError& e) {
+        if (db::isConnectionLost(e) && !anyHolder)
+            m_leftLocks.append({table, keyColumn, byColumn, timeColumn, key});
+        throw;
+    }
     // Nothing released: fine when the row is free (or missing), refused when another holds it.
     const QVariant holder = c.scalar(QString("SELECT %1 FROM %2 WHERE %3 = ?").arg(byColumn, table, keyColumn), {key});
     return !holder.isValid() || holder.isNull() || holder.toString().isEmpty();
@@ -113,6 +119,18 @@ bool DataServices::unlockAbstract(const QString& absRefId, int adminFlag)
 {
     return unlockRow("ABSTRACTS", "AbsRefID", numericKey(absRefId), "AbstractLockedBy", "AbstractLockedT",
                      adminFlag == 1);
+}
+
+void DataServices::releaseLeftLocks()
+{
+    while (!m_leftLocks.isEmpty()) {
+        const LeftLock lock = m_leftLocks.first();
+        // Only a lock still ours: another user may hold the row since.
+        main().execute(QString("UPDATE %1 SET %2 = NULL, %3 = NULL WHERE %4 = ? AND %2 = ?")
+                           .arg(lock.table, lock.byColumn, lock.timeColumn, lock.keyColumn),
+                       {lock.key, m_userId});
+        m_leftLocks.removeFirst();
+    }
 }
 
 QStringList DataServices::tableGroups(const QString& code)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -51,6 +53,13 @@ public:
     bool lockAbstract(const QString& absRefId);
     bool unlockAbstract(const QString& absRefId, int adminFlag = 0);
 
+    // Case and abstract locks whose release failed because the connection to the database was
+    // lost (a window closed meanwhile) are kept here and released by releaseLeftLocks(), which the
+    // program's end runs: it fails as any write does while the server cannot be reached, and what
+    // is left stays for a later call.
+    void releaseLeftLocks();
+    qsizetype leftLocks() const { return m_leftLocks.size(); }
+
     // Table groups: a code is a run of three-letter groups ("ABSMEDDEM" = ABS, MED, DEM),
     // all taken or none.
     bool lockTables(const QString& code);
@@ -71,6 +80,11 @@ private:
     std::shared_ptr<db::Connection> m_control;
     QString m_userId;
     std::function<QDateTime()> m_clock;
+    struct LeftLock {
+        QString table, keyColumn, byColumn, timeColumn;
+        QVariant key;
+    };
+    QList<LeftLock> m_leftLocks;
 };
 
 } // namespace quendle::dataservices

@@ -5,6 +5,7 @@
 #include "platform/db/NulText.h"
 #include "platform/error/AppError.h"
 
+#include <QDebug>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSqlDriver>
@@ -12,6 +13,8 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace quendle::db {
 
@@ -34,16 +37,43 @@ bool isPostgresString(const ConnectionString& cs)
     const QString driver = cs.value({"Driver"});
     return driver.compare("PostgreSQL", Qt::CaseInsensitive) == 0 || driver.compare("QPSQL", Qt::CaseInsensitive) == 0;
 }
+
+// Every live connection object, so that a lost session can warn the others on the same server.
+std::mutex g_liveMutex;
+std::vector<Connection*>& liveConnections()
+{
+    static std::vector<Connection*> live;
+    return live;
+}
 } // namespace
+
+QString connectionLostText()
+{
+    return QStringLiteral("The connection to the registry database was lost: the database server stopped, restarted "
+                          "or ended this workstation's session. Quendle connects again with your next action once the "
+                          "server answers.");
+}
 
 Connection::Connection()
     : m_name(QString("quendle-db-%1").arg(g_connectionCounter.fetch_add(1)))
 {
+    const std::lock_guard lock(g_liveMutex);
+    liveConnections().push_back(this);
 }
 
 Connection::~Connection()
 {
     close();
+    const std::lock_guard lock(g_liveMutex);
+    std::erase(liveConnections(), this);
+}
+
+QString Connection::serverOf(const QString& connectionString)
+{
+    const ConnectionString cs(connectionString);
+    if (!isPostgresString(cs))
+        return {};
+    return cs.value({"Server", "Host"}).toLower() + ':' + cs.value({"Port"});
 }
 
 std::shared_ptr<Connection> Connection::connect(const QString& connectionString, OpenOptions options)
@@ -76,6 +106,10 @@ void Connection::open(const QString& connectionString, OpenOptions options)
         m_db.setUserName(cs.value(ConnectionString::userKeys()));
         m_db.setPassword(cs.value({"Password", "PWD"}));
         m_db.setConnectOptions("connect_timeout=20;application_name=Quendle");
+        {
+            const std::lock_guard lock(g_liveMutex);
+            m_server = serverOf(connectionString);
+        }
         openPostgres();
     } else {
         const DriverError e{kGenericError, "Unknown provider in the connection string.", "Quendle", {}, 0};
@@ -101,6 +135,7 @@ void Connection::openSqlite(const QString& path, OpenOptions options)
         close();
         fail(err);
     }
+    m_open = true;
     exec("PRAGMA journal_mode=WAL").finish();
     exec("PRAGMA foreign_keys=OFF").finish();
 }
@@ -113,6 +148,7 @@ void Connection::openPostgres()
         close();
         fail(err);
     }
+    m_open = true;
     exec("SET client_min_messages = warning");
     exec("SET datestyle = 'ISO, MDY'");
     // A lock held by a long job of another workstation makes a write fail after a while
@@ -139,13 +175,11 @@ void Connection::close()
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
     }
+    m_open = false;
+    m_lost = false;
+    m_suspect = false;
     m_inTransaction = false;
     m_transactionFailed = false;
-}
-
-bool Connection::isOpen() const
-{
-    return m_db.isValid() && m_db.isOpen();
 }
 
 QString Connection::redactedConnectionString() const
@@ -155,6 +189,8 @@ QString Connection::redactedConnectionString() const
 
 void Connection::fail(const QSqlError& error)
 {
+    if (m_open && sessionEnded(error))
+        loseSession(error.databaseText().isEmpty() ? error.text() : error.databaseText());
     DriverError e;
     e.source = engineName(m_engine);
     e.description = error.databaseText().isEmpty() ? error.text() : error.databaseText();
@@ -189,13 +225,85 @@ void refuseNul(QStringView text)
         throw AppError(kNulTextError, QStringLiteral("Quendle"), nulTextRefusal());
 }
 
-void Connection::checkStatement(const QString& sql, const QVariantList& params)
+bool Connection::sessionEnded(const QSqlError& error) const
 {
-    if (!isOpen()) {
+    if (m_engine != Engine::PostgreSQL)
+        return false;
+    const QString state = error.nativeErrorCode();
+    // Connection exceptions (08...) and the server shutting down or not yet taking sessions
+    // (57P01-57P03); otherwise libpq's own view of the link.
+    return error.type() == QSqlError::ConnectionError || state.startsWith(QLatin1String("08")) ||
+        state.startsWith(QLatin1String("57P0")) || serverSessionEnded(m_db);
+}
+
+void Connection::throwLost()
+{
+    const DriverError e{errnum::ConnectionLost, connectionLostText(), "Quendle", {}, 0};
+    m_errors = {e};
+    throw AppError(int(e.number), e.source, e.description);
+}
+
+void Connection::loseSession(const QString& driverText)
+{
+    m_lost = true;
+    qWarning().noquote() << "The server ended the session of database" << m_db.databaseName() << ":"
+                         << driverText.simplified();
+    {
+        const std::lock_guard lock(g_liveMutex);
+        for (Connection* other : liveConnections())
+            if (other != this && !m_server.isEmpty() && other->m_server == m_server)
+                other->m_suspect = true;
+    }
+    throwLost();
+}
+
+void Connection::reopen()
+{
+    const QString connectionString = m_connectionString;
+    try {
+        open(connectionString);
+    } catch (const AppError& e) {
+        // Still the program's connection: the next statement tries again.
+        close();
+        m_connectionString = connectionString;
+        m_engine = Engine::PostgreSQL;
+        m_dialect = Dialect(m_engine);
+        m_open = true;
+        m_lost = true;
+        qWarning().noquote() << "The database server cannot be reached:" << e.description().simplified();
+        throwLost();
+    }
+}
+
+void Connection::ensureSession()
+{
+    if (!m_open) {
         const DriverError e{3704, "Operation is not allowed when the object is closed.", "Quendle", {}, 0};
         m_errors = {e};
         throw AppError(int(e.number), e.source, e.description);
     }
+    if (m_engine != Engine::PostgreSQL)
+        return;
+    // libpq notices a session the server ended (its last words wait on the link) without a
+    // round trip.
+    QString why;
+    if (!m_lost && serverSessionEnded(m_db, &why)) {
+        if (!m_inTransaction && m_suspect) {
+            reopen(); // another connection has reported the loss
+            return;
+        }
+        loseSession(why);
+    }
+    if (m_lost) {
+        if (m_inTransaction)
+            throwLost(); // the transaction went with the session
+        reopen();
+    }
+}
+
+void Connection::checkStatement(const QString& sql, const QVariantList& params)
+{
+    ensureSession();
     if (m_transactionFailed) {
         const DriverError e{kGenericError, kFailedTransactionText, engineName(m_engine), {}, 0};
         m_errors = {e};
@@ -333,6 +441,9 @@ void Connection::readRows(const QString& sql, const QVariantList& params,
         QSqlQuery q = exec(sql, params);
         while (q.next())
             read(q);
+        // Rows cut short by a failure (the session lost while reading) are not all the rows.
+        if (q.lastError().type() != QSqlError::NoError)
+            fail(q.lastError());
         return;
     }
     runKept(sql, params);
@@ -344,6 +455,8 @@ void Connection::readRows(const QString& sql, const QVariantList& params,
     });
     while (q->next())
         read(*q);
+    if (q->lastError().type() != QSqlError::NoError)
+        fail(q->lastError());
     m_failed.reset();
 }
 
@@ -413,7 +526,15 @@ void Connection::rollbackTrans()
         throw AppError(int(kGenericError), engineName(m_engine), "No transaction is open on this connection.");
     m_inTransaction = false;
     m_transactionFailed = false;
-    exec("ROLLBACK");
+    // The server undid the transaction when the session ended.
+    if (m_lost)
+        return;
+    try {
+        exec("ROLLBACK");
+    } catch (const AppError& e) {
+        if (!isConnectionLost(e))
+            throw;
+    }
 }
 
 void Connection::failTransaction()
@@ -442,7 +563,14 @@ QStringList Connection::tables() const
 {
     if (!isOpen())
         return {};
-    return m_db.tables(QSql::Tables);
+    // Reading the catalog may open a lost session again, as a statement would.
+    auto& self = const_cast<Connection&>(*this);
+    self.ensureSession();
+    const QStringList names = m_db.tables(QSql::Tables);
+    QString why;
+    if (serverSessionEnded(m_db, &why))
+        self.loseSession(why);
+    return names;
 }
 
 QString Connection::catalogTableName(const QString& name) const

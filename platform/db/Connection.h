@@ -4,6 +4,7 @@
 #include "platform/db/Engine.h"
 #include "platform/db/ServerWrite.h"
 #include "platform/db/StatementCache.h"
+#include "platform/error/AppError.h"
 #include "platform/error/ErrorNumbers.h"
 
 #include <QList>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -38,8 +40,24 @@ inline QVariant textValue(const QString& s)
     return s.isNull() ? QVariant(QString("")) : QVariant(s);
 }
 
+// The text of the error a statement ends with when the server's session of its connection was
+// lost, or the server cannot be reached to open one again (errnum::ConnectionLost).
+QString connectionLostText();
+inline bool isConnectionLost(const AppError& error)
+{
+    return error.number() == errnum::ConnectionLost;
+}
+
 // A database connection on Qt SQL. Used from one thread; each object has its own Qt
 // connection name. Failures are thrown as quendle::AppError and kept in errors().
+//
+// PostgreSQL: when the server's session ends under an open connection (the server restarted or
+// was stopped, a failover, an administrator ended it), the statement that finds it out fails with
+// the ConnectionLost error, and so does every later one while a transaction is open: that
+// transaction is gone. Outside a transaction the next statement opens a session again with the
+// same connection string, or fails with the same error while the server cannot be reached. The
+// other connections of the program to the same server are then opened again quietly on their next
+// statement if theirs has ended too: the loss was reported once.
 class Connection {
 public:
     struct OpenOptions {
@@ -58,7 +76,14 @@ public:
     static std::shared_ptr<Connection> connect(const QString& connectionString, OpenOptions options);
     static std::shared_ptr<Connection> connect(const QString& connectionString) { return connect(connectionString, OpenOptions{}); }
     void close();
-    bool isOpen() const;
+    // Opened and not closed since; a connection whose server session was lost stays open.
+    bool isOpen() const { return m_open; }
+    // The server's session was found lost and not opened again yet.
+    bool sessionLost() const { return m_lost; }
+    // What every statement does first, for work that runs statements of its own on database():
+    // refuses a closed connection, and on PostgreSQL finds a lost session and opens one again
+    // (see above).
+    void ensureSession();
 
     Engine engine() const { return m_engine; }
     QString mode() const { return modeText(m_engine); }
@@ -127,6 +152,16 @@ public:
 private:
     void openSqlite(const QString& path, OpenOptions options);
     void openPostgres();
+    // Marks the session lost and the program's other sessions on the same server suspect, and
+    // throws the ConnectionLost error. driverText, the server's own words, goes to the log only.
+    [[noreturn]] void loseSession(const QString& driverText);
+    [[noreturn]] void throwLost();
+    // Opens a session again with the same connection string; ConnectionLost when it cannot.
+    void reopen();
+    // The statement just failed because the session ended.
+    bool sessionEnded(const QSqlError& error) const;
+    // The server and port a PostgreSQL connection string names (empty for SQLite).
+    static QString serverOf(const QString& connectionString);
     // Refuses a statement on a closed connection, or one whose text or values hold NUL.
     void checkStatement(const QString& sql, const QVariantList& params);
     // PostgreSQL: runs a statement with values on its kept prepared form, for a caller that
@@ -138,6 +173,12 @@ private:
     Engine m_engine = Engine::SQLite;
     Dialect m_dialect{Engine::SQLite};
     QSqlDatabase m_db;
+    bool m_open = false;
+    bool m_lost = false;
+    // Another connection to the same server lost its session and said so: this one is opened
+    // again quietly when its session turns out to have ended too.
+    std::atomic<bool> m_suspect{false};
+    QString m_server;
     bool m_inTransaction = false;
     bool m_transactionFailed = false;
     QList<DriverError> m_errors;

@@ -908,10 +908,17 @@ ReadOnlyExecutor::ReadOnlyExecutor(Connection& connection, Limits limits, QStrin
 {
     if (!connection.isOpen())
         fail(connection.engine(), "The database is not open.");
-    if (connection.engine() == Engine::SQLite)
+    if (connection.engine() == Engine::SQLite) {
         m_backend = std::make_unique<SqliteProgramReader>(connection.databaseName(), limits);
-    else
+        return;
+    }
+    try {
         m_backend = std::make_unique<PostgresReader>(connection.connectionString(), limits, std::move(readerPassword));
+    } catch (const AppError&) {
+        // A server out of reach is named as the lost connection it is, not as the reader's sign-on.
+        connection.scalar("SELECT 1");
+        throw;
+    }
 }
 
 ReadOnlyExecutor::~ReadOnlyExecutor() = default;

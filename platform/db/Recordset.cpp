@@ -45,6 +45,9 @@ Recordset Recordset::open(Connection& connection, const QString& sql, const QVar
                 row[i] = q->value(i);
             rs.m_rows.push_back(std::move(row));
         }
+        // Rows cut short by a failure (the session lost while reading) are not all the rows.
+        if (q->lastError().type() != QSqlError::NoError)
+            connection.fail(q->lastError());
         q->finish();
     } else {
         rs.m_query = std::move(q);
@@ -103,7 +106,10 @@ void Recordset::readForward()
         m_forwardEof = false;
     } else {
         m_forwardEof = true;
+        const QSqlError error = m_query->lastError();
         m_query->finish();
+        if (error.type() != QSqlError::NoError && m_conn)
+            m_conn->fail(error);
     }
 }
 

@@ -132,6 +132,25 @@ using Result = std::unique_ptr<PGresult, ResultFree>;
 
 } // namespace
 
+bool serverSessionEnded(const QSqlDatabase& database, QString* why)
+{
+    if (!database.isValid() || database.driverName() != QLatin1String("QPSQL"))
+        return false;
+    PGconn* conn = serverConnection(database);
+    if (!conn)
+        return true;
+    // Reads what waits on the link without blocking: the server's farewell, then the end of the
+    // link, which a second read finds.
+    for (int read = 0; read < 2 && PQstatus(conn) == CONNECTION_OK; ++read)
+        if (!PQconsumeInput(conn))
+            break;
+    if (PQstatus(conn) == CONNECTION_OK)
+        return false;
+    if (why)
+        *why = QString::fromUtf8(PQerrorMessage(conn));
+    return true;
+}
+
 ServerWrite writeWithValues(const QSqlDatabase& database, ServerStatements& statements, const QString& sql,
                             const QVariantList& params, int& rows, QSqlError& error)
 {

@@ -45,6 +45,10 @@ private:
     bool m_customPlans = false;
 };
 
+// PostgreSQL: the server has ended the session of database (its link closed, seen without a round
+// trip), with libpq's words in why when given. False for a database of another driver.
+bool serverSessionEnded(const QSqlDatabase& database, QString* why = nullptr);
+
 // Runs sql with params; on Done rows holds the count of rows it changed, on Failed error holds the
 // server's error as Qt's driver reports it.
 ServerWrite writeWithValues(const QSqlDatabase& database, ServerStatements& statements, const QString& sql,

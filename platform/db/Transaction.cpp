@@ -66,9 +66,15 @@ void Transaction::rollback()
     } else if (m_whole) {
         if (m_conn.inTransaction())
             m_conn.failTransaction();
-    } else if (m_conn.inTransaction()) {
-        m_conn.rollbackToSavepoint(m_savepoint);
-        m_conn.releaseSavepoint(m_savepoint);
+    } else if (m_conn.inTransaction() && !m_conn.sessionLost()) {
+        try {
+            m_conn.rollbackToSavepoint(m_savepoint);
+            m_conn.releaseSavepoint(m_savepoint);
+        } catch (const AppError& e) {
+            // The session is gone with the whole transaction; its owner ends it.
+            if (!isConnectionLost(e))
+                throw;
+        }
     }
 }
 

@@ -42,6 +42,9 @@ enum ErrorNumber : int {
     SectionTooTall = 8554,
     // Components: their own numbers start here
     ComponentErrorBase = -2147221504,
+    // The database server's session of a connection ended under it (a restart, a failover, an
+    // administrator ending it), or the server cannot be reached to open one again.
+    ConnectionLost = ComponentErrorBase + 1,
 };
 
 } // namespace quendle::errnum

@@ -3,6 +3,8 @@
 #include "platform/ui/ProgressBox.h"
 #include "platform/ui/QtPrompter.h"
 
+#include <QDebug>
+#include <atomic>
 #include <vector>
 
 namespace quendle::ui {
@@ -33,6 +35,8 @@ QString titleOrApplication(const QString& title)
     return title.isEmpty() ? QString::fromUtf16(kApplicationTitle) : title;
 }
 
+std::atomic<bool> g_nobodyToAnswer{false};
+
 } // namespace
 
 bool IsAnswerOf(Buttons buttons, Answer answer)
@@ -51,10 +55,34 @@ Answer DefaultAnswer(Buttons buttons, DefaultButton defaultButton)
     return i < answers.size() ? answers[i] : answers.front();
 }
 
+Answer CancellingAnswer(Buttons buttons)
+{
+    const auto answers = answersOf(buttons);
+    Answer cancelling = answers.back();
+    for (Answer a : {Answer::OK, Answer::No, Answer::Cancel})
+        if (IsAnswerOf(buttons, a))
+            cancelling = a;
+    return cancelling;
+}
+
+void setNobodyToAnswer(bool on)
+{
+    g_nobodyToAnswer = on;
+}
+
+bool nobodyToAnswer()
+{
+    return g_nobodyToAnswer;
+}
+
 Answer Prompter::msgBox(MessageRequest request)
 {
     ProgressBox::takeDownAll();
     request.title = titleOrApplication(request.title);
+    if (nobodyToAnswer()) {
+        qWarning().noquote() << request.title + ": " + request.text;
+        return CancellingAnswer(request.buttons);
+    }
     return showMessage(request);
 }
 
@@ -68,6 +96,8 @@ std::optional<QString> Prompter::inputBox(InputRequest request)
 {
     ProgressBox::takeDownAll();
     request.title = titleOrApplication(request.title);
+    if (nobodyToAnswer())
+        return std::nullopt;
     return showInput(request);
 }
 
@@ -80,21 +110,21 @@ QString Prompter::openFileName(FileDialogRequest request)
 {
     ProgressBox::takeDownAll();
     request.kind = FileDialogRequest::Kind::Open;
-    return showFileDialog(request);
+    return nobodyToAnswer() ? QString() : showFileDialog(request);
 }
 
 QString Prompter::saveFileName(FileDialogRequest request)
 {
     ProgressBox::takeDownAll();
     request.kind = FileDialogRequest::Kind::Save;
-    return showFileDialog(request);
+    return nobodyToAnswer() ? QString() : showFileDialog(request);
 }
 
 QStringList Prompter::openFileNames(FileDialogRequest request)
 {
     ProgressBox::takeDownAll();
     request.kind = FileDialogRequest::Kind::Open;
-    return showFilesDialog(request);
+    return nobodyToAnswer() ? QStringList() : showFilesDialog(request);
 }
 
 QStringList Prompter::showFilesDialog(const FileDialogRequest& request)

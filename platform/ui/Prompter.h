@@ -87,6 +87,16 @@ protected:
 bool IsAnswerOf(Buttons buttons, Answer answer);
 Answer DefaultAnswer(Buttons buttons, DefaultButton defaultButton);
 
+// The answer of a box closed without a button (Escape or the close box): OK, No or Cancel when
+// the set has one (the last of them), otherwise its last button.
+Answer CancellingAnswer(Buttons buttons);
+
+// While set, nobody is there to answer (the program is ending on a termination signal): every
+// prompter answers a message box with its cancelling answer, an input box and a file dialog as
+// cancelled, and writes the message to the error stream instead of waiting.
+void setNobodyToAnswer(bool on);
+bool nobodyToAnswer();
+
 // The prompter the program's windows and routines use (a QtPrompter unless replaced).
 Prompter& prompter();
 // Replaces it (tests install a ScriptedPrompter); nullptr restores the Qt one.

@@ -111,6 +111,7 @@ TEST(EngineError, GuardedPassesResultsThrough)
 }
 
 #include "logic_engine/interface/ErrorReports.h"
+#include "platform/db/Connection.h"
 
 TEST(ErrorReports, EngineReportShowsTwoBoxesWithTheSmallNumber)
 {
@@ -138,4 +139,20 @@ TEST(ErrorReports, EngineReportShowsTwoBoxesWithTheSmallNumber)
     const Notice simple = simpleErrorReport(runtime);
     EXPECT_EQ(simple.text, "Type mismatch");
     EXPECT_EQ(simple.buttons, Notice::Buttons::Ok);
+}
+
+// A lost connection to the database reaches the user as one plain box, however deep in the engine
+// it was found.
+TEST(ErrorReports, ALostConnectionIsOnePlainBox)
+{
+    const AppError lost(quendle::errnum::ConnectionLost, "Quendle", quendle::db::connectionLostText());
+    const EngineError passed = caught([&] { guarded("WriteAudit", HelpRule::Keep, 0, [&] { throw lost; }); });
+    for (const AppError& e : {lost, static_cast<const AppError&>(passed)}) {
+        RecordingNotifier n;
+        showAll(n, engineErrorReport(e, "fnkExec"));
+        ASSERT_EQ(n.shown().size(), 1u);
+        EXPECT_EQ(n.shown()[0].text, quendle::db::connectionLostText());
+        EXPECT_EQ(n.shown()[0].title, "Quendle");
+        EXPECT_EQ(n.shown()[0].icon, Notice::Icon::Critical);
+    }
 }

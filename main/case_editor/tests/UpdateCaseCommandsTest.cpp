@@ -9,9 +9,12 @@
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/case_editor/frmViewCase.h"
 #include "main/case_editor/testkit/CaseEditorFixture.h"
+#include "main/core/TerminationSignals.h"
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/history/frmUpdateLog.h"
 #include "main/shell/Commands.h"
+#include "main/shell/EndOnTermination.h"
+#include "main/shell/MainLoad.h"
 #include "main/shell/frmQuendle.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/WindowRegistry.h"
@@ -19,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -31,6 +35,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <csignal>
 
 using namespace quendle;
 using namespace quendle::case_editor;
@@ -581,3 +586,67 @@ TEST_P(UpdateCaseCommandsTest, TheMainWindowsViewCaseCommandOpensTheViewWindow)
 }
 
 } // namespace
+
+// The server restarting while a case holds an unsaved change: Close asks about the change, the
+// save fails and says once, in plain words, that the case was not saved, and the window closes;
+// the case lock it could not give back is released by the program's end once the server answers.
+TEST_P(UpdateCaseCommandsTest, WithTheServerOutOfReachAnUnsavedCaseIsToldNotSavedOnceAndTheWindowCloses)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server session";
+    core::frmQuendle main(*prompts);
+    main.show();
+    auto* w = OpenUpdateCase(55);
+    ASSERT_NE(w, nullptr);
+    edit(*w, 2, "PSite", "C619");
+    ASSERT_TRUE(w->controller().slotChanged(2));
+    ASSERT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "AB");
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    prompts->clear();
+    {
+        db::testkit::ServerOutOfReach down(conn());
+        prompts->answer(ui::Answer::Yes);
+        EXPECT_TRUE(sub->close());
+        EXPECT_EQ(core::testing::messageTexts(*prompts),
+                  QStringList({"Case contents have been modified.  Do you wish to save case contents before exiting?",
+                               "The case was not saved.\n" + db::connectionLostText()}));
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmZUR"));
+        EXPECT_EQ(core::DataServices().leftLocks(), 1);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C500");
+    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "AB");
+    core::CloseMainWindow(ui::WindowRegistry::instance()); // Exit, which closes the main connection
+    EXPECT_EQ(core::DataServices().leftLocks(), 0);
+    EXPECT_TRUE(db().connect()->scalar("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").isNull());
+    EXPECT_EQ(prompts->messages().size(), 2u);
+}
+
+// A termination signal (log-out, shut-down) ends the program though Update Case holds an unsaved
+// change and the server is out of reach: nobody is asked, nothing waits.
+TEST_P(UpdateCaseCommandsTest, ASignalEndsTheProgramWithAnUnsavedCaseAndTheServerOutOfReach)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server session";
+    core::frmQuendle main(*prompts);
+    main.show();
+    auto* w = OpenUpdateCase(55);
+    ASSERT_NE(w, nullptr);
+    edit(*w, 2, "PSite", "C619");
+    prompts->clear();
+    db::testkit::ServerOutOfReach down(conn());
+    core::TerminationSignals termination;
+    QObject::connect(&termination, &core::TerminationSignals::received,
+                     [&] { core::EndOnTermination(nullptr, &main); });
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    QDeadlineTimer deadline(5000);
+    while (main.isVisible() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmZUR"));
+    EXPECT_FALSE(core::coreState().gconMain);
+    EXPECT_TRUE(prompts->messages().empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}

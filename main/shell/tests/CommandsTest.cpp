@@ -204,43 +204,49 @@ TEST_P(CommandsDb, AHandlerThatThrowsIsReportedAndGivesExclusiveUseBack)
     }
 }
 
-// One message per fault: a database that fails the rights check (its table unreadable, or on
-// PostgreSQL the server gone) shows the database error once, and no refusal follows it, though
-// the command asks three rights and its button three more.
+// One message per fault: a database that fails the rights check (its table unreadable) shows the
+// database error once, and no refusal follows it, though the command asks three rights and its
+// button three more.
 TEST_P(CommandsDb, AFailingRightsCheckShowsTheDatabaseErrorOnly)
 {
     bool opened = false;
     MainCommands::setHandler("cmdOpenCase", [&] { opened = true; });
-    struct Case {
-        const char* what;
-        std::function<void()> fault;
-        int number; // of the error shown
-    };
     const int driverError = engine() == db::Engine::SQLite ? 1 : int(db::kGenericError);
-    std::vector<Case> cases = {
-        {"the user table unreadable", [&] { conn().execute("ALTER TABLE USERS RENAME TO USERS_AWAY"); }, driverError},
-    };
-    if (engine() == db::Engine::PostgreSQL)
-        cases.push_back({"the connection lost",
-                         [&] {
-                             conn().execute("ALTER TABLE USERS_AWAY RENAME TO USERS");
-                             const QVariant pid = conn().scalar("SELECT pg_backend_pid()");
-                             // Waits until the server process has ended.
-                             ASSERT_TRUE(
-                                 db().connect()->scalar("SELECT pg_terminate_backend(?, 10000)", {pid}).toBool());
-                         },
-                         int(db::kGenericError)});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    conn().execute("ALTER TABLE USERS RENAME TO USERS_AWAY");
+    EXPECT_EQ(run("ADM", "mnuFindCase"), MainCommands::Result::Failed);
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(prompter->messages().size(), 1u) << shownTexts().join("|").toStdString();
+    EXPECT_TRUE(prompter->lastMessage().text().startsWith(QString::number(driverError)))
+        << prompter->lastMessage().text().toStdString();
+    EXPECT_EQ(prompter->lastMessage().title(), "Quendle");
+    EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::None);
+}
+
+// The server ended the workstation's session (a restart): a user holding every right is told once,
+// in plain words, that the connection to the registry database was lost, never that a right is
+// missing; the next command opens a session again and runs.
+TEST_P(CommandsDb, ALostConnectionIsNamedPlainlyNotAsAMissingRight)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server session";
+    for (const char* control : {"mnuFindCase", "mnuPending"}) {
+        SCOPED_TRACE(control);
+        bool opened = false;
+        MainCommands::setHandler("cmdOpenCase", [&] { opened = true; });
+        MainCommands::setHandler("cmdPend", [&] { opened = true; });
         prompter->clear();
-        c.fault();
-        EXPECT_EQ(run("ADM", "mnuFindCase"), MainCommands::Result::Failed);
+        const QVariant pid = conn().scalar("SELECT pg_backend_pid()");
+        // Waits until the server process has ended.
+        ASSERT_TRUE(db().connect()->scalar("SELECT pg_terminate_backend(?, 10000)", {pid}).toBool());
+        EXPECT_EQ(run("ADM", control), MainCommands::Result::Failed);
         EXPECT_FALSE(opened);
         ASSERT_EQ(prompter->messages().size(), 1u) << shownTexts().join("|").toStdString();
-        EXPECT_TRUE(prompter->lastMessage().text().startsWith(QString::number(c.number)))
-            << prompter->lastMessage().text().toStdString();
+        EXPECT_EQ(prompter->lastMessage().text(), db::connectionLostText());
         EXPECT_EQ(prompter->lastMessage().title(), "Quendle");
-        EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::None);
+        EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::Critical);
+        EXPECT_EQ(run("ADM", control), MainCommands::Result::Done);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(prompter->messages().size(), 1u) << shownTexts().join("|").toStdString();
     }
 }
 

@@ -40,6 +40,37 @@ QString postgresConnectionString(const QString& database)
     return postgresServer() + ";Database=" + database;
 }
 
+ServerOutOfReach::ServerOutOfReach(Connection& workstation)
+    : m_admin(Connection::connect(serverString())), m_database(workstation.databaseName())
+{
+    m_admin->exec("ALTER DATABASE " + m_database + " ALLOW_CONNECTIONS false");
+    endSession(workstation);
+}
+
+ServerOutOfReach::~ServerOutOfReach()
+{
+    try {
+        back();
+    } catch (...) {
+    }
+}
+
+void ServerOutOfReach::endSession(Connection& workstation)
+{
+    const QVariant pid = workstation.scalar("SELECT pg_backend_pid()");
+    // Waits until the server process has ended.
+    if (!m_admin->scalar("SELECT pg_terminate_backend(?, 10000)", {pid}).toBool())
+        throw std::runtime_error("the session could not be ended");
+}
+
+void ServerOutOfReach::back()
+{
+    if (!m_admin)
+        return;
+    m_admin->exec("ALTER DATABASE " + m_database + " ALLOW_CONNECTIONS true");
+    m_admin.reset();
+}
+
 ServerDatabases::ServerDatabases(const QString& stem)
     : m_prefix(stem + "_" + QUuid::createUuid().toString(QUuid::Id128).left(10))
 {

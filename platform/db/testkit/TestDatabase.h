@@ -47,6 +47,24 @@ QString postgresConnectionString(const QString& database);
 // The QUENDLE_TEST_PG server string without its database, for code that makes databases of its own.
 QString postgresServer();
 
+// PostgreSQL: the server out of reach of a workstation, as while it restarts: the session of the
+// workstation's connection is ended and new sessions to its database are refused until back() or
+// the object's end. Made through a session of the server's own database.
+class ServerOutOfReach {
+public:
+    explicit ServerOutOfReach(Connection& workstation);
+    ~ServerOutOfReach();
+    ServerOutOfReach(const ServerOutOfReach&) = delete;
+    ServerOutOfReach& operator=(const ServerOutOfReach&) = delete;
+    // The workstation's session is ended again, new ones still refused.
+    void endSession(Connection& workstation);
+    void back();
+
+private:
+    std::shared_ptr<Connection> m_admin;
+    QString m_database;
+};
+
 // Databases that the code under test makes on the QUENDLE_TEST_PG server, named from a prefix of
 // their own (PREFIX_main, PREFIX_control, ...): the prefix is unique ("STEM_" and a random part),
 // and every database whose name starts with it is dropped, with its sessions, when the object goes.

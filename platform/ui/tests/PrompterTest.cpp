@@ -178,3 +178,29 @@ TEST(QtPrompter, HelpOpensItsTopicAndLeavesTheBoxOpenForAnAnswer)
     EXPECT_EQ(HelpService::requests().size(), 1u);
     HelpService::clearRequests();
 }
+
+// While nobody is there to answer (the program ending on a signal) nothing waits: a box gets the
+// answer its close box would give, an input box and a file dialog are cancelled, and no prompter
+// is asked.
+TEST(Prompter, WhileNobodyIsThereToAnswerNothingWaits)
+{
+    ScriptedPrompter p;
+    setNobodyToAnswer(true);
+    const std::pair<Buttons, Answer> cases[] = {
+        {Buttons::OK, Answer::OK},
+        {Buttons::YesNo, Answer::No},
+        {Buttons::OKCancel, Answer::Cancel},
+        {Buttons::YesNoCancel, Answer::Cancel},
+        {Buttons::RetryCancel, Answer::Cancel},
+        {Buttons::AbortRetryIgnore, Answer::Ignore},
+    };
+    for (const auto& [buttons, answer] : cases)
+        EXPECT_EQ(p.msgBox("Case contents have been modified.", buttons), answer);
+    EXPECT_FALSE(p.inputBox("Name?").has_value());
+    EXPECT_TRUE(p.openFileName({}).isEmpty());
+    EXPECT_TRUE(p.saveFileName({}).isEmpty());
+    EXPECT_TRUE(p.openFileNames({}).isEmpty());
+    setNobodyToAnswer(false);
+    EXPECT_TRUE(p.messages().empty());
+    EXPECT_THROW(p.msgBox("Asked again?", Buttons::YesNo), ScriptedPrompter::ScriptError);
+}

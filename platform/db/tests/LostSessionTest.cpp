@@ -1,0 +1,159 @@
+#include "platform/db/Connection.h"
+#include "platform/db/ReadOnlyExecutor.h"
+#include "platform/db/Recordset.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/testkit/DbTest.h"
+#include "platform/db/testkit/ThrowawayServer.h"
+#include "platform/error/AppError.h"
+#include "testsupport/ExpectAppError.h"
+
+#include <QSqlQuery>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::db;
+using quendle::db::testkit::DbTest;
+using quendle::testsupport::caughtAppError;
+
+namespace {
+void expectLost(const AppError& e)
+{
+    EXPECT_EQ(e.number(), errnum::ConnectionLost);
+    EXPECT_EQ(e.description(), connectionLostText());
+}
+} // namespace
+
+// The server ending a session (a restart, a failover, an administrator): the sessions of a
+// PostgreSQL server only; a SQLite file has none.
+class LostSession : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (engine() != Engine::PostgreSQL)
+            GTEST_SKIP() << "a SQLite file has no server session";
+        conn().execute("CREATE TABLE t (a INTEGER)");
+        conn().execute("INSERT INTO t (a) VALUES (?)", {1});
+    }
+    // Ends the connection's session from another one, as pg_terminate_backend does for an
+    // administrator, and waits until its server process has ended.
+    void endSession(Connection& c)
+    {
+        const QVariant pid = c.scalar("SELECT pg_backend_pid()");
+        ASSERT_TRUE(db().connect()->scalar("SELECT pg_terminate_backend(?, 10000)", {pid}).toBool());
+    }
+    qint64 backend(Connection& c) { return c.scalar("SELECT pg_backend_pid()").toLongLong(); }
+};
+
+// Every road a statement takes: the first one after the loss names it plainly (once), the next
+// one opens a session again and works, its kept prepared forms made afresh.
+TEST_P(LostSession, TheNextStatementNamesTheLossAndTheOneAfterOpensASessionAgain)
+{
+    struct Case {
+        const char* road;
+        std::function<qint64(Connection&)> run; // the count of rows in t
+    };
+    const Case cases[] = {
+        {"exec", [](Connection& c) { return c.scalar("SELECT COUNT(*) FROM t").toLongLong(); }},
+        {"kept statement with values",
+         [](Connection& c) { return c.scalar("SELECT COUNT(*) FROM t WHERE a >= ?", {0}).toLongLong(); }},
+        {"write with values apart", [](Connection& c) { return qint64(c.execute("UPDATE t SET a = ?", {1})); }},
+        {"rows read",
+         [](Connection& c) {
+             qint64 n = 0;
+             c.readRows("SELECT a FROM t WHERE a = ?", {1}, [&](const QSqlQuery&) { ++n; });
+             return n;
+         }},
+        {"recordset", [](Connection& c) { return qint64(Recordset::open(c, "SELECT a FROM t").recordCount()); }},
+        {"catalog", [](Connection& c) { return qint64(c.tableExists("T") ? 1 : 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        ASSERT_EQ(c.run(conn()), 1); // its prepared forms kept on the session about to end
+        const qint64 before = backend(conn());
+        endSession(conn());
+        expectLost(caughtAppError([&] { c.run(conn()); }));
+        EXPECT_TRUE(conn().isOpen());
+        EXPECT_TRUE(conn().sessionLost());
+        ASSERT_EQ(conn().errors().size(), 1);
+        EXPECT_EQ(conn().errors().first().number, errnum::ConnectionLost);
+        EXPECT_EQ(c.run(conn()), 1);
+        EXPECT_FALSE(conn().sessionLost());
+        EXPECT_NE(backend(conn()), before);
+    }
+}
+
+// A transaction cannot outlive its session: every statement of it is refused as lost until its
+// scope ends, which undoes nothing more and raises nothing; the next one begins afresh.
+TEST_P(LostSession, ATransactionInProgressIsLostAndItsScopesUnwindCleanly)
+{
+    {
+        Transaction outer(conn());
+        conn().execute("INSERT INTO t (a) VALUES (?)", {2});
+        {
+            Transaction inner(conn());
+            conn().execute("INSERT INTO t (a) VALUES (?)", {3});
+            endSession(conn());
+            expectLost(caughtAppError([&] { conn().execute("INSERT INTO t (a) VALUES (?)", {4}); }));
+            expectLost(caughtAppError([&] { conn().scalar("SELECT COUNT(*) FROM t"); }));
+            EXPECT_TRUE(conn().inTransaction());
+            EXPECT_NO_THROW(inner.rollback());
+        }
+        EXPECT_NO_THROW(outer.rollback());
+        EXPECT_FALSE(conn().inTransaction());
+    }
+    {
+        Transaction tx(conn());
+        conn().execute("INSERT INTO t (a) VALUES (?)", {5});
+        endSession(conn());
+        expectLost(caughtAppError([&] { tx.commit(); }));
+        EXPECT_FALSE(conn().inTransaction());
+    }
+    atomically(conn(), [&] { conn().execute("INSERT INTO t (a) VALUES (?)", {6}); });
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM t").toLongLong(), 2); // 1 and 6
+}
+
+// The loss is named once for the program: its other connections to the server, whose sessions
+// ended too, open theirs again quietly; one whose session lives on keeps it.
+TEST_P(LostSession, OtherConnectionsToTheServerOpenAgainQuietly)
+{
+    auto other = db().connect();
+    auto untouched = db().connect();
+    const qint64 untouchedBackend = backend(*untouched);
+    endSession(conn());
+    endSession(*other);
+    expectLost(caughtAppError([&] { conn().scalar("SELECT COUNT(*) FROM t"); }));
+    EXPECT_EQ(other->scalar("SELECT COUNT(*) FROM t").toLongLong(), 1);
+    EXPECT_EQ(backend(*untouched), untouchedBackend);
+}
+
+// A server stopped for maintenance and started again: every statement fails plainly while it is
+// down, without giving up the connection, and the first one after it is back works.
+TEST_P(LostSession, AServerStoppedAndStartedAgainIsReachedAgain)
+{
+    testkit::ThrowawayServer server;
+    ASSERT_FALSE(server.connectionString().isEmpty());
+    Connection main, control;
+    main.open(server.connectionString());
+    control.open(server.connectionString());
+    main.execute("CREATE TABLE r (a INTEGER)");
+    server.stop();
+    for (int attempt = 0; attempt < 2; ++attempt)
+        expectLost(caughtAppError([&] { main.execute("INSERT INTO r (a) VALUES (?)", {attempt}); }));
+    EXPECT_TRUE(main.isOpen());
+    server.start();
+    main.execute("INSERT INTO r (a) VALUES (?)", {7});
+    EXPECT_EQ(main.scalar("SELECT SUM(a) FROM r").toLongLong(), 7);
+    EXPECT_EQ(control.scalar("SELECT COUNT(*) FROM r").toLongLong(), 1); // quietly, the loss told once
+}
+
+// A user's query while the server is out of reach: the reader's own session cannot be opened, and
+// that is named as the lost connection, not as a sign-on refused.
+TEST_P(LostSession, AQueryWhileTheServerIsOutOfReachNamesTheLoss)
+{
+    testkit::ServerOutOfReach down(conn());
+    expectLost(caughtAppError([&] { ReadOnlyExecutor reader(conn()); }));
+}
+
+QUENDLE_DB_TEST(LostSession);
