@@ -100,6 +100,21 @@ protected:
 
     ExtractEngine engine() { return ExtractEngine(prompter, conn(), layout(), folder.path()); }
 
+    // The exchange from Oregon to Washington of the cases diagnosed in 2005, on both roads.
+    InterstateParams orToWa2005(ExtractEngine& e, FacilityExtract& facility)
+    {
+        InterstateParams dialog(
+            prompter, [&e](ExtractRequest& r) { return e.ExtractCases(r); },
+            [&facility](FacilityRequest& r) { return facility.ExportAbstracts(r); });
+        dialog.regTypeEntry = QString(kRegType) + "    Population";
+        dialog.regId = kRegistryId;
+        dialog.sendingEntry = "OR\tOregon";
+        dialog.receivingEntry = "WA\tWashington";
+        dialog.dxDateFrom = "01/01/2005";
+        dialog.dxDateTo = "12/31/2005";
+        return dialog;
+    }
+
     // The item numbers of an extract's definition, in the order the engine reads them.
     std::vector<int> definition(int extractId)
     {
@@ -219,15 +234,7 @@ TEST_P(DeliveredExtracts, InterstateExchangeFilesAreReadBackAgainstTheLayout)
 {
     ExtractEngine e = engine();
     FacilityExtract facility(prompter, conn(), layout(), folder.path());
-    InterstateParams dialog(
-        prompter, [&](ExtractRequest& r) { return e.ExtractCases(r); },
-        [&](FacilityRequest& r) { return facility.ExportAbstracts(r); });
-    dialog.regTypeEntry = QString(kRegType) + "    Population";
-    dialog.regId = kRegistryId;
-    dialog.sendingEntry = "OR\tOregon";
-    dialog.receivingEntry = "WA\tWashington";
-    dialog.dxDateFrom = "01/01/2005";
-    dialog.dxDateTo = "12/31/2005";
+    InterstateParams dialog = orToWa2005(e, facility);
     const QString path = QDir(folder.filePath("Extracts")).filePath("ORWA05V10.DAT");
     for (bool requestorItems : {false, true}) {
         prompter.clear();
@@ -266,15 +273,7 @@ TEST_P(DeliveredExtracts, InterstateExchangeTakesABlankFlagHoweverItIsStored)
     };
     ExtractEngine e = engine();
     FacilityExtract facility(prompter, conn(), layout(), folder.path());
-    InterstateParams dialog(
-        prompter, [&](ExtractRequest& r) { return e.ExtractCases(r); },
-        [&](FacilityRequest& r) { return facility.ExportAbstracts(r); });
-    dialog.regTypeEntry = QString(kRegType) + "    Population";
-    dialog.regId = kRegistryId;
-    dialog.sendingEntry = "OR\tOregon";
-    dialog.receivingEntry = "WA\tWashington";
-    dialog.dxDateFrom = "01/01/2005";
-    dialog.dxDateTo = "12/31/2005";
+    InterstateParams dialog = orToWa2005(e, facility);
     const QString path = QDir(folder.filePath("Extracts")).filePath("ORWA05V10.DAT");
     struct Case {
         QVariantList flags;
