@@ -6,6 +6,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
+#include "platform/ui/Prompter.h"
 
 #include <functional>
 
@@ -130,11 +131,40 @@ bool TakeExclusiveUseOn(db::Connection& c, const QString& userId, QString& logge
     });
 }
 
+void ReportReleaseFailed(MarkKind kind, const QString& what, const QString& why)
+{
+    const QString text = kind == MarkKind::ExclusiveUse
+        ? "The exclusive use of the registry database, kept while the connection to it was lost, could not be "
+          "given back: " + why + "\nExit Quendle to give it back, or an administrator can clear it with: "
+          "QuendleSetup --clear-marks"
+        : "The lock on " + what + ", kept while the connection to the registry database was lost, could not be "
+          "released: " + why + "\nAn administrator can release it in Administration > Unlock Case/Abstract.";
+    ui::prompter().msgBox(text, ui::Buttons::OK, ui::Icon::Exclamation, QStringLiteral("Quendle"));
+}
+
 void ReleaseExclusiveUse(const QString& userId)
 {
     if (userId.isEmpty())
         return;
-    mainConnection().execute("UPDATE USERS SET DBExclusiveUse = 0 WHERE USERID = ?", {db::textValue(userId)});
+    const auto release = [userId](db::Connection& c) {
+        c.execute("UPDATE USERS SET DBExclusiveUse = 0 WHERE USERID = ?", {db::textValue(userId)});
+    };
+    db::Connection& c = mainConnection();
+    try {
+        release(c);
+    } catch (const AppError& e) {
+        if (db::isConnectionLost(e))
+            c.whenBack("exclusive use " + userId, [release](db::Connection& back) {
+                try {
+                    release(back);
+                } catch (const AppError& failed) {
+                    if (db::isConnectionLost(failed))
+                        throw;
+                    ReportReleaseFailed(MarkKind::ExclusiveUse, {}, failed.description());
+                }
+            });
+        throw;
+    }
 }
 
 } // namespace quendle::core

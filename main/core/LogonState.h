@@ -28,6 +28,8 @@ void LogOffUser(const QString& userId);
 // and marking run in one write transaction, serialised against sign-ons. When refused,
 // gstrLoggedOnUsers lists the signed-on users, each after a line break.
 bool TakeExclusiveUse(const QString& userId);
+// A release the lost connection prevented is given back by the first statement that reaches the
+// server again (and by Exit); the loss is still raised.
 void ReleaseExclusiveUse(const QString& userId);
 
 // The last sentence of every refusal caused by a mark: a mark left by a program that ended
@@ -36,6 +38,9 @@ void ReleaseExclusiveUse(const QString& userId);
 // abstract locks (Lock: the refusal of a case or abstract another user holds).
 enum class MarkKind { ExclusiveUse, SignOn, Lock };
 QString ClearMarksRemedy(MarkKind kind, const QString& userId = {});
+// Said once when a lock (kind Lock, what "case 55") or the exclusive use (kind ExclusiveUse) that
+// the program kept while the connection was lost could not be given back once the server answered.
+void ReportReleaseFailed(MarkKind kind, const QString& what, const QString& why);
 
 // The same on a given connection (another workstation's, in tests).
 bool LogOnUserOn(db::Connection& connection, const QString& userId, const ShowMessage& show);

@@ -187,7 +187,8 @@ void CloseMainWindow(ui::WindowRegistry& registry)
     registry.closeAllExcept(QStringLiteral("frmQuendle"));
     if (s.gconMain && s.gconMain->isOpen()) {
         // The program ends either way; a mark that could not be cleared is reported, so that the
-        // administration can clear it. A connection lost meanwhile is opened again first.
+        // administration can clear it. A session the server ended meanwhile is opened again by the
+        // first statement, which first gives back what was kept while the server was out of reach.
         RunGuarded(QStringLiteral("MDIForm_QueryUnload"), [&s] {
             LogOffUser(s.gstrUserID);
             ReleaseExclusiveUse(s.gstrUserID);

@@ -61,7 +61,7 @@ bool DataServices::lockRow(const QString& table, const QString& keyColumn, const
 }
 
 bool DataServices::unlockRow(const QString& table, const QString& keyColumn, const QVariant& key,
-                             const QString& byColumn, const QString& timeColumn, bool anyHolder)
+                             const QString& byColumn, const QString& timeColumn, bool anyHolder, const QString& what)
 {
     db::Connection& c = main();
     if (!key.isValid())
@@ -76,8 +76,13 @@ bool DataServices::unlockRow(const QString& table, const QString& keyColumn, con
         if (c.execute(sql, params) > 0)
             return true;
     } catch (const AppError& e) {
-        if (db::isConnectionLost(e) && !anyHolder)
-            m_leftLocks.append({table, keyColumn, byColumn, timeColumn, key});
+        if (db::isConnectionLost(e) && !anyHolder) {
+            m_leftLocks->append({table, keyColumn, byColumn, timeColumn, what, key});
+            c.whenBack(QStringLiteral("left locks"),
+                       [locks = m_leftLocks, user = m_userId, report = m_reportReleaseFailure](db::Connection& back) {
+                           releaseLocks(back, *locks, user, report);
+                       });
+        }
         throw;
     }
     // Nothing released: fine when the row is free (or missing), refused when another holds it.
@@ -107,7 +112,8 @@ bool DataServices::lockCase(const QString& caseId)
 
 bool DataServices::unlockCase(const QString& caseId, int adminFlag, bool)
 {
-    return unlockRow("PATIENTS", "PatientID", numericKey(caseId), "CaseLockedBy", "CaseLockedTime", adminFlag == 1);
+    return unlockRow("PATIENTS", "PatientID", numericKey(caseId), "CaseLockedBy", "CaseLockedTime", adminFlag == 1,
+                     "case " + caseId.trimmed());
 }
 
 bool DataServices::lockAbstract(const QString& absRefId)
@@ -118,18 +124,35 @@ bool DataServices::lockAbstract(const QString& absRefId)
 bool DataServices::unlockAbstract(const QString& absRefId, int adminFlag)
 {
     return unlockRow("ABSTRACTS", "AbsRefID", numericKey(absRefId), "AbstractLockedBy", "AbstractLockedT",
-                     adminFlag == 1);
+                     adminFlag == 1, "abstract " + absRefId.trimmed());
 }
 
 void DataServices::releaseLeftLocks()
 {
-    while (!m_leftLocks.isEmpty()) {
-        const LeftLock lock = m_leftLocks.first();
-        // Only a lock still ours: another user may hold the row since.
-        main().execute(QString("UPDATE %1 SET %2 = NULL, %3 = NULL WHERE %4 = ? AND %2 = ?")
-                           .arg(lock.table, lock.byColumn, lock.timeColumn, lock.keyColumn),
-                       {lock.key, m_userId});
-        m_leftLocks.removeFirst();
+    if (!m_leftLocks->isEmpty())
+        releaseLocks(main(), *m_leftLocks, m_userId, m_reportReleaseFailure);
+}
+
+void DataServices::releaseLocks(db::Connection& c, QList<LeftLock>& locks, const QString& userId,
+                                const ReleaseFailureReport& report)
+{
+    while (!locks.isEmpty()) {
+        // Out of the list while it runs: the statement may open a session again, which runs the
+        // same release of what is left first.
+        const LeftLock lock = locks.takeFirst();
+        try {
+            // Only a lock still ours: another user may hold the row since.
+            c.execute(QString("UPDATE %1 SET %2 = NULL, %3 = NULL WHERE %4 = ? AND %2 = ?")
+                          .arg(lock.table, lock.byColumn, lock.timeColumn, lock.keyColumn),
+                      {lock.key, userId});
+        } catch (const AppError& e) {
+            if (db::isConnectionLost(e)) {
+                locks.prepend(lock); // kept for the next time the server answers
+                throw;
+            }
+            if (report)
+                report(lock.what, e.description());
+        }
     }
 }
 

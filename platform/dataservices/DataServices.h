@@ -54,11 +54,15 @@ public:
     bool unlockAbstract(const QString& absRefId, int adminFlag = 0);
 
     // Case and abstract locks whose release failed because the connection to the database was
-    // lost (a window closed meanwhile) are kept here and released by releaseLeftLocks(), which the
-    // program's end runs: it fails as any write does while the server cannot be reached, and what
-    // is left stays for a later call.
+    // lost (a window closed meanwhile) are kept and released on the first statement that reaches
+    // the server again (Connection::whenBack), or by releaseLeftLocks(), which the program's end
+    // runs: it fails as any write does while the server cannot be reached, and what is left stays
+    // for a later call. A release that fails otherwise is dropped and reported once, through
+    // reportReleaseFailure (what: "case 55", "abstract 7"; why: the error).
     void releaseLeftLocks();
-    qsizetype leftLocks() const { return m_leftLocks.size(); }
+    qsizetype leftLocks() const { return m_leftLocks->size(); }
+    using ReleaseFailureReport = std::function<void(const QString& what, const QString& why)>;
+    void setReleaseFailureReport(ReleaseFailureReport report) { m_reportReleaseFailure = std::move(report); }
 
     // Table groups: a code is a run of three-letter groups ("ABSMEDDEM" = ABS, MED, DEM),
     // all taken or none.
@@ -72,7 +76,7 @@ private:
     bool lockRow(const QString& table, const QString& keyColumn, const QVariant& key, const QString& byColumn,
                  const QString& timeColumn);
     bool unlockRow(const QString& table, const QString& keyColumn, const QVariant& key, const QString& byColumn,
-                   const QString& timeColumn, bool anyHolder);
+                   const QString& timeColumn, bool anyHolder, const QString& what);
 
     QString m_applicationName;
     bool m_clientServer = false;
@@ -81,10 +85,14 @@ private:
     QString m_userId;
     std::function<QDateTime()> m_clock;
     struct LeftLock {
-        QString table, keyColumn, byColumn, timeColumn;
+        QString table, keyColumn, byColumn, timeColumn, what;
         QVariant key;
     };
-    QList<LeftLock> m_leftLocks;
+    // Shared with the work the main connection runs when the server answers again.
+    std::shared_ptr<QList<LeftLock>> m_leftLocks = std::make_shared<QList<LeftLock>>();
+    ReleaseFailureReport m_reportReleaseFailure;
+    static void releaseLocks(db::Connection& c, QList<LeftLock>& locks, const QString& userId,
+                             const ReleaseFailureReport& report);
 };
 
 } // namespace quendle::dataservices

@@ -13,7 +13,6 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <vector>
 
 namespace quendle::db {
@@ -38,13 +37,6 @@ bool isPostgresString(const ConnectionString& cs)
     return driver.compare("PostgreSQL", Qt::CaseInsensitive) == 0 || driver.compare("QPSQL", Qt::CaseInsensitive) == 0;
 }
 
-// Every live connection object, so that a lost session can warn the others on the same server.
-std::mutex g_liveMutex;
-std::vector<Connection*>& liveConnections()
-{
-    static std::vector<Connection*> live;
-    return live;
-}
 } // namespace
 
 QString connectionLostText()
@@ -57,23 +49,11 @@ QString connectionLostText()
 Connection::Connection()
     : m_name(QString("quendle-db-%1").arg(g_connectionCounter.fetch_add(1)))
 {
-    const std::lock_guard lock(g_liveMutex);
-    liveConnections().push_back(this);
 }
 
 Connection::~Connection()
 {
     close();
-    const std::lock_guard lock(g_liveMutex);
-    std::erase(liveConnections(), this);
-}
-
-QString Connection::serverOf(const QString& connectionString)
-{
-    const ConnectionString cs(connectionString);
-    if (!isPostgresString(cs))
-        return {};
-    return cs.value({"Server", "Host"}).toLower() + ':' + cs.value({"Port"});
 }
 
 std::shared_ptr<Connection> Connection::connect(const QString& connectionString, OpenOptions options)
@@ -106,10 +86,6 @@ void Connection::open(const QString& connectionString, OpenOptions options)
         m_db.setUserName(cs.value(ConnectionString::userKeys()));
         m_db.setPassword(cs.value({"Password", "PWD"}));
         m_db.setConnectOptions("connect_timeout=20;application_name=Quendle");
-        {
-            const std::lock_guard lock(g_liveMutex);
-            m_server = serverOf(connectionString);
-        }
         openPostgres();
     } else {
         const DriverError e{kGenericError, "Unknown provider in the connection string.", "Quendle", {}, 0};
@@ -177,7 +153,6 @@ void Connection::close()
     }
     m_open = false;
     m_lost = false;
-    m_suspect = false;
     m_inTransaction = false;
     m_transactionFailed = false;
 }
@@ -248,12 +223,6 @@ void Connection::loseSession(const QString& driverText)
     m_lost = true;
     qWarning().noquote() << "The server ended the session of database" << m_db.databaseName() << ":"
                          << driverText.simplified();
-    {
-        const std::lock_guard lock(g_liveMutex);
-        for (Connection* other : liveConnections())
-            if (other != this && !m_server.isEmpty() && other->m_server == m_server)
-                other->m_suspect = true;
-    }
     throwLost();
 }
 
@@ -273,6 +242,39 @@ void Connection::reopen()
         qWarning().noquote() << "The database server cannot be reached:" << e.description().simplified();
         throwLost();
     }
+    runWorkWhenBack();
+}
+
+void Connection::whenBack(const QString& key, std::function<void(Connection&)> work)
+{
+    const auto same = std::find_if(m_whenBack.begin(), m_whenBack.end(), [&](const auto& w) { return w.key == key; });
+    if (same != m_whenBack.end())
+        same->work = std::move(work);
+    else
+        m_whenBack.push_back({key, std::move(work)});
+}
+
+void Connection::runWorkWhenBack()
+{
+    // Taken out first: the work's own statements run on this connection, and work it leaves
+    // again (lost once more) waits for the next session.
+    std::vector<WorkWhenBack> waiting;
+    waiting.swap(m_whenBack);
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        try {
+            waiting[i].work(*this);
+        } catch (const AppError& e) {
+            if (!isConnectionLost(e)) {
+                qWarning().noquote() << "Work left for the server failed:" << e.description().simplified();
+                continue;
+            }
+            for (std::size_t j = i; j < waiting.size(); ++j)
+                if (std::none_of(m_whenBack.begin(), m_whenBack.end(),
+                                 [&](const auto& w) { return w.key == waiting[j].key; }))
+                    m_whenBack.push_back(std::move(waiting[j]));
+            throw;
+        }
+    }
 }
 
 void Connection::ensureSession()
@@ -285,18 +287,18 @@ void Connection::ensureSession()
     if (m_engine != Engine::PostgreSQL)
         return;
     // libpq notices a session the server ended (its last words wait on the link) without a
-    // round trip.
+    // round trip, so nothing of the statement has been sent yet.
     QString why;
     if (!m_lost && serverSessionEnded(m_db, &why)) {
-        if (!m_inTransaction && m_suspect) {
-            reopen(); // another connection has reported the loss
-            return;
-        }
-        loseSession(why);
+        if (m_inTransaction)
+            loseSession(why); // the transaction went with the session
+        m_lost = true;
+        qWarning().noquote() << "The server ended the session of database" << m_db.databaseName()
+                             << "while it was idle; opening a new one:" << why.simplified();
     }
     if (m_lost) {
         if (m_inTransaction)
-            throwLost(); // the transaction went with the session
+            throwLost();
         reopen();
     }
 }

@@ -14,9 +14,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace quendle::db {
 
@@ -52,12 +52,12 @@ inline bool isConnectionLost(const AppError& error)
 // connection name. Failures are thrown as quendle::AppError and kept in errors().
 //
 // PostgreSQL: when the server's session ends under an open connection (the server restarted or
-// was stopped, a failover, an administrator ended it), the statement that finds it out fails with
-// the ConnectionLost error, and so does every later one while a transaction is open: that
-// transaction is gone. Outside a transaction the next statement opens a session again with the
-// same connection string, or fails with the same error while the server cannot be reached. The
-// other connections of the program to the same server are then opened again quietly on their next
-// statement if theirs has ended too: the loss was reported once.
+// was stopped, a failover, an administrator ended it), the next statement finds it before it is
+// sent: outside a transaction a session is opened again with the same connection string and the
+// statement runs, with nothing said; inside one the statement fails with the ConnectionLost error,
+// and so does every later one until the transaction ends: it is gone. A statement the loss cut
+// short after it was sent fails with the same error and is never sent again (it may have run), and
+// so does every statement while the server cannot be reached to open a session again.
 class Connection {
 public:
     struct OpenOptions {
@@ -84,6 +84,12 @@ public:
     // refuses a closed connection, and on PostgreSQL finds a lost session and opens one again
     // (see above).
     void ensureSession();
+    // Work that could not reach the server because the session was lost (a lock or mark to give
+    // back): run on the session opened again, before the statement that opens it. Work under a
+    // key already waiting replaces it. Work reports its own failures; one the loss cuts short
+    // again stays, with the rest, for the next session.
+    void whenBack(const QString& key, std::function<void(Connection&)> work);
+    bool workWaitsForServer() const { return !m_whenBack.empty(); }
 
     Engine engine() const { return m_engine; }
     QString mode() const { return modeText(m_engine); }
@@ -152,16 +158,16 @@ public:
 private:
     void openSqlite(const QString& path, OpenOptions options);
     void openPostgres();
-    // Marks the session lost and the program's other sessions on the same server suspect, and
-    // throws the ConnectionLost error. driverText, the server's own words, goes to the log only.
+    // Marks the session lost and throws the ConnectionLost error. driverText, the server's own
+    // words, goes to the log only.
     [[noreturn]] void loseSession(const QString& driverText);
     [[noreturn]] void throwLost();
-    // Opens a session again with the same connection string; ConnectionLost when it cannot.
+    // Opens a session again with the same connection string, then runs the work waiting for
+    // it; ConnectionLost when it cannot.
     void reopen();
+    void runWorkWhenBack();
     // The statement just failed because the session ended.
     bool sessionEnded(const QSqlError& error) const;
-    // The server and port a PostgreSQL connection string names (empty for SQLite).
-    static QString serverOf(const QString& connectionString);
     // Refuses a statement on a closed connection, or one whose text or values hold NUL.
     void checkStatement(const QString& sql, const QVariantList& params);
     // PostgreSQL: runs a statement with values on its kept prepared form, for a caller that
@@ -175,10 +181,11 @@ private:
     QSqlDatabase m_db;
     bool m_open = false;
     bool m_lost = false;
-    // Another connection to the same server lost its session and said so: this one is opened
-    // again quietly when its session turns out to have ended too.
-    std::atomic<bool> m_suspect{false};
-    QString m_server;
+    struct WorkWhenBack {
+        QString key;
+        std::function<void(Connection&)> work;
+    };
+    std::vector<WorkWhenBack> m_whenBack;
     bool m_inTransaction = false;
     bool m_transactionFailed = false;
     QList<DriverError> m_errors;

@@ -589,7 +589,7 @@ TEST_P(UpdateCaseCommandsTest, TheMainWindowsViewCaseCommandOpensTheViewWindow)
 
 // The server restarting while a case holds an unsaved change: Close asks about the change, the
 // save fails and says once, in plain words, that the case was not saved, and the window closes;
-// the case lock it could not give back is released by the program's end once the server answers.
+// the case lock it could not give back is released as soon as the server answers again.
 TEST_P(UpdateCaseCommandsTest, WithTheServerOutOfReachAnUnsavedCaseIsToldNotSavedOnceAndTheWindowCloses)
 {
     if (engine() != db::Engine::PostgreSQL)
@@ -616,11 +616,12 @@ TEST_P(UpdateCaseCommandsTest, WithTheServerOutOfReachAnUnsavedCaseIsToldNotSave
         EXPECT_EQ(core::DataServices().leftLocks(), 1);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(db().connect()->scalar("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "AB");
+    // The first statement that reaches the server again gives the lock back.
     EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C500");
-    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "AB");
-    core::CloseMainWindow(ui::WindowRegistry::instance()); // Exit, which closes the main connection
     EXPECT_EQ(core::DataServices().leftLocks(), 0);
-    EXPECT_TRUE(db().connect()->scalar("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").isNull());
+    EXPECT_TRUE(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").isNull());
+    core::CloseMainWindow(ui::WindowRegistry::instance()); // Exit, which closes the main connection
     EXPECT_EQ(prompts->messages().size(), 2u);
 }
 

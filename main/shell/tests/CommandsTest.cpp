@@ -1,5 +1,6 @@
 #include "main/shell/Commands.h"
 #include "main/shell/testkit/ProgramFixture.h"
+#include "platform/db/testkit/TestDatabase.h"
 #include "platform/error/AppError.h"
 
 #include <stdexcept>
@@ -222,10 +223,11 @@ TEST_P(CommandsDb, AFailingRightsCheckShowsTheDatabaseErrorOnly)
     EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::None);
 }
 
-// The server ended the workstation's session (a restart): a user holding every right is told once,
-// in plain words, that the connection to the registry database was lost, never that a right is
-// missing; the next command opens a session again and runs.
-TEST_P(CommandsDb, ALostConnectionIsNamedPlainlyNotAsAMissingRight)
+// The server ended the workstation's idle session (a restart): the next command opens a session
+// again and runs, with nothing said. While the server does not answer, a user holding every right
+// is told once, in plain words, that the connection to the registry database was lost, never that
+// a right is missing; once it answers the command runs.
+TEST_P(CommandsDb, ARestartCostsACommandNothingAndAServerOutOfReachIsNamedPlainly)
 {
     if (engine() != db::Engine::PostgreSQL)
         GTEST_SKIP() << "a SQLite file has no server session";
@@ -238,7 +240,15 @@ TEST_P(CommandsDb, ALostConnectionIsNamedPlainlyNotAsAMissingRight)
         const QVariant pid = conn().scalar("SELECT pg_backend_pid()");
         // Waits until the server process has ended.
         ASSERT_TRUE(db().connect()->scalar("SELECT pg_terminate_backend(?, 10000)", {pid}).toBool());
-        EXPECT_EQ(run("ADM", control), MainCommands::Result::Failed);
+        EXPECT_EQ(run("ADM", control), MainCommands::Result::Done);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+
+        opened = false;
+        {
+            db::testkit::ServerOutOfReach down(conn());
+            EXPECT_EQ(run("ADM", control), MainCommands::Result::Failed);
+        }
         EXPECT_FALSE(opened);
         ASSERT_EQ(prompter->messages().size(), 1u) << shownTexts().join("|").toStdString();
         EXPECT_EQ(prompter->lastMessage().text(), db::connectionLostText());

@@ -1,29 +1,168 @@
 #include "main/core/DataServices.h"
+#include "main/core/LogonState.h"
+#include "main/core/TerminationSignals.h"
 #include "main/shell/Commands.h"
+#include "main/shell/EndOnTermination.h"
 #include "main/shell/MainLoad.h"
+#include "main/shell/frmQuendle.h"
 #include "main/shell/testkit/ProgramFixture.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/dataservices/DataServices.h"
+#include "platform/db/testkit/TestDatabase.h"
 #include "platform/db/testkit/ThrowawayServer.h"
 #include "platform/ui/WindowRegistry.h"
 #include "setup/lib/RegistrySetup.h"
 
+#include <QDeadlineTimer>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace quendle;
 using namespace quendle::core;
 
-class ServerRestart : public core::testing::ProgramDb {};
+class ServerRestart : public core::testing::ProgramDb {
+protected:
+    void SetUp() override
+    {
+        ProgramDb::SetUp();
+        if (engine() != db::Engine::PostgreSQL)
+            GTEST_SKIP() << "a SQLite file has no server";
+    }
+    // The main window loaded for ABC, signed on and marked, on connections its closing closes.
+    std::unique_ptr<frmQuendle> signedOnWindow()
+    {
+        writeIni();
+        conn().execute("UPDATE USERS SET LogonStatus = -1, DBExclusiveUse = -1 WHERE USERID = 'ABC'");
+        auto& s = coreState();
+        s.gblnClosing = false;
+        s.gstrUserID = s.gstrLogonUserID = "ABC";
+        s.gstrControlConnect = controlConnect;
+        s.gstrCatvalsConnect = catvalsConnect;
+        s.gconMain = db().connect();
+        DataServices().setMainConnection(s.gconMain);
+        programHooks().InitEdits = [] { return true; };
+        auto window = std::make_unique<frmQuendle>(*prompter);
+        EXPECT_EQ(window->Load(), MainLoadOutcome::Ready);
+        return window;
+    }
+    // The server ends every session of the workstation while it sits idle, as a restart does.
+    void endWorkstationSessions()
+    {
+        auto& s = coreState();
+        QVariantList databases;
+        for (const auto& c : {s.gconMain, s.gconControl, s.gconCatvals})
+            if (c)
+                databases << c->databaseName();
+        ASSERT_EQ(databases.size(), 3);
+        const qint64 ended = db().connect()->scalar(
+            "SELECT COUNT(*) FROM pg_stat_activity WHERE datname IN (?, ?, ?) AND pid <> pg_backend_pid() AND "
+            "pg_terminate_backend(pid, 10000)",
+            databases).toLongLong();
+        EXPECT_GE(ended, 3);
+    }
+    qint64 marksOfAbc()
+    {
+        return conn().count("SELECT 1 FROM USERS WHERE USERID = 'ABC' AND (LogonStatus <> 0 OR DBExclusiveUse <> 0)");
+    }
+};
 
-// The registry's server stopped for maintenance and started again while a user is signed on:
-// commands fail with the lost connection in plain words while it is down, work again once it is
-// back, and Exit then clears the user's sign-on mark and the case lock a closing window could not
-// give back, so that no administrator has to.
+// Every way Quendle ends (Exit, the inactivity log-out, SIGTERM, and Exit after a first command)
+// after the server ended the idle workstation's sessions: nothing is said, the sign-on and
+// exclusive-use marks are cleared, and the case lock a window could not give back while the server
+// was out of reach is released.
+TEST_P(ServerRestart, AfterARestartEveryEndClearsTheMarksAndLocksWithNothingSaid)
+{
+    addUser("ABC", "Abby", {-1, -1, -1, -1, -1});
+    conn().execute("INSERT INTO PATIENTS (PatientID) VALUES (9055)");
+    struct Road {
+        const char* name;
+        std::function<void(frmQuendle&)> end;
+    };
+    const Road roads[] = {
+        {"Exit", [](frmQuendle& w) { w.mnuMainExit(); }},
+        {"inactivity log-out",
+         [](frmQuendle& w) {
+             coreState().gblnTimeOutOff = false;
+             for (int tick = 0; tick < kLogoutCheckTicks && w.isVisible(); ++tick)
+                 w.tmrLogout_Timer();
+         }},
+        {"SIGTERM",
+         [](frmQuendle& w) {
+             TerminationSignals termination;
+             QObject::connect(&termination, &TerminationSignals::received, [&] { EndOnTermination(nullptr, &w); });
+             ASSERT_EQ(std::raise(SIGTERM), 0);
+             QDeadlineTimer deadline(5000);
+             while (w.isVisible() && !deadline.hasExpired())
+                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+         }},
+        {"a command, then Exit",
+         [this](frmQuendle& w) {
+             bool opened = false;
+             MainCommands::setHandler("cmdOpenCase", [&] { opened = true; });
+             EXPECT_EQ(MainCommands(*prompter).run("mnuFindCase"), MainCommands::Result::Done);
+             EXPECT_TRUE(opened);
+             w.mnuMainExit();
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        auto window = signedOnWindow();
+        ASSERT_TRUE(DataServices().lockCase("9055"));
+        {
+            db::testkit::ServerOutOfReach down(*coreState().gconMain);
+            EXPECT_THROW(DataServices().unlockCase("9055"), AppError); // a window closing meanwhile
+        }
+        endWorkstationSessions();
+        prompter->clear();
+        road.end(*window);
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+        EXPECT_EQ(marksOfAbc(), 0);
+        EXPECT_TRUE(conn().scalar("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 9055").isNull());
+        EXPECT_EQ(DataServices().leftLocks(), 0);
+    }
+}
+
+// A bulk job's window closed while the server was out of reach could not give back the exclusive
+// use: the next statement of the holder that reaches the server gives it back, with nothing said,
+// so that other workstations can start again without the holder exiting.
+TEST_P(ServerRestart, ExclusiveUseLeftDuringAnOutageIsGivenBackByTheNextStatement)
+{
+    addUser("ABC", "Abby", {-1, -1, -1, -1, -1});
+    addUser("XYZ", "Xena");
+    auto window = signedOnWindow();
+    conn().execute("UPDATE USERS SET DBExclusiveUse = 0");
+    std::optional<db::testkit::ServerOutOfReach> down;
+    MainCommands::setHandler("cmdImportAbs", [&] { down.emplace(*coreState().gconMain); });
+    prompter->clear();
+    EXPECT_EQ(MainCommands(*prompter).run("cmdImportAbs"), MainCommands::Result::Failed);
+    EXPECT_EQ(shownTexts(), QStringList{db::connectionLostText()});
+    down.reset();
+    EXPECT_EQ(conn().scalar("SELECT DBExclusiveUse FROM USERS WHERE USERID = 'ABC'").toInt(), -1);
+
+    bool opened = false;
+    MainCommands::setHandler("cmdOpenCase", [&] { opened = true; });
+    EXPECT_EQ(MainCommands(*prompter).run("mnuFindCase"), MainCommands::Result::Done);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(prompter->messages().size(), 1u);
+    EXPECT_EQ(conn().scalar("SELECT DBExclusiveUse FROM USERS WHERE USERID = 'ABC'").toInt(), 0);
+    QStringList refusals;
+    EXPECT_TRUE(LogOnUserOn(*db().connect(), "XYZ",
+                            [&](const QString& text, const QString&, MessageIcon) { refusals << text; }));
+    EXPECT_TRUE(refusals.isEmpty());
+    window->mnuMainExit();
+}
+
+// The registry's server stopped for maintenance and started again while a user is signed on: a
+// restart while the workstation sits idle costs it nothing; commands fail with the lost connection
+// in plain words while the server is down and work again once it is back, the first of them giving
+// back the case lock a closing window could not, and Exit then clears the user's sign-on mark, so
+// that no administrator has to.
 TEST_P(ServerRestart, CommandsFailPlainlyWhileTheServerIsDownAndExitClearsTheMarksOnceItIsBack)
 {
-    if (engine() != db::Engine::PostgreSQL)
-        GTEST_SKIP() << "a SQLite file has no server";
     db::testkit::ThrowawayServer server;
     auto registry = db::Connection::connect(server.connectionString());
     setup::createMainDatabase(*registry, "admin");
@@ -39,6 +178,12 @@ TEST_P(ServerRestart, CommandsFailPlainlyWhileTheServerIsDownAndExitClearsTheMar
     ASSERT_TRUE(DataServices().lockCase("55"));
     bool opened = false;
     MainCommands::setHandler("cmdOpenCase", [&] { opened = true; });
+    server.stop();
+    server.start();
+    EXPECT_EQ(MainCommands(*prompter).run("mnuFindCase"), MainCommands::Result::Done);
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(prompter->messages().empty());
+    opened = false;
 
     server.stop();
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -55,6 +200,7 @@ TEST_P(ServerRestart, CommandsFailPlainlyWhileTheServerIsDownAndExitClearsTheMar
     prompter->clear();
     EXPECT_EQ(MainCommands(*prompter).run("mnuFindCase"), MainCommands::Result::Done);
     EXPECT_TRUE(opened);
+    EXPECT_EQ(DataServices().leftLocks(), 0);
     CloseMainWindow(ui::WindowRegistry::instance());
     EXPECT_TRUE(prompter->messages().empty());
     EXPECT_FALSE(s.gconMain);

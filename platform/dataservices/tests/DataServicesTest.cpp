@@ -2,6 +2,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/testkit/DbTest.h"
+#include "platform/db/testkit/TestDatabase.h"
+#include "platform/error/AppError.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -158,6 +160,36 @@ TEST_P(DataServicesDb, TwoWorkstationsRacingForOneLockOnlyOneWins)
         EXPECT_EQ(caseWins, 1);
         EXPECT_EQ(tableWins, 1);
     }
+}
+
+// Locks a window could not give back while the server was out of reach are released by the first
+// statement that reaches it again, before that statement; one whose release fails otherwise is
+// reported once and dropped.
+TEST_P(DataServicesDb, LocksLeftDuringAnOutageAreReleasedByTheFirstStatementBack)
+{
+    if (engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server session";
+    QStringList reported;
+    ann.setReleaseFailureReport([&](const QString& what, const QString&) { reported << what; });
+    ASSERT_TRUE(ann.lockCase("1"));
+    ASSERT_TRUE(ann.lockCase("2"));
+    ASSERT_TRUE(ann.lockAbstract("10"));
+    {
+        testkit::ServerOutOfReach down(conn());
+        EXPECT_THROW(ann.unlockCase("1"), AppError);
+        EXPECT_THROW(ann.unlockAbstract("10"), AppError);
+        EXPECT_THROW(ann.unlockCase("2"), AppError);
+        EXPECT_EQ(ann.leftLocks(), 3);
+    }
+    bobConn->execute("ALTER TABLE ABSTRACTS RENAME TO ABSTRACTS_AWAY");
+    EXPECT_TRUE(bob.lockCase("3")); // a statement of another connection releases nothing
+    EXPECT_EQ(ann.leftLocks(), 3);
+    EXPECT_EQ(conn().count("SELECT 1 FROM PATIENTS WHERE CaseLockedBy = 'ANN'"), 0);
+    EXPECT_EQ(ann.leftLocks(), 0);
+    EXPECT_EQ(reported, QStringList{"abstract 10"});
+    ann.releaseLeftLocks();
+    EXPECT_EQ(reported.size(), 1);
+    bobConn->execute("ALTER TABLE ABSTRACTS_AWAY RENAME TO ABSTRACTS");
 }
 
 QUENDLE_DB_TEST(DataServicesDb);

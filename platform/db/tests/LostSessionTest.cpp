@@ -46,9 +46,10 @@ protected:
     qint64 backend(Connection& c) { return c.scalar("SELECT pg_backend_pid()").toLongLong(); }
 };
 
-// Every road a statement takes: the first one after the loss names it plainly (once), the next
-// one opens a session again and works, its kept prepared forms made afresh.
-TEST_P(LostSession, TheNextStatementNamesTheLossAndTheOneAfterOpensASessionAgain)
+// A session the server ended while the connection sat idle (a restart, an administrator): the
+// next statement, on every road, is found before it is sent and runs on a session opened again,
+// with nothing said and its kept prepared forms made afresh.
+TEST_P(LostSession, AStatementAfterAnIdleSessionEndedRunsOnANewSessionWithNothingSaid)
 {
     struct Case {
         const char* road;
@@ -67,21 +68,63 @@ TEST_P(LostSession, TheNextStatementNamesTheLossAndTheOneAfterOpensASessionAgain
          }},
         {"recordset", [](Connection& c) { return qint64(Recordset::open(c, "SELECT a FROM t").recordCount()); }},
         {"catalog", [](Connection& c) { return qint64(c.tableExists("T") ? 1 : 0); }},
+        {"transaction begun", [](Connection& c) {
+             return atomically(c, [&] { return qint64(c.execute("UPDATE t SET a = ?", {1})); });
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.road);
         ASSERT_EQ(c.run(conn()), 1); // its prepared forms kept on the session about to end
         const qint64 before = backend(conn());
         endSession(conn());
-        expectLost(caughtAppError([&] { c.run(conn()); }));
-        EXPECT_TRUE(conn().isOpen());
-        EXPECT_TRUE(conn().sessionLost());
-        ASSERT_EQ(conn().errors().size(), 1);
-        EXPECT_EQ(conn().errors().first().number, errnum::ConnectionLost);
+        conn().clearErrors();
         EXPECT_EQ(c.run(conn()), 1);
+        EXPECT_TRUE(conn().errors().isEmpty());
         EXPECT_FALSE(conn().sessionLost());
         EXPECT_NE(backend(conn()), before);
     }
+}
+
+// A statement the loss cut short after it was sent may have run: it fails as lost and is never
+// sent again (the sequence moved once); the next statement opens a session again.
+TEST_P(LostSession, AStatementCutShortAfterItWasSentIsNamedLostAndNotSentAgain)
+{
+    conn().execute("CREATE SEQUENCE sent_once");
+    expectLost(caughtAppError(
+        [&] { conn().scalar("SELECT n, pg_terminate_backend(pg_backend_pid()), pg_sleep(5) "
+                            "FROM (SELECT nextval('sent_once') AS n) s"); }));
+    EXPECT_TRUE(conn().sessionLost());
+    EXPECT_EQ(conn().scalar("SELECT last_value FROM sent_once").toLongLong(), 1);
+    EXPECT_FALSE(conn().sessionLost());
+}
+
+// Work left for the server while it could not be reached (a lock to give back) runs on the first
+// session opened again, before the statement that opens it; work the server drops again waits
+// for the next session, and work that fails otherwise is not run twice.
+TEST_P(LostSession, WorkLeftForTheServerRunsOnceItAnswersBeforeTheNextStatement)
+{
+    conn().execute("CREATE TABLE marks (who VARCHAR(3))");
+    conn().execute("INSERT INTO marks (who) VALUES ('ADM')");
+    int failing = 0;
+    {
+        testkit::ServerOutOfReach down(conn());
+        expectLost(caughtAppError([&] { conn().execute("DELETE FROM marks WHERE who = ?", {"ADM"}); }));
+        conn().whenBack("marks", [](Connection& c) { c.execute("DELETE FROM marks WHERE who = ?", {"ADM"}); });
+        conn().whenBack("failing", [&](Connection& c) {
+            ++failing;
+            c.execute("DELETE FROM no_such_table");
+        });
+        EXPECT_TRUE(conn().workWaitsForServer());
+        expectLost(caughtAppError([&] { conn().scalar("SELECT COUNT(*) FROM marks"); }));
+        EXPECT_TRUE(conn().workWaitsForServer());
+        EXPECT_EQ(failing, 0);
+    }
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM marks").toLongLong(), 0);
+    EXPECT_FALSE(conn().workWaitsForServer());
+    EXPECT_EQ(failing, 1);
+    endSession(conn());
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM marks").toLongLong(), 0);
+    EXPECT_EQ(failing, 1);
 }
 
 // A transaction cannot outlive its session: every statement of it is refused as lost until its
@@ -114,22 +157,23 @@ TEST_P(LostSession, ATransactionInProgressIsLostAndItsScopesUnwindCleanly)
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM t").toLongLong(), 2); // 1 and 6
 }
 
-// The loss is named once for the program: its other connections to the server, whose sessions
-// ended too, open theirs again quietly; one whose session lives on keeps it.
-TEST_P(LostSession, OtherConnectionsToTheServerOpenAgainQuietly)
+// Every connection of the program whose session the server ended opens its own again quietly;
+// one whose session lives on keeps it.
+TEST_P(LostSession, EveryConnectionToTheServerOpensAgainQuietly)
 {
     auto other = db().connect();
     auto untouched = db().connect();
     const qint64 untouchedBackend = backend(*untouched);
     endSession(conn());
     endSession(*other);
-    expectLost(caughtAppError([&] { conn().scalar("SELECT COUNT(*) FROM t"); }));
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM t").toLongLong(), 1);
     EXPECT_EQ(other->scalar("SELECT COUNT(*) FROM t").toLongLong(), 1);
     EXPECT_EQ(backend(*untouched), untouchedBackend);
 }
 
 // A server stopped for maintenance and started again: every statement fails plainly while it is
-// down, without giving up the connection, and the first one after it is back works.
+// down, without giving up the connection, and the first one after it is back works; a restart
+// while the connections sit idle costs them nothing.
 TEST_P(LostSession, AServerStoppedAndStartedAgainIsReachedAgain)
 {
     testkit::ThrowawayServer server;
@@ -145,7 +189,12 @@ TEST_P(LostSession, AServerStoppedAndStartedAgainIsReachedAgain)
     server.start();
     main.execute("INSERT INTO r (a) VALUES (?)", {7});
     EXPECT_EQ(main.scalar("SELECT SUM(a) FROM r").toLongLong(), 7);
-    EXPECT_EQ(control.scalar("SELECT COUNT(*) FROM r").toLongLong(), 1); // quietly, the loss told once
+    EXPECT_EQ(control.scalar("SELECT COUNT(*) FROM r").toLongLong(), 1);
+    server.stop();
+    server.start();
+    main.execute("INSERT INTO r (a) VALUES (?)", {8});
+    EXPECT_EQ(control.scalar("SELECT SUM(a) FROM r").toLongLong(), 15);
+    EXPECT_TRUE(main.errors().isEmpty());
 }
 
 // A user's query while the server is out of reach: the reader's own session cannot be opened, and
