@@ -14,7 +14,9 @@
 #include "platform/ui/WindowRegistry.h"
 #include "setup/lib/RegistrySetup.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSqlQuery>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -57,11 +59,14 @@ protected:
             if (c)
                 databases << c->databaseName();
         ASSERT_EQ(databases.size(), 3);
-        const qint64 ended = db().connect()->scalar(
-            "SELECT COUNT(*) FROM pg_stat_activity WHERE datname IN (?, ?, ?) AND pid <> pg_backend_pid() AND "
-            "pg_terminate_backend(pid, 10000)",
-            databases).toLongLong();
-        EXPECT_GE(ended, 3);
+        auto admin = db().connect();
+        QVariantList sessions;
+        admin->readRows("SELECT pid FROM pg_stat_activity WHERE datname IN (?, ?, ?) AND pid <> pg_backend_pid()",
+                        databases, [&](const QSqlQuery& q) { sessions << q.value(0); });
+        EXPECT_GE(sessions.size(), 2); // control and validation codes; main is out already
+        // Each waits until its server process has ended.
+        for (const QVariant& pid : sessions)
+            admin->scalar("SELECT pg_terminate_backend(?, 10000)", {pid});
     }
     qint64 marksOfAbc()
     {
@@ -76,6 +81,7 @@ protected:
 TEST_P(ServerRestart, AfterARestartEveryEndClearsTheMarksAndLocksWithNothingSaid)
 {
     addUser("ABC", "Abby", {-1, -1, -1, -1, -1});
+    dataobjects::createCaseTables(conn(), dataobjects::testkit::smallLayout().build());
     conn().execute("INSERT INTO PATIENTS (PatientID) VALUES (9055)");
     struct Road {
         const char* name;
