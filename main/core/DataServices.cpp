@@ -11,7 +11,10 @@ dataservices::DataServices& DataServices()
     if (!s.gobjDataServices) {
         s.gobjDataServices = std::make_shared<dataservices::DataServices>();
         s.gobjDataServices->setReleaseFailureReport(
-            [](const QString& what, const QString& why) { ReportReleaseFailed(MarkKind::Lock, what, why); });
+            [](dataservices::DataServices::LockKind kind, const QString& what, const QString& why) {
+                using Kind = dataservices::DataServices::LockKind;
+                ReportReleaseFailed(kind == Kind::TableGroup ? KeptMark::TableGroup : KeptMark::Record, what, why);
+            });
     }
     return *s.gobjDataServices;
 }

@@ -131,14 +131,24 @@ bool TakeExclusiveUseOn(db::Connection& c, const QString& userId, QString& logge
     });
 }
 
-void ReportReleaseFailed(MarkKind kind, const QString& what, const QString& why)
+void ReportReleaseFailed(KeptMark mark, const QString& what, const QString& why)
 {
-    const QString text = kind == MarkKind::ExclusiveUse
-        ? "The exclusive use of the registry database, kept while the connection to it was lost, could not be "
-          "given back: " + why + "\nExit Quendle to give it back, or an administrator can clear it with: "
-          "QuendleSetup --clear-marks"
-        : "The lock on " + what + ", kept while the connection to the registry database was lost, could not be "
-          "released: " + why + "\nAn administrator can release it in Administration > Unlock Case/Abstract.";
+    const QString kept = ", kept while the connection to the registry database was lost, could not be ";
+    QString text;
+    switch (mark) {
+    case KeptMark::ExclusiveUse:
+        text = "The exclusive use of the registry database" + kept + "given back: " + why +
+            "\nExit Quendle to give it back, or an administrator can clear it with: QuendleSetup --clear-marks";
+        break;
+    case KeptMark::Record:
+        text = "The lock on " + what + kept + "released: " + why +
+            "\nAn administrator can release it in Administration > Unlock Case/Abstract.";
+        break;
+    case KeptMark::TableGroup:
+        text = "The lock on " + what + kept + "released: " + why +
+            "\nAn administrator can release it in Administration > Unlock Tables.";
+        break;
+    }
     ui::prompter().msgBox(text, ui::Buttons::OK, ui::Icon::Exclamation, QStringLiteral("Quendle"));
 }
 
@@ -160,7 +170,7 @@ void ReleaseExclusiveUse(const QString& userId)
                 } catch (const AppError& failed) {
                     if (db::isConnectionLost(failed))
                         throw;
-                    ReportReleaseFailed(MarkKind::ExclusiveUse, {}, failed.description());
+                    ReportReleaseFailed(KeptMark::ExclusiveUse, {}, failed.description());
                 }
             });
         throw;

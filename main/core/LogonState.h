@@ -38,9 +38,10 @@ void ReleaseExclusiveUse(const QString& userId);
 // abstract locks (Lock: the refusal of a case or abstract another user holds).
 enum class MarkKind { ExclusiveUse, SignOn, Lock };
 QString ClearMarksRemedy(MarkKind kind, const QString& userId = {});
-// Said once when a lock (kind Lock, what "case 55") or the exclusive use (kind ExclusiveUse) that
-// the program kept while the connection was lost could not be given back once the server answered.
-void ReportReleaseFailed(MarkKind kind, const QString& what, const QString& why);
+// Said once when a lock (what: "case 55", "table group ABS") or the exclusive use that the program
+// kept while the connection was lost could not be given back once the server answered.
+enum class KeptMark { Record, TableGroup, ExclusiveUse };
+void ReportReleaseFailed(KeptMark mark, const QString& what, const QString& why);
 
 // The same on a given connection (another workstation's, in tests).
 bool LogOnUserOn(db::Connection& connection, const QString& userId, const ShowMessage& show);

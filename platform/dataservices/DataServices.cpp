@@ -76,13 +76,8 @@ bool DataServices::unlockRow(const QString& table, const QString& keyColumn, con
         if (c.execute(sql, params) > 0)
             return true;
     } catch (const AppError& e) {
-        if (db::isConnectionLost(e) && !anyHolder) {
-            m_leftLocks->append({table, keyColumn, byColumn, timeColumn, what, key});
-            c.whenBack(QStringLiteral("left locks"),
-                       [locks = m_leftLocks, user = m_userId, report = m_reportReleaseFailure](db::Connection& back) {
-                           releaseLocks(back, *locks, user, report);
-                       });
-        }
+        if (db::isConnectionLost(e) && !anyHolder)
+            keepForLater(c, {LockKind::Record, what, sql, params});
         throw;
     }
     // Nothing released: fine when the row is free (or missing), refused when another holds it.
@@ -127,31 +122,35 @@ bool DataServices::unlockAbstract(const QString& absRefId, int adminFlag)
                      adminFlag == 1, "abstract " + absRefId.trimmed());
 }
 
+void DataServices::keepForLater(db::Connection& c, LeftLock lock)
+{
+    m_leftLocks->append(std::move(lock));
+    c.whenBack(QStringLiteral("left locks"), [locks = m_leftLocks, report = m_reportReleaseFailure](
+                                                 db::Connection& back) { releaseLocks(back, *locks, report); });
+}
+
 void DataServices::releaseLeftLocks()
 {
     if (!m_leftLocks->isEmpty())
-        releaseLocks(main(), *m_leftLocks, m_userId, m_reportReleaseFailure);
+        releaseLocks(main(), *m_leftLocks, m_reportReleaseFailure);
 }
 
-void DataServices::releaseLocks(db::Connection& c, QList<LeftLock>& locks, const QString& userId,
-                                const ReleaseFailureReport& report)
+void DataServices::releaseLocks(db::Connection& c, QList<LeftLock>& locks, const ReleaseFailureReport& report)
 {
     while (!locks.isEmpty()) {
         // Out of the list while it runs: the statement may open a session again, which runs the
         // same release of what is left first.
         const LeftLock lock = locks.takeFirst();
         try {
-            // Only a lock still ours: another user may hold the row since.
-            c.execute(QString("UPDATE %1 SET %2 = NULL, %3 = NULL WHERE %4 = ? AND %2 = ?")
-                          .arg(lock.table, lock.byColumn, lock.timeColumn, lock.keyColumn),
-                      {lock.key, userId});
+            // Only a lock still ours: another user may hold it since.
+            c.execute(lock.releaseSql, lock.params);
         } catch (const AppError& e) {
             if (db::isConnectionLost(e)) {
                 locks.prepend(lock); // kept for the next time the server answers
                 throw;
             }
             if (report)
-                report(lock.what, e.description());
+                report(lock.kind, lock.what, e.description());
         }
     }
 }
@@ -215,7 +214,13 @@ bool DataServices::unlockTables(const QString& code, int adminFlag)
         sql += " AND (USERID = ? OR USERID IS NULL)";
         params << m_userId;
     }
-    c.execute(sql, params);
+    try {
+        c.execute(sql, params);
+    } catch (const AppError& e) {
+        if (db::isConnectionLost(e) && adminFlag != 1)
+            keepForLater(c, {LockKind::TableGroup, "table group " + groups.join(", "), sql, params});
+        throw;
+    }
     const qint64 stillHeld = c.count(QString("SELECT 1 FROM LOCKMANAGER WHERE TABLENAME IN (%1) AND LOCKSTATUS = 'L'")
                                          .arg(marks.join(", ")),
                                      QVariantList(params.mid(0, groups.size())));

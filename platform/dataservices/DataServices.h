@@ -53,15 +53,16 @@ public:
     bool lockAbstract(const QString& absRefId);
     bool unlockAbstract(const QString& absRefId, int adminFlag = 0);
 
-    // Case and abstract locks whose release failed because the connection to the database was
-    // lost (a window closed meanwhile) are kept and released on the first statement that reaches
-    // the server again (Connection::whenBack), or by releaseLeftLocks(), which the program's end
-    // runs: it fails as any write does while the server cannot be reached, and what is left stays
-    // for a later call. A release that fails otherwise is dropped and reported once, through
-    // reportReleaseFailure (what: "case 55", "abstract 7"; why: the error).
+    // Case, abstract and table-group locks whose release failed because the connection to the
+    // database was lost (a window closed meanwhile) are kept and released on the first statement
+    // that reaches the server again (Connection::whenBack), or by releaseLeftLocks(), which the
+    // program's end runs: it fails as any write does while the server cannot be reached, and what
+    // is left stays for a later call. A release that fails otherwise is dropped and reported once,
+    // through the release failure report (what: "case 55", "abstract 7", "table group ABS").
     void releaseLeftLocks();
     qsizetype leftLocks() const { return m_leftLocks->size(); }
-    using ReleaseFailureReport = std::function<void(const QString& what, const QString& why)>;
+    enum class LockKind { Record, TableGroup };
+    using ReleaseFailureReport = std::function<void(LockKind kind, const QString& what, const QString& why)>;
     void setReleaseFailureReport(ReleaseFailureReport report) { m_reportReleaseFailure = std::move(report); }
 
     // Table groups: a code is a run of three-letter groups ("ABSMEDDEM" = ABS, MED, DEM),
@@ -85,14 +86,17 @@ private:
     QString m_userId;
     std::function<QDateTime()> m_clock;
     struct LeftLock {
-        QString table, keyColumn, byColumn, timeColumn, what;
-        QVariant key;
+        LockKind kind;
+        QString what;
+        QString releaseSql; // the release, replayed as it was
+        QVariantList params;
     };
     // Shared with the work the main connection runs when the server answers again.
     std::shared_ptr<QList<LeftLock>> m_leftLocks = std::make_shared<QList<LeftLock>>();
     ReleaseFailureReport m_reportReleaseFailure;
-    static void releaseLocks(db::Connection& c, QList<LeftLock>& locks, const QString& userId,
-                             const ReleaseFailureReport& report);
+    // Keeps a release the lost connection prevented, for the server's return.
+    void keepForLater(db::Connection& c, LeftLock lock);
+    static void releaseLocks(db::Connection& c, QList<LeftLock>& locks, const ReleaseFailureReport& report);
 };
 
 } // namespace quendle::dataservices

@@ -162,6 +162,42 @@ TEST_P(ServerRestart, ExclusiveUseLeftDuringAnOutageIsGivenBackByTheNextStatemen
     window->mnuMainExit();
 }
 
+// A kept lock whose release the server refuses once it answers again is said once, naming the
+// remedy, and the action that found the server back goes on.
+TEST_P(ServerRestart, AKeptLockTheServerRefusesToReleaseIsSaidOnceWithTheRemedy)
+{
+    addUser("ABC", "Abby", {-1, -1, -1, -1, -1});
+    dataobjects::createCaseTables(conn(), dataobjects::testkit::smallLayout().build());
+    conn().execute("INSERT INTO PATIENTS (PatientID) VALUES (9055)");
+    auto window = signedOnWindow();
+    ASSERT_TRUE(DataServices().lockCase("9055"));
+    {
+        db::testkit::ServerOutOfReach down(*coreState().gconMain);
+        EXPECT_THROW(DataServices().unlockCase("9055"), AppError);
+    }
+    conn().exec("CREATE FUNCTION refuse_unlock() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'row held'; "
+                "END $$ LANGUAGE plpgsql");
+    conn().execute("CREATE TRIGGER refuse_unlock BEFORE UPDATE ON PATIENTS FOR EACH ROW EXECUTE FUNCTION "
+                   "refuse_unlock()");
+    bool opened = false;
+    MainCommands::setHandler("cmdOpenCase", [&] { opened = true; });
+    prompter->clear();
+    EXPECT_EQ(MainCommands(*prompter).run("mnuFindCase"), MainCommands::Result::Done);
+    EXPECT_TRUE(opened);
+    ASSERT_EQ(prompter->messages().size(), 1u);
+    const QString text = prompter->lastMessage().text();
+    EXPECT_TRUE(text.startsWith("The lock on case 9055, kept while the connection to the registry database was lost, "
+                                "could not be released: "))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith("\nAn administrator can release it in Administration > Unlock Case/Abstract."))
+        << text.toStdString();
+    EXPECT_EQ(DataServices().leftLocks(), 0);
+    EXPECT_EQ(MainCommands(*prompter).run("mnuFindCase"), MainCommands::Result::Done);
+    EXPECT_EQ(prompter->messages().size(), 1u);
+    conn().execute("DROP TRIGGER refuse_unlock ON PATIENTS");
+    window->mnuMainExit();
+}
+
 // The registry's server stopped for maintenance and started again while a user is signed on: a
 // restart while the workstation sits idle costs it nothing; commands fail with the lost connection
 // in plain words while the server is down and work again once it is back, the first of them giving

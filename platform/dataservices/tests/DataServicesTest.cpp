@@ -162,30 +162,34 @@ TEST_P(DataServicesDb, TwoWorkstationsRacingForOneLockOnlyOneWins)
     }
 }
 
-// Locks a window could not give back while the server was out of reach are released by the first
-// statement that reaches it again, before that statement; one whose release fails otherwise is
-// reported once and dropped.
+// Case, abstract and table-group locks a window could not give back while the server was out of
+// reach are released by the first statement that reaches it again, before that statement; one
+// whose release fails otherwise is reported once and dropped.
 TEST_P(DataServicesDb, LocksLeftDuringAnOutageAreReleasedByTheFirstStatementBack)
 {
     if (engine() != Engine::PostgreSQL)
         GTEST_SKIP() << "a SQLite file has no server session";
     QStringList reported;
-    ann.setReleaseFailureReport([&](const QString& what, const QString&) { reported << what; });
+    ann.setReleaseFailureReport(
+        [&](DataServices::LockKind, const QString& what, const QString&) { reported << what; });
     ASSERT_TRUE(ann.lockCase("1"));
     ASSERT_TRUE(ann.lockCase("2"));
     ASSERT_TRUE(ann.lockAbstract("10"));
+    ASSERT_TRUE(ann.lockTables("ABS"));
     {
         testkit::ServerOutOfReach down(conn());
         EXPECT_THROW(ann.unlockCase("1"), AppError);
         EXPECT_THROW(ann.unlockAbstract("10"), AppError);
+        EXPECT_THROW(ann.unlockTables("ABS"), AppError);
         EXPECT_THROW(ann.unlockCase("2"), AppError);
-        EXPECT_EQ(ann.leftLocks(), 3);
+        EXPECT_EQ(ann.leftLocks(), 4);
     }
     bobConn->execute("ALTER TABLE ABSTRACTS RENAME TO ABSTRACTS_AWAY");
     EXPECT_TRUE(bob.lockCase("3")); // a statement of another connection releases nothing
-    EXPECT_EQ(ann.leftLocks(), 3);
+    EXPECT_EQ(ann.leftLocks(), 4);
     EXPECT_EQ(conn().count("SELECT 1 FROM PATIENTS WHERE CaseLockedBy = 'ANN'"), 0);
     EXPECT_EQ(ann.leftLocks(), 0);
+    EXPECT_TRUE(bob.lockTables("ABS"));
     EXPECT_EQ(reported, QStringList{"abstract 10"});
     ann.releaseLeftLocks();
     EXPECT_EQ(reported.size(), 1);
