@@ -10,6 +10,7 @@
 #include "main/core/DateHelpers.h"
 #include "main/core/FieldHelpers.h"
 #include "main/core/RecordLayout.h"
+#include "main/core/TerminationSignals.h"
 #include "main/edits/EditState.h"
 #include "main/fieldgrid/GridHelpers.h"
 #include "main/lookups/HospitalCountyLists.h"
@@ -343,18 +344,22 @@ bool CaseController::closeCase(const std::function<bool()>& saveCase)
 {
     auto& s = caseEditorState();
     const QString closeText = "Click Ok to close, or Cancel to correct the errors.";
+    // While the program ends nothing can be corrected here: the questions that offer to stay are
+    // not asked, and the case is let go.
+    const bool ending = core::ProgramEnding();
     if (s.anyGridChanged()) {
         const auto answer = ui::prompter().msgBox(QString::fromUtf16(kModifiedText), ui::Buttons::YesNo,
                                                   ui::Icon::Question, "Save Case Update");
         if (answer == ui::Answer::Yes) {
             m_saveLost = false;
             const bool saveOK = saveCase ? saveCase() : save();
-            if (!saveOK && !m_saveLost && ui::prompter().msgBox(closeText, ui::Buttons::OKCancel) == ui::Answer::Cancel)
+            if (!saveOK && !m_saveLost && !ending &&
+                ui::prompter().msgBox(closeText, ui::Buttons::OKCancel) == ui::Answer::Cancel)
                 return false;
-        } else if (preSaveCheck(closeText) == 0) {
+        } else if (!ending && preSaveCheck(closeText) == 0) {
             return false;
         }
-    } else if (preSaveCheck(closeText) == 0) {
+    } else if (!ending && preSaveCheck(closeText) == 0) {
         return false;
     }
     auto& services = core::DataServices();

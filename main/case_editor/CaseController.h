@@ -71,7 +71,8 @@ public:
     // saveCase (the window's Save, answering whether it went through without a warning; empty:
     // this controller's save). False when the user kept the window open to save or correct.
     // While the connection to the database is lost the window closes anyway: the save's failure
-    // said that the case was not saved, and the lock is released at the program's end.
+    // said that the case was not saved, and the lock is released at the program's end. While the
+    // program ends (core::ProgramEnding) it closes whatever the answers.
     bool closeCase(const std::function<bool()>& saveCase = {});
     bool hasCase() const { return m_records.patient != nullptr; }
     const CaseRecords& records() const { return m_records; }

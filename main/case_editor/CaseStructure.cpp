@@ -16,7 +16,9 @@
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <exception>
 #include <optional>
+#include <utility>
 
 namespace quendle::case_editor {
 
@@ -337,12 +339,23 @@ void CaseStructure::leaveTargetBox(Box box)
 void CaseStructure::releaseCases()
 {
     auto& services = core::DataServices();
-    if (m_lFromCaseID != 0)
-        services.unlockCase(QString::number(m_lFromCaseID));
-    if (m_lToCaseID != 0)
-        services.unlockCase(QString::number(m_lToCaseID));
-    m_lFromCaseID = 0;
-    m_lToCaseID = 0;
+    // Each case is let go and forgotten even when the other's release fails: the data services
+    // keep a release the lost connection prevented and make it once the server answers.
+    const std::int64_t from = std::exchange(m_lFromCaseID, 0);
+    const std::int64_t to = std::exchange(m_lToCaseID, 0);
+    std::exception_ptr failure;
+    for (const std::int64_t id : {from, to == from ? 0 : to}) {
+        if (id == 0)
+            continue;
+        try {
+            services.unlockCase(QString::number(id));
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception(); // one report for the two
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void CaseStructure::close()

@@ -1,5 +1,7 @@
 #include "main/case_editor/SavePrompt.h"
 
+#include "platform/ui/Prompter.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -39,6 +41,11 @@ void SavePrompt::done(int result)
 
 bool AskSaveChanges(QString& dialogText, QWidget* parent)
 {
+    // Nobody is there to answer (a termination signal): the prompt's close box, which saves nothing.
+    if (ui::nobodyToAnswer()) {
+        dialogText.clear();
+        return false;
+    }
     SavePrompt prompt(dialogText, parent);
     prompt.exec();
     return prompt.saveChanges();

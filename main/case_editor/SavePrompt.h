@@ -28,7 +28,8 @@ private:
     bool m_saveChanges = false;
 };
 
-// Shows the prompt modally with the text; true when the user chose to save.
+// Shows the prompt modally with the text; true when the user chose to save. While nobody is there
+// to answer (ui::nobodyToAnswer) it is not shown and answers as its close box does: false.
 bool AskSaveChanges(QString& dialogText, QWidget* parent = nullptr);
 
 } // namespace quendle::case_editor

@@ -1,5 +1,7 @@
 #include "main/core/TerminationSignals.h"
 
+#include "main/core/CoreState.h"
+
 #include "platform/ui/Prompter.h"
 
 #include <QSocketNotifier>
@@ -61,6 +63,11 @@ TerminationSignals::~TerminationSignals()
 bool TerminationSignals::requested()
 {
     return g_requested;
+}
+
+bool ProgramEnding()
+{
+    return coreState().gblnClosing || TerminationSignals::requested();
 }
 
 void TerminationSignals::readPipe()

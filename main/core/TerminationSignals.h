@@ -28,4 +28,9 @@ private:
     QSocketNotifier* m_notifier = nullptr;
 };
 
+// The program is ending: Exit, the inactivity log-out or the main window's closing has begun
+// (gblnClosing), or a termination signal arrived. A window that closes then gives back its locks
+// whatever the answers to its questions: nothing can be corrected or saved in it afterwards.
+bool ProgramEnding();
+
 } // namespace quendle::core

@@ -12,6 +12,8 @@
 #include "platform/ui/Prompter.h"
 
 #include <QSqlQuery>
+#include <exception>
+#include <utility>
 
 namespace quendle::pending {
 
@@ -19,19 +21,33 @@ PendingSession::PendingSession(dataservices::DataServices& services) : m_service
 
 void PendingSession::releaseAbstractLock()
 {
-    if (selectedPAbstract != 0 && m_abstractLocked)
+    const bool locked = std::exchange(m_abstractLocked, false);
+    if (selectedPAbstract != 0 && locked)
         m_services.unlockAbstract(QString::number(selectedPAbstract));
-    m_abstractLocked = false;
 }
 
 void PendingSession::release()
 {
-    releaseAbstractLock();
-    if (matchedCaseId != 0)
-        m_services.unlockCase(QString::number(matchedCaseId));
+    // Both locks go and are forgotten even when a release fails: the data services keep a release
+    // the lost connection prevented and make it once the server answers.
+    std::exception_ptr failure;
+    try {
+        releaseAbstractLock();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const std::int64_t caseId = std::exchange(matchedCaseId, 0);
     selectedPAbstract = 0;
-    matchedCaseId = 0;
     assignedPatientId = 0;
+    try {
+        if (caseId != 0)
+            m_services.unlockCase(QString::number(caseId));
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception(); // one report for the two
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 PendingSession::Take PendingSession::take(std::int64_t absRefId, int row, int& status2, ui::Prompter& prompter)

@@ -442,7 +442,8 @@ void frmPending::ShowNextPending(int row)
     case PendingSession::Take::NotPending:
     case PendingSession::Take::Missing:
         if (m_list->rowCount() > 1) {
-            m_list->removeRow(row);
+            // Let go as after a disposition: no other row is left highlighted with nothing loaded.
+            removePendingRow(row);
         } else {
             m_prompter.msgBox(QStringLiteral("All pending abstracts have been processed."), ui::Buttons::OK,
                               ui::Icon::Information, QStringLiteral("Quendle"));

@@ -4,6 +4,7 @@
 #include "main/core/DataServices.h"
 #include "main/core/RecordLayout.h"
 #include "main/core/Rights.h"
+#include "main/core/TerminationSignals.h"
 #include "main/projects/ProjectStore.h"
 #include "main/projects/TableLock.h"
 #include "main/projects/frmMissing.h"
@@ -18,6 +19,8 @@
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <exception>
+#include <utility>
 
 namespace quendle::projects {
 
@@ -297,10 +300,37 @@ void NonAnalyticUpdate::toggleMatch(int index, bool down)
 
 bool NonAnalyticUpdate::close()
 {
-    if (!offerSave())
-        return false;
-    releaseAbstract();
-    m_lCurrentAbsRefID = 0;
+    std::exception_ptr failure;
+    bool lostTold = false;
+    try {
+        // While the program ends the window closes whatever the answers.
+        if (!offerSave() && !core::ProgramEnding())
+            return false;
+    } catch (const AppError& e) {
+        if (!db::isConnectionLost(e)) {
+            failure = std::current_exception(); // reported by the window's guard once the lock is let go
+        } else {
+            // Said once, in plain words; nothing can be saved now, so the window goes.
+            ask().msgBox("The abstract was not saved.\n" + e.description(), ui::Buttons::OK, ui::Icon::Critical,
+                         "Save Abstract");
+            lostTold = true;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    entry.gblnDataChanged = false;
+    // The lock goes with the window on every way out, through the data services, which keep a
+    // release the lost connection prevented and make it once the server answers.
+    const std::int64_t held = std::exchange(m_lCurrentAbsRefID, 0);
+    try {
+        if (held != 0)
+            core::DataServices().unlockAbstract(QString::number(held));
+    } catch (const AppError& e) {
+        if (!failure && !(lostTold && db::isConnectionLost(e)))
+            throw;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     return true;
 }
 

@@ -93,7 +93,10 @@ public:
     void text();
     void transfer();
     void toggleMatch(int index, bool down);
-    // Closing (the button or the title bar): false when the user must stay (a save failed).
+    // Closing (the button or the title bar): false when the user must stay (the save was refused
+    // its table lock), never while the program ends. A save cut short by the lost connection is
+    // told as not saved, once, and the window goes; the abstract's lock goes with the window on
+    // every way out.
     bool close();
 
 private:

@@ -651,3 +651,58 @@ TEST_P(UpdateCaseCommandsTest, ASignalEndsTheProgramWithAnUnsavedCaseAndTheServe
     EXPECT_TRUE(prompts->messages().empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// However the program ends (a termination signal, Exit, the inactivity log-out), Update Case
+// closes and lets its case go, though the case shows a tumour diagnosed before 2004 that holds a
+// stage input: the close's "Click Ok to close, or Cancel to correct the errors." would keep the
+// window open on Cancel, and nothing can be corrected any more.
+TEST_P(UpdateCaseCommandsTest, AnEndingProgramLetsTheCaseGoWhateverTheCloseWouldAsk)
+{
+    conn().execute("UPDATE MEDICALSUM SET CSExt = '100' WHERE MedRefID = 502");
+    struct Road {
+        const char* name;
+        std::function<void(core::frmQuendle&)> end;
+    } roads[] = {
+        {"a termination signal",
+         [](core::frmQuendle& main) {
+             core::TerminationSignals termination;
+             QObject::connect(&termination, &core::TerminationSignals::received,
+                              [&] { core::EndOnTermination(nullptr, &main); });
+             ASSERT_EQ(std::raise(SIGTERM), 0);
+             QDeadlineTimer deadline(5000);
+             while (main.isVisible() && !deadline.hasExpired())
+                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+         }},
+        {"Exit", [](core::frmQuendle& main) { main.mnuMainExit(); }},
+        {"the inactivity log-out",
+         [](core::frmQuendle& main) {
+             auto& s = core::coreState();
+             s.gblnTimeOutOff = false;
+             s.glngLogoutTicks = 0;
+             s.glngActivitySnapshot = s.glngActivityCount;
+             for (int tick = 0; tick < core::kLogoutCheckTicks; ++tick)
+                 main.tmrLogout_Timer();
+         }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        auto& s = core::coreState();
+        s.gblnClosing = false;
+        s.gconMain = db().connect(); // the program's end closes it
+        s.gobjRecordFactory.reset();
+        core::DataServices().setMainConnection(s.gconMain);
+        core::frmQuendle main(*prompts);
+        main.show();
+        auto* w = OpenUpdateCase(55, 0, 502);
+        ASSERT_NE(w, nullptr);
+        ASSERT_NE(w->controller().CheckCSItemsBlank(), 0);
+        ASSERT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "AB");
+        prompts->clear();
+        road.end(main);
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmZUR"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").isNull());
+        EXPECT_TRUE(prompts->messages().empty()) << core::testing::messageTexts(*prompts).join("\n").toStdString();
+    }
+}

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <optional>
 
 using namespace quendle;
 using namespace quendle::case_editor;
@@ -195,6 +196,49 @@ TEST_P(frmReKeyTest, TabOutOfTheChangeSequenceBoxKeepsTheTypedNumber)
                       .arg(way.from, way.typed));
         w.cmdClose->click();
     }
+}
+
+// The server out of reach while the window holds a source and a target case: closing lets both
+// go, with the lost connection said once; the data services keep both releases and make them once
+// the server answers.
+TEST_P(frmReKeyTest, WithTheServerOutOfReachClosingLeavesBothCasesToTheDataServices)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server session";
+    makeCase();
+    addPatient(56, "ROE", "RICHARD");
+    addTumor(601, 56, "01");
+    std::optional<db::testkit::ServerOutOfReach> down; // out of reach until the window is gone
+    {
+        frmReKey w(factory);
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.txtBadCase->setFocus();
+        QTest::keyClicks(w.txtBadCase, "55");
+        QTest::keyClick(w.txtBadCase, Qt::Key_Return);
+        QTreeWidgetItem* tumour = itemOf(w.otlBadCase, "01-");
+        ASSERT_NE(tumour, nullptr);
+        QTest::mouseClick(w.otlBadCase->viewport(), Qt::LeftButton, {}, w.otlBadCase->visualItemRect(tumour).center());
+        // "Move" to case 56: the target case is taken when its box is left.
+        QTest::mouseClick(w.optMedSum[3], Qt::LeftButton, {}, QPoint(5, w.optMedSum[3]->height() / 2));
+        ASSERT_EQ(QApplication::focusWidget(), w.txtMedSumCase);
+        QTest::keyClicks(w.txtMedSumCase, "56");
+        QTest::keyClick(w.txtMedSumCase, Qt::Key_Return);
+        ASSERT_EQ(caseLock(55), "AB");
+        ASSERT_EQ(caseLock(56), "AB");
+        prompts->clear();
+        down.emplace(conn());
+        w.cmdClose->click();
+    }
+    EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{db::connectionLostText()});
+    EXPECT_EQ(core::DataServices().leftLocks(), 2);
+    down->back();
+    EXPECT_EQ(caseLock(55), "AB");
+    EXPECT_EQ(caseLock(56), "AB");
+    core::DataServices().releaseLeftLocks(); // as Exit does
+    EXPECT_EQ(caseLock(55), "");
+    EXPECT_EQ(caseLock(56), "");
 }
 
 QUENDLE_DB_TEST(frmReKeyTest);

@@ -13,15 +13,21 @@
 #include "main/pending/PendingDisposition.h"
 #include "main/pending/PendingList.h"
 #include "main/shell/Commands.h"
+#include "main/shell/frmQuendle.h"
 #include "platform/ui/WindowRegistry.h"
+#include "testsupport/WhenModal.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -529,6 +535,103 @@ TEST_P(PendingWindowsTest, LocksHeldElsewhereLeaveTheWindowQuiet)
     EXPECT_EQ(lockOf(22), "");
     EXPECT_EQ(lockOf(23), "CD");
     EXPECT_EQ(prompts->messages().size(), shown);
+}
+
+// Another user files an abstract while this window lists it. Taken from the list, it is refused
+// and let go; filed by Save Disposition, likewise after the refusal. Either way the window is
+// reset and no row of the list is left highlighted while nothing is loaded.
+TEST_P(PendingWindowsTest, AnAbstractFiledMeanwhileLeavesNoRowHighlighted)
+{
+    const auto other = db().connect();
+    struct Road {
+        const char* name;
+        bool takenFirst; // the row was taken before the other user filed it
+        QString refusal;
+    } roads[] = {
+        {"taken", false, "Selected abstract has already been disposed by another user."},
+        {"saved", true,
+         "Error occurred while saving disposition.\r\nSelected abstract has already been disposed by another user.(109)"},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        frmPending w(*prompts);
+        ASSERT_EQ(w.loadProject(1), 3);
+        w.show();
+        QApplication::processEvents();
+        const auto click = [&](QWidget* on, const QPoint& at) { QTest::mouseClick(on, Qt::LeftButton, {}, at); };
+        const auto clickRow = [&](qint64 absRefId) {
+            int column = 0;
+            while (w.lstPAbs->isColumnHidden(column))
+                ++column;
+            click(w.lstPAbs->viewport(),
+                  w.lstPAbs->visualRect(w.listModel()->index(w.listModel()->rowOf(absRefId), column)).center());
+        };
+        if (road.takenFirst) {
+            clickRow(21);
+            ASSERT_EQ(w.session().selectedPAbstract, 21);
+        }
+        other->execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 0 WHERE AbsRefID = 21");
+        prompts->clear();
+        if (road.takenFirst) {
+            click(w.optDispose[kVoid], QPoint(5, w.optDispose[kVoid]->height() / 2));
+            click(w.cmdSave, w.cmdSave->rect().center());
+        } else {
+            clickRow(21);
+        }
+        EXPECT_EQ(prompts->lastMessage().text(), road.refusal);
+        EXPECT_EQ(w.listModel()->rowOf(21), -1);
+        EXPECT_EQ(w.listModel()->rowCount(), 2);
+        EXPECT_EQ(w.session().selectedPAbstract, 0);
+        EXPECT_EQ(lockOf(21), "");
+        EXPECT_FALSE(w.lstPAbs->selectionModel()->hasSelection());
+        EXPECT_FALSE(w.lstPAbs->currentIndex().isValid());
+        EXPECT_EQ(w.selectedRow(), -1);
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 99, Status2 = 2 WHERE AbsRefID = 21");
+    }
+}
+
+// The server out of reach while the window, opened by the program's command, works an abstract
+// and its case: the first Close closes it, the lost connection said once; the locks it could not
+// give back are left to the data services, which release them once the server answers.
+TEST_P(PendingWindowsTest, WithTheServerOutOfReachTheFirstCloseClosesTheWindow)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server session";
+    core::frmQuendle main(*prompts);
+    main.show();
+    installPendingWindows();
+    {
+        testsupport::WhenModal<frmPendingProjects> chooser([](frmPendingProjects& d) {
+            d.lstPendingProjects->setCurrentRow(0);
+            d.cmdSelect->click();
+        });
+        core::MainCommands::handler("cmdPend")();
+        ASSERT_TRUE(chooser.ran());
+    }
+    QPointer<frmPending> w = qobject_cast<frmPending*>(ui::WindowRegistry::instance().find("frmPending"));
+    ASSERT_FALSE(w.isNull());
+    ASSERT_NE(qobject_cast<QMdiSubWindow*>(w->parentWidget()), nullptr);
+    emit w->lstPAbs->clicked(w->listModel()->index(w->listModel()->rowOf(22), 0));
+    ASSERT_EQ(lockOf(22), "AB");
+    ASSERT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "AB");
+    prompts->clear();
+    {
+        db::testkit::ServerOutOfReach down(conn());
+        w->cmdClose1->click();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmPending"));
+        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{db::connectionLostText()});
+        EXPECT_EQ(core::DataServices().leftLocks(), 2);
+    }
+    EXPECT_EQ(lockOf(22), "AB");
+    core::DataServices().releaseLeftLocks(); // as Exit does
+    EXPECT_EQ(lockOf(22), "");
+    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "");
+    linkage::pendingWindowLink() = {};
+    for (const char* command : {"cmdPend", "cmdHoldAbstract"})
+        core::MainCommands::setHandler(command, {});
 }
 
 QUENDLE_DB_TEST(PendingWindowsTest);

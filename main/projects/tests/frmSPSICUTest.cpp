@@ -3,23 +3,34 @@
 #include "main/case_editor/PickLists.h"
 #include "main/case_editor/SavePrompt.h"
 #include "main/core/CoreState.h"
+#include "main/core/DataServices.h"
+#include "main/core/TerminationSignals.h"
+#include "main/core/testkit/RegistryTest.h"
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/lookups/Lookups.h"
 #include "main/projects/frmSPSICU.h"
 #include "main/projects/tests/ProjectFixture.h"
+#include "main/shell/EndOnTermination.h"
+#include "main/shell/frmQuendle.h"
+#include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
+#include "platform/ui/WindowRegistry.h"
 #include "testsupport/WhenModal.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
-#include <QTableWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <csignal>
 
 using namespace quendle;
 using namespace quendle::projects;
@@ -280,4 +291,170 @@ TEST_P(SPSICUPickLists, NoStageTablesHereAndAClosedWindowReceivesNothing)
     case_editor::PickListRowClicked(places, rowOf(places, "001"));
     case_editor::PickListDoubleClicked(places);
     EXPECT_TRUE(prompts->messages().empty());
+}
+
+namespace {
+// The window as the program assembles it: the case editor's record services, lists and Save
+// Options prompt, opened by its command in the main window's work area, over case tables of the
+// small layout. Abstract 5 (Status1 98) is in the non-analytical project 12 (OUTREACH).
+class SPSICUProgram : public core::testing::RegistryTest {
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        core::testing::applyMainSchema(conn());
+        layout = std::make_shared<dataobjects::NAACCRInfo>(dataobjects::testkit::smallLayout().build());
+        dataobjects::createCaseTables(conn(), *layout);
+        conn().execute("INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY) "
+                       "VALUES (12, 'OUTREACH', 2, 1)");
+        conn().execute("INSERT INTO ABSTRACTS (AbsRefID, Status1, NAMEX, PSite, Project12) "
+                       "VALUES (5, 98, 'BAKER,BOB', 'C500', -1)");
+        useAsMain(layout);
+        signOn("AB");
+        scriptPrompts();
+        linkSubsystems();
+    }
+    void TearDown() override
+    {
+        resetNonAnalyticServices();
+        RegistryTest::TearDown();
+    }
+    // Opens the window by its command, takes abstract 5 and types a new primary site into its grid.
+    frmSPSICU* openWithAChange()
+    {
+        ShowNonAnalyticUpdate();
+        auto* w = qobject_cast<frmSPSICU*>(ui::WindowRegistry::instance().find("frmSPSICU"));
+        if (!w)
+            return nullptr;
+        w->lstProjects->setCurrentRow(0);
+        emit w->lstProjects->itemClicked(w->lstProjects->item(0));
+        w->lstAbstracts->setCurrentRow(0);
+        emit w->lstAbstracts->itemClicked(w->lstAbstracts->item(0));
+        auto& grid = w->grdAbs->grid();
+        for (int r = 1; r < grid.rows(); ++r)
+            if (grid.text(r, 0) == "PSite")
+                grid.setRow(r);
+        emit w->grdAbs->MouseDown(1, 0, 0, 0);
+        w->txtItem->setText("C619");
+        w->cmdFldOk->click();
+        return w;
+    }
+    QString lockOf5()
+    {
+        return value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 5").toString().trimmed();
+    }
+
+    std::shared_ptr<dataobjects::NAACCRInfo> layout;
+};
+QUENDLE_DB_TEST(SPSICUProgram);
+
+// Answers every Save Options prompt shown while it lives, and counts them.
+class SavePromptAnswers {
+public:
+    explicit SavePromptAnswers(bool save)
+    {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, save] {
+            if (auto* p = qobject_cast<case_editor::SavePrompt*>(QApplication::activeModalWidget())) {
+                ++m_shown;
+                (save ? p->cmdSave : p->cmdCancel)->click();
+            }
+        });
+        m_timer.start();
+    }
+    int shown() const { return m_shown; }
+
+private:
+    QTimer m_timer;
+    int m_shown = 0;
+};
+} // namespace
+
+// The server out of reach with a change typed: Close and "Save Changes" say once that the
+// abstract was not saved, with the lost connection, and the window closes. The abstract's lock
+// it could not give back is kept by the data services and released once the server answers.
+TEST_P(SPSICUProgram, WithTheServerOutOfReachTheChangeIsToldNotSavedOnceAndTheWindowCloses)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server session";
+    core::frmQuendle main(*prompts);
+    main.show();
+    QPointer<frmSPSICU> w = openWithAChange();
+    ASSERT_FALSE(w.isNull());
+    ASSERT_TRUE(w->update().entry.gblnDataChanged);
+    ASSERT_EQ(lockOf5(), "AB");
+    prompts->clear();
+    {
+        db::testkit::ServerOutOfReach down(conn());
+        SavePromptAnswers saveChanges(true);
+        w->cmdClosed->click();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(saveChanges.shown(), 1);
+        EXPECT_TRUE(w.isNull());
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmSPSICU"));
+        EXPECT_EQ(core::testing::messageTexts(*prompts),
+                  QStringList{"The abstract was not saved.\n" + db::connectionLostText()});
+        EXPECT_EQ(core::DataServices().leftLocks(), 1);
+    }
+    EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "C500");
+    EXPECT_EQ(lockOf5(), "AB");
+    core::DataServices().releaseLeftLocks(); // as Exit does
+    EXPECT_EQ(lockOf5(), "");
+    EXPECT_FALSE(value("SELECT LOCKSTATUS FROM LOCKMANAGER WHERE TABLENAME = 'ABS'").toString() == "L");
+}
+
+// The program ends with a change typed: a termination signal answers the Save Options prompt as
+// its close box does, without showing it; at Exit a save refused for the table lock another user
+// holds no longer keeps the window open. Either way the window goes and its lock with it.
+TEST_P(SPSICUProgram, AnEndingProgramClosesTheWindowAndLetsTheAbstractGo)
+{
+    struct Road {
+        const char* name;
+        bool signal;
+        int promptsShown;
+        QStringList messages;
+    } roads[] = {
+        {"a termination signal", true, 0, {}},
+        {"Exit with the table group held elsewhere",
+         false,
+         1,
+         {"The abstract could not be saved: another user is saving abstracts.  Please try again."}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        auto& s = core::coreState();
+        s.gblnClosing = false;
+        s.gconMain = db().connect(); // the program's end closes it
+        s.gobjRecordFactory.reset();
+        core::DataServices().setMainConnection(s.gconMain);
+        core::testing::freeTableGroup(conn(), "ABS");
+        core::frmQuendle main(*prompts);
+        main.show();
+        QPointer<frmSPSICU> w = openWithAChange();
+        ASSERT_FALSE(w.isNull());
+        ASSERT_EQ(lockOf5(), "AB");
+        if (!road.signal)
+            core::testing::holdTableGroup(conn(), "ABS", "ZZ");
+        prompts->clear();
+        SavePromptAnswers saveChanges(true);
+        if (road.signal) {
+            core::TerminationSignals termination;
+            QObject::connect(&termination, &core::TerminationSignals::received,
+                             [&] { core::EndOnTermination(nullptr, &main); });
+            ASSERT_EQ(std::raise(SIGTERM), 0);
+            QDeadlineTimer deadline(5000);
+            while (main.isVisible() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        } else {
+            main.mnuMainExit();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_TRUE(w.isNull());
+        EXPECT_EQ(saveChanges.shown(), road.promptsShown);
+        EXPECT_EQ(core::testing::messageTexts(*prompts), road.messages);
+        EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "C500");
+        EXPECT_EQ(lockOf5(), "");
+    }
 }
