@@ -234,11 +234,11 @@ TEST_P(frmReKeyTest, WithTheServerOutOfReachClosingLeavesBothCasesToTheDataServi
     EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{db::connectionLostText()});
     EXPECT_EQ(core::DataServices().leftLocks(), 2);
     down->back();
-    EXPECT_EQ(caseLock(55), "AB");
-    EXPECT_EQ(caseLock(56), "AB");
-    core::DataServices().releaseLeftLocks(); // as Exit does
+    EXPECT_EQ(db().connect()->count("SELECT 1 FROM PATIENTS WHERE CaseLockedBy = 'AB'"), 2);
+    // The first statement that reaches the server gives both back.
     EXPECT_EQ(caseLock(55), "");
     EXPECT_EQ(caseLock(56), "");
+    EXPECT_EQ(core::DataServices().leftLocks(), 0);
 }
 
 QUENDLE_DB_TEST(frmReKeyTest);

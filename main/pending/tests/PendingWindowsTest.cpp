@@ -625,9 +625,10 @@ TEST_P(PendingWindowsTest, WithTheServerOutOfReachTheFirstCloseClosesTheWindow)
         EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{db::connectionLostText()});
         EXPECT_EQ(core::DataServices().leftLocks(), 2);
     }
-    EXPECT_EQ(lockOf(22), "AB");
-    core::DataServices().releaseLeftLocks(); // as Exit does
+    EXPECT_EQ(db().connect()->scalar("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 22").toString(), "AB");
+    // The first statement that reaches the server gives both locks back.
     EXPECT_EQ(lockOf(22), "");
+    EXPECT_EQ(core::DataServices().leftLocks(), 0);
     EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "");
     linkage::pendingWindowLink() = {};
     for (const char* command : {"cmdPend", "cmdHoldAbstract"})

@@ -397,10 +397,11 @@ TEST_P(SPSICUProgram, WithTheServerOutOfReachTheChangeIsToldNotSavedOnceAndTheWi
                   QStringList{"The abstract was not saved.\n" + db::connectionLostText()});
         EXPECT_EQ(core::DataServices().leftLocks(), 1);
     }
+    EXPECT_EQ(db().connect()->scalar("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "AB");
+    // The first statement that reaches the server gives the lock back.
     EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "C500");
-    EXPECT_EQ(lockOf5(), "AB");
-    core::DataServices().releaseLeftLocks(); // as Exit does
     EXPECT_EQ(lockOf5(), "");
+    EXPECT_EQ(core::DataServices().leftLocks(), 0);
     EXPECT_FALSE(value("SELECT LOCKSTATUS FROM LOCKMANAGER WHERE TABLENAME = 'ABS'").toString() == "L");
 }
 
