@@ -1,5 +1,6 @@
 #include "logic_engine/base/EngineError.h"
 
+#include "platform/error/ErrorNumbers.h"
 #include "platform/script/VbError.h"
 
 #include <new>
@@ -13,6 +14,9 @@ EngineError EngineError::raised(int n, QString source, QString description, int 
 
 EngineError passOn(const AppError& e, const QString& procedure, HelpRule rule, int helpContext)
 {
+    // A lost connection is no error of a procedure: it leaves the engine as the connection named it.
+    if (e.number() == errnum::ConnectionLost)
+        return EngineError(e.number(), e.source(), e.description(), e.helpFile(), e.helpContext());
     QString helpFile = e.helpFile();
     int context = e.helpContext();
     switch (rule) {

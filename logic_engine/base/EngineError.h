@@ -52,7 +52,7 @@ enum class HelpRule {
 
 // The error e as `procedure` passes it on: same number and source (kRuntimeSource when it had
 // none), `procedure` + CR LF before the description (nothing when procedure is empty), the help
-// context by the rule.
+// context by the rule. A lost connection (errnum::ConnectionLost) passes on unchanged.
 EngineError passOn(const AppError& e, const QString& procedure, HelpRule rule = HelpRule::Keep, int helpContext = 0);
 
 // passOn for the exception being handled, whatever its type: other than an AppError it becomes

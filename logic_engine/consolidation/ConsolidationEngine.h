@@ -263,7 +263,12 @@ private:
     // A field's audit values after the run's key: its title, disposition, directives, and the
     // chosen, existing and incoming values, as they are stored.
     std::array<QVariant, 6> AuditFieldValues(int field) const;
-    // An audit statement kept prepared on the linkage-rules connection.
+    // Runs an audit statement kept prepared on the linkage-rules connection, through the
+    // connection and its checks: a lost session fails as the connection's ConnectionLost error,
+    // any other failure names the table. The result is read before the next statement.
+    QSqlQuery& RunAudit(const QString& sql, const QVariantList& params, const QString& table);
+    // An audit statement kept prepared on the linkage-rules connection, for the SQLite road,
+    // which binds and steps it directly (a file has no session to lose).
     QSqlQuery& AuditStatement(const QString& sql);
 
     const DirectiveTable& m_directives;

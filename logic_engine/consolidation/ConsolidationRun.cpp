@@ -202,6 +202,10 @@ void ConsolidationEngine::Consolidate(std::int32_t incomingAbstractId, dataobjec
                     m_consolidateTumor ? &existingTumor : nullptr, m_consolidatePatient ? &existingPatient : nullptr);
     } catch (...) {
         const EngineError e = passOnCurrent(QString());
+        // A lost connection is no fault of the run: it goes to the caller as it is, which ends its
+        // work (its transaction went with the session) and names the loss once.
+        if (db::isConnectionLost(e))
+            throw e;
         Notice n;
         n.text = QStringLiteral("Consolidate") + kCrLf + e.description() + QLatin1Char('(')
             + QString::number(displayNumber(e.number())) + QLatin1Char(')');
@@ -339,6 +343,8 @@ void ConsolidationEngine::RunRules()
             RunFieldRules(m_layout->FieldName(f), rule.directives.toString());
         } catch (...) {
             const EngineError e = passOnCurrent(QString());
+            if (db::isConnectionLost(e))
+                throw e; // ends the run: no fault of the rule
             const QString text = kCrLf + QStringLiteral("Error. Source: ") + e.source() + kCrLf
                 + QStringLiteral("RunRules") + kCrLf + e.description() + QLatin1Char('(')
                 + QString::number(displayNumber(e.number())) + QLatin1Char(')');
@@ -424,6 +430,18 @@ void ConsolidationEngine::PostProcess(QString& tumorDisposition, QString& patien
     }
 }
 
+QSqlQuery& ConsolidationEngine::RunAudit(const QString& sql, const QVariantList& params, const QString& table)
+{
+    try {
+        return m_rules->runPrepared(m_auditStatements, sql, params);
+    } catch (const AppError& e) {
+        // A lost session stays the connection's own error; any other failure names the table.
+        if (db::isConnectionLost(e))
+            throw;
+        throw AppError(errnum::GenericError, QStringLiteral("Quendle"), table + QStringLiteral(": ") + e.description());
+    }
+}
+
 QSqlQuery& ConsolidationEngine::AuditStatement(const QString& sql)
 {
     QSqlError error;
@@ -446,15 +464,13 @@ void ConsolidationEngine::WriteAudit(std::int32_t& consolidationLogId, std::int3
     try {
         std::int32_t aid = 0;
         inStep(c, [&] {
-            QSqlQuery& run = AuditStatement(QStringLiteral(
-                "INSERT INTO tblAuditAbstracts (lngAbsRefID, strRuleName, strDisposition, lngMedRefID, dtmDateStamp) "
-                "VALUES (?, ?, ?, ?, ?) RETURNING lngAID"));
-            run.bindValue(0, incomingAbstractId);
-            run.bindValue(1, QStringLiteral("ConsolAudit"));
-            run.bindValue(2, QVariant(QMetaType(QMetaType::QString)));
-            run.bindValue(3, linkedMedRefId);
-            run.bindValue(4, stamp);
-            if (!run.exec() || !run.next())
+            QSqlQuery& run = RunAudit(
+                QStringLiteral("INSERT INTO tblAuditAbstracts (lngAbsRefID, strRuleName, strDisposition, lngMedRefID, "
+                               "dtmDateStamp) VALUES (?, ?, ?, ?, ?) RETURNING lngAID"),
+                {incomingAbstractId, QStringLiteral("ConsolAudit"), QVariant(QMetaType(QMetaType::QString)),
+                 linkedMedRefId, stamp},
+                QStringLiteral("tblAuditAbstracts"));
+            if (!run.next())
                 failQuery(run, QStringLiteral("tblAuditAbstracts"));
             aid = std::int32_t(run.value(0).toLongLong());
             run.finish();
@@ -678,13 +694,11 @@ void ConsolidationEngine::WriteAuditFieldsDirect(const std::vector<int>& fields,
 
 void ConsolidationEngine::WriteAuditFields(const std::vector<int>& fields, std::int32_t aid, const QVariant& stamp)
 {
-    QSqlQuery& fieldRows = AuditStatement(fieldRowsSql(int(fields.size())));
-    // Values are bound by position: a statement kept from a failed run holds no stale count.
-    const QHash<QString, int> byTitle =
-        bindFieldRows(fields, aid, stamp, [&](int f) { return AuditFieldValues(f); },
-                      [&](int at, const QVariant& v) { fieldRows.bindValue(at, v); });
-    if (!fieldRows.exec())
-        failQuery(fieldRows, QStringLiteral("tblAuditConsolidationFields"));
+    QVariantList values;
+    const QHash<QString, int> byTitle = bindFieldRows(
+        fields, aid, stamp, [&](int f) { return AuditFieldValues(f); }, [&](int, const QVariant& v) { values << v; });
+    QSqlQuery& fieldRows =
+        RunAudit(fieldRowsSql(int(fields.size())), values, QStringLiteral("tblAuditConsolidationFields"));
     // The rows come back in no promised order: each key is matched by its field's title.
     QHash<int, qint64> idOfField;
     while (fieldRows.next())
@@ -700,12 +714,8 @@ void ConsolidationEngine::WriteAuditFields(const std::vector<int>& fields, std::
     QStringList parts;
     for (size_t i = 0; i < fields.size(); ++i)
         parts << part;
-    QSqlQuery& grid =
-        AuditStatement(QStringLiteral("INSERT INTO tblAuditConsolidationGrid (lngAuditConsolidationFieldID, "
-                                      "intRow, strColumnData, dtmDateStamp, lngAID) ") +
-                       parts.join(QStringLiteral(" UNION ALL ")));
+    values.clear();
     std::u16string& lines = m_auditText;
-    int at = 0;
     for (int f : fields) {
         const LogGrid& g = *m_fields[size_t(f)].fieldLog;
         lines.clear();
@@ -726,14 +736,13 @@ void ConsolidationEngine::WriteAuditFields(const std::vector<int>& fields, std::
             lines += u'"';
         }
         lines += u']';
-        grid.bindValue(at++, idOfField.value(f));
-        grid.bindValue(at++, stamp);
-        grid.bindValue(at++, aid);
-        grid.bindValue(at++, QString::fromUtf16(lines.data(), qsizetype(lines.size())));
+        values << idOfField.value(f) << stamp << aid << QString::fromUtf16(lines.data(), qsizetype(lines.size()));
     }
-    if (!grid.exec())
-        failQuery(grid, QStringLiteral("tblAuditConsolidationGrid"));
-    grid.finish();
+    RunAudit(QStringLiteral("INSERT INTO tblAuditConsolidationGrid (lngAuditConsolidationFieldID, intRow, "
+                            "strColumnData, dtmDateStamp, lngAID) ") +
+                 parts.join(QStringLiteral(" UNION ALL ")),
+             values, QStringLiteral("tblAuditConsolidationGrid"))
+        .finish();
 }
 
 // --- Rankings ------------------------------------------------------------------------------

@@ -4,41 +4,19 @@
 #include "platform/db/Transaction.h"
 #include "platform/script/VbError.h"
 
-#include <QSqlDriver>
-#include <QSqlError>
 #include <QSqlRecord>
 
 namespace quendle::fennick {
 
-void PreparedStatements::fail(const QSqlError& error)
-{
-    try {
-        m_conn->fail(error);
-    } catch (const AppError& e) {
-        throw DriverFailure(e, m_conn->errors());
-    }
-}
-
 QSqlQuery& PreparedStatements::run(const QString& sql, const QVariantList& params)
 {
+    // Through the connection: its checks first, and a failure whose cause is a lost session is
+    // its ConnectionLost error.
     try {
-        m_conn->ensureSession();
+        return m_conn->runPrepared(m_queries, sql, params);
     } catch (const AppError& e) {
         throw DriverFailure(e, m_conn->errors());
     }
-    QSqlError error;
-    QSqlQuery* q = m_queries.prepared(m_conn->database(), sql, error);
-    if (!q)
-        fail(error);
-    QSqlQuery& query = *q;
-    for (int i = 0; i < params.size(); ++i)
-        query.bindValue(i, params[i]);
-    if (!query.exec()) {
-        const QSqlError err = query.lastError();
-        query.finish();
-        fail(err);
-    }
-    return query;
 }
 
 namespace {

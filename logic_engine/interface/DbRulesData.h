@@ -11,8 +11,9 @@
 
 namespace quendle::fennick {
 
-// Statements kept prepared on one connection, remade when the connection was opened anew.
-// Failures are thrown as DriverFailure with the connection's error list.
+// Statements kept prepared on one connection, remade when the connection was opened anew, run
+// through the connection with its checks. Failures are thrown as DriverFailure with the
+// connection's error list (a lost session as its ConnectionLost error).
 class PreparedStatements {
 public:
     explicit PreparedStatements(std::shared_ptr<db::Connection> connection) : m_conn(std::move(connection)) {}
@@ -21,8 +22,6 @@ public:
     // Runs the statement with the values bound in order; the query is positioned before its
     // first row. Call finish() on it when done reading.
     QSqlQuery& run(const QString& sql, const QVariantList& params = {});
-    // Runs conn.exec-style work with its failures turned into DriverFailure.
-    [[noreturn]] void fail(const QSqlError& error);
     void clear() { m_queries.clear(); }
 
 private:

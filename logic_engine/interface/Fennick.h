@@ -45,8 +45,10 @@ public:
     // Consolidates one abstract into the patient and the linked tumour; failures are shown by
     // the engine, and the two dispositions and ConsolidationLogID then stay as they came in: a
     // run that failed did not happen (the record objects may hold part of its values, for the
-    // caller to cancel). IncomingAbstractID or LinkedMedRefID beyond 32 bits raises AppError 6
-    // ("Overflow", source "Consolidate") before anything runs.
+    // caller to cancel). A lost connection to a database is not shown: the run fails with the
+    // ConnectionLost error, for the caller to end its work and name the loss once.
+    // IncomingAbstractID or LinkedMedRefID beyond 32 bits raises AppError 6 ("Overflow", source
+    // "Consolidate") before anything runs.
     virtual Variant Consolidate(std::int64_t IncomingAbstractID, dataobjects::Patient& ExistingPatient,
                                 dataobjects::Tumor& ExistingTumor, dataobjects::Abstracts& Abstracts,
                                 db::Recordset& HistoricalAbstractIDs, const dataobjects::NAACCRInfo& NAACCRInfo,

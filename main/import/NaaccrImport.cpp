@@ -277,17 +277,22 @@ ImportOutcome NaaccrImport::QndImportData(const QString& path, const ImportSetti
         }
     };
 
-    // A failure anywhere: undone, logged and reported; the file stays.
-    auto fail = [&](const QString& number, const QString& description, const QString& source) {
+    // A failure anywhere: undone, logged and reported; the file stays. A lost connection is
+    // named plainly, once: the log row that it may keep from being written is not told again.
+    auto fail = [&](const QString& number, const QString& description, const QString& source, bool lost = false) {
         out.notImported = true;
         out.message = "Import aborted due to errors.\r\nError: " + description + "\r\nError Number: " + number +
                       "\r\nError Source: " + source + "\r\nFile Name: " + path + "\r\nRecord Number:  " +
                       QString::number(recordNumber);
         if (!quiet)
-            m_prompter.msgBox(out.message, ui::Buttons::OK, ui::Icon::None, QStringLiteral("QndImportData"));
+            m_prompter.msgBox(lost ? db::connectionLostText() : out.message, ui::Buttons::OK,
+                              lost ? ui::Icon::Critical : ui::Icon::None,
+                              lost ? QStringLiteral("Quendle") : QStringLiteral("QndImportData"));
         file.close();
         if (logRowAdded)
             logAfterOutcome([&] { LogFailed(m_conn, out.importId, out.totalRecords, out.message); });
+        if (lost && out.logFailure && db::isConnectionLost(*out.logFailure))
+            out.logFailure.reset();
         status(QStringLiteral(" Ready"));
         return out;
     };
@@ -412,7 +417,7 @@ ImportOutcome NaaccrImport::QndImportData(const QString& path, const ImportSetti
         status(QStringLiteral(" Ready"));
     } catch (const AppError& e) {
         tx.reset();
-        return fail(QString::number(e.number()), e.description(), e.source());
+        return fail(QString::number(e.number()), e.description(), e.source(), db::isConnectionLost(e));
     } catch (const std::exception& e) {
         tx.reset();
         return fail(QStringLiteral("-1"), QString::fromLocal8Bit(e.what()), QStringLiteral("QndImportData"));

@@ -13,6 +13,7 @@
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataservices/DataServices.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
@@ -396,6 +397,11 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
         }
         abstract.SetDisplayValues(shown);
         const auto* app = dynamic_cast<const AppError*>(&e);
+        if (app && db::isConnectionLost(*app)) {
+            // No fault of the run: named plainly, once.
+            ui::prompter().msgBox(db::connectionLostText(), ui::Buttons::OK, ui::Icon::Critical, kTitle);
+            return;
+        }
         ui::prompter().msgBox(QStringLiteral("Error in ExecuteFennickInteractive.\n") +
                                   (app ? app->description() : QString::fromUtf8(e.what())) + "(" +
                                   QString::number(app ? app->number() : 0) + ")",

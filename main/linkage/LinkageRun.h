@@ -52,8 +52,8 @@ inline constexpr int kImportRunFailed = 1010;
 // tumour; a new tumour made for it is undone) and is counted in PendingTumorLinkage. Everything
 // it writes on the main connection is one db::Transaction joined to the import's open
 // transaction: a failure undoes this abstract's writes only and is raised as AppError
-// kImportRunFailed with source "ExecuteFennick" and the failure's description; the engine's
-// audits stay.
+// kImportRunFailed with source "ExecuteFennick" and the failure's description, a lost connection
+// to a database as the ConnectionLost error itself; the engine's audits stay.
 void ExecuteFennick(dataobjects::Abstracts& abstract, LinkageOutputs& outputs, ImportCounters& counters,
                     const ImportRunOptions& options = {});
 

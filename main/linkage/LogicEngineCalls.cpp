@@ -167,6 +167,8 @@ ConsolidateCall RunTumorConsolidate(std::int64_t absRefId, dataobjects::Patient&
             display->restore();
         int number = 0;
         const QString description = describe(e, number);
+        if (number == errnum::ConnectionLost)
+            throw; // the caller's work ends with it, and names it once
         ui::prompter().msgBox(QStringLiteral("Error occurred in RunTumorConsolidate\nError: ") + description + "(" +
                                   QString::number(number) + ")",
                               ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));

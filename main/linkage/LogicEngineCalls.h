@@ -45,7 +45,8 @@ void RunTumorLinkage(dataobjects::Abstracts& abstract, dataobjects::Patient& pat
 // is not pending ("Consolidation not required" is shown); the engine was not called. Failed: the
 // engine reported a failure of its own, or the call failed (shown as "Error occurred in
 // RunTumorConsolidate"); the run did not happen, though the patient and tumour objects may hold
-// part of its values for the caller to cancel. Unless Ran, the outputs are as passed in.
+// part of its values for the caller to cancel. Unless Ran, the outputs are as passed in. A lost
+// connection to a database is not shown: it is raised as the ConnectionLost error.
 enum class ConsolidateCall { Ran, NotRequired, Failed };
 ConsolidateCall RunTumorConsolidate(std::int64_t absRefId, dataobjects::Patient& patient, dataobjects::Tumor& tumor,
                                     dataobjects::Abstracts& caseAbstracts, QString& tumorDisposition,

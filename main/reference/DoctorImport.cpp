@@ -81,11 +81,9 @@ std::int64_t ImportDoctorFile(db::Connection& catvals, const std::vector<DoctorL
 
     core::TickActivity();
     db::Transaction tx(catvals);
+    // Kept prepared for the file's rows, run through the connection and its checks.
     db::StatementCache cache;
-    QSqlError error;
-    QSqlQuery* insert = cache.prepared(catvals.database(), sql, error);
-    if (!insert)
-        throw AppError(-1, "DQS Import", error.text());
+    QVariantList values(columns.size());
     std::int64_t added = 0;
     while (auto record = reader.next()) {
         record->append("  "); // a record without line end is cut like one with it
@@ -96,13 +94,18 @@ std::int64_t ImportDoctorFile(db::Connection& catvals, const std::vector<DoctorL
                 const auto n = RoundedWholeNumber(text);
                 const bool fits = n && *n >= std::numeric_limits<std::int32_t>::min() &&
                                   *n <= std::numeric_limits<std::int32_t>::max();
-                insert->bindValue(c, fits ? QString::number(*n) : QStringLiteral("0"));
+                values[c] = fits ? QString::number(*n) : QStringLiteral("0");
             } else {
-                insert->bindValue(c, text);
+                values[c] = text;
             }
         }
-        if (!insert->exec())
-            throw AppError(-1, "DQS Import", "Record " + QString::number(added + 1) + ": " + insert->lastError().text());
+        try {
+            catvals.runPrepared(cache, sql, values);
+        } catch (const AppError& e) {
+            if (db::isConnectionLost(e))
+                throw;
+            throw AppError(-1, "DQS Import", "Record " + QString::number(added + 1) + ": " + e.description());
+        }
         ++added;
         if (progress && (added % 100 == 0 || added == shape.count))
             progress(added, static_cast<int>(std::nearbyint(100.0 * double(added) / double(shape.count))));

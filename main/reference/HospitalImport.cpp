@@ -42,13 +42,10 @@ HospitalImportResult ImportHospitalFile(db::Connection& catvals, const QString& 
     }
     catvals.execute("DELETE FROM HOSPCODES");
 
+    // Kept prepared for the file's rows, run through the connection and its checks.
     db::StatementCache cache;
-    QSqlError error;
-    QSqlQuery* insert = cache.prepared(
-        catvals.database(), "INSERT INTO HOSPCODES (value, label, ContactName, Phone, FacilityType) VALUES (?, ?, ?, ?, ?)",
-        error);
-    if (!insert)
-        throw AppError(-1, "Hospital Import", error.text());
+    const QString insert =
+        "INSERT INTO HOSPCODES (value, label, ContactName, Phone, FacilityType) VALUES (?, ?, ?, ?, ?)";
 
     QSet<std::int64_t> codes;
     QSet<QString> names;
@@ -66,13 +63,16 @@ HospitalImportResult ImportHospitalFile(db::Connection& catvals, const QString& 
         } else {
             codes.insert(*code);
             names.insert(nameKey);
-            insert->bindValue(0, QString::number(*code));
-            insert->bindValue(1, name);
-            insert->bindValue(2, RecordField(*record, 56, 35));
-            insert->bindValue(3, RecordField(*record, 91, 13));
-            insert->bindValue(4, facilityTypes.value(*code, QVariant(QMetaType(QMetaType::QString))));
-            if (!insert->exec())
-                throw AppError(-1, "Hospital Import", insert->lastError().text());
+            try {
+                catvals.runPrepared(cache, insert,
+                                    {QString::number(*code), name, RecordField(*record, 56, 35),
+                                     RecordField(*record, 91, 13),
+                                     facilityTypes.value(*code, QVariant(QMetaType(QMetaType::QString)))});
+            } catch (const AppError& e) {
+                if (db::isConnectionLost(e))
+                    throw;
+                throw AppError(-1, "Hospital Import", e.description());
+            }
             ++result.stored;
             lastPercent = percentOf(result.records, shape.count);
         }

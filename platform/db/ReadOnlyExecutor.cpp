@@ -9,6 +9,7 @@
 #include <QDataStream>
 #include <QDate>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -567,11 +568,13 @@ QByteArray postgresText(const QVariant& v)
 
 class PostgresReader final : public ReadOnlyExecutor::Backend {
 public:
-    PostgresReader(const QString& mainConnectionString, const ReadOnlyExecutor::Limits& limits, QString password)
+    // serverAnswers: raises the ConnectionLost error when the server cannot be reached.
+    PostgresReader(const QString& mainConnectionString, const ReadOnlyExecutor::Limits& limits, QString password,
+                   std::function<void()> serverAnswers)
         : m_connectionString(ReadOnlyExecutor::readerConnectionString(mainConnectionString)),
-          m_password(std::move(password)), m_limits(limits)
+          m_password(std::move(password)), m_limits(limits), m_serverAnswers(std::move(serverAnswers))
     {
-        connect();
+        open();
     }
 
     ~PostgresReader() override { PQfinish(m_conn); }
@@ -582,13 +585,13 @@ public:
         m_cancelled = false;
         m_clock.start();
         if (!m_conn || PQstatus(m_conn) != CONNECTION_OK)
-            connect();
+            open();
         try {
             command("BEGIN TRANSACTION READ ONLY");
         } catch (const AppError&) {
             if (m_conn)
                 throw;
-            connect(); // the server ended the session since the last query: once more
+            open(); // the server ended the session since the last query: once more
             command("BEGIN TRANSACTION READ ONLY");
         }
         command(QString("SELECT set_config('statement_timeout', '%1', true), set_config('lock_timeout', '%1', true)")
@@ -607,6 +610,41 @@ public:
     }
 
 private:
+    // Signs on; a server out of reach is named as the lost connection it is, not as the reader's
+    // sign-on.
+    void open()
+    {
+        try {
+            connect();
+        } catch (const AppError&) {
+            if (m_serverAnswers)
+                m_serverAnswers();
+            throw;
+        }
+    }
+
+    // The session is gone (the server ended it, or the link broke): the statement was cut short.
+    bool sessionEnded(const QByteArray& state) const
+    {
+        return !m_conn || PQstatus(m_conn) != CONNECTION_OK || state.startsWith("08") || state.startsWith("57P0");
+    }
+
+    // Names the loss plainly; the driver's words go to the log only. The next query signs on again.
+    [[noreturn]] static void lost(const QString& driverText)
+    {
+        qWarning().noquote() << "The server ended the session of the query reader:" << driverText.simplified();
+        throw AppError(errnum::ConnectionLost, "Quendle", connectionLostText());
+    }
+
+    // A request that could not be sent.
+    [[noreturn]] void failSend()
+    {
+        const QString msg = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+        if (sessionEnded({}))
+            lost(msg);
+        fail(Engine::PostgreSQL, msg);
+    }
+
     void connect()
     {
         PQfinish(m_conn);
@@ -669,6 +707,7 @@ private:
             if (PQstatus(m_conn) != CONNECTION_OK) {
                 PQfinish(m_conn);
                 m_conn = nullptr;
+                lost(msg);
             }
             fail(Engine::PostgreSQL, msg);
         }
@@ -686,7 +725,10 @@ private:
         }
         if (state == "42601" && msg.contains("multiple commands"))
             refuse("Only one statement can be run at a time.");
-        fail(Engine::PostgreSQL, msg.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : msg);
+        const QString text = msg.isEmpty() ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed() : msg;
+        if (sessionEnded(state))
+            lost(text);
+        fail(Engine::PostgreSQL, text);
     }
 
     // The next result of what was sent, waited for while the caller lets the statement go on:
@@ -732,13 +774,13 @@ private:
         const QByteArray text = (params.isEmpty() ? sql : numberedMarks(sql)).toUtf8();
         // Parse (extended protocol): the server refuses a text of more than one statement.
         if (!PQsendPrepare(m_conn, "", text.constData(), 0, nullptr))
-            fail(Engine::PostgreSQL, QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+            failSend();
         PGresult* r = onlyResult();
         if (PQresultStatus(r) != PGRES_COMMAND_OK)
             failWith(r);
         PQclear(r);
         if (!PQsendDescribePrepared(m_conn, ""))
-            fail(Engine::PostgreSQL, QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+            failSend();
         r = onlyResult();
         if (PQresultStatus(r) != PGRES_COMMAND_OK)
             failWith(r);
@@ -764,7 +806,7 @@ private:
             values << (null ? nullptr : texts.last().constData());
         }
         if (!PQsendQueryPrepared(m_conn, "", int(values.size()), values.constData(), nullptr, nullptr, 0))
-            fail(Engine::PostgreSQL, QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
+            failSend();
         PQsetSingleRowMode(m_conn); // rows one at a time, so that the limits hold while reading
 
         QVector<QVector<QVariant>> rows;
@@ -804,6 +846,9 @@ private:
         }
         if (error)
             failWith(error);
+        // Rows cut short by a link that broke without a word are not all the rows.
+        if (sessionEnded({}))
+            lost(QString::fromUtf8(PQerrorMessage(m_conn)).trimmed());
         return Recordset::fromRows(fields, std::move(rows));
     }
 
@@ -849,6 +894,7 @@ private:
     QString m_password;
     ReadOnlyExecutor::Limits m_limits;
     PGconn* m_conn = nullptr;
+    std::function<void()> m_serverAnswers;
     CancelRequested m_cancelRequested;
     bool m_cancelled = false;
     QElapsedTimer m_clock;
@@ -912,13 +958,9 @@ ReadOnlyExecutor::ReadOnlyExecutor(Connection& connection, Limits limits, QStrin
         m_backend = std::make_unique<SqliteProgramReader>(connection.databaseName(), limits);
         return;
     }
-    try {
-        m_backend = std::make_unique<PostgresReader>(connection.connectionString(), limits, std::move(readerPassword));
-    } catch (const AppError&) {
-        // A server out of reach is named as the lost connection it is, not as the reader's sign-on.
-        connection.scalar("SELECT 1");
-        throw;
-    }
+    // Whether the server answers is asked on the program's own connection.
+    m_backend = std::make_unique<PostgresReader>(connection.connectionString(), limits, std::move(readerPassword),
+                                                 [&connection] { connection.scalar("SELECT 1"); });
 }
 
 ReadOnlyExecutor::~ReadOnlyExecutor() = default;

@@ -28,6 +28,11 @@ class Connection;
 // Both engines: a row limit and a limit on the size of the result. Every refusal or failure is
 // an AppError with a plain message. A run waits without blocking the caller's questions: it
 // asks cancelRequested (when given) about every 50 ms, and stops the statement when told to.
+// PostgreSQL: a reader session the server ended while a query ran, or one that cannot be opened
+// while the server is out of reach (asked on the connection given, which must outlive the
+// executor), fails with the ConnectionLost error (connectionLostText()), the server's words going
+// to the log only; a query is never sent again. A session found ended before a query is sent is
+// opened again, and the query runs.
 class ReadOnlyExecutor {
 public:
     using CancelRequested = std::function<bool()>;

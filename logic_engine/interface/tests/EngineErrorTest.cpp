@@ -1,5 +1,6 @@
 #include "logic_engine/base/EngineError.h"
 
+#include "platform/db/Connection.h"
 #include "platform/script/Variant.h"
 #include "platform/script/VbError.h"
 
@@ -57,6 +58,21 @@ TEST(EngineError, EachProcedureAddsItsNameOutermostFirst)
                                "when accumulating counts by Group.");
     EXPECT_EQ(e.helpFile(), "FennickHelp.hlp");
     EXPECT_EQ(e.helpContext(), 10049); // kept: the error carried one
+}
+
+// A lost connection leaves the engine as the connection named it, however deep it was found: no
+// procedure puts its name or help on it.
+TEST(EngineError, ALostConnectionPassesOnUnchanged)
+{
+    const AppError lost(quendle::errnum::ConnectionLost, "Quendle", quendle::db::connectionLostText());
+    auto write = [&] { guarded("WriteAudit", HelpRule::Replace, 9, [&] { throw lost; }); };
+    auto post = [&] { guarded("PostProcess", HelpRule::IfNoHelpFile, 3, write); };
+    const EngineError e = caught(post);
+    EXPECT_EQ(e.number(), quendle::errnum::ConnectionLost);
+    EXPECT_EQ(e.source(), "Quendle");
+    EXPECT_EQ(e.description(), quendle::db::connectionLostText());
+    EXPECT_EQ(e.helpFile(), "");
+    EXPECT_EQ(e.helpContext(), 0);
 }
 
 TEST(EngineError, HelpRulesDecideTheContext)

@@ -11,8 +11,11 @@
 #include "main/pending/PendingList.h"
 #include "main/pending/frmPending.h"
 #include "platform/dataobjects/RecordObjects.h"
+#include "platform/db/Connection.h"
+#include "platform/db/testkit/SessionEndingInsert.h"
 #include "platform/db/testkit/TestDatabase.h"
 #include "platform/security/PasswordHash.h"
+#include "setup/lib/RegistrySetup.h"
 #include "testsupport/SourcePath.h"
 
 #include <QFile>
@@ -32,7 +35,8 @@ class SampleImport : public RegistryDay {
 protected:
     // A registrar who may import and update cases, the registry's first analytic project, and the
     // sample file imported through the import window. shown: the window's figures afterwards.
-    void importSample(QStringList& shown)
+    // saved: the import reaches the question whether to save its data (answered Yes).
+    void importSample(QStringList& shown, bool saved = true)
     {
         registry().execute("INSERT INTO USERS (USERID, NAME, PASSWORD, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
                            "VALUES (?, ?, ?, -1, -1, -1, -1, 0)",
@@ -41,11 +45,11 @@ protected:
                            "VALUES (1, 'STATE', 1, 1)");
         ASSERT_NE(startProgram("JDO", "ABCD12"), nullptr) << shownTexts().join(" | ").toStdString();
 
-        const QString file = home.filePath("IMPORTS/sample.txt");
-        ASSERT_TRUE(QFile::copy(testsupport::sourcePath("data/samples/naaccr-abstracts-50.txt"), file));
-        prompter->answerFile(file);
+        ASSERT_TRUE(QFile::copy(testsupport::sourcePath("data/samples/naaccr-abstracts-50.txt"), sampleFile()));
+        prompter->answerFile(sampleFile());
         prompter->answer(ui::Answer::Yes); // "Abstracts will be matched against the database ..."
-        prompter->answer(ui::Answer::Yes); // "... Save imported data to the database?"
+        if (saved)
+            prompter->answer(ui::Answer::Yes); // "... Save imported data to the database?"
         driver->when("frmQndImport", [&shown, this](QWidget* w) {
             auto* window = static_cast<import::frmQndImport*>(w);
             window->cmdSelect->click();
@@ -59,6 +63,7 @@ protected:
         click("mnuImportAbstracts");
         expectScriptPlayed();
     }
+    QString sampleFile() const { return home.filePath("IMPORTS/sample.txt"); }
 
     // The ICULOG rows of a case's patient and tumours written after the key after whose new value
     // is not what the record holds now, blanks (Null, empty, blanks only) counted alike ("table
@@ -142,6 +147,36 @@ TEST_P(SampleImport, MostAbstractsFileAndAFewOfEachReasonWait)
                                           {"Tumor Linkage", 2},        {"Sequence New Tumor", 2},
                                           {"Data Item Consolidation", 2}, {"Edit", 2}};
     EXPECT_EQ(reasons, expected);
+}
+
+// The server ends the linkage-rules session while the import's first consolidation writes its
+// audit: the user is told once, in plain words, that the connection was lost (not in the server's
+// words, nor where in the engine); nothing of the file is saved, the cut consolidation left no
+// audit, and the file stays to be imported again.
+TEST_P(SampleImport, ASessionLostInAConsolidationFailsTheFileNamingTheLossOnce)
+{
+    if (GetParam() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server session";
+    auto linkage = db::Connection::connect(setup::iniValue(home.filePath("Quendle.ini"), "Databases", "Fennick"));
+    db::testkit::endSessionOnInsertInto(*linkage, "tblAuditConsolidationGrid");
+    QStringList shown;
+    importSample(shown, false);
+    if (HasFatalFailure())
+        return;
+
+    int told = 0;
+    for (const QString& text : shownTexts()) {
+        told += text == db::connectionLostText() ? 1 : 0;
+        for (const char* words : {"FATAL", "terminating", "QPSQL", "Consolidate", "PostProcess", "tblAudit"})
+            EXPECT_FALSE(text.contains(words)) << text.toStdString();
+    }
+    EXPECT_EQ(told, 1) << shownTexts().join(" | ").toStdString();
+    EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS"), 0);
+    EXPECT_EQ(count("SELECT 1 FROM PATIENTS"), 0);
+    EXPECT_EQ(count("SELECT 1 FROM MEDICALSUM"), 0);
+    EXPECT_TRUE(QFile::exists(sampleFile()));
+    EXPECT_EQ(linkage->scalar("SELECT COUNT(*) FROM tblAuditAbstracts WHERE strRuleName = 'ConsolAudit'").toInt(), 0);
+    EXPECT_EQ(linkage->scalar("SELECT COUNT(*) FROM tblAuditConsolidationFields").toInt(), 0);
 }
 
 // KELLER's second report filed by hand as a new facility of the case's tumour, consolidated and

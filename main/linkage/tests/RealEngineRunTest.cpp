@@ -2,6 +2,8 @@
 #include "logic_engine/interface/LinkageEngine.h"
 #include "main/linkage/PrompterNotifier.h"
 #include "main/linkage/tests/LinkageRunFixture.h"
+#include "platform/db/testkit/SessionEndingInsert.h"
+#include "testsupport/ExpectAppError.h"
 #include "testsupport/SourcePath.h"
 
 #include <QFile>
@@ -27,6 +29,8 @@ protected:
     }
     void TearDown() override
     {
+        fennick::linkageEngine().SetCatValsConnection(nullptr);
+        core::coreState().gconCatvals.reset();
         fennick::linkageEngine().SetLinkageRulesConnection(nullptr);
         fennick::linkageEngine().setNotifier(nullptr);
         linkageDb.reset();
@@ -54,6 +58,19 @@ protected:
         auto incoming = tumour;
         incoming["RepHosp"] = "0000000102";
         addAbstract(7799, 77, 0, "00", 99, 0, incoming);
+    }
+
+    // A validation-code database beside the registry, which the consolidation reads.
+    void useCatVals()
+    {
+        auto catVals = db::Connection::connect(db().extraDatabase("catvals"));
+        catVals->executeScript(catVals->dialect().expandSchema(testsupport::readSource("data/validation/schema.sql")));
+        core::coreState().gconCatvals = catVals;
+    }
+    QString caseRows()
+    {
+        return core::testing::rowsText(
+            conn(), {"SELECT * FROM PATIENTS", "SELECT * FROM MEDICALSUM", "SELECT * FROM MEDICALSUM_2"});
     }
 
     std::shared_ptr<db::Connection> linkageDb;
@@ -99,15 +116,9 @@ TEST_P(RealEngineRun, AConsolidationTheEngineCannotRunTakesTheErrorRoad)
 TEST_P(RealEngineRun, AnAuditTheEngineCannotWriteTakesTheErrorRoad)
 {
     addCase();
-    auto catVals = db::Connection::connect(db().extraDatabase("catvals"));
-    catVals->executeScript(catVals->dialect().expandSchema(testsupport::readSource("data/validation/schema.sql")));
-    core::coreState().gconCatvals = catVals;
+    useCatVals();
     linkageDb->execute("DROP TABLE tblAuditConsolidationGrid");
     linkageSettings().gblnConsolidateDuringImport = true;
-    const auto caseRows = [this] {
-        return core::testing::rowsText(
-            conn(), {"SELECT * FROM PATIENTS", "SELECT * FROM MEDICALSUM", "SELECT * FROM MEDICALSUM_2"});
-    };
     const QString before = caseRows();
     LinkageOutputs outputs;
     ImportCounters counters;
@@ -119,8 +130,31 @@ TEST_P(RealEngineRun, AnAuditTheEngineCannotWriteTakesTheErrorRoad)
     EXPECT_EQ(counters.PendingTumorLinkage, 1);
     EXPECT_EQ(counters.DisposedAtImport + counters.PendingConsolidation + counters.NewFacilities, 0);
     EXPECT_EQ(caseRows(), before);
-    fennick::linkageEngine().SetCatValsConnection(nullptr);
-    core::coreState().gconCatvals.reset();
+}
+
+// The server ends the linkage-rules session while the engine writes the audit of a consolidation,
+// inside its transaction: the run fails with the lost connection itself, which the engine does not
+// show (whoever ends the work names it once), and nothing of the run stands: no audit of it, the
+// case and the abstract as they were.
+TEST_P(RealEngineRun, ASessionLostInTheConsolidationAuditFailsTheRunWithTheLossUnshown)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server session";
+    addCase();
+    useCatVals();
+    db::testkit::endSessionOnInsertInto(*linkageDb, "tblAuditConsolidationGrid");
+    linkageSettings().gblnConsolidateDuringImport = true;
+    const QString before = caseRows();
+    LinkageOutputs outputs;
+    ImportCounters counters;
+    const AppError e = testsupport::caughtAppError([&] { importAbstract(7799, outputs, counters); });
+    EXPECT_EQ(e.number(), errnum::ConnectionLost);
+    EXPECT_EQ(e.description(), db::connectionLostText());
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastMessage().text().toStdString();
+    EXPECT_EQ(caseRows(), before);
+    EXPECT_EQ(abstractState(7799), "99/0 M0 S00");
+    EXPECT_EQ(linkageDb->scalar("SELECT COUNT(*) FROM tblAuditAbstracts WHERE strRuleName = 'ConsolAudit'").toInt(), 0);
+    EXPECT_EQ(linkageDb->scalar("SELECT COUNT(*) FROM tblAuditConsolidationFields").toInt(), 0);
 }
 
 QUENDLE_DB_TEST(RealEngineRun);

@@ -1,6 +1,8 @@
 #include "main/reference/DoctorImport.h"
 #include "main/reference/tests/ReferenceFixture.h"
+#include "platform/db/testkit/SessionEndingInsert.h"
 #include "platform/error/AppError.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <QSqlQuery>
 
@@ -102,6 +104,20 @@ TEST_P(DoctorImportDb, AFailedRecordLeavesTheTableAsItWas)
     FixedRecordShape shape;
     ASSERT_EQ(MeasureFixedRecords(path, kDoctorRecordLength, LineEndRule::CarriageReturnPair, shape), MeasureResult::Ok);
     EXPECT_THROW(ImportDoctorFile(conn(), LoadDoctorLayout(conn(), conn()), path, shape), AppError);
+    EXPECT_EQ(conn().count("SELECT 1 FROM DOCTORQUERY"), 1);
+}
+
+// The server ends the session while the file's rows are written: the import fails with the lost
+// connection in plain words, and the table stays as it was.
+TEST_P(DoctorImportDb, ASessionEndedWhileRowsAreWrittenIsNamedAsTheLossAndLeavesTheTable)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server session";
+    conn().execute("INSERT INTO DOCTORQUERY (DOCID, LASTNAME) VALUES ('OLD', 'KEPT')");
+    db::testkit::endSessionOnInsertInto(conn(), "DOCTORQUERY");
+    const AppError e = testsupport::caughtAppError([&] { import(doctor("N1", "NEW") + doctor("N2", "NEW")); });
+    EXPECT_EQ(e.number(), errnum::ConnectionLost);
+    EXPECT_EQ(e.description(), db::connectionLostText());
     EXPECT_EQ(conn().count("SELECT 1 FROM DOCTORQUERY"), 1);
 }
 

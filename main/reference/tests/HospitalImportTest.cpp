@@ -1,6 +1,8 @@
 #include "main/reference/HospitalImport.h"
 #include "main/reference/tests/ReferenceFixture.h"
+#include "platform/db/testkit/SessionEndingInsert.h"
 #include "platform/error/AppError.h"
+#include "testsupport/ExpectAppError.h"
 
 #include <QSqlQuery>
 
@@ -113,6 +115,25 @@ TEST_P(HospitalImportDb, AFailureLeavesTheOldTable)
     // The file loses its second record after it was measured.
     writeFile("h.txt", hospital("1", "ONE"));
     EXPECT_THROW(ImportHospitalFile(conn(), path, shape), AppError);
+    const auto got = rows();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(std::get<1>(got[0]), "KEPT");
+}
+
+// The server ends the session while the file's rows are written: the import fails with the lost
+// connection in plain words, and the old table stays.
+TEST_P(HospitalImportDb, ASessionEndedWhileRowsAreWrittenIsNamedAsTheLossAndLeavesTheOldTable)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server session";
+    conn().execute("INSERT INTO HOSPCODES (value, label) VALUES ('5', 'KEPT')");
+    db::testkit::endSessionOnInsertInto(conn(), "HOSPCODES");
+    const QString path = writeFile("h.txt", joined({hospital("1", "ONE"), hospital("2", "TWO")}, ""));
+    FixedRecordShape shape;
+    ASSERT_EQ(MeasureFixedRecords(path, kHospitalRecordLength, LineEndRule::AnyLineEnd, shape), MeasureResult::Ok);
+    const AppError e = testsupport::caughtAppError([&] { ImportHospitalFile(conn(), path, shape); });
+    EXPECT_EQ(e.number(), errnum::ConnectionLost);
+    EXPECT_EQ(e.description(), db::connectionLostText());
     const auto got = rows();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(std::get<1>(got[0]), "KEPT");

@@ -205,4 +205,50 @@ TEST_P(LostSession, AQueryWhileTheServerIsOutOfReachNamesTheLoss)
     expectLost(caughtAppError([&] { ReadOnlyExecutor reader(conn()); }));
 }
 
+// The server ends the session of a user's query while it runs (an administrator, a restart): the
+// loss is named plainly, not in the server's words, and the query is not run again. A session
+// ended between queries is opened again for the next one, and one that cannot be opened while the
+// server is out of reach is named as the loss too; once the server answers, queries run again.
+TEST_P(LostSession, AQueryWhoseSessionTheServerEndsNamesTheLossAndTheNextQueryRuns)
+{
+    ReadOnlyExecutor::grantReaderRole(conn());
+    ReadOnlyExecutor reader(conn());
+    const auto readerBackend = [&](const char* running) {
+        return conn().scalar("SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND "
+                             "application_name = 'Quendle query' AND query LIKE ?",
+                             {QString(running) + '%'});
+    };
+    const auto end = [&](const QVariant& pid) {
+        ASSERT_TRUE(pid.isValid());
+        ASSERT_TRUE(conn().scalar("SELECT pg_terminate_backend(?, 10000)", {pid}).toBool());
+    };
+    const auto count = [&] {
+        Recordset rs = reader.run("SELECT COUNT(*) AS n FROM t");
+        return rs.value(0).toLongLong();
+    };
+
+    // Ended while its statement sleeps on the server: the reader waits, asking whether to go on.
+    bool ended = false;
+    const auto endWhileSleeping = [&] {
+        if (!ended && readerBackend("SELECT pg_sleep").isValid()) {
+            end(readerBackend("SELECT pg_sleep"));
+            ended = true;
+        }
+        return false;
+    };
+    expectLost(caughtAppError([&] { reader.run("SELECT pg_sleep(20) AS s", {}, endWhileSleeping); }));
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(count(), 1);
+
+    end(readerBackend("")); // between queries
+    EXPECT_EQ(count(), 1);
+
+    end(readerBackend(""));
+    {
+        testkit::ServerOutOfReach down(conn());
+        expectLost(caughtAppError([&] { count(); }));
+    }
+    EXPECT_EQ(count(), 1);
+}
+
 QUENDLE_DB_TEST(LostSession);
