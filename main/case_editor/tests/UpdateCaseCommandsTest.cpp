@@ -9,20 +9,18 @@
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/case_editor/frmViewCase.h"
 #include "main/case_editor/testkit/CaseEditorFixture.h"
-#include "main/core/TerminationSignals.h"
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/history/frmUpdateLog.h"
 #include "main/shell/Commands.h"
-#include "main/shell/EndOnTermination.h"
 #include "main/shell/MainLoad.h"
 #include "main/shell/frmQuendle.h"
+#include "main/shell/testkit/EndingRoads.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/WindowRegistry.h"
 #include "testsupport/WhenModal.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -35,7 +33,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <csignal>
 
 using namespace quendle;
 using namespace quendle::case_editor;
@@ -638,14 +635,7 @@ TEST_P(UpdateCaseCommandsTest, ASignalEndsTheProgramWithAnUnsavedCaseAndTheServe
     edit(*w, 2, "PSite", "C619");
     prompts->clear();
     db::testkit::ServerOutOfReach down(conn());
-    core::TerminationSignals termination;
-    QObject::connect(&termination, &core::TerminationSignals::received,
-                     [&] { core::EndOnTermination(nullptr, &main); });
-    ASSERT_EQ(std::raise(SIGTERM), 0);
-    QDeadlineTimer deadline(5000);
-    while (main.isVisible() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_FALSE(main.isVisible());
+    EXPECT_TRUE(core::testkit::EndOnSignal(main));
     EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmZUR"));
     EXPECT_FALSE(core::coreState().gconMain);
     EXPECT_TRUE(prompts->messages().empty());
@@ -663,34 +653,13 @@ TEST_P(UpdateCaseCommandsTest, AnEndingProgramLetsTheCaseGoWhateverTheCloseWould
         const char* name;
         std::function<void(core::frmQuendle&)> end;
     } roads[] = {
-        {"a termination signal",
-         [](core::frmQuendle& main) {
-             core::TerminationSignals termination;
-             QObject::connect(&termination, &core::TerminationSignals::received,
-                              [&] { core::EndOnTermination(nullptr, &main); });
-             ASSERT_EQ(std::raise(SIGTERM), 0);
-             QDeadlineTimer deadline(5000);
-             while (main.isVisible() && !deadline.hasExpired())
-                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-         }},
+        {"a termination signal", [](core::frmQuendle& main) { EXPECT_TRUE(core::testkit::EndOnSignal(main)); }},
         {"Exit", [](core::frmQuendle& main) { main.mnuMainExit(); }},
-        {"the inactivity log-out",
-         [](core::frmQuendle& main) {
-             auto& s = core::coreState();
-             s.gblnTimeOutOff = false;
-             s.glngLogoutTicks = 0;
-             s.glngActivitySnapshot = s.glngActivityCount;
-             for (int tick = 0; tick < core::kLogoutCheckTicks; ++tick)
-                 main.tmrLogout_Timer();
-         }},
+        {"the inactivity log-out", [](core::frmQuendle& main) { core::testkit::EndOnIdleLogout(main); }},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
-        auto& s = core::coreState();
-        s.gblnClosing = false;
-        s.gconMain = db().connect(); // the program's end closes it
-        s.gobjRecordFactory.reset();
-        core::DataServices().setMainConnection(s.gconMain);
+        useProgramsOwnMain();
         core::frmQuendle main(*prompts);
         main.show();
         auto* w = OpenUpdateCase(55, 0, 502);

@@ -41,6 +41,20 @@ protected:
                 return *it;
         return nullptr;
     }
+    // Shows the window, takes case 55 as the source case and clicks its tumour whose outline line
+    // starts with sequence.
+    static void takeTumourOf55(frmReKey& w, const QString& sequence)
+    {
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.txtBadCase->setFocus();
+        QTest::keyClicks(w.txtBadCase, "55");
+        QTest::keyClick(w.txtBadCase, Qt::Key_Return);
+        QTreeWidgetItem* tumour = itemOf(w.otlBadCase, sequence + "-");
+        ASSERT_NE(tumour, nullptr);
+        QTest::mouseClick(w.otlBadCase->viewport(), Qt::LeftButton, {}, w.otlBadCase->visualItemRect(tumour).center());
+    }
     QString caseLock(qint64 caseId)
     {
         return value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = ?", {caseId}).toString().trimmed();
@@ -161,15 +175,7 @@ TEST_P(frmReKeyTest, TabOutOfTheChangeSequenceBoxKeepsTheTypedNumber)
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
         frmReKey w(factory);
-        w.show();
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        w.txtBadCase->setFocus();
-        QTest::keyClicks(w.txtBadCase, "55");
-        QTest::keyClick(w.txtBadCase, Qt::Key_Return);
-        QTreeWidgetItem* tumour = itemOf(w.otlBadCase, QString(way.from) + "-");
-        ASSERT_NE(tumour, nullptr);
-        QTest::mouseClick(w.otlBadCase->viewport(), Qt::LeftButton, {}, w.otlBadCase->visualItemRect(tumour).center());
+        ASSERT_NO_FATAL_FAILURE(takeTumourOf55(w, way.from));
         ASSERT_TRUE(w.fraMedSum->isEnabled());
         QWidget* into = way.clickOption ? static_cast<QWidget*>(w.optMedSum[2]) : w.txtChgTumSeq;
         QTest::mouseClick(into, Qt::LeftButton, {}, QPoint(5, into->height() / 2));
@@ -211,15 +217,7 @@ TEST_P(frmReKeyTest, WithTheServerOutOfReachClosingLeavesBothCasesToTheDataServi
     std::optional<db::testkit::ServerOutOfReach> down; // out of reach until the window is gone
     {
         frmReKey w(factory);
-        w.show();
-        w.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-        w.txtBadCase->setFocus();
-        QTest::keyClicks(w.txtBadCase, "55");
-        QTest::keyClick(w.txtBadCase, Qt::Key_Return);
-        QTreeWidgetItem* tumour = itemOf(w.otlBadCase, "01-");
-        ASSERT_NE(tumour, nullptr);
-        QTest::mouseClick(w.otlBadCase->viewport(), Qt::LeftButton, {}, w.otlBadCase->visualItemRect(tumour).center());
+        ASSERT_NO_FATAL_FAILURE(takeTumourOf55(w, "01"));
         // "Move" to case 56: the target case is taken when its box is left.
         QTest::mouseClick(w.optMedSum[3], Qt::LeftButton, {}, QPoint(5, w.optMedSum[3]->height() / 2));
         ASSERT_EQ(QApplication::focusWidget(), w.txtMedSumCase);

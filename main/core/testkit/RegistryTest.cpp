@@ -104,6 +104,16 @@ void RegistryTest::signOn(const QString& user)
     DataServices().setUserID(user);
 }
 
+void RegistryTest::useProgramsOwnMain()
+{
+    m_stateUsed = true;
+    auto& s = coreState();
+    s.gblnClosing = false;
+    s.gconMain = db().connect();
+    s.gobjRecordFactory.reset();
+    DataServices().setMainConnection(s.gconMain);
+}
+
 void RegistryTest::fixToday()
 {
     SetTodayForTesting(QDate(2026, 3, 4));

@@ -62,6 +62,10 @@ protected:
     // The program's data services on the test database, and user signed on to both: gstrUserID
     // holds the ID padded to three, as the program keeps it.
     void signOn(const QString& user);
+    // A main connection of the program's own on the test database, for a test that ends the
+    // program (Exit, a signal, the log-out close it), with the data services and record objects on
+    // it; the test's connection stays open.
+    void useProgramsOwnMain();
     // Today is 4 March 2026.
     void fixToday();
     // The waits between tries of a busy table end at once.

@@ -4,21 +4,19 @@
 #include "main/case_editor/SavePrompt.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
-#include "main/core/TerminationSignals.h"
 #include "main/core/testkit/RegistryTest.h"
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/lookups/Lookups.h"
 #include "main/projects/frmSPSICU.h"
 #include "main/projects/tests/ProjectFixture.h"
-#include "main/shell/EndOnTermination.h"
 #include "main/shell/frmQuendle.h"
+#include "main/shell/testkit/EndingRoads.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/ui/WindowRegistry.h"
 #include "testsupport/WhenModal.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,7 +28,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <csignal>
 
 using namespace quendle;
 using namespace quendle::projects;
@@ -424,11 +421,7 @@ TEST_P(SPSICUProgram, AnEndingProgramClosesTheWindowAndLetsTheAbstractGo)
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
-        auto& s = core::coreState();
-        s.gblnClosing = false;
-        s.gconMain = db().connect(); // the program's end closes it
-        s.gobjRecordFactory.reset();
-        core::DataServices().setMainConnection(s.gconMain);
+        useProgramsOwnMain();
         core::testing::freeTableGroup(conn(), "ABS");
         core::frmQuendle main(*prompts);
         main.show();
@@ -440,13 +433,7 @@ TEST_P(SPSICUProgram, AnEndingProgramClosesTheWindowAndLetsTheAbstractGo)
         prompts->clear();
         SavePromptAnswers saveChanges(true);
         if (road.signal) {
-            core::TerminationSignals termination;
-            QObject::connect(&termination, &core::TerminationSignals::received,
-                             [&] { core::EndOnTermination(nullptr, &main); });
-            ASSERT_EQ(std::raise(SIGTERM), 0);
-            QDeadlineTimer deadline(5000);
-            while (main.isVisible() && !deadline.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            EXPECT_TRUE(core::testkit::EndOnSignal(main));
         } else {
             main.mnuMainExit();
         }

@@ -1,10 +1,9 @@
 #include "main/core/DataServices.h"
 #include "main/core/LogonState.h"
-#include "main/core/TerminationSignals.h"
 #include "main/shell/Commands.h"
-#include "main/shell/EndOnTermination.h"
 #include "main/shell/MainLoad.h"
 #include "main/shell/frmQuendle.h"
+#include "main/shell/testkit/EndingRoads.h"
 #include "main/shell/testkit/ProgramFixture.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
@@ -14,10 +13,7 @@
 #include "platform/ui/WindowRegistry.h"
 #include "setup/lib/RegistrySetup.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QSqlQuery>
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -38,13 +34,11 @@ protected:
     {
         writeIni();
         conn().execute("UPDATE USERS SET LogonStatus = -1, DBExclusiveUse = -1 WHERE USERID = 'ABC'");
+        useProgramsOwnMain();
         auto& s = coreState();
-        s.gblnClosing = false;
         s.gstrUserID = s.gstrLogonUserID = "ABC";
         s.gstrControlConnect = controlConnect;
         s.gstrCatvalsConnect = catvalsConnect;
-        s.gconMain = db().connect();
-        DataServices().setMainConnection(s.gconMain);
         programHooks().InitEdits = [] { return true; };
         auto window = std::make_unique<frmQuendle>(*prompter);
         EXPECT_EQ(window->Load(), MainLoadOutcome::Ready);
@@ -89,21 +83,8 @@ TEST_P(ServerRestart, AfterARestartEveryEndClearsTheMarksAndLocksWithNothingSaid
     };
     const Road roads[] = {
         {"Exit", [](frmQuendle& w) { w.mnuMainExit(); }},
-        {"inactivity log-out",
-         [](frmQuendle& w) {
-             coreState().gblnTimeOutOff = false;
-             for (int tick = 0; tick < kLogoutCheckTicks && w.isVisible(); ++tick)
-                 w.tmrLogout_Timer();
-         }},
-        {"SIGTERM",
-         [](frmQuendle& w) {
-             TerminationSignals termination;
-             QObject::connect(&termination, &TerminationSignals::received, [&] { EndOnTermination(nullptr, &w); });
-             ASSERT_EQ(std::raise(SIGTERM), 0);
-             QDeadlineTimer deadline(5000);
-             while (w.isVisible() && !deadline.hasExpired())
-                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-         }},
+        {"inactivity log-out", [](frmQuendle& w) { testkit::EndOnIdleLogout(w); }},
+        {"SIGTERM", [](frmQuendle& w) { EXPECT_TRUE(testkit::EndOnSignal(w)); }},
         {"a command, then Exit",
          [this](frmQuendle& w) {
              bool opened = false;
