@@ -239,6 +239,7 @@ bool WizardRun::ExtractToFile(const QString& sql, const QStringList& selected, W
     ui::FileDialogRequest request;
     request.kind = ui::FileDialogRequest::Kind::Save;
     request.filter = QStringLiteral("All (*.*)");
+    request.confirmOverwrite = false; // asked below, in the program's words
     const QString path = m_prompter.saveFileName(request);
     if (path.isEmpty())
         return false;

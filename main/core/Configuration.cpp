@@ -139,6 +139,22 @@ void ReleaseReportDatabase()
     heldReportDatabase() = {};
 }
 
+QString TraceFileName(const QString& reportDatabaseFile)
+{
+    static const QString prefix = QStringLiteral("reports-");
+    static const QString suffix = QStringLiteral(".sqlite");
+    const QString name = QFileInfo(reportDatabaseFile).fileName();
+    if (name.size() > prefix.size() + suffix.size() && name.startsWith(prefix) && name.endsWith(suffix))
+        return QStringLiteral("QndProfile-") + name.mid(prefix.size(), name.size() - prefix.size() - suffix.size()) +
+            QStringLiteral(".txt");
+    return str(kTraceFileName);
+}
+
+QString TraceFile()
+{
+    return QDir(coreState().gstrAppPath).filePath(TraceFileName(ReportDatabaseFile()));
+}
+
 bool CreateProgramFolders(const QString& programFolder, QString* error)
 {
     const QDir dir(programFolder);
@@ -193,13 +209,14 @@ StartupSettingsStatus ReadStartupSettings(ui::Prompter& prompter, config::UserSe
         StoreAppPath();
         const QDir app(st.gstrAppPath);
 
-        removeIfExists(app.filePath(str(kTraceFileName)));
         // A new start of this program lets go of the file it held before choosing again.
         ReleaseReportDatabase();
         QString user = qEnvironmentVariable("USER", qEnvironmentVariable("LOGNAME"));
         if (user.isEmpty())
             user = QStringLiteral("uid%1").arg(::getuid());
         heldReportDatabase() = TakeReportDatabase(app.filePath(str(kMdbsFolder)), QSysInfo::machineHostName(), user);
+        // Only the trace file of the report database taken: another program's stays.
+        removeIfExists(app.filePath(TraceFileName(heldReportDatabase().path)));
 
         st.gstrProjectColumns = BuildProjectColumns();
 

@@ -67,6 +67,13 @@ QString ReportDatabaseFile();
 // Lets go of the report database this run holds (tests; the program holds it to its end).
 void ReleaseReportDatabase();
 
+// The trace file of the program that uses the report database reportDatabaseFile, named as that
+// file is: QndProfile.txt for reports.sqlite, QndProfile-<host>-<user>.txt for
+// reports-<host>-<user>.sqlite. Workstations sharing the program folder keep their own.
+QString TraceFileName(const QString& reportDatabaseFile);
+// This run's trace file in the program folder (gstrAppPath), after its report database.
+QString TraceFile();
+
 enum class StartupSettingsStatus {
     Ok,
     // No main connection string: the message was shown and the program must end.
@@ -77,8 +84,9 @@ enum class StartupSettingsStatus {
 };
 
 // Reads the start-up configuration into the core state: the program folder, the scratch files
-// (trace file deleted, the report database taken: TakeReportDatabase), Quendle.ini of the program folder,
-// the per-user registry name and the main connection string. Messages go through prompter.
+// (the report database taken: TakeReportDatabase; this run's trace file deleted, no other
+// program's), Quendle.ini of the program folder, the per-user registry name and the main
+// connection string. Messages go through prompter.
 StartupSettingsStatus ReadStartupSettings(ui::Prompter& prompter, config::UserSettings& settings);
 StartupSettingsStatus ReadStartupSettings();
 

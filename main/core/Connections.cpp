@@ -1,5 +1,6 @@
 #include "main/core/Connections.h"
 
+#include "main/core/Configuration.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
 #include "main/core/LogonState.h"
@@ -133,7 +134,7 @@ void CloseControlConnection()
 void WriteProfileTrace(const QString& text)
 {
     QFile& f = traceFile();
-    const QString path = QDir(coreState().gstrAppPath).filePath("QndProfile.txt");
+    const QString path = TraceFile();
     if (f.isOpen() && f.fileName() != path)
         f.close();
     if (!f.isOpen()) {

@@ -36,7 +36,8 @@ void CloseMainConnection();
 bool MainTransactionOpen();
 void CloseControlConnection();
 
-// Appends "Text ( time ) " to QndProfile.txt in the program folder. The file stays open for
+// Appends "Text ( time ) " to this run's trace file (TraceFile: QndProfile.txt or the one named
+// as the run's own report database is) in the program folder. The file stays open for
 // the run (an import writes tens of thousands of lines); CloseProfileTrace ends it.
 void WriteProfileTrace(const QString& text);
 void CloseProfileTrace();

@@ -19,6 +19,7 @@
 #include <QStyledItemDelegate>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quendle::core {
@@ -320,6 +321,18 @@ void SetListTabStops(QListWidget* list, const std::vector<std::int32_t>& stops)
     // One stop handed over repeats at every multiple, as a single stop always does.
     const bool repeat = handed.size() == 1;
     installTabStops(list, std::move(handed), repeat);
+}
+
+std::int32_t TabStopPast(const QListWidget* list, const QStringList& texts, std::int32_t least)
+{
+    const QFontMetrics fm = list->fontMetrics();
+    const double unit = dialogUnit(fm);
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, fm.horizontalAdvance(text));
+    // A text reaching the stop would push its tab on to the next one: one letter's room is left.
+    constexpr std::int32_t kGap = 4;
+    return std::max(least, std::int32_t(std::ceil(widest / unit)) + kGap);
 }
 
 std::vector<int> ListColumnPositions(const QListWidget* list, int count)

@@ -175,6 +175,7 @@ bool ExtractParams::extractIType()
     ui::FileDialogRequest save;
     save.kind = ui::FileDialogRequest::Kind::Save;
     save.filter = QStringLiteral("All (*)");
+    save.confirmOverwrite = false; // asked below, in the program's words
     r.fileName = m_prompter.saveFileName(save);
     if (r.fileName.isEmpty())
         return false;

@@ -118,6 +118,7 @@ void frmDataExport::exportData()
     core::LongJobGuard job;
     ui::FileDialogRequest request;
     request.kind = ui::FileDialogRequest::Kind::Save;
+    request.confirmOverwrite = false; // asked below, in the program's words
     const QString path = m_prompter.saveFileName(request);
     if (path.isEmpty())
         return;

@@ -187,7 +187,9 @@ bool frmQndImport::CheckImportFile(const QString& path)
 
 void frmQndImport::ClearImportForm()
 {
-    for (QLabel* l : {lblTotal, lblType, lblCrLf, lblProject, lblCurrent, lblLoaded, lblNewCases})
+    // Every figure of the last file goes: none stands beside a new file.
+    for (QLabel* l : {lblTotal, lblType, lblCrLf, lblProject, lblCurrent, lblLoaded, lblNewCases, lblNewTumors,
+                      lblNewFacility, lblPending})
         l->clear();
     txtFileName->clear();
     pnlStatus->setVisible(false);
@@ -237,6 +239,14 @@ void frmQndImport::cmdSelect_Click()
     settings.SaveSetting(QStringLiteral("ImportPath"), QStringLiteral("ImportFileName"),
                          QFileInfo(paths.front()).absolutePath());
     AddFiles(paths);
+}
+
+void frmQndImport::ListRemainingFiles()
+{
+    for (int i = lstFiles->count() - 1; i >= 0; --i) {
+        if (!QFileInfo::exists(lstFiles->item(i)->text().trimmed()))
+            delete lstFiles->takeItem(i);
+    }
 }
 
 void frmQndImport::setRunning(bool running)
@@ -320,13 +330,22 @@ int frmQndImport::cmdImport_Click()
     pnlStatus->setVisible(true);
     {
         setRunning(true);
+        // However the run ends, the list shows the files that are still there (an imported file
+        // has been removed).
         struct Stop {
             frmQndImport* w;
-            ~Stop() { w->setRunning(false); }
+            ~Stop()
+            {
+                w->setRunning(false);
+                w->ListRemainingFiles();
+            }
         } stop{this};
         for (int i = 0; i < files.size(); ++i) {
             lstFiles->setCurrentRow(i);
             txtFileName->setText(files[i]);
+            // Each file's counters start at 0, also beside a refusal at its first record.
+            showCounters({});
+            pnlStatus->setValue(0);
             const std::int32_t listed = lstFiles->item(i)->data(Qt::UserRole).toInt();
             const ImportOutcome out = importer.QndImportData(files[i].trimmed(), settings, observer, listed);
             lblStatus->setText(ImportStatusLine(out));

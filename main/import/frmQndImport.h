@@ -75,6 +75,8 @@ private:
     void showCounters(const ImportProgress& p);
     void showProgress(const ImportProgress& p, bool force);
     void setRunning(bool running);
+    // Drops the entries whose files are gone.
+    void ListRemainingFiles();
     void showImportReport(const QStringList& files);
     void reportFailure(const AppError& e);
 

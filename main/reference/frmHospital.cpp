@@ -26,6 +26,11 @@
 
 namespace quendle::reference {
 
+namespace {
+// Where the code column starts at the least, in dialog units.
+constexpr std::int32_t kCodeColumnStop = 160;
+} // namespace
+
 frmHospital::frmHospital(db::Connection& catvals, db::Connection& main, ui::Prompter& prompter, QWidget* owner)
     : QDialog(owner), m_table(catvals, main, core::DataServices(), prompter), m_prompter(prompter)
 {
@@ -164,8 +169,13 @@ bool frmHospital::requireSelection()
 
 void frmHospital::fill()
 {
-    lstHosp->clear();
-    lstHosp->addItems(m_table.entries());
+    const QStringList entries = m_table.entries();
+    QStringList names;
+    for (const QString& entry : entries)
+        names << entry.section(u'\t', 0, 0);
+    // The codes stand in one column, right of the widest name (names run up to 50 characters).
+    core::SetListTabStop(lstHosp, core::TabStopPast(lstHosp, names, kCodeColumnStop));
+    lstHosp->addItems(entries);
 }
 
 bool frmHospital::hasSelection() const

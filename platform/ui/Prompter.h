@@ -49,6 +49,9 @@ struct FileDialogRequest {
     QString folder;     // where the dialog starts
     QString fileName;   // proposed file name
     QString filter;     // Qt filter text: "Text files (*.txt);;All files (*)"
+    // A save dialog asks before a chosen file that exists is written over; off where the caller
+    // asks its own question, so that it is asked once.
+    bool confirmOverwrite = true;
 };
 
 // Everything that waits on a person: message boxes, input boxes and file dialogs.

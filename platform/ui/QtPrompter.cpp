@@ -115,7 +115,9 @@ QString QtPrompter::startPath(const FileDialogRequest& request)
 QString QtPrompter::showFileDialog(const FileDialogRequest& request)
 {
     if (request.kind == FileDialogRequest::Kind::Save)
-        return QFileDialog::getSaveFileName(parentWidget(), request.title, startPath(request), request.filter);
+        return QFileDialog::getSaveFileName(parentWidget(), request.title, startPath(request), request.filter, nullptr,
+                                            request.confirmOverwrite ? QFileDialog::Options()
+                                                                     : QFileDialog::DontConfirmOverwrite);
     return QFileDialog::getOpenFileName(parentWidget(), request.title, startPath(request), request.filter);
 }
 

@@ -10,6 +10,8 @@
 #include "platform/db/ReadOnlyExecutor.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/AnswerDialogs.h"
+#include "testsupport/QtPrinters.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -717,6 +720,56 @@ TEST_P(WizardCommandDb, ASavedDelimitedExtractKeepsItsDelimiter)
     QFile tabbed(tabs);
     ASSERT_TRUE(tabbed.open(QIODevice::ReadOnly));
     EXPECT_EQ(tabbed.readAll(), "'Smith'\t'Ann'\r\n'Jones'\t'Bob'\r\n");
+}
+
+// Asking through the program's own prompter, the wizard's Finish and a saved definition's Run ask
+// once before writing over an existing file, in the program's words: the file dialog asks nothing
+// of its own.
+TEST_P(WizardCommandDb, AnExistingFileIsAskedAboutOnce)
+{
+    // A definition saved first, while the questions are scripted.
+    frmExtractWizard& saving = openWizard();
+    saving.cmdNext->click();
+    select(saving.lstAvailableFields, title("LastName"));
+    saving.cmdAdd->click();
+    saving.txtSQL->setPlainText("SELECT Patients.LastName FROM Patients ORDER BY Patients.PatientID");
+    prompts->answerInput(QString("Names"));
+    saving.mnuSave->trigger();
+    delete &saving;
+
+    ui::setPrompter(nullptr);
+    const QString file = dir.filePath("names.txt");
+    const std::pair<const char*, std::function<void(frmExtractWizard&)>> roads[] = {
+        {"Finish",
+         [&](frmExtractWizard& w) {
+             w.cmdNext->click();
+             select(w.lstAvailableFields, title("LastName"));
+             w.cmdAdd->click();
+             w.cmdFinish->click();
+         }},
+        {"the saved definition's Run", [&](frmExtractWizard& w) { runSaved(w, "Names"); }},
+    };
+    for (const auto& [road, take] : roads) {
+        SCOPED_TRACE(road);
+        {
+            QFile older(file);
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            older.write("older");
+        }
+        frmExtractWizard& w = openWizard();
+        w.show();
+        {
+            testsupport::AnswerDialogs answers(file);
+            take(w);
+            EXPECT_EQ(answers.fileDialogsConfirmingOverwrite().size(), 1u);
+            EXPECT_EQ(answers.boxes().filter("already exists"), QStringList{file + " already exists. Overwrite it?"})
+                << answers.boxes().join(" | ").toStdString();
+        }
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().contains("Smith")); // written over
+        delete &w;
+    }
 }
 
 QUENDLE_DB_TEST(ExtractWizardDb);

@@ -347,6 +347,80 @@ TEST_F(StartupSettings, AStartBesideARunningWorkstationLeavesItsReportDatabase)
     EXPECT_FALSE(holdsTable(shared, "CaseReport"));
 }
 
+TEST(TraceFileName, IsNamedAsTheReportDatabaseIs)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/reg/mdbs/reports.sqlite", "QndProfile.txt"},
+        {"/reg/mdbs/reports-beta.example.org-bob.sqlite", "QndProfile-beta.example.org-bob.txt"},
+        {"/reg/mdbs/reports-alpha-uid1000.sqlite", "QndProfile-alpha-uid1000.txt"},
+    };
+    for (const auto& [database, trace] : cases)
+        EXPECT_EQ(TraceFileName(database), QString(trace)) << database;
+}
+
+namespace {
+void appendTo(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Append));
+    f.write(text);
+}
+QByteArray contentOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+} // namespace
+
+// Workstations sharing the program folder: a start makes its own trace file new, the one named as
+// its report database is, and leaves the other program's as that program wrote it.
+TEST_F(StartupSettings, EachWorkstationKeepsItsOwnTraceFile)
+{
+    writeIni(kMain);
+    const QString mdbs = home.filePath("mdbs");
+    const QString sharedTrace = home.filePath("QndProfile.txt");
+
+    // Another workstation holds the shared report database and traces into QndProfile.txt.
+    ReportDatabaseChoice alpha = TakeReportDatabase(mdbs, "alpha", "ann");
+    ASSERT_EQ(alpha.path, mdbs + "/reports.sqlite");
+    appendTo(home.filePath(TraceFileName(alpha.path)), "alpha at work\r\n");
+
+    // This program starts twice beside it: its trace is its own, made new by each start.
+    for (const char* line : {"earlier run", "this run"}) {
+        ASSERT_EQ(run(), StartupSettingsStatus::Ok);
+        WriteProfileTrace(line);
+        CloseProfileTrace();
+    }
+    const QString own = QFileInfo(ReportDatabaseFile()).fileName();
+    ASSERT_TRUE(own.startsWith("reports-") && own.endsWith(".sqlite")) << own.toStdString();
+    const QString ownTrace = home.filePath("QndProfile-" + own.mid(8, own.size() - 15) + ".txt");
+    EXPECT_EQ(TraceFile(), ownTrace);
+    EXPECT_TRUE(contentOf(ownTrace).startsWith("this run ( ")) << contentOf(ownTrace).toStdString();
+    EXPECT_EQ(contentOf(ownTrace).count('\n'), 1);
+    EXPECT_EQ(contentOf(sharedTrace), "alpha at work\r\n");
+    EXPECT_EQ(modeOf(ownTrace), 0600u);
+
+    // This program ends; a third workstation starts while alpha still holds the shared file, and
+    // traces into its own. Then alpha ends.
+    ReleaseReportDatabase();
+    ReportDatabaseChoice beta = TakeReportDatabase(mdbs, "beta", "bob");
+    ASSERT_EQ(beta.path, mdbs + "/reports-beta-bob.sqlite");
+    const QString betaTrace = home.filePath(TraceFileName(beta.path));
+    ASSERT_EQ(betaTrace, home.filePath("QndProfile-beta-bob.txt"));
+    appendTo(betaTrace, "beta at work\r\n");
+    alpha = {};
+
+    // This program starts again and takes the shared file: QndProfile.txt is its own now.
+    ASSERT_EQ(run(), StartupSettingsStatus::Ok);
+    ASSERT_EQ(ReportDatabaseFile(), mdbs + "/reports.sqlite");
+    EXPECT_EQ(TraceFile(), sharedTrace);
+    WriteProfileTrace("shared run");
+    CloseProfileTrace();
+    EXPECT_TRUE(contentOf(sharedTrace).startsWith("shared run ( ")) << contentOf(sharedTrace).toStdString();
+    EXPECT_EQ(contentOf(sharedTrace).count('\n'), 1);
+    EXPECT_EQ(contentOf(betaTrace), "beta at work\r\n");
+}
+
 // A Quendle.ini that is not a plain, small file is refused with one message: it is never read
 // (a FIFO would block the start, a link to /dev/zero would never end).
 TEST_F(StartupSettings, AnIniFileThatIsNotAPlainSmallFileIsRefused)

@@ -8,7 +8,9 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/AnswerDialogs.h"
 #include "testsupport/FileModes.h"
+#include "testsupport/QtPrinters.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -202,6 +204,35 @@ TEST_P(DataExportDb, TheExportsQuestionsHoldOffTheIdleLogOut)
     EXPECT_TRUE(core::testkit::IdleLogoutDue());
     delete window;
     ui::setPrompter(nullptr);
+    core::resetCoreState();
+}
+
+// The export as the program opens it, asking through the program's own prompter: writing over
+// an existing file is asked once, in the program's words; the file dialog asks nothing of its own.
+TEST_P(DataExportDb, AnExistingFileIsAskedAboutOnce)
+{
+    addAbstract(1, 100, "Filed");
+    const QString path = dir.filePath("export.txt");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older");
+    }
+    ui::setPrompter(nullptr);
+    core::resetCoreState();
+    core::coreState().gconMain = sharedConn();
+    core::coreState().gobjLayout = std::make_shared<dataobjects::NAACCRInfo>(layout());
+    frmDataExport* window = frmDataExport::Show();
+    window->chkPending->click();
+    {
+        testsupport::AnswerDialogs answers(path);
+        window->cmdOk->click();
+        EXPECT_EQ(answers.fileDialogsConfirmingOverwrite().size(), 1u);
+        EXPECT_EQ(answers.boxes().filter("already exists"),
+                  QStringList{path + " already exists. Do you want to overwrite it?"});
+    }
+    EXPECT_EQ(records(path).size(), 1);
+    delete window;
     core::resetCoreState();
 }
 

@@ -4,9 +4,13 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/testkit/DbTest.h"
+#include "platform/ui/QtPrompter.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "testsupport/AnswerDialogs.h"
+#include "testsupport/QtPrinters.h"
 
 #include <QDate>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSqlQuery>
@@ -153,6 +157,30 @@ TEST(ExtractParamsChecks, TypeIAsksForAFileAndItsOverwrite)
     EXPECT_TRUE(run.last.unknownDay && !run.last.unknownMonth && !run.last.unknownYear);
     EXPECT_EQ(run.last.fileName, existing);
     EXPECT_EQ(run.last.registryId, "5300");
+}
+
+// Through the program's own prompter: writing over an existing file is asked once, in the
+// program's words; the file dialog asks nothing of its own.
+TEST(ExtractParamsChecks, TypeIAsksOnceBeforeWritingOverAFile)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath("out.txt");
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    db::Dialect dialect(db::Engine::SQLite);
+    ui::QtPrompter prompter;
+    RecordedRun run;
+    ExtractParams p(ParamsKind::IType, prompter, dialect, run.hook());
+    p.regTypeEntry = "1    Population";
+    p.regId = "5300";
+    p.stateEntry = "WA\tWashington";
+    p.countyEntries = {"1\tAdams"};
+    testsupport::AnswerDialogs answers(existing);
+    EXPECT_TRUE(p.Extract());
+    EXPECT_EQ(answers.fileDialogsConfirmingOverwrite().size(), 1u);
+    EXPECT_EQ(answers.boxes(), QStringList{existing + " already exists. Overwrite it?"});
+    EXPECT_EQ(run.last.fileName, existing);
 }
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "main/shell/Commands.h"
 #include "platform/config/UserSettings.h"
+#include "platform/dataobjects/AbstractStatus.h"
+#include "testsupport/QtPrinters.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -116,7 +118,12 @@ TEST_P(ImportWindowsTest, TheImportWindowImportsItsFilesAndShowsTheCounts)
     // Opened again after an import without match, the window shows the cut-off 0.
     frmQndImport again(conn(), *factory, *layout, layout->Version(), *prompts);
     EXPECT_EQ(again.txtCutOff->text(), "0");
-    // Importing the same list again: the file is gone and counts as failed.
+    // The imported file is gone, and so is its entry.
+    EXPECT_EQ(w.lstFiles->count(), 0);
+    // The same file again: its AbsRefIDs are in the registry, so it counts as failed.
+    ASSERT_EQ(write(file.bytes), path);
+    w.AddFiles({path});
+    ASSERT_EQ(w.lstFiles->count(), 1);
     prompts->answer(ui::Answer::Yes);
     EXPECT_EQ(w.cmdImport_Click(), 1);
     EXPECT_EQ(prompts->messages().back().title(), "Qnd Import");
@@ -357,6 +364,118 @@ TEST_P(ProgramImportWindow, AfterAWholeFileUndoTheCountersReadZero)
         EXPECT_EQ(count("SELECT * FROM ABSTRACTS"), 0);
         EXPECT_TRUE(QFile::exists(path));
     }
+}
+
+namespace {
+// The six running figures of the import window, top to bottom.
+QStringList figuresOf(const frmQndImport& w)
+{
+    QStringList out;
+    for (const QLabel* l : {w.lblCurrent, w.lblLoaded, w.lblNewCases, w.lblNewTumors, w.lblNewFacility, w.lblPending})
+        out << l->text();
+    return out;
+}
+} // namespace
+
+// The figures beside a file are that file's own: choosing a new file empties every one of them,
+// and the import of each file starts them all at 0, also where the file is refused at its first
+// record.
+TEST_P(ProgramImportWindow, EveryCounterOfANewFileStartsAtZero)
+{
+    // Every matched abstract is filed by the linkage run as a new tumour of a new facility.
+    setImportLinkageRun([](dataobjects::Abstracts& a, ImportCounters& c, bool) {
+        a.SetField("Status1", QString::number(dataobjects::kStatusFiledNewFacility));
+        ++c.NewTumors;
+        ++c.NewFacilities;
+    });
+    const QStringList good = renumbered(texts(generate(3)).mid(0, 3), 101);
+    ASSERT_EQ(good.size(), 3);
+    const QString first = write(frameRecords(good, true), "first.txt");
+    const QStringList later = renumbered(good, 201);
+    const QString refused =
+        write(frameRecords({setField(later[0], "AbsRefID", "12AB"), later[1], later[2]}, true), "refused.txt");
+    const QStringList empty(6, QString());
+    const QStringList zeros(6, QStringLiteral("0"));
+    // The figures at each question, with the number of messages shown before it.
+    std::vector<std::pair<std::size_t, QStringList>> asked;
+    prompts->answerFiles({first}).answerFiles({refused});
+    prompts->answer(ui::Answer::Yes).answer(ui::Answer::Yes); // matching: go on; keep first's data
+    prompts->answer(ui::Answer::Yes);                         // matching: go on
+    runImportCommand([&](frmQndImport& w) {
+        w.adjustSettings = [](ImportSettings& s) {
+            s.linkage.gblnLinkDuringImport = true;
+            s.linkage.giSurePatientMatch = 90;
+            s.match = [](db::Connection&, const dataobjects::Abstracts&, std::vector<linkage::MatchResult>& r) {
+                r = {{5, 99}};
+                return 1;
+            };
+        };
+        w.cmdSelect->click();
+        w.cmdImport->click();
+        EXPECT_EQ(figuresOf(w), (QStringList{"3", "3", "0", "3", "3", "3"}));
+
+        w.cmdSelect->click();
+        EXPECT_EQ(figuresOf(w), empty);
+        prompts->whenAsked([&] { asked.emplace_back(prompts->messages().size(), figuresOf(w)); });
+        w.cmdImport->click();
+        prompts->whenAsked({});
+        EXPECT_EQ(figuresOf(w), zeros);
+    });
+    ASSERT_EQ(logMessage(first), "Import Complete.");
+    const auto& shown = prompts->messages();
+    const auto failure = std::find_if(
+        shown.begin(), shown.end(), [](const auto& m) { return m.text().startsWith("Import aborted due to errors."); });
+    ASSERT_NE(failure, shown.end());
+    EXPECT_TRUE(failure->text().endsWith("Record Number:  1")) << failure->text().toStdString();
+    const auto at = std::find_if(asked.begin(), asked.end(),
+                                 [&](const auto& a) { return a.first == std::size_t(failure - shown.begin()); });
+    ASSERT_NE(at, asked.end());
+    EXPECT_EQ(at->second, zeros);
+}
+
+// After an import the file list holds the files that are there, whatever became of each: an
+// imported file has been removed, and so has its entry.
+TEST_P(ProgramImportWindow, AfterAnImportTheListShowsTheFilesThatAreThere)
+{
+    const QStringList records = texts(generate(3)).mid(0, 2);
+    ASSERT_EQ(records.size(), 2);
+    const QString imported = write(frameRecords(renumbered(records, 101), true), "imported.txt");
+    const QString missing = write(frameRecords(renumbered(records, 201), true), "missing.txt");
+    const QStringList third = renumbered(records, 301);
+    const QString failed = write(frameRecords({setField(third[0], "AbsRefID", "12AB"), third[1]}, true), "failed.txt");
+    const QString declined = write(frameRecords(renumbered(records, 401), true), "declined.txt");
+    prompts->answerFiles({imported, missing, failed, declined});
+    prompts->answer(ui::Answer::Yes); // no matching: go on
+    prompts->answer(ui::Answer::Yes); // keep imported's data
+    prompts->answer(ui::Answer::Yes); // go on after missing
+    prompts->answer(ui::Answer::Yes); // go on after failed
+    prompts->answer(ui::Answer::No);  // do not keep declined's data
+    runImportCommand([&](frmQndImport& w) {
+        w.cmdSelect->click();
+        ASSERT_EQ(w.lstFiles->count(), 4);
+        ASSERT_TRUE(QFile::remove(missing));
+        w.chkMatch->setChecked(false);
+        w.cmdImport->click();
+        QStringList listed;
+        for (int i = 0; i < w.lstFiles->count(); ++i)
+            listed << w.lstFiles->item(i)->text();
+        EXPECT_EQ(listed, (QStringList{failed, declined}));
+        // Each entry left is a file that can be chosen.
+        const std::size_t before = prompts->messages().size();
+        for (int i = 0; i < w.lstFiles->count(); ++i) {
+            w.lstFiles->setCurrentRow(i);
+            emit w.lstFiles->itemClicked(w.lstFiles->item(i));
+            EXPECT_EQ(w.txtFileName->text(), listed[i]);
+        }
+        EXPECT_EQ(prompts->messages().size(), before);
+    });
+    EXPECT_EQ(logMessage(imported), "Import Complete.");
+    EXPECT_EQ(logMessage(missing), missing + " not found. ");
+    EXPECT_TRUE(logMessage(failed).startsWith("Import aborted due to errors."));
+    EXPECT_EQ(logMessage(declined), "Import cancelled by user.");
+    EXPECT_FALSE(QFile::exists(imported));
+    EXPECT_TRUE(QFile::exists(failed));
+    EXPECT_TRUE(QFile::exists(declined));
 }
 
 // The data of a file stands once it is committed: a log row that cannot be written then is said

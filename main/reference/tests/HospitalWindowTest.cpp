@@ -4,9 +4,13 @@
 #include "platform/db/NulText.h"
 #include "platform/ui/ScriptedPrompter.h"
 
+#include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
+#include <iterator>
 
 using namespace quendle;
 using namespace quendle::reference;
@@ -56,6 +60,79 @@ TEST_P(HospitalWindowDb, ANulCharacterInTheFindBoxIsRefused)
     ASSERT_EQ(prompter.messages().size(), 1u);
     EXPECT_EQ(prompter.lastMessage().text(), db::nulTextRefusal());
     EXPECT_EQ(prompter.lastMessage().title(), "Hospitals");
+}
+
+namespace {
+// The first and the last column in which two pictures of a list differ within a row; -1 for none.
+std::pair<int, int> differingColumns(const QImage& a, const QImage& b, const QRect& row)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = row.left(); x <= row.right() && x < a.width(); ++x) {
+        for (int y = row.top(); y <= row.bottom() && y < a.height(); ++y) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+} // namespace
+
+// Names of many widths beside codes of every length the table allows: as the list draws them,
+// every code starts in one column, clear of the longest name, and shows whole.
+TEST_P(HospitalWindowDb, TheCodesStandInOneColumn)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"1", "A"},
+        {"13", "UNIVERSITY HOSPITAL"},
+        {"134", "NORTH"},
+        {"100000000000012", "SAINT MARY'S REGIONAL MEDICAL CENTER INC"}, // 40 characters
+        {"123456789012345", "WESTERN WASHINGTON MEMORIAL HOSPITAL"},
+        {"1234567", "VALLEY MEDICAL CENTER"},
+    };
+    for (const auto& [code, name] : rows)
+        conn().execute("INSERT INTO HOSPCODES (value, label) VALUES (?, ?)", {QString(code), QString(name)});
+    frmHospital w(conn(), conn(), prompter);
+    w.show();
+    QListWidget* list = w.lstHosp;
+    ASSERT_EQ(list->count(), int(std::size(rows)));
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->item(i)->text();
+    // Pictures of the list as shown, with the names alone, and empty: what each row adds.
+    list->setSortingEnabled(false);
+    const auto picture = [&] {
+        QApplication::processEvents();
+        return list->viewport()->grab().toImage();
+    };
+    const QImage whole = picture();
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setText(entries[i].section(u'\t', 0, 0) + u'\t');
+    const QImage names = picture();
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setText(QString());
+    const QImage empty = picture();
+
+    int column = -1;
+    int widestName = -1;
+    for (int i = 0; i < list->count(); ++i) {
+        SCOPED_TRACE(entries[i].toStdString());
+        const QRect row = list->visualItemRect(list->item(i));
+        const auto [codeLeft, codeRight] = differingColumns(whole, names, row);
+        const auto [nameLeft, nameRight] = differingColumns(names, empty, row);
+        ASSERT_GE(codeLeft, 0);
+        ASSERT_GE(nameLeft, 0);
+        if (column < 0)
+            column = codeLeft;
+        EXPECT_EQ(codeLeft, column); // every code begins with 1: its first mark is at one spot
+        EXPECT_LT(codeRight, list->viewport()->width() - 1);
+        widestName = std::max(widestName, nameRight);
+    }
+    EXPECT_LT(widestName, column);
 }
 
 QUENDLE_DB_TEST(HospitalWindowDb);

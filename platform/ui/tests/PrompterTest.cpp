@@ -2,11 +2,14 @@
 #include "platform/ui/Prompter.h"
 #include "platform/ui/QtPrompter.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "testsupport/AnswerDialogs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -127,6 +130,30 @@ TEST(QtPrompter, ShowsAQtMessageBoxAndReturnsTheButtonPressed)
     EXPECT_EQ(seenTitle, "Confirm");
     EXPECT_EQ(seenText, "Delete the case?");
     EXPECT_EQ(seenIcon, QMessageBox::Question);
+}
+
+// A save dialog asks before a chosen file that exists is written over, unless its caller asks a
+// question of its own.
+TEST(QtPrompter, ASaveDialogAsksAboutAnExistingFileUnlessTheCallerDoes)
+{
+    QTemporaryDir dir;
+    const QString existing = dir.filePath("out.txt");
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    for (const bool confirm : {true, false}) {
+        SCOPED_TRACE(confirm ? "the dialog asks" : "the caller asks");
+        QtPrompter p;
+        quendle::testsupport::AnswerDialogs answers(existing);
+        FileDialogRequest request;
+        request.confirmOverwrite = confirm;
+        EXPECT_EQ(p.saveFileName(request), existing);
+        ASSERT_EQ(answers.fileDialogsConfirmingOverwrite().size(), 1u);
+        ASSERT_EQ(answers.boxes().size(), confirm ? 1u : 0u);
+        if (confirm) {
+            EXPECT_TRUE(answers.boxes()[0].contains("already exists")) << answers.boxes()[0].toStdString();
+        }
+    }
 }
 
 TEST(QtPrompter, HelpOpensItsTopicAndLeavesTheBoxOpenForAnAnswer)
