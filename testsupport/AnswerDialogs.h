@@ -2,14 +2,27 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <vector>
 
 namespace quendle::testsupport {
+
+// An empty file in a folder of the test's own, as one a user picks to be written over.
+struct ExistingFile {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("out.txt"));
+    ExistingFile()
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+    }
+};
 
 // Answers the Qt dialogs that come up while it lives, as a person would: a file dialog with the
 // given path, a message box with Yes (OK where it has no Yes). It records what was shown, so a

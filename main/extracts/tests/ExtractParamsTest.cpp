@@ -10,11 +10,9 @@
 #include "testsupport/QtPrinters.h"
 
 #include <QDate>
-#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -121,11 +119,8 @@ TEST(ExtractParamsChecks, RefusalsComeOneAtATimeInOrder)
 
 TEST(ExtractParamsChecks, TypeIAsksForAFileAndItsOverwrite)
 {
-    QTemporaryDir dir;
-    const QString existing = dir.filePath("out.txt");
-    QFile f(existing);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    const testsupport::ExistingFile file;
+    const QString& existing = file.path;
     db::Dialect dialect(db::Engine::SQLite);
     ui::ScriptedPrompter prompter;
     RecordedRun run;
@@ -163,11 +158,8 @@ TEST(ExtractParamsChecks, TypeIAsksForAFileAndItsOverwrite)
 // program's words; the file dialog asks nothing of its own.
 TEST(ExtractParamsChecks, TypeIAsksOnceBeforeWritingOverAFile)
 {
-    QTemporaryDir dir;
-    const QString existing = dir.filePath("out.txt");
-    QFile f(existing);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    const testsupport::ExistingFile file;
+    const QString& existing = file.path;
     db::Dialect dialect(db::Engine::SQLite);
     ui::QtPrompter prompter;
     RecordedRun run;

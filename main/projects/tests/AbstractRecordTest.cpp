@@ -4,6 +4,7 @@
 #include "main/core/testkit/RegistryTest.h"
 #include "main/fieldgrid/FieldGrid.h"
 #include "main/projects/NonAnalyticUpdate.h"
+#include "main/projects/tests/ProjectFixture.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/db/Connection.h"
@@ -20,24 +21,14 @@ using namespace quendle;
 using namespace quendle::projects;
 
 namespace {
-class AbstractRecord : public core::testing::RegistryTest {
+class AbstractRecord : public quendle::projects::testkit::SmallLayoutProgram {
 protected:
     void SetUp() override
     {
-        RegistryTest::SetUp();
-        core::testing::applyMainSchema(conn());
-        layout = std::make_shared<dataobjects::NAACCRInfo>(dataobjects::testkit::smallLayout().build());
-        dataobjects::createCaseTables(conn(), *layout);
-        useAsMain(layout);
+        SmallLayoutProgram::SetUp();
         core::coreState().gstrUserID = "AB";
-        linkSubsystems();
         conn().execute("INSERT INTO ABSTRACTS (AbsRefID, Status1, DxDate, RepHosp, Project12) "
                        "VALUES (5, 98, '20100115', '0000000042', -1)");
-    }
-    void TearDown() override
-    {
-        resetNonAnalyticServices();
-        RegistryTest::TearDown();
     }
     int rowOf(const core::FieldGrid& g, const QString& name)
     {
@@ -46,7 +37,6 @@ protected:
                 return r;
         return -1;
     }
-    std::shared_ptr<dataobjects::NAACCRInfo> layout;
 };
 QUENDLE_DB_TEST(AbstractRecord);
 } // namespace

@@ -1,6 +1,13 @@
 #pragma once
 
+#include "main/SubsystemLinks.h"
+#include "main/core/testkit/RegistryTest.h"
+#include "main/projects/NonAnalyticUpdate.h"
 #include "main/records/testkit/CaseFixture.h"
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/dataobjects/testkit/LayoutBuilder.h"
+
+#include <memory>
 
 namespace quendle::projects::testkit {
 
@@ -34,6 +41,27 @@ protected:
             out += rs.value(0).toString() + ":" + rs.value(1).toString() + " ";
         return out.trimmed();
     }
+};
+
+// Case tables of the small layout under the program's record services and windows, linked as the
+// program links them; the test database is the main connection.
+class SmallLayoutProgram : public core::testing::RegistryTest {
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        core::testing::applyMainSchema(conn());
+        layout = std::make_shared<dataobjects::NAACCRInfo>(dataobjects::testkit::smallLayout().build());
+        dataobjects::createCaseTables(conn(), *layout);
+        useAsMain(layout);
+        linkSubsystems();
+    }
+    void TearDown() override
+    {
+        resetNonAnalyticServices();
+        RegistryTest::TearDown();
+    }
+    std::shared_ptr<dataobjects::NAACCRInfo> layout;
 };
 
 } // namespace quendle::projects::testkit

@@ -294,27 +294,17 @@ namespace {
 // The window as the program assembles it: the case editor's record services, lists and Save
 // Options prompt, opened by its command in the main window's work area, over case tables of the
 // small layout. Abstract 5 (Status1 98) is in the non-analytical project 12 (OUTREACH).
-class SPSICUProgram : public core::testing::RegistryTest {
+class SPSICUProgram : public quendle::projects::testkit::SmallLayoutProgram {
 protected:
     void SetUp() override
     {
-        RegistryTest::SetUp();
-        core::testing::applyMainSchema(conn());
-        layout = std::make_shared<dataobjects::NAACCRInfo>(dataobjects::testkit::smallLayout().build());
-        dataobjects::createCaseTables(conn(), *layout);
+        SmallLayoutProgram::SetUp();
         conn().execute("INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY) "
                        "VALUES (12, 'OUTREACH', 2, 1)");
         conn().execute("INSERT INTO ABSTRACTS (AbsRefID, Status1, NAMEX, PSite, Project12) "
                        "VALUES (5, 98, 'BAKER,BOB', 'C500', -1)");
-        useAsMain(layout);
         signOn("AB");
         scriptPrompts();
-        linkSubsystems();
-    }
-    void TearDown() override
-    {
-        resetNonAnalyticServices();
-        RegistryTest::TearDown();
     }
     // Opens the window by its command, takes abstract 5 and types a new primary site into its grid.
     frmSPSICU* openWithAChange()
@@ -341,7 +331,6 @@ protected:
         return value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 5").toString().trimmed();
     }
 
-    std::shared_ptr<dataobjects::NAACCRInfo> layout;
 };
 QUENDLE_DB_TEST(SPSICUProgram);
 

@@ -5,11 +5,9 @@
 #include "testsupport/AnswerDialogs.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -136,11 +134,8 @@ TEST(QtPrompter, ShowsAQtMessageBoxAndReturnsTheButtonPressed)
 // question of its own.
 TEST(QtPrompter, ASaveDialogAsksAboutAnExistingFileUnlessTheCallerDoes)
 {
-    QTemporaryDir dir;
-    const QString existing = dir.filePath("out.txt");
-    QFile f(existing);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.close();
+    const quendle::testsupport::ExistingFile file;
+    const QString& existing = file.path;
     for (const bool confirm : {true, false}) {
         SCOPED_TRACE(confirm ? "the dialog asks" : "the caller asks");
         QtPrompter p;
