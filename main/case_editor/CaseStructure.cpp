@@ -16,7 +16,6 @@
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
-#include <exception>
 #include <optional>
 #include <utility>
 
@@ -339,23 +338,14 @@ void CaseStructure::leaveTargetBox(Box box)
 void CaseStructure::releaseCases()
 {
     auto& services = core::DataServices();
-    // Each case is let go and forgotten even when the other's release fails: the data services
-    // keep a release the lost connection prevented and make it once the server answers.
+    // Each case is let go and forgotten even when the other's release fails.
     const std::int64_t from = std::exchange(m_lFromCaseID, 0);
     const std::int64_t to = std::exchange(m_lToCaseID, 0);
-    std::exception_ptr failure;
-    for (const std::int64_t id : {from, to == from ? 0 : to}) {
-        if (id == 0)
-            continue;
-        try {
+    const auto unlock = [&services](std::int64_t id) {
+        if (id != 0)
             services.unlockCase(QString::number(id));
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception(); // one report for the two
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    };
+    dataservices::releaseEach({[&] { unlock(from); }, [&] { unlock(to == from ? 0 : to); }});
 }
 
 void CaseStructure::close()

@@ -12,7 +12,6 @@
 #include "platform/ui/Prompter.h"
 
 #include <QSqlQuery>
-#include <exception>
 #include <utility>
 
 namespace quendle::pending {
@@ -28,26 +27,15 @@ void PendingSession::releaseAbstractLock()
 
 void PendingSession::release()
 {
-    // Both locks go and are forgotten even when a release fails: the data services keep a release
-    // the lost connection prevented and make it once the server answers.
-    std::exception_ptr failure;
-    try {
-        releaseAbstractLock();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    // Both locks go and are forgotten even when a release fails.
     const std::int64_t caseId = std::exchange(matchedCaseId, 0);
-    selectedPAbstract = 0;
-    assignedPatientId = 0;
-    try {
-        if (caseId != 0)
-            m_services.unlockCase(QString::number(caseId));
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception(); // one report for the two
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    dataservices::releaseEach({[this] { releaseAbstractLock(); },
+                               [&] {
+                                   selectedPAbstract = 0;
+                                   assignedPatientId = 0;
+                                   if (caseId != 0)
+                                       m_services.unlockCase(QString::number(caseId));
+                               }});
 }
 
 PendingSession::Take PendingSession::take(std::int64_t absRefId, int row, int& status2, ui::Prompter& prompter)

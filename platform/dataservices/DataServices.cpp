@@ -6,6 +6,7 @@
 #include "platform/error/AppError.h"
 
 #include <QRegularExpression>
+#include <exception>
 
 namespace quendle::dataservices {
 
@@ -30,6 +31,21 @@ bool keepIfTrue(db::Connection& c, const std::function<bool()>& work)
 }
 
 } // namespace
+
+void releaseEach(std::initializer_list<std::function<void()>> releases)
+{
+    std::exception_ptr failure;
+    for (const auto& release : releases) {
+        try {
+            release();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 DataServices::DataServices() : m_clock([] { return QDateTime::currentDateTime(); }) {}
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace quendle::db {
@@ -19,6 +20,11 @@ namespace quendle::dataservices {
 // ABSTRACTS.AbstractLockedBy/AbstractLockedT, a table group in LOCKMANAGER (one row per
 // three-letter group). Each lock is taken by one conditional write that succeeds only when
 // the lock is free or already the caller's, so two workstations can never both hold it.
+// Runs every release in turn, each even when an earlier one failed; the first failure is raised
+// once all have run, so a window that lets several locks go reports once. A release the lost
+// connection prevented is kept by the data services for the server's return.
+void releaseEach(std::initializer_list<std::function<void()>> releases);
+
 class DataServices {
 public:
     DataServices();
