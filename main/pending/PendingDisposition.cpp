@@ -438,10 +438,14 @@ DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter
     ui::DefaultPointerOnExit pointer; // the roads show the hourglass once their questions are answered
     const auto report = [&](const AppError& e) {
         pointer.end();
-        prompter.msgBox(
-            QStringLiteral("Error occurred while saving disposition.\r\n%1(%2)").arg(e.description()).arg(e.number()),
-            ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
+        const bool lost = db::isConnectionLost(e);
+        prompter.msgBox(lost ? QStringLiteral("The disposition was not saved.\n") + e.description()
+                             : QStringLiteral("Error occurred while saving disposition.\r\n%1(%2)")
+                                   .arg(e.description())
+                                   .arg(e.number()),
+                        ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
         out = {};
+        out.connectionLost = lost;
     };
     try {
         if (input.absRefId == 0)

@@ -60,13 +60,15 @@ struct DisposeOutcome {
     bool consolidationDeclined = false;
     std::int64_t openCaseId = 0;   // the user asked to update this case now
     bool noLongerPending = false;  // refused: another user filed it meanwhile (or it is gone)
+    bool connectionLost = false;   // not saved: the connection was lost (told once, in plain words)
 };
 
 // Files the pending abstract by hand. Every road re-reads the abstract inside one transaction,
 // refuses it when another user disposed of it or holds its lock, and writes the abstract, any
 // new patient or tumour and the REKEYLOG row together. Refusals and failures end in "Error
 // occurred while saving disposition." with nothing written; after the refusal of an abstract no
-// longer pending, leftPending lets it go as after a disposition.
+// longer pending, leftPending lets it go as after a disposition. A lost connection is told as
+// "The disposition was not saved." with the lost connection's own words.
 DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter);
 
 // The critical-fields check of the pending window: 999 after "A project association is

@@ -25,6 +25,12 @@ void PendingSession::releaseAbstractLock()
         m_services.unlockAbstract(QString::number(selectedPAbstract));
 }
 
+bool PendingSession::connectionLost() const
+{
+    const auto main = m_services.mainConnection();
+    return main && main->sessionLost();
+}
+
 void PendingSession::release()
 {
     // Both locks go and are forgotten even when a release fails.

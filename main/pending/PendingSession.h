@@ -58,6 +58,9 @@ public:
     void release();
     // Gives back the abstract lock only, keeping the abstract shown (after the engine button).
     void releaseAbstractLock();
+    bool holdsLocks() const { return (m_abstractLocked && selectedPAbstract != 0) || matchedCaseId != 0; }
+    // The session of the window's connection is known lost and not opened again yet.
+    bool connectionLost() const;
 
 private:
     dataservices::DataServices& m_services;

@@ -22,6 +22,7 @@
 #include "main/shell/frmQuendle.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
@@ -29,6 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -313,11 +315,34 @@ void frmPending::wireButtons()
 
 frmPending::~frmPending()
 {
-    // Closing releases the window's locks whatever the way it closes; a release that fails (the
-    // connection already gone at the program's end) is reported, never thrown out of here.
-    core::RunGuarded(m_prompter, QStringLiteral("Form_Unload"), [this] { m_session.release(); });
+    // Closing gave the locks back. A window deleted without closing lets them go here while the
+    // connection is open; after the program's end closed it there is nothing left to give back.
+    const auto& main = core::coreState().gconMain;
+    if (m_session.holdsLocks() && main && main->isOpen())
+        core::RunGuarded(m_prompter, QStringLiteral("Form_Unload"), [this] { releaseLocks(); });
     showHoldButton(false);
     ui::WindowRegistry::instance().remove(this);
+}
+
+void frmPending::closeEvent(QCloseEvent* event)
+{
+    core::RunGuarded(m_prompter, QStringLiteral("Form_Unload"), [this] { releaseLocks(); });
+    showHoldButton(false);
+    // Gone for the program at once, not when the deferred delete runs.
+    ui::WindowRegistry::instance().remove(this);
+    QWidget::closeEvent(event);
+}
+
+void frmPending::releaseLocks()
+{
+    const bool lossTold = m_lossTold && m_session.connectionLost();
+    try {
+        m_session.release();
+    } catch (const AppError& e) {
+        // Kept by the data services for the server's return; the user has heard of the loss.
+        if (!(lossTold && db::isConnectionLost(e)))
+            throw;
+    }
 }
 
 int frmPending::loadProject(int projectId)
@@ -441,6 +466,8 @@ void frmPending::ShowNextPending(int row)
         return;
     case PendingSession::Take::NotPending:
     case PendingSession::Take::Missing:
+        // Nothing is loaded: no disposition or engine run is offered, as after a disposition.
+        fraDisposeOptions->setEnabled(false);
         if (m_list->rowCount() > 1) {
             // Let go as after a disposition: no other row is left highlighted with nothing loaded.
             removePendingRow(row);
@@ -835,6 +862,8 @@ void frmPending::cmdSave_Click()
         InitializeForm();
     };
     const auto out = DisposeAbstract(in, m_prompter);
+    if (out.connectionLost)
+        m_lossTold = true;
     if (out.consolidationRun)
         followUpLinkage();
     if (out.disposed || out.noLongerPending)

@@ -111,6 +111,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Closing, whatever its road (Close, the frame's close box, the program's end), gives the
+    // window's locks back while the program's connection is still open.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* buildListPane();
@@ -127,6 +130,8 @@ private:
     void setDisposeEnabled(bool on);
     void loadIntoGrid(int slot, int tag, const QString& key);
     void colourCaptions();
+    // The window's locks, given back; a loss of the connection already told is not told again.
+    void releaseLocks();
 
     ui::Prompter& m_prompter;
     PendingSession m_session;
@@ -135,6 +140,8 @@ private:
     std::unique_ptr<dataobjects::Abstracts> m_pendingAbstract;
     int m_projectId = 0;
     bool m_firstActivation = true;
+    // A disposition was not saved because the connection was lost, and the user was told.
+    bool m_lossTold = false;
 };
 
 // The Pending command: brings the open pending window back, or shows the project chooser and

@@ -19,6 +19,8 @@
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <exception>
+#include <functional>
 #include <optional>
 
 namespace quendle::core {
@@ -190,13 +192,34 @@ void CloseMainWindow(ui::WindowRegistry& registry)
         // administration can clear it. A session the server ended meanwhile is opened again by the
         // first statement, which first gives back what was kept while the server was out of reach.
         RunGuarded(QStringLiteral("MDIForm_QueryUnload"), [&s] {
-            LogOffUser(s.gstrUserID);
-            ReleaseExclusiveUse(s.gstrUserID);
-            // Exclusive use is taken under the ID as picked at logon: give that back too.
-            if (!s.gstrLogonUserID.isEmpty() && s.gstrLogonUserID != s.gstrUserID)
-                ReleaseExclusiveUse(s.gstrLogonUserID);
-            // Case locks a window could not give back while the connection was lost.
-            DataServices().releaseLeftLocks();
+            const std::function<void()> steps[] = {
+                [&] { LogOffUser(s.gstrUserID); },
+                [&] { ReleaseExclusiveUse(s.gstrUserID); },
+                // Exclusive use is taken under the ID as picked at logon: give that back too.
+                [&] {
+                    if (!s.gstrLogonUserID.isEmpty() && s.gstrLogonUserID != s.gstrUserID)
+                        ReleaseExclusiveUse(s.gstrLogonUserID);
+                },
+                // Whatever lock a window or a piece of work still holds, and the locks a window
+                // could not give back while the connection was lost.
+                [] { DataServices().releaseHeldLocks(); },
+                [] { DataServices().releaseLeftLocks(); },
+            };
+            // Each is tried even when an earlier one fails, but for a server out of reach: then
+            // nothing more can be given back, and the first failure is reported.
+            std::exception_ptr failure;
+            for (const auto& step : steps) {
+                try {
+                    step();
+                } catch (const AppError& e) {
+                    if (!failure)
+                        failure = std::current_exception();
+                    if (db::isConnectionLost(e))
+                        break;
+                }
+            }
+            if (failure)
+                std::rethrow_exception(failure);
         });
     }
     CloseMainConnection();

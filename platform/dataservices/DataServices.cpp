@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <exception>
+#include <utility>
 
 namespace quendle::dataservices {
 
@@ -59,44 +60,81 @@ db::Connection& DataServices::main()
     return db::openConnection(m_main, "DataServices");
 }
 
-bool DataServices::lockRow(const QString& table, const QString& keyColumn, const QVariant& key,
-                           const QString& byColumn, const QString& timeColumn)
+namespace {
+
+// The release of a row lock: this holder's only, or whoever's.
+QString rowReleaseSql(const QString& table, const QString& keyColumn, const QString& byColumn,
+                      const QString& timeColumn, bool anyHolder)
+{
+    QString sql =
+        QString("UPDATE %1 SET %2 = NULL, %3 = NULL WHERE %4 = ?").arg(table, byColumn, timeColumn, keyColumn);
+    if (!anyHolder)
+        sql += QString(" AND %1 = ?").arg(byColumn);
+    return sql;
+}
+
+// The release of table groups (a '?' each, then the holder's unless anyHolder).
+QString tableReleaseSql(qsizetype groups, bool anyHolder)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < groups; ++i)
+        marks << "?";
+    QString sql = QString("UPDATE LOCKMANAGER SET USERID = NULL, LOCKSTATUS = NULL, LOCKTIME = NULL "
+                          "WHERE TABLENAME IN (%1)")
+                      .arg(marks.join(", "));
+    if (!anyHolder)
+        sql += " AND (USERID = ? OR USERID IS NULL)";
+    return sql;
+}
+
+} // namespace
+
+bool DataServices::lockRow(const QString& table, const QString& keyColumn, const QVariant& key, const QString& byColumn,
+                           const QString& timeColumn, const QString& noun)
 {
     db::Connection& c = main();
     if (!key.isValid())
         return true; // no such row
+    const QString what = noun + ' ' + key.toString();
     if (m_userId.isEmpty())
         return false;
     const int n = c.execute(QString("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 = ? AND (%2 IS NULL OR %2 = '' OR %2 = ?)")
                                 .arg(table, byColumn, timeColumn, keyColumn),
                             {m_userId, c.dialect().timestampValue(m_clock()), key, m_userId});
-    if (n > 0)
+    if (n > 0) {
+        hold({LockKind::Record, what, rowReleaseSql(table, keyColumn, byColumn, timeColumn, false), {key, m_userId}});
         return true;
+    }
     // Refused, unless the row does not exist at all.
     return !c.scalar(QString("SELECT 1 FROM %1 WHERE %2 = ?").arg(table, keyColumn), {key}).isValid();
 }
 
 bool DataServices::unlockRow(const QString& table, const QString& keyColumn, const QVariant& key,
-                             const QString& byColumn, const QString& timeColumn, bool anyHolder, const QString& what)
+                             const QString& byColumn, const QString& timeColumn, bool anyHolder, const QString& noun)
 {
     db::Connection& c = main();
     if (!key.isValid())
         return true;
-    QString sql = QString("UPDATE %1 SET %2 = NULL, %3 = NULL WHERE %4 = ?").arg(table, byColumn, timeColumn, keyColumn);
+    const QString what = noun + ' ' + key.toString();
+    const QString sql = rowReleaseSql(table, keyColumn, byColumn, timeColumn, anyHolder);
     QVariantList params{key};
-    if (!anyHolder) {
-        sql += QString(" AND %1 = ?").arg(byColumn);
+    if (!anyHolder)
         params << m_userId;
-    }
     try {
-        if (c.execute(sql, params) > 0)
+        if (c.execute(sql, params) > 0) {
+            forget(what);
             return true;
+        }
     } catch (const AppError& e) {
-        if (db::isConnectionLost(e) && !anyHolder)
+        if (db::isConnectionLost(e) && !anyHolder) {
+            forget(what);
             keepForLater(c, {LockKind::Record, what, sql, params});
+        }
         throw;
     }
-    // Nothing released: fine when the row is free (or missing), refused when another holds it.
+    // Nothing released: fine when the row is free (or missing), refused when another holds it;
+    // either way not ours.
+    forget(what);
     const QVariant holder = c.scalar(QString("SELECT %1 FROM %2 WHERE %3 = ?").arg(byColumn, table, keyColumn), {key});
     return !holder.isValid() || holder.isNull() || holder.toString().isEmpty();
 }
@@ -118,24 +156,63 @@ QString DataServices::caseLockedBy(const QString& caseId)
 
 bool DataServices::lockCase(const QString& caseId)
 {
-    return lockRow("PATIENTS", "PatientID", numericKey(caseId), "CaseLockedBy", "CaseLockedTime");
+    return lockRow("PATIENTS", "PatientID", numericKey(caseId), "CaseLockedBy", "CaseLockedTime", "case");
 }
 
 bool DataServices::unlockCase(const QString& caseId, int adminFlag, bool)
 {
     return unlockRow("PATIENTS", "PatientID", numericKey(caseId), "CaseLockedBy", "CaseLockedTime", adminFlag == 1,
-                     "case " + caseId.trimmed());
+                     "case");
 }
 
 bool DataServices::lockAbstract(const QString& absRefId)
 {
-    return lockRow("ABSTRACTS", "AbsRefID", numericKey(absRefId), "AbstractLockedBy", "AbstractLockedT");
+    return lockRow("ABSTRACTS", "AbsRefID", numericKey(absRefId), "AbstractLockedBy", "AbstractLockedT", "abstract");
 }
 
 bool DataServices::unlockAbstract(const QString& absRefId, int adminFlag)
 {
     return unlockRow("ABSTRACTS", "AbsRefID", numericKey(absRefId), "AbstractLockedBy", "AbstractLockedT",
-                     adminFlag == 1, "abstract " + absRefId.trimmed());
+                     adminFlag == 1, "abstract");
+}
+
+void DataServices::hold(LeftLock lock)
+{
+    forget(lock.what);
+    m_heldLocks.append(std::move(lock));
+}
+
+void DataServices::forget(const QString& what)
+{
+    m_heldLocks.removeIf([&](const LeftLock& held) { return held.what == what; });
+}
+
+void DataServices::releaseHeldLocks()
+{
+    if (m_heldLocks.isEmpty())
+        return;
+    db::Connection& c = main();
+    // Each is given back and forgotten even when another fails; one the lost connection prevents
+    // is kept for the server's return. The first failure is raised once all have been tried.
+    std::exception_ptr failure;
+    bool lost = false;
+    for (const LeftLock& lock : std::exchange(m_heldLocks, {})) {
+        if (lost) {
+            keepForLater(c, lock); // the server is not tried again for each
+            continue;
+        }
+        try {
+            c.execute(lock.releaseSql, lock.params);
+        } catch (const AppError& e) {
+            lost = db::isConnectionLost(e);
+            if (lost)
+                keepForLater(c, lock);
+            if (!failure || lost)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void DataServices::keepForLater(db::Connection& c, LeftLock lock)
@@ -193,7 +270,7 @@ bool DataServices::lockTables(const QString& code)
     QStringList marks;
     for (int i = 0; i < groups.size(); ++i)
         marks << "?";
-    return keepIfTrue(c, [&] {
+    const bool taken = keepIfTrue(c, [&] {
         const QString insert = c.dialect().insertIgnore("LOCKMANAGER", {"TABLENAME"}, {"TABLENAME"});
         for (const QString& g : groups)
             c.execute(insert, {g});
@@ -209,6 +286,10 @@ bool DataServices::lockTables(const QString& code)
                                 params);
         return n == groups.size();
     });
+    if (taken)
+        for (const QString& g : groups)
+            hold({LockKind::TableGroup, tableGroupName(g), tableReleaseSql(1, false), {g, m_userId}});
+    return taken;
 }
 
 bool DataServices::unlockTables(const QString& code, int adminFlag)
@@ -223,23 +304,27 @@ bool DataServices::unlockTables(const QString& code, int adminFlag)
         marks << "?";
         params << g;
     }
-    QString sql = QString("UPDATE LOCKMANAGER SET USERID = NULL, LOCKSTATUS = NULL, LOCKTIME = NULL "
-                          "WHERE TABLENAME IN (%1)")
-                      .arg(marks.join(", "));
-    if (adminFlag != 1) {
-        sql += " AND (USERID = ? OR USERID IS NULL)";
+    const QString sql = tableReleaseSql(groups.size(), adminFlag == 1);
+    if (adminFlag != 1)
         params << m_userId;
-    }
+    const auto forgetGroups = [&] {
+        for (const QString& g : groups)
+            forget(tableGroupName(g));
+    };
     try {
         c.execute(sql, params);
     } catch (const AppError& e) {
-        if (db::isConnectionLost(e) && adminFlag != 1)
+        if (db::isConnectionLost(e) && adminFlag != 1) {
+            forgetGroups();
             keepForLater(c, {LockKind::TableGroup, "table group " + groups.join(", "), sql, params});
+        }
         throw;
     }
     const qint64 stillHeld = c.count(QString("SELECT 1 FROM LOCKMANAGER WHERE TABLENAME IN (%1) AND LOCKSTATUS = 'L'")
                                          .arg(marks.join(", ")),
                                      QVariantList(params.mid(0, groups.size())));
+    // Not held by us any more, whoever holds the group now.
+    forgetGroups();
     return stillHeld == 0;
 }
 

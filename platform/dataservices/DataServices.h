@@ -67,6 +67,12 @@ public:
     // through the release failure report (what: "case 55", "abstract 7", "table group ABS").
     void releaseLeftLocks();
     qsizetype leftLocks() const { return m_leftLocks->size(); }
+    // The case, abstract and table-group locks this component took and has not given back. The
+    // program's end releases them all before it closes the connection (releaseHeldLocks), so no
+    // lock outlives the program whatever window held it. Every release is tried; one the lost
+    // connection prevents is kept as above; the first failure is raised once all were tried.
+    qsizetype heldLocks() const { return m_heldLocks.size(); }
+    void releaseHeldLocks();
     enum class LockKind { Record, TableGroup };
     using ReleaseFailureReport = std::function<void(LockKind kind, const QString& what, const QString& why)>;
     void setReleaseFailureReport(ReleaseFailureReport report) { m_reportReleaseFailure = std::move(report); }
@@ -81,9 +87,9 @@ public:
 private:
     db::Connection& main();
     bool lockRow(const QString& table, const QString& keyColumn, const QVariant& key, const QString& byColumn,
-                 const QString& timeColumn);
+                 const QString& timeColumn, const QString& noun);
     bool unlockRow(const QString& table, const QString& keyColumn, const QVariant& key, const QString& byColumn,
-                   const QString& timeColumn, bool anyHolder, const QString& what);
+                   const QString& timeColumn, bool anyHolder, const QString& noun);
 
     QString m_applicationName;
     bool m_clientServer = false;
@@ -97,6 +103,11 @@ private:
         QString releaseSql; // the release, replayed as it was
         QVariantList params;
     };
+    // Taken and not given back, with the release of this holder's lock only.
+    QList<LeftLock> m_heldLocks;
+    void hold(LeftLock lock);
+    void forget(const QString& what);
+    static QString tableGroupName(const QString& group) { return "table group " + group; }
     // Shared with the work the main connection runs when the server answers again.
     std::shared_ptr<QList<LeftLock>> m_leftLocks = std::make_shared<QList<LeftLock>>();
     ReleaseFailureReport m_reportReleaseFailure;

@@ -537,19 +537,21 @@ TEST_P(PendingWindowsTest, LocksHeldElsewhereLeaveTheWindowQuiet)
     EXPECT_EQ(prompts->messages().size(), shown);
 }
 
-// Another user files an abstract while this window lists it. Taken from the list, it is refused
-// and let go; filed by Save Disposition, likewise after the refusal. Either way the window is
-// reset and no row of the list is left highlighted while nothing is loaded.
+// Another user files an abstract while this window lists it. Taken from the list (while another
+// abstract was worked), it is refused and let go; filed by Save Disposition, likewise after the
+// refusal. Either way the window is reset: no row of the list is left highlighted, and with
+// nothing loaded no disposition, save or engine run is offered.
 TEST_P(PendingWindowsTest, AnAbstractFiledMeanwhileLeavesNoRowHighlighted)
 {
     const auto other = db().connect();
     struct Road {
         const char* name;
-        bool takenFirst; // the row was taken before the other user filed it
+        bool takenFirst;     // the row was taken before the other user filed it
+        qint64 workedBefore; // the abstract worked when the other user filed it
         QString refusal;
     } roads[] = {
-        {"taken", false, "Selected abstract has already been disposed by another user."},
-        {"saved", true,
+        {"taken", false, 22, "Selected abstract has already been disposed by another user."},
+        {"saved", true, 21,
          "Error occurred while saving disposition.\r\nSelected abstract has already been disposed by another user.(109)"},
     };
     for (const auto& road : roads) {
@@ -566,10 +568,9 @@ TEST_P(PendingWindowsTest, AnAbstractFiledMeanwhileLeavesNoRowHighlighted)
             click(w.lstPAbs->viewport(),
                   w.lstPAbs->visualRect(w.listModel()->index(w.listModel()->rowOf(absRefId), column)).center());
         };
-        if (road.takenFirst) {
-            clickRow(21);
-            ASSERT_EQ(w.session().selectedPAbstract, 21);
-        }
+        clickRow(road.workedBefore);
+        ASSERT_EQ(w.session().selectedPAbstract, road.workedBefore);
+        ASSERT_TRUE(w.cmdSave->isEnabled());
         other->execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 0 WHERE AbsRefID = 21");
         prompts->clear();
         if (road.takenFirst) {
@@ -586,6 +587,14 @@ TEST_P(PendingWindowsTest, AnAbstractFiledMeanwhileLeavesNoRowHighlighted)
         EXPECT_FALSE(w.lstPAbs->selectionModel()->hasSelection());
         EXPECT_FALSE(w.lstPAbs->currentIndex().isValid());
         EXPECT_EQ(w.selectedRow(), -1);
+        for (QWidget* offered : {static_cast<QWidget*>(w.optDispose[kVoid]), static_cast<QWidget*>(w.cmdSave),
+                                 static_cast<QWidget*>(w.cmdFennick)})
+            EXPECT_FALSE(offered->isEnabled()) << offered->objectName().toStdString();
+        // Void, then Save: nothing is offered, so nothing is said.
+        const auto shown = prompts->messages().size();
+        click(w.optDispose[kVoid], QPoint(5, w.optDispose[kVoid]->height() / 2));
+        click(w.cmdSave, w.cmdSave->rect().center());
+        EXPECT_EQ(prompts->messages().size(), shown);
         conn().execute("UPDATE ABSTRACTS SET Status1 = 99, Status2 = 2 WHERE AbsRefID = 21");
     }
 }
@@ -630,6 +639,52 @@ TEST_P(PendingWindowsTest, WithTheServerOutOfReachTheFirstCloseClosesTheWindow)
     EXPECT_EQ(lockOf(22), "");
     EXPECT_EQ(core::DataServices().leftLocks(), 0);
     EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "");
+    linkage::pendingWindowLink() = {};
+    for (const char* command : {"cmdPend", "cmdHoldAbstract"})
+        core::MainCommands::setHandler(command, {});
+}
+
+// The server out of reach at Save Disposition: one box says the disposition was not saved, in the
+// lost connection's plain words; Close then closes the window with nothing more said, and the
+// locks it could not give back are released once the server answers.
+TEST_P(PendingWindowsTest, WithTheServerOutOfReachASaveSaysOnceThatTheDispositionWasNotSaved)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server session";
+    core::frmQuendle main(*prompts);
+    main.show();
+    installPendingWindows();
+    {
+        testsupport::WhenModal<frmPendingProjects> chooser([](frmPendingProjects& d) {
+            d.lstPendingProjects->setCurrentRow(0);
+            d.cmdSelect->click();
+        });
+        core::MainCommands::handler("cmdPend")();
+        ASSERT_TRUE(chooser.ran());
+    }
+    QPointer<frmPending> w = qobject_cast<frmPending*>(ui::WindowRegistry::instance().find("frmPending"));
+    ASSERT_FALSE(w.isNull());
+    emit w->lstPAbs->clicked(w->listModel()->index(w->listModel()->rowOf(22), 0));
+    ASSERT_EQ(lockOf(22), "AB");
+    const QString before = snapshot();
+    prompts->clear();
+    {
+        db::testkit::ServerOutOfReach down(conn());
+        w->optDispose[kVoid]->click();
+        w->cmdSave->click();
+        EXPECT_EQ(core::testing::messageTexts(*prompts),
+                  QStringList{"The disposition was not saved.\n" + db::connectionLostText()});
+        w->cmdClose1->click();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+        EXPECT_EQ(prompts->messages().size(), 1u);
+        EXPECT_EQ(core::DataServices().leftLocks(), 2);
+    }
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(lockOf(22), "");
+    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "");
+    EXPECT_EQ(core::DataServices().leftLocks(), 0);
     linkage::pendingWindowLink() = {};
     for (const char* command : {"cmdPend", "cmdHoldAbstract"})
         core::MainCommands::setHandler(command, {});

@@ -162,6 +162,27 @@ TEST_P(DataServicesDb, TwoWorkstationsRacingForOneLockOnlyOneWins)
     }
 }
 
+// What a holder took and did not give back is released at its end, all of it and nothing of
+// another holder's; what it gave back or lost to an administrator is not touched again.
+TEST_P(DataServicesDb, HeldLocksAreReleasedAtTheEndOnlyWhereStillOurs)
+{
+    ASSERT_TRUE(ann.lockCase("1"));
+    ASSERT_TRUE(ann.lockCase("2"));
+    ASSERT_TRUE(ann.lockAbstract("10"));
+    ASSERT_TRUE(ann.lockTables("ABS"));
+    ASSERT_TRUE(ann.unlockCase("2"));
+    EXPECT_EQ(ann.heldLocks(), 3);
+    ASSERT_TRUE(bob.unlockAbstract("10", 1)); // an administrator's release
+    ASSERT_TRUE(bob.lockAbstract("10"));
+    ASSERT_TRUE(bob.lockCase("2"));
+    ann.releaseHeldLocks();
+    EXPECT_EQ(ann.heldLocks(), 0);
+    EXPECT_EQ(ann.caseLockedBy("1"), "");
+    EXPECT_EQ(ann.caseLockedBy("2"), "BOB");
+    EXPECT_EQ(conn().scalar("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 10").toString(), "BOB");
+    EXPECT_EQ(conn().count("SELECT 1 FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 0);
+}
+
 // Case, abstract and table-group locks a window could not give back while the server was out of
 // reach are released by the first statement that reaches it again, before that statement; one
 // whose release fails otherwise is reported once and dropped.

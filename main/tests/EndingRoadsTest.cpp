@@ -1,0 +1,212 @@
+#include "main/ProgramAssembly.h"
+#include "main/case_editor/frmReKey.h"
+#include "main/case_editor/frmUpdateCase.h"
+#include "main/case_editor/testkit/CaseEditorFixture.h"
+#include "main/core/DataServices.h"
+#include "main/core/ProgramHooks.h"
+#include "main/linkage/PatientMatcher.h"
+#include "main/pending/PendingDialogs.h"
+#include "main/pending/PendingList.h"
+#include "main/pending/frmPending.h"
+#include "main/projects/NonAnalyticUpdate.h"
+#include "main/projects/frmSPSICU.h"
+#include "main/shell/Commands.h"
+#include "main/shell/frmQuendle.h"
+#include "main/shell/testkit/EndingRoads.h"
+#include "platform/ui/WindowRegistry.h"
+#include "testsupport/WhenModal.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <functional>
+
+using namespace quendle;
+
+namespace {
+
+// The registry's patient matcher, standing in for the outside one: case 55 matches every abstract.
+class CaseFiftyFiveMatcher : public linkage::PatientMatcher {
+public:
+    void setPotentialMatchScore(qint16) override {}
+    QString GetMatchingPatientIDs(db::Connection&, const linkage::AbstractFields&) override { return ",55:95"; }
+};
+
+void clickEntry(QListWidget* list, int row)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+
+// Every window that holds a lock, opened by its command as the program installs it, holds its
+// locks when the program ends, whichever way: the program gives each back before it closes its
+// connection, and reports nothing.
+class EndingRoads : public case_editor::testkit::CaseEditorDb {
+protected:
+    void SetUp() override
+    {
+        CaseEditorDb::SetUp();
+        makeCase();
+        conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
+                       "VALUES ('AB', 'Ann Bell', -1, -1, -1, -1, -1)");
+        addAbstract(7101, 0, 0, "00", 99, 2, QString("0000000042"), {3}); // pending in CANCER3
+        addAbstract(7201, 0, 0, "00", 98, 0, QString("0000000042"), {2}); // non-analytic in NONAN
+        for (qint64 id : {7101, 7201})
+            core::testing::addKeyRows(conn(), {"Abstracts_2", "Abstracts_3"}, "AbsRefID", id);
+        conn().execute("DELETE FROM tblPlistFields");
+        conn().execute("INSERT INTO tblPlistFields (FieldName, DefaultSort, DefaultSortOrder, columnpos) "
+                       "VALUES ('NAMEX', -1, 0, 1)");
+        pending::pendingFilter() = {};
+        linkage::setMatcherFactory(
+            [](const std::vector<linkage::MatchingParameter>&) { return std::make_unique<CaseFiftyFiveMatcher>(); });
+        installProgram();
+    }
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        linkage::setMatcherFactory({});
+        core::MainCommands::clearHandlers();
+        core::resetProgramHooks();
+        CaseEditorDb::TearDown();
+    }
+
+    // The locks held in the registry, as another workstation reads them.
+    QStringList locksHeld()
+    {
+        QStringList held;
+        auto other = db().connect();
+        other->readRows("SELECT PatientID FROM PATIENTS WHERE CaseLockedBy IS NOT NULL AND CaseLockedBy <> ''", {},
+                        [&](const QSqlQuery& q) { held << "case " + q.value(0).toString(); });
+        other->readRows("SELECT AbsRefID FROM ABSTRACTS WHERE AbstractLockedBy IS NOT NULL AND AbstractLockedBy <> ''",
+                        {}, [&](const QSqlQuery& q) { held << "abstract " + q.value(0).toString(); });
+        other->readRows("SELECT TABLENAME FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'", {},
+                        [&](const QSqlQuery& q) { held << "table group " + q.value(0).toString(); });
+        return held;
+    }
+
+    void openPendingAbstract()
+    {
+        {
+            testsupport::WhenModal<pending::frmPendingProjects> chooser([](pending::frmPendingProjects& d) {
+                for (int r = 0; r < d.lstPendingProjects->count(); ++r)
+                    if (d.lstPendingProjects->item(r)->text().contains("CANCER3"))
+                        d.lstPendingProjects->setCurrentRow(r);
+                d.cmdSelect->click();
+                if (d.isVisible())
+                    d.reject(); // the test fails below rather than waiting
+            });
+            core::MainCommands::handler("cmdPend")();
+            ASSERT_TRUE(chooser.ran());
+        }
+        auto* w = qobject_cast<pending::frmPending*>(ui::WindowRegistry::instance().find("frmPending"));
+        ASSERT_NE(w, nullptr) << core::testing::messageTexts(*prompts).join("|").toStdString();
+        const QModelIndex row = w->listModel()->index(w->listModel()->rowOf(7101), 0);
+        int column = 0;
+        while (w->lstPAbs->isColumnHidden(column))
+            ++column;
+        QTest::mouseClick(w->lstPAbs->viewport(), Qt::LeftButton, {},
+                          w->lstPAbs->visualRect(row.siblingAtColumn(column)).center());
+        ASSERT_EQ(w->lstMatch->count(), 1);
+        clickEntry(w->lstMatch, 0);
+    }
+    void openNonAnalytic()
+    {
+        core::MainCommands::handler("cmdNAICU")();
+        auto* w = qobject_cast<projects::frmSPSICU*>(ui::WindowRegistry::instance().find("frmSPSICU"));
+        ASSERT_NE(w, nullptr);
+        const auto found = w->lstProjects->findItems("NONAN", Qt::MatchContains);
+        ASSERT_FALSE(found.isEmpty());
+        clickEntry(w->lstProjects, w->lstProjects->row(found.front()));
+        ASSERT_EQ(w->lstAbstracts->count(), 1);
+        clickEntry(w->lstAbstracts, 0);
+    }
+};
+
+TEST_P(EndingRoads, EveryWindowsLocksAreGivenBackWhicheverWayTheProgramEnds)
+{
+    struct Road {
+        const char* name;
+        std::function<void(core::frmQuendle&)> end;
+    };
+    const Road roads[] = {
+        {"Exit", [](core::frmQuendle& main) { main.mnuMainExit(); }},
+        {"the inactivity log-out", [](core::frmQuendle& main) { core::testkit::EndOnIdleLogout(main); }},
+        {"a termination signal", [](core::frmQuendle& main) { EXPECT_TRUE(core::testkit::EndOnSignal(main)); }},
+        {"the main window's close box", [](core::frmQuendle& main) { main.close(); }},
+    };
+    // A window holds its locks, then the program ends while it is open (a modal window ends it
+    // from inside its own loop, as the signal and the log-out reach it there).
+    struct Window {
+        const char* name;
+        QStringList locks;
+        std::function<void(const std::function<void()>& end)> holdThenEnd;
+    };
+    const Window windows[] = {
+        {"the pending window",
+         {"case 55", "abstract 7101"},
+         [this](const auto& end) {
+             openPendingAbstract();
+             end();
+         }},
+        {"Update Case",
+         {"case 55"},
+         [](const auto& end) {
+             ASSERT_NE(case_editor::OpenUpdateCase(55), nullptr);
+             end();
+         }},
+        {"the restructuring window",
+         {"case 55"},
+         [](const auto& end) {
+             testsupport::WhenModal<case_editor::frmReKey> restructure([&](case_editor::frmReKey& w) {
+                 QTest::keyClicks(w.txtBadCase, "55");
+                 QTest::keyClick(w.txtBadCase, Qt::Key_Return);
+                 end();
+             });
+             core::MainCommands::handler("cmdReKey")();
+             EXPECT_TRUE(restructure.ran());
+         }},
+        {"the non-analytic update",
+         {"abstract 7201"},
+         [this](const auto& end) {
+             openNonAnalytic();
+             end();
+         }},
+        {"a table group held by a window's work",
+         {"table group ABS"},
+         [](const auto& end) {
+             ASSERT_TRUE(core::DataServices().lockTables("ABS"));
+             end();
+         }},
+    };
+    for (const Window& window : windows) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::string(window.name) + ", " + road.name);
+            useProgramsOwnMain();
+            core::frmQuendle main(*prompts);
+            main.show();
+            prompts->clear();
+            QStringList heldThen;
+            window.holdThenEnd([&] {
+                heldThen = locksHeld();
+                road.end(main);
+            });
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            heldThen.sort();
+            QStringList expected = window.locks;
+            expected.sort();
+            EXPECT_EQ(heldThen.join(", ").toStdString(), expected.join(", ").toStdString());
+            EXPECT_FALSE(main.isVisible());
+            EXPECT_FALSE(core::coreState().gconMain);
+            EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
+            EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+            for (const char* name : {"frmPending", "frmZUR", "frmReKey", "frmSPSICU"})
+                EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded(name)) << name;
+        }
+    }
+}
+
+QUENDLE_DB_TEST(EndingRoads);
+
+} // namespace
