@@ -111,6 +111,11 @@ void AuditWriter::end()
     }
 }
 
+void AuditWriter::abandon()
+{
+    m_run.reset(); // rolls back, quietly on a session already gone
+}
+
 QVariantList AuditWriter::values(Shape& s, const customlogic::Table& rows, int r) const
 {
     if (s.positions.empty() || s.rowColumns != rows.columns) {

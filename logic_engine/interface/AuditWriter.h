@@ -35,6 +35,8 @@ public:
     void begin();
     // Commits what was written (also after a failure of the run: the rows stay as its record).
     void end();
+    // Undoes what the open run wrote, without a word: its session was lost, and the rows with it.
+    void abandon();
     // Inserts row r and stores the key the database gave it in the row.
     std::int64_t insert(AuditTable t, customlogic::Table& rows, int r);
     // Writes every column of row r back to its row (by the key in the row).

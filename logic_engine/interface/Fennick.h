@@ -33,7 +33,10 @@ public:
     // the patient's abstracts (prsF): disposition New, Consolidate, Review or Error, the rule name
     // followed by ":", the chosen tumour's MedRefID (unchanged when none was chosen) and the audit
     // ID. Failures are shown by the engine and give the disposition "Error"; the rest of the
-    // out-parameters then stay as they came in. The result is always Empty.
+    // out-parameters then stay as they came in. A lost connection to a database is not shown: the
+    // run fails with the ConnectionLost error, keeping no audit and leaving every out-parameter as
+    // it came in, for the caller to end its work and name the loss once. The result is always
+    // Empty.
     virtual Variant fnkExec(LinkageSource& prsA, LinkageSource& prsT, LinkageSource& prsF, bool& pfRealData,
                             QString& pstrDisposition, QString& pstrRuleName, std::int64_t& plngMedRefID,
                             std::int64_t& plngAuditID, bool pfSimulatorData = false);

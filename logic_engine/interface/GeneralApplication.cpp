@@ -92,6 +92,10 @@ bool LinkageEngine::agmBroadcast()
 
 bool LinkageEngine::agmShowOdbcErrors(const AppError& e)
 {
+    // Every trap of the run lists its failure here first: a lost connection leaves the trap
+    // unlisted and ends the run, whose caller names it once.
+    if (db::isConnectionLost(e))
+        throw AppError(e);
     const auto* failure = dynamic_cast<const DriverFailure*>(&e);
     if (!failure)
         return false;

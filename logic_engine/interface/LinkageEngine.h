@@ -66,7 +66,9 @@ struct LinkageOutcome {
 // serves the process (linkageEngine()); tests make their own.
 //
 // Every procedure reports its own failures through the notifier, as the engine always has;
-// only the outcome of a run reaches the caller.
+// only the outcome of a run reaches the caller. A lost connection to a database is no failure of
+// a procedure: nothing shows it, and it ends the run, reaching fnkExec's caller as the
+// connection's ConnectionLost error.
 class LinkageEngine {
 public:
     LinkageEngine();
@@ -130,7 +132,8 @@ public:
     QString agmGetAppParm(const QString& key);
     bool agmOutOfService();
     bool agmBroadcast();
-    // Lists the driver's errors of a database failure; true when it showed them.
+    // Lists the driver's errors of a database failure; true when it showed them. A lost
+    // connection is not listed: it is raised again (as a plain AppError), to end the run.
     bool agmShowOdbcErrors(const AppError& e);
     // Adds one destination row per source record (the current one only when singleRecord) and
     // answers the indexes of the rows added. Failures are reported; rows added so far stay.
@@ -140,7 +143,8 @@ public:
                                                         bool singleRecord);
 
     // --- The linkage run. In simulator mode the three sources must be rows shaped like the
-    // audit tables; otherwise they are record objects copied into new audit rows.
+    // audit tables; otherwise they are record objects copied into new audit rows. A lost
+    // connection is raised, unshown, once the run's audit is undone.
     void fnkExec(LinkageSource& abstracts, LinkageSource& tumors, LinkageSource& facilities, bool realData,
                  LinkageOutcome& outcome, bool simulatorData = false);
 

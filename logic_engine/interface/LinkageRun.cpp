@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 #include <limits>
+#include <optional>
 
 namespace quendle::fennick {
 
@@ -37,6 +38,8 @@ void LinkageEngine::fnkExec(LinkageSource& abstracts, LinkageSource& tumors, Lin
     Rows* f = &localFacilities;
     AuditWriter* audit = nullptr;
     bool decided = false;
+    // A lost connection is no failure of the run to show: it ends the run and goes to the caller.
+    std::optional<AppError> lost;
     try {
         if (!m_initialized && !fnkInitialize())
             throw AppError(13000, QStringLiteral("fnkExec"),
@@ -107,7 +110,9 @@ void LinkageEngine::fnkExec(LinkageSource& abstracts, LinkageSource& tumors, Lin
         decided = true;
     } catch (const ReportedFailure&) {
     } catch (const AppError& e) {
-        if (!agmShowOdbcErrors(e))
+        if (db::isConnectionLost(e))
+            lost = AppError(e);
+        else if (!agmShowOdbcErrors(e))
             notifier().show(textNotice(e.description()));
     } catch (const std::exception& e) {
         notifier().show(textNotice(QString::fromLocal8Bit(e.what())));
@@ -120,8 +125,8 @@ void LinkageEngine::fnkExec(LinkageSource& abstracts, LinkageSource& tumors, Lin
     }
 
     // Clean-up: the audit rows get what the comparison and the decision wrote, and are kept
-    // whatever the outcome.
-    if (audit) {
+    // whatever the outcome, unless the session was lost with them.
+    if (audit && !lost) {
         try {
             for (int r = 0; r < rowCount(*a); ++r)
                 audit->update(AuditTable::Abstracts, *a, r);
@@ -129,15 +134,26 @@ void LinkageEngine::fnkExec(LinkageSource& abstracts, LinkageSource& tumors, Lin
                 audit->update(AuditTable::Tumors, *t, r);
             audit->end();
         } catch (const AppError& e) {
-            try {
-                audit->end();
-            } catch (...) {
+            if (db::isConnectionLost(e)) {
+                lost = AppError(e);
+            } else {
+                try {
+                    audit->end();
+                } catch (...) {
+                }
+                if (!agmShowOdbcErrors(e))
+                    notifier().show(textNotice(e.description()));
             }
-            if (!agmShowOdbcErrors(e))
-                notifier().show(textNotice(e.description()));
         }
     }
     busy(false);
+    if (lost) {
+        // The run's audit went with the session: nothing of it is kept, nothing is shown, and
+        // whoever ends the caller's work names the loss once.
+        if (audit)
+            audit->abandon();
+        throw *lost;
+    }
 }
 
 } // namespace quendle::fennick

@@ -112,10 +112,12 @@ void RunTumorLinkage(dataobjects::Abstracts& abstract, dataobjects::Patient& pat
         bool realData = true;
         engine.fnkExec(a, t, f, realData, disposition, ruleName, medRefId, auditId, false);
         display->restore();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // The callers go on with these objects: they get their flags back as after a normal call.
         if (display)
             display->restore();
+        if (const auto* app = dynamic_cast<const AppError*>(&e); app && db::isConnectionLost(*app))
+            throw; // the caller's work ends with it, and names it once
         disposition = QStringLiteral("Review");
     }
 }

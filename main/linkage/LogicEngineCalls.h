@@ -34,8 +34,10 @@ fennick::IFennick& Fennick();
 void ReleaseFennickConnections();
 
 // Asks the engine to which of the patient's tumours the abstract belongs. The outputs keep what
-// the caller passed when the engine sets none; a failure raised inside gives "Review". The four
-// objects' DisplayValues are as the caller had them on every return.
+// the caller passed when the engine sets none; a failure raised inside gives "Review", but a lost
+// connection to a database, which the engine does not show, is raised as the ConnectionLost
+// error with the outputs as passed in. The four objects' DisplayValues are as the caller had them
+// on every return.
 void RunTumorLinkage(dataobjects::Abstracts& abstract, dataobjects::Patient& patient, dataobjects::Tumor& tumors,
                      dataobjects::Abstracts& caseAbstracts, QString& disposition, QString& ruleName,
                      std::int64_t& medRefId, std::int64_t& auditId);

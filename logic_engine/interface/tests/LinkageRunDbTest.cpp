@@ -3,13 +3,18 @@
 #include "platform/customlogic/LuaHost.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/testkit/DbTest.h"
+#include "platform/db/testkit/SessionEndingInsert.h"
+#include "platform/db/testkit/SessionEndingRead.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/ExpectAppError.h"
 #include "testsupport/QtPrinters.h"
 
 #include <QFile>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace quendle;
 using namespace quendle::fennick;
@@ -382,6 +387,61 @@ TEST_P(LinkageRunDb, DeliveredRowsFillEveryAuditColumnTheLinkageNames)
     }
     // The general rules are those named up to C000100; the colon rule that needs custom logic is off.
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM tblLinkageRules WHERE fActive = 0").toInt(), 1);
+}
+
+// The server ends the linkage-rules session somewhere in a run: the run raises the lost connection
+// itself, shown nowhere (whoever ends the caller's work names it once), and keeps nothing of its
+// audit; the next run opens a new session and links as before.
+TEST_P(LinkageRunDb, ASessionLostInARunIsRaisedUnshownAndKeepsNoAudit)
+{
+    if (DbTest::engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server session";
+    addRecord(abstract, 1, 0, "C504", "8500", "1", "3", "20200115", "0000000201");
+    addRecord(tumours, 0, 21, "C508", "8522", "1", "3", "20100301", "");
+    addRecord(facilities, 2, 21, "C508", "8522", "1", "3", "20100301", "0000000101");
+    const auto linked = [&] {
+        const LinkageOutcome o = run();
+        return o.disposition + " " + o.ruleName + " " + QString::number(o.medRefId);
+    };
+    ASSERT_EQ(linked(), "Consolidate S050020: 21");
+    const struct {
+        const char* where;
+        std::function<void()> trap;
+        std::function<void()> lift;
+    } places[] = {
+        {"the set-up",
+         [&] {
+             engine.TerminateLinkage();
+             db::testkit::endSessionOnFirstReadOf(conn(), "tblSites");
+         },
+         {}},
+        {"the copy into the audit", [&] { db::testkit::endSessionOnInsertInto(conn(), "tblAuditTumors"); },
+         [&] { conn().exec("DROP TRIGGER quendle_end_session ON tblAuditTumors"); }},
+        {"the comparison", [&] { db::testkit::endSessionOnFirstReadOf(conn(), "tblSiteEquivalencies"); }, {}},
+        {"the rules of the site",
+         [&] { db::testkit::endSessionOnFirstReadOf(conn(), "tblLinkageRuleSiteMembers"); },
+         {}},
+        {"the site's group",
+         [&] { db::testkit::endSessionOnFirstReadOf(conn(), "tblLinkageRulesSiteGroupMembers"); },
+         {}},
+        {"the audit's clean-up", [&] { db::testkit::endSessionOnWriteOf(conn(), "tblAuditTumors", "UPDATE"); },
+         [&] { conn().exec("DROP TRIGGER quendle_end_session ON tblAuditTumors"); }},
+    };
+    for (const auto& place : places) {
+        const int audited = conn().scalar("SELECT COUNT(*) FROM tblAuditAbstracts").toInt();
+        place.trap();
+        notifier.clear();
+        const AppError e = testsupport::caughtAppError([&] { run(); });
+        EXPECT_EQ(e.number(), errnum::ConnectionLost) << place.where;
+        EXPECT_EQ(e.description(), db::connectionLostText()) << place.where;
+        EXPECT_TRUE(notifier.shown().empty()) << place.where << ": " << notifier.texts()[0].toStdString();
+        EXPECT_FALSE(conn().inTransaction()) << place.where;
+        EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM tblAuditAbstracts").toInt(), audited) << place.where;
+        if (place.lift)
+            place.lift();
+        EXPECT_EQ(linked(), "Consolidate S050020: 21") << place.where;
+        EXPECT_TRUE(notifier.shown().empty()) << place.where << ": " << notifier.texts()[0].toStdString();
+    }
 }
 
 QUENDLE_DB_TEST(LinkageRunDb);

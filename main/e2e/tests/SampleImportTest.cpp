@@ -3,6 +3,7 @@
 #include "main/case_editor/CaseController.h"
 #include "main/case_editor/CaseEditorWidget.h"
 #include "main/case_editor/frmUpdateCase.h"
+#include "main/core/CoreState.h"
 #include "main/core/RecordLayout.h"
 #include "main/e2e/tests/RegistryDayFixture.h"
 #include "main/import/frmQndImport.h"
@@ -13,6 +14,7 @@
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
 #include "platform/db/testkit/SessionEndingInsert.h"
+#include "platform/db/testkit/SessionEndingRead.h"
 #include "platform/db/testkit/TestDatabase.h"
 #include "platform/security/PasswordHash.h"
 #include "setup/lib/RegistrySetup.h"
@@ -38,14 +40,25 @@ protected:
     // saved: the import reaches the question whether to save its data (answered Yes).
     void importSample(QStringList& shown, bool saved = true)
     {
+        startAsRegistrar();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(QFile::copy(testsupport::sourcePath("data/samples/naaccr-abstracts-50.txt"), sampleFile()));
+        importSampleFile(shown, saved);
+    }
+    // The registrar signed on, in the registry with its first analytic project.
+    void startAsRegistrar()
+    {
         registry().execute("INSERT INTO USERS (USERID, NAME, PASSWORD, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
                            "VALUES (?, ?, ?, -1, -1, -1, -1, 0)",
                            {"JDO", "DOE, JANE", security::hashPassword("ABCD12")});
         registry().execute("INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY) "
                            "VALUES (1, 'STATE', 1, 1)");
         ASSERT_NE(startProgram("JDO", "ABCD12"), nullptr) << shownTexts().join(" | ").toStdString();
-
-        ASSERT_TRUE(QFile::copy(testsupport::sourcePath("data/samples/naaccr-abstracts-50.txt"), sampleFile()));
+    }
+    // The sample file, already in the imports folder, imported through the import window.
+    void importSampleFile(QStringList& shown, bool saved)
+    {
         prompter->answerFile(sampleFile());
         prompter->answer(ui::Answer::Yes); // "Abstracts will be matched against the database ..."
         if (saved)
@@ -64,6 +77,22 @@ protected:
         expectScriptPlayed();
     }
     QString sampleFile() const { return home.filePath("IMPORTS/sample.txt"); }
+    // The registry's linkage-rules database, opened as the program opens it.
+    std::shared_ptr<db::Connection> linkageRules()
+    {
+        return db::Connection::connect(setup::iniValue(home.filePath("Quendle.ini"), "Databases", "Fennick"));
+    }
+    // The server process of the program's main session.
+    static qint64 mainSession() { return core::coreState().gconMain->scalar("SELECT pg_backend_pid()").toLongLong(); }
+    // The engine's next read of the linkage rules ends its session, and the program's main session
+    // with it when mainToo (as a restart of the server does).
+    void endSessionsOnReadingTheRules(db::Connection& linkage, bool mainToo)
+    {
+        QList<qint64> alsoEnded;
+        if (mainToo)
+            alsoEnded << mainSession();
+        db::testkit::endSessionOnFirstReadOf(linkage, "tblLinkageRules", alsoEnded);
+    }
 
     // The ICULOG rows of a case's patient and tumours written after the key after whose new value
     // is not what the record holds now, blanks (Null, empty, blanks only) counted alike ("table
@@ -157,7 +186,7 @@ TEST_P(SampleImport, ASessionLostInAConsolidationFailsTheFileNamingTheLossOnce)
 {
     if (GetParam() != db::Engine::PostgreSQL)
         GTEST_SKIP() << "a SQLite file has no server session";
-    auto linkage = db::Connection::connect(setup::iniValue(home.filePath("Quendle.ini"), "Databases", "Fennick"));
+    auto linkage = linkageRules();
     db::testkit::endSessionOnInsertInto(*linkage, "tblAuditConsolidationGrid");
     QStringList shown;
     importSample(shown, false);
@@ -177,6 +206,100 @@ TEST_P(SampleImport, ASessionLostInAConsolidationFailsTheFileNamingTheLossOnce)
     EXPECT_TRUE(QFile::exists(sampleFile()));
     EXPECT_EQ(linkage->scalar("SELECT COUNT(*) FROM tblAuditAbstracts WHERE strRuleName = 'ConsolAudit'").toInt(), 0);
     EXPECT_EQ(linkage->scalar("SELECT COUNT(*) FROM tblAuditConsolidationFields").toInt(), 0);
+}
+
+// The server ends the linkage-rules session while the engine reads the linkage rules for one of
+// the file's abstracts, alone or with the main session (as a restart does): the user is told once,
+// in plain words, that the connection was lost; nothing of the file is saved, so no abstract waits
+// with a linkage error, and the file stays to be imported again, which then succeeds.
+TEST_P(SampleImport, ASessionLostInALinkageDecisionFailsTheFileNamingTheLossOnce)
+{
+    if (GetParam() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server session";
+    startAsRegistrar();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(QFile::copy(testsupport::sourcePath("data/samples/naaccr-abstracts-50.txt"), sampleFile()));
+    auto linkage = linkageRules();
+    for (const bool mainToo : {false, true}) {
+        const char* road = mainToo ? "the main session ended too" : "the linkage-rules session ended";
+        const qint64 session = mainSession();
+        endSessionsOnReadingTheRules(*linkage, mainToo);
+        const qsizetype before = shownTexts().size();
+        QStringList shown;
+        importSampleFile(shown, false);
+        if (HasFatalFailure())
+            return;
+        const QStringList texts = shownTexts().mid(before);
+        EXPECT_EQ(texts.count(db::connectionLostText()), 1) << road << ": " << texts.join(" | ").toStdString();
+        for (const QString& text : texts)
+            for (const char* words : {"FATAL", "terminating", "QPSQL", "Number:", "fnkExec", "ERROR", "tblLinkage"})
+                EXPECT_FALSE(text.contains(words)) << road << ": " << text.toStdString();
+        EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS"), 0) << road;
+        EXPECT_EQ(count("SELECT 1 FROM PATIENTS"), 0) << road;
+        EXPECT_EQ(count("SELECT 1 FROM MEDICALSUM"), 0) << road;
+        EXPECT_TRUE(QFile::exists(sampleFile())) << road;
+        EXPECT_EQ(mainSession() != session, mainToo) << road;
+    }
+
+    // The file imported again, with the server as it should be.
+    QStringList shown;
+    importSampleFile(shown, true);
+    EXPECT_EQ(shown, QStringList({"50", "28", "3", "7", "12"}));
+    EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE Status1 = 99 AND Status2 = 3"), 0);
+}
+
+// An abstract of the file that waits for its tumour to be linked, taken in the pending list and
+// given its matched case; then the server ends the linkage-rules session while the engine button's
+// run reads the linkage rules, alone or with the main session (as a restart does). The user is told
+// once, in plain words; the abstract waits as it did, and the cut run left no audit.
+TEST_P(SampleImport, ASessionLostInTheEngineButtonsLinkageIsNamedOnce)
+{
+    if (GetParam() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server session";
+    QStringList shown;
+    importSample(shown);
+    if (HasFatalFailure())
+        return;
+    const qint64 absRefId =
+        registry().scalar("SELECT MIN(AbsRefID) FROM ABSTRACTS WHERE Status1 = 99 AND Status2 = 4").toLongLong();
+    ASSERT_GT(absRefId, 0);
+    auto linkage = linkageRules();
+    const auto audited = [&] {
+        return linkage->scalar("SELECT COUNT(*) FROM tblAuditAbstracts WHERE lngAbsRefID = ?", {absRefId}).toInt();
+    };
+    const int auditedBefore = audited();
+    auto* window = openPendingList();
+    ASSERT_NE(window, nullptr) << shownTexts().join(" | ").toStdString();
+    for (const bool mainToo : {false, true}) {
+        const char* road = mainToo ? "the main session ended too" : "the linkage-rules session ended";
+        // Taken afresh: another row first, then the abstract, given its best-matched case.
+        const int row = window->listModel()->rowOf(absRefId);
+        ASSERT_GE(row, 0) << road;
+        for (const int r : {row == 0 ? 1 : 0, row}) {
+            window->lstPAbs->selectRow(r);
+            emit window->lstPAbs->clicked(window->listModel()->index(r, 0));
+        }
+        ASSERT_EQ(window->session().selectedPAbstract, absRefId)
+            << road << ": " << shownTexts().join(" | ").toStdString();
+        ASSERT_GT(window->lstMatch->count(), 0) << road;
+        window->lstMatch->setCurrentRow(0);
+        window->lstMatch_Click(0);
+        window->cmdTransfer->click();
+        ASSERT_GT(window->session().assignedPatientId, 0) << road;
+
+        const qint64 session = mainSession();
+        endSessionsOnReadingTheRules(*linkage, mainToo);
+        const qsizetype before = shownTexts().size();
+        window->cmdFennick->click();
+        EXPECT_EQ(shownTexts().mid(before).join(" | ").toStdString(), db::connectionLostText().toStdString()) << road;
+        EXPECT_EQ(count("SELECT 1 FROM ABSTRACTS WHERE AbsRefID = ? AND Status1 = 99 AND Status2 = 4", {absRefId}), 1)
+            << road;
+        EXPECT_EQ(audited(), auditedBefore) << road;
+        EXPECT_EQ(mainSession() != session, mainToo) << road;
+        expectScriptPlayed();
+    }
+    window->cmdClose1->click();
 }
 
 // KELLER's second report filed by hand as a new facility of the case's tumour, consolidated and

@@ -3,6 +3,7 @@
 #include "main/linkage/PrompterNotifier.h"
 #include "main/linkage/tests/LinkageRunFixture.h"
 #include "platform/db/testkit/SessionEndingInsert.h"
+#include "platform/db/testkit/SessionEndingRead.h"
 #include "testsupport/ExpectAppError.h"
 #include "testsupport/SourcePath.h"
 
@@ -44,7 +45,9 @@ protected:
         ExecuteFennick(*a, outputs, counters, {true});
         file.commit();
     }
-    void addCase()
+    // A case of one breast tumour and an incoming abstract of it, whose histology sends it to the
+    // linkage rules of its site when it is not the tumour's.
+    void addCase(const QString& incomingHistology = "8500")
     {
         addPatient(77);
         addTumor(771, 77, "00");
@@ -57,6 +60,7 @@ protected:
         addAbstract(7711, 77, 771, "00", 101, 0, tumour);
         auto incoming = tumour;
         incoming["RepHosp"] = "0000000102";
+        incoming["HistTypeICDO3"] = incomingHistology;
         addAbstract(7799, 77, 0, "00", 99, 0, incoming);
     }
 
@@ -155,6 +159,58 @@ TEST_P(RealEngineRun, ASessionLostInTheConsolidationAuditFailsTheRunWithTheLossU
     EXPECT_EQ(abstractState(7799), "99/0 M0 S00");
     EXPECT_EQ(linkageDb->scalar("SELECT COUNT(*) FROM tblAuditAbstracts WHERE strRuleName = 'ConsolAudit'").toInt(), 0);
     EXPECT_EQ(linkageDb->scalar("SELECT COUNT(*) FROM tblAuditConsolidationFields").toInt(), 0);
+}
+
+// The server ends the linkage-rules session while the engine reads the linkage rules of the
+// abstract's site, alone or with the main session (as a restart does). The import's run ends with
+// the lost connection itself, which nobody has shown yet: the import names it. The interactive
+// run names it once. Either way the abstract stays as it was, not pending with a linkage error,
+// and the cut run left no audit.
+TEST_P(RealEngineRun, ASessionLostInTheDecisionEndsTheRunNamingTheLossOnce)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server session";
+    addCase("8522");
+    const QString before = caseRows();
+    const auto audited = [&] {
+        return linkageDb->scalar("SELECT COUNT(*) FROM tblAuditAbstracts WHERE lngAbsRefID = 7799").toInt();
+    };
+    for (const bool interactive : {false, true}) {
+        for (const bool mainToo : {false, true}) {
+            const std::string road =
+                std::string(interactive ? "interactive" : "import") + (mainToo ? ", the main session ended too" : "");
+            const qint64 mainSession = conn().scalar("SELECT pg_backend_pid()").toLongLong();
+            QList<qint64> alsoEnded;
+            if (mainToo)
+                alsoEnded << mainSession;
+            db::testkit::endSessionOnFirstReadOf(*linkageDb, "tblLinkageRuleSiteMembers", alsoEnded);
+            prompts->clear();
+            LinkageOutputs outputs;
+            if (interactive) {
+                auto a = incoming(7799);
+                ExecuteFennickInteractive(*a, outputs);
+                EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{db::connectionLostText()}) << road;
+            } else {
+                ImportCounters counters;
+                const AppError e = testsupport::caughtAppError([&] { importAbstract(7799, outputs, counters); });
+                EXPECT_EQ(e.number(), errnum::ConnectionLost) << road;
+                EXPECT_EQ(e.description(), db::connectionLostText()) << road;
+                EXPECT_TRUE(prompts->messages().empty()) << road << ": " << prompts->lastMessage().text().toStdString();
+                EXPECT_EQ(counters.PendingTumorLinkage, 0) << road;
+            }
+            EXPECT_EQ(conn().scalar("SELECT pg_backend_pid()").toLongLong() != mainSession, mainToo) << road;
+            EXPECT_EQ(abstractState(7799), "99/0 M0 S00") << road;
+            EXPECT_EQ(caseRows(), before) << road;
+            EXPECT_EQ(audited(), 0) << road;
+        }
+    }
+    // The next run opens new sessions and links the abstract.
+    prompts->clear();
+    LinkageOutputs outputs;
+    ImportCounters counters;
+    importAbstract(7799, outputs, counters);
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastMessage().text().toStdString();
+    EXPECT_EQ(audited(), 1);
 }
 
 QUENDLE_DB_TEST(RealEngineRun);
