@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+namespace quendle::testsupport {
+
+// Shows window, makes it the active window and gives list the keyboard focus, as a person's
+// click into the list would, so that the keys a test sends reach a focused list. Typed first
+// letters count as one search however slowly the test machine sends them.
+[[nodiscard]] inline bool focusList(QWidget* window, QAbstractItemView* list)
+{
+    QApplication::setKeyboardInputInterval(60000);
+    window->show();
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return false;
+    list->setFocus(Qt::MouseFocusReason);
+    return list->hasFocus();
+}
+
+} // namespace quendle::testsupport
