@@ -8,8 +8,9 @@
 namespace quendle::testsupport {
 
 // Shows window, makes it the active window and gives list the keyboard focus, as a person's
-// click into the list would, so that the keys a test sends reach a focused list. Typed first
-// letters count as one search however slowly the test machine sends them.
+// click into the list would, so that the keys a test sends reach a focused list laid out as
+// shown (End and the page keys go by the layout). Typed first letters count as one search
+// however slowly the test machine sends them.
 [[nodiscard]] inline bool focusList(QWidget* window, QAbstractItemView* list)
 {
     QApplication::setKeyboardInputInterval(60000);
@@ -18,6 +19,7 @@ namespace quendle::testsupport {
     if (!QTest::qWaitForWindowActive(window))
         return false;
     list->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
     return list->hasFocus();
 }
 

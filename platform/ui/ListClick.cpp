@@ -64,7 +64,7 @@ protected:
             const QPointer<QAbstractItemView> view(m_view);
             const auto clicks = m_clicks;
             for (const auto& click : clicks)
-                if (view)
+                if (view && view->currentIndex().isValid())
                     click(view->currentIndex());
         }
         // Taken here: a key the view ignored still goes on to its parents, as it would have.
