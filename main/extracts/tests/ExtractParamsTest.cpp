@@ -7,12 +7,14 @@
 #include "platform/ui/QtPrompter.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "testsupport/AnswerDialogs.h"
+#include "testsupport/KeyboardLists.h"
 #include "testsupport/QtPrinters.h"
 
 #include <QDate>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +247,49 @@ TEST_P(ParamsWindow, CountiesFollowTheClickedState)
     window.txtRegId->setText(" 12");
     window.regIdLeft();
     EXPECT_EQ(window.txtRegId->text(), "0000000012");
+}
+
+// A state chosen by typing its first letters or moved to with the keys brings its own counties,
+// and the extract selects with the state and county the window shows.
+TEST_P(ParamsWindow, CountiesFollowTheStateChosenByKeyboard)
+{
+    conn().execute("CREATE TABLE Statetab (value VARCHAR(15), label VARCHAR(255))");
+    conn().execute("INSERT INTO Statetab VALUES ('WA', 'Washington'), ('WV', 'West Virginia'), ('OR', 'Oregon')");
+    conn().execute("CREATE TABLE regtypetab (value VARCHAR(15), label VARCHAR(255))");
+    conn().execute("INSERT INTO regtypetab VALUES ('1', 'Population')");
+    conn().execute("CREATE TABLE CountyTab (countystate VARCHAR(2), CountyNum INTEGER, CountyName VARCHAR(64))");
+    conn().execute("INSERT INTO CountyTab VALUES ('WA', 1, 'Adams'), ('OR', 5, 'Benton'), ('WV', 7, 'Berkeley')");
+    ui::ScriptedPrompter prompter;
+    RecordedRun run;
+    frmExtractParams window(ParamsKind::IType, prompter, sharedConn(), sharedConn(), run.hook());
+    window.loadLists();
+    ASSERT_TRUE(testsupport::focusList(&window, window.lstStates));
+    const auto firstCounty = [&] {
+        return window.lstCounties->count() == 2 ? window.lstCounties->item(1)->text() : QString();
+    };
+    QTest::keyClicks(window.lstStates, "WA");
+    EXPECT_EQ(window.lstStates->currentItem()->text(), "WA\tWashington");
+    EXPECT_EQ(firstCounty(), "1\tAdams");
+    const struct {
+        Qt::Key key;
+        const char* county;
+    } steps[] = {{Qt::Key_Down, "7\tBerkeley"},
+                 {Qt::Key_Home, "5\tBenton"},
+                 {Qt::Key_End, "7\tBerkeley"},
+                 {Qt::Key_Up, "1\tAdams"}};
+    for (const auto& step : steps) {
+        QTest::keyClick(window.lstStates, step.key);
+        EXPECT_EQ(firstCounty(), step.county) << step.county;
+    }
+
+    window.lstRegType->setCurrentRow(0);
+    window.txtRegId->setText("5300");
+    window.lstCounties->item(1)->setSelected(true);
+    const QTemporaryDir folder;
+    prompter.answerFile(folder.filePath("typeI.txt"));
+    EXPECT_TRUE(window.extract());
+    EXPECT_EQ(run.last.state, "WA");
+    EXPECT_EQ(run.last.counties, QStringList{"1"});
 }
 
 QUENDLE_DB_TEST(ParamsWindow);
