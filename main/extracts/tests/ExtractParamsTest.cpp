@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -217,22 +218,34 @@ QUENDLE_DB_TEST(Reportability);
 
 namespace {
 
-class ParamsWindow : public db::testkit::DbTest {};
+class ParamsWindow : public db::testkit::DbTest {
+protected:
+    // The look-up tables the dialog reads, with the states and counties given as VALUES rows, and
+    // the dialog over them, its lists filled.
+    std::unique_ptr<frmExtractParams> openTypeI(const QString& states, const QString& counties)
+    {
+        conn().execute("CREATE TABLE Statetab (value VARCHAR(15), label VARCHAR(255))");
+        conn().execute("INSERT INTO Statetab VALUES " + states);
+        conn().execute("CREATE TABLE regtypetab (value VARCHAR(15), label VARCHAR(255))");
+        conn().execute("INSERT INTO regtypetab VALUES ('1', 'Population')");
+        conn().execute("CREATE TABLE CountyTab (countystate VARCHAR(2), CountyNum INTEGER, CountyName VARCHAR(64))");
+        conn().execute("INSERT INTO CountyTab VALUES " + counties);
+        auto window =
+            std::make_unique<frmExtractParams>(ParamsKind::IType, prompter, sharedConn(), sharedConn(), run.hook());
+        window->loadLists();
+        return window;
+    }
+    ui::ScriptedPrompter prompter;
+    RecordedRun run;
+};
 
 } // namespace
 
 TEST_P(ParamsWindow, CountiesFollowTheClickedState)
 {
-    conn().execute("CREATE TABLE Statetab (value VARCHAR(15), label VARCHAR(255))");
-    conn().execute("INSERT INTO Statetab VALUES ('WA', 'Washington'), ('AK', 'Zeta'), ('OR', 'Oregon')");
-    conn().execute("CREATE TABLE regtypetab (value VARCHAR(15), label VARCHAR(255))");
-    conn().execute("INSERT INTO regtypetab VALUES ('1', 'Population')");
-    conn().execute("CREATE TABLE CountyTab (countystate VARCHAR(2), CountyNum INTEGER, CountyName VARCHAR(64))");
-    conn().execute("INSERT INTO CountyTab VALUES ('WA', 1, 'Adams'), ('OR', 5, 'Benton')");
-    ui::ScriptedPrompter prompter;
-    RecordedRun run;
-    frmExtractParams window(ParamsKind::IType, prompter, sharedConn(), sharedConn(), run.hook());
-    window.loadLists();
+    const auto opened =
+        openTypeI("('WA', 'Washington'), ('AK', 'Zeta'), ('OR', 'Oregon')", "('WA', 1, 'Adams'), ('OR', 5, 'Benton')");
+    frmExtractParams& window = *opened;
     ASSERT_EQ(window.lstStates->count(), 3);
     EXPECT_EQ(window.lstStates->item(0)->text(), "OR\tOregon"); // by name, not code
     window.lstStates->setCurrentRow(0);
@@ -253,17 +266,10 @@ TEST_P(ParamsWindow, CountiesFollowTheClickedState)
 // and the extract selects with the state and county the window shows.
 TEST_P(ParamsWindow, CountiesFollowTheStateChosenByKeyboard)
 {
-    conn().execute("CREATE TABLE Statetab (value VARCHAR(15), label VARCHAR(255))");
-    conn().execute("INSERT INTO Statetab VALUES ('WA', 'Washington'), ('WV', 'West Virginia'), ('OR', 'Oregon')");
-    conn().execute("CREATE TABLE regtypetab (value VARCHAR(15), label VARCHAR(255))");
-    conn().execute("INSERT INTO regtypetab VALUES ('1', 'Population')");
-    conn().execute("CREATE TABLE CountyTab (countystate VARCHAR(2), CountyNum INTEGER, CountyName VARCHAR(64))");
-    conn().execute("INSERT INTO CountyTab VALUES ('WA', 1, 'Adams'), ('OR', 5, 'Benton'), ('WV', 7, 'Berkeley')");
-    ui::ScriptedPrompter prompter;
-    RecordedRun run;
-    frmExtractParams window(ParamsKind::IType, prompter, sharedConn(), sharedConn(), run.hook());
-    window.loadLists();
-    ASSERT_TRUE(testsupport::focusList(&window, window.lstStates));
+    const auto opened = openTypeI("('WA', 'Washington'), ('WV', 'West Virginia'), ('OR', 'Oregon')",
+                                  "('WA', 1, 'Adams'), ('OR', 5, 'Benton'), ('WV', 7, 'Berkeley')");
+    frmExtractParams& window = *opened;
+    ASSERT_TRUE(testsupport::focusList(opened.get(), window.lstStates));
     const auto firstCounty = [&] {
         return window.lstCounties->count() == 2 ? window.lstCounties->item(1)->text() : QString();
     };
