@@ -8,6 +8,7 @@
 #include "main/shell/MdiChild.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
+#include "platform/ui/ListClick.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -72,16 +73,17 @@ frmMergeLog::frmMergeLog(db::Connection& main, ui::Prompter& prompter, QWidget* 
         cboType->addItem(types[i], i + 1);
     cboType->setCurrentIndex(-1);
 
-    connect(lstMerge, &QListWidget::itemClicked, this, core::Guarded("lstMerge_Click", [this] { search(); }));
+    ui::onListClick(lstMerge, core::Guarded("lstMerge_Click", [this] { search(); }));
     connect(cboType, &QComboBox::activated, this, core::Guarded("cboType_Click", [this] { search(); }));
-    connect(lstResults, &QListWidget::itemClicked, this, core::Guarded("lstResults_Click", [this] {
-                const auto run = selectedRun();
-                const QListWidgetItem* item = lstResults->currentItem();
-                if (!run || !item)
-                    return;
-                if (const auto text = DescribeMergedCase(m_main, m_prompter, *run, item->text()); text && !text->isEmpty())
-                    lblDesc->setText(*text);
-            }));
+    ui::onListClick(lstResults, core::Guarded("lstResults_Click", [this] {
+                        const auto run = selectedRun();
+                        const QListWidgetItem* item = lstResults->currentItem();
+                        if (!run || !item)
+                            return;
+                        if (const auto text = DescribeMergedCase(m_main, m_prompter, *run, item->text());
+                            text && !text->isEmpty())
+                            lblDesc->setText(*text);
+                    }));
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
 }
 

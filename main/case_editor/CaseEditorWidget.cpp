@@ -6,6 +6,7 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/FieldHelpers.h"
 #include "main/fieldgrid/FieldGridView.h"
+#include "platform/ui/ListClick.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -123,7 +124,7 @@ CaseEditorWidget::CaseEditorWidget(CaseController& controller, QWidget* parent)
                 m_controller.enterCaseNumber(txtCaseID->text());
             }));
     connect(selectors, &QButtonGroup::idClicked, this, [this](int id) { m_controller.setTargetSlot(id); });
-    connect(outlineCase, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    ui::onListClick(outlineCase, [this](QTreeWidgetItem* item) {
         const int node = item->data(0, Qt::UserRole).toInt();
         core::RunGuarded("outlineCase_Click", [&] { m_controller.outlineClick(node); });
     });
@@ -139,7 +140,7 @@ CaseEditorWidget::CaseEditorWidget(CaseController& controller, QWidget* parent)
             core::Guarded("txtItem_KeyDown", [this] { PressStageKey(m_controller); }));
     connect(cmdFldOk, &QPushButton::clicked, this,
             core::Guarded("cmdFldOk_Click", [this] { m_controller.commitValue(); }));
-    connect(lstItems, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    ui::onListClick(lstItems, [this](QListWidgetItem* item) {
         core::RunGuarded("lstItems_Click", [&] { m_controller.chooseListItem(lstItems->row(item)); });
     });
     connect(lstItems, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {

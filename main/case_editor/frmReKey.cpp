@@ -6,6 +6,7 @@
 #include "main/core/RecordLayout.h"
 #include "main/shell/Commands.h"
 #include "platform/ui/HelpService.h"
+#include "platform/ui/ListClick.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QApplication>
@@ -203,17 +204,9 @@ frmReKey::frmReKey(std::shared_ptr<dataobjects::RecordObjectFactory> factory, QW
         b->installEventFilter(this);
         connect(b, &QLineEdit::textEdited, this, [this, b](const QString& text) { m_controller->setText(boxOf(b), text); });
     }
-    connect(otlBadCase, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    ui::onListClick(otlBadCase, [this](QTreeWidgetItem* item) {
         const int node = item->data(0, Qt::UserRole).toInt();
         run("otlBadCase_NodeClick", [this, node] { m_controller->clickSource(node); });
-    });
-    // Keys move the selection as a click would.
-    connect(otlBadCase, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
-        if (!item)
-            return;
-        const int node = item->data(0, Qt::UserRole).toInt();
-        if (node != m_controller->selectedNode())
-            run("otlBadCase_NodeClick", [this, node] { m_controller->clickSource(node); });
     });
     for (QTreeWidget* tree : {otlBadCase, otlGoodCase})
         connect(tree, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem* item) { item->setExpanded(true); });

@@ -13,6 +13,7 @@
 #include "main/shell/Commands.h"
 #include "main/shell/MdiChild.h"
 #include "platform/ui/HelpService.h"
+#include "platform/ui/ListClick.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -110,7 +111,7 @@ frmViewCase::frmViewCase(std::unique_ptr<ViewCaseController> controller, ui::Pro
 
     connect(txtCaseID, &QLineEdit::returnPressed, this,
             core::Guarded(QStringLiteral("txtCaseID_KeyPress"), [this] { loadCase(txtCaseID->text()); }));
-    connect(outlinecase, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    ui::onListClick(outlinecase, [this](QTreeWidgetItem* item) {
         core::RunGuarded(m_prompter, QStringLiteral("outlinecase_Click"), [&] { outlineClick(item); });
     });
     // The outline always shows every node.

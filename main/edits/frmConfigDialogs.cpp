@@ -4,6 +4,7 @@
 #include "main/core/FieldHelpers.h"
 #include "main/edits/EditState.h"
 #include "main/shell/Commands.h"
+#include "platform/ui/ListClick.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QCheckBox>
@@ -48,8 +49,7 @@ void layOutChooser(QDialog* dialog, QLabel* label, QLineEdit* name, QListWidget*
 void wireChooser(QDialog* dialog, QListWidget* list, QLineEdit* name, QPushButton* ok, QPushButton* cancel,
                  const QString& place, std::function<void()> okAction)
 {
-    QObject::connect(list, &QListWidget::itemClicked, dialog,
-                     [name](QListWidgetItem* item) { name->setText(EntryName(item->text())); });
+    ui::onListClick(list, [name](QListWidgetItem* item) { name->setText(EntryName(item->text())); });
     QObject::connect(list, &QListWidget::itemDoubleClicked, dialog, [name, ok](QListWidgetItem* item) {
         name->setText(EntryName(item->text()));
         ok->click();

@@ -1,6 +1,7 @@
 #include "main/edits/frmEditResults.h"
 
 #include "main/core/FieldHelpers.h"
+#include "platform/ui/ListClick.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QComboBox>
@@ -54,13 +55,7 @@ frmEditResults::frmEditResults(QWidget* owner)
         if (!m_mirroring)
             SelectEditMessage(index);
     });
-    connect(lstFields, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (!m_mirroring)
-            m_results.FieldClicked(row);
-    });
-    connect(lstFields, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        m_results.FieldClicked(lstFields->row(item));
-    });
+    ui::onListClick(lstFields, [this](QListWidgetItem* item) { m_results.FieldClicked(lstFields->row(item)); });
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::close);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/config/ProgramFolder.h"
 #include "platform/db/Connection.h"
 #include "platform/db/OpenConnection.h"
+#include "platform/ui/ListClick.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -196,8 +197,9 @@ frmExtractParams::frmExtractParams(ParamsKind kind, ui::Prompter& prompter, std:
 
     txtRegId->installEventFilter(this);
     if (lstCounties)
-        connect(lstStates, &QListWidget::itemClicked, this,
-                core::Guarded(dialogName(kind) + QStringLiteral(".lstStates_Click"), [this] { stateClicked(); }));
+        ui::onListClick(lstStates, core::Guarded(dialogName(kind) + QStringLiteral(".lstStates_Click"), [this] {
+                            stateClicked();
+                        }));
     connect(cmdExtract, &QPushButton::clicked, this,
             core::Guarded(dialogName(kind) + QStringLiteral(".cmdExtract_Click"), [this] { extract(); }));
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::close);

@@ -19,6 +19,7 @@
 #include "platform/config/UserSettings.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/error/AppError.h"
+#include "platform/ui/ListClick.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 
@@ -138,13 +139,13 @@ frmQndImport::frmQndImport(db::Connection& main, dataobjects::RecordObjectFactor
 
     connect(cmdSelect, &QPushButton::clicked, this, core::Guarded("cmdSelect_Click", [this] { cmdSelect_Click(); }));
     connect(cmdRemove, &QPushButton::clicked, this, [this] { delete lstFiles->takeItem(lstFiles->currentRow()); });
-    connect(lstFiles, &QListWidget::itemClicked, this, core::Guarded("lstFiles_Click", [this] {
-                if (auto* item = lstFiles->currentItem()) {
-                    txtFileName->setText(item->text());
-                    if (!item->text().isEmpty() && CheckImportFile(item->text()))
-                        item->setData(Qt::UserRole, m_lTotalRecords);
-                }
-            }));
+    ui::onListClick(lstFiles, core::Guarded("lstFiles_Click", [this] {
+                        if (auto* item = lstFiles->currentItem()) {
+                            txtFileName->setText(item->text());
+                            if (!item->text().isEmpty() && CheckImportFile(item->text()))
+                                item->setData(Qt::UserRole, m_lTotalRecords);
+                        }
+                    }));
     connect(chkMatch, &QCheckBox::toggled, this, [this](bool on) {
         lblHint->setText(on ? QStringLiteral("(select analytical project(s) only)")
                             : QStringLiteral("(multiple project assignment allowed)"));

@@ -7,6 +7,7 @@
 #include "platform/config/PrivateFiles.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/error/AppError.h"
+#include "platform/ui/ListClick.h"
 #include "platform/ui/Prompter.h"
 
 #include <QApplication>
@@ -83,12 +84,12 @@ frmSpecImport::frmSpecImport(db::Connection& main, dataobjects::RecordObjectFact
         if (lstFiles->currentRow() >= 0)
             delete lstFiles->takeItem(lstFiles->currentRow());
     });
-    connect(lstFiles, &QListWidget::itemClicked, this, core::Guarded("lstFiles_Click", [this](){
-                if (auto* item = lstFiles->currentItem()) {
-                    txtFileName->setText(item->text());
-                    CheckFile(item->text().trimmed());
-                }
-            }));
+    ui::onListClick(lstFiles, core::Guarded("lstFiles_Click", [this]() {
+                        if (auto* item = lstFiles->currentItem()) {
+                            txtFileName->setText(item->text());
+                            CheckFile(item->text().trimmed());
+                        }
+                    }));
     connect(cmdImport, &QPushButton::clicked, this, core::Guarded("cmdImport_Click", [this] { cmdImport_Click(); }));
 }
 

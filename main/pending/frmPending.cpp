@@ -23,6 +23,7 @@
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
+#include "platform/ui/ListClick.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
@@ -281,10 +282,10 @@ void frmPending::wireLists()
     connect(lstPAbs, &QTableView::entered, this, [this](const QModelIndex& i) {
         lstPAbs->setToolTip(chkShowToolTip->isChecked() ? m_list->tooltipText(i.row()) : QString());
     });
-    connect(lstMatch, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    ui::onListClick(lstMatch, [this](QListWidgetItem* item) {
         core::RunGuarded(m_prompter, QStringLiteral("lstMatch_Click"), [this, item] { lstMatch_Click(lstMatch->row(item)); });
     });
-    connect(outlinecase, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) {
+    ui::onListClick(outlinecase, [this](QTreeWidgetItem* node) {
         core::RunGuarded(m_prompter, QStringLiteral("outlinecase_Click"), [this, node] { outlinecase_Click(node); });
     });
     connect(outlinecase, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem* node) { node->setExpanded(true); });

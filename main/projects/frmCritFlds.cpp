@@ -1,12 +1,13 @@
 #include "main/projects/frmCritFlds.h"
 
 #include "main/core/ActionGuard.h"
-#include "main/projects/Mirrored.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
+#include "main/projects/Mirrored.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/HelpService.h"
+#include "platform/ui/ListClick.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -107,8 +108,8 @@ frmCritFlds::frmCritFlds(const dataobjects::NAACCRInfo& layout, QWidget* owner) 
     lstFrom->setMinimumSize(260, 320);
     lstTo->setMinimumWidth(260);
 
-    connect(lstProjects, &QListWidget::itemClicked, this,
-            [this] { act("lstProjects_Click", [this] { m_sel.chooseProject(lstProjects->currentRow()); }); });
+    ui::onListClick(lstProjects,
+                    [this] { act("lstProjects_Click", [this] { m_sel.chooseProject(lstProjects->currentRow()); }); });
     auto add = [this] { act("cmdAdd_Click", [this] { m_sel.addItem(); }); };
     auto del = [this] { act("cmdDel_Click", [this] { m_sel.removeItem(); }); };
     connect(cmdAdd, &QToolButton::clicked, this, add);

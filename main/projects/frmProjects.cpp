@@ -1,9 +1,10 @@
 #include "main/projects/frmProjects.h"
 
 #include "main/core/ActionGuard.h"
-#include "main/projects/Mirrored.h"
 #include "main/core/FieldHelpers.h"
+#include "main/projects/Mirrored.h"
 #include "platform/ui/HelpService.h"
+#include "platform/ui/ListClick.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -121,8 +122,8 @@ frmProjects::frmProjects(QWidget* owner) : QDialog(owner)
     grid->addWidget(prio, 1, 1);
     grid->addLayout(buttons, 2, 0, 1, 2);
 
-    connect(lstProjects, &QListWidget::itemClicked, this,
-            [this] { act("lstProjects_Click", [this] { m_def.chooseProject(lstProjects->currentRow()); }); });
+    ui::onListClick(lstProjects,
+                    [this] { act("lstProjects_Click", [this] { m_def.chooseProject(lstProjects->currentRow()); }); });
     connect(lstType, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!m_pushing && row >= 0)
             act("lstType_Click", [this, row] { m_def.chooseType(row + 1); });

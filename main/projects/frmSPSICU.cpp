@@ -8,6 +8,7 @@
 #include "main/shell/MdiChild.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/HelpService.h"
+#include "platform/ui/ListClick.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QApplication>
@@ -212,10 +213,12 @@ void frmSPSICU::arrange(QWidget* values)
 
 void frmSPSICU::wireControls()
 {
-    connect(lstProjects, &QListWidget::itemClicked, this,
-            [this] { act("lstProjects_Click", [this] { m_logic->chooseProject(lstProjects->currentRow()); }); });
-    connect(lstAbstracts, &QListWidget::itemClicked, this,
-            [this] { act("lstAbstracts_Click", [this] { m_logic->chooseAbstract(lstAbstracts->currentRow()); }); });
+    ui::onListClick(lstProjects, [this] {
+        act("lstProjects_Click", [this] { m_logic->chooseProject(lstProjects->currentRow()); });
+    });
+    ui::onListClick(lstAbstracts, [this] {
+        act("lstAbstracts_Click", [this] { m_logic->chooseAbstract(lstAbstracts->currentRow()); });
+    });
     connect(grdAbs, &core::FieldGridView::MouseDown, this,
             [this] { act("grdAbs_MouseDown", [this] { m_logic->chooseRow(grdAbs->grid().row()); }); });
     connect(txtItem, &QLineEdit::textEdited, this, [this](const QString& t) {
@@ -228,7 +231,7 @@ void frmSPSICU::wireControls()
     connect(cmdFldOk, &QPushButton::clicked, this, commit);
     connect(cmdFldCancel, &QPushButton::clicked, this,
             [this] { act("cmdFldCancel_Click", [this] { m_logic->entry.cancel(); }); });
-    connect(lstItems, &QListWidget::itemClicked, this, [this] {
+    ui::onListClick(lstItems, [this] {
         if (lstItems->hasFocus())
             act("lstItems_Click", [this] { m_logic->entry.pickLine(lstItems->currentRow()); });
     });

@@ -12,6 +12,7 @@
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/HelpService.h"
+#include "platform/ui/ListClick.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -252,7 +253,7 @@ frmDocSearch::frmDocSearch(db::Connection& catvals, ui::Prompter& prompter, QWid
     connect(cmdRetrieve, &QPushButton::clicked, this, core::Guarded("cmdRetrieve_Click", [this] { cmdRetrieve_Click(); }));
     connect(cmdUpdate, &QPushButton::clicked, this, core::Guarded("cmdUpdate_Click", [this] { cmdUpdate_Click(); }));
     connect(lstResults, &QTreeWidget::itemDoubleClicked, this, core::Guarded("lstResults_DblClick", [this] { cmdUpdate_Click(); }));
-    connect(lstResults, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    ui::onListClick(lstResults, [this](QTreeWidgetItem* item) {
         txtCaseID->setText(item->text(0));
         txtNamex->setText(item->text(1));
     });

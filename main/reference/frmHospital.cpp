@@ -11,6 +11,7 @@
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/HelpService.h"
+#include "platform/ui/ListClick.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -82,7 +83,7 @@ frmHospital::frmHospital(db::Connection& catvals, db::Connection& main, ui::Prom
     for (QLineEdit* box : {txtID, txtName})
         box->installEventFilter(this);
 
-    connect(lstHosp, &QListWidget::itemClicked, this, core::Guarded("lstHosp_Click", [this] { showSelected(); }));
+    ui::onListClick(lstHosp, core::Guarded("lstHosp_Click", [this] { showSelected(); }));
     connect(cmdFind, &QPushButton::clicked, this, core::Guarded("cmdFind_Click", [this] {
                 if (!core::AcceptsQueryText(m_prompter, "Hospitals", {txtID->text()}))
                     return;

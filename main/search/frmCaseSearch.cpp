@@ -17,6 +17,7 @@
 #include "platform/db/OpenConnection.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/HelpService.h"
+#include "platform/ui/ListClick.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
@@ -195,8 +196,9 @@ frmCaseSearch::frmCaseSearch(ui::Prompter& prompter, const dataobjects::NAACCRIn
 
     connect(cmdSearch, &QPushButton::clicked, this, core::Guarded("cmdSearch_Click", [this] { cmdSearch_Click(); }));
     connect(cmdClear, &QPushButton::clicked, this, core::Guarded("cmdClear_Click", [this] { cmdClear_Click(); }));
-    connect(ListView1, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem* item) { core::RunGuarded(m_prompter, "ListView1_Click", [&] { rowClick(item); }); });
+    ui::onListClick(ListView1, [this](QTreeWidgetItem* item) {
+        core::RunGuarded(m_prompter, "ListView1_Click", [&] { rowClick(item); });
+    });
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this,
             core::Guarded("ListView1_DblClick", [this] { openCase(false); }));
     connect(ListView1->header(), &QHeaderView::sectionClicked, this,

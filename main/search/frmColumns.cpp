@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/OpenConnection.h"
 #include "platform/error/AppError.h"
+#include "platform/ui/ListClick.h"
 #include "platform/ui/Prompter.h"
 
 #include <QGridLayout>
@@ -56,9 +57,7 @@ frmColumns::frmColumns(ui::Prompter& prompter, const dataobjects::NAACCRInfo& la
     grid->addWidget(cmdDown, 1, 1);
     grid->addWidget(cmdClose, 3, 0, 1, 2, Qt::AlignHCenter);
 
-    connect(lstColumns, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        m_list.highlight(lstColumns->row(item));
-    });
+    ui::onListClick(lstColumns, [this](QListWidgetItem* item) { m_list.highlight(lstColumns->row(item)); });
     connect(lstColumns, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         m_list.setChecked(lstColumns->row(item), item->checkState() == Qt::Checked);
     });

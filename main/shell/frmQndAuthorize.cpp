@@ -5,6 +5,7 @@
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
 #include "platform/ui/HelpService.h"
+#include "platform/ui/ListClick.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -94,12 +95,13 @@ frmQndAuthorize::frmQndAuthorize(ui::Prompter& prompter, const StartupSequence& 
     grid->addLayout(buttons, 4, 0, 1, 2);
 
     ui::HelpService::setHelpContext(this, kLogonHelpContext);
+    // Wired before the key filters, which then see the list's keys first.
+    ui::onListClick(lstAbst, [this] { lstAbst_Click(); });
     for (QWidget* w : {static_cast<QWidget*>(txtAbst), static_cast<QWidget*>(txtPassword), static_cast<QWidget*>(lstAbst)})
         w->installEventFilter(new UpperCaseFilter(this));
     txtPassword->installEventFilter(this);
 
     connect(txtAbst, &QLineEdit::textChanged, this, &frmQndAuthorize::txtAbst_Change);
-    connect(lstAbst, &QListWidget::itemClicked, this, &frmQndAuthorize::lstAbst_Click);
     connect(cmdOk, &QPushButton::clicked, this, &frmQndAuthorize::cmdOk_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmQndAuthorize::cmdCancel_Click);
     connect(cmdHelp, &QPushButton::clicked, this,

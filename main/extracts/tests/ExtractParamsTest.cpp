@@ -7,12 +7,15 @@
 #include "platform/ui/QtPrompter.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "testsupport/AnswerDialogs.h"
+#include "testsupport/KeyboardLists.h"
 #include "testsupport/QtPrinters.h"
 
 #include <QDate>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -215,22 +218,34 @@ QUENDLE_DB_TEST(Reportability);
 
 namespace {
 
-class ParamsWindow : public db::testkit::DbTest {};
+class ParamsWindow : public db::testkit::DbTest {
+protected:
+    // The look-up tables the dialog reads, with the states and counties given as VALUES rows, and
+    // the dialog over them, its lists filled.
+    std::unique_ptr<frmExtractParams> openTypeI(const QString& states, const QString& counties)
+    {
+        conn().execute("CREATE TABLE Statetab (value VARCHAR(15), label VARCHAR(255))");
+        conn().execute("INSERT INTO Statetab VALUES " + states);
+        conn().execute("CREATE TABLE regtypetab (value VARCHAR(15), label VARCHAR(255))");
+        conn().execute("INSERT INTO regtypetab VALUES ('1', 'Population')");
+        conn().execute("CREATE TABLE CountyTab (countystate VARCHAR(2), CountyNum INTEGER, CountyName VARCHAR(64))");
+        conn().execute("INSERT INTO CountyTab VALUES " + counties);
+        auto window =
+            std::make_unique<frmExtractParams>(ParamsKind::IType, prompter, sharedConn(), sharedConn(), run.hook());
+        window->loadLists();
+        return window;
+    }
+    ui::ScriptedPrompter prompter;
+    RecordedRun run;
+};
 
 } // namespace
 
 TEST_P(ParamsWindow, CountiesFollowTheClickedState)
 {
-    conn().execute("CREATE TABLE Statetab (value VARCHAR(15), label VARCHAR(255))");
-    conn().execute("INSERT INTO Statetab VALUES ('WA', 'Washington'), ('AK', 'Zeta'), ('OR', 'Oregon')");
-    conn().execute("CREATE TABLE regtypetab (value VARCHAR(15), label VARCHAR(255))");
-    conn().execute("INSERT INTO regtypetab VALUES ('1', 'Population')");
-    conn().execute("CREATE TABLE CountyTab (countystate VARCHAR(2), CountyNum INTEGER, CountyName VARCHAR(64))");
-    conn().execute("INSERT INTO CountyTab VALUES ('WA', 1, 'Adams'), ('OR', 5, 'Benton')");
-    ui::ScriptedPrompter prompter;
-    RecordedRun run;
-    frmExtractParams window(ParamsKind::IType, prompter, sharedConn(), sharedConn(), run.hook());
-    window.loadLists();
+    const auto opened =
+        openTypeI("('WA', 'Washington'), ('AK', 'Zeta'), ('OR', 'Oregon')", "('WA', 1, 'Adams'), ('OR', 5, 'Benton')");
+    frmExtractParams& window = *opened;
     ASSERT_EQ(window.lstStates->count(), 3);
     EXPECT_EQ(window.lstStates->item(0)->text(), "OR\tOregon"); // by name, not code
     window.lstStates->setCurrentRow(0);
@@ -245,6 +260,42 @@ TEST_P(ParamsWindow, CountiesFollowTheClickedState)
     window.txtRegId->setText(" 12");
     window.regIdLeft();
     EXPECT_EQ(window.txtRegId->text(), "0000000012");
+}
+
+// A state chosen by typing its first letters or moved to with the keys brings its own counties,
+// and the extract selects with the state and county the window shows.
+TEST_P(ParamsWindow, CountiesFollowTheStateChosenByKeyboard)
+{
+    const auto opened = openTypeI("('WA', 'Washington'), ('WV', 'West Virginia'), ('OR', 'Oregon')",
+                                  "('WA', 1, 'Adams'), ('OR', 5, 'Benton'), ('WV', 7, 'Berkeley')");
+    frmExtractParams& window = *opened;
+    ASSERT_TRUE(testsupport::focusList(opened.get(), window.lstStates));
+    const auto firstCounty = [&] {
+        return window.lstCounties->count() == 2 ? window.lstCounties->item(1)->text() : QString();
+    };
+    QTest::keyClicks(window.lstStates, "WA");
+    EXPECT_EQ(window.lstStates->currentItem()->text(), "WA\tWashington");
+    EXPECT_EQ(firstCounty(), "1\tAdams");
+    const struct {
+        Qt::Key key;
+        const char* county;
+    } steps[] = {{Qt::Key_Down, "7\tBerkeley"},
+                 {Qt::Key_Home, "5\tBenton"},
+                 {Qt::Key_End, "7\tBerkeley"},
+                 {Qt::Key_Up, "1\tAdams"}};
+    for (const auto& step : steps) {
+        QTest::keyClick(window.lstStates, step.key);
+        EXPECT_EQ(firstCounty(), step.county) << step.county;
+    }
+
+    window.lstRegType->setCurrentRow(0);
+    window.txtRegId->setText("5300");
+    window.lstCounties->item(1)->setSelected(true);
+    const QTemporaryDir folder;
+    prompter.answerFile(folder.filePath("typeI.txt"));
+    EXPECT_TRUE(window.extract());
+    EXPECT_EQ(run.last.state, "WA");
+    EXPECT_EQ(run.last.counties, QStringList{"1"});
 }
 
 QUENDLE_DB_TEST(ParamsWindow);

@@ -6,6 +6,7 @@
 #include "main/shell/Commands.h"
 #include "platform/config/UserSettings.h"
 #include "platform/dataobjects/AbstractStatus.h"
+#include "testsupport/KeyboardLists.h"
 #include "testsupport/QtPrinters.h"
 
 #include <QApplication>
@@ -476,6 +477,33 @@ TEST_P(ProgramImportWindow, AfterAnImportTheListShowsTheFilesThatAreThere)
     EXPECT_FALSE(QFile::exists(imported));
     EXPECT_TRUE(QFile::exists(failed));
     EXPECT_TRUE(QFile::exists(declined));
+}
+
+// A file moved to in the list with the keys is shown with its facts, as a click shows it.
+TEST_P(ProgramImportWindow, TheFileListFollowsTheKeyboard)
+{
+    const QStringList records = texts(generate(3)).mid(0, 2);
+    ASSERT_EQ(records.size(), 2);
+    const QString one = write(frameRecords(renumbered(records.mid(0, 1), 101), true), "one.txt");
+    const QString two = write(frameRecords(renumbered(records, 201), true), "two.txt");
+    prompts->answerFiles({one, two});
+    runImportCommand([&](frmQndImport& w) {
+        w.cmdSelect->click();
+        ASSERT_EQ(w.lstFiles->count(), 2);
+        ASSERT_TRUE(testsupport::focusList(&w, w.lstFiles));
+        ASSERT_EQ(w.lstFiles->currentRow(), -1);
+        // The first key into the list chooses its first file.
+        const struct {
+            Qt::Key key;
+            const QString& file;
+            const char* total;
+        } steps[] = {{Qt::Key_Down, one, "1 "}, {Qt::Key_End, two, "2 "}, {Qt::Key_Home, one, "1 "}};
+        for (const auto& step : steps) {
+            QTest::keyClick(w.lstFiles, step.key);
+            EXPECT_EQ(w.txtFileName->text(), step.file);
+            EXPECT_EQ(w.lblTotal->text(), step.total);
+        }
+    });
 }
 
 // The data of a file stands once it is committed: a log row that cannot be written then is said

@@ -6,6 +6,7 @@
 #include "main/projects/frmProjects.h"
 #include "main/projects/tests/ProjectFixture.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
+#include "testsupport/KeyboardLists.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -216,6 +217,33 @@ TEST_P(ProjectWindows, TheWindowTypesCapitalsAndDigitsOnly)
     w.lstType->setCurrentRow(1);
     EXPECT_EQ(w.lstPriority->count(), 2);
     EXPECT_FALSE(w.chkGenCaseID->isEnabled());
+}
+
+// A project moved to with the keys, or found by its first letter, is shown in the boxes with
+// its type, as a click shows it.
+TEST_P(ProjectWindows, TheProjectListFollowsTheKeyboard)
+{
+    frmProjects w;
+    ASSERT_TRUE(testsupport::focusList(&w, w.lstProjects));
+    QTest::keyClicks(w.lstProjects, "l");
+    EXPECT_EQ(w.txtName->text(), "LUNG");
+    const struct {
+        Qt::Key key;
+        const char* name;
+        const char* id;
+        int typeRow;
+    } steps[] = {{Qt::Key_End, "VOIDS", "5", 1},
+                 {Qt::Key_Up, "SKIN", "4", 0},
+                 {Qt::Key_Home, "BREAST", "2", 0},
+                 {Qt::Key_Down, "LUNG", "3", 0}};
+    for (const auto& step : steps) {
+        QTest::keyClick(w.lstProjects, step.key);
+        EXPECT_EQ(w.txtName->text(), step.name);
+        EXPECT_EQ(w.txtID->text(), step.id);
+        EXPECT_EQ(w.lstType->currentRow(), step.typeRow) << step.name;
+        EXPECT_EQ(w.chkGenCaseID->isEnabled(), step.typeRow == 0) << step.name;
+        EXPECT_TRUE(w.lstProjects->currentItem()->text().startsWith(step.name));
+    }
 }
 
 // ---- Critical fields ----

@@ -3,6 +3,7 @@
 #include "main/reference/tests/ReferenceFixture.h"
 #include "platform/db/NulText.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "testsupport/KeyboardLists.h"
 
 #include <QApplication>
 #include <QImage>
@@ -81,6 +82,43 @@ std::pair<int, int> differingColumns(const QImage& a, const QImage& b, const QRe
     return {first, last};
 }
 } // namespace
+
+// The boxes show the hospital the list shows chosen, however the user chose it: a click, the
+// arrow, Home and End keys, a typed first letter. A change then writes that hospital.
+TEST_P(HospitalWindowDb, DetailsFollowTheKeyboard)
+{
+    for (const auto& [code, name] : {std::pair{"1", "ALPHA"}, {"2", "BETA"}, {"3", "GAMMA"}, {"4", "DELTA"}})
+        conn().execute("INSERT INTO HOSPCODES (value, label) VALUES (?, ?)", {QString(code), QString(name)});
+    frmHospital w(conn(), conn(), prompter);
+    ASSERT_TRUE(testsupport::focusList(&w, w.lstHosp));
+    const auto row = [&](const char* name) { return w.lstHosp->findItems(name, Qt::MatchStartsWith).front(); };
+    QTest::mouseClick(w.lstHosp->viewport(), Qt::LeftButton, {}, w.lstHosp->visualItemRect(row("ALPHA")).center());
+    EXPECT_EQ(w.txtName->text(), "ALPHA");
+    const struct {
+        Qt::Key key;
+        const char* typed;
+        const char* shown;
+    } steps[] = {{Qt::Key_Down, "", "BETA"},
+                 {Qt::Key_End, "", "GAMMA"},
+                 {Qt::Key_Home, "", "ALPHA"},
+                 {Qt::Key_unknown, "d", "DELTA"},
+                 {Qt::Key_Up, "", "BETA"}};
+    for (const auto& step : steps) {
+        if (*step.typed)
+            QTest::keyClicks(w.lstHosp, step.typed);
+        else
+            QTest::keyClick(w.lstHosp, step.key);
+        EXPECT_EQ(w.txtName->text(), step.shown);
+        EXPECT_EQ(w.lstHosp->currentItem(), row(step.shown));
+    }
+    EXPECT_EQ(w.txtID->text().toInt(), 2);
+
+    w.txtName->setText("BETA CENTER");
+    prompter.answer(ui::Answer::OK).answer(ui::Answer::No);
+    w.cmdEdit->click();
+    EXPECT_EQ(conn().scalar("SELECT label FROM HOSPCODES WHERE value = '2'").toString(), "BETA CENTER");
+    EXPECT_EQ(conn().scalar("SELECT label FROM HOSPCODES WHERE value = '1'").toString(), "ALPHA");
+}
 
 // Names of many widths beside codes of every length the table allows: as the list draws them,
 // every code starts in one column, clear of the longest name, and shows whole.

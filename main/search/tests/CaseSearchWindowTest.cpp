@@ -6,6 +6,7 @@
 #include "main/shell/testkit/IdleLogout.h"
 #include "platform/db/NulText.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "testsupport/KeyboardLists.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -98,6 +99,36 @@ TEST_P(CaseSearchWindow, SearchesOverEveryProjectAndOpensTheChosenCase)
         }
     }
     EXPECT_FALSE(opened.isEmpty());
+}
+
+// A row moved to with the keys shows its outline as a click does; the row the search itself
+// selects shows none.
+TEST_P(CaseSearchWindow, TheOutlineFollowsTheKeyboard)
+{
+    window->txtNameX->setText("O'B");
+    window->cmdSearch->click();
+    QTreeWidget* list = window->ListView1;
+    const int rows = list->topLevelItemCount();
+    ASSERT_GE(rows, 2);
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
+    EXPECT_TRUE(outlines.empty());
+    ASSERT_TRUE(testsupport::focusList(window.get(), list));
+    const struct {
+        Qt::Key key;
+        int row;
+    } steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Home, 0}, {Qt::Key_End, rows - 1}, {Qt::Key_Up, rows - 2}};
+    for (const auto& step : steps) {
+        const std::size_t before = outlines.size();
+        QTest::keyClick(list, step.key);
+        const QTreeWidgetItem* item = list->topLevelItem(step.row);
+        ASSERT_EQ(list->currentItem(), item);
+        ASSERT_EQ(outlines.size(), before + 1);
+        EXPECT_EQ(outlines.back().first, item->text(0).trimmed().toLongLong());
+        EXPECT_EQ(window->tvCase->topLevelItem(0)->text(0), "Node " + item->text(0).trimmed());
+    }
+    QTest::keyClick(list, Qt::Key_End);
+    QTest::keyClick(list, Qt::Key_Down); // at the end: nothing moves, nothing loads
+    EXPECT_EQ(outlines.size(), std::size(steps) + 1);
 }
 
 TEST_P(CaseSearchWindow, WhatStopsASearch)

@@ -1,6 +1,7 @@
 #include "main/shell/frmQndAuthorize.h"
 #include "main/shell/testkit/ProgramFixture.h"
 #include "platform/error/AppError.h"
+#include "testsupport/KeyboardLists.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -64,6 +65,18 @@ TEST_P(LogonWindowDb, AWrongPasswordEmptiesOnlyThePasswordBox)
     EXPECT_EQ(window->txtPassword->text(), "");
     EXPECT_EQ(window->txtAbst->text(), "ABC");
     EXPECT_EQ(handOvers, 0);
+}
+
+// A user chosen in the list with the keys fills the ID box, as a click does.
+TEST_P(LogonWindowDb, AUserChosenWithTheKeysFillsTheIdBox)
+{
+    QListWidget* list = window->lstAbst;
+    ASSERT_GE(list->count(), 1);
+    ASSERT_TRUE(testsupport::focusList(window.get(), list));
+    ASSERT_EQ(list->currentRow(), -1);
+    QTest::keyClick(list, Qt::Key_Down); // the first key into the list chooses its first entry
+    EXPECT_EQ(window->txtAbst->text(), list->item(0)->text().right(3));
+    EXPECT_EQ(coreState().gstrLogonUserID, window->txtAbst->text());
 }
 
 TEST_P(LogonWindowDb, AnUnlistedIdIsReportedAtItsThirdLetter)
