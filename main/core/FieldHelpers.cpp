@@ -304,13 +304,32 @@ private:
     QStringList m_titles;
 };
 
-void installTabStops(QListWidget* list, std::vector<std::int32_t> stops, bool repeat)
+void drawWithTabStops(QListWidget* list, std::vector<std::int32_t> stops, bool repeat)
 {
-    list->clear();
     QAbstractItemDelegate* old = list->itemDelegate();
     list->setItemDelegate(new TabStopDelegate(std::move(stops), repeat, list));
     if (old && old->parent() == list && dynamic_cast<TabStopDelegate*>(old))
         old->deleteLater();
+}
+
+void installTabStops(QListWidget* list, std::vector<std::int32_t> stops, bool repeat)
+{
+    list->clear();
+    drawWithTabStops(list, std::move(stops), repeat);
+}
+
+// The least tab stop in dialog units, `least` at the least, that lies clear to the right of each
+// of texts as the list draws them.
+std::int32_t tabStopPast(const QListWidget* list, const QStringList& texts, std::int32_t least)
+{
+    const QFontMetrics fm = list->fontMetrics();
+    const double unit = dialogUnit(fm);
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, fm.horizontalAdvance(text));
+    // A text reaching the stop would push its tab on to the next one: one letter's room is left.
+    constexpr std::int32_t kGap = 4;
+    return std::max(least, std::int32_t(std::ceil(widest / unit)) + kGap);
 }
 
 } // namespace
@@ -323,16 +342,12 @@ void SetListTabStops(QListWidget* list, const std::vector<std::int32_t>& stops)
     installTabStops(list, std::move(handed), repeat);
 }
 
-std::int32_t TabStopPast(const QListWidget* list, const QStringList& texts, std::int32_t least)
+void AlignListColumn(QListWidget* list, std::int32_t least)
 {
-    const QFontMetrics fm = list->fontMetrics();
-    const double unit = dialogUnit(fm);
-    int widest = 0;
-    for (const QString& text : texts)
-        widest = std::max(widest, fm.horizontalAdvance(text));
-    // A text reaching the stop would push its tab on to the next one: one letter's room is left.
-    constexpr std::int32_t kGap = 4;
-    return std::max(least, std::int32_t(std::ceil(widest / unit)) + kGap);
+    QStringList firsts;
+    for (int i = 0; i < list->count(); ++i)
+        firsts << list->item(i)->text().section(u'\t', 0, 0);
+    drawWithTabStops(list, {tabStopPast(list, firsts, least)}, true);
 }
 
 std::vector<int> ListColumnPositions(const QListWidget* list, int count)
