@@ -447,6 +447,8 @@ frmAdmin::frmAdmin(db::Connection& main, ui::Prompter& prompter, QWidget* owner)
             }
         });
     });
+    // The window asks for the password: what is typed at once goes into its box.
+    txtPassword->setFocus();
     core::CenterForm(this);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/security/PasswordHash.h"
 #include "testsupport/FocusEvents.h"
 #include "testsupport/ListColumns.h"
+#include "testsupport/TypedKeys.h"
 #include "testsupport/WhenModal.h"
 
 #include <QApplication>
@@ -293,6 +294,28 @@ TEST_P(AdminWindowsDb, TheSetupUsersUserWindowLinesUpTheIds)
     });
     EXPECT_TRUE(core::RunSetupUserPath(*scripted, nullptr, {}));
     EXPECT_TRUE(listed);
+    core::MainCommands::clearHandlers();
+    core::resetProgramHooks();
+}
+
+// The administrator's password window as the program opens it for the set-up user: the focus is
+// in its box, so the password typed at once and Enter admit the user.
+TEST_P(AdminWindowsDb, ThePasswordTypedAtOnceGoesIntoItsBox)
+{
+    signOnAs("QX9");
+    installAdmin();
+    bool inTheBox = false;
+    testsupport::WhenModal<frmAdmin> atPassword([&](frmAdmin& w) {
+        inTheBox = w.focusWidget() == w.txtPassword;
+        testsupport::typeIntoWindow(&w, "admin");
+        testsupport::pressInWindow(&w, Qt::Key_Return);
+        if (w.isVisible())
+            w.reject(); // the typing went elsewhere
+    });
+    EXPECT_TRUE(core::programHooks().ShowAdminPassword(nullptr));
+    EXPECT_TRUE(atPassword.ran());
+    EXPECT_TRUE(inTheBox);
+    EXPECT_TRUE(scripted->messages().empty());
     core::MainCommands::clearHandlers();
     core::resetProgramHooks();
 }

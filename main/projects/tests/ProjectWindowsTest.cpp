@@ -1,11 +1,15 @@
 #include "main/projects/CriticalFieldSelection.h"
+#include "main/projects/ProjectCommands.h"
 #include "main/projects/ProjectDefinition.h"
 #include "main/projects/ProjectStore.h"
 #include "main/projects/frmCritFlds.h"
 #include "main/projects/frmMissing.h"
 #include "main/projects/frmProjects.h"
 #include "main/projects/tests/ProjectFixture.h"
+#include "main/shell/Commands.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
+#include "testsupport/TypedKeys.h"
+#include "testsupport/WhenModal.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -216,6 +220,22 @@ TEST_P(ProjectWindows, TheWindowTypesCapitalsAndDigitsOnly)
     w.lstType->setCurrentRow(1);
     EXPECT_EQ(w.lstPriority->count(), 2);
     EXPECT_FALSE(w.chkGenCaseID->isEnabled());
+}
+
+// Project Definition as the program opens it: the name typed at once goes into the name box.
+TEST_P(ProjectWindows, TheNameTypedAtOnceGoesIntoTheNameBox)
+{
+    installProjectCommands();
+    QString typed;
+    testsupport::WhenModal<frmProjects> atOpen([&](frmProjects& w) {
+        testsupport::typeIntoWindow(&w, "new");
+        typed = w.txtName->text();
+        w.cmdCancel->click();
+    });
+    core::MainCommands::handler("cmdEditProjects")();
+    EXPECT_TRUE(atOpen.ran());
+    EXPECT_EQ(typed, "NEW");
+    core::MainCommands::clearHandlers();
 }
 
 // ---- Critical fields ----
