@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
@@ -239,7 +240,36 @@ public:
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
 
         const QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).adjusted(2, 0, -2, 0);
-        const double unit = dialogUnit(opt.fontMetrics);
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(
+            opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(r, text, textOption(opt.fontMetrics));
+        painter->restore();
+    }
+
+    // As wide as the text drawn at the stops: the list scrolls sideways only for what it draws.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        QTextLayout drawn(opt.text, opt.font);
+        drawn.setTextOption(textOption(opt.fontMetrics));
+        drawn.beginLayout();
+        const QTextLine line = drawn.createLine();
+        drawn.endLayout();
+        // The style's box around one letter, widened by what the text needs beyond it.
+        opt.text = QStringLiteral("X");
+        const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), opt.widget);
+        size.rwidth() += int(std::ceil(line.naturalTextWidth())) - opt.fontMetrics.horizontalAdvance(opt.text) + 4;
+        return size;
+    }
+
+private:
+    QTextOption textOption(const QFontMetrics& fm) const
+    {
+        const double unit = dialogUnit(fm);
         QTextOption to(Qt::AlignLeft | Qt::AlignVCenter);
         to.setWrapMode(QTextOption::NoWrap);
         if (m_repeat) {
@@ -251,15 +281,9 @@ public:
                 positions << s * unit;
             to.setTabArray(positions);
         }
-        painter->save();
-        painter->setFont(opt.font);
-        painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                              : QPalette::Text));
-        painter->drawText(r, text, to);
-        painter->restore();
+        return to;
     }
 
-private:
     std::vector<std::int32_t> m_stops;
     bool m_repeat;
 };
