@@ -98,9 +98,9 @@ public:
     void transfer();
     void toggleMatch(int index, bool down);
     // Closing (the button or the title bar): false when the user must stay (the save was refused
-    // its table lock), never while the program ends. A save cut short by the lost connection is
-    // told as not saved, once, and the window goes; the abstract's lock goes with the window on
-    // every way out.
+    // its table lock), never while the program ends, when that refusal is told as not saved. A save
+    // cut short by the lost connection is told as not saved, once, and the window goes; the
+    // abstract's lock goes with the window on every way out.
     bool close();
 
 private:
