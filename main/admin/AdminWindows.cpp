@@ -59,6 +59,9 @@ QHBoxLayout* buttonRow(std::initializer_list<QWidget*> buttons)
     return row;
 }
 
+// Where the user IDs of a user list start at the least, in dialog units.
+constexpr std::int32_t kUserIdStop = 100;
+
 template <typename Window, typename... Args>
 void runModal(QWidget* owner, const QString& name, Args&&... args)
 {
@@ -140,6 +143,7 @@ frmQndUserID::frmQndUserID(db::Connection& main, ui::Prompter& prompter, QWidget
     connect(cmdHelp, &QPushButton::clicked, this, [] { ui::HelpService::open(5005); });
 
     lstName->addItems(m_flow.entries());
+    core::AlignListColumn(lstName, kUserIdStop);
     UserMaintenance::Update start;
     start.clearBoxes = true;
     apply(start);
@@ -188,6 +192,7 @@ void frmQndUserID::apply(const UserMaintenance::Update& u)
         txtUser->setText(*u.userId);
     if (!u.addEntry.isEmpty()) {
         lstName->addItem(u.addEntry);
+        core::AlignListColumn(lstName, kUserIdStop);
         const auto found = lstName->findItems(u.addEntry, Qt::MatchExactly);
         if (!found.isEmpty())
             lstName->setCurrentItem(found.first());
@@ -334,6 +339,7 @@ frmSecurity::frmSecurity(db::Connection& main, ui::Prompter& prompter, QWidget* 
         // Filled with no current user: no entry looks chosen before one is.
         const QSignalBlocker quiet(lstUsers);
         lstUsers->addItems(core::LoadUsers());
+        core::AlignListColumn(lstUsers, kUserIdStop);
         lstUsers->setCurrentRow(-1);
     }
     showUser(nullptr);
@@ -441,6 +447,8 @@ frmAdmin::frmAdmin(db::Connection& main, ui::Prompter& prompter, QWidget* owner)
             }
         });
     });
+    // The window asks for the password: what is typed at once goes into its box.
+    txtPassword->setFocus();
     core::CenterForm(this);
 }
 

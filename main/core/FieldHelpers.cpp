@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
@@ -239,7 +240,36 @@ public:
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
 
         const QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).adjusted(2, 0, -2, 0);
-        const double unit = dialogUnit(opt.fontMetrics);
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(
+            opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(r, text, textOption(opt.fontMetrics));
+        painter->restore();
+    }
+
+    // As wide as the text drawn at the stops: the list scrolls sideways only for what it draws.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        QTextLayout drawn(opt.text, opt.font);
+        drawn.setTextOption(textOption(opt.fontMetrics));
+        drawn.beginLayout();
+        const QTextLine line = drawn.createLine();
+        drawn.endLayout();
+        // The style's box around one letter, widened by what the text needs beyond it.
+        opt.text = QStringLiteral("X");
+        const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        QSize size = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), opt.widget);
+        size.rwidth() += int(std::ceil(line.naturalTextWidth())) - opt.fontMetrics.horizontalAdvance(opt.text) + 4;
+        return size;
+    }
+
+private:
+    QTextOption textOption(const QFontMetrics& fm) const
+    {
+        const double unit = dialogUnit(fm);
         QTextOption to(Qt::AlignLeft | Qt::AlignVCenter);
         to.setWrapMode(QTextOption::NoWrap);
         if (m_repeat) {
@@ -251,15 +281,9 @@ public:
                 positions << s * unit;
             to.setTabArray(positions);
         }
-        painter->save();
-        painter->setFont(opt.font);
-        painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                              : QPalette::Text));
-        painter->drawText(r, text, to);
-        painter->restore();
+        return to;
     }
 
-private:
     std::vector<std::int32_t> m_stops;
     bool m_repeat;
 };
@@ -304,13 +328,32 @@ private:
     QStringList m_titles;
 };
 
-void installTabStops(QListWidget* list, std::vector<std::int32_t> stops, bool repeat)
+void drawWithTabStops(QListWidget* list, std::vector<std::int32_t> stops, bool repeat)
 {
-    list->clear();
     QAbstractItemDelegate* old = list->itemDelegate();
     list->setItemDelegate(new TabStopDelegate(std::move(stops), repeat, list));
     if (old && old->parent() == list && dynamic_cast<TabStopDelegate*>(old))
         old->deleteLater();
+}
+
+void installTabStops(QListWidget* list, std::vector<std::int32_t> stops, bool repeat)
+{
+    list->clear();
+    drawWithTabStops(list, std::move(stops), repeat);
+}
+
+// The least tab stop in dialog units, `least` at the least, that lies clear to the right of each
+// of texts as the list draws them.
+std::int32_t tabStopPast(const QListWidget* list, const QStringList& texts, std::int32_t least)
+{
+    const QFontMetrics fm = list->fontMetrics();
+    const double unit = dialogUnit(fm);
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, fm.horizontalAdvance(text));
+    // A text reaching the stop would push its tab on to the next one: one letter's room is left.
+    constexpr std::int32_t kGap = 4;
+    return std::max(least, std::int32_t(std::ceil(widest / unit)) + kGap);
 }
 
 } // namespace
@@ -323,16 +366,12 @@ void SetListTabStops(QListWidget* list, const std::vector<std::int32_t>& stops)
     installTabStops(list, std::move(handed), repeat);
 }
 
-std::int32_t TabStopPast(const QListWidget* list, const QStringList& texts, std::int32_t least)
+void AlignListColumn(QListWidget* list, std::int32_t least)
 {
-    const QFontMetrics fm = list->fontMetrics();
-    const double unit = dialogUnit(fm);
-    int widest = 0;
-    for (const QString& text : texts)
-        widest = std::max(widest, fm.horizontalAdvance(text));
-    // A text reaching the stop would push its tab on to the next one: one letter's room is left.
-    constexpr std::int32_t kGap = 4;
-    return std::max(least, std::int32_t(std::ceil(widest / unit)) + kGap);
+    QStringList firsts;
+    for (int i = 0; i < list->count(); ++i)
+        firsts << list->item(i)->text().section(u'\t', 0, 0);
+    drawWithTabStops(list, {tabStopPast(list, firsts, least)}, true);
 }
 
 std::vector<int> ListColumnPositions(const QListWidget* list, int count)

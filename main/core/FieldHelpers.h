@@ -85,9 +85,10 @@ int FindItemIndex(const Dictionary& info, int itemNumber)
 // multiple. Both empty the list first.
 void SetListTabStops(QListWidget* list, const std::vector<std::int32_t>& stops);
 void SetListTabStop(QListWidget* list, std::int32_t stop);
-// The least tab stop in dialog units, `least` at the least, that lies clear to the right of each
-// of texts as the list draws them: what follows a tab after any of them starts at that one stop.
-std::int32_t TabStopPast(const QListWidget* list, const QStringList& texts, std::int32_t least);
+// Lines up what follows the first tab of the list's entries (a code after a name) in one column:
+// one tab stop at `least` dialog units, or clear to the right of the widest text before a first
+// tab. Keeps the entries; called again after entries are added.
+void AlignListColumn(QListWidget* list, std::int32_t least);
 // Where the list draws the text of each of its first `count` tab-separated columns, in pixels
 // from the left of its viewport (the list's own font and tab stops).
 std::vector<int> ListColumnPositions(const QListWidget* list, int count);

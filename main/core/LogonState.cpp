@@ -120,10 +120,12 @@ bool TakeExclusiveUseOn(db::Connection& c, const QString& userId, QString& logge
 {
     loggedOnUsers.clear();
     return serialisedOnUsers<bool>(c, [&] {
-        db::Recordset on = db::Recordset::open(c, "SELECT NAME FROM USERS WHERE LogonStatus = -1");
+        db::Recordset on = db::Recordset::open(c, "SELECT USERID, NAME FROM USERS WHERE LogonStatus = -1");
         if (on.recordCount() > 1) {
+            // The refusal names the users in the way; the caller is not one of them.
             for (; !on.eof(); on.moveNext())
-                loggedOnUsers += "\n" + on.text("NAME");
+                if (on.text("USERID").trimmed().compare(userId.trimmed(), Qt::CaseInsensitive) != 0)
+                    loggedOnUsers += "\n" + on.text("NAME");
             return false;
         }
         c.execute("UPDATE USERS SET DBExclusiveUse = -1 WHERE USERID = ?", {db::textValue(userId)});

@@ -26,7 +26,7 @@ void LogOffUser(const QString& userId);
 
 // Grants exclusive use when at most one user is signed on, marking the caller's row; counting
 // and marking run in one write transaction, serialised against sign-ons. When refused,
-// gstrLoggedOnUsers lists the signed-on users, each after a line break.
+// gstrLoggedOnUsers lists the other signed-on users (not userId), each after a line break.
 bool TakeExclusiveUse(const QString& userId);
 // A release the lost connection prevented is given back by the first statement that reaches the
 // server again (and by Exit); the loss is still raised.

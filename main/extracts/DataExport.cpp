@@ -67,15 +67,20 @@ void DataExport::progress(const QString& label, int percent) const
         m_progress(label, percent);
 }
 
-bool DataExport::confirm(qint64 count)
+bool DataExport::confirm(qint64 count, const QString& fileName)
 {
     if (count == 0) {
         m_prompter.msgBox(QString::fromUtf16(kNoRecordsMessage), ui::Buttons::OK, ui::Icon::Information, kTitle);
         return false;
     }
-    return m_prompter.msgBox(u' ' + QString::number(count) +
-                                 QStringLiteral(" records have been selected for extraction.\r\nProceed with extract?"),
-                             ui::Buttons::OKCancel, ui::Icon::None, kTitle) == ui::Answer::OK;
+    if (m_prompter.msgBox(u' ' + QString::number(count) +
+                              QStringLiteral(" records have been selected for extraction.\r\nProceed with extract?"),
+                          ui::Buttons::OKCancel, ui::Icon::None, kTitle) == ui::Answer::OK)
+        return true;
+    // Nothing reached the file: an older one of that name is as it was.
+    m_prompter.msgBox(QStringLiteral("The extract was cancelled. Nothing was written to ") + fileName + u'.',
+                      ui::Buttons::OK, ui::Icon::Information, kTitle);
+    return false;
 }
 
 void DataExport::reportFailure(int number, const QString& description, const QString& field)
@@ -98,7 +103,7 @@ bool DataExport::ExportAbstractsEx(const QString& fileName, const QString& statu
                              QStringLiteral(") AND Abstracts.AbsRefID = Abstracts_2.AbsRefID AND Abstracts_2.AbsRefID = "
                                             "Abstracts_3.AbsRefID");
         const qint64 count = m_main.scalar(QStringLiteral("SELECT count(*)") + join).toLongLong();
-        if (!confirm(count))
+        if (!confirm(count, fileName))
             return false;
         AbstractRecordOptions options;
         options.skippedNames = {QStringLiteral("DATEPTUPDATED"), QStringLiteral("DATEFACUPDATED"),
@@ -133,7 +138,7 @@ bool DataExport::ExportCasesEx(const QString& fileName, int kind)
                                             "= Medicalsum.PatientID AND Patients.PatientID = Patients_2.PatientID AND "
                                             "Medicalsum.MedRefID = Medicalsum_2.MedRefID");
         const qint64 count = m_main.scalar(QStringLiteral("SELECT count(*)") + join).toLongLong();
-        if (!confirm(count))
+        if (!confirm(count, fileName))
             return false;
         // Patient items come from the patient tables, tumour items from the tumour tables.
         QStringList columns;

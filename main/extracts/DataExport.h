@@ -21,7 +21,8 @@ QString ExportStatusCondition(bool pending, bool voids);
 // Writes the whole registry to one file of NAACCR records: every abstract of the chosen
 // statuses as type A records, or every tumour with its patient as type A or C records. Counts
 // and asks first; reports its outcome itself. The file is written under a temporary name and
-// takes its name when whole: a cancelled or failed export leaves no file.
+// takes its name when whole: a cancelled or failed export writes nothing and leaves an older file
+// of that name as it was.
 class DataExport {
 public:
     using Progress = std::function<void(const QString& label, int percent)>;
@@ -33,7 +34,7 @@ public:
     bool ExportCasesEx(const QString& fileName, int kind);
 
 private:
-    bool confirm(qint64 count);
+    bool confirm(qint64 count, const QString& fileName);
     void progress(const QString& label, int percent) const;
     std::function<void(qint64)> recordStep(qint64 count) const;
     void reportFailure(int number, const QString& description, const QString& field);

@@ -122,16 +122,11 @@ void frmDataExport::exportData()
     const QString path = m_prompter.saveFileName(request);
     if (path.isEmpty())
         return;
-    if (QFile::exists(path)) {
-        if (m_prompter.msgBox(path + QStringLiteral(" already exists. Do you want to overwrite it?"), ui::Buttons::YesNo,
-                              ui::Icon::None, QStringLiteral("Quendle")) != ui::Answer::Yes)
-            return;
-        if (!QFile::remove(path)) {
-            m_prompter.msgBox(QStringLiteral("Could not delete %1.").arg(path), ui::Buttons::OK, ui::Icon::Critical,
-                              QStringLiteral("Quendle"));
-            return;
-        }
-    }
+    // Yes only agrees to the replacing: the old file stays until the new one is written whole.
+    if (QFile::exists(path) &&
+        m_prompter.msgBox(path + QStringLiteral(" already exists. Do you want to overwrite it?"), ui::Buttons::YesNo,
+                          ui::Icon::None, QStringLiteral("Quendle")) != ui::Answer::Yes)
+        return;
     frmWaitMsg wait(this);
     DataExport exporter(m_prompter, *m_main, *m_layout,
                         [&wait](const QString& label, int percent) { wait.showProgress(label, percent); });

@@ -99,7 +99,7 @@ bool NonAnalyticUpdate::activate()
     return false;
 }
 
-bool NonAnalyticUpdate::offerSave()
+bool NonAnalyticUpdate::offerSave(bool leaving)
 {
     if (!entry.gblnDataChanged)
         return true;
@@ -114,9 +114,13 @@ bool NonAnalyticUpdate::offerSave()
     }
     if (saveUnderLock(true))
         return true;
-    // Changes would be lost without a word: say so and stay.
-    ask().msgBox("The abstract could not be saved: another user is saving abstracts.  Please try again.",
-                 ui::Buttons::OK, ui::Icon::Exclamation, "Save Abstract");
+    // Changes would be lost without a word: say so, and stay unless the window goes whatever happens.
+    if (leaving)
+        ask().msgBox(QString::fromUtf16(kAbstractNotSaved) + "Another user is saving abstracts.", ui::Buttons::OK,
+                     ui::Icon::Critical, "Save Abstract");
+    else
+        ask().msgBox("The abstract could not be saved: another user is saving abstracts.  Please try again.",
+                     ui::Buttons::OK, ui::Icon::Exclamation, "Save Abstract");
     return false;
 }
 
@@ -151,7 +155,7 @@ void NonAnalyticUpdate::chooseProject(int line)
 {
     if (line < 0 || line >= int(projects.size()))
         return;
-    if (!offerSave())
+    if (!offerSave(false))
         return;
     releaseAbstract();
     clearDisplay(1);
@@ -169,7 +173,7 @@ void NonAnalyticUpdate::chooseAbstract(int line)
 {
     if (line < 0 || line >= int(abstracts.size()))
         return;
-    if (!offerSave())
+    if (!offerSave(false))
         return;
     releaseAbstract();
     clearDisplay(2);
@@ -304,14 +308,15 @@ bool NonAnalyticUpdate::close()
     bool lostTold = false;
     try {
         // While the program ends the window closes whatever the answers.
-        if (!offerSave() && !core::ProgramEnding())
+        const bool ending = core::ProgramEnding();
+        if (!offerSave(ending) && !ending)
             return false;
     } catch (const AppError& e) {
         if (!db::isConnectionLost(e)) {
             failure = std::current_exception(); // reported by the window's guard once the lock is let go
         } else {
             // Said once, in plain words; nothing can be saved now, so the window goes.
-            ask().msgBox("The abstract was not saved.\n" + e.description(), ui::Buttons::OK, ui::Icon::Critical,
+            ask().msgBox(QString::fromUtf16(kAbstractNotSaved) + e.description(), ui::Buttons::OK, ui::Icon::Critical,
                          "Save Abstract");
             lostTold = true;
         }

@@ -51,6 +51,10 @@ void resetNonAnalyticServices();
 
 inline constexpr std::int64_t kVoidsItem = 99;
 
+// The first line of every message of a change the window could not save and drops; the reason
+// follows.
+inline constexpr char16_t kAbstractNotSaved[] = u"The abstract was not saved.\n";
+
 // The logic of the non-analytic abstract window.
 class NonAnalyticUpdate {
 public:
@@ -94,14 +98,16 @@ public:
     void transfer();
     void toggleMatch(int index, bool down);
     // Closing (the button or the title bar): false when the user must stay (the save was refused
-    // its table lock), never while the program ends. A save cut short by the lost connection is
-    // told as not saved, once, and the window goes; the abstract's lock goes with the window on
-    // every way out.
+    // its table lock), never while the program ends, when that refusal is told as not saved. A save
+    // cut short by the lost connection is told as not saved, once, and the window goes; the
+    // abstract's lock goes with the window on every way out.
     bool close();
 
 private:
-    // The Save Options question before leaving an abstract with changes; false: stay.
-    bool offerSave();
+    // The Save Options question before leaving an abstract with changes; false: stay, unless
+    // leaving (the window goes whatever the answer), when a change that could not be saved is
+    // told as not saved.
+    bool offerSave(bool leaving);
     void releaseAbstract();
     void clearDisplay(int mode);
     bool saveUnderLock(bool commitEntry);

@@ -139,6 +139,8 @@ frmProjects::frmProjects(QWidget* owner) : QDialog(owner)
     connect(cmdCancel, &QPushButton::clicked, this, core::Guarded("cmdCancel_Click", [this] { close(); }));
 
     act("Form_Load", [this] { m_def.open(); });
+    // A project is defined by typing its name first: the typing starts there.
+    txtName->setFocus();
     core::CenterForm(this);
 }
 

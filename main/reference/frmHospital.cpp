@@ -170,13 +170,10 @@ bool frmHospital::requireSelection()
 
 void frmHospital::fill()
 {
-    const QStringList entries = m_table.entries();
-    QStringList names;
-    for (const QString& entry : entries)
-        names << entry.section(u'\t', 0, 0);
+    lstHosp->clear();
+    lstHosp->addItems(m_table.entries());
     // The codes stand in one column, right of the widest name (names run up to 50 characters).
-    core::SetListTabStop(lstHosp, core::TabStopPast(lstHosp, names, kCodeColumnStop));
-    lstHosp->addItems(entries);
+    core::AlignListColumn(lstHosp, kCodeColumnStop);
 }
 
 bool frmHospital::hasSelection() const

@@ -2,6 +2,9 @@
 #include "main/admin/tests/AdminFixture.h"
 #include "platform/security/PasswordHash.h"
 #include "testsupport/FocusEvents.h"
+#include "testsupport/ListColumns.h"
+#include "testsupport/TypedKeys.h"
+#include "testsupport/WhenModal.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -233,6 +236,104 @@ TEST_P(AdminWindowsDb, InstalledCommandsStillAskTheRight)
     signOnAs("VWR");
     EXPECT_EQ(core::MainCommands(*scripted).run("mnuUnlockUsers"), core::MainCommands::Result::Refused);
     EXPECT_EQ(scripted->lastMessage().text(), "You do not have authorization to use this facility. [ADMIN]");
+    core::MainCommands::clearHandlers();
+    core::resetProgramHooks();
+}
+
+#include "main/shell/MainLoad.h"
+
+namespace {
+// Every user ID of the list starts at one spot, right of the widest name (the IDs all begin
+// with one letter, so that their first marks line up exactly).
+void expectIdsInOneColumn(QListWidget* list)
+{
+    const std::vector<testsupport::DrawnEntry> drawn = testsupport::DrawnEntries(list);
+    ASSERT_GT(drawn.size(), 1u);
+    int widestName = -1;
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        SCOPED_TRACE(list->item(int(i))->text().toStdString());
+        EXPECT_GE(drawn[i].codeLeft, 0);
+        EXPECT_EQ(drawn[i].codeLeft, drawn[0].codeLeft);
+        widestName = std::max(widestName, drawn[i].nameRight);
+    }
+    EXPECT_LT(widestName, drawn[0].codeLeft);
+}
+} // namespace
+
+// The set-up user's road as the program runs it: the user window after the administrator's
+// password shows each user ID in one column, also after a user with a long name is added.
+TEST_P(AdminWindowsDb, TheSetupUsersUserWindowLinesUpTheIds)
+{
+    addUser("ABB", "BERT, BRAVOBBB");
+    addUser("AAL", "AL, A");
+    signOnAs("QX9");
+    installAdmin();
+    scripted->answer(ui::Answer::Yes); // "Do you have the Administrator's Password?"
+    testsupport::WhenModal<frmAdmin> atPassword([](frmAdmin& w) {
+        QTest::keyClicks(w.txtPassword, "admin");
+        QTest::keyClick(w.txtPassword, Qt::Key_Return);
+    });
+    bool listed = false;
+    testsupport::WhenModal<frmQndUserID> atUsers([&](frmQndUserID& w) {
+        listed = true;
+        expectIdsInOneColumn(w.lstName);
+        w.cmdAdd->click();
+        QTest::keyClicks(w.txtName, "maximilian-wolfgang, wwww"); // 25 characters, the most
+        leaveBox(w.txtName);
+        enterBox(w.txtUser);
+        QTest::keyClicks(w.txtUser, "amw");
+        leaveBox(w.txtUser);
+        enterBox(w.txtPass);
+        for (const char* typed : {"pw12", "pw12"}) {
+            QTest::keyClicks(w.txtPass, typed);
+            QTest::keyClick(w.txtPass, Qt::Key_Return);
+        }
+        EXPECT_EQ(w.lstName->count(), 4);
+        expectIdsInOneColumn(w.lstName);
+        w.QDialog::reject(); // the set-up user's Close would ask to end the program
+    });
+    EXPECT_TRUE(core::RunSetupUserPath(*scripted, nullptr, {}));
+    EXPECT_TRUE(listed);
+    core::MainCommands::clearHandlers();
+    core::resetProgramHooks();
+}
+
+// The administrator's password window as the program opens it for the set-up user: the focus is
+// in its box, so the password typed at once and Enter admit the user.
+TEST_P(AdminWindowsDb, ThePasswordTypedAtOnceGoesIntoItsBox)
+{
+    signOnAs("QX9");
+    installAdmin();
+    bool inTheBox = false;
+    testsupport::WhenModal<frmAdmin> atPassword([&](frmAdmin& w) {
+        inTheBox = w.focusWidget() == w.txtPassword;
+        testsupport::typeIntoWindow(&w, "admin");
+        testsupport::pressInWindow(&w, Qt::Key_Return);
+        if (w.isVisible())
+            w.reject(); // the typing went elsewhere
+    });
+    EXPECT_TRUE(core::programHooks().ShowAdminPassword(nullptr));
+    EXPECT_TRUE(atPassword.ran());
+    EXPECT_TRUE(inTheBox);
+    EXPECT_TRUE(scripted->messages().empty());
+    core::MainCommands::clearHandlers();
+    core::resetProgramHooks();
+}
+
+// The User Authorization Level list as the program opens it: the IDs in one column.
+TEST_P(AdminWindowsDb, TheRightsWindowLinesUpTheIds)
+{
+    addUser("ABB", "BERT, BRAVOBBB");
+    addUser("AMW", "MAXIMILIAN-WOLFGANG, WWWW");
+    installAdmin();
+    bool listed = false;
+    testsupport::WhenModal<frmSecurity> atRights([&](frmSecurity& w) {
+        listed = true;
+        expectIdsInOneColumn(w.lstUsers);
+        w.cmdCancel->click();
+    });
+    core::MainCommands::handler("mnuUserAuth")();
+    EXPECT_TRUE(listed);
     core::MainCommands::clearHandlers();
     core::resetProgramHooks();
 }

@@ -3,20 +3,22 @@
 #include "platform/config/UserSettings.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/ui/WindowRegistry.h"
+#include "testsupport/ListColumns.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QScreen>
-#include <QVBoxLayout>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QFile>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace quendle;
@@ -177,6 +179,26 @@ TEST(ListTabStops, EmptyTheListAndHandOverAllButTheSpareLastStop)
     list.resize(300, 100);
     list.show();
     list.grab(); // paints through the tab-stop delegate
+}
+
+// A list scrolls sideways only for what it draws: an entry is as wide as its text at the stops,
+// though a tab at the text layout's own stops would reach much further.
+TEST(ListTabStops, AnAlignedListScrollsOnlyForWhatItDraws)
+{
+    QListWidget list;
+    list.addItems({"MAXIMILIAN-WOLFGANG, WWWW\tAMW", "AL, A\tAAL"});
+    AlignListColumn(&list, 100);
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list.resize(600, 100);
+    list.show();
+    int right = 0;
+    for (const testsupport::DrawnEntry& d : testsupport::DrawnEntries(&list))
+        right = std::max(right, d.codeRight);
+    ASSERT_GT(right, 0);
+    // The viewport a little wider than the drawing: nothing to scroll to.
+    list.resize(list.width() - list.viewport()->width() + right + 12, 100);
+    QApplication::processEvents();
+    EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(Messages, SystemLocked)

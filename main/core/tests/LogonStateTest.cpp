@@ -65,10 +65,8 @@ TEST_P(LogonStateDb, ExclusiveUseRefusedWhileAnotherUserIsSignedOn)
     addUser("ABC", "Ann", {0, 0, 0, 0, 0}, -1);
     addUser("BOB", "Bob", {0, 0, 0, 0, 0}, -1);
     EXPECT_FALSE(TakeExclusiveUse("ABC"));
-    QStringList names = coreState().gstrLoggedOnUsers.split('\n');
-    EXPECT_TRUE(names.takeFirst().isEmpty()); // the text begins with a line break
-    names.sort();
-    EXPECT_EQ(names, QStringList({"Ann", "Bob"}));
+    // The text begins with a line break and names the users in the way, not the one asking.
+    EXPECT_EQ(coreState().gstrLoggedOnUsers, "\nBob");
     EXPECT_EQ(flag("DBExclusiveUse", "ABC"), 0);
 
     LogOffUser("BOB");
@@ -79,6 +77,34 @@ TEST_P(LogonStateDb, ExclusiveUseRefusedWhileAnotherUserIsSignedOn)
     EXPECT_EQ(flag("DBExclusiveUse", "ABC"), -1);
     ReleaseExclusiveUse("ABC");
     EXPECT_EQ(flag("DBExclusiveUse", "ABC"), 0);
+}
+
+// The refusal lists every other user signed on, each after a line break, and never the one
+// asking, however its ID is given (gstrUserID is kept padded to three).
+TEST_P(LogonStateDb, TheExclusiveRefusalNamesTheOthersOnly)
+{
+    addUser("ABC", "Ann", {0, 0, 0, 0, 0}, -1);
+    addUser("BOB", "Bob", {0, 0, 0, 0, 0}, -1);
+    addUser("CAL", "Cal", {0, 0, 0, 0, 0}, -1);
+    addUser("DEE", "Dee");
+    const struct {
+        const char* asking;
+        QStringList named;
+    } cases[] = {
+        {"ABC", {"Bob", "Cal"}},
+        {"abc", {"Bob", "Cal"}},
+        {"DEE", {"Ann", "Bob", "Cal"}}, // not signed on itself
+        {"QX9", {"Ann", "Bob", "Cal"}}, // no row of its own
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asking);
+        QString users;
+        EXPECT_FALSE(TakeExclusiveUseOn(conn(), c.asking, users));
+        QStringList names = users.split('\n');
+        EXPECT_TRUE(names.takeFirst().isEmpty());
+        names.sort();
+        EXPECT_EQ(names, c.named);
+    }
 }
 
 TEST_P(LogonStateDb, OneOtherUserSignedOnStillGrantsExclusiveUse)

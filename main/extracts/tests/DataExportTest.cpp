@@ -2,17 +2,22 @@
 
 #include "main/core/testkit/RegistryTest.h"
 #include "main/extracts/frmDataExport.h"
+#include "main/extracts/frmExtractParams.h"
+#include "main/extracts/tests/ExtractsTestKit.h"
+#include "main/shell/Commands.h"
 #include "main/shell/testkit/IdleLogout.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "platform/ui/WindowRegistry.h"
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/AnswerDialogs.h"
 #include "testsupport/FileModes.h"
 #include "testsupport/QtPrinters.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
@@ -66,6 +71,18 @@ protected:
         for (QByteArray& l : lines)
             l.chop(1);
         return lines;
+    }
+
+    static void writeOlder(const QString& path)
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older");
+    }
+    static QByteArray contents(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
     }
 
     QTemporaryDir dir;
@@ -151,6 +168,8 @@ TEST_P(DataExportDb, CancelAndEmptyExportsWriteNoFile)
     prompter.answer(ui::Answer::Cancel);
     EXPECT_FALSE(exporter.ExportAbstractsEx(path, ExportStatusCondition(false, false)));
     EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(prompter.lastMessage().text(), "The extract was cancelled. Nothing was written to " + path + ".");
+    EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Information);
 }
 
 TEST_P(DataExportDb, WindowAsksForTheFileAndFollowsTheScope)
@@ -161,18 +180,15 @@ TEST_P(DataExportDb, WindowAsksForTheFileAndFollowsTheScope)
     EXPECT_FALSE(window.optAbstractsOnly->isChecked());
     EXPECT_FALSE(window.optConsolidatedOnly->isChecked());
     EXPECT_FALSE(window.optAbstractsAndConsolidated->isEnabled());
-    // No scope: the file is asked for, an old one deleted after Yes, nothing written.
+    // No scope: the file is asked for, nothing written, an old one kept after Yes.
     const QString path = dir.filePath("export.txt");
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    }
+    writeOlder(path);
     prompter.answerFile(path).answer(ui::Answer::Yes);
     window.exportData();
-    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(contents(path), "older");
     window.chkPending->click();
     EXPECT_TRUE(window.optAbstractsOnly->isChecked());
-    prompter.answerFile(path).answer(ui::Answer::OK);
+    prompter.answerFile(path).answer(ui::Answer::Yes).answer(ui::Answer::OK);
     window.exportData();
     EXPECT_EQ(records(path).size(), 1);
     window.optTypeC->click();
@@ -233,6 +249,53 @@ TEST_P(DataExportDb, AnExistingFileIsAskedAboutOnce)
     }
     EXPECT_EQ(records(path).size(), 1);
     delete window;
+    core::resetCoreState();
+}
+
+// Yes to writing over a file only agrees to the replacing: the older file stays as it was until
+// the new one is written whole. The export as the program opens it, cancelled at the count (which
+// says that nothing was written), or failing while it reads the abstracts.
+TEST_P(DataExportDb, AnOlderFileStaysUntilTheNewOneIsWhole)
+{
+    addAbstract(1, 100, "Filed");
+    const QString path = dir.filePath("export.txt");
+    writeOlder(path);
+    auto prompts = std::make_shared<extracts::testing::FilingWhileAsked>();
+    ui::setPrompter(prompts);
+    core::resetCoreState();
+    core::coreState().gconMain = sharedConn();
+    core::coreState().gobjLayout = std::make_shared<dataobjects::NAACCRInfo>(layout());
+    extracts::installCommands();
+    const struct Road {
+        const char* name;
+        ui::Answer atCount;
+        std::function<void()> meanwhile;
+        QString said;
+    } roads[] = {
+        {"cancelled at the count",
+         ui::Answer::Cancel,
+         {},
+         "The extract was cancelled. Nothing was written to " + path + "."},
+        {"failing while it writes", ui::Answer::OK, [this] { conn().execute("DROP TABLE ABSTRACTS_3"); },
+         "Error extracting abstracts.\r\nError number: "},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        prompts->clear();
+        prompts->meanwhile = road.meanwhile;
+        prompts->answerFile(path).answer(ui::Answer::Yes).answer(road.atCount);
+        core::MainCommands::handler("mnuExportData")();
+        auto* window = qobject_cast<frmDataExport*>(ui::WindowRegistry::instance().find("frmDataExport"));
+        ASSERT_NE(window, nullptr);
+        window->chkPending->click();
+        window->cmdOk->click();
+        EXPECT_EQ(contents(path), "older");
+        EXPECT_TRUE(prompts->lastMessage().text().startsWith(road.said)) << prompts->lastMessage().text().toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"export.txt"}); // no half-written file beside it
+        delete window;
+    }
+    core::MainCommands::clearHandlers();
+    ui::setPrompter(nullptr);
     core::resetCoreState();
 }
 

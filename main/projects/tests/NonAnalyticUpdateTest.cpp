@@ -1,4 +1,5 @@
 #include "main/SubsystemLinks.h"
+#include "main/core/CoreState.h"
 #include "main/projects/NonAnalyticUpdate.h"
 #include "main/projects/tests/ProjectFixture.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
@@ -225,7 +226,16 @@ TEST_P(NonAnalytic, ARefusedSaveBeforeASwitchKeepsTheAbstractOpen)
     EXPECT_EQ(w.m_lCurrentAbsRefID, 2);
     EXPECT_TRUE(w.entry.gblnDataChanged);
     EXPECT_EQ(prompts->lastMessage().title(), "Save Abstract");
+    EXPECT_EQ(prompts->lastMessage().text(),
+              "The abstract could not be saved: another user is saving abstracts.  Please try again.");
     EXPECT_FALSE(w.close());
+    // While the program ends the window goes whatever happens: nobody can try again, and the
+    // change is told as not saved.
+    core::coreState().gblnClosing = true;
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(prompts->lastMessage().text(), "The abstract was not saved.\nAnother user is saving abstracts.");
+    EXPECT_TRUE(saved.isEmpty());
+    EXPECT_TRUE(value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 2").toString().trimmed().isEmpty());
 }
 
 TEST_P(NonAnalytic, TransferChecksCriticalFieldsAsksAndSendsToPending)

@@ -1,12 +1,19 @@
 #include "main/projects/CriticalFieldSelection.h"
+#include "main/projects/ProjectCommands.h"
 #include "main/projects/ProjectDefinition.h"
 #include "main/projects/ProjectStore.h"
 #include "main/projects/frmCritFlds.h"
 #include "main/projects/frmMissing.h"
 #include "main/projects/frmProjects.h"
 #include "main/projects/tests/ProjectFixture.h"
+#include "main/shell/Commands.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
+<<<<<<< HEAD
 #include "testsupport/KeyboardLists.h"
+=======
+#include "testsupport/TypedKeys.h"
+#include "testsupport/WhenModal.h"
+>>>>>>> small-things
 
 #include <QCheckBox>
 #include <QLabel>
@@ -219,6 +226,7 @@ TEST_P(ProjectWindows, TheWindowTypesCapitalsAndDigitsOnly)
     EXPECT_FALSE(w.chkGenCaseID->isEnabled());
 }
 
+<<<<<<< HEAD
 // A project moved to with the keys, or found by its first letter, is shown in the boxes with
 // its type, as a click shows it.
 TEST_P(ProjectWindows, TheProjectListFollowsTheKeyboard)
@@ -244,6 +252,22 @@ TEST_P(ProjectWindows, TheProjectListFollowsTheKeyboard)
         EXPECT_EQ(w.chkGenCaseID->isEnabled(), step.typeRow == 0) << step.name;
         EXPECT_TRUE(w.lstProjects->currentItem()->text().startsWith(step.name));
     }
+=======
+// Project Definition as the program opens it: the name typed at once goes into the name box.
+TEST_P(ProjectWindows, TheNameTypedAtOnceGoesIntoTheNameBox)
+{
+    installProjectCommands();
+    QString typed;
+    testsupport::WhenModal<frmProjects> atOpen([&](frmProjects& w) {
+        testsupport::typeIntoWindow(&w, "new");
+        typed = w.txtName->text();
+        w.cmdCancel->click();
+    });
+    core::MainCommands::handler("cmdEditProjects")();
+    EXPECT_TRUE(atOpen.ran());
+    EXPECT_EQ(typed, "NEW");
+    core::MainCommands::clearHandlers();
+>>>>>>> small-things
 }
 
 // ---- Critical fields ----

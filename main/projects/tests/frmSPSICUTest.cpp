@@ -393,7 +393,8 @@ TEST_P(SPSICUProgram, WithTheServerOutOfReachTheChangeIsToldNotSavedOnceAndTheWi
 
 // The program ends with a change typed: a termination signal answers the Save Options prompt as
 // its close box does, without showing it; at Exit a save refused for the table lock another user
-// holds no longer keeps the window open. Either way the window goes and its lock with it.
+// holds no longer keeps the window open, and the change is told as not saved (nobody can try
+// again). Either way the window goes and its lock with it.
 TEST_P(SPSICUProgram, AnEndingProgramClosesTheWindowAndLetsTheAbstractGo)
 {
     struct Road {
@@ -406,7 +407,7 @@ TEST_P(SPSICUProgram, AnEndingProgramClosesTheWindowAndLetsTheAbstractGo)
         {"Exit with the table group held elsewhere",
          false,
          1,
-         {"The abstract could not be saved: another user is saving abstracts.  Please try again."}},
+         {"The abstract was not saved.\nAnother user is saving abstracts."}},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);

@@ -4,9 +4,8 @@
 #include "platform/db/NulText.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "testsupport/KeyboardLists.h"
+#include "testsupport/ListColumns.h"
 
-#include <QApplication>
-#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -63,26 +62,6 @@ TEST_P(HospitalWindowDb, ANulCharacterInTheFindBoxIsRefused)
     EXPECT_EQ(prompter.lastMessage().title(), "Hospitals");
 }
 
-namespace {
-// The first and the last column in which two pictures of a list differ within a row; -1 for none.
-std::pair<int, int> differingColumns(const QImage& a, const QImage& b, const QRect& row)
-{
-    int first = -1;
-    int last = -1;
-    for (int x = row.left(); x <= row.right() && x < a.width(); ++x) {
-        for (int y = row.top(); y <= row.bottom() && y < a.height(); ++y) {
-            if (a.pixel(x, y) != b.pixel(x, y)) {
-                if (first < 0)
-                    first = x;
-                last = x;
-                break;
-            }
-        }
-    }
-    return {first, last};
-}
-} // namespace
-
 // The boxes show the hospital the list shows chosen, however the user chose it: a click, the
 // arrow, Home and End keys, a typed first letter. A change then writes that hospital.
 TEST_P(HospitalWindowDb, DetailsFollowTheKeyboard)
@@ -138,37 +117,19 @@ TEST_P(HospitalWindowDb, TheCodesStandInOneColumn)
     w.show();
     QListWidget* list = w.lstHosp;
     ASSERT_EQ(list->count(), int(std::size(rows)));
-    QStringList entries;
-    for (int i = 0; i < list->count(); ++i)
-        entries << list->item(i)->text();
-    // Pictures of the list as shown, with the names alone, and empty: what each row adds.
-    list->setSortingEnabled(false);
-    const auto picture = [&] {
-        QApplication::processEvents();
-        return list->viewport()->grab().toImage();
-    };
-    const QImage whole = picture();
-    for (int i = 0; i < list->count(); ++i)
-        list->item(i)->setText(entries[i].section(u'\t', 0, 0) + u'\t');
-    const QImage names = picture();
-    for (int i = 0; i < list->count(); ++i)
-        list->item(i)->setText(QString());
-    const QImage empty = picture();
-
     int column = -1;
     int widestName = -1;
+    const std::vector<testsupport::DrawnEntry> drawn = testsupport::DrawnEntries(list);
     for (int i = 0; i < list->count(); ++i) {
-        SCOPED_TRACE(entries[i].toStdString());
-        const QRect row = list->visualItemRect(list->item(i));
-        const auto [codeLeft, codeRight] = differingColumns(whole, names, row);
-        const auto [nameLeft, nameRight] = differingColumns(names, empty, row);
-        ASSERT_GE(codeLeft, 0);
-        ASSERT_GE(nameLeft, 0);
+        SCOPED_TRACE(list->item(i)->text().toStdString());
+        const testsupport::DrawnEntry& d = drawn[std::size_t(i)];
+        ASSERT_GE(d.codeLeft, 0);
+        ASSERT_GE(d.nameRight, 0);
         if (column < 0)
-            column = codeLeft;
-        EXPECT_EQ(codeLeft, column); // every code begins with 1: its first mark is at one spot
-        EXPECT_LT(codeRight, list->viewport()->width() - 1);
-        widestName = std::max(widestName, nameRight);
+            column = d.codeLeft;
+        EXPECT_EQ(d.codeLeft, column); // every code begins with 1: its first mark is at one spot
+        EXPECT_LT(d.codeRight, list->viewport()->width() - 1);
+        widestName = std::max(widestName, d.nameRight);
     }
     EXPECT_LT(widestName, column);
 }

@@ -128,6 +128,36 @@ TEST_P(CommandsDb, ExclusiveCommandsNeedEveryoneElseOff)
     EXPECT_EQ(conn().scalar("SELECT DBExclusiveUse FROM USERS WHERE USERID = 'ADM'").toInt(), 0);
 }
 
+// Every exclusive command refused while another user is on names that user after "Currently
+// logged user(s): ", and not the user asking, though both are signed on.
+TEST_P(CommandsDb, EveryExclusiveRefusalNamesTheOtherUsersOnly)
+{
+    conn().execute("UPDATE USERS SET LogonStatus = -1 WHERE USERID IN ('LNK', 'TAB')");
+    QStringList refused;
+    for (const CommandEntry& entry : MainCommandTable()) {
+        if (!entry.exclusive || !entry.canRun())
+            continue;
+        SCOPED_TRACE(entry.control.toStdString());
+        refused << entry.control;
+        bool ran = false;
+        MainCommands::setHandler(entry.control, [&] { ran = true; });
+        prompter->clear();
+        EXPECT_EQ(run("ADM", entry.control), MainCommands::Result::ExclusiveRefused);
+        EXPECT_FALSE(ran);
+        ASSERT_EQ(prompter->messages().size(), 1u);
+        const QString text = prompter->lastMessage().text();
+        const QString users = "\r\nCurrently logged user(s): ";
+        ASSERT_TRUE(text.startsWith(entry.exclusiveRefusal + users)) << text.toStdString();
+        QStringList named = text.mid(entry.exclusiveRefusal.size() + users.size()).section("\r\n", 0, 0).split('\n');
+        EXPECT_TRUE(named.takeFirst().isEmpty());
+        named.sort();
+        EXPECT_EQ(named, QStringList({"Linker", "Tables"}));
+        EXPECT_EQ(prompter->lastMessage().title(), entry.exclusiveTitle);
+    }
+    EXPECT_TRUE(refused.contains("cmdImportAbs"));
+    EXPECT_TRUE(refused.contains("mnuSpecImport"));
+}
+
 TEST_P(CommandsDb, AnExclusiveCommandWithoutItsWindowTakesNoMark)
 {
     // Another user is on, so exclusive use would be refused; and nothing may be written.
