@@ -8,12 +8,9 @@
 #include "main/projects/tests/ProjectFixture.h"
 #include "main/shell/Commands.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
-<<<<<<< HEAD
 #include "testsupport/KeyboardLists.h"
-=======
 #include "testsupport/TypedKeys.h"
 #include "testsupport/WhenModal.h"
->>>>>>> small-things
 
 #include <QCheckBox>
 #include <QLabel>
@@ -226,7 +223,6 @@ TEST_P(ProjectWindows, TheWindowTypesCapitalsAndDigitsOnly)
     EXPECT_FALSE(w.chkGenCaseID->isEnabled());
 }
 
-<<<<<<< HEAD
 // A project moved to with the keys, or found by its first letter, is shown in the boxes with
 // its type, as a click shows it.
 TEST_P(ProjectWindows, TheProjectListFollowsTheKeyboard)
@@ -252,7 +248,8 @@ TEST_P(ProjectWindows, TheProjectListFollowsTheKeyboard)
         EXPECT_EQ(w.chkGenCaseID->isEnabled(), step.typeRow == 0) << step.name;
         EXPECT_TRUE(w.lstProjects->currentItem()->text().startsWith(step.name));
     }
-=======
+}
+
 // Project Definition as the program opens it: the name typed at once goes into the name box.
 TEST_P(ProjectWindows, TheNameTypedAtOnceGoesIntoTheNameBox)
 {
@@ -267,7 +264,6 @@ TEST_P(ProjectWindows, TheNameTypedAtOnceGoesIntoTheNameBox)
     EXPECT_TRUE(atOpen.ran());
     EXPECT_EQ(typed, "NEW");
     core::MainCommands::clearHandlers();
->>>>>>> small-things
 }
 
 // ---- Critical fields ----
