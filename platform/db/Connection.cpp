@@ -277,6 +277,17 @@ void Connection::runWorkWhenBack()
     }
 }
 
+bool Connection::retryWorkWhenBack()
+{
+    if (m_whenBack.empty() || m_inTransaction || !m_open)
+        return false;
+    // A lost session opened again runs the work first; a live one runs it here.
+    ensureSession();
+    if (!m_whenBack.empty())
+        runWorkWhenBack();
+    return true;
+}
+
 void Connection::ensureSession()
 {
     if (!m_open) {

@@ -90,6 +90,11 @@ public:
     // again stays, with the rest, for the next session.
     void whenBack(const QString& key, std::function<void(Connection&)> work);
     bool workWaitsForServer() const { return !m_whenBack.empty(); }
+    // A try of the waiting work that waits for no statement: opens the lost session again, which
+    // runs it, or runs it on the session there is. Nothing runs inside a transaction, which the
+    // work would join: false then, and when nothing waits. ConnectionLost while the server is
+    // still out of reach; the work stays.
+    bool retryWorkWhenBack();
 
     Engine engine() const { return m_engine; }
     QString mode() const { return modeText(m_engine); }
