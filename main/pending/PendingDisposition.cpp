@@ -438,9 +438,12 @@ DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter
     ui::DefaultPointerOnExit pointer; // the roads show the hourglass once their questions are answered
     const auto report = [&](const AppError& e) {
         pointer.end();
-        prompter.msgBox(
-            QStringLiteral("Error occurred while saving disposition.\r\n%1(%2)").arg(e.description()).arg(e.number()),
-            ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
+        // A registry busy with another's write is named plainly, on its own.
+        prompter.msgBox(db::isDatabaseBusy(e) ? e.description()
+                                              : QStringLiteral("Error occurred while saving disposition.\r\n%1(%2)")
+                                                    .arg(e.description())
+                                                    .arg(e.number()),
+                        ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
         out = {};
     };
     try {
