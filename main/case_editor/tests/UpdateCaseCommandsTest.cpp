@@ -666,9 +666,7 @@ TEST_P(UpdateCaseCommandsTest, AnotherProgramsWriteHoldingTheRegistryIsNamedPlai
     EXPECT_EQ(stored(), before);
     EXPECT_TRUE(w.controller().slotChanged(2));
     EXPECT_EQ(shownValue(w, 2, "PSite"), "C619");
-    auto probe = db().connect();
-    probe->setBusyTimeout(50);
-    EXPECT_NO_THROW(probe->execute("UPDATE PATIENTS SET CaseLockedTime = CaseLockedTime WHERE PatientID = 55"));
+    EXPECT_TRUE(db::testkit::writeLockFree(db().connectionString()));
 
     conn().setBusyTimeout(db::kSqliteBusyTimeoutMs);
     prompts->clear();

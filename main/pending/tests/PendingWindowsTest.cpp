@@ -662,9 +662,7 @@ TEST_P(PendingWindowsTest, ADispositionHeldUpByAnotherProgramsWriteIsNamedPlainl
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(w.session().selectedPAbstract, 21);
     EXPECT_EQ(lockOf(21), "AB");
-    auto probe = db().connect();
-    probe->setBusyTimeout(50);
-    EXPECT_NO_THROW(probe->execute("UPDATE ABSTRACTS SET REMARKS = REMARKS WHERE AbsRefID = 21"));
+    EXPECT_TRUE(db::testkit::writeLockFree(db().connectionString()));
 
     conn().setBusyTimeout(db::kSqliteBusyTimeoutMs);
     prompts->clear();

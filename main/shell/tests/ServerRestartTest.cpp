@@ -168,40 +168,52 @@ TEST_P(ServerRestart, ExclusiveUseLeftDuringAnOutageIsGivenBackByTheNextStatemen
     window->mnuMainExit();
 }
 
-// A kept lock whose release the server refuses once it answers again is said once, naming the
-// remedy, and the action that found the server back goes on.
+// A kept lock whose release the server refuses once it answers again is said once, in a box of its
+// own naming the remedy, whether the next action or the main window's retry finds the server back;
+// the action goes on, and later ones and later tries say nothing more.
 TEST_P(ServerRestart, AKeptLockTheServerRefusesToReleaseIsSaidOnceWithTheRemedy)
 {
     addUser("ABC", "Abby", {-1, -1, -1, -1, -1});
-    dataobjects::createCaseTables(conn(), dataobjects::testkit::smallLayout().build());
-    conn().execute("INSERT INTO PATIENTS (PatientID) VALUES (9055)");
-    auto window = signedOnWindow();
-    ASSERT_TRUE(DataServices().lockCase("9055"));
-    {
-        db::testkit::ServerOutOfReach down(*coreState().gconMain);
-        EXPECT_THROW(DataServices().unlockCase("9055"), AppError);
-    }
+    addCase9055();
     conn().exec("CREATE FUNCTION refuse_unlock() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'row held'; "
                 "END $$ LANGUAGE plpgsql");
-    conn().execute("CREATE TRIGGER refuse_unlock BEFORE UPDATE ON PATIENTS FOR EACH ROW EXECUTE FUNCTION "
-                   "refuse_unlock()");
-    bool opened = false;
-    MainCommands::setHandler("cmdOpenCase", [&] { opened = true; });
-    prompter->clear();
-    EXPECT_EQ(MainCommands(*prompter).run("mnuFindCase"), MainCommands::Result::Done);
-    EXPECT_TRUE(opened);
-    ASSERT_EQ(prompter->messages().size(), 1u);
-    const QString text = prompter->lastMessage().text();
-    EXPECT_TRUE(text.startsWith("The lock on case 9055, kept while the connection to the registry database was lost, "
-                                "could not be released: "))
-        << text.toStdString();
-    EXPECT_TRUE(text.endsWith("\nAn administrator can release it in Administration > Unlock Case/Abstract."))
-        << text.toStdString();
-    EXPECT_EQ(DataServices().leftLocks(), 0);
-    EXPECT_EQ(MainCommands(*prompter).run("mnuFindCase"), MainCommands::Result::Done);
-    EXPECT_EQ(prompter->messages().size(), 1u);
-    conn().execute("DROP TRIGGER refuse_unlock ON PATIENTS");
-    window->mnuMainExit();
+    struct Road {
+        const char* name;
+        std::function<void(frmQuendle&)> findsTheServer;
+    };
+    const Road roads[] = {
+        {"the next action",
+         [this](frmQuendle&) {
+             bool opened = false;
+             MainCommands::setHandler("cmdOpenCase", [&] { opened = true; });
+             EXPECT_EQ(MainCommands(*prompter).run("mnuFindCase"), MainCommands::Result::Done);
+             EXPECT_TRUE(opened);
+         }},
+        {"the retry", [](frmQuendle& w) { keptReleasesTimerStrikes(w); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL");
+        auto window = signedOnWindow();
+        std::optional<db::testkit::ServerOutOfReach> down;
+        caseLockKeptDuringAnOutage(down);
+        down.reset();
+        conn().execute("CREATE TRIGGER refuse_unlock BEFORE UPDATE ON PATIENTS FOR EACH ROW EXECUTE FUNCTION "
+                       "refuse_unlock()");
+        prompter->clear();
+        for (int time = 0; time < 3; ++time)
+            road.findsTheServer(*window);
+        ASSERT_EQ(prompter->messages().size(), 1u);
+        const QString text = prompter->lastMessage().text();
+        EXPECT_TRUE(text.startsWith("The lock on case 9055, kept while the connection to the registry database was "
+                                    "lost, could not be released: "))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith("\nAn administrator can release it in Administration > Unlock Case/Abstract."))
+            << text.toStdString();
+        EXPECT_EQ(DataServices().leftLocks(), 0);
+        conn().execute("DROP TRIGGER refuse_unlock ON PATIENTS");
+        window->mnuMainExit();
+    }
 }
 
 // The registry's server stopped for maintenance and started again while a user is signed on: a
@@ -370,35 +382,6 @@ TEST_P(ServerRestart, TheIdleLogoutStrikesOnTimeWhileTheRetryRuns)
     EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
     EXPECT_TRUE(caseLockOf9055().isNull());
     EXPECT_EQ(marksOfAbc(), 0);
-}
-
-// A kept release the server refuses once it answers is said once, in a box of its own, by the
-// retry that found the server back; later tries say nothing more.
-TEST_P(ServerRestart, AReleaseTheServerRefusesAtTheRetryIsSaidOnce)
-{
-    addUser("ABC", "Abby", {-1, -1, -1, -1, -1});
-    addCase9055();
-    auto window = signedOnWindow();
-    std::optional<db::testkit::ServerOutOfReach> down;
-    caseLockKeptDuringAnOutage(down);
-    down.reset();
-    conn().exec("CREATE FUNCTION refuse_unlock() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'row held'; "
-                "END $$ LANGUAGE plpgsql");
-    conn().execute("CREATE TRIGGER refuse_unlock BEFORE UPDATE ON PATIENTS FOR EACH ROW EXECUTE FUNCTION "
-                   "refuse_unlock()");
-    prompter->clear();
-    for (int tick = 0; tick < 3; ++tick)
-        keptReleasesTimerStrikes(*window);
-    ASSERT_EQ(prompter->messages().size(), 1u);
-    const QString text = prompter->lastMessage().text();
-    EXPECT_TRUE(text.startsWith("The lock on case 9055, kept while the connection to the registry database was lost, "
-                                "could not be released: "))
-        << text.toStdString();
-    EXPECT_TRUE(text.endsWith("\nAn administrator can release it in Administration > Unlock Case/Abstract."))
-        << text.toStdString();
-    EXPECT_EQ(DataServices().leftLocks(), 0);
-    conn().execute("DROP TRIGGER refuse_unlock ON PATIENTS");
-    window->mnuMainExit();
 }
 
 QUENDLE_DB_TEST(ServerRestart);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
 
 #include <QString>
 #include <chrono>
@@ -30,6 +31,20 @@ public:
 private:
     std::shared_ptr<Connection> m_conn;
 };
+
+// SQLite: whether another program takes the write lock at once, none being left held.
+inline bool writeLockFree(const QString& connectionString)
+{
+    auto c = Connection::connect(connectionString);
+    c->setBusyTimeout(0);
+    try {
+        c->beginTrans();
+        c->rollbackTrans();
+        return true;
+    } catch (const AppError&) {
+        return false;
+    }
+}
 
 // SQLite: the same lock held on a thread of its own for a while and then given back, so that a
 // write of this thread waits for it and goes on. Taken when the constructor returns.

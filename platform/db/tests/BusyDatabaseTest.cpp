@@ -83,6 +83,7 @@ TEST_P(BusyDatabase, AWriteHeldUpPastTheWaitFailsPlainlyAndWritesNothing)
         EXPECT_TRUE(CapturedLog::lines().join("\n").contains("database is locked"))
             << CapturedLog::lines().join("\n").toStdString();
         other.release();
+        EXPECT_TRUE(testkit::writeLockFree(db().connectionString()));
         EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM t").toLongLong(), 1);
         EXPECT_EQ(conn().scalar("SELECT a FROM t").toLongLong(), 1);
         conn().execute("UPDATE t SET a = ?", {1});
