@@ -818,6 +818,8 @@ void CaseController::tellNotSaved(const AppError& e, const QString& what)
     m_saveLost = db::isConnectionLost(e);
     if (m_saveLost)
         info("The case was not saved.\n" + e.description(), "Quendle", ui::Icon::Critical);
+    else if (db::isDatabaseBusy(e))
+        info(e.description(), "Quendle", ui::Icon::Critical); // says itself that nothing was saved
     else
         info(what + "\r\n" + e.description() + "(" + QString::number(e.number()) + ")", "Quendle", ui::Icon::Critical);
 }

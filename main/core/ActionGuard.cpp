@@ -101,9 +101,13 @@ void ReportActionError(ui::Prompter& prompter, const QString& place, const std::
     } catch (...) {
         description = QStringLiteral("Unexpected error.");
     }
-    // A lost connection is no fault of the action: it is named plainly, without place or number.
-    const QString text =
-        number == errnum::ConnectionLost ? db::connectionLostText() : ErrorOccurredText(place, description, number);
+    // A lost connection or a registry busy with another's write is no fault of the action: each is
+    // named plainly, without place or number.
+    QString text = ErrorOccurredText(place, description, number);
+    if (number == errnum::ConnectionLost)
+        text = db::connectionLostText();
+    else if (number == errnum::DatabaseBusy)
+        text = db::databaseBusyText();
 
     try {
         if (shown || TerminationSignals::requested()) {

@@ -33,8 +33,9 @@ auto Guarded(QString place, F action)
 
 // Reports an error that reached a guard. While the program is ending on a signal nothing waits
 // on a person: the report goes to the standard error stream. A ShownError is only rolled back:
-// the user has seen it. A lost connection to the database is shown in plain words
-// (db::connectionLostText), without the place and number.
+// the user has seen it. A lost connection to the database and a database busy with another
+// program's write are shown in plain words (db::connectionLostText, db::databaseBusyText), without
+// the place and number.
 void ReportActionError(ui::Prompter& prompter, const QString& place, const std::exception_ptr& error);
 
 // Marks a long job for its lifetime: a run whose window events go on while it works or waits for

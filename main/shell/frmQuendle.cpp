@@ -96,6 +96,9 @@ frmQuendle::frmQuendle(ui::Prompter& prompter, QWidget* parent) : QMainWindow(pa
     tmrLogout = new QTimer(this);
     tmrLogout->setInterval(kLogoutTimerIntervalMs);
     connect(tmrLogout, &QTimer::timeout, this, &frmQuendle::tmrLogout_Timer);
+    tmrKeptReleases = new QTimer(this);
+    tmrKeptReleases->setInterval(kKeptReleaseRetryMs);
+    connect(tmrKeptReleases, &QTimer::timeout, this, &frmQuendle::tmrKeptReleases_Timer);
     ui::WindowRegistry::instance().add(this, "frmQuendle");
     SetLookupOwner(this);
     resize(1024, 720);
@@ -260,6 +263,7 @@ MainLoadOutcome frmQuendle::Load()
         setGeometry(screen()->availableGeometry());
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     tmrLogout->start();
+    tmrKeptReleases->start();
     const MainLoadOutcome outcome = RunMainLoad(*this, m_prompter, config::userSettings(), this);
     if (outcome == MainLoadOutcome::EndProgram)
         endProgram();
@@ -271,6 +275,7 @@ void frmQuendle::endProgram()
     // Ends at once, without the closing passes; a sign-on mark left behind would keep the ID out
     // until an administrator cleared it, so it goes.
     tmrLogout->stop();
+    tmrKeptReleases->stop();
     try {
         if (coreState().gconMain && coreState().gconMain->isOpen())
             LogOffUser(coreState().gstrUserID);
@@ -314,6 +319,11 @@ void frmQuendle::tmrLogout_Timer()
     });
 }
 
+void frmQuendle::tmrKeptReleases_Timer()
+{
+    RunGuarded(m_prompter, QStringLiteral("tmrKeptReleases_Timer"), [this] { m_keptReleases.tick(); });
+}
+
 void frmQuendle::mnuMainExit()
 {
     coreState().gblnClosing = true;
@@ -325,6 +335,7 @@ void frmQuendle::closeEvent(QCloseEvent* event)
     if (!m_closed) {
         m_closed = true;
         tmrLogout->stop();
+        tmrKeptReleases->stop();
         CloseMainWindow(ui::WindowRegistry::instance());
     }
     event->accept();

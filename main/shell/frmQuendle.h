@@ -1,5 +1,6 @@
 #pragma once
 
+#include "main/core/KeptReleaseRetry.h"
 #include "main/shell/MainLoad.h"
 
 #include <QHash>
@@ -18,7 +19,8 @@ namespace quendle::core {
 class MainCommands;
 
 // The main window: the MDI area, the menus and toolbar of the command table, the status bar
-// and the log-out timer. Its load and its commands are plain routines (MainLoad, Commands).
+// and the log-out timer, and the timer that gives back what was kept while the server was out of
+// reach. Its load and its commands are plain routines (MainLoad, Commands).
 class frmQuendle : public QMainWindow, public MainStatus {
     Q_OBJECT
 public:
@@ -49,9 +51,12 @@ public:
     QLabel* pnlDatabase;
     QLabel* pnlLogo;
     QTimer* tmrLogout;
+    QTimer* tmrKeptReleases;
 
     // The log-out timer's tick (tests call it directly).
     void tmrLogout_Timer();
+    // A try of the releases kept for the server's return (KeptReleaseRetry).
+    void tmrKeptReleases_Timer();
     // Exit: sets gblnClosing and closes the window.
     void mnuMainExit();
 
@@ -71,6 +76,7 @@ private:
     bool m_closed = false;
     bool m_endRequested = false;
     QStringList m_ownHandlers;
+    KeptReleaseRetry m_keptReleases;
 };
 
 // The administrator-password window used until the administration provides its own: true when

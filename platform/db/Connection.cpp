@@ -46,6 +46,12 @@ QString connectionLostText()
                           "server answers.");
 }
 
+QString databaseBusyText()
+{
+    return QStringLiteral("The registry database is busy with another workstation's work and did not answer in time: "
+                          "nothing was saved. Try again in a moment.");
+}
+
 Connection::Connection()
     : m_name(QString("quendle-db-%1").arg(g_connectionCounter.fetch_add(1)))
 {
@@ -104,7 +110,7 @@ void Connection::openSqlite(const QString& path, OpenOptions options)
     }
     m_db = QSqlDatabase::addDatabase("QSQLITE", m_name);
     m_db.setDatabaseName(path);
-    m_db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=15000");
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs));
     if (!m_db.open()) {
         const QSqlError err = m_db.lastError();
         m_connectionString.clear();
@@ -162,6 +168,12 @@ QString Connection::redactedConnectionString() const
     return ConnectionString::withoutCredentials(m_connectionString, ConnectionString::Credentials::Hide);
 }
 
+void Connection::setBusyTimeout(int ms)
+{
+    if (m_engine == Engine::SQLite)
+        exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms)).finish();
+}
+
 void Connection::fail(const QSqlError& error)
 {
     if (m_open && sessionEnded(error))
@@ -172,6 +184,15 @@ void Connection::fail(const QSqlError& error)
     const QString native = error.nativeErrorCode();
     bool numeric = false;
     const qint64 n = native.toLongLong(&numeric);
+    // SQLITE_BUSY and SQLITE_LOCKED (any extended code of theirs) after the wait: another
+    // program's write, named in plain words; SQLite's own go to the log.
+    if (m_engine == Engine::SQLite && numeric && ((n & 0xff) == 5 || (n & 0xff) == 6)) {
+        qWarning().noquote()
+            << QStringLiteral("The database %1 stayed locked: %2 (%3)").arg(m_db.databaseName(), e.description).arg(n);
+        e = {errnum::DatabaseBusy, databaseBusyText(), "Quendle", {}, n};
+        m_errors = {e};
+        throw AppError(int(e.number), e.source, e.description);
+    }
     if (m_engine == Engine::SQLite) {
         e.nativeError = numeric ? n : 0;
         e.number = numeric ? n : kGenericError;
@@ -275,6 +296,17 @@ void Connection::runWorkWhenBack()
             throw;
         }
     }
+}
+
+bool Connection::retryWorkWhenBack()
+{
+    if (m_whenBack.empty() || m_inTransaction || !m_open)
+        return false;
+    // A lost session opened again runs the work first; a live one runs it here.
+    ensureSession();
+    if (!m_whenBack.empty())
+        runWorkWhenBack();
+    return true;
 }
 
 void Connection::ensureSession()

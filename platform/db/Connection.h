@@ -48,6 +48,16 @@ inline bool isConnectionLost(const AppError& error)
     return error.number() == errnum::ConnectionLost;
 }
 
+// The text of the error a statement ends with when the embedded database stayed locked by
+// another program's write for longer than kSqliteBusyTimeoutMs (errnum::DatabaseBusy).
+QString databaseBusyText();
+inline bool isDatabaseBusy(const AppError& error)
+{
+    return error.number() == errnum::DatabaseBusy;
+}
+// SQLite: how long a statement waits for another connection's write to end.
+inline constexpr int kSqliteBusyTimeoutMs = 15000;
+
 // A database connection on Qt SQL. Used from one thread; each object has its own Qt
 // connection name. Failures are thrown as quendle::AppError and kept in errors().
 //
@@ -58,6 +68,10 @@ inline bool isConnectionLost(const AppError& error)
 // and so does every later one until the transaction ends: it is gone. A statement the loss cut
 // short after it was sent fails with the same error and is never sent again (it may have run), and
 // so does every statement while the server cannot be reached to open a session again.
+//
+// SQLite: a statement waits kSqliteBusyTimeoutMs for a write lock another program holds; when it
+// is still held the statement fails with the DatabaseBusy error, SQLite's own words going to the
+// log only.
 class Connection {
 public:
     struct OpenOptions {
@@ -90,6 +104,11 @@ public:
     // again stays, with the rest, for the next session.
     void whenBack(const QString& key, std::function<void(Connection&)> work);
     bool workWaitsForServer() const { return !m_whenBack.empty(); }
+    // A try of the waiting work that waits for no statement: opens the lost session again, which
+    // runs it, or runs it on the session there is. Nothing runs inside a transaction, which the
+    // work would join: false then, and when nothing waits. ConnectionLost while the server is
+    // still out of reach; the work stays.
+    bool retryWorkWhenBack();
 
     Engine engine() const { return m_engine; }
     QString mode() const { return modeText(m_engine); }
@@ -100,6 +119,9 @@ public:
     // SQLite: the database file; PostgreSQL: the database name.
     QString databaseName() const { return m_db.databaseName(); }
     QSqlDatabase database() const { return m_db; }
+    // SQLite: the wait of this connection's statements for another's write lock, in place of
+    // kSqliteBusyTimeoutMs (tests shorten it). Nothing on PostgreSQL.
+    void setBusyTimeout(int ms);
 
     // Transactions. Only one level; savepoints serve nested work.
     void beginTrans();

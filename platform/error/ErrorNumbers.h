@@ -45,6 +45,9 @@ enum ErrorNumber : int {
     // The database server's session of a connection ended under it (a restart, a failover, an
     // administrator ending it), or the server cannot be reached to open one again.
     ConnectionLost = ComponentErrorBase + 1,
+    // The embedded database stayed locked by another program's write for longer than a
+    // statement waits (SQLite busy or locked).
+    DatabaseBusy = ComponentErrorBase + 2,
 };
 
 } // namespace quendle::errnum

@@ -15,6 +15,7 @@
 #include "main/shell/MainLoad.h"
 #include "main/shell/frmQuendle.h"
 #include "main/shell/testkit/EndingRoads.h"
+#include "platform/db/testkit/HeldWriteLock.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/WindowRegistry.h"
 #include "testsupport/WhenModal.h"
@@ -620,6 +621,62 @@ TEST_P(UpdateCaseCommandsTest, WithTheServerOutOfReachAnUnsavedCaseIsToldNotSave
     EXPECT_TRUE(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").isNull());
     core::CloseMainWindow(ui::WindowRegistry::instance()); // Exit, which closes the main connection
     EXPECT_EQ(prompts->messages().size(), 2u);
+}
+
+// Another program's write holds the embedded registry past the wait when a case is opened and
+// when it is saved: each says so plainly, in one box. The open takes no lock and shows no case;
+// the save writes nothing and keeps the edit. Tried again, the open goes through, and the save
+// too while a shorter write holds it up, with nothing more said.
+TEST_P(UpdateCaseCommandsTest, AnotherProgramsWriteHoldingTheRegistryIsNamedPlainlyAtOpenAndSave)
+{
+    if (engine() != db::Engine::SQLite)
+        GTEST_SKIP() << "a server's lock waits follow its lock_timeout";
+    frmUpdateCase w(controller());
+    w.resize(1400, 800);
+    w.show();
+    conn().setBusyTimeout(50);
+    w.editor->txtCaseID->setText("55");
+    {
+        db::testkit::HeldWriteLock other(db().connectionString());
+        prompts->clear();
+        emit w.editor->txtCaseID->returnPressed();
+        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{db::databaseBusyText()});
+    }
+    EXPECT_FALSE(w.controller().hasCase());
+    EXPECT_TRUE(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").isNull());
+    prompts->clear();
+    emit w.editor->txtCaseID->returnPressed();
+    ASSERT_TRUE(w.controller().hasCase());
+    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "AB");
+
+    edit(w, 2, "PSite", "C619");
+    ASSERT_TRUE(w.controller().slotChanged(2));
+    const auto stored = [&] {
+        return core::testing::rowsText(
+            conn(), {"SELECT MedRefID, PSite FROM MEDICALSUM ORDER BY MedRefID", "SELECT COUNT(*) FROM ICULOG"});
+    };
+    const QString before = stored();
+    {
+        db::testkit::HeldWriteLock other(db().connectionString());
+        prompts->clear();
+        w.editor->cmdSave->click();
+        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{db::databaseBusyText()});
+    }
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(stored(), before);
+    EXPECT_TRUE(w.controller().slotChanged(2));
+    EXPECT_EQ(shownValue(w, 2, "PSite"), "C619");
+    EXPECT_TRUE(db::testkit::writeLockFree(db().connectionString()));
+
+    conn().setBusyTimeout(db::kSqliteBusyTimeoutMs);
+    prompts->clear();
+    {
+        db::testkit::BriefWriteLock other(db().connectionString(), std::chrono::milliseconds(300));
+        w.editor->cmdSave->click();
+    }
+    EXPECT_TRUE(prompts->messages().empty()) << core::testing::messageTexts(*prompts).join("|").toStdString();
+    EXPECT_FALSE(w.controller().slotChanged(2));
+    EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C619");
 }
 
 // A termination signal (log-out, shut-down) ends the program though Update Case holds an unsaved

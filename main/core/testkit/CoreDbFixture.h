@@ -33,12 +33,21 @@ protected:
     // waiting connection is given a short wait so that the test stays fast.
     std::shared_ptr<db::Connection> holdWriteLock(db::Connection& waiting)
     {
-        waiting.exec(engine() == db::Engine::SQLite ? "PRAGMA busy_timeout = 100" : "SET lock_timeout = '100ms'");
+        if (engine() == db::Engine::SQLite)
+            waiting.setBusyTimeout(100);
+        else
+            waiting.exec("SET lock_timeout = '100ms'");
         auto other = db().connect();
         other->beginTrans(); // left open on purpose: the lock lasts as long as the connection
         if (engine() == db::Engine::PostgreSQL)
             other->exec("LOCK TABLE USERS IN EXCLUSIVE MODE");
         return other;
+    }
+    // How the report of an action at place that holdWriteLock's lock held up begins: on SQLite the
+    // registry named busy, plainly; a server's lock timeout is an error of the place.
+    QString heldUpReport(const QString& place) const
+    {
+        return engine() == db::Engine::SQLite ? db::databaseBusyText() : "Error occurred in " + place + "\n";
     }
     // A connection that can no longer write (a read-only database file, a read-only server).
     void makeReadOnly(db::Connection& c, bool readOnly = true)

@@ -14,6 +14,7 @@
 #include "main/pending/PendingList.h"
 #include "main/shell/Commands.h"
 #include "main/shell/frmQuendle.h"
+#include "platform/db/testkit/HeldWriteLock.h"
 #include "platform/ui/WindowRegistry.h"
 #include "testsupport/WhenModal.h"
 
@@ -688,6 +689,44 @@ TEST_P(PendingWindowsTest, WithTheServerOutOfReachASaveSaysOnceThatTheDispositio
     linkage::pendingWindowLink() = {};
     for (const char* command : {"cmdPend", "cmdHoldAbstract"})
         core::MainCommands::setHandler(command, {});
+}
+
+// Another program's write holds the embedded registry past the wait while Save Disposition voids
+// the abstract taken: one box says so plainly, nothing is written and no lock stays, and the
+// abstract stays taken. Saved again while a shorter write holds it up, it is voided with nothing
+// more said than the voiding.
+TEST_P(PendingWindowsTest, ADispositionHeldUpByAnotherProgramsWriteIsNamedPlainlyAndCanBeSavedAgain)
+{
+    if (engine() != db::Engine::SQLite)
+        GTEST_SKIP() << "a server's lock waits follow its lock_timeout";
+    frmPending w(*prompts);
+    ASSERT_EQ(w.loadProject(1), 3);
+    w.show();
+    w.ShowNextPending(w.listModel()->rowOf(21));
+    ASSERT_EQ(lockOf(21), "AB");
+    w.optDispose[kVoid]->setChecked(true);
+    const QString before = snapshot();
+    conn().setBusyTimeout(50);
+    {
+        db::testkit::HeldWriteLock other(db().connectionString());
+        prompts->clear();
+        w.cmdSave->click();
+        EXPECT_EQ(texts(), QStringList{db::databaseBusyText()});
+    }
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(w.session().selectedPAbstract, 21);
+    EXPECT_EQ(lockOf(21), "AB");
+    EXPECT_TRUE(db::testkit::writeLockFree(db().connectionString()));
+
+    conn().setBusyTimeout(db::kSqliteBusyTimeoutMs);
+    prompts->clear();
+    {
+        db::testkit::BriefWriteLock other(db().connectionString(), std::chrono::milliseconds(300));
+        w.cmdSave->click();
+    }
+    EXPECT_EQ(texts(), QStringList{"Abstract ID 21 has been voided."});
+    EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 21").toInt(), 97);
 }
 
 QUENDLE_DB_TEST(PendingWindowsTest);

@@ -192,7 +192,7 @@ TEST_P(CommandsDb, AnExclusiveCommandUnderAWriteLockIsReportedAndTheProgramGoesO
         EXPECT_EQ(run("ADM", "cmdImportAbs"), MainCommands::Result::Failed);
     }
     EXPECT_EQ(imported, 0);
-    EXPECT_TRUE(prompter->lastMessage().text().startsWith("Error occurred in cmdImportAbs_Click\n"))
+    EXPECT_TRUE(prompter->lastMessage().text().startsWith(heldUpReport("cmdImportAbs_Click")))
         << prompter->lastMessage().text().toStdString();
     EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::Critical);
     EXPECT_EQ(prompter->lastMessage().title(), "Quendle");

@@ -105,16 +105,17 @@ TEST_P(LogonWindowDb, ADatabaseFaultAtSignOnIsReportedAndLeavesNoMark)
 {
     struct Fault {
         const char* name;
+        QString report;                               // how the one message begins
         std::function<std::function<void()>()> apply; // returns the undo
     };
     db::Connection& main = *coreState().gconMain;
     const Fault faults[] = {
-        {"write lock held by another workstation",
+        {"write lock held by another workstation", heldUpReport("cmdOk_Click"),
          [&] {
              auto lock = std::make_shared<std::shared_ptr<db::Connection>>(holdWriteLock(main));
              return [lock] { lock->reset(); };
          }},
-        {"read-only database",
+        {"read-only database", "Error occurred in cmdOk_Click\n",
          [&] {
              makeReadOnly(main);
              return [&] { makeReadOnly(main, false); };
@@ -129,7 +130,7 @@ TEST_P(LogonWindowDb, ADatabaseFaultAtSignOnIsReportedAndLeavesNoMark)
         window->cmdOk_Click();
         undo();
         ASSERT_EQ(prompter->messages().size(), 1u) << shownTexts().join("|").toStdString();
-        EXPECT_TRUE(prompter->lastMessage().text().startsWith("Error occurred in cmdOk_Click\n"))
+        EXPECT_TRUE(prompter->lastMessage().text().startsWith(f.report))
             << prompter->lastMessage().text().toStdString();
         EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::Critical);
         EXPECT_EQ(handOvers, 0);
@@ -154,7 +155,8 @@ TEST_P(LogonWindowDb, TheSetupIdUnderAWriteLockIsReportedAndNotHandedOver)
     EXPECT_EQ(handOvers, 0);
     EXPECT_TRUE(coreState().gstrUserID.isEmpty());
     ASSERT_FALSE(prompter->messages().empty());
-    EXPECT_TRUE(prompter->lastMessage().text().startsWith("Error occurred in txtAbst_Change\n"));
+    EXPECT_TRUE(prompter->lastMessage().text().startsWith(heldUpReport("txtAbst_Change")))
+        << prompter->lastMessage().text().toStdString();
 }
 
 TEST_P(LogonWindowDb, AFailingHandOverIsReportedAndTheUserStaysSignedOn)

@@ -417,7 +417,8 @@ TEST_P(MainLoadDb, AMarkThatCannotBeClearedAtClosingIsReported)
     }
     EXPECT_FALSE(window.isVisible());
     ASSERT_FALSE(prompter->messages().empty());
-    EXPECT_TRUE(prompter->lastMessage().text().startsWith("Error occurred in MDIForm_QueryUnload\n"));
+    EXPECT_TRUE(prompter->lastMessage().text().startsWith(heldUpReport("MDIForm_QueryUnload")))
+        << prompter->lastMessage().text().toStdString();
     EXPECT_FALSE(coreState().gconMain && coreState().gconMain->isOpen());
 }
 

@@ -1,4 +1,6 @@
+#include "main/core/ActionGuard.h"
 #include "main/core/DataServices.h"
+#include "main/core/KeptReleaseRetry.h"
 #include "main/core/LogonState.h"
 #include "main/shell/Commands.h"
 #include "main/shell/MainLoad.h"
@@ -8,12 +10,14 @@
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/dataservices/DataServices.h"
+#include "platform/db/Transaction.h"
 #include "platform/db/testkit/TestDatabase.h"
 #include "platform/db/testkit/ThrowawayServer.h"
 #include "platform/ui/WindowRegistry.h"
 #include "setup/lib/RegistrySetup.h"
 
 #include <QSqlQuery>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -65,6 +69,27 @@ protected:
     qint64 marksOfAbc()
     {
         return conn().count("SELECT 1 FROM USERS WHERE USERID = 'ABC' AND (LogonStatus <> 0 OR DBExclusiveUse <> 0)");
+    }
+    // The main window's timer of the releases kept for the server's return strikes, as the
+    // window wires it.
+    static void keptReleasesTimerStrikes(frmQuendle& window)
+    {
+        ASSERT_TRUE(QMetaObject::invokeMethod(window.tmrKeptReleases, "timeout"));
+    }
+    // Case 9055 locked by ABC's window, which closes while the server is out of reach (down):
+    // the release is kept for the server's return.
+    void caseLockKeptDuringAnOutage(std::optional<db::testkit::ServerOutOfReach>& down)
+    {
+        ASSERT_TRUE(DataServices().lockCase("9055"));
+        down.emplace(*coreState().gconMain);
+        EXPECT_THROW(DataServices().unlockCase("9055"), AppError);
+        EXPECT_EQ(DataServices().leftLocks(), 1);
+    }
+    QVariant caseLockOf9055() { return conn().scalar("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 9055"); }
+    void addCase9055()
+    {
+        dataobjects::createCaseTables(conn(), dataobjects::testkit::smallLayout().build());
+        conn().execute("INSERT INTO PATIENTS (PatientID) VALUES (9055)");
     }
 };
 
@@ -143,40 +168,52 @@ TEST_P(ServerRestart, ExclusiveUseLeftDuringAnOutageIsGivenBackByTheNextStatemen
     window->mnuMainExit();
 }
 
-// A kept lock whose release the server refuses once it answers again is said once, naming the
-// remedy, and the action that found the server back goes on.
+// A kept lock whose release the server refuses once it answers again is said once, in a box of its
+// own naming the remedy, whether the next action or the main window's retry finds the server back;
+// the action goes on, and later ones and later tries say nothing more.
 TEST_P(ServerRestart, AKeptLockTheServerRefusesToReleaseIsSaidOnceWithTheRemedy)
 {
     addUser("ABC", "Abby", {-1, -1, -1, -1, -1});
-    dataobjects::createCaseTables(conn(), dataobjects::testkit::smallLayout().build());
-    conn().execute("INSERT INTO PATIENTS (PatientID) VALUES (9055)");
-    auto window = signedOnWindow();
-    ASSERT_TRUE(DataServices().lockCase("9055"));
-    {
-        db::testkit::ServerOutOfReach down(*coreState().gconMain);
-        EXPECT_THROW(DataServices().unlockCase("9055"), AppError);
-    }
+    addCase9055();
     conn().exec("CREATE FUNCTION refuse_unlock() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'row held'; "
                 "END $$ LANGUAGE plpgsql");
-    conn().execute("CREATE TRIGGER refuse_unlock BEFORE UPDATE ON PATIENTS FOR EACH ROW EXECUTE FUNCTION "
-                   "refuse_unlock()");
-    bool opened = false;
-    MainCommands::setHandler("cmdOpenCase", [&] { opened = true; });
-    prompter->clear();
-    EXPECT_EQ(MainCommands(*prompter).run("mnuFindCase"), MainCommands::Result::Done);
-    EXPECT_TRUE(opened);
-    ASSERT_EQ(prompter->messages().size(), 1u);
-    const QString text = prompter->lastMessage().text();
-    EXPECT_TRUE(text.startsWith("The lock on case 9055, kept while the connection to the registry database was lost, "
-                                "could not be released: "))
-        << text.toStdString();
-    EXPECT_TRUE(text.endsWith("\nAn administrator can release it in Administration > Unlock Case/Abstract."))
-        << text.toStdString();
-    EXPECT_EQ(DataServices().leftLocks(), 0);
-    EXPECT_EQ(MainCommands(*prompter).run("mnuFindCase"), MainCommands::Result::Done);
-    EXPECT_EQ(prompter->messages().size(), 1u);
-    conn().execute("DROP TRIGGER refuse_unlock ON PATIENTS");
-    window->mnuMainExit();
+    struct Road {
+        const char* name;
+        std::function<void(frmQuendle&)> findsTheServer;
+    };
+    const Road roads[] = {
+        {"the next action",
+         [this](frmQuendle&) {
+             bool opened = false;
+             MainCommands::setHandler("cmdOpenCase", [&] { opened = true; });
+             EXPECT_EQ(MainCommands(*prompter).run("mnuFindCase"), MainCommands::Result::Done);
+             EXPECT_TRUE(opened);
+         }},
+        {"the retry", [](frmQuendle& w) { keptReleasesTimerStrikes(w); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL");
+        auto window = signedOnWindow();
+        std::optional<db::testkit::ServerOutOfReach> down;
+        caseLockKeptDuringAnOutage(down);
+        down.reset();
+        conn().execute("CREATE TRIGGER refuse_unlock BEFORE UPDATE ON PATIENTS FOR EACH ROW EXECUTE FUNCTION "
+                       "refuse_unlock()");
+        prompter->clear();
+        for (int time = 0; time < 3; ++time)
+            road.findsTheServer(*window);
+        ASSERT_EQ(prompter->messages().size(), 1u);
+        const QString text = prompter->lastMessage().text();
+        EXPECT_TRUE(text.startsWith("The lock on case 9055, kept while the connection to the registry database was "
+                                    "lost, could not be released: "))
+            << text.toStdString();
+        EXPECT_TRUE(text.endsWith("\nAn administrator can release it in Administration > Unlock Case/Abstract."))
+            << text.toStdString();
+        EXPECT_EQ(DataServices().leftLocks(), 0);
+        conn().execute("DROP TRIGGER refuse_unlock ON PATIENTS");
+        window->mnuMainExit();
+    }
 }
 
 // The registry's server stopped for maintenance and started again while a user is signed on: a
@@ -230,6 +267,121 @@ TEST_P(ServerRestart, CommandsFailPlainlyWhileTheServerIsDownAndExitClearsTheMar
     auto check = db::Connection::connect(server.connectionString());
     EXPECT_EQ(check->scalar("SELECT LogonStatus FROM USERS WHERE USERID = 'ADM'").toInt(), 0);
     EXPECT_TRUE(check->scalar("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").isNull());
+}
+
+// A bulk job's window and a case window closed while the server was out of reach: once it answers
+// again, the main window's retry gives back the exclusive use and the case lock though the holder
+// does nothing, with nothing said and no activity counted; a try while it is still out of reach
+// says nothing. Another workstation, kept out until then, signs on and locks the case.
+TEST_P(ServerRestart, TheRetryGivesBackWhatWasKeptWhileTheHolderDoesNothing)
+{
+    addUser("ABC", "Abby", {-1, -1, -1, -1, -1});
+    addUser("XYZ", "Xena");
+    addCase9055();
+    auto window = signedOnWindow();
+    EXPECT_TRUE(window->tmrKeptReleases->isActive());
+    EXPECT_EQ(window->tmrKeptReleases->interval(), kKeptReleaseRetryMs);
+    conn().execute("UPDATE USERS SET DBExclusiveUse = 0");
+    ASSERT_TRUE(DataServices().lockCase("9055"));
+    std::optional<db::testkit::ServerOutOfReach> down;
+    MainCommands::setHandler("cmdImportAbs", [&] {
+        down.emplace(*coreState().gconMain);
+        DataServices().unlockCase("9055");
+    });
+    prompter->clear();
+    EXPECT_EQ(MainCommands(*prompter).run("cmdImportAbs"), MainCommands::Result::Failed);
+    EXPECT_EQ(shownTexts(), QStringList{db::connectionLostText()});
+    prompter->clear();
+    const auto activity = coreState().glngActivityCount;
+    keptReleasesTimerStrikes(*window);
+    EXPECT_TRUE(prompter->messages().empty());
+    EXPECT_TRUE(coreState().gconMain->workWaitsForServer());
+    down.reset();
+
+    auto other = db().connect();
+    QStringList refusals;
+    const auto record = [&](const QString& text, const QString&, MessageIcon) { refusals << text; };
+    EXPECT_FALSE(LogOnUserOn(*other, "XYZ", record));
+    EXPECT_EQ(refusals, QStringList{exclusiveUseMessage("ABC")});
+    keptReleasesTimerStrikes(*window);
+    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+    EXPECT_FALSE(coreState().gconMain->workWaitsForServer());
+    EXPECT_EQ(DataServices().leftLocks(), 0);
+    EXPECT_EQ(coreState().glngActivityCount, activity);
+    EXPECT_EQ(conn().scalar("SELECT DBExclusiveUse FROM USERS WHERE USERID = 'ABC'").toInt(), 0);
+    EXPECT_TRUE(caseLockOf9055().isNull());
+    refusals.clear();
+    EXPECT_TRUE(LogOnUserOn(*other, "XYZ", record));
+    EXPECT_TRUE(refusals.isEmpty());
+    dataservices::DataServices theirs;
+    theirs.setMainConnection(other);
+    theirs.setUserID("XYZ");
+    EXPECT_TRUE(theirs.lockCase("9055"));
+    window->mnuMainExit();
+}
+
+// A kept release is not given back inside a transaction another window has open on the main
+// connection, nor while a long job runs: the retry waits for the next interval, saying nothing,
+// and the try after the transaction gives the lock back.
+TEST_P(ServerRestart, NoRetryRunsInsideAnOpenTransactionOrALongJob)
+{
+    addUser("ABC", "Abby", {-1, -1, -1, -1, -1});
+    addCase9055();
+    auto window = signedOnWindow();
+    ASSERT_TRUE(DataServices().lockCase("9055")); // before the transaction, which the outage undoes
+    std::optional<db::testkit::ServerOutOfReach> down;
+    {
+        db::Transaction windowsWrite(*coreState().gconMain);
+        caseLockKeptDuringAnOutage(down);
+        down.reset();
+        prompter->clear();
+        keptReleasesTimerStrikes(*window);
+        EXPECT_TRUE(coreState().gconMain->inTransaction());
+        EXPECT_EQ(KeptReleaseRetry().tick(), KeptReleaseRetry::Outcome::Deferred);
+        EXPECT_EQ(DataServices().leftLocks(), 1);
+        EXPECT_EQ(caseLockOf9055().toString(), "ABC");
+    }
+    {
+        LongJobGuard job;
+        keptReleasesTimerStrikes(*window);
+        EXPECT_EQ(KeptReleaseRetry().tick(), KeptReleaseRetry::Outcome::Deferred);
+        EXPECT_EQ(DataServices().leftLocks(), 1);
+    }
+    keptReleasesTimerStrikes(*window);
+    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+    EXPECT_EQ(DataServices().leftLocks(), 0);
+    EXPECT_TRUE(caseLockOf9055().isNull());
+    EXPECT_EQ(KeptReleaseRetry().tick(), KeptReleaseRetry::Outcome::NothingKept);
+    window->mnuMainExit();
+}
+
+// The retry is no activity of the user's: with a release kept, the server out of reach for ten
+// minutes and back after, the idle log-out still ends the program at its thirtieth minute.
+TEST_P(ServerRestart, TheIdleLogoutStrikesOnTimeWhileTheRetryRuns)
+{
+    addUser("ABC", "Abby", {-1, -1, -1, -1, -1});
+    addCase9055();
+    auto window = signedOnWindow();
+    std::optional<db::testkit::ServerOutOfReach> down;
+    caseLockKeptDuringAnOutage(down);
+    prompter->clear();
+    auto& s = coreState();
+    s.gblnTimeOutOff = false;
+    s.glngLogoutTicks = 0;
+    s.glngActivitySnapshot = s.glngActivityCount;
+    for (int minute = 1; minute <= kLogoutCheckTicks; ++minute) {
+        SCOPED_TRACE(minute);
+        if (minute == 10)
+            down.reset();
+        keptReleasesTimerStrikes(*window);
+        keptReleasesTimerStrikes(*window);
+        ASSERT_TRUE(window->isVisible());
+        window->tmrLogout_Timer();
+    }
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+    EXPECT_TRUE(caseLockOf9055().isNull());
+    EXPECT_EQ(marksOfAbc(), 0);
 }
 
 QUENDLE_DB_TEST(ServerRestart);

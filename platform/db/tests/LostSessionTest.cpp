@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace quendle;
 using namespace quendle::db;
@@ -125,6 +126,36 @@ TEST_P(LostSession, WorkLeftForTheServerRunsOnceItAnswersBeforeTheNextStatement)
     endSession(conn());
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM marks").toLongLong(), 0);
     EXPECT_EQ(failing, 1);
+}
+
+// A retry of the work left for the server, with no statement of the user's: nothing runs inside a
+// transaction (the work would join it), a try while the server is still out of reach fails as
+// lost and keeps the work, and the first try once it answers runs the work on a session opened
+// again.
+TEST_P(LostSession, ARetryRunsTheWorkLeftOnceTheServerAnswersOutsideATransaction)
+{
+    conn().execute("CREATE TABLE marks (who VARCHAR(3))");
+    conn().execute("INSERT INTO marks (who) VALUES ('ADM')");
+    EXPECT_FALSE(conn().retryWorkWhenBack()); // nothing waits
+    const auto release = [](Connection& c) { c.execute("DELETE FROM marks WHERE who = ?", {"ADM"}); };
+    std::optional<testkit::ServerOutOfReach> down;
+    {
+        Transaction tx(conn());
+        down.emplace(conn());
+        expectLost(caughtAppError([&] { release(conn()); }));
+        conn().whenBack("marks", release);
+        EXPECT_FALSE(conn().retryWorkWhenBack()); // a try would fail as lost
+        EXPECT_TRUE(conn().workWaitsForServer());
+    }
+    EXPECT_FALSE(conn().inTransaction());
+    expectLost(caughtAppError([&] { conn().retryWorkWhenBack(); }));
+    EXPECT_TRUE(conn().workWaitsForServer());
+    down.reset();
+    EXPECT_EQ(db().connect()->scalar("SELECT COUNT(*) FROM marks").toLongLong(), 1);
+    EXPECT_TRUE(conn().retryWorkWhenBack());
+    EXPECT_FALSE(conn().workWaitsForServer());
+    EXPECT_FALSE(conn().sessionLost());
+    EXPECT_EQ(db().connect()->scalar("SELECT COUNT(*) FROM marks").toLongLong(), 0);
 }
 
 // A transaction cannot outlive its session: every statement of it is refused as lost until its

@@ -1,0 +1,27 @@
+#pragma once
+
+namespace quendle::core {
+
+// Gives back what the program's connections keep for the server's return (the locks and the
+// exclusive use a window could not give back while the server was out of reach) without waiting
+// for the user's next action: an idle workstation would keep the others out until the idle
+// log-out. The main window's timer runs a try every kKeptReleaseRetryMs; a try is no activity of
+// the user's.
+class KeptReleaseRetry {
+public:
+    enum class Outcome {
+        NothingKept, // no connection keeps work
+        Deferred,    // a transaction is open on the connection, or a long job runs: the next try
+        OutOfReach,  // the server still does not answer; nothing said, the work stays
+        GivenBack,   // the kept work ran; a release the server refused was said in a box of its own
+    };
+    // One try on each program connection that keeps work.
+    Outcome tick();
+
+private:
+    bool m_trying = false;
+};
+
+inline constexpr int kKeptReleaseRetryMs = 30000;
+
+} // namespace quendle::core
