@@ -441,13 +441,13 @@ DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter
         const bool lost = db::isConnectionLost(e);
         // A lost connection is told as the disposition not saved, and a registry busy with
         // another's write in its own words (which say nothing was saved): plainly, without a number.
-        QString text = QStringLiteral("Error occurred while saving disposition.\r\n%1(%2)").arg(e.description()).arg(e.number());
+        QString text =
+            QStringLiteral("Error occurred while saving disposition.\r\n%1(%2)").arg(e.description()).arg(e.number());
         if (lost)
             text = QStringLiteral("The disposition was not saved.\n") + e.description();
         else if (db::isDatabaseBusy(e))
             text = e.description();
-        prompter.msgBox(text,
-                        ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
+        prompter.msgBox(text, ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
         out = {};
         out.connectionLost = lost;
     };
