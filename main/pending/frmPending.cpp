@@ -460,6 +460,9 @@ void frmPending::ShowNextPending(int row)
     if (absRefId == m_session.selectedPAbstract)
         return;
     InitializeForm();
+    // Nothing is loaded until the abstract is taken: no disposition or engine run is offered, as
+    // after a disposition, also when another user filed or holds it.
+    fraDisposeOptions->setEnabled(false);
     ui::HourglassGuard hourglass;
     int status2 = 0;
     switch (m_session.take(absRefId, row, status2, m_prompter)) {
@@ -467,8 +470,6 @@ void frmPending::ShowNextPending(int row)
         return;
     case PendingSession::Take::NotPending:
     case PendingSession::Take::Missing:
-        // Nothing is loaded: no disposition or engine run is offered, as after a disposition.
-        fraDisposeOptions->setEnabled(false);
         if (m_list->rowCount() > 1) {
             // Let go as after a disposition: no other row is left highlighted with nothing loaded.
             removePendingRow(row);

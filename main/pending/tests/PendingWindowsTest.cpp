@@ -529,13 +529,16 @@ TEST_P(PendingWindowsTest, LocksHeldElsewhereLeaveTheWindowQuiet)
     EXPECT_TRUE(w.cmdSave->isEnabled());
     EXPECT_EQ(w.lblMatchcount->text(), "0 matches");
     EXPECT_TRUE(w.lstMatch->item(0)->text().endsWith("\t\t\t0"));
-    // The abstract is locked elsewhere: the window is cleared without a message.
+    // The abstract is locked elsewhere: the window is cleared without a message, and with nothing
+    // loaded nothing is offered.
     const auto shown = prompts->messages().size();
     w.ShowNextPending(w.listModel()->rowOf(23));
     EXPECT_EQ(w.session().selectedPAbstract, 0);
     EXPECT_EQ(lockOf(22), "");
     EXPECT_EQ(lockOf(23), "CD");
     EXPECT_EQ(prompts->messages().size(), shown);
+    EXPECT_FALSE(w.cmdSave->isEnabled());
+    EXPECT_FALSE(w.cmdFennick->isEnabled());
 }
 
 // Another user files an abstract while this window lists it. Taken from the list (while another
