@@ -113,6 +113,30 @@ protected:
         PendingDb::TearDown();
     }
     QString lockOf(qint64 abs) { return value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = ?", {abs}).toString(); }
+    // The window opened by the program's command in the main window's work area, on the first
+    // project, with the abstract taken; null when it did not open.
+    QPointer<frmPending> openByCommandOn(qint64 absRefId)
+    {
+        installPendingWindows();
+        testsupport::WhenModal<frmPendingProjects> chooser([](frmPendingProjects& d) {
+            d.lstPendingProjects->setCurrentRow(0);
+            d.cmdSelect->click();
+        });
+        core::MainCommands::handler("cmdPend")();
+        QPointer<frmPending> w = qobject_cast<frmPending*>(ui::WindowRegistry::instance().find("frmPending"));
+        if (!chooser.ran() || !w || !qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
+            ADD_FAILURE() << "the pending window did not open in the work area";
+            return nullptr;
+        }
+        emit w->lstPAbs->clicked(w->listModel()->index(w->listModel()->rowOf(absRefId), 0));
+        return w;
+    }
+    static void uninstallPendingWindows()
+    {
+        linkage::pendingWindowLink() = {};
+        for (const char* command : {"cmdPend", "cmdHoldAbstract"})
+            core::MainCommands::setHandler(command, {});
+    }
 };
 
 TEST_P(PendingWindowsTest, TakingARowLocksItOpensItsOwnCaseAndAssignsIt)
@@ -242,9 +266,7 @@ TEST_P(PendingWindowsTest, AReviewSettledAfterTheRunReachesTheOpenWindowsList)
         link.RemovePending(0);
     EXPECT_FALSE(w.cmdFennick->isEnabled());
     EXPECT_FALSE(w.cmdCompare->isEnabled());
-    linkage::pendingWindowLink() = {};
-    for (const char* command : {"cmdPend", "cmdHoldAbstract"})
-        core::MainCommands::setHandler(command, {});
+    uninstallPendingWindows();
 }
 
 // The program's end may close the connection before the window goes: the failed release is
@@ -612,19 +634,8 @@ TEST_P(PendingWindowsTest, WithTheServerOutOfReachTheFirstCloseClosesTheWindow)
         GTEST_SKIP() << "a SQLite file has no server session";
     core::frmQuendle main(*prompts);
     main.show();
-    installPendingWindows();
-    {
-        testsupport::WhenModal<frmPendingProjects> chooser([](frmPendingProjects& d) {
-            d.lstPendingProjects->setCurrentRow(0);
-            d.cmdSelect->click();
-        });
-        core::MainCommands::handler("cmdPend")();
-        ASSERT_TRUE(chooser.ran());
-    }
-    QPointer<frmPending> w = qobject_cast<frmPending*>(ui::WindowRegistry::instance().find("frmPending"));
+    QPointer<frmPending> w = openByCommandOn(22);
     ASSERT_FALSE(w.isNull());
-    ASSERT_NE(qobject_cast<QMdiSubWindow*>(w->parentWidget()), nullptr);
-    emit w->lstPAbs->clicked(w->listModel()->index(w->listModel()->rowOf(22), 0));
     ASSERT_EQ(lockOf(22), "AB");
     ASSERT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "AB");
     prompts->clear();
@@ -643,9 +654,7 @@ TEST_P(PendingWindowsTest, WithTheServerOutOfReachTheFirstCloseClosesTheWindow)
     EXPECT_EQ(lockOf(22), "");
     EXPECT_EQ(core::DataServices().leftLocks(), 0);
     EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "");
-    linkage::pendingWindowLink() = {};
-    for (const char* command : {"cmdPend", "cmdHoldAbstract"})
-        core::MainCommands::setHandler(command, {});
+    uninstallPendingWindows();
 }
 
 // The server out of reach at Save Disposition: one box says the disposition was not saved, in the
@@ -657,18 +666,8 @@ TEST_P(PendingWindowsTest, WithTheServerOutOfReachASaveSaysOnceThatTheDispositio
         GTEST_SKIP() << "a SQLite file has no server session";
     core::frmQuendle main(*prompts);
     main.show();
-    installPendingWindows();
-    {
-        testsupport::WhenModal<frmPendingProjects> chooser([](frmPendingProjects& d) {
-            d.lstPendingProjects->setCurrentRow(0);
-            d.cmdSelect->click();
-        });
-        core::MainCommands::handler("cmdPend")();
-        ASSERT_TRUE(chooser.ran());
-    }
-    QPointer<frmPending> w = qobject_cast<frmPending*>(ui::WindowRegistry::instance().find("frmPending"));
+    QPointer<frmPending> w = openByCommandOn(22);
     ASSERT_FALSE(w.isNull());
-    emit w->lstPAbs->clicked(w->listModel()->index(w->listModel()->rowOf(22), 0));
     ASSERT_EQ(lockOf(22), "AB");
     const QString before = snapshot();
     prompts->clear();
@@ -689,9 +688,7 @@ TEST_P(PendingWindowsTest, WithTheServerOutOfReachASaveSaysOnceThatTheDispositio
     EXPECT_EQ(lockOf(22), "");
     EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "");
     EXPECT_EQ(core::DataServices().leftLocks(), 0);
-    linkage::pendingWindowLink() = {};
-    for (const char* command : {"cmdPend", "cmdHoldAbstract"})
-        core::MainCommands::setHandler(command, {});
+    uninstallPendingWindows();
 }
 
 // Another program's write holds the embedded registry past the wait while Save Disposition voids
