@@ -626,69 +626,56 @@ TEST_P(PendingWindowsTest, AnAbstractFiledMeanwhileLeavesNoRowHighlighted)
 }
 
 // The server out of reach while the window, opened by the program's command, works an abstract
-// and its case: the first Close closes it, the lost connection said once; the locks it could not
-// give back are left to the data services, which release them once the server answers.
-TEST_P(PendingWindowsTest, WithTheServerOutOfReachTheFirstCloseClosesTheWindow)
+// and its case. The loss is said once: by the first Close, or by Save Disposition, which says the
+// disposition was not saved, after which Close says nothing more. Either way the first Close
+// closes the window, nothing is written, and the locks it could not give back are left to the
+// data services, which release them once the server answers.
+TEST_P(PendingWindowsTest, WithTheServerOutOfReachTheLossIsSaidOnceAndTheFirstCloseClosesTheWindow)
 {
     if (engine() != db::Engine::PostgreSQL)
         GTEST_SKIP() << "a SQLite file has no server session";
-    core::frmQuendle main(*prompts);
-    main.show();
-    QPointer<frmPending> w = openByCommandOn(22);
-    ASSERT_FALSE(w.isNull());
-    ASSERT_EQ(lockOf(22), "AB");
-    ASSERT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "AB");
-    prompts->clear();
-    {
-        db::testkit::ServerOutOfReach down(conn());
-        w->cmdClose1->click();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(w.isNull());
-        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmPending"));
-        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{db::connectionLostText()});
-        EXPECT_EQ(core::DataServices().leftLocks(), 2);
+    const struct {
+        const char* name;
+        bool saveFirst;
+        QString said;
+    } roads[] = {
+        {"Close", false, db::connectionLostText()},
+        {"Save Disposition, then Close", true, "The disposition was not saved.\n" + db::connectionLostText()},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        core::frmQuendle main(*prompts);
+        main.show();
+        QPointer<frmPending> w = openByCommandOn(22);
+        ASSERT_FALSE(w.isNull());
+        ASSERT_EQ(lockOf(22), "AB");
+        ASSERT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "AB");
+        const QString before = snapshot();
+        prompts->clear();
+        {
+            db::testkit::ServerOutOfReach down(conn());
+            if (road.saveFirst) {
+                w->optDispose[kVoid]->click();
+                w->cmdSave->click();
+                EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{road.said});
+            }
+            w->cmdClose1->click();
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(w.isNull());
+            EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmPending"));
+            EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{road.said});
+            EXPECT_EQ(core::DataServices().leftLocks(), 2);
+        }
+        EXPECT_EQ(db().connect()->scalar("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 22").toString(),
+                  "AB");
+        // The first statement that reaches the server gives both locks back.
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(lockOf(22), "");
+        EXPECT_EQ(core::DataServices().leftLocks(), 0);
+        EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "");
+        uninstallPendingWindows();
     }
-    EXPECT_EQ(db().connect()->scalar("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 22").toString(), "AB");
-    // The first statement that reaches the server gives both locks back.
-    EXPECT_EQ(lockOf(22), "");
-    EXPECT_EQ(core::DataServices().leftLocks(), 0);
-    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "");
-    uninstallPendingWindows();
-}
-
-// The server out of reach at Save Disposition: one box says the disposition was not saved, in the
-// lost connection's plain words; Close then closes the window with nothing more said, and the
-// locks it could not give back are released once the server answers.
-TEST_P(PendingWindowsTest, WithTheServerOutOfReachASaveSaysOnceThatTheDispositionWasNotSaved)
-{
-    if (engine() != db::Engine::PostgreSQL)
-        GTEST_SKIP() << "a SQLite file has no server session";
-    core::frmQuendle main(*prompts);
-    main.show();
-    QPointer<frmPending> w = openByCommandOn(22);
-    ASSERT_FALSE(w.isNull());
-    ASSERT_EQ(lockOf(22), "AB");
-    const QString before = snapshot();
-    prompts->clear();
-    {
-        db::testkit::ServerOutOfReach down(conn());
-        w->optDispose[kVoid]->click();
-        w->cmdSave->click();
-        EXPECT_EQ(core::testing::messageTexts(*prompts),
-                  QStringList{"The disposition was not saved.\n" + db::connectionLostText()});
-        w->cmdClose1->click();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(w.isNull());
-        EXPECT_EQ(prompts->messages().size(), 1u);
-        EXPECT_EQ(core::DataServices().leftLocks(), 2);
-    }
-    EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(lockOf(22), "");
-    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "");
-    EXPECT_EQ(core::DataServices().leftLocks(), 0);
-    uninstallPendingWindows();
 }
 
 // Another program's write holds the embedded registry past the wait while Save Disposition voids
