@@ -7,10 +7,11 @@
 #include "main/linkage/LinkageCalls.h"
 #include "main/linkage/LinkageRun.h"
 #include "main/linkage/LinkageRunSteps.h"
-#include "main/strings/SorvaldLibrary.h"
 #include "main/records/CaseLog.h"
 #include "main/records/CaseRecords.h"
 #include "main/records/NameKey.h"
+#include "main/records/WriteHold.h"
+#include "main/strings/SorvaldLibrary.h"
 #include "platform/config/PrivateFiles.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -73,10 +74,44 @@ void stampTumor(dataobjects::Tumor& tumor)
     tumor.SetField(QStringLiteral("DateTumUpdated"), records::todayStored());
 }
 
-int pendingRow()
+// The pending list's row of the abstract under review (never the row selected since); -1 when the
+// list does not hold it.
+int pendingRowOf(std::int64_t absRefId)
 {
     const auto& link = pendingWindowLink();
-    return link.SelectedIndex ? link.SelectedIndex() : -1;
+    return link.RowOf ? link.RowOf(absRefId) : -1;
+}
+
+// The abstract under review has left pending: its row goes, and the pending window lets it go
+// when it works it (and only then).
+void letGoOfAbstract(std::int64_t absRefId)
+{
+    const auto& link = pendingWindowLink();
+    const int row = pendingRowOf(absRefId);
+    if (row >= 0 && link.RemovePending)
+        link.RemovePending(row);
+    if (link.WorkedAbstract && link.WorkedAbstract() == absRefId && link.InitializeForm)
+        link.InitializeForm(2);
+}
+
+// Holds what a review writes for as long as it writes: the abstract, which must still await this
+// review (pending, in this case and tumour), the case and its tumour.
+void holdReviewed(records::WriteHold& hold, const ConsolidationReview::Run& run)
+{
+    const records::AbstractState state = hold.abstract(run.absRefId);
+    if (state.status2 <= 0 || state.patientId != run.patientId || state.medRefId != run.medRefId)
+        records::RefuseNotPending();
+    hold.caseOf(run.patientId);
+    hold.tumorOf(run.patientId, run.medRefId);
+}
+
+// A refused review says so; true when nothing is left to review (the window closes).
+bool reviewRefused(const records::RecordUnavailable& refusal, std::int64_t absRefId)
+{
+    records::ShowUnavailable(refusal, ui::prompter());
+    if (refusal.abstractLeft())
+        letGoOfAbstract(absRefId);
+    return refusal.why() != records::RecordUnavailable::Why::InUse;
 }
 
 } // namespace
@@ -519,15 +554,12 @@ bool Acceptance::runEdits()
 void Acceptance::finish()
 {
     m_abstract->Update();
-    const auto& link = pendingWindowLink();
-    if (m_remove) {
-        if (link.RemovePending)
-            link.RemovePending(pendingRow());
-        if (link.InitializeForm)
-            link.InitializeForm(2);
-    } else if (link.PaintPending) {
-        link.PaintPending(pendingRow(), intField(*m_abstract, "Status2"));
-    }
+    const std::int64_t absRefId = m_review.run().absRefId;
+    const int row = pendingRowOf(absRefId);
+    if (m_remove)
+        letGoOfAbstract(absRefId);
+    else if (row >= 0 && pendingWindowLink().PaintPending)
+        pendingWindowLink().PaintPending(row, intField(*m_abstract, "Status2"));
     if (m_answer == 1) {
         const std::int64_t patientId = keyField(*m_abstract, "PatientID");
         core::DataServices().unlockCase(QString::number(patientId));
@@ -548,7 +580,9 @@ void Acceptance::finish()
 bool ConsolidationReview::accept()
 {
     ui::HourglassGuard hourglass;
+    records::WriteHold hold;
     try {
+        holdReviewed(hold, m_run);
         Acceptance acceptance(*this, core::RecordFactory());
         db::Transaction tx(acceptance.connection());
         acceptance.applyReviewedValues();
@@ -556,6 +590,9 @@ bool ConsolidationReview::accept()
             return false;
         acceptance.finish();
         return true;
+    } catch (const records::RecordUnavailable& e) {
+        hourglass.end();
+        return reviewRefused(e, m_run.absRefId);
     } catch (const std::exception& e) {
         const auto* app = dynamic_cast<const AppError*>(&e);
         ui::prompter().msgBox((app ? app->description() : QString::fromUtf8(e.what())) + "(" +
@@ -565,16 +602,20 @@ bool ConsolidationReview::accept()
     }
 }
 
-void ConsolidationReview::reject()
+bool ConsolidationReview::reject()
 {
+    records::WriteHold hold;
     try {
+        holdReviewed(hold, m_run);
         auto abstract = core::RecordFactory().GetAbstracts(m_run.absRefId, -1, -1);
         abstract->SetDisplayValues(false);
         if (abstract->IsEOF())
-            return;
+            return true;
         setField(*abstract, "Status2", 8);
         setField(*abstract, "STATUSDATE2", records::todayStored());
         abstract->Update();
+    } catch (const records::RecordUnavailable& e) {
+        return reviewRefused(e, m_run.absRefId);
     } catch (const std::exception& e) {
         const auto* app = dynamic_cast<const AppError*>(&e);
         ui::prompter().msgBox(QStringLiteral("Error occurred in Reject\nError: ") +
@@ -582,6 +623,7 @@ void ConsolidationReview::reject()
                                   QString::number(app ? app->number() : 0) + ")",
                               ui::Buttons::OK, ui::Icon::Critical, kTitle);
     }
+    return true;
 }
 
 void ConsolidationReview::writePrintout(const QString& path) const

@@ -66,6 +66,8 @@ struct PendingWindowLink {
     std::function<void()> DisableManualDisposition;
     std::function<void(int type)> InitializeForm;              // always called with 2
     std::function<std::int64_t(int row)> AbsRefIdAt;           // the AbsRefID a row holds
+    std::function<int(std::int64_t absRefId)> RowOf;           // the row of an abstract; -1 when not listed
+    std::function<std::int64_t()> WorkedAbstract;              // the abstract the window works; 0 none
     // The add, update or void box: 0 Void (or Cancel when firstButton reads "Cancel"), 1 Update,
     // 2 Add. The box cannot be closed without one of them. Asked through askAddUpdateVoid.
     std::function<int(const QString& message, const QString& firstButton)> AddUpdateVoid;

@@ -194,8 +194,8 @@ frmLogGrid::frmLogGrid(std::unique_ptr<ConsolidationReview> review, QWidget* own
                     close();
             }));
     connect(m_reject, &QPushButton::clicked, this, core::Guarded(QStringLiteral("cmdCancel_Click"), [this] {
-                m_review->reject();
-                close();
+                if (m_review->reject())
+                    close();
             }));
     connect(m_print, &QPushButton::clicked, this, [this] { print(); });
 

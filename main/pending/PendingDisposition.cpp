@@ -1,7 +1,6 @@
 #include "main/pending/PendingDisposition.h"
 
 #include "main/core/CoreState.h"
-#include "main/core/LogonState.h"
 #include "main/core/RecordLayout.h"
 #include "main/fieldgrid/FieldGrid.h"
 #include "main/fieldgrid/GridHelpers.h"
@@ -11,6 +10,7 @@
 #include "main/records/CaseLog.h"
 #include "main/records/CaseRecords.h"
 #include "main/records/Restructure.h"
+#include "main/records/WriteHold.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
@@ -31,13 +31,6 @@ using dataobjects::FieldValue;
 {
     throw AppError(109, QStringLiteral("DisposeAbstract"), text);
 }
-
-// The refusal of an abstract that is no longer pending (another user filed it or it is gone):
-// after the box the window lets it go as after a disposition of its own.
-class NoLongerPending : public AppError {
-public:
-    explicit NoLongerPending(const QString& text) : AppError(109, QStringLiteral("DisposeAbstract"), text) {}
-};
 
 QString stored(const dataobjects::RecordObject& r, const QString& name)
 {
@@ -106,23 +99,20 @@ bool askSequenceZero(QString& seq, bool offered, ui::Prompter& prompter)
     return true;
 }
 
-// Inside the transaction: the abstract must still be pending and not locked by another user.
+// The abstract as it stands, held by the disposition (DisposeAbstract holds it before any road
+// runs): it must still be pending.
 std::unique_ptr<dataobjects::Abstracts> fetchPendingAbstract(std::int64_t absRefId)
 {
     auto& factory = core::RecordFactory();
     factory.setOpenMode(dataobjects::OpenMode::NewRows);
     auto abstract = factory.GetAbstracts(absRefId, -1, -1);
     if (abstract->IsEOF())
-        throw NoLongerPending(QStringLiteral("Abstract ID %1 not found.").arg(absRefId));
+        records::RefuseAbstractGone(absRefId);
     abstract->SetDisplayValues(false);
     const int s1 = stored(*abstract, QStringLiteral("Status1")).toInt();
     const int s2 = stored(*abstract, QStringLiteral("Status2")).toInt();
     if (!(s1 == 99 || s2 > 0))
-        throw NoLongerPending(QStringLiteral("Selected abstract has already been disposed by another user."));
-    const QString holder = stored(*abstract, QStringLiteral("AbstractLockedBy")).trimmed();
-    if (!holder.isEmpty() && holder.compare(core::coreState().gstrUserID.trimmed(), Qt::CaseInsensitive) != 0)
-        refuse(QStringLiteral("Abstract ID %1 is locked by another user (%2).\n").arg(absRefId).arg(holder) +
-               core::ClearMarksRemedy(core::MarkKind::Lock, holder.toUpper()));
+        records::RefuseNotPending();
     return abstract;
 }
 
@@ -451,9 +441,17 @@ DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter
         out = {};
         out.connectionLost = lost;
     };
+    // Nothing is written on an abstract or case another user holds, has disposed of or deleted:
+    // the disposition holds both (the window's own locks, or taken for it) until it ends.
+    records::WriteHold hold;
     try {
         if (input.absRefId == 0)
             refuse(QStringLiteral("No Abstract selected."));
+        if (input.option == kNewPatient || input.option == kNewTumor || input.option == kNewFacility ||
+            input.option == kVoid)
+            hold.pendingAbstract(input.absRefId);
+        if ((input.option == kNewTumor || input.option == kNewFacility) && input.assignedPatientId != 0)
+            hold.caseOf(input.assignedPatientId);
         switch (input.option) {
         case kNewPatient: newPatient(input, out, prompter); break;
         case kNewTumor: newTumor(input, out, prompter); break;
@@ -461,12 +459,18 @@ DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter
         case kVoid: voidAbstract(input, out, prompter); break;
         default: break;
         }
-    } catch (const NoLongerPending& e) {
-        report(e);
-        // Nothing is left to dispose of here: the window lets the abstract go.
-        out.noLongerPending = true;
-        if (input.leftPending)
-            input.leftPending();
+    } catch (const records::RecordUnavailable& e) {
+        pointer.end();
+        records::ShowUnavailable(e, prompter);
+        out = {};
+        if (e.abstractLeft()) {
+            // Nothing is left to dispose of here: the window lets the abstract go.
+            out.noLongerPending = true;
+            if (input.leftPending)
+                input.leftPending();
+        } else {
+            out.abstractInUse = e.record() == records::RecordUnavailable::Record::Abstract;
+        }
     } catch (const AppError& e) {
         report(e);
     }

@@ -60,14 +60,17 @@ struct DisposeOutcome {
     bool consolidationDeclined = false;
     std::int64_t openCaseId = 0;   // the user asked to update this case now
     bool noLongerPending = false;  // refused: another user filed it meanwhile (or it is gone)
+    bool abstractInUse = false;    // refused: another user holds the abstract
     bool connectionLost = false;   // not saved: the connection was lost (told once, in plain words)
 };
 
-// Files the pending abstract by hand. Every road re-reads the abstract inside one transaction,
-// refuses it when another user disposed of it or holds its lock, and writes the abstract, any
-// new patient or tumour and the REKEYLOG row together. Refusals and failures end in "Error
-// occurred while saving disposition." with nothing written; after the refusal of an abstract no
-// longer pending, leftPending lets it go as after a disposition. A lost connection is told as
+// Files the pending abstract by hand. The disposition holds the abstract and the assigned case
+// (the window's locks, or taken for it) until it ends, and refuses plainly, writing nothing, an
+// abstract another user holds or has disposed of and a case another user holds or has deleted;
+// after the refusal of an abstract no longer pending, leftPending lets it go as after a
+// disposition. Every road re-reads the abstract inside one transaction and writes the abstract,
+// any new patient or tumour and the REKEYLOG row together. Other refusals and failures end in
+// "Error occurred while saving disposition." with nothing written. A lost connection is told as
 // "The disposition was not saved." with the lost connection's own words.
 DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter);
 

@@ -31,6 +31,12 @@ bool PendingSession::connectionLost() const
     return main && main->sessionLost();
 }
 
+quint64 PendingSession::connectionSession() const
+{
+    const auto main = m_services.mainConnection();
+    return main ? main->sessionsOpened() : 0;
+}
+
 void PendingSession::release()
 {
     // Both locks go and are forgotten even when a release fails.

@@ -61,6 +61,8 @@ public:
     bool holdsLocks() const { return (m_abstractLocked && selectedPAbstract != 0) || matchedCaseId != 0; }
     // The session of the window's connection is known lost and not opened again yet.
     bool connectionLost() const;
+    // The session of the window's connection, counted: a loss told belongs to one session.
+    quint64 connectionSession() const;
 
 private:
     dataservices::DataServices& m_services;

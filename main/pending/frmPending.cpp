@@ -17,6 +17,7 @@
 #include "main/pending/PendingList.h"
 #include "main/pending/PendingRemarks.h"
 #include "main/records/CaseLog.h"
+#include "main/records/WriteHold.h"
 #include "main/shell/Commands.h"
 #include "main/shell/MdiChild.h"
 #include "main/shell/frmQuendle.h"
@@ -36,6 +37,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -95,6 +97,21 @@ QString abstractCaption(const QString& prefix, const dataobjects::RecordObject& 
     return caption;
 }
 
+// The pending list: Home and End go to the first and last abstract, as the keys that move
+// through a list of rows do (a grid of cells would move along the row).
+class PendingListView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        if (action == MoveHome || action == MoveEnd)
+            modifiers |= Qt::ControlModifier;
+        return QTableView::moveCursor(action, modifiers);
+    }
+};
+
 core::frmQuendle* mainWindow()
 {
     return qobject_cast<core::frmQuendle*>(ui::WindowRegistry::instance().find(QStringLiteral("frmQuendle")));
@@ -139,7 +156,7 @@ QWidget* frmPending::buildListPane()
 {
     auto* picLeft = new QWidget(this);
     m_list = new PendingListModel(this);
-    lstPAbs = new QTableView(picLeft);
+    lstPAbs = new PendingListView(picLeft);
     lstPAbs->setObjectName(QStringLiteral("lstPAbs"));
     lstPAbs->setModel(m_list);
     lstPAbs->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -265,11 +282,11 @@ void frmPending::buildDisposeBox(QWidget* pane)
 
 void frmPending::wireLists()
 {
-    const auto takeRow = [this](const QModelIndex& i) {
+    // The list's Click and its SelChange: a row the user clicks or moves to with the keys is taken,
+    // the previous one given back; the program's own moves of the current row take nothing.
+    ui::onListClick(lstPAbs, [this](const QModelIndex& i) {
         core::RunGuarded(m_prompter, QStringLiteral("lstPAss_Click"), [this, i] { ShowNextPending(i.row()); });
-    };
-    connect(lstPAbs, &QTableView::clicked, this, takeRow);
-    connect(lstPAbs, &QTableView::activated, this, takeRow);
+    });
     connect(lstPAbs->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
         core::RunGuarded(m_prompter, QStringLiteral("lstPAss_Click"), [this, c] {
             m_list->sortByHeader(c);
@@ -336,7 +353,10 @@ void frmPending::closeEvent(QCloseEvent* event)
 
 void frmPending::releaseLocks()
 {
-    const bool lossTold = m_lossTold && m_session.connectionLost();
+    // Told of this loss: the session lost then is still the one lost now (the server has not
+    // answered since).
+    const bool lossTold =
+        m_lossTold && m_session.connectionLost() && m_lossToldSession == m_session.connectionSession();
     try {
         m_session.release();
     } catch (const AppError& e) {
@@ -439,6 +459,17 @@ void frmPending::removePendingRow(int row)
     }
 }
 
+void frmPending::highlightWorkedRow()
+{
+    const int row = selectedRow();
+    if (row < 0) {
+        lstPAbs->selectionModel()->clear();
+        return;
+    }
+    lstPAbs->selectionModel()->setCurrentIndex(m_list->index(row, 0),
+                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void frmPending::removeSelectedRow()
 {
     removePendingRow(selectedRow());
@@ -454,6 +485,8 @@ void frmPending::ShowNextPending(int row)
                                   .arg(QString::fromLatin1(name) == u"frmText" ? QStringLiteral("Text Dialog")
                                                                                  : QStringLiteral("Consolidation Review")),
                               ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
+            // The highlight goes back to the abstract still worked.
+            highlightWorkedRow();
             return;
         }
     const std::int64_t absRefId = m_list->absRefId(row);
@@ -821,9 +854,31 @@ void frmPending::cmdFennick_Click()
                           ui::Icon::Information, QStringLiteral("Quendle"));
         return;
     }
+    // The run writes the abstract and the assigned case: both held for it, the abstract still
+    // pending (after an earlier run it is shown without the window's lock).
+    records::WriteHold hold;
+    try {
+        hold.pendingAbstract(m_session.selectedPAbstract);
+        hold.caseOf(m_session.assignedPatientId);
+    } catch (const records::RecordUnavailable& e) {
+        records::ShowUnavailable(e, m_prompter);
+        letGo(e);
+        return;
+    }
     if (!runInteractiveLinkage({m_session.selectedPAbstract, m_session.assignedPatientId, 0, {}, {}}))
         return;
     followUpLinkage();
+}
+
+void frmPending::letGo(const records::RecordUnavailable& refusal)
+{
+    if (refusal.record() != records::RecordUnavailable::Record::Abstract)
+        return; // the abstract stays taken: another case can be assigned
+    // Another user disposed of the abstract (its row goes) or holds it (the window is cleared).
+    if (refusal.abstractLeft())
+        removeSelectedRow();
+    InitializeForm();
+    fraDisposeOptions->setEnabled(false);
 }
 
 void frmPending::followUpLinkage()
@@ -864,11 +919,15 @@ void frmPending::cmdSave_Click()
         InitializeForm();
     };
     const auto out = DisposeAbstract(in, m_prompter);
-    if (out.connectionLost)
+    if (out.connectionLost) {
         m_lossTold = true;
+        m_lossToldSession = m_session.connectionSession();
+    }
     if (out.consolidationRun)
         followUpLinkage();
-    if (out.disposed || out.noLongerPending)
+    if (out.abstractInUse)
+        InitializeForm();
+    if (out.disposed || out.noLongerPending || out.abstractInUse)
         fraDisposeOptions->setEnabled(false);
     // "Update the current case now?" answered Yes: the case editor opens on it (this window's
     // locks went when the abstract left the list).
@@ -933,6 +992,16 @@ void frmPending::holdAbstract()
 {
     frmHoldAbstract dialog(records::mainConnection(), this);
     dialog.exec();
+    records::WriteHold hold;
+    if (m_session.selectedPAbstract != 0 && !dialog.heldFor().isEmpty()) {
+        try {
+            hold.pendingAbstract(m_session.selectedPAbstract);
+        } catch (const records::RecordUnavailable& e) {
+            records::ShowUnavailable(e, m_prompter);
+            letGo(e);
+            return;
+        }
+    }
     HoldAbstract(m_session.selectedPAbstract, dialog.heldFor(), m_list, m_list->rowOf(m_session.selectedPAbstract));
 }
 
@@ -995,6 +1064,14 @@ void installPendingWindows()
     link.AbsRefIdAt = [](int row) -> std::int64_t {
         auto* w = shownPendingWindow();
         return w && row >= 0 && row < w->listModel()->rowCount() ? w->listModel()->absRefId(row) : 0;
+    };
+    link.RowOf = [](std::int64_t absRefId) {
+        auto* w = shownPendingWindow();
+        return w ? w->listModel()->rowOf(absRefId) : -1;
+    };
+    link.WorkedAbstract = []() -> std::int64_t {
+        auto* w = shownPendingWindow();
+        return w ? w->session().selectedPAbstract : 0;
     };
     link.PaintPending = [](int row, int status2) {
         if (auto* w = shownPendingWindow())

@@ -28,6 +28,9 @@ class Abstracts;
 namespace quendle::ui {
 class Prompter;
 }
+namespace quendle::records {
+class RecordUnavailable;
+}
 
 namespace quendle::pending {
 
@@ -126,7 +129,12 @@ private:
     void LoadMatchedCase();
     void RunPatientMatch();
     void followUpLinkage();
+    // After a refused write: the abstract another user disposed of leaves the list, one another
+    // user holds is let go; a refused case changes nothing.
+    void letGo(const records::RecordUnavailable& refusal);
     void removeSelectedRow();
+    // The list's highlight on the row of the abstract worked (none without one).
+    void highlightWorkedRow();
     void setDisposeEnabled(bool on);
     void loadIntoGrid(int slot, int tag, const QString& key);
     void colourCaptions();
@@ -142,6 +150,7 @@ private:
     bool m_firstActivation = true;
     // A disposition was not saved because the connection was lost, and the user was told.
     bool m_lossTold = false;
+    quint64 m_lossToldSession = 0;
 };
 
 // The Pending command: brings the open pending window back, or shows the project chooser and

@@ -154,6 +154,35 @@ QString DataServices::caseLockedBy(const QString& caseId)
     return v.isValid() && !v.isNull() ? v.toString().trimmed() : QString();
 }
 
+QString DataServices::abstractLockedBy(const QString& absRefId)
+{
+    const QVariant key = numericKey(absRefId);
+    if (!key.isValid())
+        return {};
+    const QVariant v = main().scalar("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = ?", {key});
+    return v.isValid() && !v.isNull() ? v.toString().trimmed() : QString();
+}
+
+quint64 DataServices::caseHoldMark(const QString& caseId) const
+{
+    const QVariant key = numericKey(caseId);
+    return key.isValid() ? holdMark("case " + key.toString()) : 0;
+}
+
+quint64 DataServices::abstractHoldMark(const QString& absRefId) const
+{
+    const QVariant key = numericKey(absRefId);
+    return key.isValid() ? holdMark("abstract " + key.toString()) : 0;
+}
+
+quint64 DataServices::holdMark(const QString& what) const
+{
+    for (const LeftLock& held : m_heldLocks)
+        if (held.what == what)
+            return held.mark;
+    return 0;
+}
+
 bool DataServices::lockCase(const QString& caseId)
 {
     return lockRow("PATIENTS", "PatientID", numericKey(caseId), "CaseLockedBy", "CaseLockedTime", "case");
@@ -179,6 +208,7 @@ bool DataServices::unlockAbstract(const QString& absRefId, int adminFlag)
 void DataServices::hold(LeftLock lock)
 {
     forget(lock.what);
+    lock.mark = ++m_lastMark;
     m_heldLocks.append(std::move(lock));
 }
 

@@ -58,6 +58,14 @@ public:
 
     bool lockAbstract(const QString& absRefId);
     bool unlockAbstract(const QString& absRefId, int adminFlag = 0);
+    QString abstractLockedBy(const QString& absRefId);
+
+    // The mark of a case or abstract lock this component holds, 0 when it holds none. The mark
+    // changes whenever the lock is taken again, so a piece of work that took a lock for itself
+    // gives it back only while the mark is still the one it took: a window that took the same lock
+    // since (this user's lock is one row) keeps it.
+    quint64 caseHoldMark(const QString& caseId) const;
+    quint64 abstractHoldMark(const QString& absRefId) const;
 
     // Case, abstract and table-group locks whose release failed because the connection to the
     // database was lost (a window closed meanwhile) are kept and released on the first statement
@@ -102,9 +110,12 @@ private:
         QString what;
         QString releaseSql; // the release, replayed as it was
         QVariantList params;
+        quint64 mark = 0;
     };
     // Taken and not given back, with the release of this holder's lock only.
     QList<LeftLock> m_heldLocks;
+    quint64 m_lastMark = 0;
+    quint64 holdMark(const QString& what) const;
     void hold(LeftLock lock);
     void forget(const QString& what);
     static QString tableGroupName(const QString& group) { return "table group " + group; }

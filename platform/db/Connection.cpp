@@ -98,6 +98,7 @@ void Connection::open(const QString& connectionString, OpenOptions options)
         m_errors = {e};
         throw AppError(int(e.number), e.source, e.description);
     }
+    ++m_sessionsOpened;
 }
 
 void Connection::openSqlite(const QString& path, OpenOptions options)

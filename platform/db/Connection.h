@@ -94,6 +94,9 @@ public:
     bool isOpen() const { return m_open; }
     // The server's session was found lost and not opened again yet.
     bool sessionLost() const { return m_lost; }
+    // How many sessions were opened on this connection: a session opened again after a loss counts,
+    // so what was said of one loss is not taken for a later one.
+    quint64 sessionsOpened() const { return m_sessionsOpened; }
     // What every statement does first, for work that runs statements of its own on database():
     // refuses a closed connection, and on PostgreSQL finds a lost session and opens one again
     // (see above).
@@ -203,6 +206,7 @@ private:
     QSqlDatabase m_db;
     bool m_open = false;
     bool m_lost = false;
+    quint64 m_sessionsOpened = 0;
     struct WorkWhenBack {
         QString key;
         std::function<void(Connection&)> work;

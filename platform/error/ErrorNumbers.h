@@ -48,6 +48,9 @@ enum ErrorNumber : int {
     // The embedded database stayed locked by another program's write for longer than a
     // statement waits (SQLite busy or locked).
     DatabaseBusy = ComponentErrorBase + 2,
+    // A record a write needs is held by another user, is gone, or is no longer what the window
+    // showed (another user disposed of it).
+    RecordUnavailable = ComponentErrorBase + 3,
 };
 
 } // namespace quendle::errnum

@@ -38,6 +38,8 @@ protected:
                       "Incoming\r\n7002\t\t2\tconflict\t", "1\r\n7001\t\t1\t\t", "2\r\n7003\t\t9\t\t"});
         pendingWindowLink() = {};
         pendingWindowLink().SelectedIndex = [] { return 3; };
+        pendingWindowLink().RowOf = [](std::int64_t absRefId) { return absRefId == 7002 ? 3 : -1; };
+        pendingWindowLink().WorkedAbstract = [] { return std::int64_t(7002); };
         pendingWindowLink().PaintPending = [this](int row, int s2) { window << QString("paint %1 %2").arg(row).arg(s2); };
         pendingWindowLink().RemovePending = [this](int row) { window << QString("remove %1").arg(row); };
         pendingWindowLink().InitializeForm = [this](int type) { window << QString("init %1").arg(type); };

@@ -1,19 +1,8 @@
 // The add, update or void question on the roads of the pending window, through the windows and
 // hooks the program installs at its start: the engine button's run, the consolidation review it
 // opens, and the filing out of pending. The box itself is answered as a person would.
-#include "PendingFixture.h"
-#include "main/edits/EditState.h"
-#include "main/linkage/ConsolidationReview.h"
-#include "main/linkage/LinkageCalls.h"
-#include "main/linkage/LinkageRun.h"
-#include "main/linkage/LogicEngineCalls.h"
-#include "main/linkage/frmLogGrid.h"
-#include "main/linkage/testkit/ScriptedEngine.h"
+#include "EngineRoadFixture.h"
 #include "main/pending/PendingDialogs.h"
-#include "main/pending/PendingLinkage.h"
-#include "main/pending/PendingList.h"
-#include "main/pending/frmPending.h"
-#include "main/shell/Commands.h"
 #include "testsupport/QtPrinters.h"
 
 #include <QKeyEvent>
@@ -26,63 +15,10 @@ namespace {
 
 using ui::Answer;
 
-// Case 300 with tumour 3001 ("00") and its filed abstract 31; abstract 22 of the same facility
-// waits to be consolidated into that tumour (a duplicate of 31 until a test moves 31 to another
-// facility). The engine is scripted; its consolidation log 4242 holds one field to review.
-class DispositionQuestions : public testkit::PendingDb {
+// Abstract 22 of the same facility as 31 waits to be consolidated into tumour 3001 (a duplicate of
+// 31 until a test moves 31 to another facility).
+class DispositionQuestions : public testkit::EngineRoadDb {
 protected:
-    void SetUp() override
-    {
-        PendingDb::SetUp();
-        addPatient(300, "OLD");
-        addTumor(3001, 300, "00");
-        addAbstract(31, 102, 0, "OLD,,", "20000101", {1}, 300, "00", 3001);
-        addAbstract(21, 99, 2, "NEW,NED", "20050612", {1});
-        addAbstract(22, 103, 8, "OLD,LINKED", "20050612", {1}, 300, "00", 3001);
-        conn().execute("UPDATE MEDICALSUM_2 SET Laterality = '1' WHERE MedRefID = 3001");
-        logDb = db::Connection::connect(db().extraDatabase("linkage"));
-        setup::applySchema(*logDb, "linkage.sql");
-        logDb->execute("INSERT INTO tblAuditConsolidationFields (lngAID, strFieldName, strDisposition, "
-                       "strConsolidatedValue, strExistingValue, strIncomingValue) VALUES (4242, 'Laterality', '2', "
-                       "'', '1', '2')");
-        core::coreState().gconLinkageRules = logDb;
-
-        // As the program's start-up plugs them in.
-        installPendingWindows();
-        installInteractiveLinkage();
-
-        linkage::setMatcherFactory([](const std::vector<linkage::MatchingParameter>&) {
-            return std::make_unique<testkit::FixedMatcher>(",300:95");
-        });
-        script = linkage::testkit::useScriptedEngine();
-        linkage::setStagingCall([](QString&, dataobjects::Tumor&) { return linkage::StagingResult{false, {}}; });
-        linkage::setEditsCall(
-            [this](const linkage::EditsSubject&) { return std::optional<std::int32_t>(editMessages); });
-        linkage::setCaseEditorCall([this](std::int64_t p, std::int64_t a, std::int64_t m) {
-            caseEditor << QString("P%1 A%2 M%3").arg(p).arg(a).arg(m);
-        });
-        edits::editState().gstrConsolidatedConfig = "Consolidated checks";
-    }
-    void TearDown() override
-    {
-        if (auto* review = linkage::openReviewWindow())
-            delete review;
-        window.reset();
-        linkage::pendingWindowLink() = {};
-        for (const char* command : {"cmdPend", "cmdHoldAbstract"})
-            core::MainCommands::setHandler(command, {});
-        linkage::setFennickFactory({});
-        linkage::setMatcherFactory({});
-        linkage::setStagingCall({});
-        linkage::setEditsCall({});
-        linkage::setCaseEditorCall({});
-        linkage::reviewLinkageResult().clear();
-        edits::editState().gstrConsolidatedConfig.clear();
-        core::coreState().gconLinkageRules.reset();
-        logDb.reset();
-        PendingDb::TearDown();
-    }
-
     // Abstract 22 as the tests left it put back, and the pending window opened on it afresh.
     void takeAbstract22()
     {
@@ -93,42 +29,10 @@ protected:
         caseEditor.clear();
         asked = {};
         prompts->clear();
-        window = std::make_unique<frmPending>(*prompts);
-        ASSERT_EQ(window->loadProject(1), 2);
-        auto settings = window->settings();
-        settings.gblnManualLinkInPending = true;
-        window->setSettings(settings);
+        openWindow();
         window->ShowNextPending(window->listModel()->rowOf(22));
         ASSERT_EQ(window->session().selectedPAbstract, 22);
         ASSERT_EQ(window->session().assignedPatientId, 300);
-    }
-    // The engine button: the engine leaves Laterality to review, the user views the log, and the
-    // reviewer takes the incoming value in the review window that opens.
-    linkage::frmLogGrid* openReview()
-    {
-        script->tumorDisposition = "2=Manual Review";
-        prompts->answer(Answer::OK); // "Fennick could not consolidate one or more fields. Click Ok to view ..."
-        window->cmdFennick->click();
-        auto* review = linkage::openReviewWindow();
-        if (review)
-            emit review->grdCompare()->cellDoubleClicked(0, 2);
-        return review;
-    }
-
-    QString state(qint64 absRefId)
-    {
-        auto q = conn().exec("SELECT Status1, Status2, PatientID FROM ABSTRACTS WHERE AbsRefID = ?", {absRefId});
-        return q.next()
-            ? QString("%1/%2 P%3").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toLongLong())
-            : QString("gone");
-    }
-    QList<int> rekeyCodes()
-    {
-        QList<int> codes;
-        auto q = conn().exec("SELECT ActionCode FROM REKEYLOG ORDER BY RekeyID");
-        while (q.next())
-            codes << q.value(0).toInt();
-        return codes;
     }
 
     // What the box asked and what the registry held while it waited.
@@ -159,11 +63,6 @@ protected:
         });
     }
 
-    std::shared_ptr<db::Connection> logDb;
-    std::shared_ptr<linkage::testkit::EngineScript> script;
-    std::unique_ptr<frmPending> window;
-    std::int32_t editMessages = 0;
-    QStringList caseEditor;
     Asked asked;
 };
 

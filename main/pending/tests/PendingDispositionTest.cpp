@@ -5,6 +5,7 @@
 #include "PendingFixture.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -204,22 +205,27 @@ TEST_P(PendingDispositionTest, RefusalsWriteNothing)
         {kNewPatient, 22, "00", 0, "Pending abstract can NOT be assigned to a non-analytical project for a new case."},
         {kNewPatient, 23, "00", 0, "Pending abstract must be assigned to at least one analytical project."},
         {kNewTumor, 23, "02", 300, "Pending abstract must be assigned to at least one project."},
-        {kNewTumor, 21, "01", 300, "Sequence number must be 02 or greater since there is a tumor with sequence number = 00 in the database."},
+        {kNewTumor, 21, "01", 300,
+         "Sequence number must be 02 or greater since there is a tumor with sequence number = 00 in the database."},
         {kNewTumor, 21, "02", 310, " There is already a tumor with Sequence Number--Central = 02 for this Patient."},
         {kNewTumor, 21, "", 400, " There is already a tumor with Sequence Number--Central = -1 for this Patient."},
-        {kNewTumor, 21, "40", 400, " If there is an existing tumor with Sequence Number = 60 assigned Sequence Number must be 00-35 or >=62"},
+        {kNewTumor, 21, "40", 400,
+         " If there is an existing tumor with Sequence Number = 60 assigned Sequence Number must be 00-35 or >=62"},
         {kNewTumor, 21, "88", 400, " 88 is not allowed if Sequence Number = 60-87 already in the database"},
         {kNewTumor, 21, "99", 400, " 99 is not allowed if Sequence Number = 00-35 already in the database"},
         {kNewTumor, 21, "00", 400, " 00 is not allowed if Sequence Number = 01-35, 99 are in the database"},
         {kNewTumor, 21, "60", 400, "60 is not allowed if Sequence Numbers = 61-88 are in the database."},
         {kNewFacility, 21, "05", 300, "Case ID 300 does not have tumor sequence 05.  New facility assignment denied."},
+        // Said plainly, without place or number: the abstract another user filed, and the one
+        // another user holds (a killed workstation is the likely holder: the remedy is named).
         {kVoid, 31, "", 0, "Selected abstract has already been disposed by another user."},
-        // A killed workstation is the likely holder: the refusal names the remedy.
         {kVoid, 24, "", 0,
-         "Abstract ID 24 is locked by another user (XY).\nIf that user's program is no longer "
+         "Abstract ID 24 is in use by user XY.\nIf that user's program is no longer "
          "running, an administrator can release the lock with: QuendleSetup --clear-marks "
          "--sign-ons XY"},
     };
+    // Said plainly under these titles, without place or number.
+    const QHash<qint64, QString> plainTitles{{31, "Abstract Not Pending"}, {24, "Quendle"}};
     conn().execute("UPDATE MEDICALSUM SET SeqNumCentr = '60' WHERE MedRefID = 4001 AND ? = 1", {0});
     for (const auto& c : cases) {
         // Rule c needs a tumour 60; the others a 61.
@@ -234,8 +240,9 @@ TEST_P(PendingDispositionTest, RefusalsWriteNothing)
         EXPECT_EQ(out.noLongerPending, c.abs == 31) << c.text.toStdString();
         EXPECT_EQ(snapshot(), before) << c.text.toStdString();
         ASSERT_FALSE(prompts->messages().empty()) << c.text.toStdString();
-        EXPECT_EQ(prompts->lastMessage().text(), refusal(c.text));
-        EXPECT_EQ(prompts->lastMessage().title(), "Quendle");
+        const bool plain = plainTitles.contains(c.abs);
+        EXPECT_EQ(prompts->lastMessage().text(), plain ? c.text : refusal(c.text));
+        EXPECT_EQ(prompts->lastMessage().title(), plain ? plainTitles.value(c.abs) : "Quendle");
         EXPECT_FALSE(conn().inTransaction());
     }
     EXPECT_EQ(leftPending, 1);

@@ -92,8 +92,7 @@ TEST_P(PendingSessionTest, AnAbstractDisposedMeanwhileIsRefusedWithThePartsText)
     in.absRefId = 21;
     const QString before = snapshot();
     EXPECT_FALSE(DisposeAbstract(in, *prompts).disposed);
-    EXPECT_EQ(prompts->lastMessage().text(), "Error occurred while saving disposition.\r\n"
-                                             "Selected abstract has already been disposed by another user.(109)");
+    EXPECT_EQ(prompts->lastMessage().text(), "Selected abstract has already been disposed by another user.");
     EXPECT_EQ(snapshot(), before);
 }
 

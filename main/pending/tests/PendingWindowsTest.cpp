@@ -577,8 +577,7 @@ TEST_P(PendingWindowsTest, AnAbstractFiledMeanwhileLeavesNoRowHighlighted)
         QString refusal;
     } roads[] = {
         {"taken", false, 22, "Selected abstract has already been disposed by another user."},
-        {"saved", true, 21,
-         "Error occurred while saving disposition.\r\nSelected abstract has already been disposed by another user.(109)"},
+        {"saved", true, 21, "Selected abstract has already been disposed by another user."},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);

@@ -251,9 +251,7 @@ TEST_P(WindowAfterDisposition, AnAbstractFiledByAnotherUserLeavesTheWindow)
         for (Answer a : road.answers)
             prompts->answer(a);
         dispose(road.option, "02");
-        EXPECT_EQ(prompts->lastMessage().text(),
-                  "Error occurred while saving disposition.\r\n"
-                  "Selected abstract has already been disposed by another user.(109)");
+        EXPECT_EQ(prompts->lastMessage().text(), "Selected abstract has already been disposed by another user.");
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(window->listModel()->rowCount(), --listed);
         EXPECT_FALSE(window->cmdSave->isEnabled());

@@ -1,0 +1,443 @@
+// Two users on one project: the pending window, its engine button, the consolidation review and a
+// disposition write an abstract, a case or a tumour only while they hold it and it is still what
+// the window shows. What the other user does runs on a connection of its own, between the window's
+// steps, with the other user's data services.
+#include "EngineRoadFixture.h"
+#include "main/pending/PendingDisposition.h"
+#include "main/records/WriteHold.h"
+#include "platform/db/testkit/TestDatabase.h"
+#include "platform/ui/WindowRegistry.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace quendle::pending {
+namespace {
+
+using testkit::inUseText;
+using ui::Answer;
+
+const QString kDisposed = "Selected abstract has already been disposed by another user.";
+
+class HeldWrites : public testkit::EngineRoadDb {
+protected:
+    void SetUp() override
+    {
+        EngineRoadDb::SetUp();
+        // A second candidate, case 301, with a filed abstract of its own.
+        addPatient(301, "OTHER");
+        addTumor(3011, 301, "00");
+        addAbstract(41, 102, 0, "OTHER,,", "20000101", {1}, 301, "00", 3011);
+        matches = ",300:95,301:90";
+    }
+    // Abstract 21 as the tests left it put back, no lock left anywhere, case 300 on file.
+    void reset()
+    {
+        window.reset();
+        if (other)
+            conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL");
+        conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL, CaseLockedTime = NULL");
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 99, Status2 = 2, PatientID = 0, MedRefID = 0, "
+                       "SeqNumCentr = '00' WHERE AbsRefID = 21");
+        if (value("SELECT COUNT(*) FROM PATIENTS WHERE PatientID = 300").toInt() == 0)
+            addPatient(300, "OLD");
+        conn().execute("DELETE FROM REKEYLOG");
+        prompts->clear();
+    }
+    // Everything a refused write must leave as it was: the case rows, the audit trail, the
+    // tumour's reviewed field.
+    QString written()
+    {
+        return snapshot() +
+            core::testing::rowsText(
+                   conn(), {"SELECT COUNT(*) FROM ICULOG", "SELECT Laterality FROM MEDICALSUM_2 ORDER BY MedRefID"});
+    }
+
+public:
+    // What the other user does, between the window's steps.
+    using EngineRoadDb::otherUser;
+    void voidByOtherUser(qint64 absRefId)
+    {
+        ASSERT_TRUE(otherUser().lockAbstract(QString::number(absRefId)));
+        otherConn->execute("UPDATE ABSTRACTS SET Status1 = 97, Status2 = 0, PatientID = 0, MedRefID = 0 "
+                           "WHERE AbsRefID = ?",
+                           {absRefId});
+        otherUser().unlockAbstract(QString::number(absRefId));
+    }
+    void deleteCaseByOtherUser(qint64 patientId)
+    {
+        otherUser();
+        otherConn->execute("DELETE FROM PATIENTS WHERE PatientID = ?", {patientId});
+        otherConn->execute("DELETE FROM Patients_2 WHERE PatientID = ?", {patientId});
+    }
+
+protected:
+    // Abstract 21 taken, case 300 assigned and case 301 opened after it (so the window's case lock
+    // is 301's), and the engine run once on it: the engine found no tumour (Manual Review), so the
+    // abstract stays shown without the window's lock.
+    void runEngineOnce()
+    {
+        openWindow();
+        clickRow(21);
+        assign(300);
+        clickMatch(301);
+        ASSERT_EQ(window->session().matchedCaseId, 301);
+        script->disposition = "Review";
+        window->cmdFennick->click();
+        ASSERT_EQ(state(21), "99/4 P300") << texts().join(" | ").toStdString();
+        ASSERT_EQ(abstractLock(21), "");
+        ASSERT_EQ(caseLock(300), "");
+        ASSERT_EQ(window->session().selectedPAbstract, 21);
+    }
+};
+
+struct Act {
+    const char* name;
+    std::function<void(HeldWrites&)> act;
+    QString said;
+    QString title;
+};
+
+// The engine button again, after another user acted on what the window shows without its lock:
+// refused in one plain box, nothing written, the engine not asked; the row leaves the list when
+// the abstract was disposed of, the window is cleared when another user holds it.
+TEST_P(HeldWrites, TheEngineButtonRunsOnlyOnAnAbstractAndACaseItHolds)
+{
+    const struct Road {
+        Act act;
+        bool rowLeaves;
+        bool windowCleared;
+    } roads[] = {
+        {{"abstract voided", [](HeldWrites& t) { t.voidByOtherUser(21); }, kDisposed, "Abstract Not Pending"},
+         true,
+         true},
+        {{"abstract held", [](HeldWrites& t) { ASSERT_TRUE(t.otherUser().lockAbstract("21")); },
+          inUseText("Abstract ID 21"), "Quendle"},
+         false,
+         true},
+        {{"case held", [](HeldWrites& t) { ASSERT_TRUE(t.otherUser().lockCase("300")); }, inUseText("Case ID 300"),
+          "Quendle"},
+         false,
+         false},
+        {{"case deleted", [](HeldWrites& t) { t.deleteCaseByOtherUser(300); }, "Case ID 300 no longer exists.",
+          "Quendle"},
+         false,
+         false},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.act.name);
+        reset();
+        runEngineOnce();
+        road.act.act(*this);
+        const QString before = written();
+        const int asked = script->linkCalls;
+        prompts->clear();
+        window->cmdFennick->click();
+        EXPECT_EQ(texts(), QStringList{road.act.said});
+        if (!prompts->messages().empty()) {
+            EXPECT_EQ(prompts->lastMessage().title(), road.act.title);
+        }
+        EXPECT_EQ(written(), before);
+        EXPECT_EQ(script->linkCalls, asked);
+        EXPECT_EQ(window->listModel()->rowOf(21) < 0, road.rowLeaves);
+        EXPECT_EQ(window->session().selectedPAbstract, road.windowCleared ? 0 : 21);
+        EXPECT_EQ(window->fraDisposeOptions->isEnabled(), !road.windowCleared);
+        // Nothing of this user's is left locked; the other user's lock stays theirs.
+        EXPECT_EQ(abstractLock(21), QString(road.act.name) == QLatin1String("abstract held") ? "ZZ" : "");
+        EXPECT_EQ(caseLock(300), QString(road.act.name) == QLatin1String("case held") ? "ZZ" : "");
+    }
+}
+
+// Once the abstract and the case are free again, the engine runs as before, and the locks it took
+// for the run are given back after it: the abstract stays shown without the window's lock.
+TEST_P(HeldWrites, TheEngineButtonTakesTheLocksAgainForARunAndGivesThemBack)
+{
+    reset();
+    runEngineOnce();
+    ASSERT_TRUE(otherUser().lockCase("300"));
+    otherUser().unlockCase("300");
+    script->disposition = "Review";
+    window->cmdFennick->click();
+    EXPECT_EQ(script->linkCalls, 2);
+    EXPECT_EQ(state(21), "99/4 P300");
+    EXPECT_EQ(abstractLock(21), "");
+    EXPECT_EQ(caseLock(300), "");
+    EXPECT_EQ(caseLock(301), "AB"); // the case the window shows keeps its lock
+    EXPECT_EQ(window->session().selectedPAbstract, 21);
+}
+
+// A disposition into the assigned case after another case was opened (the window's case lock
+// moved to it), and a disposition of an abstract shown without the window's lock: refused
+// plainly, nothing written, no new tumour or abstract left in a case that is gone.
+TEST_P(HeldWrites, ADispositionFilesOnlyIntoACaseItHoldsAndAnAbstractItHolds)
+{
+    const struct Road {
+        Act act;
+        int option;
+        QString seq;
+        bool engineFirst; // the abstract is shown without the window's lock
+        bool windowCleared;
+    } roads[] = {
+        {{"New Tumor, case deleted", [](HeldWrites& t) { t.deleteCaseByOtherUser(300); },
+          "Case ID 300 no longer exists.", "Quendle"},
+         kNewTumor,
+         "02",
+         false,
+         false},
+        {{"New Tumor, case held", [](HeldWrites& t) { ASSERT_TRUE(t.otherUser().lockCase("300")); },
+          inUseText("Case ID 300"), "Quendle"},
+         kNewTumor,
+         "02",
+         false,
+         false},
+        {{"New Facility, case deleted", [](HeldWrites& t) { t.deleteCaseByOtherUser(300); },
+          "Case ID 300 no longer exists.", "Quendle"},
+         kNewFacility,
+         "00",
+         false,
+         false},
+        {{"New Facility, case held", [](HeldWrites& t) { ASSERT_TRUE(t.otherUser().lockCase("300")); },
+          inUseText("Case ID 300"), "Quendle"},
+         kNewFacility,
+         "00",
+         false,
+         false},
+        {{"Void, abstract held", [](HeldWrites& t) { ASSERT_TRUE(t.otherUser().lockAbstract("21")); },
+          inUseText("Abstract ID 21"), "Quendle"},
+         kVoid,
+         "",
+         true,
+         true},
+        {{"New Tumor, abstract voided", [](HeldWrites& t) { t.voidByOtherUser(21); }, kDisposed,
+          "Abstract Not Pending"},
+         kNewTumor,
+         "02",
+         true,
+         true},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.act.name);
+        reset();
+        if (road.engineFirst) {
+            runEngineOnce();
+        } else {
+            openWindow();
+            clickRow(21);
+            assign(300);
+            clickMatch(301);
+            ASSERT_EQ(caseLock(300), "");
+            ASSERT_EQ(abstractLock(21), "AB");
+        }
+        road.act.act(*this);
+        const QString before = written();
+        prompts->clear();
+        window->optDispose[road.option]->click();
+        if (!road.seq.isEmpty())
+            QTest::keyClicks(window->txtTumSeq, road.seq);
+        window->cmdSave->click();
+        EXPECT_EQ(texts(), QStringList{road.act.said});
+        EXPECT_EQ(prompts->lastMessage().title(), road.act.title);
+        EXPECT_EQ(written(), before);
+        EXPECT_EQ(window->session().selectedPAbstract, road.windowCleared ? 0 : 21);
+        EXPECT_EQ(window->listModel()->rowOf(21) < 0, QString(road.act.name).contains("voided"));
+        EXPECT_EQ(caseLock(300), QString(road.act.name).contains("case held") ? "ZZ" : "");
+        EXPECT_EQ(abstractLock(21),
+                  QString(road.act.name).contains("abstract held") ? "ZZ"
+                      : road.windowCleared                         ? ""
+                                                                   : "AB");
+    }
+}
+
+// The consolidation review stays open beside the pending window and takes no lock while it waits.
+// Accept and Reject write only while they hold the abstract, which still awaits the review, its
+// case and its tumour: a record another user disposed of ends the review with nothing written
+// and its row gone; one another user holds is named and the review stays open for a later try.
+TEST_P(HeldWrites, TheReviewWritesOnlyWhatItHoldsAndWhatStillAwaitsIt)
+{
+    const struct Road {
+        Act act;
+        bool accept; // else Reject
+        bool reviewCloses;
+        bool rowLeaves;
+    } roads[] = {
+        {{"abstract voided, Accept", [](HeldWrites& t) { t.voidByOtherUser(22); }, kDisposed, "Abstract Not Pending"},
+         true,
+         true,
+         true},
+        {{"abstract voided, Reject", [](HeldWrites& t) { t.voidByOtherUser(22); }, kDisposed, "Abstract Not Pending"},
+         false,
+         true,
+         true},
+        {{"abstract held, Reject", [](HeldWrites& t) { ASSERT_TRUE(t.otherUser().lockAbstract("22")); },
+          inUseText("Abstract ID 22"), "Quendle"},
+         false,
+         false,
+         false},
+        {{"case held, Accept", [](HeldWrites& t) { ASSERT_TRUE(t.otherUser().lockCase("300")); },
+          inUseText("Case ID 300"), "Quendle"},
+         true,
+         false,
+         false},
+        {{"case deleted, Accept", [](HeldWrites& t) { t.deleteCaseByOtherUser(300); }, "Case ID 300 no longer exists.",
+          "Quendle"},
+         true,
+         true,
+         false},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.act.name);
+        reset();
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 8, PatientID = 300, MedRefID = 3001 "
+                       "WHERE AbsRefID = 22");
+        conn().execute("UPDATE MEDICALSUM_2 SET Laterality = '1' WHERE MedRefID = 3001");
+        conn().execute("DELETE FROM ICULOG");
+        openWindow();
+        clickRow(22);
+        QPointer<linkage::frmLogGrid> review = openReview();
+        ASSERT_FALSE(review.isNull()) << texts().join(" | ").toStdString();
+        // The clerk moves on: the list sorted again, the window gives its locks back.
+        emit window->lstPAbs->horizontalHeader()->sectionClicked(2);
+        ASSERT_EQ(window->session().selectedPAbstract, 0);
+        ASSERT_EQ(caseLock(300), "");
+        ASSERT_EQ(abstractLock(22), "");
+        road.act.act(*this);
+        const QString before = written();
+        prompts->clear();
+        (road.accept ? review->cmdUpdate() : review->cmdCancel())->click();
+        QApplication::processEvents();
+        EXPECT_EQ(texts(), QStringList{road.act.said});
+        EXPECT_EQ(prompts->lastMessage().title(), road.act.title);
+        EXPECT_EQ(written(), before);
+        EXPECT_EQ(review.isNull() || !review->isVisible(), road.reviewCloses);
+        EXPECT_EQ(window->listModel()->rowOf(22) < 0, road.rowLeaves);
+        EXPECT_EQ(abstractLock(22), QString(road.act.name).contains("abstract held") ? "ZZ" : "");
+        EXPECT_EQ(caseLock(300), QString(road.act.name).contains("case held") ? "ZZ" : "");
+        if (review)
+            delete review.data();
+    }
+}
+
+// The review acts on the abstract it was opened for: after the list was sorted again its Accept
+// files abstract 22 out of pending and takes 22's row out of the list, whichever row now stands
+// where 22 stood; the other rows stay as they were.
+TEST_P(HeldWrites, TheReviewActsOnItsOwnAbstractNotOnTheRowSelectedSince)
+{
+    // Listed by name: 23, 21, 22, 24; by diagnosis date, latest first: 23, 22, 21, 24.
+    addAbstract(23, 99, 2, "AARON,A", "20070101", {1});
+    addAbstract(24, 99, 10, "ZULU,Z", "20010101", {1});
+    conn().execute("UPDATE ABSTRACTS SET DxDate = '20040101' WHERE AbsRefID = 21");
+    conn().execute("UPDATE ABSTRACTS SET RepHosp = '0009999' WHERE AbsRefID = 31"); // no duplicate
+    openWindow();
+    clickRow(22);
+    ASSERT_EQ(window->listModel()->rowOf(22), 2);
+    QPointer<linkage::frmLogGrid> review = openReview();
+    ASSERT_FALSE(review.isNull()) << texts().join(" | ").toStdString();
+    emit window->lstPAbs->horizontalHeader()->sectionClicked(4);
+    ASSERT_EQ(window->listModel()->rowOf(22), 1);
+    ASSERT_EQ(window->listModel()->absRefId(2), 21);
+    const auto status2Cells = [this] {
+        QStringList cells;
+        for (int r = 0; r < window->listModel()->rowCount(); ++r)
+            if (window->listModel()->absRefId(r) != 22)
+                cells << QString::number(window->listModel()->absRefId(r)) + ":" + window->listModel()->cell(r, 1);
+        return cells;
+    };
+    const QStringList othersBefore = status2Cells();
+    prompts->clear();
+    prompts->answer(Answer::Yes); // "Consolidated record passed all the edits. Do you want to remove ..."
+    review->cmdUpdate()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(state(22), "103/0 P300") << texts().join(" | ").toStdString();
+    EXPECT_EQ(window->listModel()->rowOf(22), -1);
+    EXPECT_EQ(status2Cells(), othersBefore);
+    EXPECT_EQ(state(21), "99/2 P0");
+    EXPECT_TRUE(review.isNull() || !review->isVisible());
+}
+
+// The pending list's SelChange: a key that moves the current row takes that row's abstract as a
+// click does, the previous one given back; the program's own moves of the current row take none.
+// While the consolidation review is open no other abstract is taken, and the highlight stays on
+// the abstract worked.
+TEST_P(HeldWrites, TheListsKeysTakeTheRowTheyMoveTo)
+{
+    addAbstract(23, 99, 2, "AARON,A", "20050612", {1});
+    addAbstract(24, 99, 2, "ZULU,Z", "20050612", {1});
+    openWindow(); // listed by name: 23, 21, 22, 24
+    clickRow(23);
+    ASSERT_EQ(window->session().selectedPAbstract, 23);
+    const auto highlighted = [this] { return window->listModel()->absRefId(window->lstPAbs->currentIndex().row()); };
+    const struct {
+        Qt::Key key;
+        qint64 taken;
+    } moves[] = {{Qt::Key_Down, 21},
+                 {Qt::Key_End, 24},
+                 {Qt::Key_Up, 22},
+                 {Qt::Key_Home, 23},
+                 {Qt::Key_PageDown, 0}}; // 0: the row a page further down, as the view's height makes it
+    qint64 before = 23;
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.taken);
+        prompts->clear();
+        QTest::keyClick(window->lstPAbs, move.key);
+        const qint64 taken = move.taken ? move.taken : highlighted();
+        EXPECT_NE(taken, before);
+        EXPECT_EQ(window->session().selectedPAbstract, taken) << texts().join(" | ").toStdString();
+        EXPECT_EQ(highlighted(), taken);
+        EXPECT_EQ(abstractLock(taken), "AB");
+        EXPECT_EQ(abstractLock(before), "");
+        before = taken;
+    }
+    // The program's own changes of the list take nothing.
+    window->PaintPending(window->listModel()->rowOf(21), 10);
+    window->removePendingRow(window->listModel()->rowOf(23 == before ? 24 : 23));
+    EXPECT_EQ(window->session().selectedPAbstract, before);
+    emit window->lstPAbs->horizontalHeader()->sectionClicked(2);
+    EXPECT_EQ(window->session().selectedPAbstract, 0);
+    EXPECT_EQ(abstractLock(before), "");
+
+    // With the review open the keys take nothing, and the highlight goes back.
+    clickRow(21);
+    QWidget review;
+    ui::WindowRegistry::instance().add(&review, "frmLogGrid");
+    prompts->clear();
+    QTest::keyClick(window->lstPAbs, Qt::Key_Down);
+    ui::WindowRegistry::instance().remove(&review);
+    EXPECT_EQ(texts(), QStringList{"Please close Consolidation Review before selecting another abstract."});
+    EXPECT_EQ(window->session().selectedPAbstract, 21);
+    EXPECT_EQ(highlighted(), 21);
+    EXPECT_EQ(abstractLock(21), "AB");
+}
+
+// A loss told at Save Disposition belongs to that loss: once the server has answered again, a later
+// loss that Close meets is said.
+TEST_P(HeldWrites, ALossToldIsForgottenOnceTheServerAnswers)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server session";
+    openWindow();
+    clickRow(21);
+    prompts->clear();
+    {
+        db::testkit::ServerOutOfReach down(conn());
+        window->optDispose[kVoid]->click();
+        window->cmdSave->click();
+    }
+    EXPECT_EQ(texts(), QStringList{"The disposition was not saved.\n" + db::connectionLostText()});
+    EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 21").toInt(), 99); // the server answers
+    prompts->clear();
+    {
+        db::testkit::ServerOutOfReach down(conn());
+        window->cmdClose1->click();
+        EXPECT_EQ(texts(), QStringList{db::connectionLostText()});
+    }
+    EXPECT_EQ(abstractLock(21), ""); // given back once the server answered
+}
+
+QUENDLE_DB_TEST(HeldWrites);
+
+} // namespace
+} // namespace quendle::pending

@@ -1,0 +1,156 @@
+#include "main/records/WriteHold.h"
+
+#include "main/core/DataServices.h"
+#include "main/core/LogonState.h"
+#include "main/records/CaseLog.h"
+#include "platform/dataobjects/AbstractStatus.h"
+#include "platform/dataservices/DataServices.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
+#include "platform/error/ErrorNumbers.h"
+#include "platform/ui/Prompter.h"
+
+#include <exception>
+#include <utility>
+
+namespace quendle::records {
+
+namespace {
+
+QString inUse(const QString& what, const QString& holder)
+{
+    if (holder.isEmpty())
+        return what + QStringLiteral(" is in use by another user.");
+    return what + QStringLiteral(" is in use by user %1.\n").arg(holder) +
+        core::ClearMarksRemedy(core::MarkKind::Lock, holder.toUpper());
+}
+
+QVariant key(std::int64_t id)
+{
+    return QVariant::fromValue<qint64>(id);
+}
+
+} // namespace
+
+RecordUnavailable::RecordUnavailable(Why why, Record record, const QString& text, QString title)
+    : AppError(errnum::RecordUnavailable, QStringLiteral("WriteHold"), text), m_why(why), m_record(record),
+      m_title(std::move(title))
+{
+}
+
+void ShowUnavailable(const RecordUnavailable& refusal, ui::Prompter& prompter)
+{
+    prompter.msgBox(refusal.description(), ui::Buttons::OK, ui::Icon::Critical, refusal.title());
+}
+
+void RefuseNotPending()
+{
+    throw RecordUnavailable(RecordUnavailable::Why::NotPending, RecordUnavailable::Record::Abstract,
+                            QStringLiteral("Selected abstract has already been disposed by another user."),
+                            QStringLiteral("Abstract Not Pending"));
+}
+
+void RefuseAbstractGone(std::int64_t absRefId)
+{
+    throw RecordUnavailable(RecordUnavailable::Why::Gone, RecordUnavailable::Record::Abstract,
+                            QStringLiteral("Unable to find Abstract ID %1.").arg(absRefId),
+                            QStringLiteral("Lock Abstract"));
+}
+
+bool AbstractState::pending() const
+{
+    return status1 == dataobjects::kStatusPending || status2 > 0;
+}
+
+WriteHold::WriteHold() : WriteHold(core::DataServices()) {}
+
+WriteHold::WriteHold(dataservices::DataServices& services) : m_services(services) {}
+
+WriteHold::~WriteHold()
+{
+    try {
+        release();
+    } catch (const std::exception& e) {
+        // A release the lost connection prevented is kept by the data services for the server's
+        // return; anything else goes to the log.
+        qWarning("A lock taken for a write could not be given back: %s", e.what());
+    }
+}
+
+AbstractState WriteHold::abstract(std::int64_t absRefId)
+{
+    const QString id = QString::number(absRefId);
+    if (m_services.abstractHoldMark(id) == 0) {
+        if (!m_services.lockAbstract(id))
+            throw RecordUnavailable(
+                RecordUnavailable::Why::InUse, RecordUnavailable::Record::Abstract,
+                inUse(QStringLiteral("Abstract ID %1").arg(absRefId), m_services.abstractLockedBy(id)));
+        if (const quint64 mark = m_services.abstractHoldMark(id))
+            m_taken.push_back({false, id, mark});
+    }
+    auto row = db::Recordset::open(mainConnection(),
+                                   QStringLiteral("SELECT Status1, Status2, PatientID, MedRefID FROM ABSTRACTS WHERE "
+                                                  "AbsRefID = ?"),
+                                   {key(absRefId)});
+    if (row.eof())
+        RefuseAbstractGone(absRefId);
+    return {row.value(0).toInt(), row.value(1).toInt(), row.value(2).toLongLong(), row.value(3).toLongLong()};
+}
+
+AbstractState WriteHold::pendingAbstract(std::int64_t absRefId)
+{
+    const AbstractState state = abstract(absRefId);
+    if (!state.pending())
+        RefuseNotPending();
+    return state;
+}
+
+void WriteHold::caseOf(std::int64_t patientId)
+{
+    const QString id = QString::number(patientId);
+    if (m_services.caseHoldMark(id) == 0) {
+        if (!m_services.lockCase(id))
+            throw RecordUnavailable(RecordUnavailable::Why::InUse, RecordUnavailable::Record::Case,
+                                    inUse(QStringLiteral("Case ID %1").arg(patientId), m_services.caseLockedBy(id)));
+        if (const quint64 mark = m_services.caseHoldMark(id))
+            m_taken.push_back({true, id, mark});
+    }
+    if (!mainConnection()
+             .scalar(QStringLiteral("SELECT 1 FROM PATIENTS WHERE PatientID = ?"), {key(patientId)})
+             .isValid())
+        throw RecordUnavailable(RecordUnavailable::Why::Gone, RecordUnavailable::Record::Case,
+                                QStringLiteral("Case ID %1 no longer exists.").arg(patientId));
+}
+
+void WriteHold::tumorOf(std::int64_t patientId, std::int64_t medRefId)
+{
+    if (!mainConnection()
+             .scalar(QStringLiteral("SELECT 1 FROM MEDICALSUM WHERE MedRefID = ? AND PatientID = ?"),
+                     {key(medRefId), key(patientId)})
+             .isValid())
+        throw RecordUnavailable(
+            RecordUnavailable::Why::Gone, RecordUnavailable::Record::Tumor,
+            QStringLiteral("The tumor (MedRefID %1) of case ID %2 no longer exists.").arg(medRefId).arg(patientId));
+}
+
+void WriteHold::release()
+{
+    const std::vector<Taken> taken = std::exchange(m_taken, {});
+    std::exception_ptr failure;
+    for (const Taken& t : taken) {
+        try {
+            // Given back only while it is still the lock taken here.
+            if (t.isCase && m_services.caseHoldMark(t.id) == t.mark)
+                m_services.unlockCase(t.id);
+            else if (!t.isCase && m_services.abstractHoldMark(t.id) == t.mark)
+                m_services.unlockAbstract(t.id);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace quendle::records

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/error/AppError.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace quendle::dataservices {
+class DataServices;
+}
+namespace quendle::ui {
+class Prompter;
+}
+
+namespace quendle::records {
+
+// A record a write needs that another user holds, that is gone, or that another user has disposed
+// of. Its description is the whole message, said plainly under its title.
+class RecordUnavailable : public AppError {
+public:
+    enum class Why { InUse, Gone, NotPending };
+    enum class Record { Abstract, Case, Tumor };
+    RecordUnavailable(Why why, Record record, const QString& text, QString title = QStringLiteral("Quendle"));
+    Why why() const { return m_why; }
+    Record record() const { return m_record; }
+    const QString& title() const { return m_title; }
+    // The abstract itself can no longer be worked: another user disposed of it, or it is gone.
+    bool abstractLeft() const { return m_record == Record::Abstract && m_why != Why::InUse; }
+
+private:
+    Why m_why;
+    Record m_record;
+    QString m_title;
+};
+
+// Shows the refusal in one box, without place or number.
+void ShowUnavailable(const RecordUnavailable& refusal, ui::Prompter& prompter);
+
+// "Selected abstract has already been disposed by another user." under "Abstract Not Pending".
+[[noreturn]] void RefuseNotPending();
+// "Unable to find Abstract ID n." under "Lock Abstract".
+[[noreturn]] void RefuseAbstractGone(std::int64_t absRefId);
+
+// An abstract's state as stored.
+struct AbstractState {
+    int status1 = 0;
+    int status2 = 0;
+    std::int64_t patientId = 0;
+    std::int64_t medRefId = 0;
+    bool pending() const;
+};
+
+// The locks one write needs for as long as it runs, so that nothing is written on a record another
+// user holds: a lock this program holds already (the window's own) is used as it is; one taken
+// here is given back when the hold ends, unless the program took the same lock again since (a
+// window it opened). Each check raises RecordUnavailable and writes nothing.
+class WriteHold {
+public:
+    WriteHold();
+    explicit WriteHold(dataservices::DataServices& services);
+    ~WriteHold();
+    WriteHold(const WriteHold&) = delete;
+    WriteHold& operator=(const WriteHold&) = delete;
+
+    // Holds the abstract and reads its state under the lock.
+    AbstractState abstract(std::int64_t absRefId);
+    // Holds the abstract, which must still be pending.
+    AbstractState pendingAbstract(std::int64_t absRefId);
+    // Holds the case, which must still exist.
+    void caseOf(std::int64_t patientId);
+    // The case's tumour must still exist (a tumour is held through its case).
+    void tumorOf(std::int64_t patientId, std::int64_t medRefId);
+    // Gives back what this hold took; the destructor does it too, quietly.
+    void release();
+
+private:
+    struct Taken {
+        bool isCase = false;
+        QString id;
+        quint64 mark = 0;
+    };
+    dataservices::DataServices& m_services;
+    std::vector<Taken> m_taken;
+};
+
+} // namespace quendle::records
