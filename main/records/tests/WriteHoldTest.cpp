@@ -1,0 +1,124 @@
+#include "main/records/WriteHold.h"
+#include "main/records/testkit/CaseFixture.h"
+
+#include "platform/dataservices/DataServices.h"
+
+#include <functional>
+
+using namespace quendle;
+using namespace quendle::records;
+
+namespace {
+
+// Case 7 with tumour 70 and abstract 71 (pending); abstract 72 is filed. User AB is signed on; user
+// ZZ works on a connection of its own.
+class WriteHoldTest : public records::testkit::CaseDb {
+protected:
+    void SetUp() override
+    {
+        CaseDb::SetUp();
+        addPatient(7, "DOE,JANE");
+        addTumor(70, 7, "00");
+        addAbstract(71, 7, 70, "00", 99);
+        addAbstract(72, 7, 70, "00", 103);
+        conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL, Status2 = 0");
+        otherConn = db().connect();
+        other.setMainConnection(otherConn);
+        other.setUserID("ZZ");
+    }
+public:
+    QString caseLock() { return value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 7").toString(); }
+    QString abstractLock(qint64 id)
+    {
+        return value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = ?", {id}).toString();
+    }
+
+    std::shared_ptr<db::Connection> otherConn;
+    dataservices::DataServices other;
+};
+
+// A lock the program holds already is used as it is and stays when the hold ends; one the hold
+// took goes with it, unless the program took the same lock again meanwhile (a window it opened).
+TEST_P(WriteHoldTest, GivesBackOnlyWhatItTookAndNobodyTookAgain)
+{
+    auto& services = core::DataServices();
+    ASSERT_TRUE(services.lockCase("7"));
+    {
+        WriteHold hold;
+        hold.caseOf(7);
+        EXPECT_EQ(hold.pendingAbstract(71).status1, 99);
+        EXPECT_EQ(caseLock(), "AB");
+        EXPECT_EQ(abstractLock(71), "AB");
+    }
+    EXPECT_EQ(caseLock(), "AB");   // the window's
+    EXPECT_EQ(abstractLock(71), ""); // the hold's
+    services.unlockCase("7");
+    {
+        WriteHold hold;
+        hold.caseOf(7);
+        ASSERT_EQ(caseLock(), "AB");
+        ASSERT_TRUE(services.lockCase("7")); // a window opens the case while the hold runs
+    }
+    EXPECT_EQ(caseLock(), "AB");
+    services.unlockCase("7");
+    EXPECT_EQ(services.heldLocks(), 0);
+}
+
+// Each refusal is raised before anything is written, with its plain text, and the hold keeps
+// nothing of what it took before the refusal.
+TEST_P(WriteHoldTest, RefusesWhatAnotherUserHoldsDisposedOfOrDeleted)
+{
+    using Why = RecordUnavailable::Why;
+    using Record = RecordUnavailable::Record;
+    const struct {
+        const char* name;
+        std::function<void(WriteHoldTest&)> meanwhile;
+        std::function<void(WriteHold&)> hold;
+        Why why;
+        Record record;
+        QString text;
+    } cases[] = {
+        {"abstract held", [](WriteHoldTest& t) { ASSERT_TRUE(t.other.lockAbstract("71")); },
+         [](WriteHold& h) { h.pendingAbstract(71); }, Why::InUse, Record::Abstract,
+         "Abstract ID 71 is in use by user ZZ.\nIf that user's program is no longer running, an administrator can "
+         "release the lock with: QuendleSetup --clear-marks --sign-ons ZZ"},
+        {"abstract filed", [](WriteHoldTest&) {}, [](WriteHold& h) { h.pendingAbstract(72); }, Why::NotPending,
+         Record::Abstract, "Selected abstract has already been disposed by another user."},
+        {"abstract gone", [](WriteHoldTest&) {}, [](WriteHold& h) { h.pendingAbstract(79); }, Why::Gone,
+         Record::Abstract, "Unable to find Abstract ID 79."},
+        {"case held", [](WriteHoldTest& t) { ASSERT_TRUE(t.other.lockCase("7")); },
+         [](WriteHold& h) {
+             h.pendingAbstract(71);
+             h.caseOf(7);
+         },
+         Why::InUse, Record::Case,
+         "Case ID 7 is in use by user ZZ.\nIf that user's program is no longer running, an administrator can "
+         "release the lock with: QuendleSetup --clear-marks --sign-ons ZZ"},
+        {"case gone", [](WriteHoldTest&) {}, [](WriteHold& h) { h.caseOf(8); }, Why::Gone, Record::Case,
+         "Case ID 8 no longer exists."},
+        {"tumour gone", [](WriteHoldTest&) {}, [](WriteHold& h) { h.tumorOf(7, 71); }, Why::Gone, Record::Tumor,
+         "The tumor (MedRefID 71) of case ID 7 no longer exists."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.meanwhile(*this);
+        const QString before = snapshot();
+        try {
+            WriteHold hold;
+            c.hold(hold);
+            ADD_FAILURE() << "not refused";
+        } catch (const RecordUnavailable& e) {
+            EXPECT_EQ(e.why(), c.why);
+            EXPECT_EQ(e.record(), c.record);
+            EXPECT_EQ(e.description(), c.text);
+        }
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(core::DataServices().heldLocks(), 0);
+        other.unlockAbstract("71");
+        other.unlockCase("7");
+    }
+}
+
+QUENDLE_DB_TEST(WriteHoldTest);
+
+} // namespace
