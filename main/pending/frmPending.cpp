@@ -879,6 +879,7 @@ void frmPending::letGo(const records::RecordUnavailable& refusal)
         removeSelectedRow();
     InitializeForm();
     fraDisposeOptions->setEnabled(false);
+    highlightWorkedRow(); // none: no row stands highlighted with nothing loaded
 }
 
 void frmPending::followUpLinkage()
@@ -925,8 +926,10 @@ void frmPending::cmdSave_Click()
     }
     if (out.consolidationRun)
         followUpLinkage();
-    if (out.abstractInUse)
+    if (out.abstractInUse) {
         InitializeForm();
+        highlightWorkedRow();
+    }
     if (out.disposed || out.noLongerPending || out.abstractInUse)
         fraDisposeOptions->setEnabled(false);
     // "Update the current case now?" answered Yes: the case editor opens on it (this window's

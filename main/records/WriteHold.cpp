@@ -11,6 +11,7 @@
 #include "platform/ui/Prompter.h"
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 namespace quendle::records {
@@ -80,20 +81,28 @@ WriteHold::~WriteHold()
 AbstractState WriteHold::abstract(std::int64_t absRefId)
 {
     const QString id = QString::number(absRefId);
-    if (m_services.abstractHoldMark(id) == 0) {
+    const auto refuseInUse = [&](const QString& holder) {
+        throw RecordUnavailable(RecordUnavailable::Why::InUse, RecordUnavailable::Record::Abstract,
+                                inUse(QStringLiteral("Abstract ID %1").arg(absRefId), holder));
+    };
+    const bool held = m_services.abstractHoldMark(id) != 0;
+    if (!held) {
         if (!m_services.lockAbstract(id))
-            throw RecordUnavailable(
-                RecordUnavailable::Why::InUse, RecordUnavailable::Record::Abstract,
-                inUse(QStringLiteral("Abstract ID %1").arg(absRefId), m_services.abstractLockedBy(id)));
+            refuseInUse(m_services.abstractLockedBy(id));
         if (const quint64 mark = m_services.abstractHoldMark(id))
             m_taken.push_back({false, id, mark});
     }
     auto row = db::Recordset::open(mainConnection(),
-                                   QStringLiteral("SELECT Status1, Status2, PatientID, MedRefID FROM ABSTRACTS WHERE "
-                                                  "AbsRefID = ?"),
+                                   QStringLiteral("SELECT Status1, Status2, PatientID, MedRefID, AbstractLockedBy FROM "
+                                                  "ABSTRACTS WHERE AbsRefID = ?"),
                                    {key(absRefId)});
     if (row.eof())
         RefuseAbstractGone(absRefId);
+    // A lock this program holds may have been released by an administrator since, and taken by
+    // another user.
+    if (held)
+        stillOurs(
+            row.value(4), [&] { return m_services.lockAbstract(id); }, refuseInUse);
     return {row.value(0).toInt(), row.value(1).toInt(), row.value(2).toLongLong(), row.value(3).toLongLong()};
 }
 
@@ -108,18 +117,36 @@ AbstractState WriteHold::pendingAbstract(std::int64_t absRefId)
 void WriteHold::caseOf(std::int64_t patientId)
 {
     const QString id = QString::number(patientId);
-    if (m_services.caseHoldMark(id) == 0) {
+    const auto refuseInUse = [&](const QString& holder) {
+        throw RecordUnavailable(RecordUnavailable::Why::InUse, RecordUnavailable::Record::Case,
+                                inUse(QStringLiteral("Case ID %1").arg(patientId), holder));
+    };
+    const bool held = m_services.caseHoldMark(id) != 0;
+    if (!held) {
         if (!m_services.lockCase(id))
-            throw RecordUnavailable(RecordUnavailable::Why::InUse, RecordUnavailable::Record::Case,
-                                    inUse(QStringLiteral("Case ID %1").arg(patientId), m_services.caseLockedBy(id)));
+            refuseInUse(m_services.caseLockedBy(id));
         if (const quint64 mark = m_services.caseHoldMark(id))
             m_taken.push_back({true, id, mark});
     }
-    if (!mainConnection()
-             .scalar(QStringLiteral("SELECT 1 FROM PATIENTS WHERE PatientID = ?"), {key(patientId)})
-             .isValid())
+    auto row = db::Recordset::open(
+        mainConnection(), QStringLiteral("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = ?"), {key(patientId)});
+    if (row.eof())
         throw RecordUnavailable(RecordUnavailable::Why::Gone, RecordUnavailable::Record::Case,
                                 QStringLiteral("Case ID %1 no longer exists.").arg(patientId));
+    if (held)
+        stillOurs(
+            row.value(0), [&] { return m_services.lockCase(id); }, refuseInUse);
+}
+
+void WriteHold::stillOurs(const QVariant& lockedBy, const std::function<bool()>& lockAgain,
+                          const std::function<void(const QString&)>& refuseInUse)
+{
+    const QString holder = lockedBy.isNull() ? QString() : lockedBy.toString().trimmed();
+    if (holder.compare(m_services.userID(), Qt::CaseInsensitive) == 0)
+        return;
+    // Released meanwhile: taken again for the window that holds it; another's: refused.
+    if (!holder.isEmpty() || !lockAgain())
+        refuseInUse(holder);
 }
 
 void WriteHold::tumorOf(std::int64_t patientId, std::int64_t medRefId)

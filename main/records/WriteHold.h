@@ -3,7 +3,9 @@
 #include "platform/error/AppError.h"
 
 #include <QString>
+#include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace quendle::dataservices {
@@ -75,6 +77,10 @@ public:
     void release();
 
 private:
+    // A lock the program held already is still its own in the database; raises when not.
+    void stillOurs(const QVariant& lockedBy, const std::function<bool()>& lockAgain,
+                   const std::function<void(const QString&)>& refuseInUse);
+
     struct Taken {
         bool isCase = false;
         QString id;

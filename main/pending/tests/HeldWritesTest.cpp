@@ -146,6 +146,7 @@ TEST_P(HeldWrites, TheEngineButtonRunsOnlyOnAnAbstractAndACaseItHolds)
         EXPECT_EQ(window->listModel()->rowOf(21) < 0, road.rowLeaves);
         EXPECT_EQ(window->session().selectedPAbstract, road.windowCleared ? 0 : 21);
         EXPECT_EQ(window->fraDisposeOptions->isEnabled(), !road.windowCleared);
+        EXPECT_EQ(window->lstPAbs->selectionModel()->hasSelection(), !road.windowCleared);
         // Nothing of this user's is left locked; the other user's lock stays theirs.
         EXPECT_EQ(abstractLock(21), QString(road.act.name) == QLatin1String("abstract held") ? "ZZ" : "");
         EXPECT_EQ(caseLock(300), QString(road.act.name) == QLatin1String("case held") ? "ZZ" : "");
@@ -243,6 +244,7 @@ TEST_P(HeldWrites, ADispositionFilesOnlyIntoACaseItHoldsAndAnAbstractItHolds)
         EXPECT_EQ(prompts->lastMessage().title(), road.act.title);
         EXPECT_EQ(written(), before);
         EXPECT_EQ(window->session().selectedPAbstract, road.windowCleared ? 0 : 21);
+        EXPECT_EQ(window->lstPAbs->selectionModel()->hasSelection(), !road.windowCleared);
         EXPECT_EQ(window->listModel()->rowOf(21) < 0, QString(road.act.name).contains("voided"));
         EXPECT_EQ(caseLock(300), QString(road.act.name).contains("case held") ? "ZZ" : "");
         EXPECT_EQ(abstractLock(21),

@@ -64,6 +64,36 @@ TEST_P(WriteHoldTest, GivesBackOnlyWhatItTookAndNobodyTookAgain)
     EXPECT_EQ(services.heldLocks(), 0);
 }
 
+// A lock the program held, released meanwhile by an administrator: taken again when it is free,
+// refused when another user took it since.
+TEST_P(WriteHoldTest, ALockReleasedByAnAdministratorMeanwhileIsCheckedAgain)
+{
+    auto& services = core::DataServices();
+    ASSERT_TRUE(services.lockAbstract("71"));
+    ASSERT_TRUE(services.lockCase("7"));
+    const auto adminUnlocks = [this] {
+        other.unlockAbstract("71", 1);
+        other.unlockCase("7", 1);
+    };
+    adminUnlocks();
+    {
+        WriteHold hold;
+        EXPECT_NO_THROW(hold.pendingAbstract(71));
+        EXPECT_NO_THROW(hold.caseOf(7));
+        EXPECT_EQ(abstractLock(71), "AB");
+        EXPECT_EQ(caseLock(), "AB");
+    }
+    EXPECT_EQ(abstractLock(71), "AB"); // still the window's
+    adminUnlocks();
+    ASSERT_TRUE(other.lockAbstract("71"));
+    ASSERT_TRUE(other.lockCase("7"));
+    WriteHold hold;
+    EXPECT_THROW(hold.pendingAbstract(71), RecordUnavailable);
+    EXPECT_THROW(hold.caseOf(7), RecordUnavailable);
+    EXPECT_EQ(abstractLock(71), "ZZ");
+    EXPECT_EQ(caseLock(), "ZZ");
+}
+
 // Each refusal is raised before anything is written, with its plain text, and the hold keeps
 // nothing of what it took before the refusal.
 TEST_P(WriteHoldTest, RefusesWhatAnotherUserHoldsDisposedOfOrDeleted)
