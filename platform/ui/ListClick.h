@@ -11,8 +11,8 @@ namespace quendle::ui {
 
 // The Click of a list box, list view or tree runs whenever the user moves its entry: on a mouse
 // click on an entry; once after a drag that ends on another entry than the one pressed, with the
-// entry it ends on (or, ended off every entry, with the current entry when the drag moved the
-// selection); and once after each key the view takes that moves its current entry or changes its
+// entry it ends on (or, ended off every entry, with the current entry when the drag moved it or
+// chose an entry not chosen before); and once after each key the view takes that moves its current entry or changes its
 // selection (arrows, Home/End, page keys, Space in a multiple-choice list, first letters typed),
 // with the current entry. It runs after the view has dealt with the key or the release, so an
 // extended choice made with Shift is complete by then. A selection the program makes runs
