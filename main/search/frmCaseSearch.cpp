@@ -39,6 +39,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace quendle::search {
 
@@ -197,8 +198,11 @@ frmCaseSearch::frmCaseSearch(ui::Prompter& prompter, const dataobjects::NAACCRIn
     connect(cmdSearch, &QPushButton::clicked, this, core::Guarded("cmdSearch_Click", [this] { cmdSearch_Click(); }));
     connect(cmdClear, &QPushButton::clicked, this, core::Guarded("cmdClear_Click", [this] { cmdClear_Click(); }));
     ui::onListClick(ListView1, [this](QTreeWidgetItem* item) {
-        core::RunGuarded(m_prompter, "ListView1_Click", [&] { rowClick(item); });
+        core::RunGuarded(m_prompter, "ListView1_Click", [&] { ListView1_Click(item); });
     });
+    // After the Click's wiring: a key clears the mouse-press flag before the Click it brings.
+    ListView1->installEventFilter(this);
+    ListView1->viewport()->installEventFilter(this);
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this,
             core::Guarded("ListView1_DblClick", [this] { openCase(false); }));
     connect(ListView1->header(), &QHeaderView::sectionClicked, this,
@@ -327,6 +331,15 @@ const ResultRow* frmCaseSearch::selectedRow() const
     return r < m_rows.size() ? &m_rows[std::size_t(r)] : nullptr;
 }
 
+void frmCaseSearch::ListView1_Click(QTreeWidgetItem* item)
+{
+    // Only a row the mouse chose loads its outline: one reached with the keys, or chosen by the
+    // search, loads nothing.
+    if (!std::exchange(m_mousePressed, false))
+        return;
+    rowClick(item);
+}
+
 void frmCaseSearch::rowClick(QTreeWidgetItem* item)
 {
     if (!item)
@@ -431,6 +444,13 @@ bool frmCaseSearch::checkDateBox(bool onEnter)
 
 bool frmCaseSearch::eventFilter(QObject* watched, QEvent* event)
 {
+    // The mouse-press flag: set by a press on the result list; a key there reaches its row without
+    // the mouse, also after a press that chose no row.
+    if (watched == ListView1->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+        m_mousePressed = true;
+    else if (watched == ListView1 && event->type() == QEvent::KeyPress)
+        m_mousePressed = false;
     auto* box = qobject_cast<QLineEdit*>(watched);
     if (box && event->type() == QEvent::FocusIn) {
         core::HighlightField(box);

@@ -57,6 +57,7 @@ public:
 
     void cmdSearch_Click();
     void cmdClear_Click();
+    // The outline of a row the user clicked, in tvCase.
     void rowClick(QTreeWidgetItem* item);
     OpenOutcome openCase(bool forUpdate);
     void headerClick(int column);
@@ -78,6 +79,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The result list's Click: the outline of the row when a mouse press on the list led to it.
+    void ListView1_Click(QTreeWidgetItem* item);
     void loadProjects();
     void clearResults();
     void showResult(const SearchResult& result);
@@ -87,6 +90,7 @@ private:
     CaseOpenServices m_services;
     OutlineLoader m_outline;
     std::vector<ResultRow> m_rows;
+    bool m_mousePressed = false; // a mouse press on the result list awaits its row click
     int m_sortColumn = -1;
     bool m_sortAscending = false;
 };

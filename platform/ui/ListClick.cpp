@@ -2,30 +2,55 @@
 
 #include <QEvent>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <QPointer>
+#include <memory>
 #include <vector>
 
 namespace quendle::ui {
 
 namespace {
 
-constexpr char kName[] = "quendleListClickKeys";
+constexpr char kName[] = "quendleListClickMoves";
 
-// Hands each key the view is sent to the view itself, watching its selection model while the key
-// is taken, and runs the clicks when the key moved the current entry or the selection. One per
-// view: a second filter would take the keys from the first.
-class KeyMoves : public QObject {
+// The view's own handling of a mouse event sent to its viewport, which the view takes through a
+// filter of its own; the address of the protected handler is taken through a class of ours.
+struct ViewportEvents : QAbstractItemView {
+    static bool handle(QAbstractItemView* view, QEvent* event)
+    {
+        return (view->*&ViewportEvents::viewportEvent)(event);
+    }
+};
+
+// Marks moved while alive whenever the view's current entry or selection changes.
+class MoveWatch : public QObject {
 public:
-    explicit KeyMoves(QAbstractItemView* view) : QObject(view), m_view(view)
+    MoveWatch(QItemSelectionModel* selection, bool& moved)
+    {
+        const auto mark = [&moved] { moved = true; };
+        connect(selection, &QItemSelectionModel::currentChanged, this, mark);
+        connect(selection, &QItemSelectionModel::selectionChanged, this, mark);
+    }
+};
+
+// Hands the keys and the mouse releases the view is sent to the view itself, watching what they
+// move, and runs the clicks where the view's own click signals stay silent: after a key that
+// moved the current entry or the selection, and after a drag that ended on another entry than
+// the one pressed (or off every entry, having chosen a new one). One per view: a second
+// filter would take the events from the first.
+class ListMoves : public QObject {
+public:
+    explicit ListMoves(QAbstractItemView* view) : QObject(view), m_view(view)
     {
         setObjectName(kName);
         view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
     }
 
-    static KeyMoves& of(QAbstractItemView* view)
+    static ListMoves& of(QAbstractItemView* view)
     {
-        auto* moves = dynamic_cast<KeyMoves*>(view->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
-        return moves ? *moves : *new KeyMoves(view);
+        auto* moves = dynamic_cast<ListMoves*>(view->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+        return moves ? *moves : *new ListMoves(view);
     }
 
     void add(std::function<void(const QModelIndex&)> click) { m_clicks.push_back(std::move(click)); }
@@ -33,55 +58,132 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != m_view || event->type() != QEvent::KeyPress || m_taking)
+        if (m_taking || !m_view->selectionModel())
             return false;
-        QItemSelectionModel* selection = m_view->selectionModel();
-        if (!selection)
+        if (watched == m_view && event->type() == QEvent::KeyPress)
+            return takeKey(event);
+        if (watched != m_view->viewport())
             return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+                notePress(static_cast<QMouseEvent*>(event));
+            return false;
+        case QEvent::MouseButtonRelease:
+            return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_press ? takeRelease(event) : false;
+        default: return false;
+        }
+    }
+
+private:
+    // What the view showed when the left button was pressed.
+    struct Press {
+        QPersistentModelIndex index; // the entry pressed (none: off every entry)
+        QPersistentModelIndex current;
+        QList<QPersistentModelIndex> chosen;
+    };
+
+    // The view's handling of an event, with what it moved and whether it gave a click of its own.
+    struct Handled {
+        bool gone = false; // the view went with its window
         bool moved = false;
-        {
-            // The watch ends with this block, however the view's handling ends.
-            QObject watch;
-            const auto mark = [&moved] { moved = true; };
-            connect(selection, &QItemSelectionModel::currentChanged, &watch, mark);
-            connect(selection, &QItemSelectionModel::selectionChanged, &watch, mark);
-            const QPointer<KeyMoves> self(this);
-            struct Taking {
-                const QPointer<KeyMoves>& self;
-                ~Taking()
-                {
-                    if (self)
-                        self->m_taking = false;
-                }
-            } taking{self};
-            m_taking = true;
+        bool clicked = false;
+    };
+    Handled handle(QEvent* event, bool onViewport)
+    {
+        Handled handled;
+        // The watches end with this call, however the view's handling ends.
+        MoveWatch watch(m_view->selectionModel(), handled.moved);
+        QObject clicks;
+        connect(m_view, &QAbstractItemView::clicked, &clicks, [&handled] { handled.clicked = true; });
+        const QPointer<ListMoves> self(this);
+        struct Taking {
+            const QPointer<ListMoves>& self;
+            ~Taking()
+            {
+                if (self)
+                    self->m_taking = false;
+            }
+        } taking{self};
+        m_taking = true;
+        if (onViewport)
+            ViewportEvents::handle(m_view, event);
+        else
             static_cast<QObject*>(m_view)->event(event);
-            if (!self)
-                return true;
-        }
-        if (moved) {
-            // Copies: a click that closes the window may take this filter with the view.
-            const QPointer<QAbstractItemView> view(m_view);
-            const auto clicks = m_clicks;
-            for (const auto& click : clicks)
-                if (view && view->currentIndex().isValid())
-                    click(view->currentIndex());
-        }
+        handled.gone = !self;
+        return handled;
+    }
+
+    bool takeKey(QEvent* event)
+    {
+        const Handled handled = handle(event, false);
+        if (!handled.gone && handled.moved)
+            runClicks([this] { return m_view->currentIndex(); });
         // Taken here: a key the view ignored still goes on to its parents, as it would have.
         return true;
     }
 
-private:
+    void notePress(const QMouseEvent* press)
+    {
+        m_press = std::make_unique<Press>();
+        m_press->index = m_view->indexAt(press->position().toPoint());
+        m_press->current = m_view->currentIndex();
+        for (const QModelIndex& index : m_view->selectionModel()->selectedIndexes())
+            m_press->chosen.push_back(index);
+    }
+
+    // The current entry moved since the press, or an entry was chosen that was not then.
+    bool choseSincePress(const Press& press) const
+    {
+        if (m_view->currentIndex() != press.current)
+            return true;
+        for (const QModelIndex& index : m_view->selectionModel()->selectedIndexes())
+            if (!press.chosen.contains(QPersistentModelIndex(index)))
+                return true;
+        return false;
+    }
+
+    bool takeRelease(QEvent* event)
+    {
+        const std::unique_ptr<Press> press = std::move(m_press);
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const Handled handled = handle(event, true);
+        if (handled.gone || handled.clicked)
+            return true;
+        const QModelIndex ended = m_view->indexAt(at);
+        if (ended.isValid()) {
+            // Released on the entry pressed, the view had its reason to give no click.
+            if (press->index != ended && (ended.flags() & Qt::ItemIsEnabled))
+                runClicks([ended = QPersistentModelIndex(ended)] { return QModelIndex(ended); });
+        } else if (choseSincePress(*press)) {
+            runClicks([this] { return m_view->currentIndex(); });
+        }
+        return true;
+    }
+
+    // Copies: a click that closes the window may take this filter with the view.
+    template <typename Entry>
+    void runClicks(Entry entry)
+    {
+        const QPointer<QAbstractItemView> view(m_view);
+        const auto clicks = m_clicks;
+        for (const auto& click : clicks)
+            if (view && entry().isValid())
+                click(entry());
+    }
+
     QAbstractItemView* m_view;
     std::vector<std::function<void(const QModelIndex&)>> m_clicks;
+    std::unique_ptr<Press> m_press; // the left button's press, until its release
     bool m_taking = false;
 };
 
 } // namespace
 
-void onListKeys(QAbstractItemView* view, std::function<void(const QModelIndex&)> click)
+void onListMoves(QAbstractItemView* view, std::function<void(const QModelIndex&)> click)
 {
-    KeyMoves::of(view).add(std::move(click));
+    ListMoves::of(view).add(std::move(click));
 }
 
 } // namespace quendle::ui

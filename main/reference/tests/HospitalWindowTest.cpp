@@ -99,6 +99,25 @@ TEST_P(HospitalWindowDb, DetailsFollowTheKeyboard)
     EXPECT_EQ(conn().scalar("SELECT label FROM HOSPCODES WHERE value = '1'").toString(), "ALPHA");
 }
 
+// A drag from one hospital to another shows the one it ends on, as a click on it would.
+TEST_P(HospitalWindowDb, ADragShowsTheHospitalItEndsOn)
+{
+    for (const auto& [code, name] : {std::pair{"1", "ALPHA"}, {"2", "BETA"}, {"3", "GAMMA"}})
+        conn().execute("INSERT INTO HOSPCODES (value, label) VALUES (?, ?)", {QString(code), QString(name)});
+    frmHospital w(conn(), conn(), prompter);
+    ASSERT_TRUE(testsupport::focusList(&w, w.lstHosp));
+    const auto middleOf = [&](const char* name) {
+        return w.lstHosp->visualItemRect(w.lstHosp->findItems(name, Qt::MatchStartsWith).front()).center();
+    };
+    QTest::mousePress(w.lstHosp->viewport(), Qt::LeftButton, {}, middleOf("ALPHA"));
+    QTest::mouseMove(w.lstHosp->viewport(), middleOf("BETA"));
+    QTest::mouseMove(w.lstHosp->viewport(), middleOf("GAMMA"));
+    QTest::mouseRelease(w.lstHosp->viewport(), Qt::LeftButton, {}, middleOf("GAMMA"));
+    EXPECT_EQ(w.lstHosp->currentItem()->text().left(5), "GAMMA");
+    EXPECT_EQ(w.txtName->text(), "GAMMA");
+    EXPECT_EQ(w.txtID->text().toInt(), 3);
+}
+
 // Names of many widths beside codes of every length the table allows: as the list draws them,
 // every code starts in one column, clear of the longest name, and shows whole.
 TEST_P(HospitalWindowDb, TheCodesStandInOneColumn)

@@ -1,16 +1,22 @@
 #include "main/case_editor/CaseOutline.h"
 #include "main/core/CoreState.h"
+#include "main/search/SearchInstall.h"
 #include "main/search/frmCaseSearch.h"
 #include "main/search/frmColumns.h"
 #include "main/search/tests/SearchFixture.h"
+#include "main/shell/Commands.h"
+#include "main/shell/frmQuendle.h"
 #include "main/shell/testkit/IdleLogout.h"
 #include "platform/db/NulText.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "platform/ui/WindowRegistry.h"
 #include "testsupport/KeyboardLists.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -99,36 +105,6 @@ TEST_P(CaseSearchWindow, SearchesOverEveryProjectAndOpensTheChosenCase)
         }
     }
     EXPECT_FALSE(opened.isEmpty());
-}
-
-// A row moved to with the keys shows its outline as a click does; the row the search itself
-// selects shows none.
-TEST_P(CaseSearchWindow, TheOutlineFollowsTheKeyboard)
-{
-    window->txtNameX->setText("O'B");
-    window->cmdSearch->click();
-    QTreeWidget* list = window->ListView1;
-    const int rows = list->topLevelItemCount();
-    ASSERT_GE(rows, 2);
-    EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
-    EXPECT_TRUE(outlines.empty());
-    ASSERT_TRUE(testsupport::focusList(window.get(), list));
-    const struct {
-        Qt::Key key;
-        int row;
-    } steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Home, 0}, {Qt::Key_End, rows - 1}, {Qt::Key_Up, rows - 2}};
-    for (const auto& step : steps) {
-        const std::size_t before = outlines.size();
-        QTest::keyClick(list, step.key);
-        const QTreeWidgetItem* item = list->topLevelItem(step.row);
-        ASSERT_EQ(list->currentItem(), item);
-        ASSERT_EQ(outlines.size(), before + 1);
-        EXPECT_EQ(outlines.back().first, item->text(0).trimmed().toLongLong());
-        EXPECT_EQ(window->tvCase->topLevelItem(0)->text(0), "Node " + item->text(0).trimmed());
-    }
-    QTest::keyClick(list, Qt::Key_End);
-    QTest::keyClick(list, Qt::Key_Down); // at the end: nothing moves, nothing loads
-    EXPECT_EQ(outlines.size(), std::size(steps) + 1);
 }
 
 TEST_P(CaseSearchWindow, WhatStopsASearch)
@@ -299,5 +275,105 @@ TEST_P(CaseSearchWindow, ColumnsWindowSavesTheChoiceAndTheSearchShowsIt)
 }
 
 QUENDLE_DB_TEST(CaseSearchWindow);
+
+// The search window as the program's Find Case command opens it in the main window, with the
+// program's own outline of a row, over abstracts only (the non-analytic projects chosen).
+class CaseSearchByCommand : public search::testing::SearchDb {
+protected:
+    void SetUp() override
+    {
+        SearchDb::SetUp();
+        useAsMain(core::testing::sharedDeliveredLayout());
+        scriptPrompts();
+        core::MainCommands::clearHandlers();
+        installSearch();
+        main = std::make_unique<core::frmQuendle>(*prompts);
+        main->resize(1000, 800);
+        main->show();
+        core::MainCommands::handler("cmdOpenCase")();
+        window = static_cast<frmCaseSearch*>(ui::WindowRegistry::instance().find("frmCaseSearch"));
+    }
+    void TearDown() override
+    {
+        main.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        core::MainCommands::clearHandlers();
+        SearchDb::TearDown();
+    }
+    // The abstracts of the name found, the first row chosen by the search.
+    int searchAbstracts(const QString& name)
+    {
+        for (int i = 0; i < window->lstProjects->count(); ++i)
+            window->lstProjects->item(i)->setSelected(window->lstProjects->item(i)->text().startsWith("NONAN") ||
+                                                      window->lstProjects->item(i)->text().startsWith("OTHER"));
+        window->txtNameX->setText(name);
+        window->cmdSearch->click();
+        return window->ListView1->topLevelItemCount();
+    }
+    QTreeWidgetItem* row(int r) const { return window->ListView1->topLevelItem(r); }
+    QPoint middleOf(int r) const { return window->ListView1->visualItemRect(row(r)).center(); }
+    // The ID whose outline the tree shows; empty when it shows none.
+    std::string outlined() const
+    {
+        return window->tvCase->topLevelItemCount()
+            ? window->tvCase->topLevelItem(0)->text(0).section(" - ", 0, 0).toStdString()
+            : std::string();
+    }
+    std::string idOf(int r) const { return row(r)->text(0).trimmed().toStdString(); }
+
+    std::unique_ptr<core::frmQuendle> main;
+    QPointer<frmCaseSearch> window;
+};
+
+// Only a mouse press on the result list loads a row's outline: rows reached with the keys, and
+// the row the search chooses, load nothing; a click, or a drag that ends on a row, loads that row.
+TEST_P(CaseSearchByCommand, KeysMoveTheRowWithoutLoadingItsOutlineAndTheMouseLoadsIt)
+{
+    ASSERT_FALSE(window.isNull());
+    ASSERT_TRUE(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    const int rows = searchAbstracts("O'B");
+    ASSERT_GE(rows, 4);
+    for (int r = 0; r < rows; ++r)
+        ASSERT_NE(row(r)->text(1), "Analytic Case");
+    QTreeWidget* list = window->ListView1;
+    ASSERT_TRUE(testsupport::focusList(main.get(), list));
+    EXPECT_EQ(list->currentItem(), row(0));
+    EXPECT_EQ(outlined(), "");
+
+    const struct {
+        Qt::Key key;
+        int row;
+    } steps[] = {
+        {Qt::Key_Down, 1}, {Qt::Key_End, rows - 1}, {Qt::Key_Home, 0}, {Qt::Key_PageDown, -1}, {Qt::Key_Up, -1}};
+    int at = 0;
+    for (const auto& step : steps) {
+        QTest::keyClick(list, step.key);
+        const int now = list->indexOfTopLevelItem(list->currentItem());
+        if (step.row >= 0) {
+            EXPECT_EQ(now, step.row) << step.key;
+        }
+        EXPECT_NE(now, at) << step.key; // the key moved the row
+        at = now;
+        EXPECT_EQ(outlined(), "") << step.key;
+    }
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, middleOf(2));
+    EXPECT_EQ(list->currentItem(), row(2));
+    EXPECT_EQ(outlined(), idOf(2));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentItem(), row(3));
+    EXPECT_EQ(outlined(), idOf(2)); // still the clicked row's
+
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, middleOf(0));
+    QTest::mouseMove(list->viewport(), middleOf(1));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, middleOf(1));
+    EXPECT_EQ(list->currentItem(), row(1));
+    EXPECT_EQ(outlined(), idOf(1));
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(outlined(), idOf(1));
+    EXPECT_TRUE(prompts->messages().empty()) << core::testing::messageTexts(*prompts).join(" | ").toStdString();
+}
+
+QUENDLE_DB_TEST(CaseSearchByCommand);
 
 } // namespace
