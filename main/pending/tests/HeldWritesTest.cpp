@@ -360,8 +360,8 @@ TEST_P(HeldWrites, TheReviewActsOnItsOwnAbstractNotOnTheRowSelectedSince)
     EXPECT_TRUE(review.isNull() || !review->isVisible());
 }
 
-// The pending list's SelChange: a key that moves the current row takes that row's abstract as a
-// click does, the previous one given back; the program's own moves of the current row take none.
+// The pending list's SelChange: a key that moves the current row, or a drag that ends on another
+// row, takes that row's abstract as a click does, the previous one given back; the program's own moves of the current row take none.
 // While the consolidation review is open no other abstract is taken, and the highlight stays on
 // the abstract worked.
 TEST_P(HeldWrites, TheListsKeysTakeTheRowTheyMoveTo)
@@ -393,6 +393,24 @@ TEST_P(HeldWrites, TheListsKeysTakeTheRowTheyMoveTo)
         EXPECT_EQ(abstractLock(before), "");
         before = taken;
     }
+    // A drag from one row to another takes the row it ends on, once.
+    const auto rowCentre = [this](qint64 absRefId) {
+        int column = 0;
+        while (window->lstPAbs->isColumnHidden(column))
+            ++column;
+        return window->lstPAbs->visualRect(window->listModel()->index(window->listModel()->rowOf(absRefId), column))
+            .center();
+    };
+    const qint64 dragFrom = before == 21 ? 22 : 21;
+    const qint64 dragTo = before == 23 ? 24 : 23;
+    QTest::mousePress(window->lstPAbs->viewport(), Qt::LeftButton, {}, rowCentre(dragFrom));
+    QTest::mouseMove(window->lstPAbs->viewport(), rowCentre(dragTo));
+    QTest::mouseRelease(window->lstPAbs->viewport(), Qt::LeftButton, {}, rowCentre(dragTo));
+    EXPECT_EQ(window->session().selectedPAbstract, dragTo);
+    EXPECT_EQ(abstractLock(dragTo), "AB");
+    EXPECT_EQ(abstractLock(dragFrom), "");
+    before = dragTo;
+
     // The program's own changes of the list take nothing.
     window->PaintPending(window->listModel()->rowOf(21), 10);
     window->removePendingRow(window->listModel()->rowOf(23 == before ? 24 : 23));
