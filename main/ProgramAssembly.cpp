@@ -23,11 +23,14 @@
 #include "main/reference/ReferenceInstall.h"
 #include "main/reports/ReportsInstall.h"
 #include "main/search/SearchInstall.h"
+#include "platform/ui/WindowKeys.h"
 
 namespace quendle {
 
 void installProgram()
 {
+    // Enter and Escape do in every window what the window names, before any window opens.
+    ui::installWindowKeys();
     edits::installProgramHooks();
     edits::installEditsCommands();
     adhoc::installCommands();

@@ -142,8 +142,6 @@ frmColumnDefs::frmColumnDefs(QueryTool& tool, QWidget* owner)
     txtWidth->setObjectName(QStringLiteral("txtWidth"));
     cmdOk = button(QStringLiteral("&Ok"), "cmdOk", this);
     cmdCancel = button(QStringLiteral("&Close"), "cmdCancel", this);
-    cmdOk->setAutoDefault(false);
-    cmdCancel->setAutoDefault(false);
 
     auto* boxes = new QGridLayout;
     auto* label1 = new QLabel(QStringLiteral("Start Position"), this);

@@ -46,7 +46,6 @@ QPushButton* button(QWidget* owner, const QString& name, const QString& caption)
 {
     auto* b = new QPushButton(caption, owner);
     b->setObjectName(name);
-    b->setAutoDefault(false);
     return b;
 }
 

@@ -81,10 +81,8 @@ frmDBINTEG::frmDBINTEG(db::Connection& main, ui::Prompter& prompter, QWidget* ow
     SSPanel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    for (QPushButton* b : {cmdRunCheck, cmdViewReport, cmdExit}) {
-        b->setAutoDefault(false);
+    for (QPushButton* b : {cmdRunCheck, cmdViewReport, cmdExit})
         buttons->addWidget(b);
-    }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(orphansFrame, 1);

@@ -1,6 +1,7 @@
 #include "main/case_editor/SavePrompt.h"
 
 #include "platform/ui/Prompter.h"
+#include "platform/ui/WindowKeys.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -31,6 +32,8 @@ SavePrompt::SavePrompt(QString& dialogText, QWidget* parent)
         m_saveChanges = false;
         reject();
     });
+    // Its close box answers "don't save": a stray Escape is not taken for that answer.
+    ui::setEscapeClosing(this, {});
 }
 
 void SavePrompt::done(int result)

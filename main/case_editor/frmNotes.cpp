@@ -1,6 +1,7 @@
 #include "main/case_editor/frmNotes.h"
 
 #include "main/core/ActionGuard.h"
+#include "platform/ui/WindowKeys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,8 +43,10 @@ frmNotes::frmNotes(NotesWindowModel& model, ui::Prompter& prompter, QWidget* par
     resize(480, 260);
 
     connect(cmdSave, &QPushButton::clicked, this, core::Guarded(QStringLiteral("cmdSave_Click"), [this] { cmdSave_Click(); }));
-    connect(cmdClose, &QPushButton::clicked, this,
-            core::Guarded(QStringLiteral("cmdClose_Click"), [this] { cmdClose_Click(); }));
+    const auto close = core::Guarded(QStringLiteral("cmdClose_Click"), [this] { cmdClose_Click(); });
+    connect(cmdClose, &QPushButton::clicked, this, close);
+    // Escape closes as Close does, asking about changes; the close box asks nothing.
+    ui::setEscapeClosing(this, close);
 }
 
 void frmNotes::cmdSave_Click()

@@ -228,8 +228,6 @@ frmReKey::frmReKey(std::shared_ptr<dataobjects::RecordObjectFactory> factory, QW
     connect(cmdHelp, &QPushButton::clicked, this, [] { ui::HelpService::open(kHelpContext); });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
-    for (QPushButton* button : {cmdSetProjects, cmdApply, cmdHelp, cmdCancel, cmdClose})
-        button->setAutoDefault(false);
 
     ui::WindowRegistry::instance().add(this, kWindowName);
     refresh();

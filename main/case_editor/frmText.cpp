@@ -1,6 +1,7 @@
 #include "main/case_editor/frmText.h"
 
 #include "main/core/ActionGuard.h"
+#include "platform/ui/WindowKeys.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QHBoxLayout>
@@ -83,8 +84,10 @@ frmText::frmText(TextWindowModel& model, ui::Prompter& prompter, QWidget* parent
         });
     });
     connect(cmdSave, &QPushButton::clicked, this, core::Guarded(QStringLiteral("cmdSave_Click"), [this] { cmdSave_Click(); }));
-    connect(cmdClose, &QPushButton::clicked, this,
-            core::Guarded(QStringLiteral("cmdClose_Click"), [this] { cmdClose_Click(); }));
+    const auto close = core::Guarded(QStringLiteral("cmdClose_Click"), [this] { cmdClose_Click(); });
+    connect(cmdClose, &QPushButton::clicked, this, close);
+    // Escape closes as Close does, asking about changes; the close box asks nothing.
+    ui::setEscapeClosing(this, close);
 }
 
 void frmText::showEvent(QShowEvent* event)

@@ -5,6 +5,7 @@
 #include "main/edits/EditState.h"
 #include "main/shell/Commands.h"
 #include "platform/ui/ListClick.h"
+#include "platform/ui/WindowKeys.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QCheckBox>
@@ -41,8 +42,9 @@ void layOutChooser(QDialog* dialog, QLabel* label, QLineEdit* name, QListWidget*
     auto* top = new QHBoxLayout(dialog);
     top->addLayout(left, 1);
     top->addLayout(buttons);
-    ok->setDefault(true);
-    ok->setAutoDefault(true);
+    // OK takes Enter, Cancel takes Escape.
+    ui::setDefaultButton(ok);
+    ui::setCancelButton(cancel);
 }
 
 // A click on an entry puts its name into the name box; a double-click also presses OK.
@@ -150,9 +152,10 @@ frmActiveEdits::frmActiveEdits(QString gridKind, QWidget* owner)
     lstEditsConfigs->setObjectName(QStringLiteral("lstEditsConfigs"));
     cmdOk = new QPushButton(QStringLiteral("&Ok"), this);
     cmdOk->setObjectName(QStringLiteral("cmdOk"));
-    cmdOk->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    ui::setDefaultButton(cmdOk);
+    ui::setCancelButton(cmdCancel);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdOk);

@@ -3,6 +3,7 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/FieldHelpers.h"
 #include "main/edits/EditState.h"
+#include "platform/ui/WindowKeys.h"
 
 #include <QHBoxLayout>
 
@@ -45,9 +46,10 @@ frmEdSetCnfg::frmEdSetCnfg(ui::Prompter& prompter, QWidget* owner)
     lblNote = new QLabel(QStringLiteral("* Column Options may be combined."), this);
     cmdOk = new QPushButton(QStringLiteral("OK"), this);
     cmdOk->setObjectName(QStringLiteral("cmdOk"));
-    cmdOk->setDefault(true);
     cmdClose = new QPushButton(QStringLiteral("Cancel"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    ui::setDefaultButton(cmdOk);
+    ui::setCancelButton(cmdClose);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(lblNote);

@@ -9,6 +9,7 @@
 #include "main/edits/frmEdSetCnfg.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/WindowKeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,7 +39,6 @@ QPushButton* toolButton(QWidget* parent, const char* name, QStyle::StandardPixma
     b->setObjectName(QString::fromLatin1(name));
     b->setIcon(parent->style()->standardIcon(picture));
     b->setToolTip(tip);
-    b->setAutoDefault(false);
     return b;
 }
 
@@ -125,7 +125,6 @@ frmEdSetOptions::frmEdSetOptions(ui::Prompter& prompter, TrelkaLibrary& engine, 
     cbSuppressWarn->setObjectName(QStringLiteral("cbSuppressWarn"));
     cmdIndividualEdits = new QPushButton(QStringLiteral("Configure Individual Edits"), execution);
     cmdIndividualEdits->setObjectName(QStringLiteral("cmdIndividualEdits"));
-    cmdIndividualEdits->setAutoDefault(false);
     auto* executionLayout = new QVBoxLayout(execution);
     executionLayout->addWidget(cbSkipEmpty);
     executionLayout->addWidget(cbSkipFail);
@@ -163,7 +162,7 @@ frmEdSetOptions::frmEdSetOptions(ui::Prompter& prompter, TrelkaLibrary& engine, 
 
     cmdClose = new QPushButton(QStringLiteral("Close"), this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
-    cmdClose->setAutoDefault(false);
+    ui::setCancelButton(cmdClose);
 
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(menuBar);

@@ -86,7 +86,6 @@ frmImportDetail::frmImportDetail(ui::Prompter& prompter, QWidget* parent) : QDia
         {cmdFwdRec1, ImportDetailPanel::Move::Forward},
         {cmdLastRec1, ImportDetailPanel::Move::Last}};
     for (const auto& [b, move] : moveButtons) {
-        b->setAutoDefault(false);
         moves->addWidget(b);
         connect(b, &QPushButton::clicked, this, core::Guarded("cmdMove_Click", [this, m = move] { recordMove(m); }));
     }

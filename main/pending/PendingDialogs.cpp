@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/WindowKeys.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -44,7 +45,7 @@ frmAddUpdateVoid::frmAddUpdateVoid(QWidget* parent) : QDialog(parent)
     for (int i : {1, 2, 0})
         row->addWidget(cmdButton[i]);
     row->addStretch();
-    cmdButton[1]->setDefault(true);
+    ui::setDefaultButton(cmdButton[1]);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblMessage);
     layout->addLayout(row);

@@ -46,7 +46,6 @@ frmMissing::frmMissing(const std::vector<records::MissingFieldEntry>& entries, c
                 close();
             }));
     core::CenterForm(this);
-    cmdClose->setDefault(true);
     cmdClose->setFocus();
 
     try {

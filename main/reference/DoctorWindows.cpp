@@ -94,10 +94,8 @@ frmDoctor::frmDoctor(db::Connection& catvals, db::Connection& main, ui::Prompter
     auto* cmdHelp = new QPushButton("&Help", this);
     cmdCancel = new QPushButton("&Close", this);
     auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {cmdAdd, cmdDelete, cmdClear, cmdFind, cmdEdit, cmdHelp, cmdCancel}) {
-        b->setAutoDefault(false);
+    for (QPushButton* b : {cmdAdd, cmdDelete, cmdClear, cmdFind, cmdEdit, cmdHelp, cmdCancel})
         buttons->addWidget(b);
-    }
     buttons->addStretch();
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(grid, 1);
@@ -235,10 +233,8 @@ frmDocSearch::frmDocSearch(db::Connection& catvals, ui::Prompter& prompter, QWid
     detail->addWidget(new QLabel("Ex: 12345678", this), 4, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(lblQueryStatus, 1);
-    for (QPushButton* b : {cmdRetrieve, cmdUpdate, cmdHelp, cmdCancel}) {
-        b->setAutoDefault(false);
+    for (QPushButton* b : {cmdRetrieve, cmdUpdate, cmdHelp, cmdCancel})
         buttons->addWidget(b);
-    }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(detail);
     layout->addLayout(buttons);

@@ -65,10 +65,8 @@ frmHospital::frmHospital(db::Connection& catvals, db::Connection& main, ui::Prom
     auto* cmdHelp = new QPushButton("Help", this);
     cmdCancel = new QPushButton("&Close", this);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {cmdAdd, cmdEdit, cmdDelete, cmdFind, cmdClear, cmdHelp, cmdCancel}) {
-        b->setAutoDefault(false);
+    for (QPushButton* b : {cmdAdd, cmdEdit, cmdDelete, cmdFind, cmdClear, cmdHelp, cmdCancel})
         buttons->addWidget(b);
-    }
     lstHosp = new QListWidget(this);
     lstHosp->setSortingEnabled(true);
     QFont bold = lstHosp->font();

@@ -44,14 +44,11 @@ frmColumns::frmColumns(ui::Prompter& prompter, const dataobjects::NAACCRInfo& la
     cmdUp = new QPushButton(this);
     cmdUp->setObjectName("cmdUp");
     cmdUp->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    cmdUp->setAutoDefault(false);
     cmdDown = new QPushButton(this);
     cmdDown->setObjectName("cmdDown");
     cmdDown->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
-    cmdDown->setAutoDefault(false);
     cmdClose = new QPushButton("&Close", this);
     cmdClose->setObjectName("cmdClose");
-    cmdClose->setAutoDefault(false);
     grid->addWidget(lstColumns, 0, 0, 3, 1);
     grid->addWidget(cmdUp, 0, 1);
     grid->addWidget(cmdDown, 1, 1);

@@ -55,7 +55,6 @@ frmCompany::frmCompany(const std::array<int, 3>& version, QWidget* owner)
     lblBlank = textLabel(QString(), QStringLiteral("lblBlank"), this);
     cmdOk = new QPushButton(QStringLiteral("&Ok"), this);
     cmdOk->setObjectName(QStringLiteral("cmdOk"));
-    cmdOk->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -61,7 +61,6 @@ frmCredits::frmCredits(QWidget* owner)
 
     cmdOk = new QPushButton(QStringLiteral("OK"), this);
     cmdOk->setObjectName(QStringLiteral("cmdOk"));
-    cmdOk->setDefault(true);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

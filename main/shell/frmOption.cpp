@@ -37,7 +37,6 @@ frmOption::frmOption(QWidget* owner, config::UserSettings* settings)
     label->setBuddy(txtRegistryName);
     cmdOk = new QPushButton(QStringLiteral("&OK"), this);
     cmdOk->setObjectName(QStringLiteral("cmdOk"));
-    cmdOk->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
 

@@ -78,9 +78,6 @@ frmQndAuthorize::frmQndAuthorize(ui::Prompter& prompter, const StartupSequence& 
     cmdCancel = new QPushButton("&Cancel", this);
     cmdHelp = new QPushButton("?", this);
     cmdHelp->setToolTip("Help");
-    cmdOk->setAutoDefault(false);
-    cmdCancel->setAutoDefault(false);
-    cmdHelp->setAutoDefault(false);
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(lstAbst, 0, 0, 4, 1);

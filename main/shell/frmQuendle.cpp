@@ -356,6 +356,7 @@ bool ShowAdminPasswordDialog(QWidget* owner)
     layout->addWidget(box);
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(box, &QLineEdit::returnPressed, &dialog, &QDialog::accept); // Enter in the box checks it
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     ui::ScopedWindow registered(&dialog, "frmAdmin");
     if (dialog.exec() != QDialog::Accepted)

@@ -93,6 +93,7 @@ frmCollabLookup::frmCollabLookup(QWidget* owner) : QDialog(owner)
                 if (!m_filling && m_picker)
                     m_picker->selectionChanged(row(), currentCode());
             }));
+    MSFlexGrid1->installEventFilter(this);
 }
 
 QString frmCollabLookup::currentCode() const
@@ -101,14 +102,18 @@ QString frmCollabLookup::currentCode() const
     return item ? item->text() : QString();
 }
 
-void frmCollabLookup::keyPressEvent(QKeyEvent* event)
+bool frmCollabLookup::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_picker) {
-        core::RunGuarded("MSFlexGrid1_KeyPress",
-                         [this] { m_picker->enter(MSFlexGrid1->currentRow() + 1, currentCode()); });
-        return;
+    // Enter on a row of the grid picks it.
+    if (watched == MSFlexGrid1 && event->type() == QEvent::KeyPress && m_picker) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            core::RunGuarded("MSFlexGrid1_KeyPress",
+                             [this] { m_picker->enter(MSFlexGrid1->currentRow() + 1, currentCode()); });
+            return true;
+        }
     }
-    QDialog::keyPressEvent(event);
+    return QDialog::eventFilter(watched, event);
 }
 
 bool frmCollabLookup::CollabLookup(const QString& site, const QString& histology, int table, const QString& heading,

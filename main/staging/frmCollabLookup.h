@@ -39,7 +39,7 @@ public:
     std::vector<QLabel*> lblFootnote;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fill(const CollabTable& table);

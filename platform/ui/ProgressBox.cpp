@@ -1,5 +1,7 @@
 #include "platform/ui/ProgressBox.h"
 
+#include "platform/ui/WindowKeys.h"
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,6 +59,7 @@ void ProgressBox::make()
     column->addLayout(buttons);
     box->setMinimumWidth(320);
     // Cancel, Escape and the window's close all cancel the job.
+    setCancelButton(cancel);
     QObject::connect(cancel, &QPushButton::clicked, box, &QDialog::reject);
     QObject::connect(box, &QDialog::rejected, box, [this] { m_canceled = true; });
     m_box = box;
