@@ -78,6 +78,18 @@ WriteHold::~WriteHold()
     }
 }
 
+bool WriteHold::take(bool isCase, const QString& id, const std::function<void(const QString&)>& refuseInUse)
+{
+    const auto mark = [&] { return isCase ? m_services.caseHoldMark(id) : m_services.abstractHoldMark(id); };
+    if (mark() != 0)
+        return true;
+    if (!(isCase ? m_services.lockCase(id) : m_services.lockAbstract(id)))
+        refuseInUse(isCase ? m_services.caseLockedBy(id) : m_services.abstractLockedBy(id));
+    if (const quint64 taken = mark())
+        m_taken.push_back({isCase, id, taken});
+    return false;
+}
+
 AbstractState WriteHold::abstract(std::int64_t absRefId)
 {
     const QString id = QString::number(absRefId);
@@ -85,13 +97,7 @@ AbstractState WriteHold::abstract(std::int64_t absRefId)
         throw RecordUnavailable(RecordUnavailable::Why::InUse, RecordUnavailable::Record::Abstract,
                                 inUse(QStringLiteral("Abstract ID %1").arg(absRefId), holder));
     };
-    const bool held = m_services.abstractHoldMark(id) != 0;
-    if (!held) {
-        if (!m_services.lockAbstract(id))
-            refuseInUse(m_services.abstractLockedBy(id));
-        if (const quint64 mark = m_services.abstractHoldMark(id))
-            m_taken.push_back({false, id, mark});
-    }
+    const bool held = take(false, id, refuseInUse);
     auto row = db::Recordset::open(mainConnection(),
                                    QStringLiteral("SELECT Status1, Status2, PatientID, MedRefID, AbstractLockedBy FROM "
                                                   "ABSTRACTS WHERE AbsRefID = ?"),
@@ -121,13 +127,7 @@ void WriteHold::caseOf(std::int64_t patientId)
         throw RecordUnavailable(RecordUnavailable::Why::InUse, RecordUnavailable::Record::Case,
                                 inUse(QStringLiteral("Case ID %1").arg(patientId), holder));
     };
-    const bool held = m_services.caseHoldMark(id) != 0;
-    if (!held) {
-        if (!m_services.lockCase(id))
-            refuseInUse(m_services.caseLockedBy(id));
-        if (const quint64 mark = m_services.caseHoldMark(id))
-            m_taken.push_back({true, id, mark});
-    }
+    const bool held = take(true, id, refuseInUse);
     auto row = db::Recordset::open(
         mainConnection(), QStringLiteral("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = ?"), {key(patientId)});
     if (row.eof())

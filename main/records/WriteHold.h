@@ -77,6 +77,8 @@ public:
     void release();
 
 private:
+    // Takes the lock unless the program holds it already (true then); raises when another holds it.
+    bool take(bool isCase, const QString& id, const std::function<void(const QString&)>& refuseInUse);
     // A lock the program held already is still its own in the database; raises when not.
     void stillOurs(const QVariant& lockedBy, const std::function<bool()>& lockAgain,
                    const std::function<void(const QString&)>& refuseInUse);

@@ -22,6 +22,21 @@
 
 namespace quendle::pending::testkit {
 
+// The middle of the first shown cell of the abstract's row in the pending list.
+inline QPoint listRowCentre(frmPending& window, qint64 absRefId)
+{
+    int column = 0;
+    while (window.lstPAbs->isColumnHidden(column))
+        ++column;
+    return window.lstPAbs->visualRect(window.listModel()->index(window.listModel()->rowOf(absRefId), column)).center();
+}
+// A click on the abstract's row of the pending list.
+inline void clickListRow(frmPending& window, qint64 absRefId)
+{
+    ASSERT_GE(window.listModel()->rowOf(absRefId), 0) << absRefId;
+    QTest::mouseClick(window.lstPAbs->viewport(), Qt::LeftButton, {}, listRowCentre(window, absRefId));
+}
+
 // Case 300 with tumour 3001 ("00") and its filed abstract 31; abstract 21 waits for a patient and
 // abstract 22 is linked to tumour 3001, waiting to be consolidated. The hooks are installed as the
 // program's start-up installs them; the engine is scripted, and its consolidation log 4242 holds one
@@ -91,17 +106,7 @@ protected:
         window->show();
         QApplication::processEvents();
     }
-    // A click on the abstract's row of the pending list.
-    void clickRow(qint64 absRefId)
-    {
-        const int row = window->listModel()->rowOf(absRefId);
-        ASSERT_GE(row, 0) << absRefId;
-        int column = 0;
-        while (window->lstPAbs->isColumnHidden(column))
-            ++column;
-        QTest::mouseClick(window->lstPAbs->viewport(), Qt::LeftButton, {},
-                          window->lstPAbs->visualRect(window->listModel()->index(row, column)).center());
-    }
+    void clickRow(qint64 absRefId) { clickListRow(*window, absRefId); }
     // A click on the match entry of a case, then "Assign PatientID".
     void clickMatch(qint64 patientId)
     {

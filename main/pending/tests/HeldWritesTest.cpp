@@ -394,13 +394,7 @@ TEST_P(HeldWrites, TheListsKeysTakeTheRowTheyMoveTo)
         before = taken;
     }
     // A drag from one row to another takes the row it ends on, once.
-    const auto rowCentre = [this](qint64 absRefId) {
-        int column = 0;
-        while (window->lstPAbs->isColumnHidden(column))
-            ++column;
-        return window->lstPAbs->visualRect(window->listModel()->index(window->listModel()->rowOf(absRefId), column))
-            .center();
-    };
+    const auto rowCentre = [this](qint64 absRefId) { return testkit::listRowCentre(*window, absRefId); };
     const qint64 dragFrom = before == 21 ? 22 : 21;
     const qint64 dragTo = before == 23 ? 24 : 23;
     QTest::mousePress(window->lstPAbs->viewport(), Qt::LeftButton, {}, rowCentre(dragFrom));

@@ -1,7 +1,7 @@
 // The pending window after a disposition, worked as a person works it (clicks on the list, the
 // match list and the buttons) with the hooks the program installs at its start: the window is
 // set for the next abstract and shows nothing of the one that left.
-#include "PendingFixture.h"
+#include "EngineRoadFixture.h"
 #include "main/edits/EditState.h"
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/linkage/LinkageCalls.h"
@@ -82,13 +82,7 @@ protected:
     // A click on the abstract's row of the pending list.
     void clickRow(qint64 absRefId)
     {
-        const int row = window->listModel()->rowOf(absRefId);
-        ASSERT_GE(row, 0) << absRefId;
-        int column = 0;
-        while (window->lstPAbs->isColumnHidden(column))
-            ++column;
-        const QRect cell = window->lstPAbs->visualRect(window->listModel()->index(row, column));
-        QTest::mouseClick(window->lstPAbs->viewport(), Qt::LeftButton, {}, cell.center());
+        testkit::clickListRow(*window, absRefId);
         ASSERT_EQ(window->session().selectedPAbstract, absRefId) << texts().join(" | ").toStdString();
         ASSERT_EQ(window->lblMatchcount->text(), "1 match(es)");
     }
