@@ -329,8 +329,8 @@ MainCommands::Result MainCommands::runEntry(const CommandEntry& entry)
 
     auto& s = coreState();
     if (!TakeExclusiveUse(s.gstrLogonUserID)) {
-        m_prompter.msgBox(entry.exclusiveRefusal + "\r\n" + "Currently logged user(s): " + s.gstrLoggedOnUsers + "\r\n" +
-                              ClearMarksRemedy(MarkKind::SignOn),
+        m_prompter.msgBox(entry.exclusiveRefusal + "\r\n" + "Currently logged user(s): " + s.gstrLoggedOnUsers +
+                              "\r\n" + ClearSignOnsRemedy(s.otherUsersSignedOn),
                           ui::Buttons::OK, ui::Icon::Critical, entry.exclusiveTitle);
         return Result::ExclusiveRefused;
     }
