@@ -8,6 +8,7 @@
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
 
+#include <QDebug>
 #include <functional>
 
 namespace quendle::core {
@@ -157,21 +158,24 @@ bool TakeExclusiveUseOn(db::Connection& c, const QString& userId, QString& logge
 void ReportReleaseFailed(KeptMark mark, const QString& what, const QString& why)
 {
     const QString kept = ", kept while the connection to the registry database was lost, could not be ";
+    const QString refused = " when the server answered again.";
     QString text;
     switch (mark) {
     case KeptMark::ExclusiveUse:
-        text = "The exclusive use of the registry database" + kept + "given back: " + why +
+        text = "The exclusive use of the registry database" + kept + "given back" + refused +
             "\nExit Quendle to give it back, or an administrator can clear it with: QuendleSetup --clear-marks";
         break;
     case KeptMark::Record:
-        text = "The lock on " + what + kept + "released: " + why +
+        text = "The lock on " + what + kept + "released" + refused +
             "\nAn administrator can release it in Administration > Unlock Case/Abstract.";
         break;
     case KeptMark::TableGroup:
-        text = "The lock on " + what + kept + "released: " + why +
+        text = "The lock on " + what + kept + "released" + refused +
             "\nAn administrator can release it in Administration > Unlock Tables.";
         break;
     }
+    // The server's own words (its error and where it arose) are for the log.
+    qWarning().noquote() << text.section('\n', 0, 0) << "The database said:" << why.simplified();
     ui::prompter().msgBox(text, ui::Buttons::OK, ui::Icon::Exclamation, QStringLiteral("Quendle"));
 }
 

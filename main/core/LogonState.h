@@ -45,7 +45,8 @@ QString ClearMarksRemedy(MarkKind kind, const QString& userId = {});
 // cleared by its own ID.
 QString ClearSignOnsRemedy(const std::vector<SignedOnUser>& users);
 // Said once when a lock (what: "case 55", "table group ABS") or the exclusive use that the program
-// kept while the connection was lost could not be given back once the server answered.
+// kept while the connection was lost could not be given back once the server answered: in plain
+// words, with the remedy; why, the database's own text, goes to the log.
 enum class KeptMark { Record, TableGroup, ExclusiveUse };
 void ReportReleaseFailed(KeptMark mark, const QString& what, const QString& why);
 
