@@ -216,8 +216,10 @@ protected:
         config::setUserSettings(nullptr);
         ImportReportDb::TearDown();
     }
-    // Runs the import command; drive works the window while it is open, then it is closed.
-    void runImportCommand(const std::function<void(frmQndImport&)>& drive)
+    // Runs the import command; drive works the window while it is open, then it is closed. The
+    // handler alone, or as the main window runs it (rights, exclusive use taken and given back).
+    enum class Run { Handler, MainCommand };
+    void runImportCommand(const std::function<void(frmQndImport&)>& drive, Run run = Run::Handler)
     {
         bool opened = false;
         QTimer::singleShot(0, [&] {
@@ -228,7 +230,10 @@ protected:
             drive(*w);
             w->cmdClose->click();
         });
-        core::MainCommands::handler("cmdImportAbs")();
+        if (run == Run::MainCommand)
+            core::MainCommands(*prompts).run("cmdImportAbs");
+        else
+            core::MainCommands::handler("cmdImportAbs")();
         EXPECT_TRUE(opened);
     }
     QString logMessage(const QString& file)
@@ -603,17 +608,7 @@ TEST_P(ProgramImportWindow, AServerThatStopsWhileTheWindowIsOpenIsSaidOnce)
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
         prompts->clear();
-        bool opened = false;
-        QTimer::singleShot(0, [&] {
-            auto* w = qobject_cast<frmQndImport*>(QApplication::activeModalWidget());
-            if (!w)
-                return;
-            opened = true;
-            road.meetTheLoss(*w);
-            w->cmdClose->click();
-        });
-        core::MainCommands(*prompts).run("cmdImportAbs");
-        ASSERT_TRUE(opened);
+        runImportCommand(road.meetTheLoss, Run::MainCommand);
         const QStringList texts = core::testing::messageTexts(*prompts);
         EXPECT_EQ(texts.count(db::connectionLostText()), 1) << texts.join(" | ").toStdString();
         for (const QString& text : texts)
