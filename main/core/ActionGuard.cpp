@@ -20,7 +20,32 @@ int& longJobs()
     static int running = 0;
     return running;
 }
+
+unsigned long long& lossesTold()
+{
+    static unsigned long long told = 0;
+    return told;
+}
 } // namespace
+
+void TellConnectionLost(ui::Prompter& prompter)
+{
+    ++lossesTold();
+    prompter.msgBox(db::connectionLostText(), ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
+}
+
+ConnectionLossSpan::ConnectionLossSpan() : m_toldBefore(lossesTold()) {}
+
+bool ConnectionLossSpan::told() const
+{
+    return lossesTold() != m_toldBefore;
+}
+
+void ConnectionLossSpan::tell(ui::Prompter& prompter)
+{
+    if (!told())
+        TellConnectionLost(prompter);
+}
 
 LongJobGuard::LongJobGuard()
 {
@@ -116,6 +141,8 @@ void ReportActionError(ui::Prompter& prompter, const QString& place, const std::
                 qWarning().noquote() << text;
             return;
         }
+        if (number == errnum::ConnectionLost)
+            ++lossesTold();
         ReportError(false, text, number, QStringLiteral("Quendle"), PrompterShow(prompter));
     } catch (...) {
         // The report itself failed: say what happened on the error stream at least.

@@ -38,6 +38,24 @@ auto Guarded(QString place, F action)
 // the place and number.
 void ReportActionError(ui::Prompter& prompter, const QString& place, const std::exception_ptr& error);
 
+// Says in a box titled "Quendle", plainly, that the connection to the registry database was lost
+// (db::connectionLostText), and counts it told, as the guard's report of the loss counts.
+void TellConnectionLost(ui::Prompter& prompter);
+
+// A span of work that may meet the lost connection in several of its actions (a command around
+// its window, an import and its report): the loss is told once over the span.
+class ConnectionLossSpan {
+public:
+    ConnectionLossSpan();
+    // The loss was told (by the guard or by TellConnectionLost) since the span began.
+    bool told() const;
+    // Tells the loss unless it was told since the span began.
+    void tell(ui::Prompter& prompter);
+
+private:
+    unsigned long long m_toldBefore;
+};
+
 // Marks a long job for its lifetime: a run whose window events go on while it works or waits for
 // an answer, holding windows and the main connection (imports, the integrity check, data export,
 // interactive linkage, file-level edits, the reports, the case search). The idle log-out waits

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace quendle::db {
 class Connection;
@@ -16,6 +17,12 @@ class RecordObjectFactory;
 }
 
 namespace quendle::core {
+
+// A user marked signed on, as a refusal names them.
+struct SignedOnUser {
+    QString id;
+    QString name;
+};
 
 // Program-wide state owned by the application core. Other subsystems read it through
 // coreState(); tests start from a clean one with resetCoreState().
@@ -58,6 +65,8 @@ struct CoreState {
     std::int64_t glngActivitySnapshot = 0;
     // Users signed on when exclusive use was refused, each after a line break.
     QString gstrLoggedOnUsers;
+    // The same users, in the same order, with their IDs (the refusal's remedy names them).
+    std::vector<SignedOnUser> otherUsersSignedOn;
     bool gblnClosing = false;
 
     // The record layout, set once at start-up by LoadLayoutSettings (RecordLayout.h).

@@ -8,6 +8,7 @@
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
 
+#include <QDebug>
 #include <functional>
 
 namespace quendle::core {
@@ -104,6 +105,18 @@ QString ClearMarksRemedy(MarkKind kind, const QString& userId)
         command;
 }
 
+QString ClearSignOnsRemedy(const std::vector<SignedOnUser>& users)
+{
+    if (users.size() <= 1)
+        return ClearMarksRemedy(MarkKind::SignOn, users.empty() ? QString() : users.front().id);
+    // One line a user, the refusal's line breaks between them.
+    QString text = "If one of those programs is no longer running, an administrator can clear its mark, and the "
+                   "cases and abstracts it held locked, with the command for its user:";
+    for (const SignedOnUser& user : users)
+        text += "\r\n" + user.name.trimmed() + ": QuendleSetup --clear-marks --sign-ons " + user.id;
+    return text;
+}
+
 void LogOffUser(const QString& userId)
 {
     mainConnection().execute("UPDATE USERS SET LogonStatus = 0 WHERE USERID = ?", {db::textValue(userId)});
@@ -113,19 +126,28 @@ bool TakeExclusiveUse(const QString& userId)
 {
     auto& s = coreState();
     s.gstrLoggedOnUsers.clear();
-    return TakeExclusiveUseOn(mainConnection(), userId, s.gstrLoggedOnUsers);
+    s.otherUsersSignedOn.clear();
+    return TakeExclusiveUseOn(mainConnection(), userId, s.gstrLoggedOnUsers, &s.otherUsersSignedOn);
 }
 
-bool TakeExclusiveUseOn(db::Connection& c, const QString& userId, QString& loggedOnUsers)
+bool TakeExclusiveUseOn(db::Connection& c, const QString& userId, QString& loggedOnUsers,
+                        std::vector<SignedOnUser>* others)
 {
     loggedOnUsers.clear();
+    if (others)
+        others->clear();
     return serialisedOnUsers<bool>(c, [&] {
         db::Recordset on = db::Recordset::open(c, "SELECT USERID, NAME FROM USERS WHERE LogonStatus = -1");
         if (on.recordCount() > 1) {
             // The refusal names the users in the way; the caller is not one of them.
-            for (; !on.eof(); on.moveNext())
-                if (on.text("USERID").trimmed().compare(userId.trimmed(), Qt::CaseInsensitive) != 0)
-                    loggedOnUsers += "\n" + on.text("NAME");
+            for (; !on.eof(); on.moveNext()) {
+                const QString id = on.text("USERID").trimmed();
+                if (id.compare(userId.trimmed(), Qt::CaseInsensitive) == 0)
+                    continue;
+                loggedOnUsers += "\n" + on.text("NAME");
+                if (others)
+                    others->push_back({id, on.text("NAME")});
+            }
             return false;
         }
         c.execute("UPDATE USERS SET DBExclusiveUse = -1 WHERE USERID = ?", {db::textValue(userId)});
@@ -136,21 +158,24 @@ bool TakeExclusiveUseOn(db::Connection& c, const QString& userId, QString& logge
 void ReportReleaseFailed(KeptMark mark, const QString& what, const QString& why)
 {
     const QString kept = ", kept while the connection to the registry database was lost, could not be ";
+    const QString refused = " when the server answered again.";
     QString text;
     switch (mark) {
     case KeptMark::ExclusiveUse:
-        text = "The exclusive use of the registry database" + kept + "given back: " + why +
+        text = "The exclusive use of the registry database" + kept + "given back" + refused +
             "\nExit Quendle to give it back, or an administrator can clear it with: QuendleSetup --clear-marks";
         break;
     case KeptMark::Record:
-        text = "The lock on " + what + kept + "released: " + why +
+        text = "The lock on " + what + kept + "released" + refused +
             "\nAn administrator can release it in Administration > Unlock Case/Abstract.";
         break;
     case KeptMark::TableGroup:
-        text = "The lock on " + what + kept + "released: " + why +
+        text = "The lock on " + what + kept + "released" + refused +
             "\nAn administrator can release it in Administration > Unlock Tables.";
         break;
     }
+    // The server's own words (its error and where it arose) are for the log.
+    qWarning().noquote() << text.section('\n', 0, 0) << "The database said:" << why.simplified();
     ui::prompter().msgBox(text, ui::Buttons::OK, ui::Icon::Exclamation, QStringLiteral("Quendle"));
 }
 

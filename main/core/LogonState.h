@@ -1,9 +1,11 @@
 #pragma once
 
 #include "main/core/Connections.h"
+#include "main/core/CoreState.h"
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace quendle::db {
 class Connection;
@@ -26,7 +28,8 @@ void LogOffUser(const QString& userId);
 
 // Grants exclusive use when at most one user is signed on, marking the caller's row; counting
 // and marking run in one write transaction, serialised against sign-ons. When refused,
-// gstrLoggedOnUsers lists the other signed-on users (not userId), each after a line break.
+// gstrLoggedOnUsers lists the other signed-on users (not userId), each after a line break, and
+// otherUsersSignedOn holds them with their IDs.
 bool TakeExclusiveUse(const QString& userId);
 // A release the lost connection prevented is given back by the first statement that reaches the
 // server again (and by Exit); the loss is still raised.
@@ -38,13 +41,18 @@ void ReleaseExclusiveUse(const QString& userId);
 // abstract locks (Lock: the refusal of a case or abstract another user holds).
 enum class MarkKind { ExclusiveUse, SignOn, Lock };
 QString ClearMarksRemedy(MarkKind kind, const QString& userId = {});
+// The last sentence of the exclusive-use refusal: the sign-on marks of the users it lists, each
+// cleared by its own ID.
+QString ClearSignOnsRemedy(const std::vector<SignedOnUser>& users);
 // Said once when a lock (what: "case 55", "table group ABS") or the exclusive use that the program
-// kept while the connection was lost could not be given back once the server answered.
+// kept while the connection was lost could not be given back once the server answered: in plain
+// words, with the remedy; why, the database's own text, goes to the log.
 enum class KeptMark { Record, TableGroup, ExclusiveUse };
 void ReportReleaseFailed(KeptMark mark, const QString& what, const QString& why);
 
 // The same on a given connection (another workstation's, in tests).
 bool LogOnUserOn(db::Connection& connection, const QString& userId, const ShowMessage& show);
-bool TakeExclusiveUseOn(db::Connection& connection, const QString& userId, QString& loggedOnUsers);
+bool TakeExclusiveUseOn(db::Connection& connection, const QString& userId, QString& loggedOnUsers,
+                        std::vector<SignedOnUser>* others = nullptr);
 
 } // namespace quendle::core

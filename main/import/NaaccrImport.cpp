@@ -1,5 +1,6 @@
 #include "main/import/NaaccrImport.h"
 
+#include "main/core/ActionGuard.h"
 #include "main/core/Today.h"
 #include "main/linkage/ImportDetail.h"
 #include "main/records/CaseRecords.h"
@@ -284,10 +285,10 @@ ImportOutcome NaaccrImport::QndImportData(const QString& path, const ImportSetti
         out.message = "Import aborted due to errors.\r\nError: " + description + "\r\nError Number: " + number +
                       "\r\nError Source: " + source + "\r\nFile Name: " + path + "\r\nRecord Number:  " +
                       QString::number(recordNumber);
-        if (!quiet)
-            m_prompter.msgBox(lost ? db::connectionLostText() : out.message, ui::Buttons::OK,
-                              lost ? ui::Icon::Critical : ui::Icon::None,
-                              lost ? QStringLiteral("Quendle") : QStringLiteral("QndImportData"));
+        if (!quiet && lost)
+            core::TellConnectionLost(m_prompter);
+        else if (!quiet)
+            m_prompter.msgBox(out.message, ui::Buttons::OK, ui::Icon::None, QStringLiteral("QndImportData"));
         file.close();
         if (logRowAdded)
             logAfterOutcome([&] { LogFailed(m_conn, out.importId, out.totalRecords, out.message); });

@@ -18,6 +18,7 @@
 #include "main/shell/Commands.h"
 #include "platform/config/UserSettings.h"
 #include "platform/dataobjects/NAACCRInfo.h"
+#include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/ListClick.h"
 #include "platform/ui/Pointer.h"
@@ -285,6 +286,7 @@ int frmQndImport::cmdImport_Click()
     if (m_running)
         return 0;
     core::LongJobGuard job;
+    m_importSpan = {};
     QStringList files;
     for (int i = 0; i < lstFiles->count(); ++i)
         files << lstFiles->item(i)->text();
@@ -387,6 +389,10 @@ int frmQndImport::cmdImport_Click()
 void frmQndImport::reportFailure(const AppError& e)
 {
     ui::ShowDefaultPointer();
+    if (db::isConnectionLost(e)) {
+        m_importSpan.tell(m_prompter);
+        return;
+    }
     m_prompter.msgBox("Source: cmdImport_Click\r\n" + e.description() + "(" + QString::number(e.number()) + ")",
                       ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
 }

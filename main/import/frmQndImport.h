@@ -1,5 +1,6 @@
 #pragma once
 
+#include "main/core/ActionGuard.h"
 #include "main/import/ImportCommand.h"
 #include "main/import/ImportForm.h"
 #include "main/import/NaaccrImport.h"
@@ -89,6 +90,8 @@ private:
     std::int32_t m_lTotalRecords = 0; // the count of the file the last passing check read
     bool m_running = false;
     bool m_cancel = false;
+    // The last Import's: a lost connection is told once over the import and its report.
+    core::ConnectionLossSpan m_importSpan;
     QElapsedTimer m_paint;
 };
 

@@ -329,11 +329,14 @@ MainCommands::Result MainCommands::runEntry(const CommandEntry& entry)
 
     auto& s = coreState();
     if (!TakeExclusiveUse(s.gstrLogonUserID)) {
-        m_prompter.msgBox(entry.exclusiveRefusal + "\r\n" + "Currently logged user(s): " + s.gstrLoggedOnUsers + "\r\n" +
-                              ClearMarksRemedy(MarkKind::SignOn),
+        m_prompter.msgBox(entry.exclusiveRefusal + "\r\n" + "Currently logged user(s): " + s.gstrLoggedOnUsers +
+                              "\r\n" + ClearSignOnsRemedy(s.otherUsersSignedOn),
                           ui::Buttons::OK, ui::Icon::Critical, entry.exclusiveTitle);
         return Result::ExclusiveRefused;
     }
+    // The lost connection is told once over the command: a release it prevents (kept for the
+    // server's return) says nothing more when the job's window has told it already.
+    const ConnectionLossSpan span;
     Result result = Result::Done;
     try {
         result = runHandler(entry);
@@ -345,7 +348,12 @@ MainCommands::Result MainCommands::runEntry(const CommandEntry& entry)
         }
         throw;
     }
-    ReleaseExclusiveUse(s.gstrLogonUserID);
+    try {
+        ReleaseExclusiveUse(s.gstrLogonUserID);
+    } catch (const AppError& e) {
+        if (!db::isConnectionLost(e) || !span.told())
+            throw;
+    }
     return result;
 }
 

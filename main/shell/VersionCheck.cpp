@@ -5,6 +5,8 @@
 #include "platform/db/Recordset.h"
 #include "platform/error/AppError.h"
 
+#include <QDebug>
+
 namespace quendle::core {
 
 namespace {
@@ -69,13 +71,30 @@ void CheckVersions(const ShowMessage& show, const std::array<int, 3>& program)
                                   .arg(program[0])
                                   .arg(program[1], 2, 10, QChar('0'))
                                   .arg(program[2], 2, 10, QChar('0'));
-        c.execute("UPDATE Version SET AppVersion = ?", {stamp});
+        try {
+            c.execute("UPDATE Version SET AppVersion = ?", {stamp});
+        } catch (const AppError& e) {
+            if (!db::isDatabaseBusy(e))
+                throw;
+            // Another program's write holds the embedded registry: the stamp waits for a later
+            // start. The user is told once, plainly, by the first work of theirs it holds up.
+            qWarning().noquote() << "The registry database is busy: its version stamp" << stamp
+                                 << "is left for a later start.";
+        }
         if (!rs.isNull("DBVersion") && rs.text("DBVersion").trimmed() != kRequiredDBVersion)
             critical("Registry database version is not compatible with this version of application. Please contact "
                      "your System Administrator for upgrade.\nRequired DBVersion:" +
                      QString(kRequiredDBVersion));
     } catch (const AppError& e) {
-        critical("Error occurred in CheckVersions.\nError:" + e.description() + "(" + QString::number(e.number()) + ")");
+        // A registry busy with another program's write, or a server out of reach, is no fault of
+        // the check: said in plain words, without place or number.
+        if (db::isDatabaseBusy(e))
+            critical(db::databaseBusyText());
+        else if (db::isConnectionLost(e))
+            critical(db::connectionLostText());
+        else
+            critical("Error occurred in CheckVersions.\nError:" + e.description() + "(" + QString::number(e.number()) +
+                     ")");
     }
 }
 

@@ -20,6 +20,10 @@ namespace quendle::db {
 namespace {
 std::atomic<int> g_connectionCounter{0};
 
+// SQLite's primary result codes that name a lock.
+constexpr qint64 kSqliteBusy = 5;
+constexpr qint64 kSqliteLocked = 6;
+
 const QString kFailedTransactionText =
     QStringLiteral("A write of this transaction failed; the transaction can only be rolled back.");
 
@@ -185,15 +189,20 @@ void Connection::fail(const QSqlError& error)
     const QString native = error.nativeErrorCode();
     bool numeric = false;
     const qint64 n = native.toLongLong(&numeric);
-    // SQLITE_BUSY and SQLITE_LOCKED (any extended code of theirs) after the wait: another
-    // program's write, named in plain words; SQLite's own go to the log.
-    if (m_engine == Engine::SQLite && numeric && ((n & 0xff) == 5 || (n & 0xff) == 6)) {
+    // SQLITE_BUSY (any extended code of it) after the wait: another program's write, named in
+    // plain words; SQLite's own go to the log.
+    if (m_engine == Engine::SQLite && numeric && (n & 0xff) == kSqliteBusy) {
         qWarning().noquote()
             << QStringLiteral("The database %1 stayed locked: %2 (%3)").arg(m_db.databaseName(), e.description).arg(n);
         e = {errnum::DatabaseBusy, databaseBusyText(), "Quendle", {}, n};
         m_errors = {e};
         throw AppError(int(e.number), e.source, e.description);
     }
+    // SQLITE_LOCKED waits for nothing: a conflict inside this connection (a table still being read
+    // by one of its statements), a fault of the program that keeps SQLite's words.
+    if (m_engine == Engine::SQLite && numeric && (n & 0xff) == kSqliteLocked)
+        qWarning().noquote() << "A statement on the database" << m_db.databaseName()
+                             << "conflicts with another of its own connection:" << e.description << n;
     if (m_engine == Engine::SQLite) {
         e.nativeError = numeric ? n : 0;
         e.number = numeric ? n : kGenericError;

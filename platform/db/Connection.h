@@ -71,7 +71,8 @@ inline constexpr int kSqliteBusyTimeoutMs = 15000;
 //
 // SQLite: a statement waits kSqliteBusyTimeoutMs for a write lock another program holds; when it
 // is still held the statement fails with the DatabaseBusy error, SQLite's own words going to the
-// log only.
+// log only. A table locked by another statement of the same connection (SQLITE_LOCKED, no wait)
+// is a fault of the program: it fails with SQLite's own number and words, also logged.
 class Connection {
 public:
     struct OpenOptions {

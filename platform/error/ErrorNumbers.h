@@ -46,7 +46,7 @@ enum ErrorNumber : int {
     // administrator ending it), or the server cannot be reached to open one again.
     ConnectionLost = ComponentErrorBase + 1,
     // The embedded database stayed locked by another program's write for longer than a
-    // statement waits (SQLite busy or locked).
+    // statement waits (SQLite busy).
     DatabaseBusy = ComponentErrorBase + 2,
     // A record a write needs is held by another user, is gone, or is no longer what the window
     // showed (another user disposed of it).

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -67,11 +68,15 @@ TEST_P(LogonStateDb, ExclusiveUseRefusedWhileAnotherUserIsSignedOn)
     EXPECT_FALSE(TakeExclusiveUse("ABC"));
     // The text begins with a line break and names the users in the way, not the one asking.
     EXPECT_EQ(coreState().gstrLoggedOnUsers, "\nBob");
+    ASSERT_EQ(coreState().otherUsersSignedOn.size(), 1u);
+    EXPECT_EQ(coreState().otherUsersSignedOn[0].id, "BOB");
+    EXPECT_EQ(coreState().otherUsersSignedOn[0].name, "Bob");
     EXPECT_EQ(flag("DBExclusiveUse", "ABC"), 0);
 
     LogOffUser("BOB");
     EXPECT_TRUE(TakeExclusiveUse("ABC"));
     EXPECT_TRUE(coreState().gstrLoggedOnUsers.isEmpty());
+    EXPECT_TRUE(coreState().otherUsersSignedOn.empty());
     EXPECT_EQ(flag("DBExclusiveUse", "ABC"), -1);
     ReleaseExclusiveUse("");
     EXPECT_EQ(flag("DBExclusiveUse", "ABC"), -1);
@@ -99,9 +104,17 @@ TEST_P(LogonStateDb, TheExclusiveRefusalNamesTheOthersOnly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.asking);
         QString users;
-        EXPECT_FALSE(TakeExclusiveUseOn(conn(), c.asking, users));
+        std::vector<SignedOnUser> others;
+        EXPECT_FALSE(TakeExclusiveUseOn(conn(), c.asking, users, &others));
         QStringList names = users.split('\n');
         EXPECT_TRUE(names.takeFirst().isEmpty());
+        // The same users, in the same order, with their IDs.
+        const QHash<QString, QString> ids{{"Ann", "ABC"}, {"Bob", "BOB"}, {"Cal", "CAL"}};
+        ASSERT_EQ(others.size(), size_t(names.size()));
+        for (size_t i = 0; i < others.size(); ++i) {
+            EXPECT_EQ(others[i].name, names[qsizetype(i)]);
+            EXPECT_EQ(others[i].id, ids.value(others[i].name));
+        }
         names.sort();
         EXPECT_EQ(names, c.named);
     }

@@ -6,6 +6,7 @@
 #include "main/shell/Commands.h"
 #include "platform/config/UserSettings.h"
 #include "platform/dataobjects/AbstractStatus.h"
+#include "platform/db/testkit/TestDatabase.h"
 #include "testsupport/KeyboardLists.h"
 #include "testsupport/QtPrinters.h"
 
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace quendle;
 using namespace quendle::import;
@@ -214,8 +216,10 @@ protected:
         config::setUserSettings(nullptr);
         ImportReportDb::TearDown();
     }
-    // Runs the import command; drive works the window while it is open, then it is closed.
-    void runImportCommand(const std::function<void(frmQndImport&)>& drive)
+    // Runs the import command; drive works the window while it is open, then it is closed. The
+    // handler alone, or as the main window runs it (rights, exclusive use taken and given back).
+    enum class Run { Handler, MainCommand };
+    void runImportCommand(const std::function<void(frmQndImport&)>& drive, Run run = Run::Handler)
     {
         bool opened = false;
         QTimer::singleShot(0, [&] {
@@ -226,7 +230,10 @@ protected:
             drive(*w);
             w->cmdClose->click();
         });
-        core::MainCommands::handler("cmdImportAbs")();
+        if (run == Run::MainCommand)
+            core::MainCommands(*prompts).run("cmdImportAbs");
+        else
+            core::MainCommands::handler("cmdImportAbs")();
         EXPECT_TRUE(opened);
     }
     QString logMessage(const QString& file)
@@ -552,6 +559,66 @@ TEST_P(ProgramImportWindow, ALogWriteFailingAfterTheCommitIsReportedAndTheFileCo
     EXPECT_EQ(count("SELECT * FROM ABSTRACTS"), qint64(file.records.size()));
     EXPECT_EQ(logMessage(path), "Import Complete.");
     ASSERT_EQ(shown.size(), 1u); // the activity report, after all
+}
+
+// The import window open when the server stops, opened and closed by the program's command: however
+// the window meets the loss (its Import at the start or cut short midway, its Import Log, or only
+// the command giving the exclusive use back after its closing), the lost connection is said once,
+// plainly, over the command. The exclusive use it could not give back is given back by the first
+// statement that reaches the server again.
+TEST_P(ProgramImportWindow, AServerThatStopsWhileTheWindowIsOpenIsSaidOnce)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server";
+    conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR, LogonStatus) "
+                   "VALUES ('AB', 'Ann Bell', -1, -1, -1, -1, -1, -1)");
+    core::coreState().gstrLogonUserID = "AB";
+    const QString path = write(generate(2).bytes);
+    std::optional<db::testkit::ServerOutOfReach> down;
+    const auto serverStops = [&] { down.emplace(conn()); };
+    const auto importTheFile = [&](frmQndImport& w) {
+        w.AddFiles({path});
+        w.lstProjects->item(0)->setSelected(true);
+        w.chkMatch->setChecked(false);
+        prompts->answer(ui::Answer::Yes); // no matching: go on
+        w.cmdImport->click();
+    };
+    struct Road {
+        const char* name;
+        std::function<void(frmQndImport&)> meetTheLoss;
+    };
+    const Road roads[] = {
+        {"only the closing", [&](frmQndImport&) { serverStops(); }},
+        {"the import log",
+         [&](frmQndImport& w) {
+             serverStops();
+             w.cmdLog->click();
+         }},
+        {"the import, at its start",
+         [&](frmQndImport& w) {
+             serverStops();
+             importTheFile(w);
+         }},
+        {"the import, cut short midway",
+         [&](frmQndImport& w) {
+             w.adjustSettings = [&](ImportSettings&) { serverStops(); };
+             importTheFile(w);
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        prompts->clear();
+        runImportCommand(road.meetTheLoss, Run::MainCommand);
+        const QStringList texts = core::testing::messageTexts(*prompts);
+        EXPECT_EQ(texts.count(db::connectionLostText()), 1) << texts.join(" | ").toStdString();
+        for (const QString& text : texts)
+            EXPECT_TRUE(text == db::connectionLostText() || !text.contains("connection to the registry database"))
+                << text.toStdString();
+        down.reset();
+        EXPECT_EQ(value("SELECT DBExclusiveUse FROM USERS WHERE USERID = 'AB'").toInt(), 0);
+        EXPECT_FALSE(conn().workWaitsForServer());
+        EXPECT_TRUE(QFile::exists(path));
+    }
 }
 
 QUENDLE_DB_TEST(ProgramImportWindow);

@@ -3,6 +3,7 @@
 #include "platform/db/testkit/TestDatabase.h"
 #include "platform/error/AppError.h"
 
+#include <QHash>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -128,8 +129,8 @@ TEST_P(CommandsDb, ExclusiveCommandsNeedEveryoneElseOff)
     EXPECT_EQ(conn().scalar("SELECT DBExclusiveUse FROM USERS WHERE USERID = 'ADM'").toInt(), 0);
 }
 
-// Every exclusive command refused while another user is on names that user after "Currently
-// logged user(s): ", and not the user asking, though both are signed on.
+// Every exclusive command refused while other users are on names them after "Currently logged
+// user(s): ", and not the user asking, though it is signed on too, and the remedy of each by its ID.
 TEST_P(CommandsDb, EveryExclusiveRefusalNamesTheOtherUsersOnly)
 {
     conn().execute("UPDATE USERS SET LogonStatus = -1 WHERE USERID IN ('LNK', 'TAB')");
@@ -152,6 +153,9 @@ TEST_P(CommandsDb, EveryExclusiveRefusalNamesTheOtherUsersOnly)
         EXPECT_TRUE(named.takeFirst().isEmpty());
         named.sort();
         EXPECT_EQ(named, QStringList({"Linker", "Tables"}));
+        // The remedy clears each listed user's marks by its ID.
+        EXPECT_TRUE(text.contains("\r\nLinker: QuendleSetup --clear-marks --sign-ons LNK")) << text.toStdString();
+        EXPECT_TRUE(text.contains("\r\nTables: QuendleSetup --clear-marks --sign-ons TAB")) << text.toStdString();
         EXPECT_EQ(prompter->lastMessage().title(), entry.exclusiveTitle);
     }
     EXPECT_TRUE(refused.contains("cmdImportAbs"));
@@ -172,15 +176,46 @@ TEST_P(CommandsDb, AnExclusiveCommandWithoutItsWindowTakesNoMark)
     EXPECT_EQ(conn().count("SELECT * FROM USERS WHERE DBExclusiveUse <> 0"), 0);
 }
 
-TEST_P(CommandsDb, TheExclusiveRefusalNamesTheRemedy)
+// The refusal's remedy clears the sign-on marks of the users it lists, each by its own ID: the
+// command for one user, a line for each of several, in the order the list names them.
+TEST_P(CommandsDb, TheExclusiveRefusalNamesTheRemedyForEachListedUser)
 {
     MainCommands::setHandler("cmdImportAbs", [] {});
-    conn().execute("UPDATE USERS SET LogonStatus = -1 WHERE USERID = 'LNK'");
-    EXPECT_EQ(run("ADM", "cmdImportAbs"), MainCommands::Result::ExclusiveRefused);
-    EXPECT_TRUE(prompter->lastMessage().text().endsWith(
-        "\r\nIf that program is no longer running, an administrator can clear the mark, and the cases and "
-        "abstracts it held locked, with: QuendleSetup --clear-marks --sign-ons USERID"))
-        << prompter->lastMessage().text().toStdString();
+    const QString users = "\r\nCurrently logged user(s): ";
+    const QString several = "\r\nIf one of those programs is no longer running, an administrator can clear its mark, "
+                            "and the cases and abstracts it held locked, with the command for its user:";
+    const QHash<QString, QString> ids{{"Linker", "LNK"}, {"Tables", "TAB"}};
+    const struct {
+        const char* signedOn;
+        QStringList listed; // in any order
+    } cases[] = {{"'LNK', 'ADM'", {"Linker"}}, {"'LNK', 'TAB', 'ADM'", {"Linker", "Tables"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signedOn);
+        conn().execute("UPDATE USERS SET LogonStatus = 0");
+        conn().execute(QString("UPDATE USERS SET LogonStatus = -1 WHERE USERID IN (%1)").arg(c.signedOn));
+        prompter->clear();
+        EXPECT_EQ(run("ADM", "cmdImportAbs"), MainCommands::Result::ExclusiveRefused);
+        const QString text = prompter->lastMessage().text();
+        const QString head = FindCommand("cmdImportAbs")->exclusiveRefusal + users;
+        ASSERT_TRUE(text.startsWith(head)) << text.toStdString();
+        const QString listPart = text.mid(head.size()).section("\r\n", 0, 0);
+        QStringList named = listPart.split('\n');
+        EXPECT_TRUE(named.takeFirst().isEmpty());
+        QStringList sorted = named;
+        sorted.sort();
+        EXPECT_EQ(sorted, c.listed);
+        QString remedy;
+        if (named.size() == 1) {
+            remedy = "\r\nIf that program is no longer running, an administrator can clear the mark, and the cases and "
+                     "abstracts it held locked, with: QuendleSetup --clear-marks --sign-ons " +
+                ids.value(named.front());
+        } else {
+            remedy = several;
+            for (const QString& name : named)
+                remedy += "\r\n" + name + ": QuendleSetup --clear-marks --sign-ons " + ids.value(name);
+        }
+        EXPECT_EQ(text, head + listPart + remedy);
+    }
 }
 
 TEST_P(CommandsDb, AnExclusiveCommandUnderAWriteLockIsReportedAndTheProgramGoesOn)

@@ -1,6 +1,8 @@
 #include "main/shell/frmQndAuthorize.h"
 #include "main/shell/testkit/ProgramFixture.h"
+#include "platform/db/testkit/HeldWriteLock.h"
 #include "platform/error/AppError.h"
+#include "testsupport/CapturedLog.h"
 #include "testsupport/KeyboardLists.h"
 
 #include <QLineEdit>
@@ -172,3 +174,62 @@ TEST_P(LogonWindowDb, AFailingHandOverIsReportedAndTheUserStaysSignedOn)
 }
 
 QUENDLE_DB_TEST(LogonWindowDb);
+
+// Quendle started and signed on while another program holds the embedded registry's write lock.
+class StartUnderAWriteLockDb : public core::testing::ProgramDb {
+protected:
+    void SetUp() override
+    {
+        ProgramDb::SetUp();
+        if (engine() != db::Engine::SQLite)
+            GTEST_SKIP() << "a server's lock waits follow its lock_timeout";
+        loadDeliveredLayout();
+        coreState().gconMain.reset(); // the start-up opens its own
+        addUserWithPassword("ABC", "Abby Brown", "SECRET1");
+        writeIni();
+    }
+    void TearDown() override
+    {
+        CloseMainConnection();
+        ProgramDb::TearDown();
+    }
+    QString stamp() { return conn().scalar("SELECT AppVersion FROM Version").toString(); }
+};
+
+// The lock held through the start-up and the sign-on: the start-up leaves the version stamp for a
+// later start and says nothing (the log does), and the sign-on the lock holds up says once, in plain
+// words, that the registry is busy, without place or number. Once the lock is given back the
+// same window signs on, with nothing more said.
+TEST_P(StartUnderAWriteLockDb, TheBusyRegistryIsSaidOncePlainly)
+{
+    conn().execute("UPDATE Version SET AppVersion = '1.05.00'");
+    db::testkit::HeldWriteLock other(db().connectionString());
+    testsupport::CapturedLog log;
+    StartupSequence startup(*prompter, *settings);
+    ASSERT_EQ(startup.run(), StartupOutcome::ShowLogon) << shownTexts().join("|").toStdString();
+    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+    EXPECT_TRUE(log.text().contains("version stamp")) << log.text().toStdString();
+
+    coreState().gconMain->setBusyTimeout(100); // the sign-on waits briefly, so that the test stays fast
+    frmQndAuthorize window(*prompter, startup);
+    int handOvers = 0;
+    window.setHandOver([&] { ++handOvers; });
+    window.show();
+    window.txtAbst->setText("ABC");
+    window.txtPassword->setText("SECRET1");
+    window.cmdOk_Click();
+    EXPECT_EQ(shownTexts(), QStringList{db::databaseBusyText()});
+    EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::Critical);
+    EXPECT_EQ(prompter->lastMessage().title(), "Quendle");
+    EXPECT_EQ(handOvers, 0);
+    EXPECT_FALSE(window.signedOn());
+
+    other.release();
+    window.cmdOk_Click();
+    EXPECT_EQ(handOvers, 1);
+    EXPECT_EQ(prompter->messages().size(), 1u) << shownTexts().join("|").toStdString();
+    EXPECT_EQ(stamp(), "1.05.00");
+    EXPECT_EQ(conn().scalar("SELECT LogonStatus FROM USERS WHERE USERID = 'ABC'").toInt(), -1);
+}
+
+QUENDLE_DB_TEST(StartUnderAWriteLockDb);

@@ -15,6 +15,7 @@
 #include "platform/db/testkit/ThrowawayServer.h"
 #include "platform/ui/WindowRegistry.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/CapturedLog.h"
 
 #include <QSqlQuery>
 #include <QTimer>
@@ -168,15 +169,44 @@ TEST_P(ServerRestart, ExclusiveUseLeftDuringAnOutageIsGivenBackByTheNextStatemen
     window->mnuMainExit();
 }
 
-// A kept lock whose release the server refuses once it answers again is said once, in a box of its
-// own naming the remedy, whether the next action or the main window's retry finds the server back;
-// the action goes on, and later ones and later tries say nothing more.
-TEST_P(ServerRestart, AKeptLockTheServerRefusesToReleaseIsSaidOnceWithTheRemedy)
+// A kept lock or exclusive use whose release the server refuses once it answers again is said
+// once, in plain words, in a box of its own naming the remedy, the server's own words (its error
+// and where it arose) going to the log; whether the next action or the main window's retry finds
+// the server back. The action goes on, and later ones and later tries say nothing more.
+TEST_P(ServerRestart, AKeptReleaseTheServerRefusesIsSaidOnceInPlainWordsWithTheRemedy)
 {
     addUser("ABC", "Abby", {-1, -1, -1, -1, -1});
     addCase9055();
-    conn().exec("CREATE FUNCTION refuse_unlock() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'row held'; "
+    conn().exec("CREATE FUNCTION refuse_release() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'row held'; "
                 "END $$ LANGUAGE plpgsql");
+    const QString kept = ", kept while the connection to the registry database was lost, could not be ";
+    struct Mark {
+        const char* name;
+        const char* table; // the one whose writes the server refuses
+        std::function<void()> keepDuringAnOutage;
+        QString text;
+    };
+    const Mark marks[] = {
+        {"a case lock", "PATIENTS",
+         [this] {
+             std::optional<db::testkit::ServerOutOfReach> down;
+             caseLockKeptDuringAnOutage(down);
+         },
+         "The lock on case 9055" + kept +
+             "released when the server answered again.\nAn administrator can release it in Administration > "
+             "Unlock Case/Abstract."},
+        {"the exclusive use", "USERS",
+         [this] {
+             conn().execute("UPDATE USERS SET DBExclusiveUse = 0");
+             std::optional<db::testkit::ServerOutOfReach> down;
+             MainCommands::setHandler("cmdImportAbs", [&] { down.emplace(*coreState().gconMain); });
+             EXPECT_EQ(MainCommands(*prompter).run("cmdImportAbs"), MainCommands::Result::Failed);
+             EXPECT_EQ(conn().scalar("SELECT DBExclusiveUse FROM USERS WHERE USERID = 'ABC'").toInt(), -1);
+         },
+         "The exclusive use of the registry database" + kept +
+             "given back when the server answered again.\nExit Quendle to give it back, or an administrator can "
+             "clear it with: QuendleSetup --clear-marks"},
+    };
     struct Road {
         const char* name;
         std::function<void(frmQuendle&)> findsTheServer;
@@ -191,28 +221,28 @@ TEST_P(ServerRestart, AKeptLockTheServerRefusesToReleaseIsSaidOnceWithTheRemedy)
          }},
         {"the retry", [](frmQuendle& w) { keptReleasesTimerStrikes(w); }},
     };
-    for (const Road& road : roads) {
-        SCOPED_TRACE(road.name);
-        conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL");
-        auto window = signedOnWindow();
-        std::optional<db::testkit::ServerOutOfReach> down;
-        caseLockKeptDuringAnOutage(down);
-        down.reset();
-        conn().execute("CREATE TRIGGER refuse_unlock BEFORE UPDATE ON PATIENTS FOR EACH ROW EXECUTE FUNCTION "
-                       "refuse_unlock()");
-        prompter->clear();
-        for (int time = 0; time < 3; ++time)
-            road.findsTheServer(*window);
-        ASSERT_EQ(prompter->messages().size(), 1u);
-        const QString text = prompter->lastMessage().text();
-        EXPECT_TRUE(text.startsWith("The lock on case 9055, kept while the connection to the registry database was "
-                                    "lost, could not be released: "))
-            << text.toStdString();
-        EXPECT_TRUE(text.endsWith("\nAn administrator can release it in Administration > Unlock Case/Abstract."))
-            << text.toStdString();
-        EXPECT_EQ(DataServices().leftLocks(), 0);
-        conn().execute("DROP TRIGGER refuse_unlock ON PATIENTS");
-        window->mnuMainExit();
+    for (const Mark& mark : marks) {
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::string(mark.name) + ", " + road.name);
+            conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL");
+            auto window = signedOnWindow();
+            mark.keepDuringAnOutage();
+            EXPECT_TRUE(coreState().gconMain->workWaitsForServer());
+            conn().execute(QString("CREATE TRIGGER refuse_release BEFORE UPDATE ON %1 FOR EACH ROW EXECUTE FUNCTION "
+                                   "refuse_release()")
+                               .arg(mark.table));
+            prompter->clear();
+            testsupport::CapturedLog log;
+            for (int time = 0; time < 3; ++time)
+                road.findsTheServer(*window);
+            EXPECT_EQ(shownTexts(), QStringList{mark.text});
+            EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::Exclamation);
+            EXPECT_TRUE(log.text().contains("row held")) << log.text().toStdString();
+            EXPECT_FALSE(coreState().gconMain->workWaitsForServer());
+            EXPECT_EQ(DataServices().leftLocks(), 0);
+            conn().execute(QString("DROP TRIGGER refuse_release ON %1").arg(mark.table));
+            window->mnuMainExit();
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "main/core/testkit/CoreDbFixture.h"
 #include "main/shell/VersionCheck.h"
 #include "platform/error/AppError.h"
+#include "testsupport/CapturedLog.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,24 @@ TEST_P(VersionCheckDb, BadStampIsReportedAndNothingWritten)
     CheckVersions(recorder());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(std::get<0>(shown[0]).startsWith("Error occurred in CheckVersions.\nError:"));
+}
+
+// Another program's write holding the embedded registry leaves the stamp for a later start, with
+// nothing said but in the log; the check's own warnings still come.
+TEST_P(VersionCheckDb, AStampTheBusyRegistryHoldsUpIsLeftForALaterStart)
+{
+    if (engine() != db::Engine::SQLite)
+        GTEST_SKIP() << "a server's lock waits follow its lock_timeout";
+    setVersion("1.05.00", "1.05.01");
+    auto lock = holdWriteLock(conn());
+    testsupport::CapturedLog log;
+    CheckVersions(recorder());
+    EXPECT_EQ(texts(),
+              QStringList{"Registry database version is not compatible with this version of application. "
+                          "Please contact your System Administrator for upgrade.\nRequired DBVersion:1.05.00"});
+    EXPECT_TRUE(log.text().contains("version stamp 1.06.00 is left for a later start")) << log.text().toStdString();
+    lock.reset();
+    EXPECT_EQ(stamp(), "1.05.00");
 }
 
 TEST_P(VersionCheckDb, MissingTableOrRow)

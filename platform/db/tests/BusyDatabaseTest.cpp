@@ -3,10 +3,10 @@
 #include "platform/db/testkit/DbTest.h"
 #include "platform/db/testkit/HeldWriteLock.h"
 #include "platform/error/AppError.h"
+#include "testsupport/CapturedLog.h"
 #include "testsupport/ExpectAppError.h"
 
-#include <QStringList>
-#include <QtGlobal>
+#include <QSqlQuery>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
@@ -14,27 +14,8 @@
 using namespace quendle;
 using namespace quendle::db;
 using quendle::db::testkit::DbTest;
+using quendle::testsupport::CapturedLog;
 using quendle::testsupport::caughtAppError;
-
-namespace {
-
-// The program's log while it lives.
-class CapturedLog {
-public:
-    CapturedLog() { m_previous = qInstallMessageHandler(&CapturedLog::keep); }
-    ~CapturedLog() { qInstallMessageHandler(m_previous); }
-    static QStringList& lines()
-    {
-        static QStringList kept;
-        return kept;
-    }
-
-private:
-    static void keep(QtMsgType, const QMessageLogContext&, const QString& text) { lines() << text; }
-    QtMessageHandler m_previous = nullptr;
-};
-
-} // namespace
 
 // Another program's write holding up a statement of an embedded registry.
 class BusyDatabase : public DbTest {
@@ -73,15 +54,13 @@ TEST_P(BusyDatabase, AWriteHeldUpPastTheWaitFailsPlainlyAndWritesNothing)
         SCOPED_TRACE(road.name);
         testkit::HeldWriteLock other(db().connectionString());
         CapturedLog log;
-        CapturedLog::lines().clear();
         const AppError e = caughtAppError([&] { road.write(conn()); });
         EXPECT_TRUE(isDatabaseBusy(e));
         EXPECT_EQ(e.description(), databaseBusyText());
         ASSERT_EQ(conn().errors().size(), 1);
         EXPECT_EQ(conn().errors().first().description, databaseBusyText());
         EXPECT_FALSE(conn().inTransaction());
-        EXPECT_TRUE(CapturedLog::lines().join("\n").contains("database is locked"))
-            << CapturedLog::lines().join("\n").toStdString();
+        EXPECT_TRUE(log.text().contains("database is locked")) << log.text().toStdString();
         other.release();
         EXPECT_TRUE(testkit::writeLockFree(db().connectionString()));
         EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM t").toLongLong(), 1);
@@ -100,6 +79,29 @@ TEST_P(BusyDatabase, AShorterHoldIsWaitedForWithNothingSaid)
     }
     EXPECT_TRUE(conn().errors().isEmpty());
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM t").toLongLong(), 2);
+}
+
+// A table the connection itself is still reading cannot be dropped: SQLite says so at once
+// (SQLITE_LOCKED), without waiting for anyone. That is no other program's write but a fault of the
+// program's own: it keeps SQLite's number and words, which go to the log as well, and is never
+// named the busy registry.
+TEST_P(BusyDatabase, AConflictInsideTheConnectionIsAFaultInItsOwnWordsNotTheBusyRegistry)
+{
+    conn().execute("INSERT INTO t (a) VALUES (2)");
+    QSqlQuery reading = conn().exec("SELECT a FROM t");
+    ASSERT_TRUE(reading.next()); // the read is left open
+    CapturedLog log;
+    const AppError e = caughtAppError([&] { conn().exec("DROP TABLE t"); });
+    EXPECT_FALSE(isDatabaseBusy(e));
+    EXPECT_EQ(e.number() & 0xff, 6) << e.number();
+    EXPECT_EQ(e.description(), "database table is locked");
+    EXPECT_NE(e.description(), databaseBusyText());
+    ASSERT_EQ(conn().errors().size(), 1);
+    EXPECT_EQ(conn().errors().first().nativeError, e.number());
+    EXPECT_TRUE(log.text().contains("database table is locked")) << log.text().toStdString();
+    reading.finish();
+    conn().exec("DROP TABLE t");
+    EXPECT_FALSE(conn().tableExists("t"));
 }
 
 QUENDLE_DB_TEST(BusyDatabase);
