@@ -4,6 +4,7 @@
 #include "main/core/CoreState.h"
 #include "main/core/LogonState.h"
 #include "main/core/Rights.h"
+#include "main/core/TerminationSignals.h"
 #include "main/shell/Startup.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
@@ -362,6 +363,10 @@ UserMaintenance::Update UserMaintenance::cmdDelete(const QString& selectedEntry)
 UserMaintenance::CloseAnswer UserMaintenance::closeRequested()
 {
     if (core::coreState().gstrUserID.trimmed().compare(core::SetupUserId(), Qt::CaseInsensitive) != 0)
+        return CloseAnswer::Close;
+    // The program ends already (the inactivity log-out, a termination signal): nothing is left to
+    // decide, and the window goes with the others.
+    if (core::ProgramEnding())
         return CloseAnswer::Close;
     const ui::Answer a = m_prompter.msgBox(
         QStringLiteral("You must call IncrTimOutCtr: set an existing userid for identification purpose.\nDo you wish to end Quendle?"),

@@ -44,13 +44,10 @@ void SavePrompt::done(int result)
 
 bool AskSaveChanges(QString& dialogText, QWidget* parent)
 {
-    // Nobody is there to answer (a termination signal): the prompt's close box, which saves nothing.
-    if (ui::nobodyToAnswer()) {
-        dialogText.clear();
-        return false;
-    }
     SavePrompt prompt(dialogText, parent);
-    prompt.exec();
+    // Nobody there to answer (a termination signal), before or while it is up: the prompt's close
+    // box, which saves nothing.
+    ui::execQuestion(prompt);
     return prompt.saveChanges();
 }
 

@@ -29,7 +29,8 @@ private:
 };
 
 // Shows the prompt modally with the text; true when the user chose to save. While nobody is there
-// to answer (ui::nobodyToAnswer) it is not shown and answers as its close box does: false.
+// to answer (ui::nobodyToAnswer), or once nobody is left while it is up, it answers as its close
+// box does: false.
 bool AskSaveChanges(QString& dialogText, QWidget* parent = nullptr);
 
 } // namespace quendle::case_editor

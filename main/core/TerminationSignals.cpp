@@ -79,9 +79,12 @@ void TerminationSignals::readPipe()
     if (last == 0)
         return;
     g_requested = true;
-    // The program ends through its windows' closing: a question they ask waits for no one.
+    // The program ends through its windows' closing: a question they ask waits for no one, and
+    // one up now is answered as nobody being there.
     ui::setNobodyToAnswer(true);
-    emit received(last);
+    // What asked it takes that answer and goes on first (an ending that asked it runs to its
+    // end); then the program ends as at any other time.
+    ui::afterQuestions(this, [this, last] { emit received(last); });
 }
 
 } // namespace quendle::core

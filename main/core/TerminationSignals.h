@@ -20,6 +20,8 @@ public:
     static bool requested();
 
 signals:
+    // A question up when the signal arrives is first answered as nobody being there; this comes
+    // once it has returned that answer to what asked it.
     void received(int signalNumber);
 
 private:

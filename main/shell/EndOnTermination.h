@@ -9,6 +9,7 @@ class frmQuendle;
 // closes as Exit closes it (other windows closed, the user's sign-on and exclusive-use marks
 // cleared, the main connection closed); else the logon window, when shown, cancels. Either may
 // be null. With neither on screen the event loops are left; the start-up checks requested().
+// Nothing is done while the program's closing runs (gblnClosing): it ends the program already.
 void EndOnTermination(frmQndAuthorize* logon, frmQuendle* mainWindow);
 
 } // namespace quendle::core

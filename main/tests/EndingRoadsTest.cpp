@@ -1,9 +1,11 @@
 #include "main/ProgramAssembly.h"
+#include "main/case_editor/CaseEditorWidget.h"
 #include "main/case_editor/frmReKey.h"
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "main/core/DataServices.h"
 #include "main/core/ProgramHooks.h"
+#include "main/fieldgrid/FieldGridView.h"
 #include "main/linkage/PatientMatcher.h"
 #include "main/pending/PendingDialogs.h"
 #include "main/pending/PendingList.h"
@@ -13,15 +15,20 @@
 #include "main/shell/Commands.h"
 #include "main/shell/frmQuendle.h"
 #include "main/shell/testkit/EndingRoads.h"
+#include "platform/ui/QtPrompter.h"
 #include "platform/ui/WindowRegistry.h"
 #include "testsupport/WhenModal.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <csignal>
 #include <functional>
 
 using namespace quendle;
@@ -39,6 +46,51 @@ void clickEntry(QListWidget* list, int row)
 {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
 }
+
+// The questions shown on screen, each as "title: text". A termination signal (a log-out, a
+// shut-down) arrives while the first one waits for its answer. One shown after it, or the first
+// still up once the signal was taken, is recorded and closed, so that the test tells of it
+// rather than waiting.
+class SignalAtTheFirstQuestion {
+public:
+    SignalAtTheFirstQuestion()
+    {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        m_timer.start();
+    }
+    const QStringList& shown() const { return m_shown; }
+    bool firstStayed() const { return m_firstStayed; }
+
+private:
+    void look()
+    {
+        if (m_first && m_first->isVisible() && core::TerminationSignals::requested()) {
+            m_firstStayed = true;
+            m_first->reject();
+            return;
+        }
+        auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!question || !question->isVisible() || question->property("seenByTheTest").toBool())
+            return;
+        question->setProperty("seenByTheTest", true);
+        QString text = question->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(question))
+            text += ": " + box->text();
+        m_shown << text;
+        if (m_shown.size() == 1) {
+            m_first = question;
+            EXPECT_EQ(std::raise(SIGTERM), 0);
+        } else {
+            question->reject();
+        }
+    }
+
+    QTimer m_timer;
+    QStringList m_shown;
+    QPointer<QDialog> m_first;
+    bool m_firstStayed = false;
+};
 
 // Every window that holds a lock, opened by its command as the program installs it, holds its
 // locks when the program ends, whichever way: the program gives each back before it closes its
@@ -110,6 +162,42 @@ protected:
                           w->lstPAbs->visualRect(row.siblingAtColumn(column)).center());
         ASSERT_EQ(w->lstMatch->count(), 1);
         clickEntry(w->lstMatch, 0);
+    }
+    // Update Case on case 55, with its first tumour's site changed and not saved.
+    void openUpdateCaseWithAChange()
+    {
+        auto* w = case_editor::OpenUpdateCase(55);
+        ASSERT_NE(w, nullptr);
+        const int slot = 2;
+        auto* view = w->editor->GridNum[std::size_t(slot - 1)];
+        emit view->pressed(view->model()->index(row(w->controller().grid(slot), "PSite") - 1, 1));
+        w->editor->txtItem->setText("C619");
+        emit w->editor->txtItem->textEdited("C619");
+        w->editor->cmdFldOk->click();
+        ASSERT_TRUE(case_editor::caseEditorState().anyGridChanged());
+    }
+    // The non-analytic update on abstract 7201, with its site changed and not saved.
+    void openNonAnalyticWithAChange()
+    {
+        openNonAnalytic();
+        auto* w = qobject_cast<projects::frmSPSICU*>(ui::WindowRegistry::instance().find("frmSPSICU"));
+        ASSERT_NE(w, nullptr);
+        auto& grid = w->grdAbs->grid();
+        for (int r = 1; r < grid.rows(); ++r)
+            if (grid.text(r, 0) == "PSite")
+                grid.setRow(r);
+        emit w->grdAbs->MouseDown(1, 0, 0, 0);
+        w->txtItem->setText("C619");
+        w->cmdFldOk->click();
+        ASSERT_TRUE(w->update().entry.gblnDataChanged);
+    }
+    // The sign-on and exclusive-use marks in the registry, as another workstation reads them.
+    QStringList marksLeft()
+    {
+        QStringList left;
+        db().connect()->readRows("SELECT USERID FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0", {},
+                                 [&](const QSqlQuery& q) { left << q.value(0).toString(); });
+        return left;
     }
     void openNonAnalytic()
     {
@@ -205,6 +293,102 @@ TEST_P(EndingRoads, EveryWindowsLocksAreGivenBackWhicheverWayTheProgramEnds)
                 EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded(name)) << name;
         }
     }
+}
+
+// A log-out or a shut-down while a question of the program's ending waits for its answer (the
+// question shown on screen, as the program shows it) ends the program as at any other time: the
+// question is answered as nobody being there, the change not saved and nothing said of it, every
+// window closed, every lock and mark given back. So too while a window's own closing, or a
+// question that is no closing's, waits: the program then ends through its closing.
+TEST_P(EndingRoads, ASignalWhileAQuestionWaitsEndsTheProgramAsAtAnyOtherTime)
+{
+    conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
+                   "VALUES ('ABC', 'Abby Cole', -1, -1, -1, -1, -1)");
+    signOn("ABC");
+    // A window holding its lock, with a change not saved, and the question its closing asks.
+    struct Window {
+        const char* name;
+        std::function<void()> holdWithAChange;
+        QString closingQuestion;
+        QStringList locks;
+        std::function<void()> close; // the window's own Close button
+    };
+    const Window updateCase{"Update Case",
+                            [this] { openUpdateCaseWithAChange(); },
+                            "Save Case Update: Case contents have been modified.  Do you wish to save case contents "
+                            "before exiting?",
+                            {"case 55"},
+                            [] {
+                                auto* w = ui::WindowRegistry::instance().find("frmZUR");
+                                qobject_cast<case_editor::frmUpdateCase*>(w)->cmdClose->click();
+                            }};
+    const Window nonAnalytic{"the non-analytic update",
+                             [this] { openNonAnalyticWithAChange(); },
+                             "Save Options",
+                             {"abstract 7201"},
+                             [] {
+                                 auto* w = ui::WindowRegistry::instance().find("frmSPSICU");
+                                 qobject_cast<projects::frmSPSICU*>(w)->cmdClosed->click();
+                             }};
+    struct Asker {
+        const char* name;
+        std::function<void(core::frmQuendle&, const Window&)> ask;
+    };
+    const Asker askers[] = {
+        {"Exit", [](core::frmQuendle& main, const Window&) { main.mnuMainExit(); }},
+        {"the main window's close box", [](core::frmQuendle& main, const Window&) { main.close(); }},
+        {"the inactivity log-out", [](core::frmQuendle& main, const Window&) { core::testkit::EndOnIdleLogout(main); }},
+        {"the window's own Close, no ending's", [](core::frmQuendle&, const Window& w) { w.close(); }},
+    };
+    const auto signalWhileAsked = [&](const Window& window, const std::function<void(core::frmQuendle&)>& ask,
+                                      const QString& question) {
+        useProgramsOwnMain();
+        ui::setPrompter(prompts);
+        core::frmQuendle main(*prompts);
+        main.show();
+        window.holdWithAChange();
+        conn().execute("UPDATE USERS SET LogonStatus = -1, DBExclusiveUse = -1 WHERE USERID = 'ABC'");
+        QStringList held = locksHeld();
+        held.sort();
+        ASSERT_EQ(held, window.locks);
+        const QString before = snapshot();
+        prompts->clear();
+        {
+            // From here on the questions are Qt's and the windows' own, on screen.
+            ui::setPrompter(std::make_shared<ui::QtPrompter>());
+            core::testkit::TerminationWiring wiring(main);
+            SignalAtTheFirstQuestion signal;
+            ask(main);
+            EXPECT_TRUE(core::testkit::TerminationWiring::waitForTheEnd(main));
+            EXPECT_EQ(signal.shown(), QStringList{question});
+            EXPECT_FALSE(signal.firstStayed());
+        }
+        ui::setPrompter(prompts);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_FALSE(core::coreState().gconMain);
+        for (const char* name : {"frmZUR", "frmSPSICU"})
+            EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded(name)) << name;
+        EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
+        EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+    };
+    for (const Window& window : {updateCase, nonAnalytic}) {
+        for (const Asker& asker : askers) {
+            SCOPED_TRACE(std::string(window.name) + "'s closing, asked by " + asker.name);
+            signalWhileAsked(
+                window, [&](core::frmQuendle& main) { asker.ask(main, window); }, window.closingQuestion);
+        }
+    }
+    SCOPED_TRACE("Update Case's question before a void, no closing's");
+    signalWhileAsked(
+        updateCase,
+        [](core::frmQuendle&) {
+            auto* w = ui::WindowRegistry::instance().find("frmZUR");
+            qobject_cast<case_editor::frmUpdateCase*>(w)->cmdVoid->click();
+        },
+        "Save Case Update: Case contents have been modified.  Do you wish to save case contents before voiding?");
 }
 
 QUENDLE_DB_TEST(EndingRoads);

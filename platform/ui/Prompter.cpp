@@ -4,7 +4,10 @@
 #include "platform/ui/QtPrompter.h"
 
 #include <QDebug>
+#include <QDialog>
+#include <QPointer>
 #include <atomic>
+#include <utility>
 #include <vector>
 
 namespace quendle::ui {
@@ -37,6 +40,30 @@ QString titleOrApplication(const QString& title)
 
 std::atomic<bool> g_nobodyToAnswer{false};
 
+// A question up, waiting in an event loop of its own, and the answer nobody there gives it.
+struct ShownQuestion {
+    QPointer<QDialog> dialog;
+    int nobodysResult = 0;
+};
+
+// The questions up, innermost last, and what waits for them all to have returned.
+std::vector<ShownQuestion>& questionsShown()
+{
+    static std::vector<ShownQuestion> shown;
+    return shown;
+}
+
+struct AfterQuestions {
+    QPointer<QObject> context;
+    std::function<void()> action;
+};
+
+std::vector<AfterQuestions>& waitingForQuestions()
+{
+    static std::vector<AfterQuestions> waiting;
+    return waiting;
+}
+
 } // namespace
 
 bool IsAnswerOf(Buttons buttons, Answer answer)
@@ -68,11 +95,50 @@ Answer CancellingAnswer(Buttons buttons)
 void setNobodyToAnswer(bool on)
 {
     g_nobodyToAnswer = on;
+    if (!on)
+        return;
+    // Innermost first; each ends its own loop, which returns once control gets back to it.
+    const std::vector<ShownQuestion> shown = questionsShown();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if (it->dialog && it->dialog->isVisible())
+            it->dialog->done(it->nobodysResult);
 }
 
 bool nobodyToAnswer()
 {
     return g_nobodyToAnswer;
+}
+
+int execQuestion(QDialog& dialog, int nobodysResult)
+{
+    if (nobodyToAnswer()) {
+        dialog.done(nobodysResult);
+        return nobodysResult;
+    }
+    questionsShown().push_back({&dialog, nobodysResult});
+    struct Returned {
+        ~Returned()
+        {
+            auto& shown = questionsShown();
+            shown.pop_back();
+            if (!shown.empty())
+                return;
+            // Queued, so that what asked the question takes its answer and goes on first.
+            for (AfterQuestions& waiting : std::exchange(waitingForQuestions(), {}))
+                if (waiting.context)
+                    QMetaObject::invokeMethod(waiting.context, std::move(waiting.action), Qt::QueuedConnection);
+        }
+    } returned;
+    return dialog.exec();
+}
+
+void afterQuestions(QObject* context, std::function<void()> action)
+{
+    if (questionsShown().empty()) {
+        action();
+        return;
+    }
+    waitingForQuestions().push_back({context, std::move(action)});
 }
 
 Answer Prompter::msgBox(MessageRequest request)

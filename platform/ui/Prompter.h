@@ -2,8 +2,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QDialog;
+class QObject;
 
 namespace quendle::ui {
 
@@ -96,9 +100,21 @@ Answer CancellingAnswer(Buttons buttons);
 
 // While set, nobody is there to answer (the program is ending on a termination signal): every
 // prompter answers a message box with its cancelling answer, an input box and a file dialog as
-// cancelled, and writes the message to the error stream instead of waiting.
+// cancelled, and writes the message to the error stream instead of waiting. Setting it answers
+// so every question up at the time (see execQuestion).
 void setNobodyToAnswer(bool on);
 bool nobodyToAnswer();
+
+// Shows a question modally (a message box, an input box, a file dialog, a window's own question
+// dialog) and returns its result. While nobody is there to answer it is not shown, and one that
+// is up when nobody is left ends at once with nobodysResult, so that whatever asked it goes on to
+// its end: its close box's answer, QDialog::Rejected unless given.
+int execQuestion(QDialog& dialog, int nobodysResult = 0);
+
+// Runs action once no question is shown: at once when none is, otherwise from context's event
+// loop after the last question up has returned its answer to what asked it. Dropped when context
+// goes first.
+void afterQuestions(QObject* context, std::function<void()> action);
 
 // The prompter the program's windows and routines use (a QtPrompter unless replaced).
 Prompter& prompter();

@@ -81,11 +81,12 @@ Answer QtPrompter::showMessage(const MessageRequest& request)
         box.addButton(QMessageBox::Help);
         box.setEscapeButton(box.button(cancelling->qt));
     }
-    int pressed = box.exec();
+    // Nobody left to answer: the box closes as its close box would.
+    int pressed = execQuestion(box, cancelling->qt);
     // Help opens its topic and the box comes back for an answer.
-    while (request.help && pressed == QMessageBox::Help) {
+    while (request.help && pressed == QMessageBox::Help && !nobodyToAnswer()) {
         HelpService::open(request.help->file, request.help->context);
-        pressed = box.exec();
+        pressed = execQuestion(box, cancelling->qt);
     }
     for (const ButtonSpec& s : specs) {
         if (pressed == s.qt)
@@ -96,12 +97,14 @@ Answer QtPrompter::showMessage(const MessageRequest& request)
 
 std::optional<QString> QtPrompter::showInput(const InputRequest& request)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parentWidget(), request.title, request.prompt, QLineEdit::Normal,
-                                               request.defaultText, &ok);
-    if (!ok)
+    QInputDialog dialog(parentWidget());
+    dialog.setWindowTitle(request.title);
+    dialog.setLabelText(request.prompt);
+    dialog.setTextValue(request.defaultText);
+    dialog.setTextEchoMode(QLineEdit::Normal);
+    if (execQuestion(dialog) != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
 }
 
 QString QtPrompter::startPath(const FileDialogRequest& request)
@@ -112,18 +115,28 @@ QString QtPrompter::startPath(const FileDialogRequest& request)
     return start;
 }
 
+QStringList QtPrompter::chooseFiles(const FileDialogRequest& request, bool several)
+{
+    QFileDialog dialog(parentWidget(), request.title, startPath(request), request.filter);
+    if (request.kind == FileDialogRequest::Kind::Save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    } else {
+        dialog.setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    }
+    if (execQuestion(dialog) != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
 QString QtPrompter::showFileDialog(const FileDialogRequest& request)
 {
-    if (request.kind == FileDialogRequest::Kind::Save)
-        return QFileDialog::getSaveFileName(parentWidget(), request.title, startPath(request), request.filter, nullptr,
-                                            request.confirmOverwrite ? QFileDialog::Options()
-                                                                     : QFileDialog::DontConfirmOverwrite);
-    return QFileDialog::getOpenFileName(parentWidget(), request.title, startPath(request), request.filter);
+    return chooseFiles(request, false).value(0);
 }
 
 QStringList QtPrompter::showFilesDialog(const FileDialogRequest& request)
 {
-    return QFileDialog::getOpenFileNames(parentWidget(), request.title, startPath(request), request.filter);
+    return chooseFiles(request, true);
 }
 
 } // namespace quendle::ui

@@ -22,6 +22,8 @@ protected:
 private:
     QWidget* parentWidget() const;
     static QString startPath(const FileDialogRequest& request);
+    // A file dialog of Qt's, answered as cancelled when nobody is left to answer.
+    QStringList chooseFiles(const FileDialogRequest& request, bool several);
 
     QPointer<QWidget> m_parent;
 };

@@ -195,6 +195,8 @@ TEST_P(UserMaintenanceDb, WritesNeedTheAdministrationRight)
     EXPECT_EQ(g.passwordStep("pass1").addEntry, "FIRST USER\tFST");
 }
 
+// The set-up user's closing asks whether to end; while the program ends already (the inactivity
+// log-out closes the window) it asks nothing and the window goes.
 TEST_P(UserMaintenanceDb, SetupUserClosingAsks)
 {
     auto f = flow();
@@ -204,6 +206,10 @@ TEST_P(UserMaintenanceDb, SetupUserClosingAsks)
     EXPECT_EQ(f.closeRequested(), UserMaintenance::CloseAnswer::Stay);
     EXPECT_EQ(prompter.lastMessage().title(), "Select User ID");
     EXPECT_EQ(f.closeRequested(), UserMaintenance::CloseAnswer::EndProgram);
+    prompter.clear();
+    core::coreState().gblnClosing = true;
+    EXPECT_EQ(f.closeRequested(), UserMaintenance::CloseAnswer::Close);
+    EXPECT_TRUE(prompter.messages().empty());
 }
 
 QUENDLE_DB_TEST(UserMaintenanceDb);

@@ -3,8 +3,10 @@
 #include "platform/ui/QtPrompter.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "testsupport/AnswerDialogs.h"
+#include "testsupport/WhenModal.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -225,4 +227,59 @@ TEST(Prompter, WhileNobodyIsThereToAnswerNothingWaits)
     setNobodyToAnswer(false);
     EXPECT_TRUE(p.messages().empty());
     EXPECT_THROW(p.msgBox("Asked again?", Buttons::YesNo), ScriptedPrompter::ScriptError);
+}
+
+// Once nobody is left to answer (the program ending on a termination signal), the question up is
+// answered at once as its close box would; what waits for the questions runs after that answer
+// has reached what asked it, and at once when no question is up.
+TEST(QtPrompter, AQuestionUpWhenNobodyIsLeftIsAnsweredAsItsCloseBoxWould)
+{
+    QtPrompter p;
+    MessageRequest withHelp{"Void the abstract?", {},
+                            Icon::Question,       Buttons::YesNo,
+                            DefaultButton::First, HelpTopic{"FennickHelp.hlp", 10046}};
+    struct Question {
+        const char* name;
+        std::function<QString()> ask;
+        QString answer;
+    };
+    const Question questions[] = {
+        {"a message box", [&] { return QString::number(int(p.msgBox("Save?", Buttons::YesNoCancel))); },
+         QString::number(int(Answer::Cancel))},
+        {"a message box with Help", [&] { return QString::number(int(p.msgBox(withHelp))); },
+         QString::number(int(Answer::No))},
+        {"an input box", [&] { return p.inputBox("Name?", {}, "Ann").value_or("cancelled"); }, "cancelled"},
+        {"an open-file dialog", [&] { return p.openFileName({}); }, ""},
+        {"a save dialog", [&] { return p.saveFileName({}); }, ""},
+        {"a dialog of several files", [&] { return p.openFileNames({}).join(","); }, ""},
+        {"a window's own question",
+         [] {
+             QDialog own;
+             return QString::number(execQuestion(own));
+         },
+         QString::number(QDialog::Rejected)},
+    };
+    for (const Question& question : questions) {
+        SCOPED_TRACE(question.name);
+        QObject context;
+        QStringList order;
+        bool shown = false;
+        quendle::testsupport::WhenModal<QWidget> leave([&](QWidget&) {
+            shown = true;
+            setNobodyToAnswer(true);
+            afterQuestions(&context, [&] { order << "after the questions"; });
+        });
+        EXPECT_EQ(question.ask(), question.answer);
+        order << "answered";
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(order, (QStringList{"answered", "after the questions"}));
+        // Nobody there before it is asked: not shown at all.
+        EXPECT_EQ(question.ask(), question.answer);
+        setNobodyToAnswer(false);
+    }
+    QObject context;
+    bool ran = false;
+    afterQuestions(&context, [&] { ran = true; });
+    EXPECT_TRUE(ran);
 }
