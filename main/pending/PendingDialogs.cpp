@@ -3,6 +3,7 @@
 #include "main/core/ActionGuard.h"
 #include "main/pending/PendingList.h"
 #include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowKeys.h"
@@ -66,7 +67,13 @@ int frmAddUpdateVoid::mShow()
     m_answer = 1;
     m_answered = false;
     cmdButton[1]->setFocus();
-    exec();
+    ui::execQuestion(*this);
+    // Nobody is there to answer (the program ends on a termination signal): none of the answers
+    // may be taken for the user's, so the work that asked stops with the abstract as it was.
+    if (!m_answered)
+        throw AppError(errnum::ObjectNotSet, QStringLiteral("AddUpdateVoid"),
+                       QStringLiteral("The add, update or void question was not answered: the abstract is left as it "
+                                      "was."));
     return m_answer;
 }
 

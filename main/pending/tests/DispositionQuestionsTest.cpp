@@ -165,6 +165,29 @@ TEST_P(DispositionQuestions, FilingOutOfPendingAsksAndClosingTheBoxDecidesNothin
     }
 }
 
+// The program ends on a termination signal while the duplicate question waits in the review's
+// Accept: nobody answers, so no answer is taken for the user's; the abstract stays pending for
+// consolidation and the review stays open (the program's end closes it).
+TEST_P(DispositionQuestions, NobodyToAnswerTheBoxLeavesTheAbstractAsItWas)
+{
+    conn().execute("UPDATE ABSTRACTS SET RepHosp = '0001234' WHERE AbsRefID = 31"); // a duplicate
+    takeAbstract22();
+    linkage::frmLogGrid* review = openReview();
+    ASSERT_NE(review, nullptr) << texts().join(" | ").toStdString();
+    bool asked = false;
+    whenShown("frmAddUpdateVoid", [&](QWidget*) {
+        asked = true;
+        ui::setNobodyToAnswer(true);
+    });
+    review->cmdUpdate()->click();
+    ui::setNobodyToAnswer(false);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(state(22), "103/8 P300");
+    EXPECT_EQ(rekeyCodes(), QList<int>());
+    EXPECT_GE(window->listModel()->rowOf(22), 0);
+    EXPECT_EQ(caseEditor, QStringList());
+}
+
 QUENDLE_DB_TEST(DispositionQuestions);
 
 } // namespace
