@@ -1,3 +1,4 @@
+#include "SignedOnProgram.h"
 #include "main/ProgramAssembly.h"
 #include "main/case_editor/CaseEditorWidget.h"
 #include "main/case_editor/frmReKey.h"
@@ -95,14 +96,11 @@ private:
 // Every window that holds a lock, opened by its command as the program installs it, holds its
 // locks when the program ends, whichever way: the program gives each back before it closes its
 // connection, and reports nothing.
-class EndingRoads : public case_editor::testkit::CaseEditorDb {
+class EndingRoads : public quendle::programtest::SignedOnProgram {
 protected:
     void SetUp() override
     {
-        CaseEditorDb::SetUp();
-        makeCase();
-        conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
-                       "VALUES ('AB', 'Ann Bell', -1, -1, -1, -1, -1)");
+        SignedOnProgram::SetUp();
         addAbstract(7101, 0, 0, "00", 99, 2, QString("0000000042"), {3}); // pending in CANCER3
         addAbstract(7201, 0, 0, "00", 98, 0, QString("0000000042"), {2}); // non-analytic in NONAN
         for (qint64 id : {7101, 7201})
@@ -117,11 +115,8 @@ protected:
     }
     void TearDown() override
     {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         linkage::setMatcherFactory({});
-        core::MainCommands::clearHandlers();
-        core::resetProgramHooks();
-        CaseEditorDb::TearDown();
+        SignedOnProgram::TearDown();
     }
 
     // The locks held in the registry, as another workstation reads them.

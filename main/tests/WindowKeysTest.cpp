@@ -1,3 +1,4 @@
+#include "SignedOnProgram.h"
 #include "main/ProgramAssembly.h"
 #include "main/adhoc/frmExtractWizard.h"
 #include "main/admin/frmDBMerge.h"
@@ -408,22 +409,12 @@ QUENDLE_DB_TEST(WindowKeysTest);
 namespace {
 
 // A child window of the main window, opened by its command, holding its case.
-class MdiChildKeys : public case_editor::testkit::CaseEditorDb {
+class MdiChildKeys : public quendle::programtest::SignedOnProgram {
 protected:
     void SetUp() override
     {
-        CaseEditorDb::SetUp();
-        makeCase();
-        conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
-                       "VALUES ('AB', 'Ann Bell', -1, -1, -1, -1, -1)");
+        SignedOnProgram::SetUp();
         installProgram();
-    }
-    void TearDown() override
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        core::MainCommands::clearHandlers();
-        core::resetProgramHooks();
-        CaseEditorDb::TearDown();
     }
     bool caseHeld()
     {

@@ -22,6 +22,22 @@
 
 namespace quendle::pending::testkit {
 
+// Undoes what the program's start-up installs for the pending window and its engine runs, and
+// what a test put in their place.
+inline void uninstallPendingHooks()
+{
+    linkage::pendingWindowLink() = {};
+    for (const char* command : {"cmdPend", "cmdHoldAbstract"})
+        core::MainCommands::setHandler(command, {});
+    linkage::setFennickFactory({});
+    linkage::setMatcherFactory({});
+    linkage::setStagingCall({});
+    linkage::setEditsCall({});
+    linkage::setCaseEditorCall({});
+    linkage::reviewLinkageResult().clear();
+    edits::editState().gstrConsolidatedConfig.clear();
+}
+
 // The middle of the first shown cell of the abstract's row in the pending list.
 inline QPoint listRowCentre(frmPending& window, qint64 absRefId)
 {
@@ -77,16 +93,7 @@ protected:
         if (auto* review = linkage::openReviewWindow())
             delete review;
         window.reset();
-        linkage::pendingWindowLink() = {};
-        for (const char* command : {"cmdPend", "cmdHoldAbstract"})
-            core::MainCommands::setHandler(command, {});
-        linkage::setFennickFactory({});
-        linkage::setMatcherFactory({});
-        linkage::setStagingCall({});
-        linkage::setEditsCall({});
-        linkage::setCaseEditorCall({});
-        linkage::reviewLinkageResult().clear();
-        edits::editState().gstrConsolidatedConfig.clear();
+        uninstallPendingHooks();
         core::coreState().gconLinkageRules.reset();
         other.reset();
         otherConn.reset();

@@ -68,14 +68,7 @@ protected:
     void TearDown() override
     {
         window.reset();
-        linkage::pendingWindowLink() = {};
-        for (const char* command : {"cmdPend", "cmdHoldAbstract"})
-            core::MainCommands::setHandler(command, {});
-        linkage::setFennickFactory({});
-        linkage::setMatcherFactory({});
-        linkage::setStagingCall({});
-        linkage::setEditsCall({});
-        edits::editState().gstrConsolidatedConfig.clear();
+        testkit::uninstallPendingHooks();
         PendingDb::TearDown();
     }
 
