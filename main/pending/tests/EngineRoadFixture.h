@@ -62,9 +62,7 @@ protected:
     void SetUp() override
     {
         PendingDb::SetUp();
-        addPatient(300, "OLD");
-        addTumor(3001, 300, "00");
-        addAbstract(31, 102, 0, "OLD,,", "20000101", {1}, 300, "00", 3001);
+        addFiledCase(300, "OLD", 3001, 31);
         addAbstract(21, 99, 2, "NEW,NED", "20050612", {1});
         addAbstract(22, 103, 8, "OLD,LINKED", "20050612", {1}, 300, "00", 3001);
         conn().execute("UPDATE MEDICALSUM_2 SET Laterality = '1' WHERE MedRefID = 3001");

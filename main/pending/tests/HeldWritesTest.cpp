@@ -29,9 +29,7 @@ protected:
     {
         EngineRoadDb::SetUp();
         // A second candidate, case 301, with a filed abstract of its own.
-        addPatient(301, "OTHER");
-        addTumor(3011, 301, "00");
-        addAbstract(41, 102, 0, "OTHER,,", "20000101", {1}, 301, "00", 3011);
+        addFiledCase(301, "OTHER", 3011, 41);
         matches = ",300:95,301:90";
     }
     // Abstract 21 as the tests left it put back, no lock left anywhere, case 300 on file.

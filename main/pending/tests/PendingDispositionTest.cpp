@@ -23,9 +23,7 @@ protected:
         PendingDb::SetUp();
         addAbstract(21, 99, 2, "NEW,NED", "20050612", {1});
         conn().execute("UPDATE ABSTRACTS SET HeldFor = 'XY', PSite = 'C500' WHERE AbsRefID = 21");
-        addPatient(300, "OLD");
-        addTumor(3001, 300, "00");
-        addAbstract(31, 102, 0, "OLD,,", "20000101", {1}, 300, "00", 3001);
+        addFiledCase(300, "OLD", 3001, 31);
         ASSERT_TRUE(core::DataServices().lockAbstract("21"));
     }
     DisposeInput input(int option, const QString& seq = {}, qint64 assigned = 0)

@@ -118,6 +118,13 @@ protected:
         for (int t = 2; t <= layout->TumorTableCount(); ++t)
             conn().execute("INSERT INTO MEDICALSUM_" + QString::number(t) + " (MedRefID) VALUES (?)", {medRefId});
     }
+    // A case on file: the patient, tumour "00" and its filed abstract.
+    void addFiledCase(qint64 patientId, const QString& last, qint64 medRefId, qint64 absRefId)
+    {
+        addPatient(patientId, last);
+        addTumor(medRefId, patientId, "00");
+        addAbstract(absRefId, 102, 0, last + ",,", "20000101", {1}, patientId, "00", medRefId);
+    }
     QStringList texts() const { return core::testing::messageTexts(*prompts); }
     // Every case and log row, to show that a refusal wrote nothing.
     QString snapshot()

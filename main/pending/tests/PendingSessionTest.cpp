@@ -19,9 +19,7 @@ protected:
         addAbstract(21, 99, 2, "NEW,NED", "20050612");
         addAbstract(22, 99, 8, "TWO,TED", "20050612");
         addAbstract(13, 102, 0, "FILED,,", "20050612");
-        addPatient(300, "OLD");
-        addTumor(3001, 300, "00");
-        addAbstract(31, 102, 0, "OLD,,", "20000101", {1}, 300, "00", 3001);
+        addFiledCase(300, "OLD", 3001, 31);
         addPatient(400, "BARE");
         // Another workstation: its own connection and user.
         otherConn = db().connect();

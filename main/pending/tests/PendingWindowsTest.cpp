@@ -97,9 +97,7 @@ protected:
         PendingDb::SetUp();
         pendingFilter() = {};
         conn().execute("INSERT INTO USERS (USERID, NAME) VALUES ('AB', 'Ann Bell'), ('CD', 'Carl Dunn')");
-        addPatient(300, "OLD");
-        addTumor(3001, 300, "00");
-        addAbstract(31, 102, 0, "OLD,,", "20000101", {1}, 300, "00", 3001);
+        addFiledCase(300, "OLD", 3001, 31);
         addAbstract(21, 99, 2, "NEW,NED", "20050612", {1});
         addAbstract(22, 103, 6, "OLD,LINKED", "20050612", {1}, 300, "00", 3001);
         addAbstract(23, 99, 9, "ZED,DUP", "20050612", {1});

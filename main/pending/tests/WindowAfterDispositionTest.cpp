@@ -39,9 +39,7 @@ protected:
     void SetUp() override
     {
         PendingDb::SetUp();
-        addPatient(300, "OLD");
-        addTumor(3001, 300, "00");
-        addAbstract(31, 102, 0, "OLD,,", "20000101", {1}, 300, "00", 3001);
+        addFiledCase(300, "OLD", 3001, 31);
         const char* names[] = {"A,ONE", "B,TWO", "C,THREE", "D,FOUR", "E,FIVE"};
         for (int i = 0; i < 5; ++i)
             addAbstract(21 + i, 99, 2, names[i], "20050612", {1});
