@@ -13,6 +13,7 @@
 #include "main/pending/frmPending.h"
 #include "main/projects/NonAnalyticUpdate.h"
 #include "main/projects/frmSPSICU.h"
+#include "main/projects/testkit/SiteChange.h"
 #include "main/shell/Commands.h"
 #include "main/shell/frmQuendle.h"
 #include "main/shell/testkit/EndingRoads.h"
@@ -177,13 +178,7 @@ protected:
         openNonAnalytic();
         auto* w = qobject_cast<projects::frmSPSICU*>(ui::WindowRegistry::instance().find("frmSPSICU"));
         ASSERT_NE(w, nullptr);
-        auto& grid = w->grdAbs->grid();
-        for (int r = 1; r < grid.rows(); ++r)
-            if (grid.text(r, 0) == "PSite")
-                grid.setRow(r);
-        emit w->grdAbs->MouseDown(1, 0, 0, 0);
-        w->txtItem->setText("C619");
-        w->cmdFldOk->click();
+        projects::testkit::typeSite(*w, "C619");
         ASSERT_TRUE(w->update().entry.gblnDataChanged);
     }
     // The sign-on and exclusive-use marks in the registry, as another workstation reads them.

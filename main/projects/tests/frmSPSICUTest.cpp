@@ -8,6 +8,7 @@
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/lookups/Lookups.h"
 #include "main/projects/frmSPSICU.h"
+#include "main/projects/testkit/SiteChange.h"
 #include "main/projects/tests/ProjectFixture.h"
 #include "main/shell/frmQuendle.h"
 #include "main/shell/testkit/EndingRoads.h"
@@ -317,13 +318,7 @@ protected:
         emit w->lstProjects->itemClicked(w->lstProjects->item(0));
         w->lstAbstracts->setCurrentRow(0);
         emit w->lstAbstracts->itemClicked(w->lstAbstracts->item(0));
-        auto& grid = w->grdAbs->grid();
-        for (int r = 1; r < grid.rows(); ++r)
-            if (grid.text(r, 0) == "PSite")
-                grid.setRow(r);
-        emit w->grdAbs->MouseDown(1, 0, 0, 0);
-        w->txtItem->setText("C619");
-        w->cmdFldOk->click();
+        testkit::typeSite(*w, "C619");
         return w;
     }
     QString lockOf5()
