@@ -145,22 +145,23 @@ bool DataServices::isCaseLocked(const QString& caseId)
     return !holder.isEmpty() && holder.compare(m_userId, Qt::CaseInsensitive) != 0;
 }
 
-QString DataServices::caseLockedBy(const QString& caseId)
+QString DataServices::lockHolder(const QString& select, const QString& id)
 {
-    const QVariant key = numericKey(caseId);
+    const QVariant key = numericKey(id);
     if (!key.isValid())
         return {};
-    const QVariant v = main().scalar("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = ?", {key});
+    const QVariant v = main().scalar(select, {key});
     return v.isValid() && !v.isNull() ? v.toString().trimmed() : QString();
+}
+
+QString DataServices::caseLockedBy(const QString& caseId)
+{
+    return lockHolder(QStringLiteral("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = ?"), caseId);
 }
 
 QString DataServices::abstractLockedBy(const QString& absRefId)
 {
-    const QVariant key = numericKey(absRefId);
-    if (!key.isValid())
-        return {};
-    const QVariant v = main().scalar("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = ?", {key});
-    return v.isValid() && !v.isNull() ? v.toString().trimmed() : QString();
+    return lockHolder(QStringLiteral("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = ?"), absRefId);
 }
 
 quint64 DataServices::caseHoldMark(const QString& caseId) const

@@ -94,6 +94,8 @@ public:
 
 private:
     db::Connection& main();
+    // Who holds the lock the select reads for the record numbered id ("" for none or a bad id).
+    QString lockHolder(const QString& select, const QString& id);
     bool lockRow(const QString& table, const QString& keyColumn, const QVariant& key, const QString& byColumn,
                  const QString& timeColumn, const QString& noun);
     bool unlockRow(const QString& table, const QString& keyColumn, const QVariant& key, const QString& byColumn,
