@@ -94,13 +94,19 @@ void letGoOfAbstract(std::int64_t absRefId)
         link.InitializeForm(2);
 }
 
-// Holds what a review writes for as long as it writes: the abstract, which must still await this
-// review (pending, in this case and tumour), the case and its tumour.
-void holdReviewed(records::WriteHold& hold, const ConsolidationReview::Run& run)
+// Holds the abstract under review for as long as a write runs; it must still await this review
+// (pending, in this case and tumour).
+void holdAwaitingReview(records::WriteHold& hold, const ConsolidationReview::Run& run)
 {
     const records::AbstractState state = hold.abstract(run.absRefId);
     if (state.status2 <= 0 || state.patientId != run.patientId || state.medRefId != run.medRefId)
         records::RefuseNotPending();
+}
+
+// Accept writes the case and its tumour too, so it holds them as well.
+void holdReviewed(records::WriteHold& hold, const ConsolidationReview::Run& run)
+{
+    holdAwaitingReview(hold, run);
     hold.caseOf(run.patientId);
     hold.tumorOf(run.patientId, run.medRefId);
 }
@@ -604,9 +610,10 @@ bool ConsolidationReview::accept()
 
 bool ConsolidationReview::reject()
 {
+    // Reject writes the abstract alone: a case another user has open does not stop it.
     records::WriteHold hold;
     try {
-        holdReviewed(hold, m_run);
+        holdAwaitingReview(hold, m_run);
         auto abstract = core::RecordFactory().GetAbstracts(m_run.absRefId, -1, -1);
         abstract->SetDisplayValues(false);
         if (abstract->IsEOF())

@@ -72,12 +72,13 @@ public:
 
     // Accept writes the reviewed values with their audit rows and files or holds the abstract
     // (see the comments in the source). Returns whether the review is finished (the window closes).
-    // Accept and Reject write only while they hold the abstract, which must still await this
-    // review, its case and its tumour: a record another user holds is refused with the window left
-    // open; one another user disposed of or deleted ends the review with nothing written.
+    // Accept writes only while it holds the abstract, which must still await this review, its case
+    // and its tumour: a record another user holds is refused with the window left open; one
+    // another user disposed of or deleted ends the review with nothing written.
     bool accept();
-    // Sends the abstract back to pending for consolidation (Status2 8). Returns whether the
-    // window closes.
+    // Sends the abstract back to pending for consolidation (Status2 8). It writes the abstract
+    // alone and holds only that, refused as Accept is when the abstract is held, disposed of or
+    // gone. Returns whether the window closes.
     bool reject();
 
     // Writes the printout ("Consolidation Results.txt") to path. Raises on failure.

@@ -9,8 +9,10 @@
 #include "platform/ui/HelpService.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
+#include "platform/ui/WindowRegistry.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -110,6 +112,7 @@ frmLogGrid::frmLogGrid(std::unique_ptr<ConsolidationReview> review, QWidget* own
     : QDialog(owner), m_review(std::move(review))
 {
     setObjectName(QStringLiteral("frmLogGrid"));
+    ui::WindowRegistry::instance().add(this, QStringLiteral("frmLogGrid"));
     setWindowTitle(QStringLiteral("Consolidation Review"));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -202,7 +205,18 @@ frmLogGrid::frmLogGrid(std::unique_ptr<ConsolidationReview> review, QWidget* own
     fillResultGrid();
 }
 
-frmLogGrid::~frmLogGrid() = default;
+frmLogGrid::~frmLogGrid()
+{
+    ui::WindowRegistry::instance().remove(this);
+}
+
+void frmLogGrid::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+    // Closed, though deleted only later: no longer a loaded window.
+    if (event->isAccepted())
+        ui::WindowRegistry::instance().remove(this);
+}
 
 void frmLogGrid::fillResultGrid()
 {

@@ -13,7 +13,9 @@ class QTableWidget;
 namespace quendle::linkage {
 
 // The consolidation review window: the result grid of the audited fields, the current field's
-// steps and directives, Accept, Reject and Print. Modeless; all of its logic is the review's.
+// steps and directives, Accept, Reject and Print. Modeless; all of its logic is the review's. It is
+// one of the program's loaded windows ("frmLogGrid") from its opening until it closes: the pending
+// window takes no other abstract meanwhile, and the program's end closes it with the others.
 class frmLogGrid : public QDialog {
     Q_OBJECT
 public:
@@ -33,6 +35,9 @@ public:
     void showField(int row);
     // The printout's file: the program folder's print folder.
     static QString printoutPath();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void fillResultGrid();

@@ -163,6 +163,9 @@ QWidget* frmPending::buildListPane()
     lstPAbs->setSelectionMode(QAbstractItemView::SingleSelection);
     lstPAbs->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstPAbs->verticalHeader()->setDefaultSectionSize(18);
+    // The row numbers only guide the eye: a click on one moves no highlight, as the list's Click
+    // (which takes the row, or refuses it) belongs to the row's cells.
+    lstPAbs->verticalHeader()->setSectionsClickable(false);
     lstPAbs->setMouseTracking(true);
     chkExpand = new QCheckBox(QStringLiteral("Expand"), picLeft);
     chkShowToolTip = new QCheckBox(QStringLiteral("&Show Tooltip"), picLeft);
@@ -479,14 +482,18 @@ void frmPending::ShowNextPending(int row)
 {
     if (row < 0 || row >= m_list->rowCount())
         return;
-    for (const char* name : {"frmLogGrid", "frmText"})
-        if (ui::WindowRegistry::instance().IsFormLoaded(QString::fromLatin1(name))) {
-            m_prompter.msgBox(QStringLiteral("Please close %1 before selecting another abstract.")
-                                  .arg(QString::fromLatin1(name) == u"frmText" ? QStringLiteral("Text Dialog")
-                                                                                 : QStringLiteral("Consolidation Review")),
-                              ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
-            // The highlight goes back to the abstract still worked.
+    for (const auto& [name, caption] :
+         {std::pair{"frmLogGrid", "Consolidation Review"}, std::pair{"frmText", "Text Dialog"}})
+        if (QPointer<QWidget> open = ui::WindowRegistry::instance().find(QString::fromLatin1(name))) {
+            m_prompter.msgBox(
+                QStringLiteral("Please close %1 before selecting another abstract.").arg(QString::fromLatin1(caption)),
+                ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
+            // The highlight goes back to the abstract still worked, and the open window has the focus.
             highlightWorkedRow();
+            if (open) {
+                open->raise();
+                open->activateWindow();
+            }
             return;
         }
     const std::int64_t absRefId = m_list->absRefId(row);

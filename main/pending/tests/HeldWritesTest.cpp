@@ -4,6 +4,7 @@
 // steps, with the other user's data services.
 #include "EngineRoadFixture.h"
 #include "main/pending/PendingDisposition.h"
+#include "main/records/CaseLog.h"
 #include "main/records/WriteHold.h"
 #include "platform/db/testkit/TestDatabase.h"
 #include "platform/ui/WindowRegistry.h"
@@ -321,6 +322,37 @@ TEST_P(HeldWrites, TheReviewWritesOnlyWhatItHoldsAndWhatStillAwaitsIt)
     }
 }
 
+// Reject writes the abstract alone: a colleague who has the case open (its lock) does not stop it,
+// and the case, its tumour and the audit trail stay as they were.
+TEST_P(HeldWrites, RejectHoldsOnlyTheAbstractItWrites)
+{
+    openWindow();
+    clickRow(22);
+    QPointer<linkage::frmLogGrid> review = openReview();
+    ASSERT_FALSE(review.isNull()) << texts().join(" | ").toStdString();
+    emit window->lstPAbs->horizontalHeader()->sectionClicked(2); // the clerk moves on
+    ASSERT_EQ(caseLock(300), "");
+    ASSERT_TRUE(otherUser().lockCase("300"));
+    conn().execute("UPDATE ABSTRACTS SET StatusDate2 = '01012001' WHERE AbsRefID = 22");
+    const auto caseRows = [this] {
+        return core::testing::rowsText(conn(),
+                                       {"SELECT COUNT(*) FROM ICULOG",
+                                        "SELECT Laterality FROM MEDICALSUM_2 ORDER BY MedRefID",
+                                        "SELECT PatientID, NameX FROM PATIENTS ORDER BY PatientID"});
+    };
+    const QString caseBefore = caseRows();
+    prompts->clear();
+    review->cmdCancel()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(texts(), QStringList{});
+    EXPECT_EQ(state(22), "103/8 P300");
+    EXPECT_EQ(value("SELECT StatusDate2 FROM ABSTRACTS WHERE AbsRefID = 22").toString(), records::todayStored());
+    EXPECT_TRUE(review.isNull() || !review->isVisible());
+    EXPECT_EQ(caseLock(300), "ZZ");
+    EXPECT_EQ(abstractLock(22), "");
+    EXPECT_EQ(caseRows(), caseBefore);
+}
+
 // The review acts on the abstract it was opened for: after the list was sorted again its Accept
 // files abstract 22 out of pending and takes 22's row out of the list, whichever row now stands
 // where 22 stood; the other rows stay as they were.
@@ -359,9 +391,8 @@ TEST_P(HeldWrites, TheReviewActsOnItsOwnAbstractNotOnTheRowSelectedSince)
 }
 
 // The pending list's SelChange: a key that moves the current row, or a drag that ends on another
-// row, takes that row's abstract as a click does, the previous one given back; the program's own moves of the current row take none.
-// While the consolidation review is open no other abstract is taken, and the highlight stays on
-// the abstract worked.
+// row, takes that row's abstract as a click does, the previous one given back; the program's own
+// moves of the current row take none.
 TEST_P(HeldWrites, TheListsKeysTakeTheRowTheyMoveTo)
 {
     addAbstract(23, 99, 2, "AARON,A", "20050612", {1});
@@ -410,18 +441,93 @@ TEST_P(HeldWrites, TheListsKeysTakeTheRowTheyMoveTo)
     emit window->lstPAbs->horizontalHeader()->sectionClicked(2);
     EXPECT_EQ(window->session().selectedPAbstract, 0);
     EXPECT_EQ(abstractLock(before), "");
+}
 
-    // With the review open the keys take nothing, and the highlight goes back.
-    clickRow(21);
-    QWidget review;
-    ui::WindowRegistry::instance().add(&review, "frmLogGrid");
+// While the consolidation review the engine button opened is open, the pending list takes no other
+// abstract, by a click, a key or a drag: each is refused in one box, the review gets the focus,
+// the highlight goes back to the abstract reviewed and the window keeps it, no lock taken. Once
+// the review is closed the list takes rows again.
+TEST_P(HeldWrites, TheOpenReviewHoldsTheListToItsAbstract)
+{
+    addAbstract(23, 99, 2, "AARON,A", "20050612", {1});
+    openWindow(); // listed by name: 23, 21, 22
+    clickRow(22);
+    QPointer<linkage::frmLogGrid> review = openReview();
+    ASSERT_FALSE(review.isNull()) << texts().join(" | ").toStdString();
+    ASSERT_TRUE(ui::WindowRegistry::instance().IsFormLoaded("frmLogGrid"));
+    ASSERT_EQ(window->session().selectedPAbstract, 22);
+    const QString reviewedLock = abstractLock(22); // none: the review waits without locks
+    const auto highlighted = [this] { return window->listModel()->absRefId(window->lstPAbs->currentIndex().row()); };
+    const auto rowCentre = [this](qint64 absRefId) { return testkit::listRowCentre(*window, absRefId); };
+    const struct {
+        const char* name;
+        std::function<void()> move;
+    } moves[] = {
+        {"click", [&] { clickRow(21); }},
+        {"key", [&] { QTest::keyClick(window->lstPAbs, Qt::Key_Home); }},
+        {"drag",
+         [&] {
+             QTest::mousePress(window->lstPAbs->viewport(), Qt::LeftButton, {}, rowCentre(22));
+             QTest::mouseMove(window->lstPAbs->viewport(), rowCentre(21));
+             QTest::mouseRelease(window->lstPAbs->viewport(), Qt::LeftButton, {}, rowCentre(21));
+         }},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.name);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        prompts->clear();
+        m.move();
+        EXPECT_EQ(texts(), QStringList{"Please close Consolidation Review before selecting another abstract."});
+        EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Information);
+        EXPECT_EQ(prompts->lastMessage().title(), "Quendle");
+        EXPECT_TRUE(QTest::qWaitForWindowActive(review.data())) << "the review has the focus";
+        EXPECT_EQ(window->session().selectedPAbstract, 22);
+        EXPECT_EQ(highlighted(), 22);
+        EXPECT_EQ(abstractLock(22), reviewedLock);
+        EXPECT_EQ(abstractLock(21), "");
+        EXPECT_EQ(abstractLock(23), "");
+        EXPECT_FALSE(review.isNull());
+    }
+    // A click on another row's number moves nothing.
     prompts->clear();
-    QTest::keyClick(window->lstPAbs, Qt::Key_Down);
-    ui::WindowRegistry::instance().remove(&review);
-    EXPECT_EQ(texts(), QStringList{"Please close Consolidation Review before selecting another abstract."});
+    QHeaderView* rowNumbers = window->lstPAbs->verticalHeader();
+    const int otherRow = window->listModel()->rowOf(21);
+    QTest::mouseClick(rowNumbers->viewport(), Qt::LeftButton, {},
+                      QPoint(rowNumbers->width() / 2, rowNumbers->sectionViewportPosition(otherRow) + 5));
+    EXPECT_EQ(texts(), QStringList{});
+    EXPECT_EQ(highlighted(), 22);
+    EXPECT_EQ(window->session().selectedPAbstract, 22);
+
+    // Its close box closes it: no longer loaded, and the list takes the row clicked.
+    review->close();
+    EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmLogGrid"));
+    prompts->clear();
+    clickRow(21);
+    EXPECT_EQ(texts(), QStringList{});
     EXPECT_EQ(window->session().selectedPAbstract, 21);
-    EXPECT_EQ(highlighted(), 21);
     EXPECT_EQ(abstractLock(21), "AB");
+    EXPECT_EQ(abstractLock(22), "");
+}
+
+// The program's end closes its loaded windows before its connections: the review open beside the
+// pending window closes with it, nothing asked or said, and no lock is left.
+TEST_P(HeldWrites, TheProgramsEndingPassClosesTheOpenReview)
+{
+    openWindow();
+    clickRow(22);
+    QPointer<linkage::frmLogGrid> review = openReview();
+    ASSERT_FALSE(review.isNull()) << texts().join(" | ").toStdString();
+    prompts->clear();
+    EXPECT_TRUE(ui::WindowRegistry::instance().closeAllExcept("frmQuendle"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(review.isNull());
+    EXPECT_FALSE(window->isVisible());
+    for (const char* name : {"frmLogGrid", "frmPending"})
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded(name)) << name;
+    EXPECT_EQ(texts(), QStringList{});
+    EXPECT_EQ(abstractLock(22), "");
+    EXPECT_EQ(caseLock(300), "");
 }
 
 // A loss told at Save Disposition belongs to that loss: once the server has answered again, a later
