@@ -96,11 +96,16 @@ void LongJobWhileShown(QWidget* widget)
 
 bool RunGuarded(ui::Prompter& prompter, const QString& place, const std::function<void()>& action)
 {
+    return RunGuarded(prompter, place, db::HeldUp::Save, action);
+}
+
+bool RunGuarded(ui::Prompter& prompter, const QString& place, db::HeldUp heldUp, const std::function<void()>& action)
+{
     try {
         action();
         return true;
     } catch (...) {
-        ReportActionError(prompter, place, std::current_exception());
+        ReportActionError(prompter, place, std::current_exception(), heldUp);
         return false;
     }
 }
@@ -111,6 +116,11 @@ bool RunGuarded(const QString& place, const std::function<void()>& action)
 }
 
 void ReportActionError(ui::Prompter& prompter, const QString& place, const std::exception_ptr& error)
+{
+    ReportActionError(prompter, place, error, db::HeldUp::Save);
+}
+
+void ReportActionError(ui::Prompter& prompter, const QString& place, const std::exception_ptr& error, db::HeldUp heldUp)
 {
     int number = int(db::kGenericError);
     QString description;
@@ -132,7 +142,7 @@ void ReportActionError(ui::Prompter& prompter, const QString& place, const std::
     if (number == errnum::ConnectionLost)
         text = db::connectionLostText();
     else if (number == errnum::DatabaseBusy)
-        text = db::databaseBusyText();
+        text = BusyRegistryText(heldUp, place, number);
 
     try {
         if (shown || TerminationSignals::requested()) {

@@ -10,6 +10,9 @@ class QWidget;
 namespace quendle::ui {
 class Prompter;
 }
+namespace quendle::db {
+enum class HeldUp : int;
+}
 
 namespace quendle::core {
 
@@ -21,6 +24,9 @@ namespace quendle::core {
 // PLACE" with the description and number. True when the action ran to its end. Callers undo
 // their own marks when it returns false.
 bool RunGuarded(ui::Prompter& prompter, const QString& place, const std::function<void()>& action);
+// The same for an action whose registry busy with another program's write holds up what heldUp
+// names (the sign-on, say), told in words that fit it.
+bool RunGuarded(ui::Prompter& prompter, const QString& place, db::HeldUp heldUp, const std::function<void()>& action);
 // The same with the program's prompter.
 bool RunGuarded(const QString& place, const std::function<void()>& action);
 
@@ -34,9 +40,11 @@ auto Guarded(QString place, F action)
 // Reports an error that reached a guard. While the program is ending on a signal nothing waits
 // on a person: the report goes to the standard error stream. A ShownError is only rolled back:
 // the user has seen it. A lost connection to the database and a database busy with another
-// program's write are shown in plain words (db::connectionLostText, db::databaseBusyText), without
-// the place and number.
+// program's write are shown in plain words (db::connectionLostText, db::databaseBusyText for what
+// heldUp names), without the place and number, which go to the log.
 void ReportActionError(ui::Prompter& prompter, const QString& place, const std::exception_ptr& error);
+void ReportActionError(ui::Prompter& prompter, const QString& place, const std::exception_ptr& error,
+                       db::HeldUp heldUp);
 
 // Says in a box titled "Quendle", plainly, that the connection to the registry database was lost
 // (db::connectionLostText), and counts it told, as the guard's report of the loss counts.

@@ -3,6 +3,7 @@
 #include "main/core/Configuration.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
+#include "main/core/ErrorReporter.h"
 #include "main/core/LogonState.h"
 #include "platform/config/PrivateFiles.h"
 #include "platform/db/Connection.h"
@@ -44,8 +45,13 @@ OpenOutcome OpenDatabases(const ShowMessage& show)
         OpenLinkageRulesConnection();
         return OpenOutcome::Opened;
     } catch (const AppError& e) {
-        show("Error trying to open databases.\n" + e.description() + "(" + QString::number(e.number()) + ")", "Quendle",
-             MessageIcon::Critical);
+        // Another program's write holding the embedded registry is no fault of the databases.
+        if (db::isDatabaseBusy(e))
+            show(BusyRegistryText(db::HeldUp::Start, QStringLiteral("OpenDatabases"), e.number()), "Quendle",
+                 MessageIcon::Critical);
+        else
+            show("Error trying to open databases.\n" + e.description() + "(" + QString::number(e.number()) + ")",
+                 "Quendle", MessageIcon::Critical);
         return OpenOutcome::Failed;
     }
 }

@@ -13,7 +13,7 @@ using AskYesNo = std::function<bool(const QString& text, const QString& title)>;
 
 enum class OpenOutcome {
     Opened,
-    Failed,       // "Error trying to open databases." was shown; the program ends
+    Failed,       // "Error trying to open databases." (or the busy registry, plainly) was shown; the program ends
     ExclusiveUse, // another user holds the database; the refusal was shown; the program ends
 };
 

@@ -5,6 +5,7 @@
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
 
+#include <QDebug>
 #include <QGuiApplication>
 #include <QThread>
 
@@ -46,6 +47,14 @@ ShowMessage PrompterShow(ui::Prompter& prompter)
 QString ErrorOccurredText(const QString& place, const QString& description, long number)
 {
     return "Error occurred in " + place + "\n" + description + " (" + QString::number(number) + ")";
+}
+
+QString BusyRegistryText(db::HeldUp heldUp, const QString& place, long number)
+{
+    qWarning().noquote() << QStringLiteral("%1: the registry database stayed locked by another program (%2)")
+                                .arg(place)
+                                .arg(number);
+    return db::databaseBusyText(heldUp);
 }
 
 void ReportError(bool raise, const QString& message, int& number, const QString& source, const ShowMessage& show)

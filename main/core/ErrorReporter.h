@@ -8,6 +8,9 @@
 namespace quendle::ui {
 class Prompter;
 }
+namespace quendle::db {
+enum class HeldUp : int;
+}
 
 namespace quendle::core {
 
@@ -16,6 +19,11 @@ ShowMessage PrompterShow(ui::Prompter& prompter);
 
 // "Error occurred in PLACE" + line break + description + " (" + number + ")".
 QString ErrorOccurredText(const QString& place, const QString& description, long number);
+
+// The plain words of a registry busy with another program's write (db::databaseBusyText) for what
+// it held up; the place and the error's number go to the log, as the driver's words went where
+// the statement failed.
+QString BusyRegistryText(db::HeldUp heldUp, const QString& place, long number);
 
 // Ends a refused check: restores the default pointer, then either throws AppError 109 with the
 // message and source (raise true; number is set to 100 first) or shows the message titled with

@@ -4,6 +4,7 @@
 #include "main/core/Connections.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
+#include "main/core/ErrorReporter.h"
 #include "main/core/FieldHelpers.h"
 #include "main/core/LogonState.h"
 #include "main/core/ProgramHooks.h"
@@ -130,8 +131,10 @@ MainLoadOutcome RunMainLoad(MainStatus& status, ui::Prompter& prompter, config::
         }
     } catch (const AppError& e) {
         hourglass.end();
-        prompter.msgBox(e.description() + "(" + QString::number(e.number()) + ")", ui::Buttons::OK, ui::Icon::Critical,
-                        QStringLiteral("Quendle"));
+        prompter.msgBox(db::isDatabaseBusy(e)
+                            ? BusyRegistryText(db::HeldUp::Load, QStringLiteral("frmQuendle.Load"), e.number())
+                            : e.description() + "(" + QString::number(e.number()) + ")",
+                        ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
         stopped = true;
     }
     forgetLoadActivity();

@@ -73,11 +73,21 @@ StartupOutcome StartupSequence::run()
     const ShowMessage show = PrompterShow(m_prompter);
     if (OpenDatabases(show) != OpenOutcome::Opened)
         return StartupOutcome::EndProgram;
+    // The registry too busy with another program's write to be read ends the start-up in one
+    // plain box, whichever step it held up.
+    const auto endOnBusyRegistry = [&](const QString& place, const AppError& e) {
+        hourglass.end();
+        show(BusyRegistryText(db::HeldUp::Start, place, e.number()), "Quendle", MessageIcon::Critical);
+        CloseMainConnection();
+        return StartupOutcome::EndProgram;
+    };
 
     try {
         CheckVersions(show);
     } catch (const AppError& e) {
-        // Only a warning: the start-up goes on whatever the check meets.
+        if (db::isDatabaseBusy(e))
+            return endOnBusyRegistry(QStringLiteral("CheckVersions"), e);
+        // Only a warning: the start-up goes on whatever else the check meets.
         show(ErrorOccurredText("CheckVersions", e.description(), e.number()), "Quendle", MessageIcon::Critical);
     }
 
@@ -87,6 +97,8 @@ StartupOutcome StartupSequence::run()
         LoadLayoutSettings(programHooks().LoadCustomDisplay);
         runHook(programHooks().LoadDefaultConfigs);
     } catch (const AppError& e) {
+        if (db::isDatabaseBusy(e))
+            return endOnBusyRegistry(QStringLiteral("Form_Load"), e);
         hourglass.end();
         show(ErrorOccurredText("Form_Load", e.description(), e.number()), "Quendle", MessageIcon::Critical);
         CloseMainConnection();
@@ -97,6 +109,8 @@ StartupOutcome StartupSequence::run()
     try {
         m_users = LoadUsers();
     } catch (const AppError& e) {
+        if (db::isDatabaseBusy(e))
+            return endOnBusyRegistry(QStringLiteral("LoadUsers"), e);
         show(LoadUsersFailureMessage(e.number(), e.description()), QString::fromUtf16(ui::kApplicationTitle),
              MessageIcon::None);
         CloseMainConnection();

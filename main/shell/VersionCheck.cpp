@@ -86,11 +86,11 @@ void CheckVersions(const ShowMessage& show, const std::array<int, 3>& program)
                      "your System Administrator for upgrade.\nRequired DBVersion:" +
                      QString(kRequiredDBVersion));
     } catch (const AppError& e) {
-        // A registry busy with another program's write, or a server out of reach, is no fault of
-        // the check: said in plain words, without place or number.
+        // A registry busy with another program's write holds up the start, which says so; a server
+        // out of reach is no fault of the check: said in plain words, without place or number.
         if (db::isDatabaseBusy(e))
-            critical(db::databaseBusyText());
-        else if (db::isConnectionLost(e))
+            throw;
+        if (db::isConnectionLost(e))
             critical(db::connectionLostText());
         else
             critical("Error occurred in CheckVersions.\nError:" + e.description() + "(" + QString::number(e.number()) +

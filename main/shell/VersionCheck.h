@@ -19,8 +19,10 @@ bool DatabaseTableExists(const QString& tableName);
 // none). Text keeps what follows the first point. Throws AppError 5 with fewer than two points.
 void SplitVersion(QString& text, long& major, long& minor, long& revision);
 
-// Compares the Version table with the program, stamps AppVersion and warns; never stops the
-// start-up. Versions are compared part by part (1.5.10 is older than 1.6.0).
+// Compares the Version table with the program, stamps AppVersion and warns, whatever it meets,
+// but for a registry too busy with another program's write to be read: that raises its error
+// (errnum::DatabaseBusy), as the check could not be made. Versions are compared part by part
+// (1.5.10 is older than 1.6.0). A stamp the busy registry holds up is left for a later start.
 void CheckVersions(const ShowMessage& show, const std::array<int, 3>& program = kProgramVersion);
 
 } // namespace quendle::core

@@ -4,6 +4,7 @@
 #include "main/core/Connections.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
+#include "platform/db/Connection.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/ListClick.h"
 
@@ -115,13 +116,15 @@ frmQndAuthorize::frmQndAuthorize(ui::Prompter& prompter, const StartupSequence& 
 void frmQndAuthorize::txtAbst_Change(const QString& text)
 {
     Logon::IdChange change = Logon::IdChange::Nothing;
-    if (!RunGuarded(m_prompter, QStringLiteral("txtAbst_Change"), [&] { change = m_logon.idChanged(text); }))
+    if (!RunGuarded(m_prompter, QStringLiteral("txtAbst_Change"), db::HeldUp::SignOn,
+                    [&] { change = m_logon.idChanged(text); }))
         return;
     switch (change) {
     case Logon::IdChange::Nothing:
         break;
     case Logon::IdChange::SetupSignOn:
-        if (RunGuarded(m_prompter, QStringLiteral("txtAbst_Change"), [this] { m_logon.setupSignOn(); }))
+        if (RunGuarded(m_prompter, QStringLiteral("txtAbst_Change"), db::HeldUp::SignOn,
+                       [this] { m_logon.setupSignOn(); }))
             finishSignOn();
         else
             coreState().gstrUserID.clear(); // not signed on: its one write was undone
@@ -138,7 +141,7 @@ void frmQndAuthorize::txtAbst_Change(const QString& text)
 
 void frmQndAuthorize::lstAbst_Click()
 {
-    RunGuarded(m_prompter, QStringLiteral("lstAbst_Click"), [this] {
+    RunGuarded(m_prompter, QStringLiteral("lstAbst_Click"), db::HeldUp::SignOn, [this] {
         const QString id = m_logon.pickEntry(lstAbst->currentRow());
         if (!id.isEmpty())
             txtAbst->setText(id);
@@ -151,7 +154,7 @@ void frmQndAuthorize::txtPassword_GotFocus()
     if (m_checkingFocus || m_signedOn || !isVisible())
         return;
     m_checkingFocus = true;
-    RunGuarded(m_prompter, QStringLiteral("txtPassword_GotFocus"), [this] {
+    RunGuarded(m_prompter, QStringLiteral("txtPassword_GotFocus"), db::HeldUp::SignOn, [this] {
         if (m_logon.passwordGotFocus(txtAbst->text())) {
             HighlightField(txtPassword);
         } else {
@@ -183,7 +186,7 @@ bool frmQndAuthorize::eventFilter(QObject* watched, QEvent* event)
 void frmQndAuthorize::cmdOk_Click()
 {
     Logon::SignOn result = Logon::SignOn::Refused;
-    if (!RunGuarded(m_prompter, QStringLiteral("cmdOk_Click"),
+    if (!RunGuarded(m_prompter, QStringLiteral("cmdOk_Click"), db::HeldUp::SignOn,
                     [&] { result = m_logon.signOn(txtAbst->text(), txtPassword->text()); })) {
         // Not signed on: the sign-on mark is written in one transaction, undone with the error.
         coreState().gstrUserID.clear();
@@ -210,7 +213,7 @@ void frmQndAuthorize::finishSignOn()
     // The user is signed on and the main window shown: a failure of its load is reported and
     // the window stays, its closing clearing the marks.
     if (m_handOver)
-        RunGuarded(m_prompter, QStringLiteral("frmQuendle.Load"), m_handOver);
+        RunGuarded(m_prompter, QStringLiteral("frmQuendle.Load"), db::HeldUp::Load, m_handOver);
     accept();
 }
 

@@ -50,10 +50,21 @@ QString connectionLostText()
                           "server answers.");
 }
 
-QString databaseBusyText()
+QString databaseBusyText(HeldUp heldUp)
 {
-    return QStringLiteral("The registry database is busy with another workstation's work and did not answer in time: "
-                          "nothing was saved. Try again in a moment.");
+    const QString busy = QStringLiteral("The registry database is busy with another workstation's work and did not "
+                                        "answer in time: ");
+    switch (heldUp) {
+    case HeldUp::Start:
+        return busy + QStringLiteral("Quendle could not start. Try again in a moment.");
+    case HeldUp::SignOn:
+        return busy + QStringLiteral("you are not signed on. Try again in a moment.");
+    case HeldUp::Load:
+        return busy + QStringLiteral("Quendle did not finish loading. End it and start it again in a moment.");
+    case HeldUp::Save:
+        break;
+    }
+    return busy + QStringLiteral("nothing was saved. Try again in a moment.");
 }
 
 Connection::Connection()

@@ -48,9 +48,17 @@ inline bool isConnectionLost(const AppError& error)
     return error.number() == errnum::ConnectionLost;
 }
 
+// What a busy embedded database held up, for the words that tell the user.
+enum class HeldUp : int {
+    Save,   // a change: nothing was saved (the error's own text)
+    Start,  // the program's start, which ends
+    SignOn, // a sign-on: the user is not signed on
+    Load,   // the main window's load after the sign-on, which stops
+};
 // The text of the error a statement ends with when the embedded database stayed locked by
-// another program's write for longer than kSqliteBusyTimeoutMs (errnum::DatabaseBusy).
-QString databaseBusyText();
+// another program's write for longer than kSqliteBusyTimeoutMs (errnum::DatabaseBusy), in words
+// that fit what it held up.
+QString databaseBusyText(HeldUp heldUp = HeldUp::Save);
 inline bool isDatabaseBusy(const AppError& error)
 {
     return error.number() == errnum::DatabaseBusy;

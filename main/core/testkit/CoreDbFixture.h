@@ -44,10 +44,11 @@ protected:
         return other;
     }
     // How the report of an action at place that holdWriteLock's lock held up begins: on SQLite the
-    // registry named busy, plainly; a server's lock timeout is an error of the place.
-    QString heldUpReport(const QString& place) const
+    // registry named busy, plainly, in the words of what it held up; a server's lock timeout is an
+    // error of the place.
+    QString heldUpReport(const QString& place, db::HeldUp heldUp = db::HeldUp::Save) const
     {
-        return engine() == db::Engine::SQLite ? db::databaseBusyText() : "Error occurred in " + place + "\n";
+        return engine() == db::Engine::SQLite ? db::databaseBusyText(heldUp) : "Error occurred in " + place + "\n";
     }
     // A connection that can no longer write (a read-only database file, a read-only server).
     void makeReadOnly(db::Connection& c, bool readOnly = true)

@@ -112,7 +112,7 @@ TEST_P(LogonWindowDb, ADatabaseFaultAtSignOnIsReportedAndLeavesNoMark)
     };
     db::Connection& main = *coreState().gconMain;
     const Fault faults[] = {
-        {"write lock held by another workstation", heldUpReport("cmdOk_Click"),
+        {"write lock held by another workstation", heldUpReport("cmdOk_Click", db::HeldUp::SignOn),
          [&] {
              auto lock = std::make_shared<std::shared_ptr<db::Connection>>(holdWriteLock(main));
              return [lock] { lock->reset(); };
@@ -157,7 +157,7 @@ TEST_P(LogonWindowDb, TheSetupIdUnderAWriteLockIsReportedAndNotHandedOver)
     EXPECT_EQ(handOvers, 0);
     EXPECT_TRUE(coreState().gstrUserID.isEmpty());
     ASSERT_FALSE(prompter->messages().empty());
-    EXPECT_TRUE(prompter->lastMessage().text().startsWith(heldUpReport("txtAbst_Change")))
+    EXPECT_TRUE(prompter->lastMessage().text().startsWith(heldUpReport("txtAbst_Change", db::HeldUp::SignOn)))
         << prompter->lastMessage().text().toStdString();
 }
 
@@ -198,7 +198,7 @@ protected:
 
 // The lock held through the start-up and the sign-on: the start-up leaves the version stamp for a
 // later start and says nothing (the log does), and the sign-on the lock holds up says once, in plain
-// words, that the registry is busy, without place or number. Once the lock is given back the
+// words, that the registry is busy and the user not signed on, without place or number. Once the lock is given back the
 // same window signs on, with nothing more said.
 TEST_P(StartUnderAWriteLockDb, TheBusyRegistryIsSaidOncePlainly)
 {
@@ -218,7 +218,7 @@ TEST_P(StartUnderAWriteLockDb, TheBusyRegistryIsSaidOncePlainly)
     window.txtAbst->setText("ABC");
     window.txtPassword->setText("SECRET1");
     window.cmdOk_Click();
-    EXPECT_EQ(shownTexts(), QStringList{db::databaseBusyText()});
+    EXPECT_EQ(shownTexts(), QStringList{db::databaseBusyText(db::HeldUp::SignOn)});
     EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::Critical);
     EXPECT_EQ(prompter->lastMessage().title(), "Quendle");
     EXPECT_EQ(handOvers, 0);
@@ -230,6 +230,32 @@ TEST_P(StartUnderAWriteLockDb, TheBusyRegistryIsSaidOncePlainly)
     EXPECT_EQ(prompter->messages().size(), 1u) << shownTexts().join("|").toStdString();
     EXPECT_EQ(stamp(), "1.05.00");
     EXPECT_EQ(conn().scalar("SELECT LogonStatus FROM USERS WHERE USERID = 'ABC'").toInt(), -1);
+}
+
+// Another program holding the whole registry while Quendle starts: the start ends in one plain box
+// that says the registry is busy and Quendle could not start, without a number; the number and
+// SQLite's words go to the log. Once the registry is free the start goes on to the sign-on.
+TEST_P(StartUnderAWriteLockDb, ARegistryHeldWholeEndsTheStartInOnePlainBox)
+{
+    conn().close(); // the other program takes the registry while no workstation has it open
+    db::testkit::HeldExclusiveLock other(db().connectionString());
+    testsupport::CapturedLog log;
+    {
+        StartupSequence startup(*prompter, *settings);
+        EXPECT_EQ(startup.run(), StartupOutcome::EndProgram);
+    }
+    EXPECT_EQ(shownTexts(), QStringList{db::databaseBusyText(db::HeldUp::Start)});
+    EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::Critical);
+    EXPECT_EQ(prompter->lastMessage().title(), "Quendle");
+    EXPECT_TRUE(log.text().contains(QString::number(errnum::DatabaseBusy))) << log.text().toStdString();
+    EXPECT_TRUE(log.text().contains("database is locked")) << log.text().toStdString();
+
+    other.release();
+    conn().open(db().connectionString());
+    prompter->clear();
+    StartupSequence startup(*prompter, *settings);
+    EXPECT_EQ(startup.run(), StartupOutcome::ShowLogon);
+    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
 }
 
 QUENDLE_DB_TEST(StartUnderAWriteLockDb);

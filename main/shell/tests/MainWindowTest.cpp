@@ -10,6 +10,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/print/PrinterSurface.h"
 #include "platform/ui/WindowRegistry.h"
+#include "testsupport/CapturedLog.h"
 
 #include "platform/error/AppError.h"
 
@@ -127,6 +128,19 @@ TEST_P(MainLoadDb, AFailingStepEndsTheLoadWithItsDescriptionAndNumber)
     EXPECT_EQ(load(), MainLoadOutcome::Stopped);
     EXPECT_EQ(prompter->lastMessage().text(), "Item not found in this collection.(3265)");
     EXPECT_TRUE(status.texts.isEmpty());
+}
+
+// A registry busy with another program's write stops the load in plain words that say so, without
+// a number; the number goes to the log.
+TEST_P(MainLoadDb, ABusyRegistryStopsTheLoadInPlainWords)
+{
+    programHooks().LoadConsolidationParameters = [] {
+        throw AppError(errnum::DatabaseBusy, "Quendle", db::databaseBusyText());
+    };
+    testsupport::CapturedLog log;
+    EXPECT_EQ(load(), MainLoadOutcome::Stopped);
+    EXPECT_EQ(shownTexts(), QStringList{db::databaseBusyText(db::HeldUp::Load)});
+    EXPECT_TRUE(log.text().contains(QString::number(errnum::DatabaseBusy))) << log.text().toStdString();
 }
 
 TEST_P(MainLoadDb, TheSetupUserMustKnowTheAdministratorsPassword)

@@ -1,6 +1,7 @@
 #include "main/core/LogonState.h"
 #include "main/shell/Startup.h"
 #include "main/shell/testkit/ProgramFixture.h"
+#include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
 
 #include <QDir>
@@ -160,6 +161,19 @@ TEST_P(StartupDb, ALayoutFailureEndsTheStartUpWithItsDescription)
     StartupSequence startup(*prompter, *settings);
     EXPECT_EQ(startup.run(), StartupOutcome::EndProgram);
     EXPECT_EQ(prompter->lastMessage().text(), "Error occurred in Form_Load\nThe layout table is missing. (3078)");
+}
+
+// A step the registry, busy with another program's write, held up past its wait ends the start-up
+// in one plain box that says Quendle could not start, without place or number.
+TEST_P(StartupDb, ABusyRegistryEndsTheStartUpInPlainWords)
+{
+    writeIni();
+    programHooks().LoadDefaultConfigs = [] { throw AppError(errnum::DatabaseBusy, "Quendle", db::databaseBusyText()); };
+    StartupSequence startup(*prompter, *settings);
+    EXPECT_EQ(startup.run(), StartupOutcome::EndProgram);
+    EXPECT_EQ(shownTexts(), QStringList{db::databaseBusyText(db::HeldUp::Start)});
+    EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::Critical);
+    EXPECT_FALSE(coreState().gconMain && coreState().gconMain->isOpen());
 }
 
 TEST_P(StartupDb, SetupUserIdComesFromTheIniFile)

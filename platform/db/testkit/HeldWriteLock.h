@@ -32,6 +32,31 @@ private:
     std::shared_ptr<Connection> m_conn;
 };
 
+// SQLite: another program holding the whole database (exclusive locking mode, after a write):
+// no other connection opens, reads or writes it until release() or the object's end. It can be
+// taken only while no other connection has the database open.
+class HeldExclusiveLock {
+public:
+    explicit HeldExclusiveLock(const QString& connectionString) : m_conn(Connection::connect(connectionString))
+    {
+        m_conn->exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")).finish();
+        m_conn->beginTrans();
+        m_conn->commitTrans();
+    }
+    ~HeldExclusiveLock() { release(); }
+    HeldExclusiveLock(const HeldExclusiveLock&) = delete;
+    HeldExclusiveLock& operator=(const HeldExclusiveLock&) = delete;
+    void release()
+    {
+        if (m_conn)
+            m_conn->close();
+        m_conn.reset();
+    }
+
+private:
+    std::shared_ptr<Connection> m_conn;
+};
+
 // SQLite: whether another program takes the write lock at once, none being left held.
 inline bool writeLockFree(const QString& connectionString)
 {
