@@ -457,7 +457,7 @@ void frmQuery::saveAs()
         return;
     }
     frmSaveQuery window(m_tool, m_prompter, this);
-    window.exec();
+    ui::execQuestion(window);
 }
 
 bool frmQuery::eventFilter(QObject* watched, QEvent* event)

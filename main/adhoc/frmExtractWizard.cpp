@@ -734,9 +734,10 @@ bool frmExtractWizard::writeExtract(const QString& sql)
     // Window events run while the rows are written (the box paints, its Cancel is taken): the
     // idle log-out waits.
     core::LongJobGuard job;
-    // The box comes up when the questions are answered and the writing begins.
+    // The box comes up when the questions are answered and the writing begins; modal to the
+    // whole program, so that no other window's command (Exit among them) runs under the writing.
     ui::ProgressBox progress(QStringLiteral("Writing the extract ..."), QStringLiteral("Extract "), 100, this,
-                             Qt::WindowModal);
+                             Qt::ApplicationModal);
     progress.setObjectName(QStringLiteral("frmProgress"));
     int shown = -1;
     return m_run.ExtractToFile(sql, entries(lstSelectedFields), output(), false, [&](int percent) {

@@ -6,7 +6,9 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/FieldHelpers.h"
 #include "main/fieldgrid/FieldGridView.h"
+#include "platform/db/Connection.h"
 #include "platform/ui/ListClick.h"
+#include "platform/ui/Prompter.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -120,9 +122,10 @@ CaseEditorWidget::CaseEditorWidget(CaseController& controller, QWidget* parent)
     all->addLayout(top);
     all->addLayout(middle, 1);
 
-    connect(txtCaseID, &QLineEdit::returnPressed, this, core::Guarded("txtCaseID_KeyDown", [this] {
-                m_controller.enterCaseNumber(txtCaseID->text());
-            }));
+    connect(txtCaseID, &QLineEdit::returnPressed, this, [this] {
+        core::RunGuarded(ui::prompter(), "txtCaseID_KeyDown", db::HeldUp::OpenCase,
+                         [this] { m_controller.enterCaseNumber(txtCaseID->text()); });
+    });
     connect(selectors, &QButtonGroup::idClicked, this, [this](int id) { m_controller.setTargetSlot(id); });
     ui::onListClick(outlineCase, [this](QTreeWidgetItem* item) {
         const int node = item->data(0, Qt::UserRole).toInt();

@@ -1,6 +1,7 @@
 #include "main/case_editor/CaseNotices.h"
 
 #include "main/core/ActionGuard.h"
+#include "platform/ui/Prompter.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -33,7 +34,7 @@ void frmInstantMsgBox::flash(const QString& text, QWidget* owner)
     frmInstantMsgBox box(owner);
     box.lblMsg->setText(text);
     box.Timer1->start();
-    box.exec();
+    ui::execQuestion(box, QDialog::Accepted);
 }
 
 CaseHistoryMenu::CaseHistoryMenu(std::function<void()> updates, std::function<void()> linkages, QWidget* parent)

@@ -1,6 +1,7 @@
 #include "main/case_editor/frmNotes.h"
 
 #include "main/core/ActionGuard.h"
+#include "platform/ui/Prompter.h"
 #include "platform/ui/WindowKeys.h"
 
 #include <QHBoxLayout>
@@ -80,8 +81,9 @@ void RunNotesWindow(NotesWindowModel& model, ui::Prompter& prompter, QWidget* pa
         notesRunner()(model);
         return;
     }
+    // A question of the window that opened it, which stays while it waits for its answer.
     frmNotes window(model, prompter, parent);
-    window.exec();
+    ui::execQuestion(window);
 }
 
 } // namespace quendle::case_editor

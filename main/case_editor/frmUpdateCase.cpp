@@ -16,6 +16,7 @@
 #include "main/shell/Commands.h"
 #include "main/shell/MdiChild.h"
 #include "main/shell/frmQuendle.h"
+#include "platform/db/Connection.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
@@ -234,7 +235,7 @@ void frmUpdateCase::cmdText_Click()
         TextWindowModel model(*m_controller->layout(), TextMode::UpdateCase,
                               [&s] { return &s.gstrUpdateAbstractTexts; }, title);
         frmText window(model, ui::prompter(), this);
-        window.exec();
+        ui::execQuestion(window);
         saved = model.textSaved();
         break;
     }
@@ -265,7 +266,7 @@ void showHistory(const std::optional<UpdateCase::HistoryRequest>& request, QWidg
         return;
     HistoryWindow window(ui::prompter(), owner);
     window.ShowLog(request->id, request->kind, request->caseId);
-    window.exec();
+    ui::execQuestion(window);
 }
 } // namespace
 
@@ -327,7 +328,12 @@ frmUpdateCase* frmUpdateCase::Open(std::int64_t absRefId, std::int64_t medRefId)
         s.glngCaseID = fresh ? 0 : s.glngCaseToLoad;
         window->controller().setRequested(absRefId, medRefId);
         window->editor->txtCaseID->setText(QString::number(caseId));
-        core::RunGuarded("Form_Activate", [&] { window->controller().enterCaseNumber(QString::number(caseId)); });
+        // The opening may ask and paint its progress: the window is looked at again after it.
+        const QPointer<frmUpdateCase> opened = window;
+        core::RunGuarded(ui::prompter(), "Form_Activate", db::HeldUp::OpenCase,
+                         [&] { window->controller().enterCaseNumber(QString::number(caseId)); });
+        if (!opened)
+            return nullptr;
         window->editor->refresh();
     }
     return window;

@@ -238,7 +238,7 @@ void frmViewCase::cmdText_Click()
         TextWindowModel model(*core::coreState().gobjLayout, TextMode::ViewCase,
                               [&s] { return &s.gstrViewAbstractTexts; }, title);
         frmText window(model, m_prompter, this);
-        window.exec();
+        ui::execQuestion(window);
         return;
     }
     case ViewCaseSlots::TextWindow::Notes: {

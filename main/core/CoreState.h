@@ -63,6 +63,9 @@ struct CoreState {
     // The inactivity log-out: timer ticks since the last check, and the counter at that check.
     std::int32_t glngLogoutTicks = 0;
     std::int64_t glngActivitySnapshot = 0;
+    // Questions answered (ui::questionsAnswered) when the log-out timer last looked: an answer
+    // given since is the user's activity.
+    std::uint64_t questionsAnsweredSeen = 0;
     // Users signed on when exclusive use was refused, each after a line break.
     QString gstrLoggedOnUsers;
     // The same users, in the same order, with their IDs (the refusal's remedy names them).

@@ -1,14 +1,16 @@
 #include "main/core/TerminationSignals.h"
 
+#include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
-
 #include "platform/ui/Prompter.h"
 
 #include <QSocketNotifier>
+#include <QTimer>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 namespace quendle::core {
@@ -16,8 +18,24 @@ namespace quendle::core {
 namespace {
 int g_pipe[2] = {-1, -1};
 std::atomic<bool> g_requested{false};
+// How often an ending held up by a long job looks again.
+constexpr int kLongJobLookMs = 50;
 struct sigaction g_oldTerm {};
 struct sigaction g_oldInt {};
+
+// Runs end once no question is up and no long job runs: a long job's window events run under its
+// work, so the windows its handlers use stay until it ends (its questions answer themselves).
+void endWhenNothingWaits(QObject* context, std::function<void()> end)
+{
+    ui::afterQuestions(context, [context, end = std::move(end)]() mutable {
+        if (!LongJobGuard::running()) {
+            end();
+            return;
+        }
+        QTimer::singleShot(kLongJobLookMs, context,
+                           [context, end = std::move(end)]() mutable { endWhenNothingWaits(context, std::move(end)); });
+    });
+}
 
 extern "C" void onTerminationSignal(int number)
 {
@@ -84,7 +102,7 @@ void TerminationSignals::readPipe()
     ui::setNobodyToAnswer(true);
     // What asked it takes that answer and goes on first (an ending that asked it runs to its
     // end); then the program ends as at any other time.
-    ui::afterQuestions(this, [this, last] { emit received(last); });
+    endWhenNothingWaits(this, [this, last] { emit received(last); });
 }
 
 } // namespace quendle::core

@@ -18,7 +18,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -384,10 +383,9 @@ void ShowLog(std::int64_t aid, std::int64_t patientId, std::int64_t medRefId, st
         review->load();
         if (current())
             current()->close();
-        QWidget* owner = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<QMainWindow*>(w) && w->isVisible())
-                owner = w;
+        // Over the main window, which lasts as long as the program: another main window (the
+        // query tool) would take the review with it when it closed.
+        QWidget* owner = ui::WindowRegistry::instance().find(QStringLiteral("frmQuendle"));
         auto* window = new frmLogGrid(std::move(review), owner);
         window->cmdUpdate()->setText(QStringLiteral("&Accept"));
         window->cmdCancel()->setVisible(mode == 1);

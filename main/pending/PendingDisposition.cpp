@@ -403,7 +403,7 @@ bool AskMissingFields(const std::vector<records::MissingFieldEntry>& missing)
         throw AppError(errnum::ObjectNotSet, QStringLiteral("frmMissing"), QStringLiteral("The record layout is not loaded."));
     // Shown with the ignore flag cleared: only "&Ignore" lets the disposition go on.
     projects::frmMissing dialog(missing, *layout, false, QApplication::activeWindow());
-    dialog.exec();
+    ui::execQuestion(dialog);
     return dialog.ignoreMissing();
 }
 

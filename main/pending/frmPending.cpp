@@ -43,6 +43,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -98,7 +99,8 @@ QString abstractCaption(const QString& prefix, const dataobjects::RecordObject& 
 }
 
 // The pending list: Home and End go to the first and last abstract, as the keys that move
-// through a list of rows do (a grid of cells would move along the row).
+// through a list of rows do (a grid of cells would move along the row). A press that reaches no
+// row (the empty room right of or below the rows) leaves the highlight on the abstract worked.
 class PendingListView : public QTableView {
 public:
     using QTableView::QTableView;
@@ -109,6 +111,14 @@ protected:
         if (action == MoveHome || action == MoveEnd)
             modifiers |= Qt::ControlModifier;
         return QTableView::moveCursor(action, modifiers);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (!indexAt(event->position().toPoint()).isValid()) {
+            event->accept();
+            return;
+        }
+        QTableView::mousePressEvent(event);
     }
 };
 
@@ -469,8 +479,13 @@ void frmPending::highlightWorkedRow()
         lstPAbs->selectionModel()->clear();
         return;
     }
-    lstPAbs->selectionModel()->setCurrentIndex(m_list->index(row, 0),
-                                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // On the row's first shown cell, in view: the keys move from there.
+    int column = 0;
+    while (column < m_list->columnCount() - 1 && lstPAbs->isColumnHidden(column))
+        ++column;
+    const QModelIndex cell = m_list->index(row, column);
+    lstPAbs->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lstPAbs->scrollTo(cell);
 }
 
 void frmPending::removeSelectedRow()
@@ -810,21 +825,24 @@ void frmPending::cmdTextPending_Click()
 void frmPending::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_firstActivation)
-        QTimer::singleShot(0, this, [this] { core::RunGuarded(m_prompter, QStringLiteral("Form_Activate"), [this] { firstActivation(); }); });
+    if (!m_firstActivation)
+        return;
+    m_firstActivation = false;
+    QTimer::singleShot(0, this, [this] { core::RunGuarded(m_prompter, QStringLiteral("Form_Activate"), [this] { firstActivation(); }); });
 }
 
 void frmPending::firstActivation()
 {
-    m_firstActivation = false;
     showHoldButton(true);
-    QWidget* other = ui::WindowRegistry::instance().find(QStringLiteral("frmSPSICU"));
+    // Held guarded across the question, which runs events of its own.
+    const QPointer<QWidget> other = ui::WindowRegistry::instance().find(QStringLiteral("frmSPSICU"));
     if (!other)
         return;
     if (m_prompter.msgBox(QStringLiteral("Non-analytic Abstract Update operations must be closed before you could use the "
                                          "Pending System.\n\nClose Non-analytic Abstract Update operations now?"),
                           ui::Buttons::YesNo, ui::Icon::Question, QStringLiteral("Pending System")) == ui::Answer::Yes) {
-        other->close();
+        if (other)
+            other->close();
         return;
     }
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
@@ -1000,8 +1018,9 @@ void frmPending::cmdClose1_Click()
 
 void frmPending::holdAbstract()
 {
+    // A question of this window's: the window stays while it waits for its answer.
     frmHoldAbstract dialog(records::mainConnection(), this);
-    dialog.exec();
+    ui::execQuestion(dialog);
     records::WriteHold hold;
     if (m_session.selectedPAbstract != 0 && !dialog.heldFor().isEmpty()) {
         try {
@@ -1036,16 +1055,22 @@ void ShowPendingAbstracts(ui::Prompter& prompter)
             w->showMaximized();
         return;
     }
-    auto* main = mainWindow();
-    auto* window = new frmPending(prompter);
+    // The window, registered from its making, is closed with the others should the program end
+    // while the project is chosen: held guarded across the choice.
+    const QPointer<frmPending> window = new frmPending(prompter);
     window->setAttribute(Qt::WA_DeleteOnClose);
     openWindow() = window;
-    frmPendingProjects chooser(records::mainConnection(), [window](int projectId) { return window->loadProject(projectId); },
-                               main);
-    if (chooser.exec() != QDialog::Accepted || window->listModel()->rowCount() == 0) {
+    frmPendingProjects chooser(
+        records::mainConnection(), [window](int projectId) { return window ? window->loadProject(projectId) : 0; },
+        mainWindow());
+    const bool chosen = chooser.exec() == QDialog::Accepted;
+    if (!window)
+        return;
+    if (!chosen || window->listModel()->rowCount() == 0) {
         delete window;
         return;
     }
+    auto* main = mainWindow();
     if (main && main->mdiArea) {
         core::AddMdiChild(main->mdiArea, window)->showMaximized();
     } else {

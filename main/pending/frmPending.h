@@ -147,6 +147,8 @@ private:
     linkage::LinkageSettings m_settings;
     std::unique_ptr<dataobjects::Abstracts> m_pendingAbstract;
     int m_projectId = 0;
+    // The first activation is queued by the first show event and runs once, however many show
+    // events the window's first showing brings.
     bool m_firstActivation = true;
     // A disposition was not saved because the connection was lost, and the user was told.
     bool m_lossTold = false;

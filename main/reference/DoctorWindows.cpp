@@ -330,7 +330,8 @@ void ShowDoctorQuery(const QString& tag, QWidget* owner)
     frmDocSearch w(admin::OpenConnection(core::coreState().gconCatvals), ui::prompter(), owner);
     w.setProperty("Tag", tag.isEmpty() ? QStringLiteral("DoctorQuery") : tag);
     ui::ScopedWindow registered(&w, "frmDocSearch");
-    w.exec();
+    // Opened over a window that waits for the doctor chosen: it stays while this one is up.
+    ui::execQuestion(w);
 }
 
 void ShowDoctorSearch(QWidget* owner)

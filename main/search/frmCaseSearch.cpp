@@ -215,7 +215,7 @@ frmCaseSearch::frmCaseSearch(ui::Prompter& prompter, const dataobjects::NAACCRIn
     showColumns = [](frmCaseSearch& owner) {
         frmColumns dialog(
             owner.m_prompter, owner.m_layout, [&owner] { return owner.headerWidths(); }, &owner);
-        dialog.exec();
+        ui::execQuestion(dialog);
     };
     loadProjects();
 }

@@ -167,6 +167,11 @@ bool VerifyAdminPassword(db::Connection& c, const QString& typed)
 bool LogoutTimerTick()
 {
     auto& s = coreState();
+    // A person who answered a question was there.
+    if (const auto answered = ui::questionsAnswered(); answered != s.questionsAnsweredSeen) {
+        s.questionsAnsweredSeen = answered;
+        TickActivity();
+    }
     ++s.glngLogoutTicks;
     if (s.glngLogoutTicks < kLogoutCheckTicks)
         return false;
@@ -175,10 +180,10 @@ bool LogoutTimerTick()
         s.glngLogoutTicks = 0;
         return false;
     }
-    // Closing windows and the main connection from inside a transaction or a long job's event
-    // loop (a question it asks, its progress painting) would pull them from under running code:
-    // check again at the next tick.
-    if (MainTransactionOpen() || LongJobGuard::running()) {
+    // Closing windows and the main connection from inside a transaction, a long job's event loop
+    // (its progress painting) or a question's would pull them from under the handler that waits
+    // there: check again at the next tick.
+    if (MainTransactionOpen() || LongJobGuard::running() || ui::questionShown()) {
         s.glngLogoutTicks = kLogoutCheckTicks - 1;
         return false;
     }

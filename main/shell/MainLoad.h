@@ -51,8 +51,9 @@ bool RunSetupUserPath(ui::Prompter& prompter, QWidget* owner, const std::functio
 bool VerifyAdminPassword(db::Connection& connection, const QString& typed);
 
 // One tick of the log-out timer (every 60000 ms). True when the program must log out now: the
-// thirtieth tick found no activity since the previous check and the time-out is on. While a
-// transaction is open on the main connection or a long job runs, the check waits for the next tick.
+// thirtieth tick found no activity since the previous check (a question answered counts as
+// activity) and the time-out is on. While a transaction is open on the main connection, a long job
+// runs or a question waits for its answer, the check waits for the next tick.
 bool LogoutTimerTick();
 inline constexpr int kLogoutTimerIntervalMs = 60000;
 inline constexpr int kLogoutCheckTicks = 30;

@@ -168,8 +168,13 @@ void frmQndAuthorize::txtPassword_GotFocus()
 bool frmQndAuthorize::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == txtPassword) {
-        if (event->type() == QEvent::FocusIn)
-            QTimer::singleShot(0, this, &frmQndAuthorize::txtPassword_GotFocus);
+        if (event->type() == QEvent::FocusIn && !m_focusCheckQueued) {
+            m_focusCheckQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_focusCheckQueued = false;
+                txtPassword_GotFocus();
+            });
+        }
         else if (event->type() == QEvent::FocusOut)
             UnhighlightField(txtPassword);
         else if (event->type() == QEvent::KeyPress) {

@@ -50,6 +50,8 @@ private:
     std::function<void()> m_handOver;
     bool m_signedOn = false;
     bool m_checkingFocus = false;
+    // A focus check queued and not yet run: focus that comes back meanwhile queues no other.
+    bool m_focusCheckQueued = false;
 };
 
 } // namespace quendle::core

@@ -381,6 +381,165 @@ TEST_P(EndingRoads, ASignalWhileAQuestionWaitsEndsTheProgramAsAtAnyOtherTime)
         "Save Case Update: Case contents have been modified.  Do you wish to save case contents before voiding?");
 }
 
+// A clerk leaves Update Case's question before a void up past the idle time-out: the log-out does
+// not strike while it waits, and the window and its question stay as they were. The answer (No)
+// is taken as usual; once nothing is up the log-out strikes: the program ends with nothing
+// written, every lock and mark given back.
+TEST_P(EndingRoads, TheIdleLogoutWaitsWhileAQuestionIsUp)
+{
+    conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
+                   "VALUES ('ABC', 'Abby Cole', -1, -1, -1, -1, -1)");
+    signOn("ABC");
+    useProgramsOwnMain();
+    ui::setPrompter(prompts);
+    core::frmQuendle main(*prompts);
+    main.show();
+    openUpdateCaseWithAChange();
+    conn().execute("UPDATE USERS SET LogonStatus = -1, DBExclusiveUse = -1 WHERE USERID = 'ABC'");
+    ASSERT_EQ(locksHeld(), QStringList{"case 55"});
+    const QString before = snapshot();
+    prompts->clear();
+
+    ui::setPrompter(std::make_shared<ui::QtPrompter>());
+    core::testkit::IdleAtTheFirstQuestion clerk(main, "frmZUR", QMessageBox::No);
+    clerk.run([] {
+        qobject_cast<case_editor::frmUpdateCase*>(ui::WindowRegistry::instance().find("frmZUR"))->cmdVoid->click();
+    });
+    ui::setPrompter(prompts);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    SCOPED_TRACE(clerk.shown().join(" | ").toStdString());
+    EXPECT_FALSE(clerk.timedOut());
+    ASSERT_FALSE(clerk.shown().isEmpty());
+    EXPECT_EQ(clerk.shown().front(), "Save Case Update: Case contents have been modified.  Do you wish to save case "
+                                     "contents before voiding?");
+    ASSERT_TRUE(clerk.atTheQuestion());
+    EXPECT_TRUE(clerk.atTheQuestion()->mainStayed);
+    EXPECT_TRUE(clerk.atTheQuestion()->windowStayed);
+    EXPECT_TRUE(clerk.atTheQuestion()->questionStayed);
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_FALSE(core::coreState().gconMain);
+    EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmZUR"));
+    EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
+    EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+}
+
+// A window Update Case opens for an answer (the Notes window of its tumour grid) holds the log-out
+// off as a question does: Update Case and the Notes window stay while it is up. Closed, and
+// nothing up, the log-out ends the program with nothing written and nothing left held.
+TEST_P(EndingRoads, TheIdleLogoutWaitsWhileAWindowWaitsForItsAnswer)
+{
+    useProgramsOwnMain();
+    ui::setPrompter(prompts);
+    core::frmQuendle main(*prompts);
+    main.show();
+    auto* w = case_editor::OpenUpdateCase(55);
+    ASSERT_NE(w, nullptr);
+    auto* view = w->editor->GridNum[1];
+    emit view->pressed(view->model()->index(row(w->controller().grid(2), "PSite") - 1, 1));
+    ASSERT_EQ(locksHeld(), QStringList{"case 55"});
+    const QString before = snapshot();
+    prompts->clear();
+
+    ui::setPrompter(std::make_shared<ui::QtPrompter>());
+    core::testkit::IdleAtTheFirstQuestion clerk(main, "frmZUR", QMessageBox::Cancel);
+    clerk.run([] {
+        qobject_cast<case_editor::frmUpdateCase*>(ui::WindowRegistry::instance().find("frmZUR"))->cmdText->click();
+    });
+    ui::setPrompter(prompts);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    SCOPED_TRACE(clerk.shown().join(" | ").toStdString());
+    EXPECT_FALSE(clerk.timedOut());
+    ASSERT_TRUE(clerk.atTheQuestion());
+    EXPECT_TRUE(clerk.atTheQuestion()->mainStayed);
+    EXPECT_TRUE(clerk.atTheQuestion()->windowStayed);
+    EXPECT_TRUE(clerk.atTheQuestion()->questionStayed);
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmZUR"));
+    EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+}
+
+// The pending window opened by its command while the non-analytic update is open asks once, on
+// screen, whether to close that window. Yes closes the non-analytic update (its abstract given
+// back) and the pending window stays for work; No closes the pending window. The program then
+// ends with nothing left held.
+TEST_P(EndingRoads, ThePendingWindowAsksOnceToCloseTheNonAnalyticUpdate)
+{
+    const QString question = "Pending System: Non-analytic Abstract Update operations must be closed before you "
+                             "could use the Pending System.\n\nClose Non-analytic Abstract Update operations now?";
+    for (const auto answer : {QMessageBox::Yes, QMessageBox::No}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "Yes" : "No");
+        useProgramsOwnMain();
+        ui::setPrompter(prompts);
+        core::frmQuendle main(*prompts);
+        main.show();
+        openNonAnalytic();
+        ASSERT_EQ(locksHeld(), QStringList{"abstract 7201"});
+        prompts->clear();
+        ui::setPrompter(std::make_shared<ui::QtPrompter>());
+
+        // The clerk answers every question on screen; the command runs in the program's own loop.
+        QStringList asked;
+        QTimer answering;
+        answering.setInterval(1);
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("seenByTheTest").toBool())
+                return;
+            box->setProperty("seenByTheTest", true);
+            asked << box->windowTitle() + ": " + box->text();
+            box->button(answer)->click();
+        });
+        answering.start();
+        testsupport::WhenModal<pending::frmPendingProjects> chooser([](pending::frmPendingProjects& d) {
+            for (int r = 0; r < d.lstPendingProjects->count(); ++r)
+                if (d.lstPendingProjects->item(r)->text().contains("CANCER3"))
+                    d.lstPendingProjects->setCurrentRow(r);
+            d.cmdSelect->click();
+            if (d.isVisible())
+                d.reject();
+        });
+        QStringList loaded;
+        bool pendingShown = false;
+        QTimer::singleShot(0, [] { core::MainCommands::handler("cmdPend")(); });
+        // Once the questions have had their time: what stands, then the program's end.
+        QTimer::singleShot(500, [&] {
+            loaded = ui::WindowRegistry::instance().names();
+            auto* pendingWindow = ui::WindowRegistry::instance().find("frmPending");
+            pendingShown = pendingWindow && pendingWindow->isVisible();
+            main.mnuMainExit();
+        });
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, [] {
+            ui::setNobodyToAnswer(true);
+            QApplication::quit();
+        });
+        deadline.start(10000);
+        QApplication::exec();
+        ui::setNobodyToAnswer(false);
+        answering.stop();
+        ui::setPrompter(prompts);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_TRUE(deadline.isActive()) << "the program did not end";
+        EXPECT_TRUE(chooser.ran());
+        EXPECT_EQ(asked.join(" | ").toStdString(), question.toStdString());
+        EXPECT_EQ(loaded.contains("frmPending"), answer == QMessageBox::Yes) << loaded.join(", ").toStdString();
+        EXPECT_EQ(pendingShown, answer == QMessageBox::Yes);
+        EXPECT_EQ(loaded.contains("frmSPSICU"), answer == QMessageBox::No) << loaded.join(", ").toStdString();
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
+        EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
+        EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+    }
+}
+
 QUENDLE_DB_TEST(EndingRoads);
 
 } // namespace

@@ -61,6 +61,8 @@ QString databaseBusyText(HeldUp heldUp)
         return busy + QStringLiteral("you are not signed on. Try again in a moment.");
     case HeldUp::Load:
         return busy + QStringLiteral("Quendle did not finish loading. End it and start it again in a moment.");
+    case HeldUp::OpenCase:
+        return busy + QStringLiteral("the case was not opened. Try again in a moment.");
     case HeldUp::Save:
         break;
     }

@@ -54,6 +54,7 @@ enum class HeldUp : int {
     Start,  // the program's start, which ends
     SignOn, // a sign-on: the user is not signed on
     Load,   // the main window's load after the sign-on, which stops
+    OpenCase, // a case's opening for update: the case was not opened
 };
 // The text of the error a statement ends with when the embedded database stayed locked by
 // another program's write for longer than kSqliteBusyTimeoutMs (errnum::DatabaseBusy), in words

@@ -39,6 +39,7 @@ QString titleOrApplication(const QString& title)
 }
 
 std::atomic<bool> g_nobodyToAnswer{false};
+std::uint64_t g_questionsAnswered = 0;
 
 // A question up, waiting in an event loop of its own, and the answer nobody there gives it.
 struct ShownQuestion {
@@ -121,6 +122,7 @@ int execQuestion(QDialog& dialog, int nobodysResult)
         {
             auto& shown = questionsShown();
             shown.pop_back();
+            ++g_questionsAnswered;
             if (!shown.empty())
                 return;
             // Queued, so that what asked the question takes its answer and goes on first.
@@ -130,6 +132,16 @@ int execQuestion(QDialog& dialog, int nobodysResult)
         }
     } returned;
     return dialog.exec();
+}
+
+bool questionShown()
+{
+    return !questionsShown().empty();
+}
+
+std::uint64_t questionsAnswered()
+{
+    return g_questionsAnswered;
 }
 
 void afterQuestions(QObject* context, std::function<void()> action)

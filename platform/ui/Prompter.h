@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -110,6 +111,12 @@ bool nobodyToAnswer();
 // is up when nobody is left ends at once with nobodysResult, so that whatever asked it goes on to
 // its end: its close box's answer, QDialog::Rejected unless given.
 int execQuestion(QDialog& dialog, int nobodysResult = 0);
+
+// Whether a question is up, waiting for its answer in an event loop of its own (execQuestion).
+bool questionShown();
+// How many questions shown by execQuestion have returned their answers: a person answering one
+// was there, whatever the answer.
+std::uint64_t questionsAnswered();
 
 // Runs action once no question is shown: at once when none is, otherwise from context's event
 // loop after the last question up has returned its answer to what asked it. Dropped when context

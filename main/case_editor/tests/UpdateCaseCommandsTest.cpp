@@ -28,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -624,7 +625,8 @@ TEST_P(UpdateCaseCommandsTest, WithTheServerOutOfReachAnUnsavedCaseIsToldNotSave
 }
 
 // Another program's write holds the embedded registry past the wait when a case is opened and
-// when it is saved: each says so plainly, in one box. The open takes no lock and shows no case;
+// when it is saved: each says so plainly, in one box, in words of what it held up (the case not
+// opened, nothing saved). The open takes no lock and shows no case;
 // the save writes nothing and keeps the edit. Tried again, the open goes through, and the save
 // too while a shorter write holds it up, with nothing more said.
 TEST_P(UpdateCaseCommandsTest, AnotherProgramsWriteHoldingTheRegistryIsNamedPlainlyAtOpenAndSave)
@@ -640,7 +642,9 @@ TEST_P(UpdateCaseCommandsTest, AnotherProgramsWriteHoldingTheRegistryIsNamedPlai
         db::testkit::HeldWriteLock other(db().connectionString());
         prompts->clear();
         emit w.editor->txtCaseID->returnPressed();
-        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{db::databaseBusyText()});
+        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{db::databaseBusyText(db::HeldUp::OpenCase)});
+        EXPECT_EQ(prompts->lastMessage().title(), "Quendle");
+        EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
     }
     EXPECT_FALSE(w.controller().hasCase());
     EXPECT_TRUE(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").isNull());
@@ -660,7 +664,7 @@ TEST_P(UpdateCaseCommandsTest, AnotherProgramsWriteHoldingTheRegistryIsNamedPlai
         db::testkit::HeldWriteLock other(db().connectionString());
         prompts->clear();
         w.editor->cmdSave->click();
-        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{db::databaseBusyText()});
+        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{db::databaseBusyText(db::HeldUp::Save)});
     }
     EXPECT_FALSE(conn().inTransaction());
     EXPECT_EQ(stored(), before);
@@ -677,6 +681,27 @@ TEST_P(UpdateCaseCommandsTest, AnotherProgramsWriteHoldingTheRegistryIsNamedPlai
     EXPECT_TRUE(prompts->messages().empty()) << core::testing::messageTexts(*prompts).join("|").toStdString();
     EXPECT_FALSE(w.controller().slotChanged(2));
     EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C619");
+}
+
+// Opened for another window (the case named, as the case search and the pending window open it),
+// a case held up by another program's write is said the same way: not opened, no lock taken.
+TEST_P(UpdateCaseCommandsTest, AnotherProgramsWriteHoldingTheRegistryAtAnOpeningForAnotherWindow)
+{
+    if (engine() != db::Engine::SQLite)
+        GTEST_SKIP() << "a server's lock waits follow its lock_timeout";
+    conn().setBusyTimeout(50);
+    QPointer<frmUpdateCase> w;
+    {
+        db::testkit::HeldWriteLock other(db().connectionString());
+        prompts->clear();
+        w = OpenUpdateCase(55);
+        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{db::databaseBusyText(db::HeldUp::OpenCase)});
+    }
+    ASSERT_FALSE(w.isNull());
+    EXPECT_FALSE(w->controller().hasCase());
+    EXPECT_TRUE(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").isNull());
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A termination signal (log-out, shut-down) ends the program though Update Case holds an unsaved

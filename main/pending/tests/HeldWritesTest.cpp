@@ -6,13 +6,16 @@
 #include "main/pending/PendingDisposition.h"
 #include "main/records/CaseLog.h"
 #include "main/records/WriteHold.h"
+#include "main/shell/testkit/EndingRoads.h"
 #include "platform/db/testkit/TestDatabase.h"
+#include "platform/ui/QtPrompter.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -528,6 +531,140 @@ TEST_P(HeldWrites, TheProgramsEndingPassClosesTheOpenReview)
     EXPECT_EQ(texts(), QStringList{});
     EXPECT_EQ(abstractLock(22), "");
     EXPECT_EQ(caseLock(300), "");
+}
+
+// After a refused take the highlight stands on the abstract worked, on its first shown cell and in
+// view, so that the keys move from there: a refused End leaves the worked row in view, a click that
+// reaches no row leaves the highlight where it was, and once the review is closed Down and Up take
+// the rows they reach.
+TEST_P(HeldWrites, AfterARefusalTheKeysMoveFromTheAbstractWorked)
+{
+    // Enough abstracts after the two to scroll the list: listed by name, 21, 22, then these.
+    for (int i = 0; i < 60; ++i)
+        addAbstract(100 + i, 99, 2, QString("ZZ%1,A").arg(i, 2, 10, QChar('0')), "20050612", {1});
+    openWindow();
+    window->resize(900, 500);
+    QApplication::processEvents();
+    clickRow(22);
+    QPointer<linkage::frmLogGrid> review = openReview();
+    ASSERT_FALSE(review.isNull()) << texts().join(" | ").toStdString();
+    ASSERT_EQ(window->session().selectedPAbstract, 22);
+    QTableView* list = window->lstPAbs;
+    const auto highlighted = [&] {
+        const QModelIndexList rows = list->selectionModel()->selectedRows();
+        return rows.size() == 1 ? window->listModel()->absRefId(rows.front().row()) : qint64(-1);
+    };
+    const auto workedRowInView = [&] {
+        const QRect cell = list->visualRect(list->currentIndex());
+        return list->viewport()->rect().contains(cell.center());
+    };
+    const int worked = window->listModel()->rowOf(22);
+
+    for (const Qt::Key key : {Qt::Key_End, Qt::Key_Down}) {
+        SCOPED_TRACE(QTest::keyToAscii(key));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        prompts->clear();
+        QTest::keyClick(list, key);
+        EXPECT_EQ(texts(), QStringList{"Please close Consolidation Review before selecting another abstract."});
+        EXPECT_EQ(window->session().selectedPAbstract, 22);
+        EXPECT_EQ(highlighted(), 22);
+        EXPECT_EQ(list->currentIndex().row(), worked);
+        EXPECT_FALSE(list->isColumnHidden(list->currentIndex().column()));
+        EXPECT_TRUE(workedRowInView());
+    }
+    // A click right of the columns reaches no row: nothing is said or moved.
+    for (int c = 0; c < window->listModel()->columnCount(); ++c)
+        if (!list->isColumnHidden(c))
+            list->setColumnWidth(c, 30);
+    prompts->clear();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(list->viewport()->width() - 4, list->visualRect(list->currentIndex()).center().y()));
+    EXPECT_EQ(texts(), QStringList{});
+    EXPECT_EQ(highlighted(), 22);
+    EXPECT_EQ(window->session().selectedPAbstract, 22);
+
+    // The review closed, the keys take the rows they reach from the worked row.
+    review->close();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    prompts->clear();
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(window->session().selectedPAbstract, window->listModel()->absRefId(worked + 1));
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(window->session().selectedPAbstract, window->listModel()->absRefId(worked + 1));
+    EXPECT_EQ(highlighted(), window->listModel()->absRefId(worked + 1));
+    EXPECT_EQ(texts(), QStringList{});
+}
+
+// Few abstracts leave room below the rows: a click there reaches no row and leaves the highlight on
+// the abstract worked.
+TEST_P(HeldWrites, AClickBelowTheRowsLeavesTheHighlightOnTheAbstractWorked)
+{
+    openWindow();
+    window->resize(900, 700);
+    QApplication::processEvents();
+    clickRow(21);
+    ASSERT_EQ(window->session().selectedPAbstract, 21);
+    QTableView* list = window->lstPAbs;
+    const int lastRow = window->listModel()->rowCount() - 1;
+    const QPoint below(list->visualRect(list->currentIndex()).center().x(),
+                       list->visualRect(window->listModel()->index(lastRow, list->currentIndex().column())).bottom() + 10);
+    ASSERT_LT(below.y(), list->viewport()->height());
+    prompts->clear();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(texts(), QStringList{});
+    const QModelIndexList rows = list->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(window->listModel()->absRefId(rows.front().row()), 21);
+    EXPECT_EQ(window->session().selectedPAbstract, 21);
+}
+
+// The clerk walks away from Accept's "Consolidation is incomplete!" (on screen, in the program's
+// own loop): the idle log-out does not strike while it waits, and the review and its question stay.
+// Cancel takes the clerk back to the review; once nothing is up the log-out strikes: the review, the
+// pending window and the program close, the abstract still pending, no lock or mark left.
+TEST_P(HeldWrites, TheIdleLogoutWaitsForTheReviewsQuestion)
+{
+    useProgramsOwnMain();
+    conn().execute("UPDATE USERS SET LogonStatus = -1 WHERE USERID = 'AB'");
+    core::frmQuendle main(*prompts);
+    main.show();
+    openWindow();
+    clickRow(22);
+    // The engine leaves Laterality to review; the reviewer takes nothing before Accept.
+    script->tumorDisposition = "2=Manual Review";
+    prompts->answer(ui::Answer::OK);
+    window->cmdFennick->click();
+    QPointer<linkage::frmLogGrid> review = linkage::openReviewWindow();
+    ASSERT_FALSE(review.isNull()) << texts().join(" | ").toStdString();
+    const QString before = state(22);
+    prompts->clear();
+
+    ui::setPrompter(std::make_shared<ui::QtPrompter>());
+    core::testkit::IdleAtTheFirstQuestion clerk(main, "frmLogGrid", QMessageBox::Cancel);
+    clerk.run([&] { review->cmdUpdate()->click(); });
+    ui::setPrompter(prompts);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    SCOPED_TRACE(clerk.shown().join(" | ").toStdString());
+    EXPECT_FALSE(clerk.timedOut());
+    ASSERT_FALSE(clerk.shown().isEmpty());
+    EXPECT_TRUE(clerk.shown().front().startsWith("Quendle: Consolidation is incomplete!"));
+    ASSERT_TRUE(clerk.atTheQuestion());
+    EXPECT_TRUE(clerk.atTheQuestion()->mainStayed);
+    EXPECT_TRUE(clerk.atTheQuestion()->windowStayed);
+    EXPECT_TRUE(clerk.atTheQuestion()->questionStayed);
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_TRUE(review.isNull());
+    for (const char* name : {"frmLogGrid", "frmPending"})
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded(name)) << name;
+    EXPECT_EQ(state(22), before);
+    EXPECT_EQ(abstractLock(22), "");
+    EXPECT_EQ(caseLock(300), "");
+    EXPECT_EQ(value("SELECT LogonStatus FROM USERS WHERE USERID = 'AB'").toInt(), 0);
+    EXPECT_EQ(texts(), QStringList{});
 }
 
 // A loss told at Save Disposition belongs to that loss: once the server has answered again, a later

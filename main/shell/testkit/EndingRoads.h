@@ -5,10 +5,20 @@
 #include "main/shell/EndOnTermination.h"
 #include "main/shell/MainLoad.h"
 #include "main/shell/frmQuendle.h"
+#include "platform/ui/Prompter.h"
+#include "platform/ui/WindowRegistry.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <csignal>
+#include <functional>
+#include <optional>
 
 namespace quendle::core::testkit {
 
@@ -46,15 +56,106 @@ inline bool EndOnSignal(frmQuendle& main, int number = SIGTERM)
 }
 
 // Thirty idle minutes pass on the main window's log-out timer, with the time-out on: the
-// inactivity log-out closes the window.
+// inactivity log-out closes the window (unless something holds it off meanwhile).
 inline void EndOnIdleLogout(frmQuendle& main)
 {
     auto& s = coreState();
     s.gblnTimeOutOff = false;
     s.glngLogoutTicks = 0;
     s.glngActivitySnapshot = s.glngActivityCount;
+    s.questionsAnsweredSeen = ui::questionsAnswered();
     for (int tick = 0; tick < kLogoutCheckTicks && main.isVisible(); ++tick)
         main.tmrLogout_Timer();
 }
+
+// A clerk who walks away from a question: start runs in the program's own event loop
+// (QApplication::exec, which the main window's closing quits), the program's questions on screen
+// (message boxes, and the windows that wait for an answer). While the first question waits for its
+// answer, thirty idle minutes pass on the main window's log-out timer; then the clerk answers it
+// with firstAnswer (a window that is no message box with its close box), and each later question
+// with its close box. Once the first is answered and nothing is up, thirty idle minutes pass again. Ten
+// seconds at most: then every question is answered as nobody being there and the loop is left.
+class IdleAtTheFirstQuestion {
+public:
+    // What stood when the idle minutes had passed over the first question.
+    struct AtTheQuestion {
+        bool mainStayed = false;
+        bool windowStayed = false;
+        bool questionStayed = false;
+    };
+
+    IdleAtTheFirstQuestion(frmQuendle& main, QString windowName, QMessageBox::StandardButton firstAnswer)
+        : m_main(main), m_windowName(std::move(windowName)), m_firstAnswer(firstAnswer)
+    {
+        m_look.setInterval(1);
+        QObject::connect(&m_look, &QTimer::timeout, [this] { look(); });
+    }
+
+    void run(const std::function<void()>& start)
+    {
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, [this] {
+            m_timedOut = true;
+            ui::setNobodyToAnswer(true);
+            QApplication::quit();
+        });
+        deadline.start(10000);
+        m_look.start();
+        QTimer::singleShot(0, &m_look, start);
+        QApplication::exec();
+        m_look.stop();
+        ui::setNobodyToAnswer(false);
+    }
+
+    // Each question shown, as "title: text".
+    const QStringList& shown() const { return m_shown; }
+    const std::optional<AtTheQuestion>& atTheQuestion() const { return m_at; }
+    bool timedOut() const { return m_timedOut; }
+
+private:
+    void look()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->isVisible()) {
+            if (dialog->property("seenByTheTest").toBool())
+                return;
+            dialog->setProperty("seenByTheTest", true);
+            auto* box = qobject_cast<QMessageBox*>(dialog);
+            m_shown << (box ? dialog->windowTitle() + ": " + box->text() : dialog->windowTitle());
+            if (m_shown.size() > 1) {
+                dialog->reject();
+                return;
+            }
+            // The log-out timer ticks inside the question's own loop.
+            const QPointer<QDialog> question(dialog);
+            EndOnIdleLogout(m_main);
+            m_at = AtTheQuestion{m_main.isVisible(), ui::WindowRegistry::instance().IsFormLoaded(m_windowName),
+                                 question && question->isVisible()};
+            if (!question || !question->isVisible())
+                return;
+            QAbstractButton* button = box ? box->button(m_firstAnswer) : nullptr;
+            if (button)
+                button->click();
+            else
+                question->reject();
+            return;
+        }
+        if (m_shown.isEmpty() || m_idleAgain || QApplication::activeModalWidget() || !m_main.isVisible())
+            return;
+        // Queued: the questions the log-out's closing asks are taken by this timer meanwhile.
+        m_idleAgain = true;
+        QTimer::singleShot(0, &m_look, [this] { EndOnIdleLogout(m_main); });
+    }
+
+    frmQuendle& m_main;
+    QString m_windowName;
+    QMessageBox::StandardButton m_firstAnswer;
+    QTimer m_look;
+    QStringList m_shown;
+    std::optional<AtTheQuestion> m_at;
+    bool m_idleAgain = false;
+    bool m_timedOut = false;
+};
 
 } // namespace quendle::core::testkit

@@ -2,6 +2,7 @@
 
 #include "main/core/CoreState.h"
 #include "main/shell/MainLoad.h"
+#include "platform/ui/Prompter.h"
 #include "platform/ui/ScriptedPrompter.h"
 
 #include <optional>
@@ -17,15 +18,18 @@ inline bool IdleLogoutDue()
     const bool timeOutOff = s.gblnTimeOutOff;
     const auto ticks = s.glngLogoutTicks;
     const auto snapshot = s.glngActivitySnapshot;
+    const auto answeredSeen = s.questionsAnsweredSeen;
     s.gblnTimeOutOff = false;
     s.glngLogoutTicks = 0;
     s.glngActivitySnapshot = s.glngActivityCount;
+    s.questionsAnsweredSeen = ui::questionsAnswered();
     bool due = false;
     for (int i = 0; i < core::kLogoutCheckTicks && !due; ++i)
         due = core::LogoutTimerTick();
     s.gblnTimeOutOff = timeOutOff;
     s.glngLogoutTicks = ticks;
     s.glngActivitySnapshot = snapshot;
+    s.questionsAnsweredSeen = answeredSeen;
     return due;
 }
 

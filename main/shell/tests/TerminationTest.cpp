@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QTimer>
 #include <csignal>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace quendle;
@@ -58,6 +59,32 @@ TEST_P(TerminationDb, SigtermAndSigintCloseTheMainWindowAndClearTheMarks)
         EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0"), 0);
     }
     EXPECT_FALSE(TerminationSignals::requested()); // only while the handler is installed
+}
+
+// A long job's window events run under its work: a signal that arrives meanwhile ends the program
+// once the job has ended, not from inside it.
+TEST_P(TerminationDb, ASignalDuringALongJobEndsTheProgramWhenTheJobEnds)
+{
+    writeIni();
+    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
+    auto& s = coreState();
+    s.gstrUserID = s.gstrLogonUserID = "ABC";
+    s.gstrControlConnect = controlConnect;
+    s.gstrCatvalsConnect = catvalsConnect;
+    s.gconMain = db().connect(); // the closing closes it
+    frmQuendle window(*prompter);
+    programHooks().InitEdits = [] { return true; };
+    ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, [&] { EndOnTermination(nullptr, &window); });
+
+    auto job = std::make_unique<LongJobGuard>();
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_FALSE(processUntil([&] { return !window.isVisible(); })) << "ended inside the job";
+    EXPECT_TRUE(TerminationSignals::requested());
+    job.reset();
+    EXPECT_TRUE(processUntil([&] { return !window.isVisible(); }));
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0"), 0);
 }
 
 TEST_P(TerminationDb, ASignalAtTheLogonWindowCancelsIt)
