@@ -1,5 +1,6 @@
 #include "main/admin/IntegrityCheck.h"
 
+#include "main/core/Configuration.h"
 #include "main/core/Rights.h"
 #include "platform/config/PrivateFiles.h"
 #include "platform/db/Connection.h"
@@ -285,13 +286,19 @@ QStringList IntegrityReportLines(const IntegrityResult& r, const QString& databa
     return lines;
 }
 
+QString IntegrityReportPath(const QString& programFolder)
+{
+    return QDir(QDir(programFolder).filePath(QString::fromUtf16(core::kExportsFolder))).filePath(QStringLiteral("INTEGCHK.TXT"));
+}
+
 QString WriteIntegrityReport(const QString& programFolder, const IntegrityResult& result, const QString& databaseName,
                              const QDateTime& now)
 {
     QDir folder(programFolder);
-    if (!folder.exists("EXPORTS") && !folder.mkpath("EXPORTS"))
-        throw AppError(errnum::PathNotFound, "Quendle", "Path not found: " + folder.filePath("EXPORTS"));
-    const QString path = folder.filePath("EXPORTS/INTEGCHK.TXT");
+    const QString exports = QString::fromUtf16(core::kExportsFolder);
+    if (!folder.exists(exports) && !folder.mkpath(exports))
+        throw AppError(errnum::PathNotFound, "Quendle", "Path not found: " + folder.filePath(exports));
+    const QString path = IntegrityReportPath(programFolder);
     QFile file(path);
     if (!config::OpenPrivateFile(file, QIODevice::WriteOnly | QIODevice::Truncate))
         throw AppError(errnum::PathFileAccessError, "Quendle", "Path/File access error: " + path);

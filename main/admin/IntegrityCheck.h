@@ -65,8 +65,10 @@ private:
 // The report's lines: date and time, the counts in 14-character print zones, the year tallies
 // and the orphan list.
 QStringList IntegrityReportLines(const IntegrityResult& result, const QString& databaseName, const QDateTime& now);
-// Writes them to EXPORTS/INTEGCHK.TXT under the program folder (CR LF), making EXPORTS when
-// missing. Returns the file's path; throws AppError when it cannot be written.
+// The report's file, EXPORTS/INTEGCHK.TXT under the program folder.
+QString IntegrityReportPath(const QString& programFolder);
+// Writes them to the report's file (CR LF), making EXPORTS when missing. Returns the file's path;
+// throws AppError when it cannot be written.
 QString WriteIntegrityReport(const QString& programFolder, const IntegrityResult& result, const QString& databaseName,
                              const QDateTime& now);
 // Items laid out in print zones of 14 characters.

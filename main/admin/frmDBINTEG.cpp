@@ -2,6 +2,7 @@
 
 #include "main/admin/AdminAccess.h"
 #include "main/core/ActionGuard.h"
+#include "main/core/Configuration.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
 #include "platform/db/Connection.h"
@@ -92,7 +93,7 @@ frmDBINTEG::frmDBINTEG(db::Connection& main, ui::Prompter& prompter, QWidget* ow
 
     connect(cmdRunCheck, &QPushButton::clicked, this, core::Guarded("cmdRunCheck_Click", [this] { cmdRunCheck_Click(); }));
     connect(cmdViewReport, &QPushButton::clicked, this, core::Guarded("cmdViewReport_Click", [] {
-                core::RunNotepad(QDir(core::coreState().gstrAppPath).filePath("EXPORTS/INTEGCHK.TXT"));
+                core::RunNotepad(IntegrityReportPath(core::coreState().gstrAppPath));
             }));
     connect(cmdExit, &QPushButton::clicked, this, &QDialog::reject);
     core::CenterForm(this);

@@ -1,6 +1,7 @@
 #include "main/case_editor/CaseCompare.h"
 
 #include "main/core/ActionGuard.h"
+#include "main/core/Configuration.h"
 #include "main/core/CoreState.h"
 #include "main/fieldgrid/GridHelpers.h"
 #include "platform/config/PrivateFiles.h"
@@ -111,7 +112,7 @@ QStringList CompareFileLines(const CompareResult& result, CompareOpener opener, 
 
 QString CompareFilePath()
 {
-    return QDir(core::coreState().gstrAppPath).filePath(QStringLiteral("PRINT/COMPARE.PRT"));
+    return core::AppSubfolderPath(core::kPrintFolder, QStringLiteral("COMPARE.PRT"));
 }
 
 void WriteCompareFile(const QString& path, const QStringList& lines)

@@ -16,6 +16,7 @@
 #include "main/lookups/HospitalCountyLists.h"
 #include "main/lookups/ValidationTables.h"
 #include "main/records/CaseRecords.h"
+#include "main/records/WriteHold.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
@@ -352,8 +353,13 @@ bool CaseController::closeCase(const std::function<bool()>& saveCase)
                                                   ui::Icon::Question, "Save Case Update");
         if (answer == ui::Answer::Yes) {
             m_saveLost = false;
+            m_saveRefused = false;
             const bool saveOK = saveCase ? saveCase() : save();
-            if (!saveOK && !m_saveLost && !ending &&
+            // A save another user's hold refused has been said: the window stays with the edits,
+            // unless the program ends.
+            if (!saveOK && m_saveRefused && !ending)
+                return false;
+            if (!saveOK && !m_saveLost && !m_saveRefused && !ending &&
                 ui::prompter().msgBox(closeText, ui::Buttons::OKCancel) == ui::Answer::Cancel)
                 return false;
         } else if (!ending && preSaveCheck(closeText) == 0) {
@@ -769,8 +775,29 @@ bool CaseController::saveSlot(int slot)
     return true;
 }
 
+bool CaseController::holdCase(records::WriteHold& hold, const QString& failedText)
+{
+    try {
+        hold.caseOf(caseEditorState().glngCaseID);
+        return true;
+    } catch (const records::RecordUnavailable& e) {
+        // Another user holds the case (an administrator released it, another took it) or it is
+        // gone: nothing is written, the edits stay; said once, and not saved at an ending.
+        m_saveRefused = true;
+        records::ShowUnavailable(e, ui::prompter(),
+                                 core::ProgramEnding() ? QStringLiteral("The case was not saved.\n") : QString());
+    } catch (const AppError& e) {
+        tellNotSaved(e, failedText);
+    }
+    return false;
+}
+
 bool CaseController::writeSlot(int slot)
 {
+    // Written only while this window holds the case still.
+    records::WriteHold hold;
+    if (!holdCase(hold, "Error occurred while saving."))
+        return false;
     bool saved = false;
     try {
         if (m_reloadDue)
@@ -855,6 +882,13 @@ bool CaseController::save()
     if (!s.anyGridChanged()) {
         info("Case contents are unchanged.  There is nothing to update.", "Save Case");
         return true;
+    }
+    // Written only while this window holds the case still: checked before the stage derivation,
+    // which may speak.
+    records::WriteHold hold;
+    if (!holdCase(hold, "Error occurred while saving the case.")) {
+        changed();
+        return false;
     }
     // A failed derivation has blanked the derived items and said so: they are saved blank with
     // the user's changes.

@@ -19,6 +19,9 @@ class RecordObjectFactory;
 namespace quendle::db {
 class Connection;
 }
+namespace quendle::records {
+class WriteHold;
+}
 
 namespace quendle::case_editor {
 
@@ -156,6 +159,10 @@ private:
     void clearCase();
     bool saveSlot(int slot);
     bool writeSlot(int slot);
+    // Holds the case for a write (the window's own lock, still its own, or taken again once an
+    // administrator released it); false, said once, when another user holds it, it is gone or the
+    // check failed (failedText then leads the error).
+    bool holdCase(records::WriteHold& hold, const QString& failedText);
     // The stage step before a slot is written; false after a failed derivation (the derived
     // items blanked, the user told).
     bool stageBeforeSave(int slot);
@@ -192,6 +199,7 @@ private:
     bool m_allFields = false;
     bool m_abstractTextChanged = false;
     bool m_saveLost = false;  // the last save failed because the connection was lost
+    bool m_saveRefused = false; // the last save was refused: another user holds the case, or it is gone
     bool m_reloadDue = false; // the case's records are read again before the next save
 };
 

@@ -8,6 +8,7 @@
 #include "main/projects/TableLock.h"
 #include "main/records/CaseLog.h"
 #include "main/records/Restructure.h"
+#include "main/records/WriteHold.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Transaction.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -68,10 +70,22 @@ std::int64_t caseNumber(const QString& text)
 // Runs a restructuring routine under the table-group lock code and inside one transaction on
 // the main connection: the routine's changes, its log row and the project resets stand or fall
 // together, and the lock is released on every path. Nothing when another workstation holds the
-// lock.
+// lock, or when another user holds one of the cases it writes (0: none), which the window holds
+// (an administrator may have released it since, and another user taken it): that is said plainly.
 template <class Work>
-auto underTableLock(const QString& code, Work&& work) -> std::optional<decltype(work())>
+auto underTableLock(const QString& code, std::initializer_list<std::int64_t> cases, Work&& work)
+    -> std::optional<decltype(work())>
 {
+    records::WriteHold hold;
+    try {
+        for (const std::int64_t caseId : cases)
+            if (caseId != 0)
+                hold.caseOf(caseId);
+    } catch (const records::RecordUnavailable& e) {
+        ui::ShowDefaultPointer();
+        records::ShowUnavailable(e, ui::prompter());
+        return std::nullopt;
+    }
     if (!core::DataServices().lockTables(code))
         return std::nullopt;
     projects::HeldTableLock held(code);
@@ -477,7 +491,7 @@ void CaseStructure::actDeleteCase()
     const long answer = askTransfer("Do you wish to transfer abstracts associated with this case to the Pending System "
                                     "for further review.?",
                                     title);
-    const auto deleted = underTableLock("ABSDEMMED", [&] { return records::DeleteCase(m_lFromCaseID, answer); });
+    const auto deleted = underTableLock("ABSDEMMED", {m_lFromCaseID}, [&] { return records::DeleteCase(m_lFromCaseID, answer); });
     if (!deleted)
         return;
     if (answer == long(ui::Answer::Yes)) {
@@ -511,7 +525,7 @@ void CaseStructure::actDeleteTumor()
         "Do you wish to transfer the abstracts with this sequence of tumor to the Pending System for further review?",
         title);
     int projectsReset = 0;
-    const auto result = underTableLock("ABSMEDDEM", [&] {
+    const auto result = underTableLock("ABSMEDDEM", {m_lFromCaseID}, [&] {
         const int r = records::DeleteTumor(m_lFromCaseID, seq, answer);
         projectsReset = r != 0 ? projects::ResetCaseProjects(m_lFromCaseID) : 0;
         return r;
@@ -567,7 +581,7 @@ void CaseStructure::actChangeSequence()
     }
     const QString oldSeq = selectedTumorSeq();
     const auto changed = underTableLock(
-        "ABSMED", [&] { return records::ResetTumorSequence(m_lFromCaseID, oldSeq, newSeq); });
+        "ABSMED", {m_lFromCaseID}, [&] { return records::ResetTumorSequence(m_lFromCaseID, oldSeq, newSeq); });
     if (!changed)
         return;
     if (!*changed) {
@@ -602,7 +616,7 @@ void CaseStructure::actMoveTumor()
     const std::int64_t target = caseNumber(targetText);
     int fromReset = 0;
     int toReset = 0;
-    const auto result = underTableLock("ABSMEDDEM", [&] {
+    const auto result = underTableLock("ABSMEDDEM", {m_lFromCaseID, heldTarget(target)}, [&] {
         const long r = records::ReassignTumorSequence(target, targetSeq, m_lFromCaseID, seq);
         if (r == 1) {
             fromReset = projects::ResetCaseProjects(m_lFromCaseID);
@@ -655,7 +669,7 @@ void CaseStructure::detachAbstract(bool voiding)
              title))
         return;
     const auto done = underTableLock(
-        "ABS", [&] { return records::DetachAbstract(caseNumber(absRefId), voiding ? 1 : 2); });
+        "ABS", {m_lFromCaseID}, [&] { return records::DetachAbstract(caseNumber(absRefId), voiding ? 1 : 2); });
     if (!done)
         return;
     if (!*done) {
@@ -708,7 +722,7 @@ void CaseStructure::actMoveAbstract()
     if (!question.isEmpty() && !ask(question, "Re-assign Abstract"))
         return;
     const auto result = underTableLock(
-        "ABSMEDDEM", [&] { return records::ReassignAbstract(caseNumber(absRefId), target, targetSeq); });
+        "ABSMEDDEM", {m_lFromCaseID, heldTarget(target)}, [&] { return records::ReassignAbstract(caseNumber(absRefId), target, targetSeq); });
     if (!result)
         return;
     if (*result == 0) {

@@ -105,6 +105,9 @@ private:
     // The number the messages show: "00" for a tumour without one, as the outline shows it.
     QString selectedTumorLabel() const;
     QString selectedAbsRefId() const;
+    // A move's target case when it is the one this window holds (0 otherwise: the move itself
+    // deals with a case nobody chose here).
+    std::int64_t heldTarget(std::int64_t target) const { return target == m_lToCaseID ? target : 0; }
 
     std::shared_ptr<dataobjects::RecordObjectFactory> m_factory;
     std::int64_t m_lFromCaseID = 0;

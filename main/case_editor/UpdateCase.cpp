@@ -5,6 +5,7 @@
 #include "main/core/CoreState.h"
 #include "main/core/Today.h"
 #include "main/fieldgrid/GridHelpers.h"
+#include "main/records/WriteHold.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
@@ -340,6 +341,15 @@ bool UpdateCase::voidAbstractOf(int n)
     if (ui::prompter().msgBox("Are you sure you want to void this abstract - AbsRefID = " + key, ui::Buttons::YesNo,
                               ui::Icon::None, "Quendle") != ui::Answer::Yes)
         return false;
+    // Written only while this window holds the case still, and no other user the abstract.
+    records::WriteHold hold;
+    try {
+        hold.caseOf(s.glngCaseID);
+        hold.abstract(absRefId);
+    } catch (const records::RecordUnavailable& e) {
+        records::ShowUnavailable(e, ui::prompter());
+        return false;
+    }
     const QString today = core::Today().toString("yyyyMMdd");
     abstracts.SetField("Status1", QString("97"));
     abstracts.SetField("Status2", QString("0"));

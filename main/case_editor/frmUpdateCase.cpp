@@ -9,6 +9,7 @@
 #include "main/case_editor/frmNotes.h"
 #include "main/case_editor/frmText.h"
 #include "main/core/ActionGuard.h"
+#include "main/core/TerminationSignals.h"
 #include "main/edits/EditsCommands.h"
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/fieldgrid/GridHelpers.h"
@@ -282,9 +283,12 @@ void frmUpdateCase::mnuLinkageUpdates()
 
 void frmUpdateCase::closeEvent(QCloseEvent* event)
 {
+    // While the program ends the window goes whatever its closing met, so that no ending pass
+    // waits on it (the case's lock goes with the program's end).
+    const bool ending = core::ProgramEnding();
     bool closed = false;
     core::RunGuarded("Form_Unload", [&] { closed = m_commands.close(); });
-    if (closed) {
+    if (closed || ending) {
         // The results window goes with the case it shows.
         if (QWidget* results = ui::WindowRegistry::instance().find("frmEditResults"))
             results->close();

@@ -155,6 +155,12 @@ QString TraceFile()
     return QDir(coreState().gstrAppPath).filePath(TraceFileName(ReportDatabaseFile()));
 }
 
+QString AppSubfolderPath(const char16_t* subfolder, const QString& fileName)
+{
+    const QString folder = QDir(coreState().gstrAppPath).filePath(str(subfolder));
+    return fileName.isEmpty() ? folder : QDir(folder).filePath(fileName);
+}
+
 bool CreateProgramFolders(const QString& programFolder, QString* error)
 {
     const QDir dir(programFolder);

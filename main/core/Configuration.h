@@ -34,6 +34,9 @@ inline constexpr char16_t kNotAvailable[] = u"Not Available";
 inline constexpr char16_t kRegistryNameNotFound[] = u"NOT FOUND";
 inline constexpr char16_t kNoConnectionStringText[] = u"No database connection string! Exiting ...";
 
+// A sub-folder of the program folder (gstrAppPath), or the file fileName in it.
+QString AppSubfolderPath(const char16_t* subfolder, const QString& fileName = {});
+
 // Creates the program folder and its sub-folders when missing, each new one for its owner only
 // (0700); false (and why, in error) on failure.
 bool CreateProgramFolders(const QString& programFolder, QString* error = nullptr);

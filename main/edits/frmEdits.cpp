@@ -1,6 +1,7 @@
 #include "main/edits/frmEdits.h"
 
 #include "main/core/ActionGuard.h"
+#include "main/core/Configuration.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
 #include "main/core/Rights.h"
@@ -151,7 +152,7 @@ void frmEdits::cmdSelect_Click()
     ui::FileDialogRequest request;
     request.kind = ui::FileDialogRequest::Kind::Open;
     request.title = QStringLiteral("Open NAACCR File As");
-    request.folder = QDir(m_appPath).filePath(QStringLiteral("EXPORTS"));
+    request.folder = QDir(m_appPath).filePath(QString::fromUtf16(core::kExportsFolder));
     request.filter = QStringLiteral("All (*.*)");
     const QString chosen = m_prompter.openFileName(request).trimmed();
     if (chosen.isEmpty())

@@ -1,5 +1,6 @@
 #include "main/extracts/ExtractEngine.h"
 
+#include "main/core/Configuration.h"
 #include "main/core/DateHelpers.h"
 #include "main/core/FieldHelpers.h"
 #include "main/core/NextId.h"
@@ -290,7 +291,7 @@ ExtractEngine::ExtractEngine(ui::Prompter& prompter, db::Connection& main, const
 
 QString ExtractEngine::extractsFolder() const
 {
-    return QDir(m_programFolder).filePath(QStringLiteral("Extracts"));
+    return QDir(m_programFolder).filePath(QString::fromUtf16(core::kExtractsFolder));
 }
 
 void ExtractEngine::progress(const QString& label, int percent) const

@@ -1,5 +1,6 @@
 #include "main/extracts/InterstateExchange.h"
 
+#include "main/core/Configuration.h"
 #include "main/core/DateHelpers.h"
 #include "main/core/NextId.h"
 #include "main/extracts/AbstractRecord.h"
@@ -139,7 +140,7 @@ bool FacilityExtract::ExportAbstracts(FacilityRequest& request)
                           ui::Buttons::OK, ui::Icon::Critical, kTitle);
         return false;
     }
-    const QString folder = QDir(m_programFolder).filePath(QStringLiteral("Extracts"));
+    const QString folder = QDir(m_programFolder).filePath(QString::fromUtf16(core::kExtractsFolder));
     request.fileName = QDir(folder).filePath(nameAsPassed);
     if (QFile::exists(request.fileName)) {
         if (m_prompter.msgBox(QStringLiteral("The extracted abstracts will be put in %1 but the file already exists.\nDo "

@@ -148,7 +148,11 @@ void FieldGridTableModel::gridChanged(Change change, int top, int left, int bott
 // ---------------------------------------------------------------- column fitter
 
 ColumnFitter::ColumnFitter(QTableView* view, WidthChanged widthChanged)
-    : QObject(view), m_view(view), m_widthChanged(std::move(widthChanged))
+    : QObject(view),
+      m_view(view),
+      m_viewport(view->viewport()),
+      m_headerViewport(view->horizontalHeader()->viewport()),
+      m_widthChanged(std::move(widthChanged))
 {
     QHeaderView* header = view->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
@@ -258,13 +262,24 @@ void ColumnFitter::fillLast()
 
 bool ColumnFitter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
-        fillLast();
-    if (watched == m_view->horizontalHeader()->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+    // The events it needs only, told apart before the view is touched: the view's destruction
+    // sends its viewports events of their own.
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == m_viewport)
+            fillLast();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (watched == m_headerViewport)
             m_headerPressed = true;
-        else if (event->type() == QEvent::MouseButtonRelease)
+        break;
+    case QEvent::MouseButtonRelease:
+        if (watched == m_headerViewport)
             m_headerPressed = false;
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }

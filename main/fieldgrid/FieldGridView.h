@@ -69,6 +69,10 @@ private:
     int cellWidth(const QModelIndex& index) const;
 
     QTableView* m_view;
+    // The two viewports it watches, only ever compared: an event may reach the filter while the
+    // view is being destroyed.
+    const QObject* m_viewport;
+    const QObject* m_headerViewport;
     WidthChanged m_widthChanged;
     std::map<int, int> m_userWidths;
     bool m_setting = false;

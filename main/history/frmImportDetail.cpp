@@ -1,6 +1,7 @@
 #include "main/history/frmImportDetail.h"
 
 #include "main/core/ActionGuard.h"
+#include "main/core/Configuration.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
 #include "main/core/Rights.h"
@@ -154,7 +155,7 @@ frmImportDetail::frmImportDetail(ui::Prompter& prompter, QWidget* parent) : QDia
     DispRecsGrid->hide();
     txtSSQL->hide();
 
-    listingPath = config::ProgramPath({QStringLiteral("PRINT"), QStringLiteral("ImpDetl.txt")});
+    listingPath = config::ProgramPath({QString::fromUtf16(core::kPrintFolder), QStringLiteral("ImpDetl.txt")});
     openListing = [](const QString& path) { return core::RunNotepad(path); };
     connect(optAllRecs, &QRadioButton::clicked, this, core::Guarded("optAllRecs_Click", [this] { optAllRecs_Click(); }));
     connect(optSelectRecs, &QRadioButton::clicked, this, [this] { optSelectRecs_Click(); });

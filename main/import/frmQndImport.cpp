@@ -1,6 +1,7 @@
 #include "main/import/frmQndImport.h"
 
 #include "main/core/ActionGuard.h"
+#include "main/core/Configuration.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
 #include "main/core/RecordLayout.h"
@@ -230,7 +231,7 @@ void frmQndImport::cmdSelect_Click()
     auto& settings = config::userSettings();
     QString folder = settings.GetSetting(QStringLiteral("ImportPath"), QStringLiteral("ImportFileName"));
     if (folder.isEmpty())
-        folder = core::coreState().gstrAppPath + QStringLiteral("/IMPORTS");
+        folder = core::AppSubfolderPath(core::kImportsFolder);
     ui::FileDialogRequest request;
     request.title = QStringLiteral("Open NAACCR File As");
     request.folder = folder;

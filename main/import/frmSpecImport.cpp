@@ -1,6 +1,7 @@
 #include "main/import/frmSpecImport.h"
 
 #include "main/core/ActionGuard.h"
+#include "main/core/Configuration.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
 #include "main/import/ImportForm.h"
@@ -95,7 +96,7 @@ frmSpecImport::frmSpecImport(db::Connection& main, dataobjects::RecordObjectFact
 
 QString frmSpecImport::LogPath()
 {
-    return core::coreState().gstrAppPath + QStringLiteral("/imports/specimp.log");
+    return core::AppSubfolderPath(core::kImportsFolder, QStringLiteral("specimp.log"));
 }
 
 bool frmSpecImport::CheckFile(const QString& path)
@@ -141,7 +142,7 @@ void frmSpecImport::cmdSelect_Click()
     ClearFileDisplay();
     ui::FileDialogRequest request;
     request.title = QStringLiteral("Open Special Import File As");
-    request.folder = core::coreState().gstrAppPath + QStringLiteral("/IMPORTS");
+    request.folder = core::AppSubfolderPath(core::kImportsFolder);
     request.filter = QStringLiteral("All (*)");
     const QString path = m_prompter.openFileName(request);
     if (!path.isEmpty())

@@ -1,6 +1,7 @@
 #include "main/linkage/frmLogGrid.h"
 
 #include "main/core/ActionGuard.h"
+#include "main/core/Configuration.h"
 #include "main/core/CoreState.h"
 #include "main/linkage/LinkageCalls.h"
 #include "platform/dataobjects/NAACCRInfo.h"
@@ -343,8 +344,7 @@ void frmLogGrid::onLogClick(int row, int column)
 
 QString frmLogGrid::printoutPath()
 {
-    return QDir(QDir(core::coreState().gstrAppPath).filePath(QStringLiteral("print")))
-        .filePath(QStringLiteral("Consolidation Results.txt"));
+    return core::AppSubfolderPath(core::kPrintFolder, QStringLiteral("Consolidation Results.txt"));
 }
 
 void frmLogGrid::print()

@@ -807,6 +807,14 @@ void frmPending::cmdAbsText_Click()
     case_editor::RunNotesWindow(model, m_prompter, this);
     if (!model.textSaved())
         return;
+    // Written only while this window holds the case still.
+    records::WriteHold hold;
+    try {
+        hold.caseOf(caseId);
+    } catch (const records::RecordUnavailable& e) {
+        records::ShowUnavailable(e, m_prompter);
+        return;
+    }
     if (patient)
         remarks.savePatientRemarks(caseId, patientNotes);
     else

@@ -10,6 +10,7 @@
 #include "main/projects/frmMissing.h"
 #include "main/records/AbstractServices.h"
 #include "main/records/Restructure.h"
+#include "main/records/WriteHold.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
@@ -112,8 +113,14 @@ bool NonAnalyticUpdate::offerSave(bool leaving)
         entry.gblnDataChanged = false;
         return true;
     }
-    if (saveUnderLock(true))
-        return true;
+    try {
+        if (saveUnderLock(true))
+            return true;
+    } catch (const records::RecordUnavailable& e) {
+        // Said once; the window stays with the edits unless it goes whatever happens.
+        records::ShowUnavailable(e, ask(), leaving ? QString::fromUtf16(kAbstractNotSaved) : QString());
+        return false;
+    }
     // Changes would be lost without a word: say so, and stay unless the window goes whatever happens.
     if (leaving)
         ask().msgBox(QString::fromUtf16(kAbstractNotSaved) + "Another user is saving abstracts.", ui::Buttons::OK,
@@ -212,6 +219,10 @@ void NonAnalyticUpdate::chooseRow(int row)
 
 bool NonAnalyticUpdate::saveUnderLock(bool commitEntry)
 {
+    // Written only while this window holds the abstract still (an administrator may have released
+    // it, another user taken it): RecordUnavailable otherwise, nothing written.
+    records::WriteHold hold;
+    hold.abstract(m_lCurrentAbsRefID);
     if (!core::DataServices().lockTables("ABS"))
         return false;
     HeldTableLock lock("ABS");
@@ -231,7 +242,12 @@ bool NonAnalyticUpdate::save()
         ask().msgBox("You must open an abstract first.", ui::Buttons::OK, ui::Icon::Critical, "Save Abstract");
         return false;
     }
-    return saveUnderLock(true);
+    try {
+        return saveUnderLock(true);
+    } catch (const records::RecordUnavailable& e) {
+        records::ShowUnavailable(e, ask());
+        return false;
+    }
 }
 
 void NonAnalyticUpdate::text()
@@ -241,9 +257,15 @@ void NonAnalyticUpdate::text()
         return;
     }
     // Only this dialog's own save counts, and the save takes the "ABS" lock like any other.
-    if (nonAnalyticServices().editText(m_lCurrentAbsRefID, fraGridCaption) && !saveUnderLock(false))
-        ask().msgBox("The abstract could not be saved: another user is saving abstracts.  Please try again.",
-                     ui::Buttons::OK, ui::Icon::Exclamation, "Abstract Text");
+    if (!nonAnalyticServices().editText(m_lCurrentAbsRefID, fraGridCaption))
+        return;
+    try {
+        if (!saveUnderLock(false))
+            ask().msgBox("The abstract could not be saved: another user is saving abstracts.  Please try again.",
+                         ui::Buttons::OK, ui::Icon::Exclamation, "Abstract Text");
+    } catch (const records::RecordUnavailable& e) {
+        records::ShowUnavailable(e, ask());
+    }
 }
 
 void NonAnalyticUpdate::transfer()
@@ -262,6 +284,14 @@ void NonAnalyticUpdate::transfer()
     if (ask().msgBox("Transfer current abstract to Pending System?", ui::Buttons::YesNo, ui::Icon::Question, title) !=
         ui::Answer::Yes)
         return;
+    // Moved only while this window holds the abstract still.
+    records::WriteHold hold;
+    try {
+        hold.abstract(m_lCurrentAbsRefID);
+    } catch (const records::RecordUnavailable& e) {
+        records::ShowUnavailable(e, ask());
+        return;
+    }
     if (!core::DataServices().lockTables("ABS"))
         return;
     bool done = false;

@@ -39,9 +39,9 @@ RecordUnavailable::RecordUnavailable(Why why, Record record, const QString& text
 {
 }
 
-void ShowUnavailable(const RecordUnavailable& refusal, ui::Prompter& prompter)
+void ShowUnavailable(const RecordUnavailable& refusal, ui::Prompter& prompter, const QString& lead)
 {
-    prompter.msgBox(refusal.description(), ui::Buttons::OK, ui::Icon::Critical, refusal.title());
+    prompter.msgBox(lead + refusal.description(), ui::Buttons::OK, ui::Icon::Critical, refusal.title());
 }
 
 void RefuseNotPending()

@@ -36,8 +36,8 @@ private:
     QString m_title;
 };
 
-// Shows the refusal in one box, without place or number.
-void ShowUnavailable(const RecordUnavailable& refusal, ui::Prompter& prompter);
+// Shows the refusal in one box, without place or number; lead (what was not done) before it.
+void ShowUnavailable(const RecordUnavailable& refusal, ui::Prompter& prompter, const QString& lead = {});
 
 // "Selected abstract has already been disposed by another user." under "Abstract Not Pending".
 [[noreturn]] void RefuseNotPending();

@@ -2,6 +2,7 @@
 
 #include "main/admin/AdminAccess.h"
 #include "main/core/ActionGuard.h"
+#include "main/core/Configuration.h"
 #include "main/core/Connections.h"
 #include "main/core/CoreState.h"
 #include "main/core/ErrorReporter.h"
@@ -116,7 +117,7 @@ void CodeFileImport::cmdSelect_Click()
     clearStatus();
     const QString chosen = m_prompter
                                .openFileName({ui::FileDialogRequest::Kind::Open, m_kind.dialogTitle,
-                                              QDir(core::coreState().gstrAppPath).filePath("IMPORTS"), {}, "All (*.*)"})
+                                              core::AppSubfolderPath(core::kImportsFolder), {}, "All (*.*)"})
                                .trimmed();
     if (chosen.isEmpty())
         return;

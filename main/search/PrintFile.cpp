@@ -1,5 +1,6 @@
 #include "main/search/PrintFile.h"
 
+#include "main/core/Configuration.h"
 #include "main/lookups/ValidationTables.h"
 #include "platform/config/PrivateFiles.h"
 #include "platform/config/ProgramFolder.h"
@@ -150,7 +151,7 @@ void FormatAbstracts(dataobjects::Abstracts& abstracts, int fieldCount, const Pr
 
 QString printFilePath()
 {
-    return config::ProgramPath({QStringLiteral("PRINT"), QStringLiteral("Brixabst.PRT")});
+    return config::ProgramPath({QString::fromUtf16(core::kPrintFolder), QStringLiteral("Brixabst.PRT")});
 }
 
 void writePrintFile(const QString& path, const std::function<void(const PrintLineSink&)>& write)

@@ -5,6 +5,7 @@
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "main/core/DataServices.h"
+#include "main/core/LogonState.h"
 #include "main/core/ProgramHooks.h"
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/linkage/PatientMatcher.h"
@@ -17,6 +18,7 @@
 #include "main/shell/Commands.h"
 #include "main/shell/frmQuendle.h"
 #include "main/shell/testkit/EndingRoads.h"
+#include "platform/dataservices/DataServices.h"
 #include "platform/ui/QtPrompter.h"
 #include "platform/ui/WindowRegistry.h"
 #include "testsupport/WhenModal.h"
@@ -188,6 +190,41 @@ protected:
         db().connect()->readRows("SELECT USERID FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0", {},
                                  [&](const QSqlQuery& q) { left << q.value(0).toString(); });
         return left;
+    }
+    // The clerk walks away from the first question Update Case's button raises (on screen, in the
+    // program's own loop): thirty idle minutes pass while it waits, and the log-out must not strike.
+    // The clerk then answers it (a window with its close box), each later question with its close
+    // box, and the log-out ends the program once nothing is up: nothing written, nothing held, no
+    // mark left. The questions shown.
+    QStringList walkAwayFromUpdateCasesQuestion(core::frmQuendle& main,
+                                                QPushButton* case_editor::frmUpdateCase::*button,
+                                                QMessageBox::StandardButton answer)
+    {
+        const QString before = snapshot();
+        prompts->clear();
+        ui::setPrompter(std::make_shared<ui::QtPrompter>());
+        core::testkit::IdleAtTheFirstQuestion clerk(main, "frmZUR", answer);
+        clerk.run([button] {
+            (qobject_cast<case_editor::frmUpdateCase*>(ui::WindowRegistry::instance().find("frmZUR"))->*button)->click();
+        });
+        ui::setPrompter(prompts);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SCOPED_TRACE(clerk.shown().join(" | ").toStdString());
+        EXPECT_FALSE(clerk.timedOut());
+        EXPECT_TRUE(clerk.atTheQuestion());
+        if (clerk.atTheQuestion()) {
+            EXPECT_TRUE(clerk.atTheQuestion()->mainStayed);
+            EXPECT_TRUE(clerk.atTheQuestion()->windowStayed);
+            EXPECT_TRUE(clerk.atTheQuestion()->questionStayed);
+        }
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_FALSE(core::coreState().gconMain);
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmZUR"));
+        EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
+        EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+        return clerk.shown();
     }
     void openNonAnalytic()
     {
@@ -397,33 +434,11 @@ TEST_P(EndingRoads, TheIdleLogoutWaitsWhileAQuestionIsUp)
     openUpdateCaseWithAChange();
     conn().execute("UPDATE USERS SET LogonStatus = -1, DBExclusiveUse = -1 WHERE USERID = 'ABC'");
     ASSERT_EQ(locksHeld(), QStringList{"case 55"});
-    const QString before = snapshot();
-    prompts->clear();
-
-    ui::setPrompter(std::make_shared<ui::QtPrompter>());
-    core::testkit::IdleAtTheFirstQuestion clerk(main, "frmZUR", QMessageBox::No);
-    clerk.run([] {
-        qobject_cast<case_editor::frmUpdateCase*>(ui::WindowRegistry::instance().find("frmZUR"))->cmdVoid->click();
-    });
-    ui::setPrompter(prompts);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-
-    SCOPED_TRACE(clerk.shown().join(" | ").toStdString());
-    EXPECT_FALSE(clerk.timedOut());
-    ASSERT_FALSE(clerk.shown().isEmpty());
-    EXPECT_EQ(clerk.shown().front(), "Save Case Update: Case contents have been modified.  Do you wish to save case "
-                                     "contents before voiding?");
-    ASSERT_TRUE(clerk.atTheQuestion());
-    EXPECT_TRUE(clerk.atTheQuestion()->mainStayed);
-    EXPECT_TRUE(clerk.atTheQuestion()->windowStayed);
-    EXPECT_TRUE(clerk.atTheQuestion()->questionStayed);
-    EXPECT_FALSE(main.isVisible());
-    EXPECT_FALSE(core::coreState().gconMain);
-    EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmZUR"));
-    EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
-    EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
-    EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+    const QStringList shown =
+        walkAwayFromUpdateCasesQuestion(main, &case_editor::frmUpdateCase::cmdVoid, QMessageBox::No);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.front(), "Save Case Update: Case contents have been modified.  Do you wish to save case "
+                             "contents before voiding?");
 }
 
 // A window Update Case opens for an answer (the Notes window of its tumour grid) holds the log-out
@@ -440,28 +455,56 @@ TEST_P(EndingRoads, TheIdleLogoutWaitsWhileAWindowWaitsForItsAnswer)
     auto* view = w->editor->GridNum[1];
     emit view->pressed(view->model()->index(row(w->controller().grid(2), "PSite") - 1, 1));
     ASSERT_EQ(locksHeld(), QStringList{"case 55"});
-    const QString before = snapshot();
-    prompts->clear();
+    const QStringList shown =
+        walkAwayFromUpdateCasesQuestion(main, &case_editor::frmUpdateCase::cmdText, QMessageBox::Cancel);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.front().startsWith("Notes for G2")) << shown.front().toStdString();
+}
 
-    ui::setPrompter(std::make_shared<ui::QtPrompter>());
-    core::testkit::IdleAtTheFirstQuestion clerk(main, "frmZUR", QMessageBox::Cancel);
-    clerk.run([] {
-        qobject_cast<case_editor::frmUpdateCase*>(ui::WindowRegistry::instance().find("frmZUR"))->cmdText->click();
-    });
-    ui::setPrompter(prompts);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-
-    SCOPED_TRACE(clerk.shown().join(" | ").toStdString());
-    EXPECT_FALSE(clerk.timedOut());
-    ASSERT_TRUE(clerk.atTheQuestion());
-    EXPECT_TRUE(clerk.atTheQuestion()->mainStayed);
-    EXPECT_TRUE(clerk.atTheQuestion()->windowStayed);
-    EXPECT_TRUE(clerk.atTheQuestion()->questionStayed);
-    EXPECT_FALSE(main.isVisible());
-    EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmZUR"));
-    EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
-    EXPECT_EQ(snapshot(), before);
-    EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+// The program ends while Update Case holds a change and another user has taken its case (an
+// administrator gave it back meanwhile). "Save before exiting?" answered Yes does not keep the
+// program from ending: the refusal says once that the case was not saved, nothing is written, the
+// window closes with the others and the other user's lock stays.
+TEST_P(EndingRoads, AnEndingSaveAnotherUserHoldsUpLetsTheProgramEnd)
+{
+    const QString inUse = "Case ID 55 is in use by user ZZ.\n" + core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ");
+    const struct {
+        const char* name;
+        std::function<void(core::frmQuendle&)> end;
+    } roads[] = {
+        {"Exit", [](core::frmQuendle& main) { main.mnuMainExit(); }},
+        {"the main window's close box", [](core::frmQuendle& main) { main.close(); }},
+        {"the inactivity log-out", [](core::frmQuendle& main) { core::testkit::EndOnIdleLogout(main); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        useProgramsOwnMain();
+        ui::setPrompter(prompts);
+        core::frmQuendle main(*prompts);
+        main.show();
+        openUpdateCaseWithAChange();
+        conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL, CaseLockedTime = NULL WHERE PatientID = 55");
+        auto otherConn = db().connect();
+        dataservices::DataServices other;
+        other.setMainConnection(otherConn);
+        other.setUserID("ZZ");
+        ASSERT_TRUE(other.lockCase("55"));
+        const QString before = snapshot();
+        prompts->clear();
+        prompts->answer(ui::Answer::Yes); // "... save case contents before exiting?"
+        road.end(main);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(core::testing::messageTexts(*prompts),
+                  (QStringList{"Case contents have been modified.  Do you wish to save case contents before exiting?",
+                               "The case was not saved.\n" + inUse}));
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmZUR"));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(locksHeld(), QStringList{"case 55"});
+        EXPECT_EQ(db().connect()->scalar("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "ZZ");
+        EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
+        other.unlockCase("55");
+    }
 }
 
 // The pending window opened by its command while the non-analytic update is open asks once, on
@@ -506,28 +549,24 @@ TEST_P(EndingRoads, ThePendingWindowAsksOnceToCloseTheNonAnalyticUpdate)
         });
         QStringList loaded;
         bool pendingShown = false;
-        QTimer::singleShot(0, [] { core::MainCommands::handler("cmdPend")(); });
         // Once the questions have had their time: what stands, then the program's end.
-        QTimer::singleShot(500, [&] {
+        QTimer settled;
+        settled.setSingleShot(true);
+        QObject::connect(&settled, &QTimer::timeout, [&] {
             loaded = ui::WindowRegistry::instance().names();
             auto* pendingWindow = ui::WindowRegistry::instance().find("frmPending");
             pendingShown = pendingWindow && pendingWindow->isVisible();
             main.mnuMainExit();
         });
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, [] {
-            ui::setNobodyToAnswer(true);
-            QApplication::quit();
+        const bool ended = core::testkit::RunInProgramLoop([&settled] {
+            settled.start(500);
+            core::MainCommands::handler("cmdPend")();
         });
-        deadline.start(10000);
-        QApplication::exec();
-        ui::setNobodyToAnswer(false);
         answering.stop();
         ui::setPrompter(prompts);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-        EXPECT_TRUE(deadline.isActive()) << "the program did not end";
+        EXPECT_TRUE(ended) << "the program did not end";
         EXPECT_TRUE(chooser.ran());
         EXPECT_EQ(asked.join(" | ").toStdString(), question.toStdString());
         EXPECT_EQ(loaded.contains("frmPending"), answer == QMessageBox::Yes) << loaded.join(", ").toStdString();

@@ -40,7 +40,11 @@ public:
 // filter would take the events from the first.
 class ListMoves : public QObject {
 public:
-    explicit ListMoves(QAbstractItemView* view) : QObject(view), m_view(view)
+    explicit ListMoves(QAbstractItemView* view)
+        : QObject(view),
+          m_view(view),
+          m_viewObject(view),
+          m_viewport(view->viewport())
     {
         setObjectName(kName);
         view->installEventFilter(this);
@@ -58,22 +62,25 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (m_taking || !m_view->selectionModel())
+        // The events it takes are told apart before the view is touched: the view's destruction
+        // sends it and its viewport events of their own.
+        const QEvent::Type type = event->type();
+        const bool key = type == QEvent::KeyPress && watched == m_viewObject;
+        const bool mouse = (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                            type == QEvent::MouseButtonRelease) &&
+            watched == m_viewport;
+        if (!(key || mouse) || m_taking || !m_view->selectionModel())
             return false;
-        if (watched == m_view && event->type() == QEvent::KeyPress)
+        if (key)
             return takeKey(event);
-        if (watched != m_view->viewport())
+        const auto* mouseEvent = static_cast<QMouseEvent*>(event);
+        if (mouseEvent->button() != Qt::LeftButton)
             return false;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-                notePress(static_cast<QMouseEvent*>(event));
+        if (type != QEvent::MouseButtonRelease) {
+            notePress(mouseEvent);
             return false;
-        case QEvent::MouseButtonRelease:
-            return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_press ? takeRelease(event) : false;
-        default: return false;
         }
+        return m_press ? takeRelease(event) : false;
     }
 
 private:
@@ -174,6 +181,9 @@ private:
     }
 
     QAbstractItemView* m_view;
+    // The view and its viewport as the filter sees them, only ever compared.
+    const QObject* m_viewObject;
+    const QObject* m_viewport;
     std::vector<std::function<void(const QModelIndex&)>> m_clicks;
     std::unique_ptr<Press> m_press; // the left button's press, until its release
     bool m_taking = false;

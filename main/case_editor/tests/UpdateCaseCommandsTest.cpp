@@ -9,12 +9,14 @@
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/case_editor/frmViewCase.h"
 #include "main/case_editor/testkit/CaseEditorFixture.h"
+#include "main/core/LogonState.h"
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/history/frmUpdateLog.h"
 #include "main/shell/Commands.h"
 #include "main/shell/MainLoad.h"
 #include "main/shell/frmQuendle.h"
 #include "main/shell/testkit/EndingRoads.h"
+#include "platform/dataservices/DataServices.h"
 #include "platform/db/testkit/HeldWriteLock.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/WindowRegistry.h"
@@ -702,6 +704,120 @@ TEST_P(UpdateCaseCommandsTest, AnotherProgramsWriteHoldingTheRegistryAtAnOpening
     EXPECT_TRUE(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").isNull());
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// An administrator gave the window's case back (Unlock Case/Abstract), and another user may have
+// taken it since. Every write of the window (Save, the Notes window's save, a void) goes through
+// only while the window holds the case: a lock nobody took is taken again and the write done once,
+// the lock kept by the window; another user's lock refuses in one plain box, nothing written, that
+// lock kept and the edits left on screen.
+TEST_P(UpdateCaseCommandsTest, ACaseIsWrittenOnlyWhileTheWindowHoldsIt)
+{
+    addAbstract(7006, 55, 501, "01"); // a second complete abstract of tumour 01: it may be voided
+    const QString inUse = "Case ID 55 is in use by user ZZ.\n" + core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ");
+    auto otherConn = db().connect();
+    dataservices::DataServices other;
+    other.setMainConnection(otherConn);
+    other.setUserID("ZZ");
+    struct Road {
+        const char* name;
+        std::function<void(frmUpdateCase&)> write;
+        QString written; // what the write changes
+        int changedSlot; // the slot whose edit stays unsaved when refused (0: none)
+    };
+    const Road roads[] = {
+        {"Save",
+         [](frmUpdateCase& w) {
+             edit(w, 2, "PSite", "C619");
+             w.editor->cmdSave->click();
+         },
+         "SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501", 2},
+        {"the Notes window's save",
+         [](frmUpdateCase& w) {
+             press(w, 1, "FirstName");
+             SetNotesWindowRunner([](NotesWindowModel& model) { model.save("new patient notes"); });
+             w.cmdText->click();
+         },
+         "SELECT REMARKS FROM PATIENTS WHERE PatientID = 55", 0},
+        {"a void",
+         [this](frmUpdateCase& w) {
+             w.controller().setTargetSlot(3);
+             clickNode(w, "A:7006");
+             press(w, 3, "PSite");
+             ASSERT_EQ(w.controller().slotKey(3), "7006");
+             prompts->answer(ui::Answer::Yes); // "Are you sure you want to void this abstract ..."
+             w.cmdVoid->click();
+         },
+         "SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 7006", 0},
+    };
+    for (const Road& road : roads) {
+        for (const bool taken : {true, false}) {
+            SCOPED_TRACE(std::string(road.name) + (taken ? ", the case taken by another user" : ", only given back"));
+            auto w = window();
+            conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL, CaseLockedTime = NULL WHERE PatientID = 55");
+            if (taken) {
+                ASSERT_TRUE(other.lockCase("55"));
+            }
+            const QString before = snapshot();
+            const QString writtenBefore = value(road.written).toString();
+            prompts->clear();
+            road.write(*w);
+            const QStringList said = core::testing::messageTexts(*prompts);
+            EXPECT_EQ(said.count(inUse), taken ? 1 : 0) << said.join(" | ").toStdString();
+            if (taken) {
+                EXPECT_EQ(said.last(), inUse);
+                EXPECT_EQ(snapshot(), before);
+                EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "ZZ");
+                if (road.changedSlot != 0) {
+                    EXPECT_TRUE(w->controller().slotChanged(road.changedSlot));
+                }
+            } else {
+                EXPECT_NE(value(road.written).toString(), writtenBefore);
+                EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "AB");
+            }
+            SetNotesWindowRunner({});
+            caseEditorState().clearGridChanged();
+            w->close();
+            w.reset();
+            if (taken)
+                other.unlockCase("55");
+        }
+    }
+}
+
+// Closing with the change answered Yes to be saved, while another user holds the case: the refusal
+// is said once and the window stays with the edit; answered No, it closes and the other user's
+// lock stays.
+TEST_P(UpdateCaseCommandsTest, AClosingSaveAnotherUserHoldsUpKeepsTheWindow)
+{
+    auto otherConn = db().connect();
+    dataservices::DataServices other;
+    other.setMainConnection(otherConn);
+    other.setUserID("ZZ");
+    core::frmQuendle main(*prompts);
+    main.show();
+    QPointer<frmUpdateCase> w = OpenUpdateCase(55);
+    ASSERT_FALSE(w.isNull());
+    edit(*w, 2, "PSite", "C619");
+    conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL, CaseLockedTime = NULL WHERE PatientID = 55");
+    ASSERT_TRUE(other.lockCase("55"));
+    prompts->clear();
+    prompts->answer(ui::Answer::Yes);
+    w->cmdClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(core::testing::messageTexts(*prompts),
+              (QStringList{"Case contents have been modified.  Do you wish to save case contents before exiting?",
+                           "Case ID 55 is in use by user ZZ.\n" + core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ")}));
+    EXPECT_TRUE(w->controller().slotChanged(2));
+    EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString().trimmed(), "C500");
+
+    prompts->answer(ui::Answer::No);
+    w->cmdClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "ZZ");
+    other.unlockCase("55");
 }
 
 // A termination signal (log-out, shut-down) ends the program though Update Case holds an unsaved

@@ -3,9 +3,11 @@
 #include "main/fieldgrid/GridHelpers.h"
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace quendle;
@@ -195,4 +197,28 @@ TEST(FieldGridView, FittedColumnsTakeTheirTextsWidthAndKeepTheUsersOwn)
     EXPECT_EQ(view.columnWidth(C::Name), 60);
     EXPECT_EQ(view.twipsToPixelsX(view.grid().colWidth(C::Name)), 60);
     EXPECT_EQ(view.columnWidth(C::Name) + view.columnWidth(C::Value), view.viewport()->width());
+}
+
+// A window closed with its fitted grid focused, hovered and its header just pressed goes without a
+// word: what the view's destruction sends its viewports reaches nothing of the view.
+TEST(FieldGridView, AWindowClosedWithItsFittedGridInUseGoesQuietly)
+{
+    auto* window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    auto* view = new FieldGridView("grdPending", window);
+    view->setFitColumnsToText(true);
+    (new QVBoxLayout(window))->addWidget(view);
+    fillRows(view->grid(), 3);
+    window->resize(420, 300);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    view->setFocus(Qt::MouseFocusReason);
+    QTest::mouseMove(view->viewport(), view->viewport()->rect().center());
+    QTest::mousePress(view->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseRelease(view->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    const QPointer<QWidget> closing(window);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
 }

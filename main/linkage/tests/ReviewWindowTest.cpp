@@ -1,8 +1,11 @@
+#include "main/core/Configuration.h"
 #include "main/linkage/frmLogGrid.h"
 #include "main/linkage/tests/ReviewFixture.h"
 #include "platform/ui/HelpService.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -126,10 +129,14 @@ TEST_P(ReviewWindow, RejectAndPrint)
     ASSERT_NE(w, nullptr);
     QString shown;
     setPrintoutViewer([&](const QString& path) { shown = path; });
-    QDir(appDir.path()).mkpath("print");
+    // The program folder as the program makes it: the listing goes into its print folder.
+    ASSERT_TRUE(core::CreateProgramFolders(appDir.path()));
+    prompts->clear();
     w->cmdPrint()->click();
     EXPECT_EQ(shown, frmLogGrid::printoutPath());
     EXPECT_TRUE(QFile::exists(shown));
+    EXPECT_EQ(QFileInfo(shown).absolutePath(), QDir(appDir.path()).filePath("PRINT"));
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastMessage().text().toStdString();
 
     w->cmdCancel()->click();
     EXPECT_EQ(abstractState(7002), "103/8 M501 S00");

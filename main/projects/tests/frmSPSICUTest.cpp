@@ -4,6 +4,7 @@
 #include "main/case_editor/SavePrompt.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
+#include "main/core/LogonState.h"
 #include "main/core/testkit/RegistryTest.h"
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/lookups/Lookups.h"
@@ -14,6 +15,7 @@
 #include "main/shell/testkit/EndingRoads.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
+#include "platform/dataservices/DataServices.h"
 #include "platform/ui/WindowRegistry.h"
 #include "testsupport/WhenModal.h"
 
@@ -384,6 +386,63 @@ TEST_P(SPSICUProgram, WithTheServerOutOfReachTheChangeIsToldNotSavedOnceAndTheWi
     EXPECT_EQ(lockOf5(), "");
     EXPECT_EQ(core::DataServices().leftLocks(), 0);
     EXPECT_FALSE(value("SELECT LOCKSTATUS FROM LOCKMANAGER WHERE TABLENAME = 'ABS'").toString() == "L");
+}
+
+// An administrator gave the window's abstract back (Unlock Case/Abstract), and another user may have
+// taken it since. Save, and Exit's Save Options answered Save Changes, write the abstract only
+// while the window holds it: a lock nobody took is taken again and the change saved once; another
+// user's lock refuses in one plain box, nothing written, that lock kept. Save keeps the change on
+// screen; the ending says it was not saved and the window goes.
+TEST_P(SPSICUProgram, TheAbstractIsSavedOnlyWhileTheWindowHoldsIt)
+{
+    const QString inUse = "Abstract ID 5 is in use by user ZZ.\n" + core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ");
+    for (const bool taken : {true, false}) {
+        for (const bool ending : {false, true}) {
+            SCOPED_TRACE(std::string(taken ? "taken by another user" : "only given back") +
+                         (ending ? ", Exit" : ", Save"));
+            useProgramsOwnMain();
+            conn().execute("UPDATE ABSTRACTS SET PSite = 'C500', AbstractLockedBy = NULL WHERE AbsRefID = 5");
+            core::frmQuendle main(*prompts);
+            main.show();
+            QPointer<frmSPSICU> w = openWithAChange();
+            ASSERT_FALSE(w.isNull());
+            ASSERT_EQ(lockOf5(), "AB");
+            conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = 5");
+            auto otherConn = db().connect();
+            dataservices::DataServices other;
+            other.setMainConnection(otherConn);
+            other.setUserID("ZZ");
+            if (taken) {
+                ASSERT_TRUE(other.lockAbstract("5"));
+            }
+            prompts->clear();
+            SavePromptAnswers saveChanges(true);
+            if (ending) {
+                main.mnuMainExit();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                EXPECT_EQ(saveChanges.shown(), 1);
+                EXPECT_FALSE(main.isVisible());
+                EXPECT_TRUE(w.isNull());
+            } else {
+                w->cmdSave->click();
+                ASSERT_FALSE(w.isNull());
+                EXPECT_EQ(w->update().entry.gblnDataChanged, taken);
+            }
+            const QStringList said = core::testing::messageTexts(*prompts);
+            if (taken) {
+                EXPECT_EQ(said, QStringList{(ending ? "The abstract was not saved.\n" : "") + inUse});
+            } else {
+                EXPECT_FALSE(said.join("|").contains("in use")) << said.join("|").toStdString();
+            }
+            EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 5").toString(), taken ? "C500" : "C619");
+            EXPECT_EQ(lockOf5(), taken ? "ZZ" : ending ? "" : "AB");
+            if (!ending)
+                main.mnuMainExit();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (taken)
+                other.unlockAbstract("5");
+        }
+    }
 }
 
 // The program ends with a change typed: a termination signal answers the Save Options prompt as

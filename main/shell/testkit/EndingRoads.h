@@ -68,13 +68,35 @@ inline void EndOnIdleLogout(frmQuendle& main)
         main.tmrLogout_Timer();
 }
 
+// Runs start in the program's own event loop (QApplication::exec) until something quits it, as the
+// main window's closing does; ten seconds at most, then every question up is answered as nobody
+// being there and the loop is left. False when the deadline ended it. A quit an earlier ending
+// left posted is spent first, so that it ends nothing of this run.
+inline bool RunInProgramLoop(const std::function<void()>& start, int deadlineMs = 10000)
+{
+    QCoreApplication::processEvents();
+    bool timedOut = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&timedOut] {
+        timedOut = true;
+        ui::setNobodyToAnswer(true);
+        QApplication::quit();
+    });
+    deadline.start(deadlineMs);
+    QTimer::singleShot(0, &deadline, start);
+    QApplication::exec();
+    ui::setNobodyToAnswer(false);
+    return !timedOut;
+}
+
 // A clerk who walks away from a question: start runs in the program's own event loop
 // (QApplication::exec, which the main window's closing quits), the program's questions on screen
 // (message boxes, and the windows that wait for an answer). While the first question waits for its
 // answer, thirty idle minutes pass on the main window's log-out timer; then the clerk answers it
 // with firstAnswer (a window that is no message box with its close box), and each later question
-// with its close box. Once the first is answered and nothing is up, thirty idle minutes pass again. Ten
-// seconds at most: then every question is answered as nobody being there and the loop is left.
+// with its close box. Once the first is answered and nothing is up, thirty idle minutes pass again.
+// Ten seconds at most (RunInProgramLoop).
 class IdleAtTheFirstQuestion {
 public:
     // What stood when the idle minutes had passed over the first question.
@@ -93,19 +115,9 @@ public:
 
     void run(const std::function<void()>& start)
     {
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        QObject::connect(&deadline, &QTimer::timeout, [this] {
-            m_timedOut = true;
-            ui::setNobodyToAnswer(true);
-            QApplication::quit();
-        });
-        deadline.start(10000);
         m_look.start();
-        QTimer::singleShot(0, &m_look, start);
-        QApplication::exec();
+        m_timedOut = !RunInProgramLoop(start);
         m_look.stop();
-        ui::setNobodyToAnswer(false);
     }
 
     // Each question shown, as "title: text".

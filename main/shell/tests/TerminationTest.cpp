@@ -26,7 +26,22 @@ bool processUntil(const std::function<bool()>& done)
 }
 } // namespace
 
-class TerminationDb : public core::testing::ProgramDb {};
+class TerminationDb : public core::testing::ProgramDb {
+protected:
+    // ABC signed on, with its marks, on a main connection the closing closes; the main window's
+    // load needs no edits.
+    void signOnAbc()
+    {
+        conn().execute("UPDATE USERS SET LogonStatus = -1, DBExclusiveUse = -1 WHERE USERID = 'ABC'");
+        auto& s = coreState();
+        s.gblnClosing = false;
+        s.gstrUserID = s.gstrLogonUserID = "ABC";
+        s.gstrControlConnect = controlConnect;
+        s.gstrCatvalsConnect = catvalsConnect;
+        s.gconMain = db().connect();
+        programHooks().InitEdits = [] { return true; };
+    }
+};
 
 TEST_P(TerminationDb, SigtermAndSigintCloseTheMainWindowAndClearTheMarks)
 {
@@ -34,15 +49,9 @@ TEST_P(TerminationDb, SigtermAndSigintCloseTheMainWindowAndClearTheMarks)
     addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
     for (int number : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(number);
-        conn().execute("UPDATE USERS SET LogonStatus = -1, DBExclusiveUse = -1 WHERE USERID = 'ABC'");
+        signOnAbc();
         auto& s = coreState();
-        s.gblnClosing = false;
-        s.gstrUserID = s.gstrLogonUserID = "ABC";
-        s.gstrControlConnect = controlConnect;
-        s.gstrCatvalsConnect = catvalsConnect;
-        s.gconMain = db().connect(); // the closing closes it
         frmQuendle window(*prompter);
-        programHooks().InitEdits = [] { return true; };
         ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
 
         TerminationSignals termination;
@@ -67,13 +76,8 @@ TEST_P(TerminationDb, ASignalDuringALongJobEndsTheProgramWhenTheJobEnds)
 {
     writeIni();
     addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
-    auto& s = coreState();
-    s.gstrUserID = s.gstrLogonUserID = "ABC";
-    s.gstrControlConnect = controlConnect;
-    s.gstrCatvalsConnect = catvalsConnect;
-    s.gconMain = db().connect(); // the closing closes it
+    signOnAbc();
     frmQuendle window(*prompter);
-    programHooks().InitEdits = [] { return true; };
     ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, [&] { EndOnTermination(nullptr, &window); });

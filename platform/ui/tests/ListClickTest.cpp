@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QListView>
+#include <QPointer>
 #include <QStringListModel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -322,4 +323,30 @@ TEST(ListClick, ADoubleClickRunsTheClickOnce)
     QTest::mouseDClick(w.list->viewport(), Qt::LeftButton, {}, middle);
     QTest::mouseRelease(w.list->viewport(), Qt::LeftButton, {}, middle);
     EXPECT_EQ(w.rows, std::vector<int>{3});
+}
+
+// A window closed with its list focused and hovered, a press on the list half done, goes without a
+// word and runs no Click: what the list's destruction sends it and its viewport reaches nothing of
+// the list.
+TEST(ListClick, AWindowClosedWithItsListInUseGoesQuietly)
+{
+    auto* window = new QDialog;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    auto* list = new QListWidget(window);
+    list->addItems({"Alpha", "Bravo", "Charlie"});
+    (new QVBoxLayout(window))->addWidget(list);
+    int clicks = 0;
+    onListClick(list, [&clicks] { ++clicks; });
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    list->setFocus(Qt::MouseFocusReason);
+    const QPoint middle = list->visualItemRect(list->item(1)).center();
+    QTest::mouseMove(list->viewport(), middle);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, middle);
+    const QPointer<QDialog> closing(window);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_EQ(clicks, 0);
 }
