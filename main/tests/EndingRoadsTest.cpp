@@ -5,7 +5,6 @@
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "main/core/DataServices.h"
-#include "main/core/LogonState.h"
 #include "main/core/ProgramHooks.h"
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/linkage/PatientMatcher.h"
@@ -467,7 +466,7 @@ TEST_P(EndingRoads, TheIdleLogoutWaitsWhileAWindowWaitsForItsAnswer)
 // window closes with the others and the other user's lock stays.
 TEST_P(EndingRoads, AnEndingSaveAnotherUserHoldsUpLetsTheProgramEnd)
 {
-    const QString inUse = "Case ID 55 is in use by user ZZ.\n" + core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ");
+    const QString inUse = core::testing::inUseText("Case ID 55");
     const struct {
         const char* name;
         std::function<void(core::frmQuendle&)> end;
@@ -483,12 +482,7 @@ TEST_P(EndingRoads, AnEndingSaveAnotherUserHoldsUpLetsTheProgramEnd)
         core::frmQuendle main(*prompts);
         main.show();
         openUpdateCaseWithAChange();
-        conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL, CaseLockedTime = NULL WHERE PatientID = 55");
-        auto otherConn = db().connect();
-        dataservices::DataServices other;
-        other.setMainConnection(otherConn);
-        other.setUserID("ZZ");
-        ASSERT_TRUE(other.lockCase("55"));
+        caseGivenBack(55);
         const QString before = snapshot();
         prompts->clear();
         prompts->answer(ui::Answer::Yes); // "... save case contents before exiting?"
@@ -503,7 +497,7 @@ TEST_P(EndingRoads, AnEndingSaveAnotherUserHoldsUpLetsTheProgramEnd)
         EXPECT_EQ(locksHeld(), QStringList{"case 55"});
         EXPECT_EQ(db().connect()->scalar("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "ZZ");
         EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
-        other.unlockCase("55");
+        anotherUser().unlockCase("55");
     }
 }
 

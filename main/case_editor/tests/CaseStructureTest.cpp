@@ -1,5 +1,6 @@
 #include "main/case_editor/CaseStructure.h"
 #include "main/case_editor/testkit/CaseEditorFixture.h"
+#include "platform/dataservices/DataServices.h"
 #include "platform/ui/WindowRegistry.h"
 #include "testsupport/QtPrinters.h"
 
@@ -737,6 +738,64 @@ TEST_P(CaseStructureTest, TableGroupHeldElsewhere)
     EXPECT_EQ(snapshot(), before);
     EXPECT_TRUE(rekey().isEmpty());
     EXPECT_EQ(count("SELECT TABLENAME FROM LOCKMANAGER WHERE USERID = 'ZZ' AND LOCKSTATUS = 'L'"), 3);
+}
+
+// The window's source case given back by an administrator and taken by another user since: every
+// action is refused after its questions, in one plain box, and nothing is written; the other
+// user's lock stays. Only given back, the case is taken again and the action goes through.
+TEST_P(CaseStructureTest, ACaseAnotherUserTookRefusesEveryActionPlainly)
+{
+    makeCases();
+    open(100);
+    caseGivenBack(100);
+    const QString refusal = "Quendle|" + core::testing::inUseText("Case ID 100");
+    const QString before = snapshot();
+    struct Run {
+        int tag;
+        qint64 record;
+        int option;
+        std::vector<Answer> answers;
+    } runs[] = {
+        {OutlineTag::Patient, 100, 0, {Answer::Yes, Answer::Yes}},
+        {OutlineTag::Tumor, 1002, 0, {Answer::Yes, Answer::Yes}},
+        {OutlineTag::Tumor, 1002, 2, {}},
+        {OutlineTag::Abstract, 10012, 0, {Answer::Yes}},
+        {OutlineTag::Abstract, 10012, 1, {Answer::Yes}},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(std::to_string(r.tag) + "/" + std::to_string(r.option));
+        pick(r.tag, r.record);
+        if (r.tag == OutlineTag::Patient)
+            cs->chooseDeletePatient();
+        else if (r.tag == OutlineTag::Tumor)
+            cs->chooseTumorOption(r.option);
+        else
+            cs->chooseAbstractOption(r.option);
+        if (r.option == 2)
+            cs->setText(Box::ChgTumSeq, "04");
+        prompts->clear();
+        for (Answer a : r.answers)
+            prompts->answer(a);
+        cs->apply();
+        const QStringList said = shown();
+        EXPECT_EQ(int(said.size()), int(r.answers.size()) + 1);
+        EXPECT_EQ(said.isEmpty() ? QString() : said.last(), refusal);
+        EXPECT_EQ(cs->fromCaseId(), 100);
+    }
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(rekey().isEmpty());
+    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 100").toString(), "ZZ");
+    EXPECT_EQ(heldTableLocks(), 0);
+
+    // Given back again and nobody took it: the change of sequence goes through, the case the
+    // window's again.
+    anotherUser().unlockCase("100");
+    pick(OutlineTag::Tumor, 1002);
+    cs->chooseTumorOption(2);
+    cs->setText(Box::ChgTumSeq, "04");
+    cs->apply();
+    EXPECT_EQ(rekey().size(), 1);
+    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 100").toString(), "AB");
 }
 
 // An error inside Apply is reported and leaves no table lock and no change.

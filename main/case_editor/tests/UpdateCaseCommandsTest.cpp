@@ -9,7 +9,6 @@
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/case_editor/frmViewCase.h"
 #include "main/case_editor/testkit/CaseEditorFixture.h"
-#include "main/core/LogonState.h"
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/history/frmUpdateLog.h"
 #include "main/shell/Commands.h"
@@ -714,11 +713,7 @@ TEST_P(UpdateCaseCommandsTest, AnotherProgramsWriteHoldingTheRegistryAtAnOpening
 TEST_P(UpdateCaseCommandsTest, ACaseIsWrittenOnlyWhileTheWindowHoldsIt)
 {
     addAbstract(7006, 55, 501, "01"); // a second complete abstract of tumour 01: it may be voided
-    const QString inUse = "Case ID 55 is in use by user ZZ.\n" + core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ");
-    auto otherConn = db().connect();
-    dataservices::DataServices other;
-    other.setMainConnection(otherConn);
-    other.setUserID("ZZ");
+    const QString inUse = core::testing::inUseText("Case ID 55");
     struct Road {
         const char* name;
         std::function<void(frmUpdateCase&)> write;
@@ -754,10 +749,7 @@ TEST_P(UpdateCaseCommandsTest, ACaseIsWrittenOnlyWhileTheWindowHoldsIt)
         for (const bool taken : {true, false}) {
             SCOPED_TRACE(std::string(road.name) + (taken ? ", the case taken by another user" : ", only given back"));
             auto w = window();
-            conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL, CaseLockedTime = NULL WHERE PatientID = 55");
-            if (taken) {
-                ASSERT_TRUE(other.lockCase("55"));
-            }
+            caseGivenBack(55, taken);
             const QString before = snapshot();
             const QString writtenBefore = value(road.written).toString();
             prompts->clear();
@@ -780,7 +772,7 @@ TEST_P(UpdateCaseCommandsTest, ACaseIsWrittenOnlyWhileTheWindowHoldsIt)
             w->close();
             w.reset();
             if (taken)
-                other.unlockCase("55");
+                anotherUser().unlockCase("55");
         }
     }
 }
@@ -790,17 +782,12 @@ TEST_P(UpdateCaseCommandsTest, ACaseIsWrittenOnlyWhileTheWindowHoldsIt)
 // lock stays.
 TEST_P(UpdateCaseCommandsTest, AClosingSaveAnotherUserHoldsUpKeepsTheWindow)
 {
-    auto otherConn = db().connect();
-    dataservices::DataServices other;
-    other.setMainConnection(otherConn);
-    other.setUserID("ZZ");
     core::frmQuendle main(*prompts);
     main.show();
     QPointer<frmUpdateCase> w = OpenUpdateCase(55);
     ASSERT_FALSE(w.isNull());
     edit(*w, 2, "PSite", "C619");
-    conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL, CaseLockedTime = NULL WHERE PatientID = 55");
-    ASSERT_TRUE(other.lockCase("55"));
+    caseGivenBack(55);
     prompts->clear();
     prompts->answer(ui::Answer::Yes);
     w->cmdClose->click();
@@ -808,7 +795,7 @@ TEST_P(UpdateCaseCommandsTest, AClosingSaveAnotherUserHoldsUpKeepsTheWindow)
     ASSERT_FALSE(w.isNull());
     EXPECT_EQ(core::testing::messageTexts(*prompts),
               (QStringList{"Case contents have been modified.  Do you wish to save case contents before exiting?",
-                           "Case ID 55 is in use by user ZZ.\n" + core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ")}));
+                           core::testing::inUseText("Case ID 55")}));
     EXPECT_TRUE(w->controller().slotChanged(2));
     EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString().trimmed(), "C500");
 
@@ -817,7 +804,6 @@ TEST_P(UpdateCaseCommandsTest, AClosingSaveAnotherUserHoldsUpKeepsTheWindow)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "ZZ");
-    other.unlockCase("55");
 }
 
 // A termination signal (log-out, shut-down) ends the program though Update Case holds an unsaved

@@ -3,7 +3,9 @@
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
 #include "main/core/ErrorReporter.h"
+#include "main/core/LogonState.h"
 #include "main/core/Today.h"
+#include "platform/dataservices/DataServices.h"
 #include "platform/db/Recordset.h"
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/DeliveredLayout.h"
@@ -132,8 +134,35 @@ void RegistryTest::scriptPrompts()
     ui::setPrompter(prompts);
 }
 
+QString inUseText(const QString& what, const QString& holder)
+{
+    return what + " is in use by user " + holder + ".\n" + ClearMarksRemedy(MarkKind::Lock, holder);
+}
+
+dataservices::DataServices& RegistryTest::anotherUser(const QString& userId)
+{
+    if (!m_anotherUser) {
+        m_anotherConnection = db().connect();
+        m_anotherUser = std::make_shared<dataservices::DataServices>();
+        m_anotherUser->setMainConnection(m_anotherConnection);
+    }
+    m_anotherUser->setUserID(userId);
+    return *m_anotherUser;
+}
+
+void RegistryTest::caseGivenBack(qint64 patientId, bool taken)
+{
+    conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL, CaseLockedTime = NULL WHERE PatientID = ?",
+                   {QVariant::fromValue(patientId)});
+    if (taken) {
+        ASSERT_TRUE(anotherUser().lockCase(QString::number(patientId)));
+    }
+}
+
 void RegistryTest::TearDown()
 {
+    m_anotherUser.reset();
+    m_anotherConnection.reset();
     if (prompts)
         ui::setPrompter(nullptr);
     if (m_waitsSkipped)

@@ -11,7 +11,15 @@
 #include <initializer_list>
 #include <memory>
 
+namespace quendle::dataservices {
+class DataServices;
+}
+
 namespace quendle::core::testing {
+
+// The refusal of a record another user holds, as a write hold says it: "Case ID 55 is in use by
+// user ZZ." and the remedy that releases the lock.
+QString inUseText(const QString& what, const QString& holder = QStringLiteral("ZZ"));
 
 // The main database's tables and delivered rows, as the set-up makes them but without the
 // administrator's password (hashing it is slow); withRows false: the tables only.
@@ -72,6 +80,11 @@ protected:
     void skipWaits();
     // A scripted prompter installed as the program's (prompts).
     void scriptPrompts();
+    // Another user's program on a connection of its own (made on first use), signed on as userId.
+    dataservices::DataServices& anotherUser(const QString& userId = QStringLiteral("ZZ"));
+    // An administrator gives the case's lock back (Unlock Case/Abstract) and, with taken, another
+    // user (anotherUser) takes it.
+    void caseGivenBack(qint64 patientId, bool taken = true);
 
     QVariant value(const QString& sql, const QVariantList& params = {}) { return conn().scalar(sql, params); }
     qint64 count(const QString& sql, const QVariantList& params = {}) { return conn().count(sql, params); }
@@ -79,6 +92,8 @@ protected:
     std::shared_ptr<ui::ScriptedPrompter> prompts;
 
 private:
+    std::shared_ptr<db::Connection> m_anotherConnection;
+    std::shared_ptr<dataservices::DataServices> m_anotherUser;
     bool m_stateUsed = false;
     bool m_todayFixed = false;
     bool m_waitsSkipped = false;

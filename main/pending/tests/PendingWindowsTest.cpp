@@ -450,6 +450,27 @@ TEST_P(PendingWindowsTest, NotesAreWrittenToTheRecordTheSlotShows)
     case_editor::SetNotesWindowRunner({});
 }
 
+// Notes go to a case only while this window holds it: one another user took after an
+// administrator gave it back is refused in one plain box and nothing is written.
+TEST_P(PendingWindowsTest, NotesGoOnlyToACaseTheWindowHolds)
+{
+    frmPending w(*prompts);
+    w.loadProject(1);
+    w.ShowNextPending(w.listModel()->rowOf(22));
+    ASSERT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "AB");
+    caseGivenBack(300);
+    w.GridMouseDown(2);
+    case_editor::SetNotesWindowRunner([](case_editor::NotesWindowModel& notes) { notes.save("second look"); });
+    const QVariant before = value("SELECT REMARKS FROM MEDICALSUM WHERE MedRefID = 3001");
+    prompts->clear();
+    w.cmdAbsText_Click();
+    case_editor::SetNotesWindowRunner({});
+    EXPECT_EQ(core::testing::messageTexts(*prompts),
+              QStringList{core::testing::inUseText("Case ID 300")});
+    EXPECT_EQ(value("SELECT REMARKS FROM MEDICALSUM WHERE MedRefID = 3001"), before);
+    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "ZZ");
+}
+
 TEST_P(PendingWindowsTest, CompareAndOutlineAskForAGridFirst)
 {
     frmPending w(*prompts);

@@ -4,7 +4,6 @@
 #include "main/case_editor/SavePrompt.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
-#include "main/core/LogonState.h"
 #include "main/core/testkit/RegistryTest.h"
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/lookups/Lookups.h"
@@ -395,7 +394,7 @@ TEST_P(SPSICUProgram, WithTheServerOutOfReachTheChangeIsToldNotSavedOnceAndTheWi
 // screen; the ending says it was not saved and the window goes.
 TEST_P(SPSICUProgram, TheAbstractIsSavedOnlyWhileTheWindowHoldsIt)
 {
-    const QString inUse = "Abstract ID 5 is in use by user ZZ.\n" + core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ");
+    const QString inUse = core::testing::inUseText("Abstract ID 5");
     for (const bool taken : {true, false}) {
         for (const bool ending : {false, true}) {
             SCOPED_TRACE(std::string(taken ? "taken by another user" : "only given back") +
@@ -408,12 +407,8 @@ TEST_P(SPSICUProgram, TheAbstractIsSavedOnlyWhileTheWindowHoldsIt)
             ASSERT_FALSE(w.isNull());
             ASSERT_EQ(lockOf5(), "AB");
             conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = 5");
-            auto otherConn = db().connect();
-            dataservices::DataServices other;
-            other.setMainConnection(otherConn);
-            other.setUserID("ZZ");
             if (taken) {
-                ASSERT_TRUE(other.lockAbstract("5"));
+                ASSERT_TRUE(anotherUser().lockAbstract("5"));
             }
             prompts->clear();
             SavePromptAnswers saveChanges(true);
@@ -440,7 +435,7 @@ TEST_P(SPSICUProgram, TheAbstractIsSavedOnlyWhileTheWindowHoldsIt)
                 main.mnuMainExit();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             if (taken)
-                other.unlockAbstract("5");
+                anotherUser().unlockAbstract("5");
         }
     }
 }
