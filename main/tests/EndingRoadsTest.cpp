@@ -45,6 +45,18 @@ public:
     QString GetMatchingPatientIDs(db::Connection&, const linkage::AbstractFields&) override { return ",55:95"; }
 };
 
+// The pending window's project chooser: CANCER3 chosen and selected (refused, the chooser closes,
+// so that a test fails rather than waits).
+void chooseCancer3(pending::frmPendingProjects& d)
+{
+    for (int r = 0; r < d.lstPendingProjects->count(); ++r)
+        if (d.lstPendingProjects->item(r)->text().contains("CANCER3"))
+            d.lstPendingProjects->setCurrentRow(r);
+    d.cmdSelect->click();
+    if (d.isVisible())
+        d.reject();
+}
+
 void clickEntry(QListWidget* list, int row)
 {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
@@ -138,14 +150,7 @@ protected:
     void openPendingAbstract()
     {
         {
-            testsupport::WhenModal<pending::frmPendingProjects> chooser([](pending::frmPendingProjects& d) {
-                for (int r = 0; r < d.lstPendingProjects->count(); ++r)
-                    if (d.lstPendingProjects->item(r)->text().contains("CANCER3"))
-                        d.lstPendingProjects->setCurrentRow(r);
-                d.cmdSelect->click();
-                if (d.isVisible())
-                    d.reject(); // the test fails below rather than waiting
-            });
+            testsupport::WhenModal<pending::frmPendingProjects> chooser(chooseCancer3);
             core::MainCommands::handler("cmdPend")();
             ASSERT_TRUE(chooser.ran());
         }
@@ -533,14 +538,7 @@ TEST_P(EndingRoads, ThePendingWindowAsksOnceToCloseTheNonAnalyticUpdate)
             box->button(answer)->click();
         });
         answering.start();
-        testsupport::WhenModal<pending::frmPendingProjects> chooser([](pending::frmPendingProjects& d) {
-            for (int r = 0; r < d.lstPendingProjects->count(); ++r)
-                if (d.lstPendingProjects->item(r)->text().contains("CANCER3"))
-                    d.lstPendingProjects->setCurrentRow(r);
-            d.cmdSelect->click();
-            if (d.isVisible())
-                d.reject();
-        });
+        testsupport::WhenModal<pending::frmPendingProjects> chooser(chooseCancer3);
         QStringList loaded;
         bool pendingShown = false;
         // Once the questions have had their time: what stands, then the program's end.

@@ -5,6 +5,7 @@
 #include "testsupport/QtPrinters.h"
 
 #include <QWidget>
+#include <functional>
 
 using namespace quendle;
 using namespace quendle::case_editor;
@@ -46,6 +47,38 @@ protected:
         addAbstract(30011, 300, 3001, "01");
     }
 
+    // Every action on case 100's records, chosen and applied, its questions answered Yes: the case's
+    // deletion, tumour 1002's deletion and change of sequence (to 04), abstract 10012's void and
+    // its sending to pending. after(the questions the action asks) runs after each.
+    void applyEveryActionOfCase100(const std::function<void(int questions)>& after)
+    {
+        struct Run {
+            int tag;
+            qint64 record;
+            int option;
+            int questions;
+        } runs[] = {
+            {OutlineTag::Patient, 100, 0, 2},  {OutlineTag::Tumor, 1002, 0, 2},   {OutlineTag::Tumor, 1002, 2, 0},
+            {OutlineTag::Abstract, 10012, 0, 1}, {OutlineTag::Abstract, 10012, 1, 1},
+        };
+        for (const auto& r : runs) {
+            SCOPED_TRACE(std::to_string(r.tag) + "/" + std::to_string(r.option));
+            pick(r.tag, r.record);
+            if (r.tag == OutlineTag::Patient)
+                cs->chooseDeletePatient();
+            else if (r.tag == OutlineTag::Tumor)
+                cs->chooseTumorOption(r.option);
+            else
+                cs->chooseAbstractOption(r.option);
+            if (r.option == 2)
+                cs->setText(Box::ChgTumSeq, "04");
+            shown(); // what came before
+            for (int q = 0; q < r.questions; ++q)
+                prompts->answer(Answer::Yes);
+            cs->apply();
+            after(r.questions);
+        }
+    }
     void open(qint64 caseId)
     {
         cs->setText(Box::BadCase, QString::number(caseId));
@@ -706,35 +739,11 @@ TEST_P(CaseStructureTest, TableGroupHeldElsewhere)
     holdTablesElsewhere({"ABS", "MED", "DEM"});
     open(100);
     const QString before = snapshot();
-    struct Run {
-        int tag;
-        qint64 record;
-        int option;
-        std::vector<Answer> answers;
-    } runs[] = {
-        {OutlineTag::Patient, 100, 0, {Answer::Yes, Answer::Yes}},
-        {OutlineTag::Tumor, 1002, 0, {Answer::Yes, Answer::Yes}},
-        {OutlineTag::Tumor, 1002, 2, {}},
-        {OutlineTag::Abstract, 10012, 0, {Answer::Yes}},
-        {OutlineTag::Abstract, 10012, 1, {Answer::Yes}},
-    };
-    for (const auto& r : runs) {
-        pick(r.tag, r.record);
-        if (r.tag == OutlineTag::Patient)
-            cs->chooseDeletePatient();
-        else if (r.tag == OutlineTag::Tumor)
-            cs->chooseTumorOption(r.option);
-        else
-            cs->chooseAbstractOption(r.option);
-        if (r.option == 2)
-            cs->setText(Box::ChgTumSeq, "04");
-        for (Answer a : r.answers)
-            prompts->answer(a);
-        cs->apply();
-        EXPECT_EQ(int(shown().size()), int(r.answers.size())) << r.tag << "/" << r.option;
+    applyEveryActionOfCase100([&](int questions) {
+        EXPECT_EQ(int(shown().size()), questions);
         EXPECT_EQ(prompts->pendingAnswers(), 0u);
         EXPECT_EQ(cs->fromCaseId(), 100);
-    }
+    });
     EXPECT_EQ(snapshot(), before);
     EXPECT_TRUE(rekey().isEmpty());
     EXPECT_EQ(count("SELECT TABLENAME FROM LOCKMANAGER WHERE USERID = 'ZZ' AND LOCKSTATUS = 'L'"), 3);
@@ -750,38 +759,12 @@ TEST_P(CaseStructureTest, ACaseAnotherUserTookRefusesEveryActionPlainly)
     caseGivenBack(100);
     const QString refusal = "Quendle|" + core::testing::inUseText("Case ID 100");
     const QString before = snapshot();
-    struct Run {
-        int tag;
-        qint64 record;
-        int option;
-        std::vector<Answer> answers;
-    } runs[] = {
-        {OutlineTag::Patient, 100, 0, {Answer::Yes, Answer::Yes}},
-        {OutlineTag::Tumor, 1002, 0, {Answer::Yes, Answer::Yes}},
-        {OutlineTag::Tumor, 1002, 2, {}},
-        {OutlineTag::Abstract, 10012, 0, {Answer::Yes}},
-        {OutlineTag::Abstract, 10012, 1, {Answer::Yes}},
-    };
-    for (const auto& r : runs) {
-        SCOPED_TRACE(std::to_string(r.tag) + "/" + std::to_string(r.option));
-        pick(r.tag, r.record);
-        if (r.tag == OutlineTag::Patient)
-            cs->chooseDeletePatient();
-        else if (r.tag == OutlineTag::Tumor)
-            cs->chooseTumorOption(r.option);
-        else
-            cs->chooseAbstractOption(r.option);
-        if (r.option == 2)
-            cs->setText(Box::ChgTumSeq, "04");
-        prompts->clear();
-        for (Answer a : r.answers)
-            prompts->answer(a);
-        cs->apply();
+    applyEveryActionOfCase100([&](int questions) {
         const QStringList said = shown();
-        EXPECT_EQ(int(said.size()), int(r.answers.size()) + 1);
+        EXPECT_EQ(int(said.size()), questions + 1);
         EXPECT_EQ(said.isEmpty() ? QString() : said.last(), refusal);
         EXPECT_EQ(cs->fromCaseId(), 100);
-    }
+    });
     EXPECT_EQ(snapshot(), before);
     EXPECT_TRUE(rekey().isEmpty());
     EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 100").toString(), "ZZ");
