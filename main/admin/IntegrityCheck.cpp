@@ -288,7 +288,8 @@ QStringList IntegrityReportLines(const IntegrityResult& r, const QString& databa
 
 QString IntegrityReportPath(const QString& programFolder)
 {
-    return QDir(QDir(programFolder).filePath(QString::fromUtf16(core::kExportsFolder))).filePath(QStringLiteral("INTEGCHK.TXT"));
+    const QDir exports(QDir(programFolder).filePath(QString::fromUtf16(core::kExportsFolder)));
+    return exports.filePath(QStringLiteral("INTEGCHK.TXT"));
 }
 
 QString WriteIntegrityReport(const QString& programFolder, const IntegrityResult& result, const QString& databaseName,

@@ -491,7 +491,8 @@ void CaseStructure::actDeleteCase()
     const long answer = askTransfer("Do you wish to transfer abstracts associated with this case to the Pending System "
                                     "for further review.?",
                                     title);
-    const auto deleted = underTableLock("ABSDEMMED", {m_lFromCaseID}, [&] { return records::DeleteCase(m_lFromCaseID, answer); });
+    const auto deleted =
+        underTableLock("ABSDEMMED", {m_lFromCaseID}, [&] { return records::DeleteCase(m_lFromCaseID, answer); });
     if (!deleted)
         return;
     if (answer == long(ui::Answer::Yes)) {
@@ -722,7 +723,8 @@ void CaseStructure::actMoveAbstract()
     if (!question.isEmpty() && !ask(question, "Re-assign Abstract"))
         return;
     const auto result = underTableLock(
-        "ABSMEDDEM", {m_lFromCaseID, heldTarget(target)}, [&] { return records::ReassignAbstract(caseNumber(absRefId), target, targetSeq); });
+        "ABSMEDDEM", {m_lFromCaseID, heldTarget(target)},
+        [&] { return records::ReassignAbstract(caseNumber(absRefId), target, targetSeq); });
     if (!result)
         return;
     if (*result == 0) {

@@ -836,7 +836,9 @@ void frmPending::showEvent(QShowEvent* event)
     if (!m_firstActivation)
         return;
     m_firstActivation = false;
-    QTimer::singleShot(0, this, [this] { core::RunGuarded(m_prompter, QStringLiteral("Form_Activate"), [this] { firstActivation(); }); });
+    QTimer::singleShot(0, this, [this] {
+        core::RunGuarded(m_prompter, QStringLiteral("Form_Activate"), [this] { firstActivation(); });
+    });
 }
 
 void frmPending::firstActivation()

@@ -209,7 +209,8 @@ protected:
         ui::setPrompter(std::make_shared<ui::QtPrompter>());
         core::testkit::IdleAtTheFirstQuestion clerk(main, "frmZUR", answer);
         clerk.run([button] {
-            (qobject_cast<case_editor::frmUpdateCase*>(ui::WindowRegistry::instance().find("frmZUR"))->*button)->click();
+            auto* updateCase = qobject_cast<case_editor::frmUpdateCase*>(ui::WindowRegistry::instance().find("frmZUR"));
+            (updateCase->*button)->click();
         });
         ui::setPrompter(prompts);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -609,8 +609,8 @@ TEST_P(HeldWrites, AClickBelowTheRowsLeavesTheHighlightOnTheAbstractWorked)
     ASSERT_EQ(window->session().selectedPAbstract, 21);
     QTableView* list = window->lstPAbs;
     const int lastRow = window->listModel()->rowCount() - 1;
-    const QPoint below(list->visualRect(list->currentIndex()).center().x(),
-                       list->visualRect(window->listModel()->index(lastRow, list->currentIndex().column())).bottom() + 10);
+    const QModelIndex lastCell = window->listModel()->index(lastRow, list->currentIndex().column());
+    const QPoint below(list->visualRect(list->currentIndex()).center().x(), list->visualRect(lastCell).bottom() + 10);
     ASSERT_LT(below.y(), list->viewport()->height());
     prompts->clear();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, below);
