@@ -4,6 +4,7 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
+#include "main/core/TerminationSignals.h"
 #include "main/shell/Commands.h"
 #include "main/shell/MainLoad.h"
 #include "platform/ui/ProgressBox.h"
@@ -65,10 +66,13 @@ public:
 
     bool cancelRequested()
     {
+        // A termination stops the statement as the box's Cancel does, and brings no box up.
+        if (core::StopRequested())
+            return true;
         if (!m_box.isShown() && !m_box.wasCanceled() && m_clock.elapsed() >= kShowAfterMs)
             m_box.show();
         QApplication::processEvents(m_box.isShown() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-        return m_box.wasCanceled();
+        return m_box.wasCanceled() || core::StopRequested();
     }
 
 private:

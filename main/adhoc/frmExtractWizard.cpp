@@ -2,6 +2,7 @@
 
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
+#include "main/core/TerminationSignals.h"
 #include "main/shell/Commands.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/ProgressBox.h"
@@ -741,12 +742,15 @@ bool frmExtractWizard::writeExtract(const QString& sql)
     progress.setObjectName(QStringLiteral("frmProgress"));
     int shown = -1;
     return m_run.ExtractToFile(sql, entries(lstSelectedFields), output(), false, [&](int percent) {
+        // A termination stops the writing as the box's Cancel does, and brings no box up.
+        if (core::StopRequested())
+            return false;
         if (percent != shown || !progress.isShown()) {
             shown = percent;
             progress.setValue(percent);
             QApplication::processEvents();
         }
-        return !progress.wasCanceled();
+        return !progress.wasCanceled() && !core::StopRequested();
     });
 }
 

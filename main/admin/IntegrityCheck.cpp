@@ -129,13 +129,21 @@ IntegrityResult IntegrityCheck::run()
     // The sets outlive the run's body, so that a failure can still name the rows they stand on.
     Positions at;
     std::vector<Row> patients, tumoursByPatient, tumours, filed, analytic;
+    // The run only reads (its orphan files are made again by the next run): it can stop anywhere.
+    struct Stopped {};
+    const auto stopPoint = [&] {
+        if (m_stopRequested && m_stopRequested())
+            throw Stopped();
+    };
     const auto status = [&](const QString& text) {
         if (m_status)
             m_status(text);
+        stopPoint();
     };
     const auto progress = [&] {
         if (m_progress)
             m_progress(r);
+        stopPoint();
     };
     try {
         status(QStringLiteral("Loading Tables ...   This may take a few minutes."));
@@ -233,6 +241,9 @@ IntegrityResult IntegrityCheck::run()
         // Without an analytic project there is nothing to examine: the pass finds no link and no orphan.
         walk(QStringLiteral("Checking Abstract >> Cancer Table links"), analytic, at.abstract, tumours, at.tumour, 4,
              r.abstractToCancer, r.abstractOrphans, absLine, [&](const Row& row) { tally(r.abstractYears, row); });
+        return r;
+    } catch (const Stopped&) {
+        r.stopped = true;
         return r;
     } catch (const AppError& e) {
         QString message = "Error occurred while running integrity check.\n" + e.description() + "(" +

@@ -28,6 +28,7 @@ struct IntegrityResult {
     std::map<int, std::int64_t> tumourYears; // diagnosis year -> tumours
     std::map<int, std::int64_t> abstractYears;
     QStringList orphans; // "  PAT  id", "  CAN  id/seq", "  ABS  id", in the order found
+    bool stopped = false; // the run stopped when asked, before its end: the counts are partial
 };
 
 // A run that failed: the message the window shows and what the run had found until then.
@@ -47,12 +48,16 @@ public:
     using Status = std::function<void(const QString& text)>;
     // Called as the counts grow: at every 100th link or orphan and at the end of each pass.
     using Progress = std::function<void(const IntegrityResult& sofar)>;
+    // Asked at each status and progress step; true stops the run there.
+    using StopRequested = std::function<bool()>;
 
     IntegrityCheck(db::Connection& main, QString folder);
     void setStatus(Status s) { m_status = std::move(s); }
     void setProgress(Progress p) { m_progress = std::move(p); }
+    void setStopRequested(StopRequested s) { m_stopRequested = std::move(s); }
 
-    // Throws IntegrityFailure ("Error occurred while running integrity check." ...).
+    // Throws IntegrityFailure ("Error occurred while running integrity check." ...). A run
+    // stopped when asked returns what it found until then, marked stopped.
     IntegrityResult run();
 
 private:
@@ -60,6 +65,7 @@ private:
     QString m_folder;
     Status m_status;
     Progress m_progress;
+    StopRequested m_stopRequested;
 };
 
 // The report's lines: date and time, the counts in 14-character print zones, the year tallies

@@ -5,6 +5,7 @@
 #include "main/core/Configuration.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
+#include "main/core/TerminationSignals.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
@@ -144,10 +145,16 @@ bool frmDBINTEG::cmdRunCheck_Click()
         showResult(r);
         repaintNow();
     });
+    // The program is ending: the check stops, its report unwritten.
+    check.setStopRequested(core::StopRequested);
     try {
         const IntegrityResult r = check.run();
         showResult(r);
         orphans->setStringList(r.orphans);
+        if (r.stopped) {
+            SSPanel1->setText("Integrity check was stopped.");
+            return false;
+        }
         try {
             WriteIntegrityReport(folder, r, m_main.databaseName(), QDateTime::currentDateTime());
         } catch (const AppError& e) {

@@ -127,6 +127,9 @@ void ReportActionError(ui::Prompter& prompter, const QString& place, const std::
     bool shown = false;
     try {
         std::rethrow_exception(error);
+    } catch (const JobStopped&) {
+        // The job stopped as it was asked to: the program is ending, and nothing went wrong.
+        return;
     } catch (const AppError& e) {
         number = e.number();
         description = e.description();

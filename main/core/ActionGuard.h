@@ -38,7 +38,8 @@ auto Guarded(QString place, F action)
 }
 
 // Reports an error that reached a guard. While the program is ending on a signal nothing waits
-// on a person: the report goes to the standard error stream. A ShownError is only rolled back:
+// on a person: the report goes to the standard error stream. A job stopped at its stop point
+// (JobStopped) is no error: nothing is said. A ShownError is only rolled back:
 // the user has seen it. A lost connection to the database and a database busy with another
 // program's write are shown in plain words (db::connectionLostText, db::databaseBusyText for what
 // heldUp names), without the place and number, which go to the log.

@@ -1,6 +1,7 @@
 #include "main/core/LogonState.h"
 
 #include "main/core/CoreState.h"
+#include "main/core/DataServices.h"
 #include "platform/db/Connection.h"
 #include "platform/db/OpenConnection.h"
 #include "platform/db/Recordset.h"
@@ -202,6 +203,35 @@ void ReleaseExclusiveUse(const QString& userId)
             });
         throw;
     }
+}
+
+void GiveBackMarksAndLocks()
+{
+    auto& s = coreState();
+    const std::function<void()> steps[] = {
+        [&] { LogOffUser(s.gstrUserID); },
+        [&] { ReleaseExclusiveUse(s.gstrUserID); },
+        // Exclusive use is taken under the ID as picked at logon: give that back too.
+        [&] {
+            if (!s.gstrLogonUserID.isEmpty() && s.gstrLogonUserID != s.gstrUserID)
+                ReleaseExclusiveUse(s.gstrLogonUserID);
+        },
+        [] { DataServices().releaseHeldLocks(); },
+        [] { DataServices().releaseLeftLocks(); },
+    };
+    std::exception_ptr failure;
+    for (const auto& step : steps) {
+        try {
+            step();
+        } catch (const AppError& e) {
+            if (!failure)
+                failure = std::current_exception();
+            if (db::isConnectionLost(e))
+                break;
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace quendle::core

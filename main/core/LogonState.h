@@ -35,6 +35,13 @@ bool TakeExclusiveUse(const QString& userId);
 // server again (and by Exit); the loss is still raised.
 void ReleaseExclusiveUse(const QString& userId);
 
+// What the program gives back at its end, on the main connection: the user's sign-on mark, the
+// exclusive use (also under the ID as picked at logon), every lock a window or a piece of work
+// still holds and the locks kept while the connection was lost. Each is tried even when an
+// earlier one fails, but for a server out of reach: then nothing more can be given back. The
+// first failure is raised.
+void GiveBackMarksAndLocks();
+
 // The last sentence of every refusal caused by a mark: a mark left by a program that ended
 // without closing is cleared with QuendleSetup --clear-marks, a sign-on mark with --sign-ons and
 // the user's ID (USERID when no one user is meant), which also releases the user's case and

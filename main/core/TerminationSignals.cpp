@@ -2,13 +2,18 @@
 
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
+#include "main/core/LogonState.h"
+#include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
 
+#include <QDebug>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
@@ -18,13 +23,19 @@ namespace quendle::core {
 namespace {
 int g_pipe[2] = {-1, -1};
 std::atomic<bool> g_requested{false};
+// Counted by the C handler, taken on the main thread (TerminationSignals::takeArrived).
+std::atomic<int> g_arrived{0};
+std::atomic<int> g_lastNumber{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler may only touch lock-free atomics");
+TerminationSignals* g_instance = nullptr;
 // How often an ending held up by a long job looks again.
 constexpr int kLongJobLookMs = 50;
 struct sigaction g_oldTerm {};
 struct sigaction g_oldInt {};
 
 // Runs end once no question is up and no long job runs: a long job's window events run under its
-// work, so the windows its handlers use stay until it ends (its questions answer themselves).
+// work, so the windows its handlers use stay until it ends (its questions answer themselves, and
+// it stops at its next safe point).
 void endWhenNothingWaits(QObject* context, std::function<void()> end)
 {
     ui::afterQuestions(context, [context, end = std::move(end)]() mutable {
@@ -39,21 +50,25 @@ void endWhenNothingWaits(QObject* context, std::function<void()> end)
 
 extern "C" void onTerminationSignal(int number)
 {
-    // Only async-signal-safe work here: one byte to the pipe.
+    // Only async-signal-safe work here: lock-free atomics and one byte to the pipe.
     const int saved = errno;
+    g_lastNumber.store(number);
+    g_arrived.fetch_add(1);
     const char byte = char(number);
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
     errno = saved;
 }
 } // namespace
 
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
+TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent), m_endAtOnce(EndAtOnce)
 {
+    g_arrived = 0;
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         g_pipe[0] = g_pipe[1] = -1;
         qWarning("Termination signals are not handled: no pipe");
         return;
     }
+    g_instance = this;
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
     struct sigaction action {};
@@ -72,6 +87,8 @@ TerminationSignals::~TerminationSignals()
         return;
     ::sigaction(SIGTERM, &g_oldTerm, nullptr);
     ::sigaction(SIGINT, &g_oldInt, nullptr);
+    g_instance = nullptr;
+    g_arrived = 0;
     delete m_notifier;
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
@@ -83,26 +100,106 @@ bool TerminationSignals::requested()
     return g_requested;
 }
 
+void TerminationSignals::setRepeatRoad(int heldUpMs, std::function<void(int)> endAtOnce)
+{
+    m_heldUpLimitMs = heldUpMs;
+    m_endAtOnce = std::move(endAtOnce);
+}
+
 bool ProgramEnding()
 {
     return coreState().gblnClosing || TerminationSignals::requested();
 }
 
+bool StopRequested()
+{
+    if (g_instance && g_arrived.load() != 0)
+        g_instance->takeArrived();
+    return TerminationSignals::requested();
+}
+
+const char* JobStopped::what() const noexcept
+{
+    return "The job was stopped: the program is ending.";
+}
+
+void StopPoint()
+{
+    if (StopRequested())
+        throw JobStopped();
+}
+
 void TerminationSignals::readPipe()
 {
     char byte = 0;
-    int last = 0;
-    while (::read(g_pipe[0], &byte, 1) == 1)
-        last = byte;
-    if (last == 0)
+    while (::read(g_pipe[0], &byte, 1) == 1) {
+    }
+    takeArrived();
+}
+
+void TerminationSignals::takeArrived()
+{
+    const int arrived = g_arrived.load();
+    if (arrived == m_taken)
         return;
+    const int number = g_lastNumber.load();
+    const bool first = m_taken == 0;
+    m_taken = arrived;
+    if (!first) {
+        repeated(number);
+        return;
+    }
     g_requested = true;
+    m_firstTaken.start();
     // The program ends through its windows' closing: a question they ask waits for no one, and
     // one up now is answered as nobody being there.
     ui::setNobodyToAnswer(true);
     // What asked it takes that answer and goes on first (an ending that asked it runs to its
-    // end); then the program ends as at any other time.
-    endWhenNothingWaits(this, [this, last] { emit received(last); });
+    // end), and a long job stops at its next safe point; then the program ends as at any other
+    // time. Queued: a stop point that takes the signal is in the middle of its job.
+    QMetaObject::invokeMethod(
+        this,
+        [this, number] {
+            endWhenNothingWaits(this, [this, number] {
+                m_ended = true;
+                emit received(number);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void TerminationSignals::repeated(int signalNumber)
+{
+    // The first one's ending is on its way: it runs already, or has had little time to begin.
+    if (m_ended || m_firstTaken.elapsed() < m_heldUpLimitMs)
+        return;
+    qWarning().noquote() << "Quendle: the ending has been held up for" << m_firstTaken.elapsed() / 1000
+                         << "seconds; ending at once on the repeated signal.";
+    m_endAtOnce(signalNumber);
+}
+
+bool GiveBackAtOnce()
+{
+    const auto& main = coreState().gconMain;
+    // A job's transaction would take the writes with it when the process ends.
+    if (!main || !main->isOpen() || main->inTransaction())
+        return false;
+    try {
+        GiveBackMarksAndLocks();
+        return true;
+    } catch (const AppError& e) {
+        qWarning().noquote() << "Quendle: the marks could not all be given back:" << e.description();
+        return false;
+    }
+}
+
+void EndAtOnce(int signalNumber)
+{
+    if (!GiveBackAtOnce())
+        qWarning("Quendle: the sign-on and exclusive-use marks stay until an administrator clears them.");
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+    std::_Exit(128 + signalNumber);
 }
 
 } // namespace quendle::core

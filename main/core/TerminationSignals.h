@@ -1,38 +1,89 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <exception>
+#include <functional>
 
 class QSocketNotifier;
 
 namespace quendle::core {
 
 // SIGTERM and SIGINT (log-out, shut-down, Ctrl+C) as a Qt signal on the event loop. The C
-// handler only writes the signal's number to a pipe; a socket notifier reads it between events,
-// so the program ends through its normal path, while nobody is there to answer a question (see
+// handler only counts the signal and writes its number to a pipe; a socket notifier reads it
+// between events (or a long job's stop point takes it, see StopRequested), so the program ends
+// through its normal path, while nobody is there to answer a question (see
 // ui::setNobodyToAnswer). One object at a time; the previous handlers come back when it goes.
+//
+// A signal repeated while the first one's ending runs, or within a few seconds of it, changes
+// nothing: that ending is on its way. One repeated later, while the ending still waits (a job
+// that does not stop, a window that does not close), ends the program at once (EndAtOnce).
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
+    // How long the ending may be held up before a repeated signal ends the program at once.
+    static constexpr int kHeldUpLimitMs = 5000;
+
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
 
     // A termination signal has arrived while the object lives (the whole run, in the program).
     static bool requested();
 
+    // What a repeated signal does once the ending has been held up heldUpMs: EndAtOnce unless
+    // replaced (tests).
+    void setRepeatRoad(int heldUpMs, std::function<void(int signalNumber)> endAtOnce);
+
+    // Takes the signals that arrived and were not yet taken (the socket notifier and the stop
+    // points call it).
+    void takeArrived();
+
 signals:
     // A question up when the signal arrives is first answered as nobody being there; this comes
-    // once it has returned that answer to what asked it.
+    // once it has returned that answer to what asked it, and once no long job runs (each is asked
+    // to stop at its next safe point).
     void received(int signalNumber);
 
 private:
     void readPipe();
+    void repeated(int signalNumber);
 
     QSocketNotifier* m_notifier = nullptr;
+    int m_taken = 0;      // signals taken so far
+    bool m_ended = false; // received has been emitted
+    QElapsedTimer m_firstTaken;
+    int m_heldUpLimitMs = kHeldUpLimitMs;
+    std::function<void(int)> m_endAtOnce;
 };
 
 // The program is ending: Exit, the inactivity log-out or the main window's closing has begun
 // (gblnClosing), or a termination signal arrived. A window that closes then gives back its locks
 // whatever the answers to its questions: nothing can be corrected or saved in it afterwards.
 bool ProgramEnding();
+
+// A running long job (an import, an extract, a report, the query tool, the file-level edits, a
+// linkage run, the integrity check, the data export) is asked to stop at its next safe point, as
+// its own Cancel stops it: a termination signal arrived. Jobs ask it where they ask their Cancel,
+// and open no window once it is true. A signal that arrived while the job let no window event run
+// is taken here, so that such a job stops too.
+bool StopRequested();
+
+// Raised at a job's stop point once a stop is requested: the job's transaction scopes undo its
+// writes and its files are left unwritten, as when its Cancel stops it; the action's guard says
+// nothing of it (ReportActionError).
+class JobStopped : public std::exception {
+public:
+    const char* what() const noexcept override;
+};
+// Raises JobStopped when a stop is requested.
+void StopPoint();
+
+// Ends the program at once on a signal repeated while its ending is held up: the sign-on and
+// exclusive-use marks and the locks are given back where the main connection can take them now
+// (GiveBackAtOnce), then the process ends as the signal ends a program that does not take it.
+[[noreturn]] void EndAtOnce(int signalNumber);
+// Gives back the marks and locks (GiveBackMarksAndLocks) when the main connection is open and no
+// job's transaction is under way on it; true when they were given back.
+bool GiveBackAtOnce();
 
 } // namespace quendle::core

@@ -1,6 +1,7 @@
 #include "main/edits/FileEdits.h"
 
 #include "main/core/ActionGuard.h"
+#include "main/core/TerminationSignals.h"
 #include "platform/config/PrivateFiles.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/error/AppError.h"
@@ -169,6 +170,11 @@ void EditsBatch::poll()
 {
     if (!m_running)
         return;
+    // The program is ending: the run is stopped as Cancel stops it.
+    if (core::StopRequested()) {
+        cancel();
+        return;
+    }
     if (m_process->state() == QProcess::NotRunning) {
         const QString output = QString::fromLocal8Bit(m_process->readAll()).trimmed();
         if (m_process->exitStatus() != QProcess::NormalExit)

@@ -63,7 +63,8 @@ process::Command BatchRunnerCommand(const QString& editsFolder);
 // through a shell) in the working folder, then the flag and the process watched on a timer. The
 // run is done when the program has ended with status 0 and removed the flag; a program that
 // cannot start, ends otherwise, or outlives the time limit (then stopped) is a failure. A run
-// being waited on is a long job: the idle log-out waits for its end.
+// being waited on is a long job: the idle log-out waits for its end; a termination of the program
+// stops it at the next look, as Cancel does.
 class EditsBatch : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "main/extracts/RecordFile.h"
 
+#include "main/core/TerminationSignals.h"
 #include "platform/config/PrivateFiles.h"
 #include "platform/db/Recordset.h"
 #include "platform/error/AppError.h"
@@ -34,6 +35,8 @@ qint64 WriteRecordFile(db::Connection& main, const QString& sql, const QVariantL
             step(++written);
         else
             ++written;
+        // A termination stops the writing here: the file is not written, as when it fails.
+        core::StopPoint();
     }
     rows.close();
     if (!out.commit())

@@ -1,6 +1,7 @@
 #include "main/extracts/SummaryReports.h"
 
 #include "main/core/CoreState.h"
+#include "main/core/TerminationSignals.h"
 #include "main/extracts/InterstateExchange.h"
 #include "main/reports/ReportDatabase.h"
 #include "main/reports/ReportViewer.h"
@@ -486,6 +487,9 @@ SummaryContext ProgramSummaryContext(std::function<void(const QString& label)> w
     c.naaccrVersion = s.gstrNAACCRVersion;
     c.wait = std::move(wait);
     c.show = [](const ReportDefinition& r) {
+        // Nobody is left to read it: the program is ending.
+        if (core::StopRequested())
+            return;
         reports::reportViewer()(r, QApplication::activeWindow(), PreviewMode::Modal);
     };
     return c;

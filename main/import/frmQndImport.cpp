@@ -5,6 +5,7 @@
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
 #include "main/core/RecordLayout.h"
+#include "main/core/TerminationSignals.h"
 #include "main/edits/EditConfigStore.h"
 #include "main/edits/EditState.h"
 #include "main/history/ImportLogBrowser.h"
@@ -327,7 +328,8 @@ int frmQndImport::cmdImport_Click()
     observer.facts = [this](const FileFacts& f) { showFacts(f); };
     observer.progress = [this](const ImportProgress& p) { showProgress(p, p.current == p.total); };
     observer.newCase = [this](const ImportProgress& p) { lblNewCases->setText(QString::number(p.newCases)); };
-    observer.cancelRequested = [this] { return m_cancel; };
+    // A termination stops the file as Cancel does.
+    observer.cancelRequested = [this] { return m_cancel || core::StopRequested(); };
     observer.status = [this](const QString& s) { lblStatus->setText(s.trimmed()); };
     int failed = 0;
     m_cancel = false;
@@ -367,6 +369,9 @@ int frmQndImport::cmdImport_Click()
                 continue;
             ++failed;
             m_cancel = false;
+            // The program is ending: the files after it are not begun.
+            if (core::StopRequested())
+                break;
             if (!settings.unattended && i + 1 < files.size() &&
                 m_prompter.msgBox("Import of " + files[i] +
                                       " was aborted. Do you want to continue importing rest of the files?",
@@ -400,6 +405,9 @@ void frmQndImport::reportFailure(const AppError& e)
 
 void frmQndImport::showImportReport(const QStringList& files)
 {
+    // Nobody is left to read it: the program is ending.
+    if (core::StopRequested())
+        return;
     try {
         ui::HourglassGuard hourglass; // gone before a failure's message
         auto reports = reports::reportConnection();

@@ -3,6 +3,7 @@
 #include "main/core/Connections.h"
 #include "main/core/DataServices.h"
 #include "main/core/RecordLayout.h"
+#include "main/core/TerminationSignals.h"
 #include "main/linkage/ConsolidationReview.h"
 #include "main/linkage/LinkageCalls.h"
 #include "main/linkage/LinkageRun.h"
@@ -314,6 +315,9 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
             std::optional<ui::Answer> reviewAnswer;
             QString csError;
             const auto openReview = [&] {
+                // Nobody is left to review it: the program is ending (the log stays for later).
+                if (core::StopRequested())
+                    return;
                 OpenConsolidationReview(steps.logId, keyField(*c.patient, "PatientID"), keyField(*c.tumors, "MedRefID"),
                                         keyField(abstract, "AbsRefID"), 1);
             };
@@ -387,7 +391,9 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
         trace(QStringLiteral("after recordsets are closed."));
         if (lastAnswer == 1) {
             core::DataServices().unlockCase(QString::number(kept.patientId));
-            OpenCaseEditor(kept.patientId, kept.absRefId, kept.medRefId);
+            // The program is ending: the case is not opened.
+            if (!core::StopRequested())
+                OpenCaseEditor(kept.patientId, kept.absRefId, kept.medRefId);
         }
         trace(QStringLiteral("the end."));
     } catch (const std::exception& e) {

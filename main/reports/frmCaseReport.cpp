@@ -2,6 +2,7 @@
 
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
+#include "main/core/TerminationSignals.h"
 #include "main/reports/ReportDatabase.h"
 #include "main/reports/ReportViewer.h"
 #include "main/reports/WindowParts.h"
@@ -116,6 +117,9 @@ void frmCaseReport::cmdReport_Click()
     try {
         const report::ReportDefinition r = bindCaseReport(std::move(*rows), o, s.gstrRegistryName);
         hourglass.end();
+        // Nobody is left to read it: the program is ending.
+        if (core::StopRequested())
+            return;
         reportViewer()(r, this, report::PreviewMode::Modal);
     } catch (const AppError& e) {
         showError(e);

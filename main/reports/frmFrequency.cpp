@@ -2,6 +2,7 @@
 
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
+#include "main/core/TerminationSignals.h"
 #include "main/core/Today.h"
 #include "main/reports/FrequencyReport.h"
 #include "main/reports/ReportDatabase.h"
@@ -120,10 +121,15 @@ void frmFrequency::ComputeFrequencies(const QString& state)
         o.zeroSuppress = chkZeroSuppress->isChecked();
         reports::ComputeFrequencies(*main, *catvals, *reports, o, [this](const QString& message, int percent) {
             m_wait->setProgress(message, percent);
+            // A termination stops the run at its next step; its writes are undone.
+            core::StopPoint();
         });
         const report::ReportDefinition r = bindFrequencyReport(readFrequencyRows(*reports), o.currentYear, s.gstrRegistryName);
         m_wait->hide();
         hourglass.end();
+        // Nobody is left to read it: the program is ending.
+        if (core::StopRequested())
+            return;
         // One preview at a time: the last run's goes.
         if (m_preview)
             m_preview->close();

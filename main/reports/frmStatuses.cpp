@@ -3,10 +3,11 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/core/DateHelpers.h"
+#include "main/core/TerminationSignals.h"
 #include "main/reports/ReportDatabase.h"
 #include "main/reports/ReportViewer.h"
-#include "main/reports/WindowParts.h"
 #include "main/reports/StatusReport.h"
+#include "main/reports/WindowParts.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
@@ -73,6 +74,9 @@ void frmStatuses::cmdOk_Click()
             return;
         }
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // A termination stops the run here: nobody is left to read its report.
+        if (core::StopRequested())
+            return;
         const report::ReportDefinition r =
             bindStatusReport(readCaseStatus(*reports), startText, endText, s.gstrRegistryName);
         job.reset();

@@ -6,6 +6,7 @@
 #include "main/core/LogonState.h"
 #include "main/core/ProgramHooks.h"
 #include "main/core/Rights.h"
+#include "main/core/TerminationSignals.h"
 #include "platform/db/Connection.h"
 #include "platform/db/OpenConnection.h"
 #include "platform/db/Recordset.h"
@@ -348,6 +349,10 @@ MainCommands::Result MainCommands::runEntry(const CommandEntry& entry)
         }
         throw;
     }
+    // The program's ending ran inside the command's window (a termination signal): it gave every
+    // mark back and closed the connection, and nothing goes on over it.
+    if (ProgramEnding() && !(s.gconMain && s.gconMain->isOpen()))
+        return result;
     try {
         ReleaseExclusiveUse(s.gstrLogonUserID);
     } catch (const AppError& e) {

@@ -199,36 +199,7 @@ void CloseMainWindow(ui::WindowRegistry& registry)
         // The program ends either way; a mark that could not be cleared is reported, so that the
         // administration can clear it. A session the server ended meanwhile is opened again by the
         // first statement, which first gives back what was kept while the server was out of reach.
-        RunGuarded(QStringLiteral("MDIForm_QueryUnload"), [&s] {
-            const std::function<void()> steps[] = {
-                [&] { LogOffUser(s.gstrUserID); },
-                [&] { ReleaseExclusiveUse(s.gstrUserID); },
-                // Exclusive use is taken under the ID as picked at logon: give that back too.
-                [&] {
-                    if (!s.gstrLogonUserID.isEmpty() && s.gstrLogonUserID != s.gstrUserID)
-                        ReleaseExclusiveUse(s.gstrLogonUserID);
-                },
-                // Whatever lock a window or a piece of work still holds, and the locks a window
-                // could not give back while the connection was lost.
-                [] { DataServices().releaseHeldLocks(); },
-                [] { DataServices().releaseLeftLocks(); },
-            };
-            // Each is tried even when an earlier one fails, but for a server out of reach: then
-            // nothing more can be given back, and the first failure is reported.
-            std::exception_ptr failure;
-            for (const auto& step : steps) {
-                try {
-                    step();
-                } catch (const AppError& e) {
-                    if (!failure)
-                        failure = std::current_exception();
-                    if (db::isConnectionLost(e))
-                        break;
-                }
-            }
-            if (failure)
-                std::rethrow_exception(failure);
-        });
+        RunGuarded(QStringLiteral("MDIForm_QueryUnload"), [] { GiveBackMarksAndLocks(); });
     }
     CloseMainConnection();
 }
