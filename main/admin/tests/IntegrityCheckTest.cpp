@@ -198,6 +198,29 @@ TEST_P(IntegrityDb, AFailedRunKeepsWhatItFound)
     }
 }
 
+// Asked to stop (the program is ending), the run stops at its next step with what it found until
+// then, marked stopped; the passes after it do not run.
+TEST_P(IntegrityDb, ARunAskedToStopEndsAtItsNextStepWithWhatItFound)
+{
+    generate(250);
+    IntegrityCheck check(conn(), dir.path());
+    bool stop = false;
+    int asked = 0;
+    check.setProgress([&](const IntegrityResult& sofar) { stop = sofar.patientToCancer >= 200; });
+    check.setStopRequested([&] {
+        ++asked;
+        return stop;
+    });
+    const IntegrityResult r = check.run();
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.patients, 250);
+    EXPECT_EQ(r.patientToCancer, 200);
+    EXPECT_EQ(r.cancerToPatient, 0);
+    EXPECT_EQ(r.abstractToCancer, 0);
+    EXPECT_GT(asked, 2);
+    EXPECT_FALSE(run().stopped); // not asked: to its end
+}
+
 TEST_P(IntegrityDb, ReportText)
 {
     generate(2);

@@ -1,5 +1,7 @@
 #include "main/edits/testkit/EditsTestSupport.h"
 
+#include "main/core/ActionGuard.h"
+#include "main/core/TerminationSignals.h"
 #include "main/edits/BatchEditsRun.h"
 #include "main/edits/FileEdits.h"
 #include "main/edits/frmEdits.h"
@@ -10,10 +12,12 @@
 #include "platform/print/RecordingPrintSurface.h"
 #include "testsupport/FileModes.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <csignal>
 
 using namespace quendle;
 using namespace quendle::edits;
@@ -233,6 +237,26 @@ TEST_F(FileEdits, ARunnerThatFailsOrNeverEndsIsReportedNotPassedOff)
     QString error;
     EXPECT_FALSE(batch.start({at("no-such-runner"), {}}, home.path(), edits("WAIT.DOS"), &error));
     EXPECT_TRUE(error.startsWith("Unable to start ")) << error.toStdString();
+}
+
+// A termination of the program (a log-out, a shut-down) stops a run being waited on at the next
+// look, as Cancel does: the runner is stopped, no flag is left and the program's ending is not
+// held up by it.
+TEST_F(FileEdits, ATerminationStopsARunAsCancelDoes)
+{
+    core::TerminationSignals termination;
+    EditsBatch batch;
+    batch.setPollInterval(20);
+    batch.setTimeLimit(5000);
+    QString error;
+    ASSERT_TRUE(batch.start(script("exec sleep 30"), home.path(), edits("WAIT.DOS"), &error)) << error.toStdString();
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(batch.waitForEnd(), EditsBatch::Outcome::Cancelled);
+    EXPECT_LT(waited.elapsed(), 2000);
+    EXPECT_FALSE(QFile::exists(edits("WAIT.DOS")));
+    EXPECT_FALSE(core::LongJobGuard::running());
 }
 
 TEST_F(FileEdits, TheRunnerRefusesAConfigurationItCannotUse)

@@ -1,5 +1,6 @@
 #include "main/extracts/DataExport.h"
 
+#include "main/core/TerminationSignals.h"
 #include "main/core/testkit/RegistryTest.h"
 #include "main/extracts/frmDataExport.h"
 #include "main/extracts/frmExtractParams.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +172,31 @@ TEST_P(DataExportDb, CancelAndEmptyExportsWriteNoFile)
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(prompter.lastMessage().text(), "The extract was cancelled. Nothing was written to " + path + ".");
     EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Information);
+}
+
+// A termination of the program (a log-out, a shut-down) while the export writes stops it after
+// the record it is at, as a failure would leave it: no file is written, an older one of that name
+// stays, and nothing is said (nobody is there); the stop reaches the guard of the export's action.
+TEST_P(DataExportDb, ATerminationStopsTheWritingWithNoFileWritten)
+{
+    for (qint64 id = 1; id <= 5; ++id)
+        addAbstract(id, 100, "Filed");
+    const QString path = dir.filePath("export.txt");
+    writeOlder(path);
+    core::TerminationSignals termination;
+    prompter.answer(ui::Answer::OK);
+    int steps = 0;
+    DataExport exporter(prompter, conn(), layout(), [&](const QString& label, int) {
+        if (label.startsWith("Extracting record") && ++steps == 2) {
+            EXPECT_EQ(std::raise(SIGTERM), 0);
+        }
+    });
+    EXPECT_THROW(exporter.ExportAbstractsEx(path, ExportStatusCondition(false, false)), core::JobStopped);
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(contents(path), "older");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"export.txt"});
+    EXPECT_EQ(core::testing::messageTexts(prompter),
+              QStringList{" 5 records have been selected for extraction.\r\nProceed with extract?"});
 }
 
 TEST_P(DataExportDb, WindowAsksForTheFileAndFollowsTheScope)

@@ -1,16 +1,20 @@
 #include "main/core/ActionGuard.h"
+#include "main/core/Connections.h"
 #include "main/core/TerminationSignals.h"
 #include "main/shell/EndOnTermination.h"
 #include "main/shell/MainLoad.h"
 #include "main/shell/frmQndAuthorize.h"
 #include "main/shell/frmQuendle.h"
 #include "main/shell/testkit/ProgramFixture.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Prompter.h"
 
 #include <QDeadlineTimer>
 #include <QTimer>
 #include <csignal>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using namespace quendle;
 using namespace quendle::core;
@@ -23,6 +27,14 @@ bool processUntil(const std::function<bool()>& done)
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
+}
+
+// Runs events for a while.
+void processFor(int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 } // namespace
 
@@ -89,6 +101,93 @@ TEST_P(TerminationDb, ASignalDuringALongJobEndsTheProgramWhenTheJobEnds)
     job.reset();
     EXPECT_TRUE(processUntil([&] { return !window.isVisible(); }));
     EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0"), 0);
+}
+
+// A signal that arrives while a long job lets no window event run is taken at the job's stop
+// point: the job is asked to stop there (nobody answers its questions from then on), its stop
+// reaches the action's guard without a word, and the program ends once the job has ended.
+TEST_P(TerminationDb, AJobsStopPointTakesASignalNoEventLoopHasRead)
+{
+    writeIni();
+    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
+    signOnAbc();
+    frmQuendle window(*prompter);
+    ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, [&] { EndOnTermination(nullptr, &window); });
+    prompter->clear();
+    {
+        LongJobGuard job;
+        EXPECT_TRUE(RunGuarded(*prompter, "cmdRun_Click", [] { StopPoint(); }));
+        ASSERT_EQ(std::raise(SIGTERM), 0);
+        EXPECT_FALSE(TerminationSignals::requested()); // no event taken yet
+        EXPECT_TRUE(StopRequested());
+        EXPECT_TRUE(ui::nobodyToAnswer());
+        EXPECT_FALSE(RunGuarded(*prompter, "cmdRun_Click", [] { StopPoint(); }));
+        processFor(150);
+        EXPECT_TRUE(window.isVisible()) << "ended inside the job";
+    }
+    EXPECT_TRUE(processUntil([&] { return !window.isVisible(); }));
+    EXPECT_TRUE(prompter->messages().empty());
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0"), 0);
+}
+
+// A signal repeated while the first one's ending runs or is on its way (a log-out followed by a
+// shut-down, Ctrl+C pressed twice) changes nothing. Repeated once the ending has been held up past
+// its limit (a job that does not stop), it ends the program at once; the ending then runs once.
+TEST_P(TerminationDb, ARepeatedSignalEndsAtOnceOnlyAnEndingHeldUp)
+{
+    writeIni();
+    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
+    signOnAbc();
+    frmQuendle window(*prompter);
+    ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
+    TerminationSignals termination;
+    std::vector<int> atOnce;
+    termination.setRepeatRoad(300, [&](int number) { atOnce.push_back(number); });
+    int endings = 0;
+    QObject::connect(&termination, &TerminationSignals::received, [&] {
+        ++endings;
+        EndOnTermination(nullptr, &window);
+    });
+
+    auto job = std::make_unique<LongJobGuard>(); // a job that does not stop
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    ASSERT_TRUE(processUntil([] { return TerminationSignals::requested(); }));
+    ASSERT_EQ(std::raise(SIGINT), 0);
+    processFor(100);
+    EXPECT_TRUE(atOnce.empty());
+    EXPECT_TRUE(window.isVisible());
+    processFor(300);
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_TRUE(processUntil([&] { return !atOnce.empty(); }));
+    EXPECT_EQ(atOnce, std::vector<int>{SIGTERM});
+
+    job.reset();
+    EXPECT_TRUE(processUntil([&] { return !window.isVisible(); }));
+    ASSERT_EQ(std::raise(SIGINT), 0); // while the program's end goes on
+    processFor(100);
+    EXPECT_EQ(endings, 1);
+    EXPECT_EQ(atOnce, std::vector<int>{SIGTERM});
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0"), 0);
+}
+
+// Ending at once, the program gives back its marks on the main connection, unless a job's
+// transaction is open there: the process's end would take the writes with it.
+TEST_P(TerminationDb, EndingAtOnceGivesTheMarksBackWhereNoTransactionHoldsThem)
+{
+    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
+    signOnAbc();
+    const QString marked = "SELECT 1 FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0";
+    {
+        db::Transaction job(*coreState().gconMain);
+        EXPECT_FALSE(GiveBackAtOnce());
+    }
+    EXPECT_EQ(conn().count(marked), 1);
+    EXPECT_TRUE(GiveBackAtOnce());
+    EXPECT_EQ(conn().count(marked), 0);
+    CloseMainConnection();
+    EXPECT_FALSE(GiveBackAtOnce());
 }
 
 TEST_P(TerminationDb, ASignalAtTheLogonWindowCancelsIt)
