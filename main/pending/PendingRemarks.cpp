@@ -129,10 +129,4 @@ void PendingNotes::closedUnsaved(const NotesOf& of)
     m_shown.erase(key(of));
 }
 
-bool PendingNotes::keepsTyped(const NotesOf& of) const
-{
-    const auto it = m_shown.find(key(of));
-    return it != m_shown.end() && it->second.typed.has_value();
-}
-
 } // namespace quendle::pending

@@ -56,7 +56,6 @@ public:
     std::optional<QString> save(const NotesOf& of, const QString& typed);
     // The Notes window closed without Save: nothing typed is kept.
     void closedUnsaved(const NotesOf& of);
-    bool keepsTyped(const NotesOf& of) const;
 
 private:
     using Key = std::tuple<bool, qlonglong, QString>;

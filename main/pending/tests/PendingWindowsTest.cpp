@@ -533,7 +533,8 @@ TEST_P(PendingWindowsTest, NotesAreRefusedBeforeTheNotesWindowOpens)
         prompts->clear();
         EXPECT_EQ(notesWindow(w, [](case_editor::frmNotes& n) { saveTyped(n, "second look"); }), std::nullopt);
         EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{road.said});
-        EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+        for (const auto& shown : prompts->messages())
+            EXPECT_EQ(shown.icon(), ui::Icon::Critical);
         EXPECT_EQ(allNotes(), before);
         w.InitializeForm();
     }
