@@ -2,6 +2,7 @@
 
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
+#include "main/core/FieldHelpers.h"
 #include "main/core/RecordLayout.h"
 #include "main/core/Today.h"
 #include "main/linkage/LinkageCalls.h"
@@ -23,11 +24,9 @@
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 
-#include <QDesktopServices>
 #include <QFile>
 #include <QHash>
 #include <QLocale>
-#include <QUrl>
 #include <vector>
 
 namespace quendle::linkage {
@@ -709,12 +708,9 @@ void setPrintoutViewer(PrintoutViewer v)
     viewer() = std::move(v);
 }
 
-void ShowPrintout(const QString& path)
+bool ShowPrintout(const QString& path)
 {
-    if (viewer())
-        viewer()(path);
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return viewer() ? viewer()(path) : core::RunNotepad(path);
 }
 
 } // namespace quendle::linkage

@@ -107,10 +107,11 @@ void ShowLog(std::int64_t aid, std::int64_t patientId, std::int64_t medRefId, st
 // The linkage result of the run that last asked for a review (frmLogGrid.m_strLinkageResult).
 QString& reviewLinkageResult();
 
-// Shows a finished printout to the user; tests replace it. The default opens the file with the
-// desktop's viewer.
-using PrintoutViewer = std::function<void(const QString& path)>;
+// Shows a finished printout to the user; tests replace it. The default opens the file in the text
+// editor (core::RunNotepad: the one the settings name, a known one, else the desktop's opener).
+// False when no program could be started to show it.
+using PrintoutViewer = std::function<bool(const QString& path)>;
 void setPrintoutViewer(PrintoutViewer viewer);
-void ShowPrintout(const QString& path);
+bool ShowPrintout(const QString& path);
 
 } // namespace quendle::linkage

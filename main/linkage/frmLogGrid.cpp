@@ -203,6 +203,11 @@ frmLogGrid::frmLogGrid(std::unique_ptr<ConsolidationReview> review, QWidget* own
     connect(m_print, &QPushButton::clicked, this, [this] { print(); });
 
     fillResultGrid();
+    // The keys go to the result grid first. No button is the window's default: Enter presses only
+    // the button that has the focus.
+    for (QPushButton* b : {m_print, m_accept, m_reject})
+        b->setAutoDefault(false);
+    m_compare->setFocus(Qt::OtherFocusReason);
 }
 
 frmLogGrid::~frmLogGrid()
@@ -354,7 +359,12 @@ void frmLogGrid::print()
         const QString path = printoutPath();
         m_review->writePrintout(path);
         hourglass.end();
-        ShowPrintout(path);
+        // Written, though nothing could show it: the clerk is told where to find it.
+        if (!ShowPrintout(path))
+            ui::prompter().msgBox(
+                QStringLiteral("No program could be started to show the printout. It was written to:\n%1")
+                    .arg(QDir::toNativeSeparators(path)),
+                ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
     } catch (const std::exception& e) {
         hourglass.end();
         const auto* app = dynamic_cast<const AppError*>(&e);

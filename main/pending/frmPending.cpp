@@ -11,6 +11,7 @@
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/fieldgrid/GridHelpers.h"
 #include "main/linkage/LinkageRun.h"
+#include "main/linkage/frmLogGrid.h"
 #include "main/pending/PendingDialogs.h"
 #include "main/pending/PendingDisposition.h"
 #include "main/pending/PendingHooks.h"
@@ -50,6 +51,7 @@
 #include <QRegularExpressionValidator>
 #include <QSplitter>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -503,11 +505,14 @@ void frmPending::ShowNextPending(int row)
             m_prompter.msgBox(
                 QStringLiteral("Please close %1 before selecting another abstract.").arg(QString::fromLatin1(caption)),
                 ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
-            // The highlight goes back to the abstract still worked, and the open window has the focus.
+            // The highlight goes back to the abstract still worked, and the open window has the focus:
+            // the review's on its grid, where Enter presses none of its buttons.
             highlightWorkedRow();
             if (open) {
                 open->raise();
                 open->activateWindow();
+                if (auto* review = qobject_cast<linkage::frmLogGrid*>(open.data()))
+                    review->grdCompare()->setFocus(Qt::OtherFocusReason);
             }
             return;
         }
@@ -799,26 +804,49 @@ void frmPending::cmdAbsText_Click()
         return;
     // The notes go to the record the slot shows: its own patient, or the case's tumour of that number.
     const bool patient = kind == u"P";
-    const qlonglong caseId = patient ? key.toLongLong() : qlonglong(m_session.matchedCaseId);
-    const QString current = patient ? remarks.patientRemarks(caseId) : remarks.tumorRemarks(caseId, key);
-    QString patientNotes = patient ? current : QString();
-    QString tumorNotes = patient ? QString() : current;
-    case_editor::NotesWindowModel model(case_editor::TextMode::Pending, kind, &patientNotes, &tumorNotes, title);
-    case_editor::RunNotesWindow(model, m_prompter, this);
-    if (!model.textSaved())
-        return;
-    // Written only while this window holds the case still.
-    records::WriteHold hold;
+    const NotesOf of{patient, patient ? key.toLongLong() : qlonglong(m_session.matchedCaseId),
+                     patient ? QString() : key};
+    QString shown;
     try {
-        hold.caseOf(caseId);
+        shown = m_notes.open(of);
     } catch (const records::RecordUnavailable& e) {
         records::ShowUnavailable(e, m_prompter);
         return;
     }
-    if (patient)
-        remarks.savePatientRemarks(caseId, patientNotes);
-    else
-        remarks.saveTumorRemarks(caseId, key, tumorNotes);
+    QString patientNotes = patient ? shown : QString();
+    QString tumorNotes = patient ? QString() : shown;
+    case_editor::NotesWindowModel model(case_editor::TextMode::Pending, kind, &patientNotes, &tumorNotes, title);
+    // Held guarded across the Notes window, which runs events of its own.
+    const QPointer<frmPending> self(this);
+    case_editor::RunNotesWindow(model, m_prompter, this);
+    if (!self)
+        return;
+    if (!model.textSaved()) {
+        m_notes.closedUnsaved(of);
+        return;
+    }
+    // What was typed stays kept when the write is refused: the next opening of these notes shows it.
+    const QString notSaved =
+        QStringLiteral("The notes were not saved; they are shown again when these notes are next opened.\n");
+    try {
+        if (const auto onFile = m_notes.save(of, patient ? patientNotes : tumorNotes))
+            m_prompter.msgBox(
+                QStringLiteral("Another user saved these notes after they were opened. Your notes were not "
+                               "saved; they are shown again when these notes are next opened, and saved "
+                               "then they replace the notes on file now:\n\n") +
+                    (onFile->isEmpty() ? QStringLiteral("(none)") : *onFile),
+                ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
+    } catch (const records::RecordUnavailable& e) {
+        records::ShowUnavailable(e, m_prompter, notSaved);
+    } catch (const AppError& e) {
+        if (!db::isConnectionLost(e) && !db::isDatabaseBusy(e))
+            throw;
+        m_prompter.msgBox(notSaved + e.description(), ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
+        if (db::isConnectionLost(e)) {
+            m_lossTold = true;
+            m_lossToldSession = m_session.connectionSession();
+        }
+    }
 }
 
 void frmPending::cmdTextPending_Click()

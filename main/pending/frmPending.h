@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/linkage/LinkageSettings.h"
+#include "main/pending/PendingRemarks.h"
 #include "main/pending/PendingSession.h"
 
 #include <QWidget>
@@ -146,6 +147,8 @@ private:
     PendingListModel* m_list;
     linkage::LinkageSettings m_settings;
     std::unique_ptr<dataobjects::Abstracts> m_pendingAbstract;
+    // The notes of the matched case's records, with what the clerk typed and could not save.
+    PendingNotes m_notes;
     int m_projectId = 0;
     // The first activation is queued by the first show event and runs once, however many show
     // events the window's first showing brings.

@@ -1,6 +1,7 @@
 #include "main/core/Configuration.h"
 #include "main/linkage/frmLogGrid.h"
 #include "main/linkage/tests/ReviewFixture.h"
+#include "platform/config/UserSettings.h"
 #include "platform/ui/HelpService.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 namespace quendle::linkage {
 namespace {
@@ -128,7 +130,10 @@ TEST_P(ReviewWindow, RejectAndPrint)
     frmLogGrid* w = open();
     ASSERT_NE(w, nullptr);
     QString shown;
-    setPrintoutViewer([&](const QString& path) { shown = path; });
+    setPrintoutViewer([&](const QString& path) {
+        shown = path;
+        return true;
+    });
     // The program folder as the program makes it: the listing goes into its print folder.
     ASSERT_TRUE(core::CreateProgramFolders(appDir.path()));
     prompts->clear();
@@ -140,6 +145,32 @@ TEST_P(ReviewWindow, RejectAndPrint)
 
     w->cmdCancel()->click();
     EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+}
+
+// No program can show the printout (the text editor the settings name cannot be started): it is
+// written all the same, and one plain box says where.
+TEST_P(ReviewWindow, APrintoutNothingCanShowIsSaidWhereItWasWritten)
+{
+    frmLogGrid* w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(core::CreateProgramFolders(appDir.path()));
+    QTemporaryDir settingsDir;
+    auto settings = std::make_shared<config::UserSettings>(settingsDir.filePath("settings.ini"));
+    settings->SaveSetting("Programs", "TextEditor", "/nonexistent/editor");
+    config::setUserSettings(settings);
+    prompts->clear();
+    w->cmdPrint()->click();
+    config::setUserSettings(nullptr);
+    const QString path = frmLogGrid::printoutPath();
+    EXPECT_TRUE(QFile::exists(path));
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_EQ(prompts->lastMessage().text(),
+              "No program could be started to show the printout. It was written to:\n" +
+                  QDir::toNativeSeparators(path));
+    EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Information);
+    EXPECT_EQ(prompts->lastMessage().buttons(), ui::Buttons::OK);
+    EXPECT_EQ(prompts->lastMessage().title(), "Quendle");
+    EXPECT_TRUE(openReviewWindow() != nullptr); // the review stays
 }
 
 TEST_P(ReviewWindow, ARunWithoutAuditedFieldsOpensNothing)

@@ -3,14 +3,17 @@
 // the window shows. What the other user does runs on a connection of its own, between the window's
 // steps, with the other user's data services.
 #include "EngineRoadFixture.h"
+#include "main/core/Configuration.h"
 #include "main/pending/PendingDisposition.h"
 #include "main/records/CaseLog.h"
 #include "main/records/WriteHold.h"
 #include "main/shell/testkit/EndingRoads.h"
 #include "platform/db/testkit/TestDatabase.h"
 #include "platform/ui/QtPrompter.h"
+#include "platform/ui/WindowKeys.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -18,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 namespace quendle::pending {
 namespace {
@@ -511,6 +515,66 @@ TEST_P(HeldWrites, TheOpenReviewHoldsTheListToItsAbstract)
     EXPECT_EQ(window->session().selectedPAbstract, 21);
     EXPECT_EQ(abstractLock(21), "AB");
     EXPECT_EQ(abstractLock(22), "");
+}
+
+// After the list refused another abstract the review has the focus on its result grid, whether the
+// clerk had just opened it or had printed from it: Enter there presses none of the review's buttons
+// (no printout written again, nothing accepted), with Enter and Escape as the program installs them.
+TEST_P(HeldWrites, AfterARefusalTheReviewsGridHasTheFocusAndEnterPressesNothing)
+{
+    ui::installWindowKeys();
+    QTemporaryDir programFolder;
+    core::coreState().gstrAppPath = programFolder.path();
+    ASSERT_TRUE(core::CreateProgramFolders(programFolder.path()));
+    int printouts = 0;
+    linkage::setPrintoutViewer([&](const QString&) {
+        ++printouts;
+        return true;
+    });
+    struct ViewerBack {
+        ~ViewerBack() { linkage::setPrintoutViewer({}); }
+    } viewerBack;
+    const QString printout = linkage::frmLogGrid::printoutPath();
+
+    openWindow();
+    clickRow(22);
+    QPointer<linkage::frmLogGrid> review = openReview();
+    ASSERT_FALSE(review.isNull()) << texts().join(" | ").toStdString();
+    const QString before = state(22);
+    const struct {
+        const char* name;
+        bool printFirst;
+    } roads[] = {{"the review just opened", false}, {"a printout made from the review", true}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        if (road.printFirst) {
+            review->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(review.data()));
+            QTest::mouseClick(review->cmdPrint(), Qt::LeftButton);
+            ASSERT_EQ(printouts, 1);
+            ASSERT_EQ(QApplication::focusWidget(), review->cmdPrint());
+            ASSERT_TRUE(QFile::remove(printout));
+        }
+        const int printed = printouts;
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        prompts->clear();
+        clickRow(21);
+        EXPECT_EQ(texts(), QStringList{"Please close Consolidation Review before selecting another abstract."});
+        ASSERT_TRUE(QTest::qWaitForWindowActive(review.data()));
+        EXPECT_EQ(QApplication::focusWidget(), review->grdCompare());
+        prompts->clear();
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+            if (QWidget* focused = QApplication::focusWidget())
+                QTest::keyClick(focused, key);
+        EXPECT_EQ(printouts, printed);
+        EXPECT_FALSE(QFile::exists(printout));
+        EXPECT_EQ(texts(), QStringList{});
+        EXPECT_EQ(state(22), before);
+        ASSERT_FALSE(review.isNull());
+        EXPECT_TRUE(review->isVisible());
+        EXPECT_EQ(window->session().selectedPAbstract, 22);
+    }
 }
 
 // The program's end closes its loaded windows before its connections: the review open beside the

@@ -1,6 +1,8 @@
 #include "main/pending/PendingRemarks.h"
 
 #include "PendingFixture.h"
+#include "platform/error/ErrorNumbers.h"
+#include "testsupport/ExpectAppError.h"
 
 using namespace quendle;
 using namespace quendle::pending;
@@ -38,12 +40,47 @@ TEST_P(PendingRemarksTest, EachRecordReadsItsOwnRemarksAndNoneReadsEmpty)
 TEST_P(PendingRemarksTest, SavingWritesTheRemarksTrimmedToThatRecordOnly)
 {
     PendingRemarks remarks(conn());
-    remarks.savePatientRemarks(300, "  moved away  ");
-    remarks.saveTumorRemarks(300, "01", " looked again\n");
+    EXPECT_EQ(remarks.saveNotes({true, 300, {}}, "  moved away  ", ""), std::nullopt);
+    EXPECT_EQ(remarks.saveNotes({false, 300, "01"}, " looked again\n", ""), std::nullopt);
     EXPECT_EQ(value("SELECT REMARKS FROM PATIENTS WHERE PatientID = 300").toString(), "moved away");
     EXPECT_EQ(value("SELECT REMARKS FROM MEDICALSUM WHERE MedRefID = 3002").toString(), "looked again");
     EXPECT_TRUE(value("SELECT REMARKS FROM MEDICALSUM WHERE MedRefID = 3001").isNull());
     EXPECT_FALSE(conn().inTransaction());
+}
+
+// Notes are written only over the notes read before: others another user saved since are not
+// written over, and are the answer; Null and the empty text read as one. A record gone is refused.
+TEST_P(PendingRemarksTest, NotesAreWrittenOnlyOverTheNotesReadBefore)
+{
+    conn().execute("UPDATE PATIENTS SET REMARKS = 'theirs' WHERE PatientID = 300");
+    conn().execute("UPDATE MEDICALSUM SET REMARKS = '' WHERE MedRefID = 3002");
+    const struct {
+        const char* name;
+        NotesOf of;
+        QString asRead;
+        std::optional<QString> answer;
+        QString stored;
+    } cases[] = {
+        {"patient, changed since", {true, 300, {}}, "", QString("theirs"), "theirs"},
+        {"patient, as read", {true, 300, {}}, "theirs", std::nullopt, "mine"},
+        {"tumour, Null as empty", {false, 300, "00"}, "", std::nullopt, "mine"},
+        {"tumour, changed since", {false, 300, "01"}, "old", QString(""), ""},
+    };
+    PendingRemarks remarks(conn());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(remarks.saveNotes(c.of, " mine ", c.asRead), c.answer);
+        EXPECT_EQ(remarks.notes(c.of), c.stored);
+        EXPECT_FALSE(conn().inTransaction());
+    }
+    const auto refusal = [](const std::function<void()>& call) {
+        return testsupport::expectAppError(errnum::RecordUnavailable, call).description();
+    };
+    EXPECT_EQ(refusal([&] {
+                  remarks.saveNotes({false, 300, "05"}, "mine", "");
+              }),
+              "The tumor (sequence 05) of case ID 300 no longer exists.");
+    EXPECT_EQ(refusal([&] { remarks.notes({true, 301, {}}); }), "Case ID 301 no longer exists.");
 }
 
 } // namespace

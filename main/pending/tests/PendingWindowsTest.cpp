@@ -14,7 +14,9 @@
 #include "main/pending/PendingList.h"
 #include "main/shell/Commands.h"
 #include "main/shell/frmQuendle.h"
+#include "platform/dataservices/DataServices.h"
 #include "platform/db/testkit/HeldWriteLock.h"
+#include "platform/db/testkit/TestDatabase.h"
 #include "platform/ui/WindowRegistry.h"
 #include "testsupport/WhenModal.h"
 
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -128,6 +131,31 @@ protected:
         }
         emit w->lstPAbs->clicked(w->listModel()->index(w->listModel()->rowOf(absRefId), 0));
         return w;
+    }
+    // The slot's notes opened by the window's Text button; in the Notes window the clerk does what
+    // clerk says (and ends with Save or Close). The text the window opened on; none when it did not
+    // open.
+    static std::optional<QString> notesWindow(frmPending& w, const std::function<void(case_editor::frmNotes&)>& clerk)
+    {
+        std::optional<QString> shown;
+        testsupport::WhenModal<case_editor::frmNotes> notes([&](case_editor::frmNotes& n) {
+            shown = n.txtNotes->toPlainText();
+            clerk(n);
+        });
+        w.cmdAbsText->click();
+        return shown;
+    }
+    // The notes on file of every patient and tumour.
+    QString allNotes()
+    {
+        return core::testing::rowsText(conn(),
+                                       {"SELECT PatientID, REMARKS FROM PATIENTS ORDER BY PatientID",
+                                        "SELECT MedRefID, REMARKS FROM MEDICALSUM ORDER BY MedRefID"});
+    }
+    static void saveTyped(case_editor::frmNotes& n, const QString& typed)
+    {
+        n.txtNotes->setPlainText(typed);
+        n.cmdSave->click();
     }
     static void uninstallPendingWindows()
     {
@@ -469,6 +497,129 @@ TEST_P(PendingWindowsTest, NotesGoOnlyToACaseTheWindowHolds)
               QStringList{core::testing::inUseText("Case ID 300")});
     EXPECT_EQ(value("SELECT REMARKS FROM MEDICALSUM WHERE MedRefID = 3001"), before);
     EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "ZZ");
+}
+
+// The notes of a case another user holds, or of a record no longer on file, are refused in one plain
+// box before the Notes window opens: nothing is typed in vain, nothing is written.
+TEST_P(PendingWindowsTest, NotesAreRefusedBeforeTheNotesWindowOpens)
+{
+    addPatient(301, "OTHER");
+    const struct {
+        const char* name;
+        int slot;
+        std::function<void(frmPending&)> meanwhile;
+        QString said;
+    } roads[] = {
+        {"case held", 2, [this](frmPending&) { caseGivenBack(300); }, core::testing::inUseText("Case ID 300")},
+        {"case gone", 1,
+         [this](frmPending& w) {
+             w.gridKey[1] = "301"; // the slot shows another patient than the open case
+             conn().execute("DELETE FROM PATIENTS WHERE PatientID = 301");
+         },
+         "Case ID 301 no longer exists."},
+        {"tumour gone", 2, [this](frmPending&) { conn().execute("DELETE FROM MEDICALSUM WHERE MedRefID = 3001"); },
+         "The tumor (sequence 00) of case ID 300 no longer exists."},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL, CaseLockedTime = NULL");
+        frmPending w(*prompts);
+        w.loadProject(1);
+        w.ShowNextPending(w.listModel()->rowOf(22));
+        ASSERT_EQ(w.session().matchedCaseId, 300);
+        w.GridMouseDown(road.slot);
+        road.meanwhile(w);
+        const QString before = allNotes();
+        prompts->clear();
+        EXPECT_EQ(notesWindow(w, [](case_editor::frmNotes& n) { saveTyped(n, "second look"); }), std::nullopt);
+        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{road.said});
+        for (const auto& shown : prompts->messages())
+            EXPECT_EQ(shown.icon(), ui::Icon::Critical);
+        EXPECT_EQ(allNotes(), before);
+        w.InitializeForm();
+    }
+}
+
+// Notes typed and saved that cannot be written (another user took the case meanwhile, saved other
+// notes meanwhile, or the connection was lost) are not lost: the refusal says so, nothing is written,
+// and the next opening of those notes shows them again, to be saved then. Another user's notes are
+// never written over unseen: the refusal shows them, and only a save after it replaces them.
+TEST_P(PendingWindowsTest, TypedNotesARefusedSaveLeavesAreShownAtTheNextOpening)
+{
+    const QString notSaved = "The notes were not saved; they are shown again when these notes are next opened.\n";
+    std::optional<db::testkit::ServerOutOfReach> down;
+    const struct {
+        const char* name;
+        int slot;
+        std::function<void()> meanwhile; // while the Notes window is open
+        QString said;
+        QString stored; // the notes on file after the refusal
+        bool serverOnly = false;
+    } roads[] = {
+        {"case taken", 1, [this] { caseGivenBack(300); }, notSaved + core::testing::inUseText("Case ID 300"), ""},
+        {"notes saved by another user", 2,
+         [this] {
+             caseGivenBack(300);
+             anotherUser().mainConnection()->execute(
+                 "UPDATE MEDICALSUM SET REMARKS = 'their look' WHERE MedRefID = 3001");
+             anotherUser().unlockCase("300");
+         },
+         "Another user saved these notes after they were opened. Your notes were not saved; they are shown again "
+         "when these notes are next opened, and saved then they replace the notes on file now:\n\ntheir look",
+         "their look"},
+        {"connection lost", 2, [&] { down.emplace(conn()); }, notSaved + db::connectionLostText(), "", true},
+    };
+    frmPending w(*prompts);
+    w.loadProject(1);
+    w.ShowNextPending(w.listModel()->rowOf(22));
+    ASSERT_EQ(w.session().matchedCaseId, 300);
+    const auto notesOnFile = [this](int slot) {
+        return value(slot == 1 ? "SELECT REMARKS FROM PATIENTS WHERE PatientID = 300"
+                               : "SELECT REMARKS FROM MEDICALSUM WHERE MedRefID = 3001")
+            .toString();
+    };
+    for (const auto& road : roads) {
+        if (road.serverOnly && engine() != db::Engine::PostgreSQL)
+            continue;
+        SCOPED_TRACE(road.name);
+        conn().execute("UPDATE PATIENTS SET REMARKS = NULL WHERE PatientID = 300");
+        conn().execute("UPDATE MEDICALSUM SET REMARKS = NULL WHERE MedRefID = 3001");
+        w.GridMouseDown(road.slot);
+        prompts->clear();
+        EXPECT_EQ(notesWindow(w,
+                              [&](case_editor::frmNotes& n) {
+                                  road.meanwhile();
+                                  saveTyped(n, "  second look ");
+                              }),
+                  "");
+        down.reset();
+        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{road.said});
+        EXPECT_EQ(notesOnFile(road.slot), road.stored);
+        // The other user gone, the clerk opens the notes again: there is what was typed, and it is saved.
+        if (value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString() == "ZZ")
+            anotherUser().unlockCase("300");
+        prompts->clear();
+        EXPECT_EQ(notesWindow(w, [](case_editor::frmNotes& n) { n.cmdSave->click(); }), "second look");
+        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{});
+        EXPECT_EQ(notesOnFile(road.slot), "second look");
+        EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "AB");
+    }
+
+    // Kept notes the clerk closes the Notes window on unsaved are let go: the next opening shows the
+    // notes on file.
+    w.GridMouseDown(2);
+    prompts->clear();
+    EXPECT_EQ(notesWindow(w,
+                          [this](case_editor::frmNotes& n) {
+                              caseGivenBack(300);
+                              saveTyped(n, "third look");
+                          }),
+              "second look");
+    EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{notSaved + core::testing::inUseText("Case ID 300")});
+    anotherUser().unlockCase("300");
+    EXPECT_EQ(notesWindow(w, [](case_editor::frmNotes& n) { n.cmdClose->click(); }), "third look");
+    EXPECT_EQ(notesWindow(w, [](case_editor::frmNotes& n) { n.cmdClose->click(); }), "second look");
+    EXPECT_EQ(notesOnFile(2), "second look");
 }
 
 TEST_P(PendingWindowsTest, CompareAndOutlineAskForAGridFirst)
