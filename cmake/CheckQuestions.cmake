@@ -21,8 +21,8 @@ set(allowed
   # The application's event loop.
   "main/main.cpp app.exec()"
   "main/e2e/Workstation.cpp app.exec()"
-  # The sign-on: the start-up's own loop, before any window, log-out or handler a question could
-  # be pulled from under; a termination signal ends it through its Cancel.
+  # The sign-on: the start-up's own loop, with no window or handler behind it, in which the main
+  # window's load runs; a termination signal ends it through its Cancel.
   "main/main.cpp logon.exec()"
   "main/e2e/Workstation.cpp logon.exec()"
 )

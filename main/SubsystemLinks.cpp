@@ -155,9 +155,10 @@ bool editNonAnalyticText(std::int64_t, const QString& caption)
     // The non-analytic window, looked at again once the Text window is answered: a window gone
     // meanwhile saves nothing.
     const QPointer<QWidget> owner = ui::WindowRegistry::instance().find(QStringLiteral("frmSPSICU"));
+    const bool shownOverIt = owner;
     case_editor::frmText window(model, ui::prompter());
     ui::execQuestion(window);
-    return owner && model.textSaved();
+    return model.textSaved() && (owner || !shownOverIt);
 }
 
 void joinNonAnalyticWindow()

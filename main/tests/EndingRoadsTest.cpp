@@ -2,6 +2,7 @@
 #include "main/ProgramAssembly.h"
 #include "main/case_editor/CaseEditorWidget.h"
 #include "main/case_editor/frmReKey.h"
+#include "main/case_editor/frmText.h"
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "main/core/DataServices.h"
@@ -755,6 +756,38 @@ TEST_P(WindowsHandlersWaitOn, ATerminationAnswersTheWindowAsItsCloseBoxWould)
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
     }
+}
+
+// The non-analytic update closed and gone while its Text window waits (as the log-out once did) is
+// looked at again when the Text window returns: though the Text window's Save was pressed, its
+// handler saves nothing and touches nothing of the window; no question is shown.
+TEST_P(WindowsHandlersWaitOn, ANonAnalyticUpdateGoneUnderItsTextWindowSavesNothing)
+{
+    useProgramsOwnMain();
+    ui::setPrompter(prompts);
+    core::frmQuendle main(*prompts);
+    main.show();
+    openNonAnalytic();
+    ASSERT_EQ(locksHeld(), QStringList{"abstract 7201"});
+    const QString before = snapshot();
+    prompts->clear();
+    bool gone = false;
+    testsupport::WhenModal<case_editor::frmText> text([&](case_editor::frmText& w) {
+        const QPointer<QWidget> update = ui::WindowRegistry::instance().find("frmSPSICU");
+        update->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        gone = !update;
+        w.cmdSave->click();
+    });
+    qobject_cast<projects::frmSPSICU*>(ui::WindowRegistry::instance().find("frmSPSICU"))->cmdText->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(text.ran());
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
+    EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+    main.mnuMainExit();
+    EXPECT_FALSE(main.isVisible());
 }
 
 QUENDLE_DB_TEST(WindowsHandlersWaitOn);
