@@ -29,6 +29,7 @@
 #include "platform/ui/WindowRegistry.h"
 
 #include <QApplication>
+#include <QPointer>
 
 namespace quendle {
 
@@ -151,9 +152,13 @@ bool editNonAnalyticText(std::int64_t, const QString& caption)
     auto& s = case_editor::caseEditorState();
     case_editor::TextWindowModel model(*layout, case_editor::TextMode::NonAnalytic,
                                        [&s] { return &s.gstrAbstractTexts; }, caption);
+    // The non-analytic window, looked at again once the Text window is answered: a window gone
+    // meanwhile saves nothing.
+    const QPointer<QWidget> owner = ui::WindowRegistry::instance().find(QStringLiteral("frmSPSICU"));
+    const bool shownOverIt = owner;
     case_editor::frmText window(model, ui::prompter());
-    window.exec();
-    return model.textSaved();
+    ui::execQuestion(window);
+    return model.textSaved() && (owner || !shownOverIt);
 }
 
 void joinNonAnalyticWindow()

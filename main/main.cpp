@@ -78,6 +78,9 @@ int main(int argc, char** argv)
         return 1; // during the start-up: nothing was marked yet
     logon.show();
     logon.activateWindow();
+    // The start-up's own loop, not a question: no window or handler stands behind it, and the main
+    // window's load runs inside it (as a question it would hold that window's log-out off and end
+    // on nobody's answer under the load). A termination signal ends it through its Cancel.
     if (logon.exec() != QDialog::Accepted || !logon.signedOn())
         return 0; // Cancel: the main connection is closed, nothing was marked
     if (mainWindow->endRequested())

@@ -311,7 +311,7 @@ frmSaveQuery::frmSaveQuery(QueryTool& tool, ui::Prompter& prompter, QWidget* own
             return;
         frmColumnDefs& defs = query->columnDefs();
         defs.refresh();
-        defs.exec();
+        ui::execQuestion(defs);
     }));
     connect(OKButton, &QPushButton::clicked, this, core::Guarded(QStringLiteral("frmSaveQuery.OKButton"), [this] { save(); }));
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);

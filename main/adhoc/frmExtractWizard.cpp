@@ -819,7 +819,7 @@ void frmExtractWizard::openSaved(frmSavedExtracts::Mode mode)
 {
     auto* window = new frmSavedExtracts(*this, mode);
     if (mode == frmSavedExtracts::Mode::Delete) {
-        window->exec();
+        ui::execQuestion(*window);
         return;
     }
     window->show();

@@ -66,7 +66,7 @@ void runModal(QWidget* owner, const QString& name, Args&&... args)
 {
     Window w(OpenConnection(core::coreState().gconMain), std::forward<Args>(args)..., owner);
     ui::ScopedWindow registered(&w, name);
-    w.exec();
+    ui::execQuestion(w);
 }
 
 } // namespace

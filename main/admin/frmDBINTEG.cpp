@@ -107,7 +107,7 @@ void frmDBINTEG::Open(QWidget* owner)
     db::Connection& c = OpenConnection(core::coreState().gconMain);
     frmDBINTEG w(c, ui::prompter(), owner);
     ui::ScopedWindow registered(&w, "frmDBINTEG");
-    w.exec();
+    ui::execQuestion(w);
 }
 
 void frmDBINTEG::showResult(const IntegrityResult& r)

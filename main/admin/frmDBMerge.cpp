@@ -55,7 +55,7 @@ QString driveOf(const QString& path)
 
 std::function<void(frmSrcDB&)>& frmDBMerge::runPicker()
 {
-    static std::function<void(frmSrcDB&)> run = [](frmSrcDB& picker) { picker.exec(); };
+    static std::function<void(frmSrcDB&)> run = [](frmSrcDB& picker) { ui::execQuestion(picker); };
     return run;
 }
 
@@ -226,8 +226,8 @@ void frmDBMerge::Open(QWidget* owner)
                         ui::Buttons::OK, ui::Icon::Critical, "Merge Database");
         return;
     }
-    // The window only gathers options (its Merge runs nothing), so nothing of it holds the idle
-    // log-out off: the log-out closes it and the main window's closing gives the database back.
+    // The window and its picker wait for the administrator as a question does: the idle log-out
+    // waits until it is closed, and the database is given back here or by the program's closing.
     struct Release {
         ui::Prompter& prompter;
         QString user;
@@ -246,7 +246,7 @@ void frmDBMerge::Open(QWidget* owner)
     // A log-out while the question waited has closed the program's windows: none opens now.
     if (!CloseOtherWindows(ui::WindowRegistry::instance(), prompter) || core::coreState().gblnClosing)
         return;
-    w.exec();
+    ui::execQuestion(w);
 }
 
 // --- frmSrcDB ----------------------------------------------------------------------------------

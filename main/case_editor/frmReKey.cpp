@@ -7,6 +7,7 @@
 #include "main/shell/Commands.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/ListClick.h"
+#include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QApplication>
@@ -246,7 +247,7 @@ void frmReKey::Open()
     core::RecordFactory(); // made on first use
     frmReKey window(core::coreState().gobjRecordFactory, main);
     core::CenterForm(&window);
-    window.exec();
+    ui::execQuestion(window);
 }
 
 void frmReKey::done(int result)

@@ -5,6 +5,7 @@
 #include "main/edits/EditState.h"
 #include "main/shell/Commands.h"
 #include "platform/ui/ListClick.h"
+#include "platform/ui/Prompter.h"
 #include "platform/ui/WindowKeys.h"
 #include "platform/ui/WindowRegistry.h"
 
@@ -105,10 +106,11 @@ void frmSaveConfig::cmdOK_Click()
         accept();
 }
 
-void frmSaveConfig::reject()
+void frmSaveConfig::done(int result)
 {
-    m_chooser.cancel();
-    QDialog::reject();
+    if (result != Accepted)
+        m_chooser.cancel();
+    QDialog::done(result);
 }
 
 frmDelConfig::frmDelConfig(ui::Prompter& prompter, db::Connection& main, QWidget* owner)
@@ -192,7 +194,7 @@ void frmActiveEdits::ShowActiveEdits(ui::Prompter& prompter, const QString& grid
     frmActiveEdits dialog(gridKind, owner);
     if (!dialog.fill(prompter))
         return;
-    dialog.exec();
+    ui::execQuestion(dialog);
 }
 
 } // namespace quendle::edits

@@ -36,7 +36,8 @@ public:
 
     const SaveConfigChooser& chooser() const { return m_chooser; }
 
-    void reject() override;
+    // Every way of closing but OK chooses nothing (Cancel, the close box, nobody there to answer).
+    void done(int result) override;
 
 private:
     void cmdOK_Click();

@@ -79,9 +79,18 @@ frmEdSetOptions::frmEdSetOptions(ui::Prompter& prompter, TrelkaLibrary& engine, 
       m_model(prompter, engine, main, {})
 {
     setObjectName(QStringLiteral("frmEdSetOptions"));
-    m_model.dialogs.chooseConfig = [this, &prompter, &main] { frmSaveConfig(prompter, main, this).exec(); };
-    m_model.dialogs.removeConfig = [this, &prompter, &main] { frmDelConfig(prompter, main, this).exec(); };
-    m_model.dialogs.individualEdits = [this, &prompter] { frmEdSetCnfg(prompter, this).exec(); };
+    m_model.dialogs.chooseConfig = [this, &prompter, &main] {
+        frmSaveConfig dialog(prompter, main, this);
+        ui::execQuestion(dialog);
+    };
+    m_model.dialogs.removeConfig = [this, &prompter, &main] {
+        frmDelConfig dialog(prompter, main, this);
+        ui::execQuestion(dialog);
+    };
+    m_model.dialogs.individualEdits = [this, &prompter] {
+        frmEdSetCnfg dialog(prompter, this);
+        ui::execQuestion(dialog);
+    };
 
     menuBar = new QMenuBar(this);
     QMenu* file = menuBar->addMenu(QStringLiteral("&File"));
@@ -297,7 +306,7 @@ void frmEdSetOptions::ShowModal(QWidget* owner)
     if (!window.load())
         return;
     core::CenterForm(&window);
-    window.exec();
+    ui::execQuestion(window);
 }
 
 } // namespace quendle::edits

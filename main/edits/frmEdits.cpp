@@ -244,12 +244,11 @@ void frmEdits::cmdView_Click()
     core::RunNotepad(m_reportPath);
 }
 
-void frmEdits::reject()
+void frmEdits::done(int result)
 {
-    // A run still waited on is stopped with the window.
     if (m_batch->running())
         m_batch->cancel();
-    QDialog::reject();
+    QDialog::done(result);
 }
 
 void frmEdits::ShowModal(QWidget* owner)
@@ -266,7 +265,7 @@ void frmEdits::ShowModal(QWidget* owner)
         throw AppError(errnum::ObjectNotSet, kTitle, QStringLiteral("Object variable or With block variable not set"));
     frmEdits window(ui::prompter(), core.gstrAppPath, core.gobjLayout, owner);
     core::CenterForm(&window);
-    window.exec();
+    ui::execQuestion(window);
 }
 
 } // namespace quendle::edits

@@ -59,7 +59,8 @@ public:
     std::function<std::unique_ptr<print::PrintSurface>()> printer;
     int timeLimitMs = 60 * 60 * 1000;
 
-    void reject() override;
+    // A run still waited on is stopped with the window, however it closes.
+    void done(int result) override;
 
 private:
     void clearFileInfo();

@@ -100,7 +100,7 @@ void showImportCaseManagementWindow()
     auto& registry = ui::WindowRegistry::instance();
     frmImportCaseManagement w(ui::prompter(), registry.find("frmQuendle"));
     ui::ScopedWindow registered(&w, "frmImportCaseManagement");
-    w.exec();
+    ui::execQuestion(w);
 }
 
 } // namespace quendle::history

@@ -371,7 +371,7 @@ void showImportDetailWindow()
     auto& registry = ui::WindowRegistry::instance();
     frmImportDetail w(ui::prompter(), registry.find("frmQuendle"));
     ui::ScopedWindow registered(&w, "frmImportDetail");
-    w.exec();
+    ui::execQuestion(w);
 }
 
 } // namespace quendle::history

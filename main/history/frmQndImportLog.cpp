@@ -252,7 +252,7 @@ void showImportLogWindow()
     auto& registry = ui::WindowRegistry::instance();
     frmQndImportLog w(ui::prompter(), registry.find("frmQuendle"));
     ui::ScopedWindow registered(&w, "frmQndImportLog");
-    w.exec();
+    ui::execQuestion(w);
 }
 
 } // namespace quendle::history

@@ -427,13 +427,13 @@ void installImportWindows()
         auto& s = core::coreState();
         frmQndImport window(*s.gconMain, core::RecordFactory(), *s.gobjLayout, s.gstrNAACCRVersion, ui::prompter(),
                             QApplication::activeWindow());
-        window.exec();
+        ui::execQuestion(window);
     });
     core::MainCommands::setHandler(QStringLiteral("mnuSpecImport"), [] {
         auto& s = core::coreState();
         frmSpecImport window(*s.gconMain, core::RecordFactory(), *s.gobjLayout, ui::prompter(),
                              QApplication::activeWindow());
-        window.exec();
+        ui::execQuestion(window);
     });
 }
 

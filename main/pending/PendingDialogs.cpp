@@ -193,7 +193,7 @@ frmPendingProjects::frmPendingProjects(db::Connection& main, OpenProject openPro
     connect(cmdSelect, &QPushButton::clicked, this, core::Guarded(QStringLiteral("cmdSelect_Click"), [this] { cmdSelect_Click(); }));
     connect(cmdFilter, &QPushButton::clicked, this, [this] {
         frmFilter filter(this);
-        filter.exec();
+        ui::execQuestion(filter);
     });
     connect(cmdClear, &QPushButton::clicked, this, [this] { cmdClear_Click(); });
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);

@@ -1101,7 +1101,7 @@ void ShowPendingAbstracts(ui::Prompter& prompter)
     frmPendingProjects chooser(
         records::mainConnection(), [window](int projectId) { return window ? window->loadProject(projectId) : 0; },
         mainWindow());
-    const bool chosen = chooser.exec() == QDialog::Accepted;
+    const bool chosen = ui::execQuestion(chooser) == QDialog::Accepted;
     if (!window)
         return;
     if (!chosen || window->listModel()->rowCount() == 0) {

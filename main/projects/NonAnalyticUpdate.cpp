@@ -20,6 +20,7 @@
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <QPointer>
 #include <exception>
 #include <utility>
 
@@ -51,7 +52,14 @@ NonAnalyticServices defaultServices()
         ask().msgBox("The text fields cannot be edited here yet.", ui::Buttons::OK, ui::Icon::Information, "Abstract Text");
         return false;
     };
-    s.showMissing = [](bool ignore) { return ShowMissingFields(ignore); };
+    s.showMissing = [](bool ignore) {
+        // The non-analytic window, looked at again once the box is answered: gone meanwhile, the
+        // transfer ignores nothing and stops.
+        const QPointer<QWidget> owner = ui::WindowRegistry::instance().find(QStringLiteral("frmSPSICU"));
+        const bool shownOverIt = owner;
+        const bool ignored = ShowMissingFields(ignore);
+        return ignored && (owner || !shownOverIt);
+    };
     s.projectAbstracts = [](std::int64_t, bool) -> std::vector<ProjectLine> { notAvailable("LoadProjectAbstracts"); };
     s.voidedAbstracts = []() -> std::vector<ProjectLine> { notAvailable("LoadVoidedAbstracts"); };
     s.pendingLoaded = [] { return ui::WindowRegistry::instance().IsFormLoaded("FRMPENDING"); };

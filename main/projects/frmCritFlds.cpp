@@ -8,6 +8,7 @@
 #include "platform/error/AppError.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/ListClick.h"
+#include "platform/ui/Prompter.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -161,7 +162,7 @@ void ShowCriticalFields()
     if (!layout)
         throw AppError(errnum::ObjectNotSet, "ShowCriticalFields", "The record layout is not loaded.");
     frmCritFlds w(*layout, QApplication::activeWindow());
-    w.exec();
+    ui::execQuestion(w);
 }
 
 } // namespace quendle::projects

@@ -67,7 +67,8 @@ bool ShowMissingFields(bool ignoreMissing)
     if (!layout)
         throw AppError(errnum::ObjectNotSet, "frmMissing", "The record layout is not loaded.");
     frmMissing w(records::MissingField(), *layout, ignoreMissing, QApplication::activeWindow());
-    w.exec();
+    // Its close box ignores nothing.
+    ui::execQuestion(w);
     return w.ignoreMissing();
 }
 

@@ -5,6 +5,7 @@
 #include "main/projects/Mirrored.h"
 #include "platform/ui/HelpService.h"
 #include "platform/ui/ListClick.h"
+#include "platform/ui/Prompter.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -180,7 +181,7 @@ void frmProjects::push()
 void ShowProjects()
 {
     frmProjects w(QApplication::activeWindow());
-    w.exec();
+    ui::execQuestion(w);
 }
 
 } // namespace quendle::projects

@@ -22,8 +22,9 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPushButton>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -277,7 +278,14 @@ frmSPSICU::~frmSPSICU() = default;
 
 void frmSPSICU::act(const QString& place, const std::function<void()>& action)
 {
-    RunMirrored(m_pushing, place, [this] { pull(); }, action, [this] { push(); });
+    // An action may wait on a window of its own: the state is shown only on a window still there.
+    const QPointer<frmSPSICU> self(this);
+    const auto read = [this] { pull(); };
+    const auto show = [this, self] {
+        if (self)
+            push();
+    };
+    RunMirrored(m_pushing, place, read, action, show);
 }
 
 void frmSPSICU::pull()

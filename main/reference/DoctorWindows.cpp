@@ -147,7 +147,7 @@ void frmDoctor::Open(QWidget* owner, long level, const QString& refusal)
     }
     frmDoctor w(admin::OpenConnection(s.gconCatvals), admin::OpenConnection(s.gconMain), p, owner);
     ui::ScopedWindow registered(&w, "frmDoctor");
-    w.exec();
+    ui::execQuestion(w);
 }
 
 void frmDoctor::showEvent(QShowEvent* event)

@@ -182,7 +182,7 @@ void frmHPImport::Open(QWidget* owner)
         return;
     frmHPImport w(admin::OpenConnection(core::coreState().gconCatvals), p, owner);
     ui::ScopedWindow registered(&w, "frmHPImport");
-    w.exec();
+    ui::execQuestion(w);
 }
 
 void frmHPImport::clearStatus()
@@ -236,7 +236,7 @@ void frmDQImport::Open(QWidget* owner)
         core::OpenControlConnection();
     frmDQImport w(admin::OpenConnection(s.gconCatvals), admin::OpenConnection(s.gconControl), p, owner);
     ui::ScopedWindow registered(&w, "frmDQImport");
-    w.exec();
+    ui::execQuestion(w);
 }
 
 void frmDQImport::importFile(const QString& path, const FixedRecordShape& shape)

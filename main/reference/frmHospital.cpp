@@ -145,7 +145,7 @@ void frmHospital::Open(QWidget* owner)
     }
     frmHospital w(admin::OpenConnection(s.gconCatvals), admin::OpenConnection(s.gconMain), p, owner);
     ui::ScopedWindow registered(&w, "frmHospital");
-    w.exec();
+    ui::execQuestion(w);
 }
 
 void frmHospital::offerRefresh(const QString& question)

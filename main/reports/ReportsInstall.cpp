@@ -27,7 +27,7 @@ void showModal(const QString& name)
 {
     Window w(ui::prompter(), mainWindow());
     ui::ScopedWindow registered(&w, name);
-    w.exec();
+    ui::execQuestion(w);
 }
 
 } // namespace

@@ -103,7 +103,7 @@ frmQndPrint::frmQndPrint(ui::Prompter& prompter, print::PrintSurface& printer, Q
     connect(cmdPrint, &QPushButton::clicked, this, core::Guarded("cmdPrint_Click", [this] { cmdPrint_Click(); }));
     connect(cmdPrinter, &QPushButton::clicked, this, core::Guarded("cmdPrinter_Click", [this] {
                 QPrintDialog dialog(&print::programPrinter(), this);
-                dialog.exec();
+                ui::execQuestion(dialog);
                 showPrinter();
             }));
     connect(cmdHelp, &QPushButton::clicked, this, [] { ui::HelpService::open(5026); });
@@ -175,7 +175,7 @@ void showPrintWindow()
     w.txtCase->setText(start.caseId);
     if (start.patientAndTumor)
         w.optPrintType[0]->setChecked(true);
-    w.exec();
+    ui::execQuestion(w);
 }
 
 } // namespace quendle::search

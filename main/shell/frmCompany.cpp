@@ -1,6 +1,7 @@
 #include "main/shell/frmCompany.h"
 
 #include "main/core/FieldHelpers.h"
+#include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QFrame>
@@ -78,7 +79,7 @@ int frmCompany::ShowModal(const std::array<int, 3>& version, QWidget* owner)
 {
     frmCompany dlg(version, owner);
     ui::ScopedWindow registered(&dlg, QStringLiteral("frmCompany"));
-    return dlg.exec();
+    return ui::execQuestion(dlg);
 }
 
 void frmCompany::showEvent(QShowEvent* event)

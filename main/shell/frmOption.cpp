@@ -4,6 +4,7 @@
 #include "main/core/Configuration.h"
 #include "main/core/CoreState.h"
 #include "platform/config/UserSettings.h"
+#include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
 #include <QHBoxLayout>
@@ -62,7 +63,7 @@ int frmOption::ShowModal(QWidget* owner, config::UserSettings* settings)
     frmOption dlg(owner, settings);
     ui::ScopedWindow registered(&dlg, QStringLiteral("frmOption"));
     dlg.txtRegistryName->setText(coreState().gstrRegistryName);
-    return dlg.exec(); // a dialog with an owner is centred on it
+    return ui::execQuestion(dlg); // a dialog with an owner is centred on it
 }
 
 void frmOption::cmdOk_Click()

@@ -220,7 +220,7 @@ void frmQuendle::installHandlers()
     // The printer chosen here is the one every printout of the program uses.
     set("mnuPrintSetup", [this] {
         QPrintDialog dialog(&print::programPrinter(), this);
-        dialog.exec();
+        ui::execQuestion(dialog);
     });
     if (!programHooks().ShowAdminPassword)
         programHooks().ShowAdminPassword = [](QWidget* owner) { return ShowAdminPasswordDialog(owner); };
@@ -359,7 +359,7 @@ bool ShowAdminPasswordDialog(QWidget* owner)
     QObject::connect(box, &QLineEdit::returnPressed, &dialog, &QDialog::accept); // Enter in the box checks it
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     ui::ScopedWindow registered(&dialog, "frmAdmin");
-    if (dialog.exec() != QDialog::Accepted)
+    if (ui::execQuestion(dialog) != QDialog::Accepted)
         return false;
     auto& c = coreState().gconMain;
     if (c && c->isOpen() && VerifyAdminPassword(*c, box->text()))

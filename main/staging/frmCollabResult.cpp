@@ -5,6 +5,7 @@
 #include "main/edits/EditState.h"
 #include "main/staging/CollabStage.h"
 #include "platform/staging/CalcRecord.h"
+#include "platform/ui/Prompter.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -129,7 +130,7 @@ void ShowCSResult()
 {
     auto* w = frmCollabResult::instance();
     w->fill(ResultView(edits::editState().giCSCalculation));
-    w->exec();
+    ui::execQuestion(*w);
 }
 
 } // namespace quendle::staging

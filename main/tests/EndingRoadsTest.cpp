@@ -2,10 +2,12 @@
 #include "main/ProgramAssembly.h"
 #include "main/case_editor/CaseEditorWidget.h"
 #include "main/case_editor/frmReKey.h"
+#include "main/case_editor/frmText.h"
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "main/core/DataServices.h"
 #include "main/core/ProgramHooks.h"
+#include "main/edits/EditState.h"
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/linkage/PatientMatcher.h"
 #include "main/pending/PendingDialogs.h"
@@ -17,6 +19,8 @@
 #include "main/shell/Commands.h"
 #include "main/shell/frmQuendle.h"
 #include "main/shell/testkit/EndingRoads.h"
+#include "main/staging/CollabStage.h"
+#include "main/staging/testkit/StagingTestSupport.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/ui/QtPrompter.h"
 #include "platform/ui/WindowRegistry.h"
@@ -28,6 +32,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -63,12 +68,13 @@ void clickEntry(QListWidget* list, int row)
 }
 
 // The questions shown on screen, each as "title: text". A termination signal (a log-out, a
-// shut-down) arrives while the first one waits for its answer. One shown after it, or the first
-// still up once the signal was taken, is recorded and closed, so that the test tells of it
-// rather than waiting.
+// shut-down) arrives while the first one waits for its answer (after what the clerk does in it
+// first, when given). One shown after it, or the first still up once the signal was taken, is
+// recorded and closed, so that the test tells of it rather than waiting.
 class SignalAtTheFirstQuestion {
 public:
-    SignalAtTheFirstQuestion()
+    explicit SignalAtTheFirstQuestion(std::function<void(QDialog&)> atTheFirst = {})
+        : m_atTheFirst(std::move(atTheFirst))
     {
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
@@ -76,6 +82,8 @@ public:
     }
     const QStringList& shown() const { return m_shown; }
     bool firstStayed() const { return m_firstStayed; }
+    // Whether the first question had its answer before the program's closing began.
+    bool firstAnsweredBeforeTheClosing() const { return m_answeredBeforeTheClosing; }
 
 private:
     void look()
@@ -95,16 +103,22 @@ private:
         m_shown << text;
         if (m_shown.size() == 1) {
             m_first = question;
+            QObject::connect(question, &QDialog::finished, &m_timer,
+                             [this] { m_answeredBeforeTheClosing = !core::coreState().gblnClosing; });
+            if (m_atTheFirst)
+                m_atTheFirst(*question);
             EXPECT_EQ(std::raise(SIGTERM), 0);
         } else {
             question->reject();
         }
     }
 
+    std::function<void(QDialog&)> m_atTheFirst;
     QTimer m_timer;
     QStringList m_shown;
     QPointer<QDialog> m_first;
     bool m_firstStayed = false;
+    bool m_answeredBeforeTheClosing = false;
 };
 
 // Every window that holds a lock, opened by its command as the program installs it, holds its
@@ -195,23 +209,22 @@ protected:
                                  [&](const QSqlQuery& q) { left << q.value(0).toString(); });
         return left;
     }
-    // The clerk walks away from the first question Update Case's button raises (on screen, in the
-    // program's own loop): thirty idle minutes pass while it waits, and the log-out must not strike.
-    // The clerk then answers it (a window with its close box), each later question with its close
-    // box, and the log-out ends the program once nothing is up: nothing written, nothing held, no
-    // mark left. The questions shown.
-    QStringList walkAwayFromUpdateCasesQuestion(core::frmQuendle& main,
-                                                QPushButton* case_editor::frmUpdateCase::*button,
-                                                QMessageBox::StandardButton answer)
+    // The clerk walks away from the first question start raises (on screen, in the program's own
+    // loop; after what the clerk does in it first, when given): thirty idle minutes pass while it
+    // waits, and the log-out must not strike. The clerk then answers it (a window with its close
+    // box), each later question with its close box, and the log-out ends the program once nothing
+    // is up: nothing written, nothing held, no mark left. The questions shown.
+    QStringList walkAwayFromTheFirstQuestion(core::frmQuendle& main, const QString& windowName,
+                                             const std::function<void()>& start,
+                                             const std::function<void(QDialog&)>& atTheFirst = {},
+                                             QMessageBox::StandardButton answer = QMessageBox::Cancel)
     {
         const QString before = snapshot();
         prompts->clear();
         ui::setPrompter(std::make_shared<ui::QtPrompter>());
-        core::testkit::IdleAtTheFirstQuestion clerk(main, "frmZUR", answer);
-        clerk.run([button] {
-            auto* updateCase = qobject_cast<case_editor::frmUpdateCase*>(ui::WindowRegistry::instance().find("frmZUR"));
-            (updateCase->*button)->click();
-        });
+        core::testkit::IdleAtTheFirstQuestion clerk(main, windowName, answer);
+        clerk.atTheFirst(atTheFirst);
+        clerk.run(start);
         ui::setPrompter(prompts);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         SCOPED_TRACE(clerk.shown().join(" | ").toStdString());
@@ -224,12 +237,26 @@ protected:
         }
         EXPECT_FALSE(main.isVisible());
         EXPECT_FALSE(core::coreState().gconMain);
-        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmZUR"));
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded(windowName));
         EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
         EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
         return clerk.shown();
+    }
+    // The same at the first question Update Case's button raises.
+    QStringList walkAwayFromUpdateCasesQuestion(core::frmQuendle& main,
+                                                QPushButton* case_editor::frmUpdateCase::*button,
+                                                QMessageBox::StandardButton answer)
+    {
+        return walkAwayFromTheFirstQuestion(
+            main, "frmZUR",
+            [button] {
+                auto* updateCase =
+                    qobject_cast<case_editor::frmUpdateCase*>(ui::WindowRegistry::instance().find("frmZUR"));
+                (updateCase->*button)->click();
+            },
+            {}, answer);
     }
     void openNonAnalytic()
     {
@@ -249,19 +276,23 @@ TEST_P(EndingRoads, EveryWindowsLocksAreGivenBackWhicheverWayTheProgramEnds)
     struct Road {
         const char* name;
         std::function<void(core::frmQuendle&)> end;
+        // The log-out waits for a window the program waits on, and a signal answers it first: those
+        // roads are WindowsHandlersWaitOn's.
+        bool whileAWindowIsWaitedOn = true;
     };
     const Road roads[] = {
         {"Exit", [](core::frmQuendle& main) { main.mnuMainExit(); }},
-        {"the inactivity log-out", [](core::frmQuendle& main) { core::testkit::EndOnIdleLogout(main); }},
-        {"a termination signal", [](core::frmQuendle& main) { EXPECT_TRUE(core::testkit::EndOnSignal(main)); }},
+        {"the inactivity log-out", [](core::frmQuendle& main) { core::testkit::EndOnIdleLogout(main); }, false},
+        {"a termination signal", [](core::frmQuendle& main) { EXPECT_TRUE(core::testkit::EndOnSignal(main)); }, false},
         {"the main window's close box", [](core::frmQuendle& main) { main.close(); }},
     };
     // A window holds its locks, then the program ends while it is open (a modal window ends it
-    // from inside its own loop, as the signal and the log-out reach it there).
+    // from inside its own loop).
     struct Window {
         const char* name;
         QStringList locks;
         std::function<void(const std::function<void()>& end)> holdThenEnd;
+        bool waitedOn = false; // shown modally by the command that opens it
     };
     const Window windows[] = {
         {"the pending window",
@@ -286,7 +317,8 @@ TEST_P(EndingRoads, EveryWindowsLocksAreGivenBackWhicheverWayTheProgramEnds)
              });
              core::MainCommands::handler("cmdReKey")();
              EXPECT_TRUE(restructure.ran());
-         }},
+         },
+         true},
         {"the non-analytic update",
          {"abstract 7201"},
          [this](const auto& end) {
@@ -302,6 +334,8 @@ TEST_P(EndingRoads, EveryWindowsLocksAreGivenBackWhicheverWayTheProgramEnds)
     };
     for (const Window& window : windows) {
         for (const Road& road : roads) {
+            if (window.waitedOn && !road.whileAWindowIsWaitedOn)
+                continue;
             SCOPED_TRACE(std::string(window.name) + ", " + road.name);
             useProgramsOwnMain();
             core::frmQuendle main(*prompts);
@@ -573,5 +607,189 @@ TEST_P(EndingRoads, ThePendingWindowAsksOnceToCloseTheNonAnalyticUpdate)
 }
 
 QUENDLE_DB_TEST(EndingRoads);
+
+// The windows a handler opens and waits on, opened as the program opens them: the non-analytic
+// update's Text window (its Text button), Update Case's Collaborative Staging Result (F5 on a
+// derived item of the tumour summary) and the restructuring window (its command), with the stage
+// items in the layout and a staging library answering from a script.
+class WindowsHandlersWaitOn : public EndingRoads {
+protected:
+    void extendLayout(dataobjects::testkit::LayoutBuilder& b) override
+    {
+        b.field(440, "Grade", 1).tumor(1);
+        b.field(2800, "CSTumorSize", 3, "Y").tumor(1);
+        staging::testkit::addStageItems(b, 1);
+    }
+    void SetUp() override
+    {
+        EndingRoads::SetUp();
+        edits::editState().giCSCalculation = 7;
+        staging::resetStagingState();
+        staging::setStagingLibrary(std::make_shared<staging::testkit::ScriptedStagingLibrary>());
+    }
+    void TearDown() override
+    {
+        staging::setStagingLibrary(nullptr);
+        EndingRoads::TearDown();
+    }
+
+    struct Window {
+        const char* owner;                         // the window that stays while it waits, as registered
+        QString title;                             // the window waited on
+        QStringList locks;                         // held while it waits
+        std::function<void()> open;                // the owner opened on its record
+        std::function<void()> change;              // the owner opened, with a change not saved
+        std::function<void()> press;               // the handler that opens the window and waits on it
+        std::function<void(QDialog&)> atTheWindow; // what the clerk does in it first
+    };
+    std::vector<Window> windows()
+    {
+        const auto nonAnalyticText = [] {
+            auto* w = qobject_cast<projects::frmSPSICU*>(ui::WindowRegistry::instance().find("frmSPSICU"));
+            w->cmdText->click();
+        };
+        const auto stageKey = [] {
+            auto* w = qobject_cast<case_editor::frmUpdateCase*>(ui::WindowRegistry::instance().find("frmZUR"));
+            auto* view = w->editor->GridNum[1];
+            const auto* model = static_cast<const core::FieldGridTableModel*>(view->model());
+            emit view->pressed(model->index(model->modelRow(row(w->controller().grid(2), "DerivedT")), 1));
+            for (auto* key : w->editor->txtItem->findChildren<QShortcut*>())
+                if (key->key() == QKeySequence(Qt::Key_F5))
+                    emit key->activated();
+        };
+        // The restructuring window, which its command waits on, holds the case typed into it.
+        const auto restructure = [] { core::MainCommands::handler("cmdReKey")(); };
+        const auto typeCase = [](QDialog& question) {
+            auto* w = qobject_cast<case_editor::frmReKey*>(&question);
+            ASSERT_NE(w, nullptr);
+            QTest::keyClicks(w->txtBadCase, "55");
+            QTest::keyClick(w->txtBadCase, Qt::Key_Return);
+        };
+        return {
+            {"frmSPSICU",
+             "Text for Abs#: 7201",
+             {"abstract 7201"},
+             [this] { openNonAnalytic(); },
+             [this] { openNonAnalyticWithAChange(); },
+             nonAnalyticText,
+             {}},
+            {"frmZUR",
+             "Collaborative Staging Result",
+             {"case 55"},
+             [] { ASSERT_NE(case_editor::OpenUpdateCase(55), nullptr); },
+             [this] { openUpdateCaseWithAChange(); },
+             stageKey,
+             {}},
+            {"frmReKey", "Modify Patient Structure", {"case 55"}, [] {}, [] {}, restructure, typeCase},
+        };
+    }
+};
+
+// A clerk walks away from a window a handler opened: thirty idle minutes pass while it is up and
+// nothing closes (the window, the handler's own window, the main window). The clerk closes it with
+// its close box and the handler ends; the log-out then strikes: every window closes with the
+// program, nothing written, nothing held.
+TEST_P(WindowsHandlersWaitOn, TheIdleLogoutWaitsWhileTheWindowIsUp)
+{
+    for (const Window& window : windows()) {
+        SCOPED_TRACE(window.title.toStdString());
+        useProgramsOwnMain();
+        ui::setPrompter(prompts);
+        core::frmQuendle main(*prompts);
+        main.show();
+        window.open();
+        QStringList held;
+        const QStringList shown =
+            walkAwayFromTheFirstQuestion(main, window.owner, window.press, [&](QDialog& question) {
+                if (window.atTheWindow)
+                    window.atTheWindow(question);
+                held = locksHeld();
+            });
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.front().toStdString(), window.title.toStdString());
+        EXPECT_EQ(held.join(", ").toStdString(), window.locks.join(", ").toStdString());
+    }
+}
+
+// A termination signal while the window is up answers it at once as its close box would, before
+// the program's closing begins: the handler goes on with that answer and saves nothing, then the
+// program ends with its windows closed and every lock and mark given back; no other question is
+// shown.
+TEST_P(WindowsHandlersWaitOn, ATerminationAnswersTheWindowAsItsCloseBoxWould)
+{
+    conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
+                   "VALUES ('ABC', 'Abby Cole', -1, -1, -1, -1, -1)");
+    signOn("ABC");
+    for (const Window& window : windows()) {
+        SCOPED_TRACE(window.title.toStdString());
+        useProgramsOwnMain();
+        ui::setPrompter(prompts);
+        core::frmQuendle main(*prompts);
+        main.show();
+        window.change();
+        conn().execute("UPDATE USERS SET LogonStatus = -1, DBExclusiveUse = -1 WHERE USERID = 'ABC'");
+        const QString before = snapshot();
+        prompts->clear();
+        QStringList held;
+        {
+            ui::setPrompter(std::make_shared<ui::QtPrompter>());
+            core::testkit::TerminationWiring wiring(main);
+            SignalAtTheFirstQuestion signal([&](QDialog& question) {
+                if (window.atTheWindow)
+                    window.atTheWindow(question);
+                held = locksHeld();
+            });
+            window.press();
+            EXPECT_TRUE(core::testkit::TerminationWiring::waitForTheEnd(main));
+            EXPECT_EQ(signal.shown().join(" | ").toStdString(), window.title.toStdString());
+            EXPECT_FALSE(signal.firstStayed());
+            EXPECT_TRUE(signal.firstAnsweredBeforeTheClosing());
+        }
+        ui::setPrompter(prompts);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(held.join(", ").toStdString(), window.locks.join(", ").toStdString());
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_FALSE(core::coreState().gconMain);
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded(window.owner));
+        EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
+        EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+    }
+}
+
+// The non-analytic update closed and gone while its Text window waits (as the log-out once did) is
+// looked at again when the Text window returns: though the Text window's Save was pressed, its
+// handler saves nothing and touches nothing of the window; no question is shown.
+TEST_P(WindowsHandlersWaitOn, ANonAnalyticUpdateGoneUnderItsTextWindowSavesNothing)
+{
+    useProgramsOwnMain();
+    ui::setPrompter(prompts);
+    core::frmQuendle main(*prompts);
+    main.show();
+    openNonAnalytic();
+    ASSERT_EQ(locksHeld(), QStringList{"abstract 7201"});
+    const QString before = snapshot();
+    prompts->clear();
+    bool gone = false;
+    testsupport::WhenModal<case_editor::frmText> text([&](case_editor::frmText& w) {
+        const QPointer<QWidget> update = ui::WindowRegistry::instance().find("frmSPSICU");
+        update->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        gone = !update;
+        w.cmdSave->click();
+    });
+    qobject_cast<projects::frmSPSICU*>(ui::WindowRegistry::instance().find("frmSPSICU"))->cmdText->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(text.ran());
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
+    EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+    main.mnuMainExit();
+    EXPECT_FALSE(main.isVisible());
+}
+
+QUENDLE_DB_TEST(WindowsHandlersWaitOn);
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "platform/report/Paginator.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/ui/Prompter.h"
 
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QtDebug>
@@ -39,8 +41,11 @@ QPrintPreviewDialog* showPreview(const ReportDefinition& report, QWidget* parent
     auto document = std::make_shared<const Document>(paginate(report));
     QPrintPreviewDialog* dialog = createPreviewDialog(std::move(document), parent, std::move(onError));
     if (mode == PreviewMode::Modal) {
-        dialog->exec();
-        delete dialog;
+        // A question like any other: the idle log-out waits for it, a termination closes it at
+        // once. Guarded: an owner deleted meanwhile takes it along.
+        const QPointer<QPrintPreviewDialog> shown(dialog);
+        ui::execQuestion(*dialog);
+        delete shown.data();
         return nullptr;
     }
     dialog->setAttribute(Qt::WA_DeleteOnClose);

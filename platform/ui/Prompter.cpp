@@ -100,9 +100,16 @@ void setNobodyToAnswer(bool on)
         return;
     // Innermost first; each ends its own loop, which returns once control gets back to it.
     const std::vector<ShownQuestion> shown = questionsShown();
-    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
-        if (it->dialog && it->dialog->isVisible())
-            it->dialog->done(it->nobodysResult);
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        if (!it->dialog || !it->dialog->isVisible())
+            continue;
+        it->dialog->done(it->nobodysResult);
+        // A dialog the question's own widgets opened (a print dialog's file chooser) is Qt's and
+        // waits in a loop of its own above the question's: it closes as its close box would.
+        for (QDialog* own : it->dialog->findChildren<QDialog*>())
+            if (own->isVisible())
+                own->reject();
+    }
 }
 
 bool nobodyToAnswer()

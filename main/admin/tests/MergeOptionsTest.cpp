@@ -7,6 +7,7 @@
 #include "main/shell/Commands.h"
 #include "main/shell/frmQuendle.h"
 #include "main/shell/testkit/IdleLogout.h"
+#include "platform/ui/Prompter.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/ui/WindowRegistry.h"
 #include "testsupport/WhenModal.h"
@@ -191,7 +192,7 @@ class MergeWindow : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        frmDBMerge::runPicker() = [](frmSrcDB& picker) { picker.exec(); };
+        frmDBMerge::runPicker() = [](frmSrcDB& picker) { ui::execQuestion(picker); };
         core::resetCoreState();
     }
     ui::ScriptedPrompter prompter;
@@ -330,17 +331,17 @@ struct AwayAtQuestions : ui::ScriptedPrompter {
 };
 } // namespace
 
-// The merge window, opened by the handler the program installs, only gathers options: thirty idle
-// minutes in it or in its picker log out. The log-out closes it and gives the database back with
-// the user's other marks, without an error; a log-out while the opening's question waits leaves
-// the window unopened.
-TEST_P(MergeOpenDb, TheOpenWindowDoesNotHoldOffTheIdleLogOut)
+// The merge window, opened by the handler the program installs, waits for the administrator as a
+// question does: thirty idle minutes in it or in its picker do not log out, and the window stays.
+// Once it is closed (the database given back) the log-out strikes and gives back the user's other
+// marks, without an error; a log-out while the opening's question waits leaves the window
+// unopened.
+TEST_P(MergeOpenDb, TheOpenWindowHoldsOffTheIdleLogOutUntilItCloses)
 {
     installAdmin();
     struct Reset {
         ~Reset()
         {
-            frmDBMerge::runPicker() = [](frmSrcDB& picker) { picker.exec(); };
             core::MainCommands::clearHandlers();
             core::resetProgramHooks();
         }
@@ -360,7 +361,8 @@ TEST_P(MergeOpenDb, TheOpenWindowDoesNotHoldOffTheIdleLogOut)
             s.gblnTimeOutOff = false;
             s.glngLogoutTicks = 0;
             s.glngActivitySnapshot = s.glngActivityCount;
-            for (int tick = 0; tick < core::kLogoutCheckTicks; ++tick)
+            s.questionsAnsweredSeen = ui::questionsAnswered();
+            for (int tick = 0; tick < core::kLogoutCheckTicks && mainWindow.isVisible(); ++tick)
                 mainWindow.tmrLogout_Timer();
         };
         QWidget other; // another window loaded: the opening asks to close it
@@ -370,16 +372,23 @@ TEST_P(MergeOpenDb, TheOpenWindowDoesNotHoldOffTheIdleLogOut)
             person->away = logOut;
             person->answer(ui::Answer::Yes);
         }
-        std::optional<bool> dueWhileOpen, dueInThePicker;
-        frmDBMerge::runPicker() = [&](frmSrcDB&) { dueInThePicker = core::testkit::IdleLogoutDue(); };
+        std::optional<bool> dueWhileOpen, dueInThePicker, stayed;
         testsupport::WhenModal<frmDBMerge> shown([&](frmDBMerge& w) {
             dueWhileOpen = core::testkit::IdleLogoutDue();
+            testsupport::WhenModal<frmSrcDB> picker([&](frmSrcDB& p) {
+                dueInThePicker = core::testkit::IdleLogoutDue();
+                p.reject();
+            });
             w.cmdSource->click();
             logOut();
-            if (w.isVisible())
-                w.reject(); // the log-out did not close it
+            stayed = mainWindow.isVisible() && w.isVisible();
+            w.reject();
         });
         core::MainCommands::handler("mnuMergeDB")();
+        if (!atTheQuestion) {
+            EXPECT_EQ(column("ADM", "DBExclusiveUse").toInt(), 0); // given back by the window's closing
+            logOut();
+        }
         QCoreApplication::processEvents(); // the closing's quit, with no event loop to end
         if (atTheQuestion) {
             EXPECT_FALSE(shown.ran());
@@ -387,8 +396,9 @@ TEST_P(MergeOpenDb, TheOpenWindowDoesNotHoldOffTheIdleLogOut)
             EXPECT_TRUE(person->lastMessage().text().endsWith("Close all other forms and operations now?"));
         } else {
             ASSERT_TRUE(shown.ran());
-            EXPECT_EQ(dueWhileOpen, true);
-            EXPECT_EQ(dueInThePicker, true);
+            EXPECT_EQ(dueWhileOpen, false);
+            EXPECT_EQ(dueInThePicker, false);
+            EXPECT_EQ(stayed, true);
             EXPECT_TRUE(person->messages().empty()) << person->lastMessage().text().toStdString();
         }
         EXPECT_FALSE(mainWindow.isVisible());

@@ -14,8 +14,8 @@ class SetupUserSignOn : public RegistryDay {};
 
 // The set-up user signs on to a new registry. The main window's load holds the idle log-out off
 // while it runs (here at its administrator's password window); the user window that follows waits
-// for the user as any window does, and thirty idle minutes there log out.
-TEST_P(SetupUserSignOn, TheLoadHoldsOffTheIdleLogOutAndTheUserWindowDoesNot)
+// for the user as a question does and holds it off too.
+TEST_P(SetupUserSignOn, TheLoadAndTheUserWindowHoldOffTheIdleLogOut)
 {
     std::optional<bool> dueInTheLoad;
     std::optional<bool> dueInTheUserWindow;
@@ -34,7 +34,7 @@ TEST_P(SetupUserSignOn, TheLoadHoldsOffTheIdleLogOutAndTheUserWindowDoesNot)
     EXPECT_EQ(startProgram("QX9", {}), nullptr) << shownTexts().join(" | ").toStdString();
     expectScriptPlayed();
     EXPECT_EQ(dueInTheLoad, false);
-    EXPECT_EQ(dueInTheUserWindow, true);
+    EXPECT_EQ(dueInTheUserWindow, false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SetupUserSignOn, ::testing::ValuesIn(db::testkit::testEngines()),

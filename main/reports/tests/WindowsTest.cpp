@@ -1,3 +1,4 @@
+#include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/core/ProgramHooks.h"
 #include "main/core/Today.h"
@@ -210,13 +211,16 @@ TEST_P(ReportRunsIdleTest, AFrequencyRunHoldsOffTheIdleLogOut)
 }
 
 // The run lets window events run between filling casestatus and reading it back: the log-out
-// waits until the report is made, and not while the person reads it.
+// waits until the report is made. The run has ended when the report shows; the window, and the
+// report the person reads, wait for the person as questions do and hold the log-out off too.
 TEST_P(ReportRunsIdleTest, AStatusRunHoldsOffTheIdleLogOutUntilItsReportIsMade)
 {
     addAbstract("H1", "20240101", 101, 0, "20240105");
     std::optional<bool> dueAtFirstStep;
+    std::optional<bool> runningAtTheReport;
     std::optional<bool> dueAtTheReport;
     reportViewer() = [&](const report::ReportDefinition& r, QWidget*, report::PreviewMode mode) {
+        runningAtTheReport = core::LongJobGuard::running();
         dueAtTheReport = core::testkit::IdleLogoutDue();
         shown.push_back(r);
         modes.push_back(mode);
@@ -234,7 +238,8 @@ TEST_P(ReportRunsIdleTest, AStatusRunHoldsOffTheIdleLogOutUntilItsReportIsMade)
     ASSERT_TRUE(run.ran());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(dueAtFirstStep, false);
-    EXPECT_EQ(dueAtTheReport, true);
+    EXPECT_EQ(runningAtTheReport, false);
+    EXPECT_EQ(dueAtTheReport, false);
     EXPECT_TRUE(core::testkit::IdleLogoutDue());
 }
 

@@ -93,10 +93,10 @@ inline bool RunInProgramLoop(const std::function<void()>& start, int deadlineMs 
 // A clerk who walks away from a question: start runs in the program's own event loop
 // (QApplication::exec, which the main window's closing quits), the program's questions on screen
 // (message boxes, and the windows that wait for an answer). While the first question waits for its
-// answer, thirty idle minutes pass on the main window's log-out timer; then the clerk answers it
-// with firstAnswer (a window that is no message box with its close box), and each later question
-// with its close box. Once the first is answered and nothing is up, thirty idle minutes pass again.
-// Ten seconds at most (RunInProgramLoop).
+// answer, thirty idle minutes pass on the main window's log-out timer (after what the clerk does in
+// it first, when given); then the clerk answers it with firstAnswer (a window that is no message box
+// with its close box), and each later question with its close box. Once the first is answered and
+// nothing is up, thirty idle minutes pass again. Ten seconds at most (RunInProgramLoop).
 class IdleAtTheFirstQuestion {
 public:
     // What stood when the idle minutes had passed over the first question.
@@ -112,6 +112,9 @@ public:
         m_look.setInterval(1);
         QObject::connect(&m_look, &QTimer::timeout, [this] { look(); });
     }
+
+    // What the clerk does in the first question before walking away from it.
+    void atTheFirst(std::function<void(QDialog&)> work) { m_atTheFirst = std::move(work); }
 
     void run(const std::function<void()>& start)
     {
@@ -139,9 +142,12 @@ private:
                 dialog->reject();
                 return;
             }
-            // The log-out timer ticks inside the question's own loop.
             const QPointer<QDialog> question(dialog);
-            EndOnIdleLogout(m_main);
+            if (m_atTheFirst)
+                m_atTheFirst(*dialog);
+            // The log-out timer ticks inside the question's own loop.
+            if (question)
+                EndOnIdleLogout(m_main);
             m_at = AtTheQuestion{m_main.isVisible(), ui::WindowRegistry::instance().IsFormLoaded(m_windowName),
                                  question && question->isVisible()};
             if (!question || !question->isVisible())
@@ -163,6 +169,7 @@ private:
     frmQuendle& m_main;
     QString m_windowName;
     QMessageBox::StandardButton m_firstAnswer;
+    std::function<void(QDialog&)> m_atTheFirst;
     QTimer m_look;
     QStringList m_shown;
     std::optional<AtTheQuestion> m_at;

@@ -2,10 +2,12 @@
 #include "platform/report/Paginator.h"
 #include "platform/report/ReportPreview.h"
 #include "platform/report/ReportRenderer.h"
+#include "platform/ui/Prompter.h"
 #include "testsupport/FileModes.h"
 #include "testsupport/PdfPrinter.h"
 #include "testsupport/QtPrinters.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -13,6 +15,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +119,42 @@ TEST(ReportOutput, PreviewPaintsEveryPage)
     EXPECT_EQ(widget->pageCount(), paginate(r).pageCount());
     EXPECT_EQ(widget->pageCount(), 2);
     delete dialog;
+}
+
+// A modal preview waits for its reader as a question does: while it is up a question is shown
+// (the idle log-out waits for it), and once nobody is left to answer (a termination signal) it
+// closes at once, as its close box would.
+TEST(ReportOutput, AModalPreviewIsAQuestionNobodysAnswerCloses)
+{
+    ReportDefinition r("rptSample");
+    r.setTitle("DataReport1");
+    r.addSection(SectionKind::Detail, "Section1", 300).addTextBox("txtName", {0, 0, 3000, 285}, "Name");
+    DataTable data({"Name"});
+    data.addRow({QStringLiteral("Row 1")});
+    r.setDataSource(data);
+    bool shownAsAQuestion = false;
+    bool stayed = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&stayed] {
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            stayed = true;
+            preview->reject();
+        }
+    });
+    QTimer::singleShot(0, &deadline, [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        shownAsAQuestion = preview && preview->isVisible() && ui::questionShown();
+        deadline.start(3000);
+        ui::setNobodyToAnswer(true);
+    });
+    const auto answeredBefore = ui::questionsAnswered();
+    EXPECT_EQ(showPreview(r, nullptr, PreviewMode::Modal), nullptr);
+    ui::setNobodyToAnswer(false);
+    EXPECT_TRUE(shownAsAQuestion);
+    EXPECT_FALSE(stayed);
+    EXPECT_EQ(ui::questionsAnswered(), answeredBefore + 1);
+    EXPECT_FALSE(ui::questionShown());
 }
 
 namespace {

@@ -283,3 +283,31 @@ TEST(QtPrompter, AQuestionUpWhenNobodyIsLeftIsAnsweredAsItsCloseBoxWould)
     afterQuestions(&context, [&] { ran = true; });
     EXPECT_TRUE(ran);
 }
+
+// A dialog that a question's own widgets open with a loop of their own (a print dialog's file
+// chooser) is closed with the question when nobody is left to answer, so that the question's
+// answer reaches what asked it at once.
+TEST(QtPrompter, ADialogAQuestionOpensOfItsOwnClosesWithIt)
+{
+    QDialog question;
+    bool innerShown = false;
+    bool stayed = false;
+    QTimer::singleShot(0, &question, [&] {
+        QDialog inner(&question);
+        QTimer::singleShot(0, &inner, [&] {
+            innerShown = inner.isVisible();
+            setNobodyToAnswer(true);
+        });
+        // Should it stay, the test says so rather than waiting.
+        QTimer::singleShot(3000, &inner, [&] {
+            stayed = true;
+            inner.reject();
+        });
+        inner.exec();
+    });
+    EXPECT_EQ(execQuestion(question, 5), 5);
+    setNobodyToAnswer(false);
+    EXPECT_TRUE(innerShown);
+    EXPECT_FALSE(stayed);
+    EXPECT_FALSE(questionShown());
+}
