@@ -197,6 +197,7 @@ bool CaseController::loadInto(std::int64_t caseId)
     m_lAbsRefID = m_lMedRefID = 0;
     m_allFields = true;
     m_abstractTextChanged = false;
+    m_caseChanged = false; // the stored values are in front of the user now
     fillSlot(1, "P");
     fillSlot(2, "M");
     fillSlot(3, "A");
@@ -262,6 +263,7 @@ void CaseController::clearCase()
     auto& s = caseEditorState();
     s.clearGridChanged();
     s.glngCaseID = 0;
+    m_caseChanged = false;
     m_strConsolidatedRecord.clear();
     m_strAbstractRecord.clear();
     clearPanel();
@@ -315,7 +317,8 @@ void CaseController::enterCaseNumber(const QString& typed)
     while (digits < number.size() && number[digits].isDigit())
         ++digits;
     const std::int64_t caseId = number.left(digits).toLongLong();
-    if (number.isEmpty() || caseId == s.glngCaseToLoad)
+    // The case shown is read again only when another user's change since keeps it from saving.
+    if (number.isEmpty() || (caseId == s.glngCaseToLoad && !m_caseChanged))
         return;
     const std::int64_t old = s.glngCaseToLoad;
     auto& services = core::DataServices();
@@ -778,18 +781,38 @@ bool CaseController::saveSlot(int slot)
 bool CaseController::holdCase(records::WriteHold& hold, const QString& failedText)
 {
     try {
+        // The window's values would go over another user's change: nothing more is written until
+        // the case is read again.
+        if (m_caseChanged)
+            throw records::CaseChanged(caseEditorState().glngCaseID);
         hold.caseOf(caseEditorState().glngCaseID);
         return true;
     } catch (const records::RecordUnavailable& e) {
-        // Another user holds the case (an administrator released it, another took it) or it is
-        // gone: nothing is written, the edits stay; said once, and not saved at an ending.
-        m_saveRefused = true;
-        records::ShowUnavailable(e, ui::prompter(),
-                                 core::ProgramEnding() ? QStringLiteral("The case was not saved.\n") : QString());
+        refuseSave(e);
     } catch (const AppError& e) {
         tellNotSaved(e, failedText);
     }
     return false;
+}
+
+void CaseController::refuseSave(const records::RecordUnavailable& refusal)
+{
+    // Another user holds the case (an administrator released it, another took it), it is gone, or
+    // another user changed it since it was read: nothing is written, the edits stay; said once, and
+    // not saved at an ending.
+    m_saveRefused = true;
+    records::ShowUnavailable(refusal, ui::prompter(),
+                             core::ProgramEnding() ? QStringLiteral("The case was not saved.\n") : QString());
+}
+
+void CaseController::tellSaveFailed(const AppError& e, const QString& what)
+{
+    if (!records::ChangedSinceRead(e)) {
+        tellNotSaved(e, what);
+        return;
+    }
+    m_caseChanged = true;
+    refuseSave(records::CaseChanged(caseEditorState().glngCaseID));
 }
 
 bool CaseController::writeSlot(int slot)
@@ -808,7 +831,7 @@ bool CaseController::writeSlot(int slot)
         if (saved)
             tx.commit();
     } catch (const AppError& e) {
-        tellNotSaved(e, "Error occurred while saving.");
+        tellSaveFailed(e, "Error occurred while saving.");
     }
     if (!saved) {
         // The edits stay in the slot; nothing of it was written.
@@ -826,15 +849,14 @@ bool CaseController::saveGrid(int slot, bool abstractTextChanged)
     if (!hasCase() || slot < 1 || slot > 3)
         return false;
     auto& changedFlag = caseEditorState().gridChanged(slot);
-    const bool before = changedFlag;
     changedFlag = false;
     if (abstractTextChanged && slotKind(slot) == "A" && positionAbstract(m_slots[std::size_t(slot)].recordId) &&
         m_abstractShown == m_slots[std::size_t(slot)].recordId)
         m_abstractTextChanged = true;
     const bool saved = writeSlot(slot);
-    // A failed write keeps the edits as unsaved.
+    // A failed write keeps the edits as unsaved: the grid's, and the texts given to it.
     if (!saved)
-        changedFlag = before;
+        changedFlag = true;
     rebuildRecordTexts();
     changed();
     return saved;
@@ -884,7 +906,7 @@ bool CaseController::save()
         return true;
     }
     // Written only while this window holds the case still: checked before the stage derivation,
-    // which may speak.
+    // which may speak, and again after it, as the case may have been taken while it spoke.
     records::WriteHold hold;
     if (!holdCase(hold, "Error occurred while saving the case.")) {
         changed();
@@ -895,6 +917,10 @@ bool CaseController::save()
     for (int n = 1; n <= 3; ++n) {
         if (s.gridChanged(n))
             stageBeforeSave(n);
+    }
+    if (!holdCase(hold, "Error occurred while saving the case.")) {
+        changed();
+        return false;
     }
     bool saved = true;
     try {
@@ -910,7 +936,7 @@ bool CaseController::save()
             tx.commit();
     } catch (const AppError& e) {
         saved = false;
-        tellNotSaved(e, "Error occurred while saving the case.");
+        tellSaveFailed(e, "Error occurred while saving the case.");
     }
     if (!saved) {
         reloadAfterFailedSave();

@@ -136,7 +136,9 @@ void UpdateCase::textWindowClosed(bool saved)
     const int n = core::gridState().giSelectedGrid;
     if (!saved || n < 1 || n > 3)
         return;
-    m_controller.saveGrid(n, m_controller.slotKind(n) == "A");
+    // A refused save keeps the grid selected, so that the texts may be opened again.
+    if (!m_controller.saveGrid(n, m_controller.slotKind(n) == "A"))
+        return;
     core::gridState().giSelectedGrid = 0;
     for (int i = 1; i <= 3; ++i)
         m_controller.grid(i).setBackColor(core::FieldGrid::kWhite);

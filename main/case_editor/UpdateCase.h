@@ -81,7 +81,8 @@ public:
     TextWindow textWindow() const;
     QString textTitle() const;
     // After the Text or Notes window closed. Saved there: the selected grid's record is written
-    // with every change marked in it, and no grid stays selected. Nothing otherwise.
+    // with every change marked in it, and no grid stays selected (the grid stays selected when the
+    // write was refused). Nothing otherwise.
     void textWindowClosed(bool saved);
 
     // The history windows' record: the identifier as they take it, the kind and the case.
