@@ -128,15 +128,14 @@ public:
 
     // ---- Saving ----
     // Saves every changed slot with its field audit, all in one transaction: any failure undoes
-    // everything, keeps the typed values and their marks, and returns false. A record another
-    // user changed and saved since the case was read refuses the save in one plain box, and every
+    // everything, keeps the typed values and their marks, and returns false. An item another user
+    // changed and saved since the case was read refuses the save in one plain box, and so every
     // later save of the window (Save, the Text and Notes windows', Save Options, closing's) until
-    // the case is read again: its edits stay on screen, and another user's change is not written
-    // over. A change of another item is no such change. A changed tumour or
-    // abstract slot whose stage inputs changed gets its stage derived first; when the derivation
-    // fails its derived items are blanked (and the user told) and the save goes on. The
-    // stage-input mark (gblnCSInputChanged) is cleared only when grid 1 held a changed tumour
-    // summary.
+    // the case is read again: the edits stay on screen, and the other user's change is not written
+    // over (a change of another item is no such change). A changed tumour or abstract slot whose
+    // stage inputs changed gets its stage derived first; when the derivation fails its derived
+    // items are blanked (and the user told) and the save goes on. The stage-input mark
+    // (gblnCSInputChanged) is cleared only when grid 1 held a changed tumour summary.
     bool save();
     // Writes one slot's record with its marked changes and its texts (notes, or the abstract's
     // text items when abstractTextChanged) in one transaction, without the stage step: the Text

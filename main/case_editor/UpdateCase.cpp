@@ -359,7 +359,16 @@ bool UpdateCase::voidAbstractOf(int n)
     abstracts.SetField("StatusDate2", today);
     abstracts.SetField("PatientID", QString("0"));
     abstracts.SetField("MedRefID", QString("0"));
-    abstracts.Update();
+    try {
+        abstracts.Update();
+    } catch (const AppError& e) {
+        abstracts.CancelUpdate();
+        // Another user changed the abstract since the case was read (voided or moved it).
+        if (!records::ChangedSinceRead(e))
+            throw;
+        records::ShowUnavailable(records::CaseChanged(s.glngCaseID, "The abstract was not voided."), ui::prompter());
+        return false;
+    }
     tell("AbsrefID = " + key + " has been voided.");
     s.glngCaseToLoad = s.glngCaseID;
     m_controller.loadCase();

@@ -41,7 +41,8 @@ public:
     // filed abstract that may go (see the messages), asks, marks the abstract void (Status1 97,
     // dated today, detached from its patient and tumour) and reloads the case. True when voided.
     // Edits the user chose not to save are dropped from the screen as well: the case is read
-    // again when the void then ends without voiding.
+    // again when the void then ends without voiding. An abstract another user changed since the
+    // case was read is not voided, said in one plain box.
     bool voidAbstract();
 
     // A press on a field row: selects the field (see CaseController::selectField), then marks

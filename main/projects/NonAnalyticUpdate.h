@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quendle::dataobjects {
@@ -110,7 +111,9 @@ public:
     void chooseProject(int line);
     void chooseAbstract(int line);
     void chooseRow(int row);
-    // True when saved (or nothing to save because of a refused lock: false).
+    // True when saved (or nothing to save because of a refused lock: false). Refused in one plain
+    // box, nothing written, when another user holds the abstract or changed and saved an item of
+    // it since the window read it (until the abstract is chosen again).
     bool save();
     void text();
     void transfer();

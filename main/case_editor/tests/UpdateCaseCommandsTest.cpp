@@ -989,6 +989,28 @@ TEST_P(UpdateCaseCommandsTest, AfterAnotherUsersChangeNothingIsWrittenUntilTheCa
     SetNotesWindowRunner({});
 }
 
+// Another user voided an abstract of the case since the window read it: the window's void of it is
+// refused in one plain box and changes nothing.
+TEST_P(UpdateCaseCommandsTest, AVoidOfAnAbstractAnotherUserChangedIsRefusedPlainly)
+{
+    addAbstract(7006, 55, 501, "01"); // a second complete abstract of tumour 01: it may be voided
+    auto w = window();
+    w->controller().setTargetSlot(3);
+    clickNode(*w, "A:7006");
+    press(*w, 3, "PSite");
+    caseChangedByAnotherUser(55,
+                             {"UPDATE ABSTRACTS SET Status1 = 97, PatientID = 0, MedRefID = 0 WHERE AbsRefID = "
+                              "7006"});
+    const QString before = snapshot();
+    prompts->clear();
+    prompts->answer(ui::Answer::Yes); // "Are you sure you want to void this abstract ..."
+    w->cmdVoid->click();
+    EXPECT_EQ(core::testing::messageTexts(*prompts),
+              (QStringList{"Are you sure you want to void this abstract - AbsRefID = 7006",
+                           core::testing::changedText("Case ID 55", "case", "The abstract was not voided.")}));
+    EXPECT_EQ(snapshot(), before);
+}
+
 // Another user's saved change of another item of the case (with the stamps a save writes) is no
 // conflict: every write of the window goes through with it, and both changes stand.
 TEST_P(UpdateCaseCommandsTest, AnotherUsersChangeOfAnotherItemIsNoConflict)
