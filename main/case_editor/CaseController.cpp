@@ -822,10 +822,8 @@ bool CaseController::writeSlot(int slot)
     if (!holdCase(hold, "Error occurred while saving."))
         return false;
     bool saved = false;
+    const KeptRows kept = keepRows({slot});
     try {
-        if (m_reloadDue)
-            reloadRecords();
-        m_reloadDue = false;
         db::Transaction tx(m_factory->connection());
         saved = saveSlot(slot);
         if (saved)
@@ -835,7 +833,7 @@ bool CaseController::writeSlot(int slot)
     }
     if (!saved) {
         // The edits stay in the slot; nothing of it was written.
-        reloadAfterFailedSave();
+        restoreRows(kept);
         return false;
     }
     auto& grid = m_grids[std::size_t(slot)];
@@ -873,25 +871,31 @@ void CaseController::tellNotSaved(const AppError& e, const QString& what)
         info(what + "\r\n" + e.description() + "(" + QString::number(e.number()) + ")", "Quendle", ui::Icon::Critical);
 }
 
-void CaseController::reloadAfterFailedSave()
+CaseController::KeptRows CaseController::keepRows(const std::vector<int>& written)
 {
-    try {
-        reloadRecords();
-    } catch (const AppError& e) {
-        if (!db::isConnectionLost(e))
-            throw;
-        m_reloadDue = true; // the failure has been told once
+    KeptRows kept;
+    kept.abstractTextChanged = m_abstractTextChanged;
+    for (const int n : written) {
+        const QString kind = slotKind(n);
+        const std::int64_t id = m_slots[std::size_t(n)].recordId;
+        if (kind == "P")
+            kept.rows.emplace_back(m_records.patient.get(), m_records.patient->KeepRow());
+        else if (kind == "M" && positionTumor(id))
+            kept.rows.emplace_back(m_records.tumors.get(), m_records.tumors->KeepRow());
+        else if (kind == "A" && positionAbstract(id))
+            kept.rows.emplace_back(m_records.abstracts.get(), m_records.abstracts->KeepRow());
     }
+    return kept;
 }
 
-void CaseController::reloadRecords()
+void CaseController::restoreRows(const KeptRows& kept)
 {
-    // The objects may hold values of a save that was undone: read the case again, and stand
-    // where the slots stand. The grids keep the typed values.
-    const std::int64_t caseId = caseEditorState().glngCaseID;
-    m_records.patient = m_factory->GetPatient(caseId);
-    m_records.tumors = m_factory->GetTumors(-1, caseId, CaseTumorOrder());
-    m_records.abstracts = m_factory->GetAbstracts(-1, caseId, -1, FiledAbstracts());
+    // The records stand as the window read them again, not as stored now: the next save writes the
+    // same changes with the same audit, and finds what another user changed since the case was
+    // read. The grids keep the typed values.
+    for (const auto& [record, row] : kept.rows)
+        record->RestoreRow(row);
+    m_abstractTextChanged = kept.abstractTextChanged;
     positionTumor(m_tumorShown);
     positionAbstract(m_abstractShown);
 }
@@ -923,10 +927,13 @@ bool CaseController::save()
         return false;
     }
     bool saved = true;
+    std::vector<int> written;
+    for (int n = 1; n <= 3; ++n) {
+        if (s.gridChanged(n))
+            written.push_back(n);
+    }
+    const KeptRows kept = keepRows(written);
     try {
-        if (m_reloadDue)
-            reloadRecords();
-        m_reloadDue = false;
         db::Transaction tx(m_factory->connection());
         for (int n = 1; n <= 3 && saved; ++n) {
             if (s.gridChanged(n))
@@ -939,7 +946,7 @@ bool CaseController::save()
         tellSaveFailed(e, "Error occurred while saving the case.");
     }
     if (!saved) {
-        reloadAfterFailedSave();
+        restoreRows(kept);
         changed();
         return false;
     }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace quendle::dataobjects {
 class NAACCRInfo;
@@ -181,9 +183,14 @@ private:
     void fillSlot(int slot, const QString& kind);
     void reloadSlot(int slot, bool allFields);
     void rebuildRecordTexts();
-    void reloadRecords();
-    // After a failed save: reloadRecords(), or, while the connection is lost, at the next save.
-    void reloadAfterFailedSave();
+    // The rows of the slots' records as they stand before a save writes them, and the abstract's
+    // text mark; put back when the save fails (its transaction undone).
+    struct KeptRows {
+        std::vector<std::pair<dataobjects::RecordObject*, dataobjects::RecordObject::KeptRow>> rows;
+        bool abstractTextChanged = false;
+    };
+    KeptRows keepRows(const std::vector<int>& written);
+    void restoreRows(const KeptRows& kept);
     // A failed save's message: "not saved" and the lost connection in plain words when it was lost.
     void tellNotSaved(const AppError& e, const QString& what);
     void clearPanel();
@@ -212,7 +219,6 @@ private:
     bool m_saveRefused = false; // the last save was refused: another user holds the case, or it is gone
     // Another user changed the case since it was read: no save writes until it is read again.
     bool m_caseChanged = false;
-    bool m_reloadDue = false; // the case's records are read again before the next save
 };
 
 } // namespace quendle::case_editor

@@ -786,6 +786,18 @@ void RecordObject::Update(db::Join join)
     r.isNew = false;
 }
 
+RecordObject::KeptRow RecordObject::KeepRow() const
+{
+    return {m_pos, std::make_shared<const RowData>(current())};
+}
+
+void RecordObject::RestoreRow(const KeptRow& kept)
+{
+    if (!kept.row || kept.position < 0 || kept.position >= int(m_rows->size()))
+        noCurrentRow();
+    (*m_rows)[size_t(kept.position)] = *kept.row;
+}
+
 void RecordObject::CancelUpdate()
 {
     if (IsEOF())

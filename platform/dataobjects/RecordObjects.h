@@ -131,6 +131,16 @@ public:
     void AddNew(std::int64_t key);
     void Update(db::Join join = db::Join::Savepoint);
     void CancelUpdate();
+    // The current row as it stands: its values, its values as read and its changes. Update takes
+    // the values it wrote as the row's values as read; when the caller's transaction is undone
+    // after it, RestoreRow puts the kept row back, so that the next Update compares with the
+    // values first read, not with values that were never stored.
+    struct KeptRow {
+        int position = -1;
+        std::shared_ptr<const detail::RowData> row;
+    };
+    KeptRow KeepRow() const;
+    void RestoreRow(const KeptRow& kept);
 
     // Dictionary views by index, as this kind sees them.
     QString FieldName(int index) const;

@@ -882,6 +882,34 @@ TEST_P(UpdateCaseCommandsTest, AnotherUsersChangeOfTheSameItemIsNeverWrittenOver
     }
 }
 
+// A save that failed for another reason before the record layer compared anything (here the
+// audit's key refused) leaves the case's records as the window read them: another user's change of
+// the same item saved before it is still found by the next Save, which is refused and writes
+// nothing.
+TEST_P(UpdateCaseCommandsTest, AnotherUsersChangeIsFoundAfterASaveThatFailedForAnotherReason)
+{
+    auto w = window();
+    edit(*w, 2, "PSite", "C619");
+    caseChangedByAnotherUser(55,
+                             {"UPDATE MEDICALSUM SET PSite = 'C341', EDITORINIT = 'ZZ', DateTumUpdated = "
+                              "'20260304' WHERE MedRefID = 501"});
+    const QVariant logKey = value("SELECT BaseID FROM BaseIDs WHERE BaseIDName = 'ZURLog'");
+    conn().execute("DELETE FROM BaseIDs WHERE BaseIDName = 'ZURLog'");
+    prompts->clear();
+    w->editor->cmdSave->click();
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_TRUE(prompts->lastMessage().text().startsWith("Error occurred while saving Medical Summary Grid."))
+        << prompts->lastMessage().text().toStdString();
+    conn().execute("INSERT INTO BaseIDs (BaseIDName, BaseID) VALUES ('ZURLog', ?)", {logKey});
+    const QString before = snapshot();
+    prompts->clear();
+    w->editor->cmdSave->click();
+    EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{core::testing::changedText("Case ID 55")});
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C341");
+    EXPECT_EQ(shownValue(*w, 2, "PSite"), "C619");
+}
+
 // After another user's change of an item the window has changed too, no write of the window goes
 // through (each refused in one plain box, after its own question) until the case is read again:
 // Save, the outline's Save Options, the Notes and Text windows' saves, the saves before moving to

@@ -257,6 +257,30 @@ TEST_P(RecordObjectsTest, AStampAnotherSaveWroteSinceTheReadIsNoConflict)
     EXPECT_EQ(conn().scalar("SELECT DatePtUpdated FROM PATIENTS_2 WHERE PatientID = 6").toString(), "20260303");
 }
 
+// A row written inside a transaction that was then undone, put back as it was kept before: it holds
+// the values first read again, so that the next write finds another change since and writes
+// nothing over it.
+TEST_P(RecordObjectsTest, ARowKeptBeforeAnUndoneWriteComparesWithTheValuesFirstRead)
+{
+    makeCase(6);
+    auto t = factory->GetTumors(61, -1);
+    t->SetDisplayValues(false);
+    const auto kept = t->KeepRow();
+    {
+        db::Transaction undone(conn());
+        t->SetField("Laterality", QString("2"));
+        t->Update();
+    }
+    EXPECT_EQ(conn().scalar("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 61").toString(), "1");
+    t->RestoreRow(kept);
+    EXPECT_EQ(t->Fields("Laterality"), QString("1"));
+    EXPECT_FALSE(t->IsChanged());
+    conn().execute("UPDATE MEDICALSUM_2 SET Laterality = '8' WHERE MedRefID = 61");
+    t->SetField("Laterality", QString("2"));
+    expectAppError(int(db::kRowChangedError), [&] { t->Update(); });
+    EXPECT_EQ(conn().scalar("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 61").toString(), "8");
+}
+
 // A record-object update that fails inside a caller's transaction undoes only its own writes and
 // leaves that transaction usable (on PostgreSQL a failed statement would otherwise spoil it).
 TEST_P(RecordObjectsTest, FailedUpdateLeavesTheCallersTransactionUsable)
