@@ -79,22 +79,23 @@ std::vector<projects::ProjectLine> projectLines(const std::vector<case_editor::L
     return lines;
 }
 
-std::array<int, 21> loadNonAnalyticAbstract(core::FieldGrid& grid, std::int64_t absRefId)
+projects::OpenedAbstract loadNonAnalyticAbstract(core::FieldGrid& grid, std::int64_t absRefId)
 {
-    const auto abstracts = case_editor::LoadAbstractRecord(core::RecordFactory(), grid, absRefId);
+    std::shared_ptr<dataobjects::Abstracts> abstracts =
+        case_editor::LoadAbstractRecord(core::RecordFactory(), grid, absRefId);
     if (abstracts->IsEOF())
         throw AppError(errnum::NoCurrentRecord, "LoadAbstractRecord", "The abstract no longer exists.");
-    return case_editor::caseEditorState().gblnProjectFlags;
+    return {case_editor::caseEditorState().gblnProjectFlags, std::move(abstracts)};
 }
 
-// Saved over the abstract as it is stored now, so that the audit compares with the stored values.
-void saveNonAnalyticAbstract(std::int64_t absRefId, const core::FieldGrid& grid)
+// Saved over the abstract as the window read it: what another user saved since is not written
+// over, and the audit compares with the values the window showed.
+void saveNonAnalyticAbstract(std::int64_t absRefId, const core::FieldGrid& grid, dataobjects::Abstracts* asRead)
 {
-    auto& factory = core::RecordFactory();
-    const auto abstracts = factory.GetAbstracts(absRefId, -1, -1);
-    if (abstracts->IsEOF())
-        throw AppError(errnum::NoCurrentRecord, "SaveAbstractGrid", "The abstract no longer exists.");
-    case_editor::SaveAbstractGrid(*abstracts, grid, *factory.GetNAACCRInfo());
+    if (!asRead || asRead->IsEOF())
+        throw AppError(errnum::NoCurrentRecord, "SaveAbstractGrid",
+                       "The abstract " + QString::number(absRefId) + " is not open.");
+    case_editor::SaveAbstractGrid(*asRead, grid, *core::RecordFactory().GetNAACCRInfo());
 }
 
 // The choice lines of the field chosen in the non-analytic window: the case editor's value-list

@@ -197,6 +197,7 @@ bool CaseController::loadInto(std::int64_t caseId)
     m_lAbsRefID = m_lMedRefID = 0;
     m_allFields = true;
     m_abstractTextChanged = false;
+    m_caseChanged = false; // the stored values are in front of the user now
     fillSlot(1, "P");
     fillSlot(2, "M");
     fillSlot(3, "A");
@@ -262,6 +263,7 @@ void CaseController::clearCase()
     auto& s = caseEditorState();
     s.clearGridChanged();
     s.glngCaseID = 0;
+    m_caseChanged = false;
     m_strConsolidatedRecord.clear();
     m_strAbstractRecord.clear();
     clearPanel();
@@ -315,7 +317,8 @@ void CaseController::enterCaseNumber(const QString& typed)
     while (digits < number.size() && number[digits].isDigit())
         ++digits;
     const std::int64_t caseId = number.left(digits).toLongLong();
-    if (number.isEmpty() || caseId == s.glngCaseToLoad)
+    // The case shown is read again only when another user's change since keeps it from saving.
+    if (number.isEmpty() || (caseId == s.glngCaseToLoad && !m_caseChanged))
         return;
     const std::int64_t old = s.glngCaseToLoad;
     auto& services = core::DataServices();
@@ -778,18 +781,38 @@ bool CaseController::saveSlot(int slot)
 bool CaseController::holdCase(records::WriteHold& hold, const QString& failedText)
 {
     try {
+        // The window's values would go over another user's change: nothing more is written until
+        // the case is read again.
+        if (m_caseChanged)
+            throw records::CaseChanged(caseEditorState().glngCaseID);
         hold.caseOf(caseEditorState().glngCaseID);
         return true;
     } catch (const records::RecordUnavailable& e) {
-        // Another user holds the case (an administrator released it, another took it) or it is
-        // gone: nothing is written, the edits stay; said once, and not saved at an ending.
-        m_saveRefused = true;
-        records::ShowUnavailable(e, ui::prompter(),
-                                 core::ProgramEnding() ? QStringLiteral("The case was not saved.\n") : QString());
+        refuseSave(e);
     } catch (const AppError& e) {
         tellNotSaved(e, failedText);
     }
     return false;
+}
+
+void CaseController::refuseSave(const records::RecordUnavailable& refusal)
+{
+    // Another user holds the case (an administrator released it, another took it), it is gone, or
+    // another user changed it since it was read: nothing is written, the edits stay; said once, and
+    // not saved at an ending.
+    m_saveRefused = true;
+    records::ShowUnavailable(refusal, ui::prompter(),
+                             core::ProgramEnding() ? QStringLiteral("The case was not saved.\n") : QString());
+}
+
+void CaseController::tellSaveFailed(const AppError& e, const QString& what)
+{
+    if (!records::ChangedSinceRead(e)) {
+        tellNotSaved(e, what);
+        return;
+    }
+    m_caseChanged = true;
+    refuseSave(records::CaseChanged(caseEditorState().glngCaseID));
 }
 
 bool CaseController::writeSlot(int slot)
@@ -799,20 +822,18 @@ bool CaseController::writeSlot(int slot)
     if (!holdCase(hold, "Error occurred while saving."))
         return false;
     bool saved = false;
+    const KeptRows kept = keepRows({slot});
     try {
-        if (m_reloadDue)
-            reloadRecords();
-        m_reloadDue = false;
         db::Transaction tx(m_factory->connection());
         saved = saveSlot(slot);
         if (saved)
             tx.commit();
     } catch (const AppError& e) {
-        tellNotSaved(e, "Error occurred while saving.");
+        tellSaveFailed(e, "Error occurred while saving.");
     }
     if (!saved) {
         // The edits stay in the slot; nothing of it was written.
-        reloadAfterFailedSave();
+        restoreRows(kept);
         return false;
     }
     auto& grid = m_grids[std::size_t(slot)];
@@ -826,15 +847,14 @@ bool CaseController::saveGrid(int slot, bool abstractTextChanged)
     if (!hasCase() || slot < 1 || slot > 3)
         return false;
     auto& changedFlag = caseEditorState().gridChanged(slot);
-    const bool before = changedFlag;
     changedFlag = false;
     if (abstractTextChanged && slotKind(slot) == "A" && positionAbstract(m_slots[std::size_t(slot)].recordId) &&
         m_abstractShown == m_slots[std::size_t(slot)].recordId)
         m_abstractTextChanged = true;
     const bool saved = writeSlot(slot);
-    // A failed write keeps the edits as unsaved.
+    // A failed write keeps the edits as unsaved: the grid's, and the texts given to it.
     if (!saved)
-        changedFlag = before;
+        changedFlag = true;
     rebuildRecordTexts();
     changed();
     return saved;
@@ -851,25 +871,31 @@ void CaseController::tellNotSaved(const AppError& e, const QString& what)
         info(what + "\r\n" + e.description() + "(" + QString::number(e.number()) + ")", "Quendle", ui::Icon::Critical);
 }
 
-void CaseController::reloadAfterFailedSave()
+CaseController::KeptRows CaseController::keepRows(const std::vector<int>& written)
 {
-    try {
-        reloadRecords();
-    } catch (const AppError& e) {
-        if (!db::isConnectionLost(e))
-            throw;
-        m_reloadDue = true; // the failure has been told once
+    KeptRows kept;
+    kept.abstractTextChanged = m_abstractTextChanged;
+    for (const int n : written) {
+        const QString kind = slotKind(n);
+        const std::int64_t id = m_slots[std::size_t(n)].recordId;
+        if (kind == "P")
+            kept.rows.emplace_back(m_records.patient.get(), m_records.patient->KeepRow());
+        else if (kind == "M" && positionTumor(id))
+            kept.rows.emplace_back(m_records.tumors.get(), m_records.tumors->KeepRow());
+        else if (kind == "A" && positionAbstract(id))
+            kept.rows.emplace_back(m_records.abstracts.get(), m_records.abstracts->KeepRow());
     }
+    return kept;
 }
 
-void CaseController::reloadRecords()
+void CaseController::restoreRows(const KeptRows& kept)
 {
-    // The objects may hold values of a save that was undone: read the case again, and stand
-    // where the slots stand. The grids keep the typed values.
-    const std::int64_t caseId = caseEditorState().glngCaseID;
-    m_records.patient = m_factory->GetPatient(caseId);
-    m_records.tumors = m_factory->GetTumors(-1, caseId, CaseTumorOrder());
-    m_records.abstracts = m_factory->GetAbstracts(-1, caseId, -1, FiledAbstracts());
+    // The records stand as the window read them again, not as stored now: the next save writes the
+    // same changes with the same audit, and finds what another user changed since the case was
+    // read. The grids keep the typed values.
+    for (const auto& [record, row] : kept.rows)
+        record->RestoreRow(row);
+    m_abstractTextChanged = kept.abstractTextChanged;
     positionTumor(m_tumorShown);
     positionAbstract(m_abstractShown);
 }
@@ -884,7 +910,7 @@ bool CaseController::save()
         return true;
     }
     // Written only while this window holds the case still: checked before the stage derivation,
-    // which may speak.
+    // which may speak, and again after it, as the case may have been taken while it spoke.
     records::WriteHold hold;
     if (!holdCase(hold, "Error occurred while saving the case.")) {
         changed();
@@ -896,11 +922,18 @@ bool CaseController::save()
         if (s.gridChanged(n))
             stageBeforeSave(n);
     }
+    if (!holdCase(hold, "Error occurred while saving the case.")) {
+        changed();
+        return false;
+    }
     bool saved = true;
+    std::vector<int> written;
+    for (int n = 1; n <= 3; ++n) {
+        if (s.gridChanged(n))
+            written.push_back(n);
+    }
+    const KeptRows kept = keepRows(written);
     try {
-        if (m_reloadDue)
-            reloadRecords();
-        m_reloadDue = false;
         db::Transaction tx(m_factory->connection());
         for (int n = 1; n <= 3 && saved; ++n) {
             if (s.gridChanged(n))
@@ -910,10 +943,10 @@ bool CaseController::save()
             tx.commit();
     } catch (const AppError& e) {
         saved = false;
-        tellNotSaved(e, "Error occurred while saving the case.");
+        tellSaveFailed(e, "Error occurred while saving the case.");
     }
     if (!saved) {
-        reloadAfterFailedSave();
+        restoreRows(kept);
         changed();
         return false;
     }

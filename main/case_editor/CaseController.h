@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace quendle::dataobjects {
 class NAACCRInfo;
@@ -20,8 +22,9 @@ namespace quendle::db {
 class Connection;
 }
 namespace quendle::records {
+class RecordUnavailable;
 class WriteHold;
-}
+} // namespace quendle::records
 
 namespace quendle::case_editor {
 
@@ -62,8 +65,9 @@ public:
     // ---- Case ----
     // Enter in the case number box. Asks about unsaved changes, checks collaborative-stage
     // items before 2004, locks the new case, loads it and only then releases the case held
-    // before (a failed load releases the new lock and keeps the old case). caseBoxText() is the
-    // text the box shows afterwards.
+    // before (a failed load releases the new lock and keeps the old case). The number of the case
+    // shown reads it again only after another user's change since kept it from saving.
+    // caseBoxText() is the text the box shows afterwards.
     void enterCaseNumber(const QString& text);
     const QString& caseBoxText() const { return m_caseBox; }
     // The tumour and abstract to show at the next load (m_lMedRefID, m_lAbsRefID); cleared by it.
@@ -126,16 +130,20 @@ public:
 
     // ---- Saving ----
     // Saves every changed slot with its field audit, all in one transaction: any failure undoes
-    // everything, keeps the typed values and their marks, and returns false. A changed tumour or
-    // abstract slot whose stage inputs changed gets its stage derived first; when the derivation
-    // fails its derived items are blanked (and the user told) and the save goes on. The
-    // stage-input mark (gblnCSInputChanged) is cleared only when grid 1 held a changed tumour
-    // summary.
+    // everything, keeps the typed values and their marks, and returns false. An item another user
+    // changed and saved since the case was read refuses the save in one plain box, and so every
+    // later save of the window (Save, the Text and Notes windows', Save Options, closing's) until
+    // the case is read again: the edits stay on screen, and the other user's change is not written
+    // over (a change of another item is no such change). A changed tumour or abstract slot whose
+    // stage inputs changed gets its stage derived first; when the derivation fails its derived
+    // items are blanked (and the user told) and the save goes on. The stage-input mark
+    // (gblnCSInputChanged) is cleared only when grid 1 held a changed tumour summary.
     bool save();
     // Writes one slot's record with its marked changes and its texts (notes, or the abstract's
     // text items when abstractTextChanged) in one transaction, without the stage step: the Text
-    // and Notes windows' save. The slot's changed flag is cleared; a failure is told and keeps
-    // the flag and the marks. True when written.
+    // and Notes windows' save. The slot's changed flag is cleared; a failure is told, keeps the
+    // marks and sets the flag (the texts given to the slot are unsaved edits too). True when
+    // written.
     bool saveGrid(int slot, bool abstractTextChanged);
 
     // ---- Record texts ----
@@ -160,9 +168,13 @@ private:
     bool saveSlot(int slot);
     bool writeSlot(int slot);
     // Holds the case for a write (the window's own lock, still its own, or taken again once an
-    // administrator released it); false, said once, when another user holds it, it is gone or the
-    // check failed (failedText then leads the error).
+    // administrator released it); false, said once, when another user holds it, it is gone, another
+    // user changed it since it was read, or the check failed (failedText then leads the error).
     bool holdCase(records::WriteHold& hold, const QString& failedText);
+    void refuseSave(const records::RecordUnavailable& refusal);
+    // A save's failure told: another user's change since the case was read refuses every later
+    // save until the case is read again; any other failure as tellNotSaved says it.
+    void tellSaveFailed(const AppError& e, const QString& what);
     // The stage step before a slot is written; false after a failed derivation (the derived
     // items blanked, the user told).
     bool stageBeforeSave(int slot);
@@ -171,9 +183,14 @@ private:
     void fillSlot(int slot, const QString& kind);
     void reloadSlot(int slot, bool allFields);
     void rebuildRecordTexts();
-    void reloadRecords();
-    // After a failed save: reloadRecords(), or, while the connection is lost, at the next save.
-    void reloadAfterFailedSave();
+    // The rows of the slots' records as they stand before a save writes them, and the abstract's
+    // text mark; put back when the save fails (its transaction undone).
+    struct KeptRows {
+        std::vector<std::pair<dataobjects::RecordObject*, dataobjects::RecordObject::KeptRow>> rows;
+        bool abstractTextChanged = false;
+    };
+    KeptRows keepRows(const std::vector<int>& written);
+    void restoreRows(const KeptRows& kept);
     // A failed save's message: "not saved" and the lost connection in plain words when it was lost.
     void tellNotSaved(const AppError& e, const QString& what);
     void clearPanel();
@@ -200,7 +217,8 @@ private:
     bool m_abstractTextChanged = false;
     bool m_saveLost = false;  // the last save failed because the connection was lost
     bool m_saveRefused = false; // the last save was refused: another user holds the case, or it is gone
-    bool m_reloadDue = false; // the case's records are read again before the next save
+    // Another user changed the case since it was read: no save writes until it is read again.
+    bool m_caseChanged = false;
 };
 
 } // namespace quendle::case_editor

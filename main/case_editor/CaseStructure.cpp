@@ -71,24 +71,37 @@ std::int64_t caseNumber(const QString& text)
 // the main connection: the routine's changes, its log row and the project resets stand or fall
 // together, and the lock is released on every path. Nothing when another workstation holds the
 // lock, or when another user holds one of the cases it writes (0: none), which the window holds
-// (an administrator may have released it since, and another user taken it): that is said plainly.
+// (an administrator may have released it since, and another user taken it), or when such a case
+// is no longer as the window shows it (stillAsShown raises): that is said plainly.
 template <class Work>
-auto underTableLock(const QString& code, std::initializer_list<std::int64_t> cases, Work&& work)
+auto underTableLock(const QString& code, std::initializer_list<std::int64_t> cases,
+                    const std::function<void(std::int64_t)>& stillAsShown, Work&& work)
     -> std::optional<decltype(work())>
 {
     records::WriteHold hold;
+    const auto refused = [](const records::RecordUnavailable& e) {
+        ui::ShowDefaultPointer();
+        records::ShowUnavailable(e, ui::prompter());
+    };
     try {
         for (const std::int64_t caseId : cases)
             if (caseId != 0)
                 hold.caseOf(caseId);
     } catch (const records::RecordUnavailable& e) {
-        ui::ShowDefaultPointer();
-        records::ShowUnavailable(e, ui::prompter());
+        refused(e);
         return std::nullopt;
     }
     if (!core::DataServices().lockTables(code))
         return std::nullopt;
     projects::HeldTableLock held(code);
+    try {
+        for (const std::int64_t caseId : cases)
+            if (caseId != 0)
+                stillAsShown(caseId);
+    } catch (const records::RecordUnavailable& e) {
+        refused(e);
+        return std::nullopt;
+    }
     return db::atomically(records::mainConnection(), std::forward<Work>(work));
 }
 
@@ -340,13 +353,17 @@ void CaseStructure::leaveTargetBox(Box box)
     m_strPrevToCaseID = m_lToCaseID != 0 ? QString::number(m_lToCaseID) : QString();
     m_lToCaseID = caseNumber(typed);
     if (m_lToCaseID != m_lFromCaseID && !services.lockCase(QString::number(m_lToCaseID))) {
-        m_lToCaseID = 0;
+        const std::int64_t refused = std::exchange(m_lToCaseID, 0);
         setText(box, m_strPrevToCaseID);
         ui::ShowDefaultPointer();
+        // Said as every refusal of a case another user holds is said.
+        records::ShowUnavailable(records::CaseInUse(refused, services.caseLockedBy(QString::number(refused))),
+                                 ui::prompter());
         return;
     }
     if (LoadCaseStructure(*m_factory, m_lToCaseID, m_to) != kLoadOk)
         m_to.clear();
+    m_toShape = records::CaseShape(m_lToCaseID);
 }
 
 void CaseStructure::releaseCases()
@@ -374,6 +391,7 @@ void CaseStructure::reloadSource(bool refresh)
         was = std::pair{m_from.node(m_selected).tag, m_from.node(m_selected).recordId};
     m_fromTumorCount = 0;
     LoadCaseStructure(*m_factory, m_lFromCaseID, m_from, &m_fromTumorCount);
+    m_fromShape = records::CaseShape(m_lFromCaseID);
     m_selected = -1;
     for (int i = 0; was && i < m_from.size(); ++i) {
         if (m_from.node(i).tag == was->first && m_from.node(i).recordId == was->second) {
@@ -383,6 +401,18 @@ void CaseStructure::reloadSource(bool refresh)
     }
     if (refresh)
         clickSource(m_selected);
+}
+
+void CaseStructure::stillAsShown(std::int64_t caseId) const
+{
+    const QString& shown = caseId == m_lFromCaseID ? m_fromShape : m_toShape;
+    if (records::CaseShape(caseId) != shown)
+        throw records::CaseChanged(caseId, "Nothing was changed.");
+}
+
+std::function<void(std::int64_t)> CaseStructure::asShown() const
+{
+    return [this](std::int64_t caseId) { stillAsShown(caseId); };
 }
 
 const OutlineNode& CaseStructure::selected() const
@@ -491,8 +521,8 @@ void CaseStructure::actDeleteCase()
     const long answer = askTransfer("Do you wish to transfer abstracts associated with this case to the Pending System "
                                     "for further review.?",
                                     title);
-    const auto deleted =
-        underTableLock("ABSDEMMED", {m_lFromCaseID}, [&] { return records::DeleteCase(m_lFromCaseID, answer); });
+    const auto deleted = underTableLock("ABSDEMMED", {m_lFromCaseID}, asShown(),
+                                        [&] { return records::DeleteCase(m_lFromCaseID, answer); });
     if (!deleted)
         return;
     if (answer == long(ui::Answer::Yes)) {
@@ -526,7 +556,7 @@ void CaseStructure::actDeleteTumor()
         "Do you wish to transfer the abstracts with this sequence of tumor to the Pending System for further review?",
         title);
     int projectsReset = 0;
-    const auto result = underTableLock("ABSMEDDEM", {m_lFromCaseID}, [&] {
+    const auto result = underTableLock("ABSMEDDEM", {m_lFromCaseID}, asShown(), [&] {
         const int r = records::DeleteTumor(m_lFromCaseID, seq, answer);
         projectsReset = r != 0 ? projects::ResetCaseProjects(m_lFromCaseID) : 0;
         return r;
@@ -581,8 +611,8 @@ void CaseStructure::actChangeSequence()
         return;
     }
     const QString oldSeq = selectedTumorSeq();
-    const auto changed = underTableLock(
-        "ABSMED", {m_lFromCaseID}, [&] { return records::ResetTumorSequence(m_lFromCaseID, oldSeq, newSeq); });
+    const auto changed = underTableLock("ABSMED", {m_lFromCaseID}, asShown(),
+                                        [&] { return records::ResetTumorSequence(m_lFromCaseID, oldSeq, newSeq); });
     if (!changed)
         return;
     if (!*changed) {
@@ -617,7 +647,7 @@ void CaseStructure::actMoveTumor()
     const std::int64_t target = caseNumber(targetText);
     int fromReset = 0;
     int toReset = 0;
-    const auto result = underTableLock("ABSMEDDEM", {m_lFromCaseID, heldTarget(target)}, [&] {
+    const auto result = underTableLock("ABSMEDDEM", {m_lFromCaseID, heldTarget(target)}, asShown(), [&] {
         const long r = records::ReassignTumorSequence(target, targetSeq, m_lFromCaseID, seq);
         if (r == 1) {
             fromReset = projects::ResetCaseProjects(m_lFromCaseID);
@@ -669,8 +699,8 @@ void CaseStructure::detachAbstract(bool voiding)
                      : "Are you sure you want to send Abstract ID " + absRefId + " to Pending System.",
              title))
         return;
-    const auto done = underTableLock(
-        "ABS", {m_lFromCaseID}, [&] { return records::DetachAbstract(caseNumber(absRefId), voiding ? 1 : 2); });
+    const auto done = underTableLock("ABS", {m_lFromCaseID}, asShown(),
+                                     [&] { return records::DetachAbstract(caseNumber(absRefId), voiding ? 1 : 2); });
     if (!done)
         return;
     if (!*done) {
@@ -722,9 +752,9 @@ void CaseStructure::actMoveAbstract()
         question = "Are you sure you want to re-assign Abstract ID " + absRefId + ".";
     if (!question.isEmpty() && !ask(question, "Re-assign Abstract"))
         return;
-    const auto result = underTableLock(
-        "ABSMEDDEM", {m_lFromCaseID, heldTarget(target)},
-        [&] { return records::ReassignAbstract(caseNumber(absRefId), target, targetSeq); });
+    const auto result = underTableLock("ABSMEDDEM", {m_lFromCaseID, heldTarget(target)}, asShown(), [&] {
+        return records::ReassignAbstract(caseNumber(absRefId), target, targetSeq);
+    });
     if (!result)
         return;
     if (*result == 0) {

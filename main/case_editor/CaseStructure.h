@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace quendle::dataobjects {
@@ -108,6 +109,10 @@ private:
     // A move's target case when it is the one this window holds (0 otherwise: the move itself
     // deals with a case nobody chose here).
     std::int64_t heldTarget(std::int64_t target) const { return target == m_lToCaseID ? target : 0; }
+    // Raises records::RecordUnavailable when a case the window shows (source or target) was changed
+    // by another user since it was read: its tumours, their numbers, its abstracts or their states.
+    void stillAsShown(std::int64_t caseId) const;
+    std::function<void(std::int64_t)> asShown() const;
 
     std::shared_ptr<dataobjects::RecordObjectFactory> m_factory;
     std::int64_t m_lFromCaseID = 0;
@@ -115,6 +120,10 @@ private:
     QString m_strPrevToCaseID;
     CaseOutline m_from;
     CaseOutline m_to;
+    // What the actions rely on of the source and target cases, as read with their outlines
+    // (records::CaseShape).
+    QString m_fromShape;
+    QString m_toShape;
     int m_fromTumorCount = 0; // the source case's tumour summaries as loaded with its outline
     int m_selected = -1;
     std::array<QString, 7> m_texts;

@@ -8,6 +8,7 @@
 #include "main/fieldgrid/GridHelpers.h"
 #include "main/records/CaseLog.h"
 #include "main/records/NameKey.h"
+#include "main/records/WriteHold.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -205,7 +206,7 @@ void SaveAbstractGrid(dataobjects::Abstracts& abstracts, const core::FieldGrid& 
             const QString value = grid.text(r, core::FieldGridColumn::Value);
             if (name.toUpper() == "ABSREFID")
                 continue;
-            // The facility date takes today, whatever the grid holds.
+            // The facility date takes today, whatever the grid holds: a stamp.
             const bool today = name.toUpper() == "DATEFACUPDATED";
             abstracts.SetDisplayValues(!today);
             const QString newValue = today ? records::todayStored() : value;
@@ -214,7 +215,10 @@ void SaveAbstractGrid(dataobjects::Abstracts& abstracts, const core::FieldGrid& 
                 // A blank that stays blank is written but is no change to log.
                 if (!records::IsSameAuditValue(current, newValue))
                     records::WriteAuditRow({"A", absRefId, seq, name, current, newValue});
-                abstracts.SetField(index, newValue);
+                if (today)
+                    abstracts.SetStamp(name, newValue);
+                else
+                    abstracts.SetField(index, newValue);
             }
             abstracts.SetDisplayValues(true);
         }
@@ -227,6 +231,12 @@ void SaveAbstractGrid(dataobjects::Abstracts& abstracts, const core::FieldGrid& 
         abstracts.Update();
         abstracts.SetDisplayValues(true);
         tx.commit();
+    } catch (const AppError& e) {
+        abstracts.CancelUpdate();
+        abstracts.SetDisplayValues(true);
+        if (records::ChangedSinceRead(e))
+            throw records::AbstractChanged(abstracts.Fields("ABSREFID").value_or("0").trimmed().toLongLong());
+        throw;
     } catch (...) {
         abstracts.CancelUpdate();
         abstracts.SetDisplayValues(true);

@@ -56,10 +56,11 @@ struct OutlineLine {
 int LoadAbstractOutline(db::Connection& conn, std::int64_t absRefId, std::vector<OutlineLine>& outline);
 
 // Saves the open abstract from its grid: the flagged rows of its own fields (AbsRefID never;
-// DateFacUpdated takes today when flagged), NAMEX rebuilt (Null when a name part is Null),
-// REMARKS joined from gstrAbstractTexts, with one ICULOG row per changed field, all in one
+// DateFacUpdated takes today when flagged, as a stamp), NAMEX rebuilt (Null when a name part is
+// Null), REMARKS joined from gstrAbstractTexts, with one ICULOG row per changed field, all in one
 // transaction. A failure undoes everything, drops the values set on the object (the grid keeps
-// them) and passes on.
+// them) and passes on; a field another user changed and saved since the object was read fails it
+// as records::AbstractChanged, and so does every later save over the same object.
 void SaveAbstractGrid(dataobjects::Abstracts& abstracts, const core::FieldGrid& grid,
                       const dataobjects::NAACCRInfo& layout,
                       const std::function<void(const QString& status, int percent)>& progress = {});

@@ -136,7 +136,9 @@ void UpdateCase::textWindowClosed(bool saved)
     const int n = core::gridState().giSelectedGrid;
     if (!saved || n < 1 || n > 3)
         return;
-    m_controller.saveGrid(n, m_controller.slotKind(n) == "A");
+    // A refused save keeps the grid selected, so that the texts may be opened again.
+    if (!m_controller.saveGrid(n, m_controller.slotKind(n) == "A"))
+        return;
     core::gridState().giSelectedGrid = 0;
     for (int i = 1; i <= 3; ++i)
         m_controller.grid(i).setBackColor(core::FieldGrid::kWhite);
@@ -357,7 +359,16 @@ bool UpdateCase::voidAbstractOf(int n)
     abstracts.SetField("StatusDate2", today);
     abstracts.SetField("PatientID", QString("0"));
     abstracts.SetField("MedRefID", QString("0"));
-    abstracts.Update();
+    try {
+        abstracts.Update();
+    } catch (const AppError& e) {
+        abstracts.CancelUpdate();
+        // Another user changed the abstract since the case was read (voided or moved it).
+        if (!records::ChangedSinceRead(e))
+            throw;
+        records::ShowUnavailable(records::CaseChanged(s.glngCaseID, "The abstract was not voided."), ui::prompter());
+        return false;
+    }
     tell("AbsrefID = " + key + " has been voided.");
     s.glngCaseToLoad = s.glngCaseID;
     m_controller.loadCase();

@@ -41,7 +41,8 @@ public:
     // filed abstract that may go (see the messages), asks, marks the abstract void (Status1 97,
     // dated today, detached from its patient and tumour) and reloads the case. True when voided.
     // Edits the user chose not to save are dropped from the screen as well: the case is read
-    // again when the void then ends without voiding.
+    // again when the void then ends without voiding. An abstract another user changed since the
+    // case was read is not voided, said in one plain box.
     bool voidAbstract();
 
     // A press on a field row: selects the field (see CaseController::selectField), then marks
@@ -81,7 +82,8 @@ public:
     TextWindow textWindow() const;
     QString textTitle() const;
     // After the Text or Notes window closed. Saved there: the selected grid's record is written
-    // with every change marked in it, and no grid stays selected. Nothing otherwise.
+    // with every change marked in it, and no grid stays selected (the grid stays selected when the
+    // write was refused). Nothing otherwise.
     void textWindowClosed(bool saved);
 
     // The history windows' record: the identifier as they take it, the kind and the case.

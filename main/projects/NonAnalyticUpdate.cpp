@@ -42,8 +42,10 @@ ui::Prompter& ask()
 NonAnalyticServices defaultServices()
 {
     NonAnalyticServices s;
-    s.loadAbstract = [](core::FieldGrid&, std::int64_t) -> std::array<int, 21> { notAvailable("LoadAbstractRecord"); };
-    s.saveAbstract = [](std::int64_t, const core::FieldGrid&) { notAvailable("SaveAbstractGrid"); };
+    s.loadAbstract = [](core::FieldGrid&, std::int64_t) -> OpenedAbstract { notAvailable("LoadAbstractRecord"); };
+    s.saveAbstract = [](std::int64_t, const core::FieldGrid&, dataobjects::Abstracts*) {
+        notAvailable("SaveAbstractGrid");
+    };
     s.saveOptions = [] {
         return ask().msgBox("Save the changes to the current abstract?", ui::Buttons::YesNo, ui::Icon::Question,
                             "Save Options") == ui::Answer::Yes;
@@ -163,6 +165,7 @@ void NonAnalyticUpdate::clearDisplay(int mode)
     grdAbs.setText(0, 0, QString());
     entry.field.giEditField = 0;
     m_lCurrentAbsRefID = 0;
+    m_asRead.reset();
     fraGridCaption.clear();
 }
 
@@ -199,7 +202,9 @@ void NonAnalyticUpdate::chooseAbstract(int line)
     m_lCurrentAbsRefID = id;
     try {
         outline = nonAnalyticServices().loadOutline(id);
-        projectFlags = nonAnalyticServices().loadAbstract(grdAbs, id);
+        OpenedAbstract opened = nonAnalyticServices().loadAbstract(grdAbs, id);
+        projectFlags = opened.projectFlags;
+        m_asRead = std::move(opened.asRead);
     } catch (...) {
         releaseAbstract();
         clearDisplay(2);
@@ -236,7 +241,7 @@ bool NonAnalyticUpdate::saveUnderLock(bool commitEntry)
     HeldTableLock lock("ABS");
     if (commitEntry)
         entry.commit(grdAbs);
-    nonAnalyticServices().saveAbstract(m_lCurrentAbsRefID, grdAbs);
+    nonAnalyticServices().saveAbstract(m_lCurrentAbsRefID, grdAbs, m_asRead.get());
     for (int r = 1; r < grdAbs.rows(); ++r)
         if (grdAbs.cols() > 4 && grdAbs.text(r, 4) == "1")
             grdAbs.setText(r, 4, "0");
@@ -365,6 +370,7 @@ bool NonAnalyticUpdate::close()
     // The lock goes with the window on every way out, through the data services, which keep a
     // release the lost connection prevented and make it once the server answers.
     const std::int64_t held = std::exchange(m_lCurrentAbsRefID, 0);
+    m_asRead.reset();
     try {
         if (held != 0)
             core::DataServices().unlockAbstract(QString::number(held));

@@ -8,7 +8,13 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
+
+namespace quendle::dataobjects {
+class Abstracts;
+}
 
 namespace quendle::projects {
 
@@ -24,12 +30,25 @@ struct OutlineEntry {
 // record services raise "not available", the text dialog says so and a Yes/No box stands in for
 // the prompt), the missing-fields dialog and the pending window (the program's prompter and
 // window registry).
+// The abstract as the window read it: its project flags 1..20, and its record, whose values as
+// read every save of the window is checked against.
+struct OpenedAbstract {
+    OpenedAbstract(std::array<int, 21> flags = {}, std::shared_ptr<dataobjects::Abstracts> record = nullptr)
+        : projectFlags(flags), asRead(std::move(record))
+    {
+    }
+    std::array<int, 21> projectFlags{};
+    std::shared_ptr<dataobjects::Abstracts> asRead;
+};
+
 struct NonAnalyticServices {
     // Fills the grid (header row, then one row per field: name, shown value, item number,
-    // layout index, mark "0", "") and gives the abstract's project flags 1..20.
-    std::function<std::array<int, 21>(core::FieldGrid& grid, std::int64_t absRefId)> loadAbstract;
-    // Writes the rows marked "1" into the abstract.
-    std::function<void(std::int64_t absRefId, const core::FieldGrid& grid)> saveAbstract;
+    // layout index, mark "0", "") and gives the abstract as read.
+    std::function<OpenedAbstract(core::FieldGrid& grid, std::int64_t absRefId)> loadAbstract;
+    // Writes the rows marked "1" into the abstract as read (asRead, from loadAbstract); an item
+    // another user changed and saved since is not written over (records::RecordUnavailable).
+    std::function<void(std::int64_t absRefId, const core::FieldGrid& grid, dataobjects::Abstracts* asRead)>
+        saveAbstract;
     // Save Options: true for "Save Changes".
     std::function<bool()> saveOptions;
     // The text dialog over the abstract's text fields (caption given); true when it saved.
@@ -92,7 +111,9 @@ public:
     void chooseProject(int line);
     void chooseAbstract(int line);
     void chooseRow(int row);
-    // True when saved (or nothing to save because of a refused lock: false).
+    // True when saved (or nothing to save because of a refused lock: false). Refused in one plain
+    // box, nothing written, when another user holds the abstract or changed and saved an item of
+    // it since the window read it (until the abstract is chosen again).
     bool save();
     void text();
     void transfer();
@@ -113,6 +134,9 @@ private:
     bool saveUnderLock(bool commitEntry);
 
     dataobjects::NAACCRInfo& m_layout;
+    // The open abstract as read: until it is read again, a save that would go over another user's
+    // change since is refused.
+    std::shared_ptr<dataobjects::Abstracts> m_asRead;
 };
 
 } // namespace quendle::projects

@@ -11,6 +11,7 @@
 #include "main/records/CaseLog.h"
 #include "main/records/NameKey.h"
 #include "main/records/Restructure.h"
+#include "main/records/WriteHold.h"
 #include "main/strings/SorvaldLibrary.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/NAACCRInfo.h"
@@ -81,7 +82,8 @@ void addNewWithRetries(RecordObject& o, std::int64_t key)
 }
 
 // Saves the current row, up to five attempts; each attempt under its own savepoint so that a
-// refused write leaves the surrounding transaction usable for the next one.
+// refused write leaves the surrounding transaction usable for the next one. A row another user
+// changed since it was read stays changed: not tried again.
 void updateWithRetries(RecordObject& o, db::Connection& conn)
 {
     for (int attempt = 1;; ++attempt) {
@@ -90,8 +92,8 @@ void updateWithRetries(RecordObject& o, db::Connection& conn)
             o.Update();
             step.commit();
             return;
-        } catch (const AppError&) {
-            if (attempt >= kAttempts)
+        } catch (const AppError& e) {
+            if (attempt >= kAttempts || ChangedSinceRead(e))
                 throw;
             int pause = 500;
             core::BusyWait(pause);
@@ -313,6 +315,9 @@ bool saveGrid(RecordObject& o, const SaveProgress& progress, const QString& stat
         return true;
     } catch (const AppError& e) {
         o.SetDisplayValues(false);
+        // Another user's change since the read: the caller refuses the save in its own words.
+        if (ChangedSinceRead(e))
+            throw;
         ui::prompter().msgBox(failure + lineBreak + "Last modified field: " + lastField + lineBreak +
                                   "Error Number: " + QString::number(e.number()) + lineBreak +
                                   "Error Description: " + e.description(),
@@ -328,8 +333,7 @@ bool SaveAbstractChanges(Abstracts& abs, const core::FieldGrid& grid, bool& text
 {
     core::TickActivity();
     const bool textChangedBefore = textChanged;
-    const bool saved = saveGrid(abs, progress, " Saving Abstract ...", "Error occurred while saving Abstracts Grid", "\n",
-                                [&](QString& lastField) {
+    const auto work = [&](QString& lastField) {
         abs.SetDisplayValues(true);
         applyGridChanges(abs, grid, layout, "A", keyDigits(abs.Fields("ABSREFID")), abs.Fields("SEQNUMCENTR"), true,
                          progress, lastField);
@@ -338,10 +342,18 @@ bool SaveAbstractChanges(Abstracts& abs, const core::FieldGrid& grid, bool& text
             textChanged = false;
         }
         abs.SetDisplayValues(false);
-        abs.SetField("EDITORINIT", core::coreState().gstrUserID);
-        abs.SetField("DateFacUpdated", todayStored());
+        abs.SetStamp("EDITORINIT", core::coreState().gstrUserID);
+        abs.SetStamp("DateFacUpdated", todayStored());
         abs.SetField("NAMEX", nameKeyOfTexts(abs));
-    });
+    };
+    bool saved = false;
+    try {
+        saved =
+            saveGrid(abs, progress, " Saving Abstract ...", "Error occurred while saving Abstracts Grid", "\n", work);
+    } catch (const AppError&) {
+        textChanged = textChangedBefore;
+        throw;
+    }
     if (!saved)
         textChanged = textChangedBefore; // the remarks were not saved either
     return saved;
@@ -359,7 +371,7 @@ bool SavePatientChanges(Patient& patient, const core::FieldGrid& grid, const QSt
         patient.SetField("NAMEX", nameKey(patient));
         patient.SetField("SOUNDEX", strings::GetSoundex(text(patient.Fields("LASTNAME"))));
         patient.SetField("REMARKS", patientRemarks.isNull() ? QString("") : patientRemarks);
-        patient.SetField("DatePtUpdated", todayStored());
+        patient.SetStamp("DatePtUpdated", todayStored());
     });
 }
 
@@ -375,8 +387,8 @@ bool SaveMedSumGrid(Tumor& tumor, const core::FieldGrid& grid, const std::option
         tumor.SetDisplayValues(false);
         if (remarks)
             tumor.SetField("REMARKS", remarks->isNull() ? QString("") : *remarks);
-        tumor.SetField("EDITORINIT", core::coreState().gstrUserID);
-        tumor.SetField("DateTumUpdated", todayStored());
+        tumor.SetStamp("EDITORINIT", core::coreState().gstrUserID);
+        tumor.SetStamp("DateTumUpdated", todayStored());
     });
 }
 

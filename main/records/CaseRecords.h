@@ -46,7 +46,9 @@ using SaveProgress = std::function<void(const QString& status, int percent)>;
 // remarks when textChanged, stamps EDITORINIT, DateFacUpdated and NAMEX, and saves it (five
 // attempts). The audit rows and the save commit together, in the caller's transaction or one
 // of its own; a failure undoes both, shows "Error occurred while saving Abstracts Grid" and
-// gives false.
+// gives false. A record another user changed since it was read (ChangedSinceRead) is not told
+// here: the failure is passed on for the caller to refuse the save in its words. The stamps
+// (editor, date updated) are written as stamps (RecordObject::SetStamp).
 bool SaveAbstractChanges(dataobjects::Abstracts& abstracts, const core::FieldGrid& grid, bool& textChanged,
                          const QString& remarks, const dataobjects::NAACCRInfo& layout, const SaveProgress& progress = {});
 

@@ -497,6 +497,29 @@ bool SeqNumInUse(std::int64_t patientId, const QString& from, const QString& to,
     return conn.exec(conn.dialect().limit(sql, 1), params).next();
 }
 
+QString CaseShape(std::int64_t caseId)
+{
+    auto& conn = mainConnection();
+    core::TickActivity();
+    if (!conn.scalar("SELECT PatientID FROM PATIENTS WHERE PatientID = ?", {qint64(caseId)}).isValid())
+        return {};
+    QStringList shape;
+    const auto rows = [&](const QString& sql) {
+        core::TickActivity();
+        for (auto rs = db::Recordset::open(conn, sql, {qint64(caseId)}); !rs.eof(); rs.moveNext()) {
+            QStringList row;
+            for (int c = 0; c < rs.fieldCount(); ++c)
+                row << (rs.value(c).isNull() ? QStringLiteral("<null>") : rs.value(c).toString());
+            shape << row.join(QLatin1Char('|'));
+        }
+    };
+    rows("SELECT MedRefID, SeqNumCentr FROM MEDICALSUM WHERE PatientID = ? ORDER BY MedRefID");
+    shape << QStringLiteral("--");
+    rows("SELECT AbsRefID, MedRefID, SeqNumCentr, Status1, Status2 FROM ABSTRACTS WHERE PatientID = ? ORDER BY "
+         "AbsRefID");
+    return shape.join(QLatin1Char('\n'));
+}
+
 std::int64_t GetMedRefID(std::int64_t patientId, const QString& seqNumCentr)
 {
     auto& conn = mainConnection();

@@ -49,6 +49,11 @@ bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QSt
 long ReassignTumorSequence(std::int64_t targetCaseId, const QString& newSeq, std::int64_t sourceCaseId,
                            const QString& oldSeq);
 
+// What a restructuring of the case relies on, as stored now: its tumour summaries (key and number)
+// and its abstracts (key, tumour, number and states), as one text to compare with the same read
+// later; empty when the case is gone.
+QString CaseShape(std::int64_t caseId);
+
 // True when the case has a tumour (other than medRefId, when above 0) numbered From (To empty)
 // or From..To (text comparison of the two-character numbers).
 bool SeqNumInUse(std::int64_t patientId, const QString& from, const QString& to, std::int64_t medRefId);

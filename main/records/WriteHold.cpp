@@ -41,7 +41,36 @@ RecordUnavailable::RecordUnavailable(Why why, Record record, const QString& text
 
 void ShowUnavailable(const RecordUnavailable& refusal, ui::Prompter& prompter, const QString& lead)
 {
-    prompter.msgBox(lead + refusal.description(), ui::Buttons::OK, ui::Icon::Critical, refusal.title());
+    const QString before = refusal.why() == RecordUnavailable::Why::Changed ? QString() : lead;
+    prompter.msgBox(before + refusal.description(), ui::Buttons::OK, ui::Icon::Critical, refusal.title());
+}
+
+bool ChangedSinceRead(const AppError& error)
+{
+    return error.number() == db::kRowChangedError;
+}
+
+RecordUnavailable CaseChanged(std::int64_t patientId, const QString& notDone)
+{
+    return RecordUnavailable(RecordUnavailable::Why::Changed, RecordUnavailable::Record::Case,
+                             QStringLiteral("Case ID %1 has been changed by another user since it was opened.\n%2 "
+                                            "Open the case again to see the change.")
+                                 .arg(patientId)
+                                 .arg(notDone));
+}
+
+RecordUnavailable AbstractChanged(std::int64_t absRefId)
+{
+    return RecordUnavailable(RecordUnavailable::Why::Changed, RecordUnavailable::Record::Abstract,
+                             QStringLiteral("Abstract ID %1 has been changed by another user since it was opened.\n"
+                                            "Nothing was saved. Open the abstract again to see the change.")
+                                 .arg(absRefId));
+}
+
+RecordUnavailable CaseInUse(std::int64_t patientId, const QString& holder)
+{
+    return RecordUnavailable(RecordUnavailable::Why::InUse, RecordUnavailable::Record::Case,
+                             inUse(QStringLiteral("Case ID %1").arg(patientId), holder));
 }
 
 void RefuseNotPending()
@@ -123,10 +152,7 @@ AbstractState WriteHold::pendingAbstract(std::int64_t absRefId)
 void WriteHold::caseOf(std::int64_t patientId)
 {
     const QString id = QString::number(patientId);
-    const auto refuseInUse = [&](const QString& holder) {
-        throw RecordUnavailable(RecordUnavailable::Why::InUse, RecordUnavailable::Record::Case,
-                                inUse(QStringLiteral("Case ID %1").arg(patientId), holder));
-    };
+    const auto refuseInUse = [&](const QString& holder) { throw CaseInUse(patientId, holder); };
     const bool held = take(true, id, refuseInUse);
     auto row = db::Recordset::open(
         mainConnection(), QStringLiteral("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = ?"), {key(patientId)});

@@ -17,18 +17,23 @@ class Prompter;
 
 namespace quendle::records {
 
-// A record a write needs that another user holds, that is gone, or that another user has disposed
-// of. Its description is the whole message, said plainly under its title.
+// A record a write needs that another user holds, that is gone, that another user has disposed
+// of, or that another user changed and saved since the window read it (the write would put the
+// window's values over that change). Its description is the whole message, said plainly under its
+// title.
 class RecordUnavailable : public AppError {
 public:
-    enum class Why { InUse, Gone, NotPending };
+    enum class Why { InUse, Gone, NotPending, Changed };
     enum class Record { Abstract, Case, Tumor };
     RecordUnavailable(Why why, Record record, const QString& text, QString title = QStringLiteral("Quendle"));
     Why why() const { return m_why; }
     Record record() const { return m_record; }
     const QString& title() const { return m_title; }
     // The abstract itself can no longer be worked: another user disposed of it, or it is gone.
-    bool abstractLeft() const { return m_record == Record::Abstract && m_why != Why::InUse; }
+    bool abstractLeft() const
+    {
+        return m_record == Record::Abstract && (m_why == Why::Gone || m_why == Why::NotPending);
+    }
 
 private:
     Why m_why;
@@ -36,8 +41,18 @@ private:
     QString m_title;
 };
 
-// Shows the refusal in one box, without place or number; lead (what was not done) before it.
+// Shows the refusal in one box, without place or number; lead (what was not done) before it. A
+// change another user made says itself what was not done: no lead.
 void ShowUnavailable(const RecordUnavailable& refusal, ui::Prompter& prompter, const QString& lead = {});
+
+// The record layer's guard refused a write: the record was changed since it was read.
+bool ChangedSinceRead(const AppError& error);
+// The refusal of a write over another user's change of the case or the abstract since the window
+// read it; notDone says what was not done ("Nothing was saved.").
+RecordUnavailable CaseChanged(std::int64_t patientId, const QString& notDone = QStringLiteral("Nothing was saved."));
+RecordUnavailable AbstractChanged(std::int64_t absRefId);
+// The refusal of a case another user holds: "Case ID n is in use by user X." and the remedy.
+RecordUnavailable CaseInUse(std::int64_t patientId, const QString& holder);
 
 // "Selected abstract has already been disposed by another user." under "Abstract Not Pending".
 [[noreturn]] void RefuseNotPending();

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <utility>
 
 using namespace quendle;
 
@@ -124,6 +125,42 @@ TEST_P(CaseSaveStaging, TheSaveDerivesTheStageAndEveryAuditRowNamesAStoredValue)
     EXPECT_EQ(rowsNotStored(before, rows).join("\n").toStdString(), "") << "after a failed derivation";
     EXPECT_GT(rows, 1);
     EXPECT_EQ(count("SELECT * FROM ICULOG WHERE fieldname = 'DerivedT' AND OldValue = '10'"), 1);
+    w.close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The stage step asks (its derivation failed) after the Save has looked at the case's hold; while
+// its question waits, another user takes the case an administrator had given back. The hold is
+// looked at again after the question, right before the write: the save is refused in one plain box,
+// nothing is written, and the change stays on screen.
+TEST_P(CaseSaveStaging, AHoldLookedAtBeforeTheStageQuestionIsLookedAtAgainAfterIt)
+{
+    case_editor::frmUpdateCase w(controller());
+    w.resize(1200, 700);
+    w.show();
+    w.editor->txtCaseID->setText("55");
+    emit w.editor->txtCaseID->returnPressed();
+    ASSERT_EQ(w.controller().slotKey(2), "01");
+    lib->flags = 0x2;
+    type(w, "CSExt", "200");
+    const QString before = snapshot();
+    prompts->clear();
+    bool taken = false;
+    prompts->whenAsked([&] {
+        if (!std::exchange(taken, true))
+            caseGivenBack(55);
+    });
+    w.editor->cmdSave->click();
+    prompts->whenAsked({});
+    EXPECT_EQ(core::testing::messageTexts(*prompts),
+              (QStringList{"There were errors in calculating collaborative stage. All the derived collaborative stage "
+                           "fields are blank.",
+                           core::testing::inUseText("Case ID 55")}));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(w.controller().slotChanged(2));
+    EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "ZZ");
+    anotherUser().unlockCase("55");
+    case_editor::caseEditorState().clearGridChanged();
     w.close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

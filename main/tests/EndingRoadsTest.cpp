@@ -541,6 +541,47 @@ TEST_P(EndingRoads, AnEndingSaveAnotherUserHoldsUpLetsTheProgramEnd)
     }
 }
 
+// The program ends while Update Case holds a change of an item another user changed and saved since
+// (an administrator had given the case back meanwhile, and the case is free again). "Save before
+// exiting?" answered Yes does not keep the program from ending: the refusal says once that nothing
+// was saved, the other user's change stays, and the window closes with the others, nothing left
+// held.
+TEST_P(EndingRoads, AnEndingSaveOverAnotherUsersChangeLetsTheProgramEnd)
+{
+    const QString changed = core::testing::changedText("Case ID 55");
+    const struct {
+        const char* name;
+        std::function<void(core::frmQuendle&)> end;
+    } roads[] = {
+        {"Exit", [](core::frmQuendle& main) { main.mnuMainExit(); }},
+        {"the main window's close box", [](core::frmQuendle& main) { main.close(); }},
+        {"the inactivity log-out", [](core::frmQuendle& main) { core::testkit::EndOnIdleLogout(main); }},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        useProgramsOwnMain();
+        ui::setPrompter(prompts);
+        core::frmQuendle main(*prompts);
+        main.show();
+        openUpdateCaseWithAChange();
+        caseChangedByAnotherUser(55, {"UPDATE MEDICALSUM SET PSite = 'C341' WHERE MedRefID = 501"});
+        const QString before = snapshot();
+        prompts->clear();
+        prompts->answer(ui::Answer::Yes); // "... save case contents before exiting?"
+        road.end(main);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(core::testing::messageTexts(*prompts),
+                  (QStringList{"Case contents have been modified.  Do you wish to save case contents before exiting?",
+                               changed}));
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmZUR"));
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
+        EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
+        db().connect()->execute("UPDATE MEDICALSUM SET PSite = 'C500' WHERE MedRefID = 501");
+    }
+}
+
 // The pending window opened by its command while the non-analytic update is open asks once, on
 // screen, whether to close that window. Yes closes the non-analytic update (its abstract given
 // back) and the pending window stays for work; No closes the pending window. The program then

@@ -65,6 +65,8 @@ struct RowData {
     std::vector<FieldValue> values;
     std::vector<FieldValue> original;
     std::vector<bool> changed;
+    // Changed columns written without their values as read (SetStamp).
+    std::vector<int> stamps;
     std::vector<bool> tableExists;
     bool isNew = false;
     QString packed;
@@ -603,6 +605,7 @@ void RecordObject::setColumn(int column, const FieldValue& stored)
     forgetAsRead(r);
     r.values[size_t(column)] = stored;
     r.changed[size_t(column)] = true;
+    std::erase(r.stamps, column);
     // The key is one value across the numbered tables.
     if (column == m_schema->tables[0].keyColumn)
         for (const auto& t : m_schema->tables) {
@@ -630,6 +633,17 @@ void RecordObject::SetField(const QString& name, const FieldValue& value)
     if (c < 0)
         notFound(name);
     setColumn(c, value);
+}
+
+void RecordObject::SetStamp(const QString& name, const FieldValue& value)
+{
+    SetField(name, value);
+    RowData& r = current();
+    const int i = m_layout->IndexOfField(name);
+    const int c = i > 0 && m_schema->fieldColumn[size_t(i)] >= 0 ? m_schema->fieldColumn[size_t(i)]
+                                                                 : m_schema->byName.value(name.toUpper(), -1);
+    if (r.changed[size_t(c)] && c != m_schema->tables[0].keyColumn)
+        r.stamps.push_back(c);
 }
 
 NamedValues RecordObject::CurrentRow() const
@@ -723,7 +737,7 @@ void RecordObject::Update(db::Join join)
                 if (!r.changed[size_t(c)])
                     continue;
                 sets << db::checkedIdentifier(s.columns[c]) + QStringLiteral(" = ?");
-                if (c == table.keyColumn)
+                if (c == table.keyColumn || std::find(r.stamps.begin(), r.stamps.end(), c) != r.stamps.end())
                     continue;
                 guards << m_conn->dialect().nullSafeEquals(s.columns[c], QStringLiteral("?"));
                 params << toSql(s, c, r.original[size_t(c)]);
@@ -767,8 +781,21 @@ void RecordObject::Update(db::Join join)
     });
     r.original = r.values;
     r.changed.assign(r.changed.size(), false);
+    r.stamps.clear();
     r.tableExists.assign(r.tableExists.size(), true);
     r.isNew = false;
+}
+
+RecordObject::KeptRow RecordObject::KeepRow() const
+{
+    return {m_pos, std::make_shared<const RowData>(current())};
+}
+
+void RecordObject::RestoreRow(const KeptRow& kept)
+{
+    if (!kept.row || kept.position < 0 || kept.position >= int(m_rows->size()))
+        noCurrentRow();
+    (*m_rows)[size_t(kept.position)] = *kept.row;
 }
 
 void RecordObject::CancelUpdate()
@@ -785,6 +812,7 @@ void RecordObject::CancelUpdate()
     forgetAsRead(r);
     r.values = r.original;
     r.changed.assign(r.changed.size(), false);
+    r.stamps.clear();
 }
 
 QString RecordObject::FieldName(int index) const { return m_layout->FieldName(index); }

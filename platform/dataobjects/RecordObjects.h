@@ -29,7 +29,8 @@
 // (joined as Update's argument says, db::Join), else inside its own so that a row spanning tables
 // is written whole. The UPDATE is optimistic:
 // it names the changed columns' values as read, and finding no such row raises
-// db::kRowChangedError. AddNew checks the key with one query; Update after AddNew inserts a row
+// db::kRowChangedError: another user changed one of them since. A stamp (SetStamp: who or when a
+// row was last written) is not named: the later write's stamp stands. AddNew checks the key with one query; Update after AddNew inserts a row
 // into every numbered table of the kind.
 // Every value reaches SQL as a bound parameter; criteria are typed, never SQL text. Keys,
 // status codes and project flags are numeric columns (isNumericCaseColumn): a value that is not
@@ -112,6 +113,9 @@ public:
     FieldValue Fields(const QString& name) const;
     void SetField(int index, const FieldValue& value);
     void SetField(const QString& name, const FieldValue& value);
+    // SetField for a stamp every save writes (its editor, its date): Update writes it without
+    // naming its value as read, so that another user's save since is no conflict for it alone.
+    void SetStamp(const QString& name, const FieldValue& value);
     // The current row as column name -> stored value (for AbstractBuffer/ConsolidatedBuffer).
     NamedValues CurrentRow() const;
     // True when the current row has changes not yet written (or is new).
@@ -127,6 +131,16 @@ public:
     void AddNew(std::int64_t key);
     void Update(db::Join join = db::Join::Savepoint);
     void CancelUpdate();
+    // The current row as it stands: its values, its values as read and its changes. Update takes
+    // the values it wrote as the row's values as read; when the caller's transaction is undone
+    // after it, RestoreRow puts the kept row back, so that the next Update compares with the
+    // values first read, not with values that were never stored.
+    struct KeptRow {
+        int position = -1;
+        std::shared_ptr<const detail::RowData> row;
+    };
+    KeptRow KeepRow() const;
+    void RestoreRow(const KeptRow& kept);
 
     // Dictionary views by index, as this kind sees them.
     QString FieldName(int index) const;

@@ -296,13 +296,14 @@ TEST_P(CaseStructureTest, TargetCaseLocks)
     EXPECT_EQ(caseLock(100), "AB");
     EXPECT_EQ(caseLock(200), "AB");
     const int shownRows = cs->toOutline().size();
-    // Held elsewhere: the previous target comes back into the box, no target is set, no message.
+    // Held elsewhere: the previous target comes back into the box, no target is set, and the
+    // refusal names the holder, as every refusal of a case another user holds does.
     target(Box::AbstCase, 300, "");
     EXPECT_EQ(cs->toCaseId(), 0);
     EXPECT_EQ(cs->text(Box::AbstCase), "200");
     EXPECT_EQ(caseLock(200), "");
     EXPECT_EQ(cs->toOutline().size(), shownRows);
-    EXPECT_TRUE(shown().isEmpty());
+    EXPECT_EQ(shown(), QStringList{"Quendle|" + core::testing::inUseText("Case ID 300")});
     // A case that does not exist: reported by the outline, which is emptied.
     target(Box::AbstCase, 999, "");
     EXPECT_EQ(shown(), QStringList{"Load Case|Case number 999 not found."});
@@ -779,6 +780,122 @@ TEST_P(CaseStructureTest, ACaseAnotherUserTookRefusesEveryActionPlainly)
     cs->apply();
     EXPECT_EQ(rekey().size(), 1);
     EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 100").toString(), "AB");
+}
+
+// A move's target case, taken by the window when its number was entered, given back by an
+// administrator since: taken by another user, the move of a tumour or an abstract to it is refused
+// after its question in one plain box, nothing written and the other user's lock kept; only given
+// back, the window takes it again and the move goes through.
+TEST_P(CaseStructureTest, AMovesTargetCaseIsWrittenOnlyWhileTheWindowHoldsIt)
+{
+    struct Move {
+        const char* name;
+        int tag;
+        qint64 record;
+        Box box;
+        QString seq;
+        QString question;
+        QString moved; // the moved record's abstract, as abs() shows it afterwards
+        qint64 absRefId;
+    } moves[] = {
+        {"a tumour", OutlineTag::Tumor, 1002, Box::MedSumCase, "06",
+         "Re-assign Tumor Summary|Are you sure you want to re-assign Tumor Summary for sequence of tumor 02 to a "
+         "different case.",
+         "300 06 102", 10021},
+        {"an abstract", OutlineTag::Abstract, 10012, Box::AbstCase, "01",
+         "Re-assign Abstract|Are you sure you want to re-assign Abstract ID 10012.", "300 01 103", 10012},
+    };
+    for (const Move& move : moves) {
+        for (const bool taken : {true, false}) {
+            SCOPED_TRACE(std::string(move.name) + (taken ? ", the target taken by another user" : ", only given back"));
+            conn().execute("DELETE FROM PATIENTS");
+            conn().execute("DELETE FROM MEDICALSUM");
+            conn().execute("DELETE FROM ABSTRACTS");
+            conn().execute("DELETE FROM REKEYLOG");
+            makeCases();
+            cs = std::make_unique<CaseStructure>(factory);
+            open(100);
+            pick(move.tag, move.record);
+            if (move.tag == OutlineTag::Tumor)
+                cs->chooseTumorOption(3);
+            else
+                cs->chooseAbstractOption(2);
+            target(move.box, 300, move.seq);
+            ASSERT_EQ(caseLock(300), "AB");
+            caseGivenBack(300, taken);
+            const QString before = snapshot();
+            shown();
+            queue({Answer::Yes});
+            cs->apply();
+            const QStringList said = shown();
+            ASSERT_FALSE(said.isEmpty());
+            EXPECT_EQ(said.front(), move.question);
+            if (taken) {
+                EXPECT_EQ(said, (QStringList{move.question, "Quendle|" + core::testing::inUseText("Case ID 300")}));
+                EXPECT_EQ(snapshot(), before);
+                EXPECT_TRUE(rekey().isEmpty());
+                EXPECT_EQ(caseLock(300), "ZZ");
+                anotherUser().unlockCase("300");
+            } else {
+                EXPECT_EQ(abs(move.absRefId), move.moved);
+                EXPECT_EQ(rekey().size(), 1);
+                EXPECT_EQ(caseLock(300), "AB");
+            }
+            EXPECT_EQ(heldTableLocks(), 0);
+            cs->close();
+        }
+    }
+}
+
+// Another user changed the structure of a case the window shows (an administrator had given the
+// window's case back meanwhile, and the case is free again): a tumour's number, or the state of an
+// abstract of the move's target case. Every action on it is refused after its questions in one
+// plain box, nothing written, until the case is entered again; a change of another item (a site)
+// is no such change.
+TEST_P(CaseStructureTest, ACaseChangedByAnotherUserSinceItWasShownRefusesEveryActionPlainly)
+{
+    makeCases();
+    open(100);
+    caseChangedByAnotherUser(100,
+                             {"UPDATE MEDICALSUM SET SeqNumCentr = '05' WHERE MedRefID = 1002",
+                              "UPDATE ABSTRACTS SET SeqNumCentr = '05' WHERE AbsRefID = 10021"});
+    const QString refusal = "Quendle|" + core::testing::changedText("Case ID 100", "case", "Nothing was changed.");
+    const QString before = snapshot();
+    applyEveryActionOfCase100([&](int questions) {
+        const QStringList said = shown();
+        EXPECT_EQ(int(said.size()), questions + 1);
+        EXPECT_EQ(said.isEmpty() ? QString() : said.last(), refusal);
+        EXPECT_EQ(cs->fromCaseId(), 100);
+    });
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(rekey().isEmpty());
+    EXPECT_EQ(heldTableLocks(), 0);
+    EXPECT_EQ(caseLock(100), "AB");
+
+    // Entered again, the case shows the stored numbers; another user's change of a site since is no
+    // change of what the actions rely on: the change of sequence goes through.
+    open(100);
+    caseChangedByAnotherUser(100, {"UPDATE MEDICALSUM SET PSite = 'C341' WHERE MedRefID = 1001"});
+    pick(OutlineTag::Tumor, 1002);
+    cs->chooseTumorOption(2);
+    cs->setText(Box::ChgTumSeq, "04");
+    cs->apply();
+    EXPECT_EQ(rekey(), QStringList{"4 100 04 1002 0"});
+    EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 1002").toString(), "04");
+
+    // The move's target case changed since its number was entered: refused likewise.
+    pick(OutlineTag::Abstract, 10012);
+    cs->chooseAbstractOption(2);
+    target(Box::AbstCase, 300, "01");
+    caseChangedByAnotherUser(300, {"UPDATE ABSTRACTS SET Status2 = 9 WHERE AbsRefID = 30011"});
+    const QString moveBefore = snapshot();
+    shown();
+    queue({Answer::Yes});
+    cs->apply();
+    EXPECT_EQ(shown(),
+              (QStringList{"Re-assign Abstract|Are you sure you want to re-assign Abstract ID 10012.",
+                           "Quendle|" + core::testing::changedText("Case ID 300", "case", "Nothing was changed.")}));
+    EXPECT_EQ(snapshot(), moveBefore);
 }
 
 // An error inside Apply is reported and leaves no table lock and no change.

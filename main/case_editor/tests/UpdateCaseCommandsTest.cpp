@@ -806,6 +806,329 @@ TEST_P(UpdateCaseCommandsTest, AClosingSaveAnotherUserHoldsUpKeepsTheWindow)
     EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "ZZ");
 }
 
+// Another user changed and saved an item this window has changed too, while the administrator had
+// given the window's case back: the patient's first name, or the tumour's primary site (saved with
+// its stamps). The window's Save is refused in one plain box, and so is the next Save; answered Yes,
+// the closing's save is refused as well and the window stays. Nothing of the window's is written,
+// the other user's value stays, and the edit stays on screen.
+TEST_P(UpdateCaseCommandsTest, AnotherUsersChangeOfTheSameItemIsNeverWrittenOver)
+{
+    core::testing::addKeyRows(conn(), {"PATIENTS_2"}, "PatientID", 55);
+    const QString changed = core::testing::changedText("Case ID 55");
+    const QString modified = "Case contents have been modified.  Do you wish to save case contents before exiting?";
+    struct Item {
+        const char* name;
+        int slot;
+        const char* field;
+        const char* typed;
+        QStringList anotherUsersSave;
+        const char* stored; // the item as stored
+        const char* anotherUsersValue;
+        QStringList undo; // the case as it was
+    } items[] = {
+        {"the first name",
+         1,
+         "FirstName",
+         "JOAN",
+         {"UPDATE PATIENTS SET FirstName = 'JILL' WHERE PatientID = 55",
+          "UPDATE PATIENTS_2 SET DatePtUpdated = '20260304' WHERE PatientID = 55"},
+         "SELECT FirstName FROM PATIENTS WHERE PatientID = 55",
+         "JILL",
+         {"UPDATE PATIENTS SET FirstName = ' JANE' WHERE PatientID = 55",
+          "UPDATE PATIENTS_2 SET DatePtUpdated = NULL WHERE PatientID = 55"}},
+        {"the primary site",
+         2,
+         "PSite",
+         "C619",
+         {"UPDATE MEDICALSUM SET PSite = 'C341', EDITORINIT = 'ZZ', DateTumUpdated = '20260304' WHERE MedRefID = 501"},
+         "SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501",
+         "C341",
+         {"UPDATE MEDICALSUM SET PSite = 'C500', EDITORINIT = NULL, DateTumUpdated = NULL WHERE MedRefID = 501"}},
+    };
+    for (const Item& item : items) {
+        for (const bool closing : {false, true}) {
+            SCOPED_TRACE(std::string(item.name) + (closing ? ", the closing's save" : ", two saves"));
+            auto w = window();
+            edit(*w, item.slot, item.field, item.typed);
+            ASSERT_TRUE(w->controller().slotChanged(item.slot));
+            caseChangedByAnotherUser(55, item.anotherUsersSave);
+            const QString before = snapshot();
+            prompts->clear();
+            if (closing) {
+                prompts->answer(ui::Answer::Yes);
+                EXPECT_FALSE(w->close());
+            } else {
+                w->editor->cmdSave->click();
+                w->editor->cmdSave->click();
+            }
+            const QStringList expected = closing ? QStringList{modified, changed} : QStringList{changed, changed};
+            EXPECT_EQ(core::testing::messageTexts(*prompts), expected);
+            for (const auto& m : prompts->messages()) {
+                if (m.text() == changed) {
+                    EXPECT_EQ(m.buttons(), ui::Buttons::OK);
+                    EXPECT_EQ(m.icon(), ui::Icon::Critical);
+                }
+            }
+            EXPECT_EQ(snapshot(), before);
+            EXPECT_EQ(value(item.stored).toString().trimmed(), item.anotherUsersValue);
+            EXPECT_EQ(shownValue(*w, item.slot, item.field), item.typed);
+            EXPECT_TRUE(w->controller().slotChanged(item.slot));
+            prompts->answer(ui::Answer::No);
+            EXPECT_TRUE(w->close());
+            w.reset();
+            for (const QString& sql : item.undo)
+                conn().execute(sql);
+        }
+    }
+}
+
+// A save that failed for another reason before the record layer compared anything (here the
+// audit's key refused) leaves the case's records as the window read them: another user's change of
+// the same item saved before it is still found by the next Save, which is refused and writes
+// nothing.
+TEST_P(UpdateCaseCommandsTest, AnotherUsersChangeIsFoundAfterASaveThatFailedForAnotherReason)
+{
+    auto w = window();
+    edit(*w, 2, "PSite", "C619");
+    caseChangedByAnotherUser(55,
+                             {"UPDATE MEDICALSUM SET PSite = 'C341', EDITORINIT = 'ZZ', DateTumUpdated = "
+                              "'20260304' WHERE MedRefID = 501"});
+    const QVariant logKey = value("SELECT BaseID FROM BaseIDs WHERE BaseIDName = 'ZURLog'");
+    conn().execute("DELETE FROM BaseIDs WHERE BaseIDName = 'ZURLog'");
+    prompts->clear();
+    w->editor->cmdSave->click();
+    ASSERT_EQ(prompts->messages().size(), 1u);
+    EXPECT_TRUE(prompts->lastMessage().text().startsWith("Error occurred while saving Medical Summary Grid."))
+        << prompts->lastMessage().text().toStdString();
+    conn().execute("INSERT INTO BaseIDs (BaseIDName, BaseID) VALUES ('ZURLog', ?)", {logKey});
+    const QString before = snapshot();
+    prompts->clear();
+    w->editor->cmdSave->click();
+    EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{core::testing::changedText("Case ID 55")});
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C341");
+    EXPECT_EQ(shownValue(*w, 2, "PSite"), "C619");
+}
+
+// After another user's change of an item the window has changed too, no write of the window goes
+// through (each refused in one plain box, after its own question) until the case is read again:
+// Save, the outline's Save Options, the Notes and Text windows' saves, the saves before moving to
+// another case and before voiding, and the closing's. The Text button still opens the notes of the
+// grid whose save was refused. Read again (its number entered anew, the edits given up), the case
+// shows the stored values, and the window saves again.
+TEST_P(UpdateCaseCommandsTest, AfterAnotherUsersChangeNothingIsWrittenUntilTheCaseIsReadAgain)
+{
+    addAbstract(7006, 55, 501, "01"); // a second complete abstract of tumour 01: it may be voided
+    const QString changed = core::testing::changedText("Case ID 55");
+    auto w = window();
+    edit(*w, 2, "PSite", "C619");
+    caseChangedByAnotherUser(55,
+                             {"UPDATE MEDICALSUM SET PSite = 'C341', EDITORINIT = 'ZZ', DateTumUpdated = "
+                              "'20260304' WHERE MedRefID = 501"});
+    w->editor->cmdSave->click();
+    ASSERT_EQ(prompts->lastMessage().text(), changed);
+    const QString before = snapshot();
+    int notesOpened = 0;
+    struct Road {
+        const char* name;
+        std::function<void()> write;
+        QStringList asked; // the road's own questions, before the refusal
+    };
+    const Road roads[] = {
+        {"Save", [&] { w->editor->cmdSave->click(); }, {}},
+        {"the outline's Save Options",
+         [&] {
+             w->editor->rbgrids[1]->click();
+             testsupport::WhenModal<SavePrompt> prompt([](SavePrompt& p) { p.cmdSave->click(); });
+             clickNode(*w, "T02");
+             EXPECT_TRUE(prompt.ran());
+             EXPECT_EQ(w->controller().slotKey(2), "01");
+         },
+         {}},
+        {"the Notes window's save",
+         [&] {
+             press(*w, 1, "FirstName");
+             SetNotesWindowRunner([&](NotesWindowModel& model) {
+                 ++notesOpened;
+                 model.save("new patient notes");
+             });
+             w->cmdText->click();
+             EXPECT_EQ(core::gridState().giSelectedGrid, 1);
+             EXPECT_TRUE(w->controller().slotChanged(1));
+         },
+         {}},
+        {"the Notes window's save, opened again by the Text button", [&] { w->cmdText->click(); }, {}},
+        {"the Text window's save",
+         [&] {
+             press(*w, 3, "PSite");
+             testsupport::WhenModal<frmText> text([](frmText& t) {
+                 t.txtAllText->setPlainText("typed");
+                 t.cmdSave->click();
+             });
+             w->cmdText->click();
+             EXPECT_TRUE(text.ran());
+         },
+         {}},
+        {"the save before moving to another case",
+         [&] {
+             prompts->answer(ui::Answer::Yes);
+             w->editor->txtCaseID->setText("56");
+             emit w->editor->txtCaseID->returnPressed();
+             EXPECT_EQ(caseEditorState().glngCaseID, 55);
+         },
+         {"Case contents have been modified.  Do you wish to save case contents before exiting?"}},
+        {"the save before voiding",
+         [&] {
+             w->controller().setTargetSlot(3);
+             prompts->answer(ui::Answer::Yes);
+             w->cmdVoid->click();
+         },
+         {"Case contents have been modified.  Do you wish to save case contents before voiding?"}},
+        {"the closing's save",
+         [&] {
+             prompts->answer(ui::Answer::Yes);
+             EXPECT_FALSE(w->close());
+         },
+         {"Case contents have been modified.  Do you wish to save case contents before exiting?"}},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        prompts->clear();
+        road.write();
+        EXPECT_EQ(core::testing::messageTexts(*prompts), road.asked + QStringList{changed});
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(shownValue(*w, 2, "PSite"), "C619");
+        EXPECT_TRUE(w->controller().slotChanged(2));
+    }
+    EXPECT_EQ(notesOpened, 2);
+    EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C341");
+
+    prompts->clear();
+    prompts->answer(ui::Answer::No); // "... save case contents before exiting?"
+    w->editor->txtCaseID->setText("55");
+    emit w->editor->txtCaseID->returnPressed();
+    EXPECT_EQ(shownValue(*w, 2, "PSite"), "C341");
+    EXPECT_FALSE(w->controller().slotChanged(2));
+    edit(*w, 2, "PSite", "C619");
+    w->editor->cmdSave->click();
+    EXPECT_EQ(core::testing::messageTexts(*prompts),
+              QStringList{"Case contents have been modified.  Do you wish to save case contents before exiting?"});
+    EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C619");
+    SetNotesWindowRunner({});
+}
+
+// Another user voided an abstract of the case since the window read it: the window's void of it is
+// refused in one plain box and changes nothing.
+TEST_P(UpdateCaseCommandsTest, AVoidOfAnAbstractAnotherUserChangedIsRefusedPlainly)
+{
+    addAbstract(7006, 55, 501, "01"); // a second complete abstract of tumour 01: it may be voided
+    auto w = window();
+    w->controller().setTargetSlot(3);
+    clickNode(*w, "A:7006");
+    press(*w, 3, "PSite");
+    caseChangedByAnotherUser(55,
+                             {"UPDATE ABSTRACTS SET Status1 = 97, PatientID = 0, MedRefID = 0 WHERE AbsRefID = "
+                              "7006"});
+    const QString before = snapshot();
+    prompts->clear();
+    prompts->answer(ui::Answer::Yes); // "Are you sure you want to void this abstract ..."
+    w->cmdVoid->click();
+    EXPECT_EQ(core::testing::messageTexts(*prompts),
+              (QStringList{"Are you sure you want to void this abstract - AbsRefID = 7006",
+                           core::testing::changedText("Case ID 55", "case", "The abstract was not voided.")}));
+    EXPECT_EQ(snapshot(), before);
+}
+
+// Another user's saved change of another item of the case (with the stamps a save writes) is no
+// conflict: every write of the window goes through with it, and both changes stand.
+TEST_P(UpdateCaseCommandsTest, AnotherUsersChangeOfAnotherItemIsNoConflict)
+{
+    const QStringList patientChange{"UPDATE PATIENTS SET VITALSTATUS = '4' WHERE PatientID = 55",
+                                    "UPDATE PATIENTS_2 SET DatePtUpdated = '20260304' WHERE PatientID = 55"};
+    const QStringList tumourChange{"UPDATE MEDICALSUM SET AgeDx = '070', EDITORINIT = 'ZZ', DateTumUpdated = "
+                                   "'20260304' WHERE MedRefID = 501"};
+    const QStringList abstractChange{"UPDATE ABSTRACTS SET PSite = 'C342', DateFacUpdated = '20260304' WHERE "
+                                     "AbsRefID = 7001"};
+    struct Road {
+        const char* name;
+        std::function<void(frmUpdateCase&)> edit;
+        QStringList anotherUsersSave;
+        std::function<void(frmUpdateCase&)> write;
+        QStringList stored; // the window's item and the other user's, as stored
+        QStringList expected;
+    };
+    const auto save = [](frmUpdateCase& w) { w.editor->cmdSave->click(); };
+    const Road roads[] = {
+        {"Save of the first name",
+         [](frmUpdateCase& w) { edit(w, 1, "FirstName", "JOAN"); },
+         patientChange,
+         save,
+         {"SELECT FirstName FROM PATIENTS WHERE PatientID = 55",
+          "SELECT VITALSTATUS FROM PATIENTS WHERE PatientID = 55"},
+         {"JOAN", "4"}},
+        {"Save of the primary site",
+         [](frmUpdateCase& w) { edit(w, 2, "PSite", "C619"); },
+         tumourChange,
+         save,
+         {"SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501", "SELECT AgeDx FROM MEDICALSUM WHERE MedRefID = 501"},
+         {"C619", "070"}},
+        {"the closing's save",
+         [](frmUpdateCase& w) { edit(w, 2, "PSite", "C619"); },
+         tumourChange,
+         [this](frmUpdateCase& w) {
+             prompts->answer(ui::Answer::Yes);
+             EXPECT_TRUE(w.close());
+         },
+         {"SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501", "SELECT AgeDx FROM MEDICALSUM WHERE MedRefID = 501"},
+         {"C619", "070"}},
+        {"the Notes window's save",
+         [](frmUpdateCase& w) { press(w, 1, "FirstName"); },
+         patientChange,
+         [](frmUpdateCase& w) {
+             SetNotesWindowRunner([](NotesWindowModel& model) { model.save("new patient notes"); });
+             w.cmdText->click();
+         },
+         {"SELECT REMARKS FROM PATIENTS WHERE PatientID = 55", "SELECT VITALSTATUS FROM PATIENTS WHERE PatientID = 55"},
+         {"new patient notes", "4"}},
+        {"the Text window's save",
+         [](frmUpdateCase& w) { press(w, 3, "LastName"); },
+         abstractChange,
+         [](frmUpdateCase& w) {
+             testsupport::WhenModal<frmText> text([](frmText& t) {
+                 t.txtAllText->setPlainText("typed");
+                 t.cmdSave->click();
+             });
+             w.cmdText->click();
+         },
+         {"SELECT REMARKS FROM ABSTRACTS WHERE AbsRefID = 7001", "SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 7001"},
+         {"typed", "C342"}},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        // The case as made, for each road.
+        for (const char* table :
+             {"PATIENTS", "PATIENTS_2", "MEDICALSUM", "MEDICALSUM_2", "ABSTRACTS", "ABSTRACTS_2", "ABSTRACTS_3"})
+            conn().execute(QString("DELETE FROM ") + table);
+        makeCase();
+        core::testing::addKeyRows(conn(), {"PATIENTS_2"}, "PatientID", 55);
+        auto w = window();
+        road.edit(*w);
+        caseChangedByAnotherUser(55, road.anotherUsersSave);
+        prompts->clear();
+        road.write(*w);
+        EXPECT_EQ(core::testing::messageTexts(*prompts).filter("changed by another user"), QStringList{});
+        QStringList stored;
+        for (const QString& sql : road.stored)
+            stored << value(sql).toString().trimmed();
+        stored[0] = stored[0].left(road.expected[0].size());
+        EXPECT_EQ(stored, road.expected);
+        SetNotesWindowRunner({});
+        caseEditorState().clearGridChanged();
+        w->close();
+        w.reset();
+    }
+}
+
 // A termination signal (log-out, shut-down) ends the program though Update Case holds an unsaved
 // change and the server is out of reach: nobody is asked, nothing waits.
 TEST_P(UpdateCaseCommandsTest, ASignalEndsTheProgramWithAnUnsavedCaseAndTheServerOutOfReach)

@@ -139,6 +139,12 @@ QString inUseText(const QString& what, const QString& holder)
     return what + " is in use by user " + holder + ".\n" + ClearMarksRemedy(MarkKind::Lock, holder);
 }
 
+QString changedText(const QString& what, const QString& record, const QString& notDone)
+{
+    return what + " has been changed by another user since it was opened.\n" + notDone + " Open the " + record +
+        " again to see the change.";
+}
+
 dataservices::DataServices& RegistryTest::anotherUser(const QString& userId)
 {
     if (!m_anotherUser) {
@@ -157,6 +163,24 @@ void RegistryTest::caseGivenBack(qint64 patientId, bool taken)
     if (taken) {
         ASSERT_TRUE(anotherUser().lockCase(QString::number(patientId)));
     }
+}
+
+void RegistryTest::caseChangedByAnotherUser(qint64 patientId, const QStringList& statements)
+{
+    caseGivenBack(patientId);
+    for (const QString& sql : statements)
+        m_anotherConnection->execute(sql);
+    ASSERT_TRUE(anotherUser().unlockCase(QString::number(patientId)));
+}
+
+void RegistryTest::abstractChangedByAnotherUser(qint64 absRefId, const QStringList& statements)
+{
+    conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = ?",
+                   {QVariant::fromValue(absRefId)});
+    ASSERT_TRUE(anotherUser().lockAbstract(QString::number(absRefId)));
+    for (const QString& sql : statements)
+        m_anotherConnection->execute(sql);
+    ASSERT_TRUE(anotherUser().unlockAbstract(QString::number(absRefId)));
 }
 
 void RegistryTest::TearDown()

@@ -20,6 +20,11 @@ namespace quendle::core::testing {
 // The refusal of a record another user holds, as a write hold says it: "Case ID 55 is in use by
 // user ZZ." and the remedy that releases the lock.
 QString inUseText(const QString& what, const QString& holder = QStringLiteral("ZZ"));
+// The refusal of a write over another user's change since the window read the record: "Case ID 55
+// has been changed by another user since it was opened." what it did not do, and how to see the
+// change (record: "case", "abstract").
+QString changedText(const QString& what, const QString& record = QStringLiteral("case"),
+                    const QString& notDone = QStringLiteral("Nothing was saved."));
 
 // The main database's tables and delivered rows, as the set-up makes them but without the
 // administrator's password (hashing it is slow); withRows false: the tables only.
@@ -85,6 +90,12 @@ protected:
     // An administrator gives the case's lock back (Unlock Case/Abstract) and, with taken, another
     // user (anotherUser) takes it.
     void caseGivenBack(qint64 patientId, bool taken = true);
+    // An administrator gives the case's lock back; another user (anotherUser) opens the case, saves
+    // a change (the statements, with the stamps a save writes, on that user's own connection) and
+    // closes it: the case is free again.
+    void caseChangedByAnotherUser(qint64 patientId, const QStringList& statements);
+    // The same for an abstract the program holds (the non-analytic update's).
+    void abstractChangedByAnotherUser(qint64 absRefId, const QStringList& statements);
 
     QVariant value(const QString& sql, const QVariantList& params = {}) { return conn().scalar(sql, params); }
     qint64 count(const QString& sql, const QVariantList& params = {}) { return conn().count(sql, params); }

@@ -44,9 +44,9 @@ QUENDLE_DB_TEST(AbstractRecord);
 TEST_P(AbstractRecord, TheCaseEditorsRecordAccessShowsAndSavesTheMarkedRows)
 {
     core::FieldGrid grid("grdAbs", 1, 1, 0, 0);
-    const auto flags = nonAnalyticServices().loadAbstract(grid, 5);
-    EXPECT_EQ(flags[12], -1);
-    EXPECT_EQ(flags[1], 0);
+    const OpenedAbstract opened = nonAnalyticServices().loadAbstract(grid, 5);
+    EXPECT_EQ(opened.projectFlags[12], -1);
+    EXPECT_EQ(opened.projectFlags[1], 0);
     EXPECT_EQ(grid.text(0, 0), " [ Field Title ]");
     const int dx = rowOf(grid, "DxDate");
     ASSERT_GT(dx, 0);
@@ -58,7 +58,7 @@ TEST_P(AbstractRecord, TheCaseEditorsRecordAccessShowsAndSavesTheMarkedRows)
     grid.setText(dx, 4, "1");
     const int rep = rowOf(grid, "RepHosp");
     grid.setText(rep, 1, "77"); // changed but not marked: not written
-    nonAnalyticServices().saveAbstract(5, grid);
+    nonAnalyticServices().saveAbstract(5, grid, opened.asRead.get());
     EXPECT_EQ(conn().scalar("SELECT DxDate FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "20110216");
     EXPECT_EQ(conn().scalar("SELECT RepHosp FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "0000000042");
     // The save writes its field audit with it.
@@ -70,7 +70,7 @@ TEST_P(AbstractRecord, WithoutTheCaseEditorTheRecordServicesSayTheyAreNotAvailab
     resetNonAnalyticServices();
     core::FieldGrid grid("grdAbs", 1, 1, 0, 0);
     EXPECT_THROW(nonAnalyticServices().loadAbstract(grid, 5), AppError);
-    EXPECT_THROW(nonAnalyticServices().saveAbstract(5, grid), AppError);
+    EXPECT_THROW(nonAnalyticServices().saveAbstract(5, grid, nullptr), AppError);
     EXPECT_THROW(nonAnalyticServices().projectAbstracts(12, false), AppError);
     EXPECT_THROW(nonAnalyticServices().voidedAbstracts(), AppError);
     EXPECT_THROW(nonAnalyticServices().loadOutline(5), AppError);
@@ -113,7 +113,7 @@ TEST_P(AbstractRecord, TheValueListIsTheCaseEditorsSetUpWithoutTheStageHint)
 TEST_P(AbstractRecord, TheTextWindowEditsTheOpenAbstractsTextsAndTheSaveStoresThem)
 {
     core::FieldGrid grid("grdAbs", 1, 1, 0, 0);
-    nonAnalyticServices().loadAbstract(grid, 5);
+    const OpenedAbstract opened = nonAnalyticServices().loadAbstract(grid, 5);
     QString caption;
     QTimer::singleShot(0, [&] {
         auto* w = qobject_cast<case_editor::frmText*>(QApplication::activeModalWidget());
@@ -125,7 +125,7 @@ TEST_P(AbstractRecord, TheTextWindowEditsTheOpenAbstractsTextsAndTheSaveStoresTh
     });
     EXPECT_TRUE(nonAnalyticServices().editText(5, "Abs#: 5"));
     EXPECT_EQ(caption, "Text for Abs#: 5");
-    nonAnalyticServices().saveAbstract(5, grid);
+    nonAnalyticServices().saveAbstract(5, grid, opened.asRead.get());
     EXPECT_TRUE(conn().scalar("SELECT REMARKS FROM ABSTRACTS WHERE AbsRefID = 5").toString().contains("SEEN AT CLINIC"));
 
     // Closed without a save: nothing to store.

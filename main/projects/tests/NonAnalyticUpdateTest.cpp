@@ -52,7 +52,7 @@ protected:
             f[12] = -1;
             return f;
         };
-        s.saveAbstract = [this](std::int64_t id, const core::FieldGrid& grid) {
+        s.saveAbstract = [this](std::int64_t id, const core::FieldGrid& grid, dataobjects::Abstracts*) {
             QStringList marked;
             for (int r = 1; r < grid.rows(); ++r)
                 if (grid.text(r, 4) == "1")

@@ -2,6 +2,7 @@
 #include "main/case_editor/LookupDialogs.h"
 #include "main/case_editor/PickLists.h"
 #include "main/case_editor/SavePrompt.h"
+#include "main/case_editor/frmText.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
 #include "main/core/testkit/RegistryTest.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
@@ -54,7 +56,9 @@ protected:
             grid.addRow({"Remark", "", "2300", QString::number(layout.IndexOfField("Remark")), "0", ""});
             return std::array<int, 21>{};
         };
-        s.saveAbstract = [this](std::int64_t, const core::FieldGrid& grid) { savedValue = grid.text(1, 1); };
+        s.saveAbstract = [this](std::int64_t, const core::FieldGrid& grid, dataobjects::Abstracts*) {
+            savedValue = grid.text(1, 1);
+        };
         s.saveOptions = [this] {
             ++asked;
             return false;
@@ -438,6 +442,109 @@ TEST_P(SPSICUProgram, TheAbstractIsSavedOnlyWhileTheWindowHoldsIt)
                 anotherUser().unlockAbstract("5");
         }
     }
+}
+
+// Another user changed and saved the primary site the window has changed too, while an
+// administrator had given the window's abstract back. Save is refused in one plain box, and so is
+// the next one, the Text window's save, Close's Save Options answered Save Changes (the window
+// stays) and Exit's (the window goes): nothing of the window's is written, the other user's site
+// stays, and until the window goes the change stays on screen. Chosen again, the abstract shows
+// the stored site and the window saves again; another user's change of another item since is no
+// conflict.
+TEST_P(SPSICUProgram, AnotherUsersChangeOfTheSameItemIsNeverWrittenOver)
+{
+    const QString changed = core::testing::changedText("Abstract ID 5", "abstract");
+    useProgramsOwnMain();
+    core::frmQuendle main(*prompts);
+    main.show();
+    QPointer<frmSPSICU> w = openWithAChange();
+    ASSERT_FALSE(w.isNull());
+    abstractChangedByAnotherUser(5, {"UPDATE ABSTRACTS SET PSite = 'C341' WHERE AbsRefID = 5"});
+    const auto shownSite = [&] {
+        const auto& grid = w->update().grdAbs;
+        for (int r = 1; r < grid.rows(); ++r)
+            if (grid.text(r, 0) == "PSite")
+                return grid.text(r, 1).trimmed();
+        return QString();
+    };
+    // The Text window, its first text typed in and saved.
+    const auto textSaved = [&](const QString& text) {
+        QTimer::singleShot(0, [text] {
+            if (auto* t = qobject_cast<case_editor::frmText*>(QApplication::activeModalWidget())) {
+                t->txtAllText->setPlainText(text);
+                t->cmdSave->click();
+            }
+        });
+        w->cmdText->click();
+    };
+    struct Road {
+        const char* name;
+        std::function<void()> write;
+    };
+    const Road roads[] = {
+        {"Save", [&] { w->cmdSave->click(); }},
+        {"Save again", [&] { w->cmdSave->click(); }},
+        {"the Text window's save", [&] { textSaved("SEEN AT CLINIC"); }},
+        {"Close's Save Options",
+         [&] {
+             SavePromptAnswers saveChanges(true);
+             w->cmdClosed->click();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             EXPECT_EQ(saveChanges.shown(), 1);
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        prompts->clear();
+        road.write();
+        ASSERT_FALSE(w.isNull());
+        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{changed});
+        EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+        EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "C341");
+        EXPECT_EQ(count("SELECT * FROM ICULOG"), 0);
+        EXPECT_TRUE(w->update().entry.gblnDataChanged);
+        EXPECT_EQ(shownSite(), "C619");
+    }
+
+    // Chosen again, the change given up: the stored site, and the window saves again.
+    {
+        SavePromptAnswers dontSave(false);
+        emit w->lstAbstracts->itemClicked(w->lstAbstracts->item(0));
+    }
+    EXPECT_EQ(shownSite(), "C341");
+    testkit::typeSite(*w, "C620");
+    prompts->clear();
+    w->cmdSave->click();
+    EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{});
+    EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "C620");
+
+    // Another user's change of another item since is no conflict: Save and the Text window's save
+    // go through, and both changes stand.
+    abstractChangedByAnotherUser(5, {"UPDATE ABSTRACTS SET RepHosp = '0000000077' WHERE AbsRefID = 5"});
+    testkit::typeSite(*w, "C621");
+    w->cmdSave->click();
+    abstractChangedByAnotherUser(5, {"UPDATE ABSTRACTS SET RepHosp = '0000000078' WHERE AbsRefID = 5"});
+    textSaved("FOLLOWED UP");
+    EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{});
+    EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "C621");
+    EXPECT_EQ(value("SELECT RepHosp FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "0000000078");
+    EXPECT_TRUE(value("SELECT REMARKS FROM ABSTRACTS WHERE AbsRefID = 5").toString().contains("FOLLOWED UP"));
+
+    // At Exit the refusal says nothing was saved, and the window goes with its lock.
+    testkit::typeSite(*w, "C622");
+    abstractChangedByAnotherUser(5, {"UPDATE ABSTRACTS SET PSite = 'C342' WHERE AbsRefID = 5"});
+    prompts->clear();
+    {
+        SavePromptAnswers saveChanges(true);
+        main.mnuMainExit();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(saveChanges.shown(), 1);
+    }
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{changed});
+    EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "C342");
+    EXPECT_EQ(lockOf5(), "");
 }
 
 // The program ends with a change typed: a termination signal answers the Save Options prompt as

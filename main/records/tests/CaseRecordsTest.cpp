@@ -299,12 +299,16 @@ TEST_P(CaseRecordsTest, SavePatientChangesFailureLeavesNoAuditRows)
 {
     makeCase();
     auto p = factory->GetPatient(55);
-    // Another workstation changes the row: every save attempt is refused.
+    // Another workstation changes the row: the save is refused, once (trying again would find it
+    // changed still), and the refusal is passed on for the caller to tell.
     conn().execute("UPDATE PATIENTS SET FirstName = 'OTHER' WHERE PatientID = 55");
-    EXPECT_FALSE(SavePatientChanges(*p, grid({{"FirstName", "JOAN", "1"}}), "", *layout));
-    ASSERT_EQ(prompts->messages().size(), 1u);
-    EXPECT_TRUE(prompts->lastMessage().text().startsWith(
-        "Error occurred while saving Patient Grid.\r\nLast modified field: FirstName\r\nError Number: "));
+    int waits = 0;
+    core::SetBusyWaitSleeper([&](int) { ++waits; });
+    expectAppError(int(db::kRowChangedError), [&] {
+        SavePatientChanges(*p, grid({{"FirstName", "JOAN", "1"}}), "", *layout);
+    });
+    EXPECT_EQ(waits, 0);
+    EXPECT_TRUE(prompts->messages().empty());
     EXPECT_EQ(count("SELECT * FROM ICULOG"), 0);
     EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "OTHER");
     EXPECT_FALSE(conn().inTransaction());
@@ -346,14 +350,18 @@ TEST_P(CaseRecordsTest, SaveAbstractChanges)
     EXPECT_EQ(saved.text("DateFacUpdated"), "20260304");
     EXPECT_EQ(saved.text("REMARKS"), "long remarks text");
 
-    // A failed save undoes its audit rows and keeps the text for the next try.
+    // A save refused because another workstation changed the row since it was read undoes its
+    // audit rows, keeps the text for the next try and is passed on, not told.
     conn().execute("UPDATE ABSTRACTS SET LastName = 'X' WHERE AbsRefID = 7001");
     textChanged = true;
-    EXPECT_FALSE(SaveAbstractChanges(*a, grid({{"LastName", "ROE", "1"}}), textChanged, "t", *layout));
-    EXPECT_TRUE(prompts->lastMessage().text().startsWith(
-        "Error occurred while saving Abstracts Grid\nLast modified field: LastName\nError Number: "));
+    prompts->clear();
+    expectAppError(int(db::kRowChangedError), [&] {
+        SaveAbstractChanges(*a, grid({{"LastName", "ROE", "1"}}), textChanged, "t", *layout);
+    });
+    EXPECT_TRUE(prompts->messages().empty());
     EXPECT_TRUE(textChanged);
     EXPECT_EQ(count("SELECT * FROM ICULOG"), 2);
+    EXPECT_EQ(value("SELECT LastName FROM ABSTRACTS WHERE AbsRefID = 7001").toString(), "X");
 }
 
 TEST_P(CaseRecordsTest, SaveAbstractChangesRefusesAValueLongerThanItsField)

@@ -218,6 +218,69 @@ TEST_P(RecordObjectsTest, UpdateFailsWhenTheRowChangedUnderneath)
     EXPECT_FALSE(t->IsChanged());
 }
 
+// A stamp (who or when the row was last saved) another user's save wrote since the read is no
+// conflict: the later stamp stands. A stamp written as a plain value is compared as any value is.
+TEST_P(RecordObjectsTest, AStampAnotherSaveWroteSinceTheReadIsNoConflict)
+{
+    makeCase(6);
+    for (const bool stamp : {true, false}) {
+        SCOPED_TRACE(stamp ? "stamped" : "set as a value");
+        conn().execute("UPDATE PATIENTS SET LastName = 'Marsh' WHERE PatientID = 6");
+        conn().execute("UPDATE PATIENTS_2 SET DatePtUpdated = '20100101' WHERE PatientID = 6");
+        auto p = factory->GetPatient(6);
+        p->SetDisplayValues(false);
+        // Another save since: another item, and its stamp.
+        conn().execute("UPDATE PATIENTS SET BIRTHDATE = '19500318' WHERE PatientID = 6");
+        conn().execute("UPDATE PATIENTS_2 SET DatePtUpdated = '20260303' WHERE PatientID = 6");
+        p->SetField("LastName", QString("Marks"));
+        if (stamp) {
+            p->SetStamp("DatePtUpdated", QString("20260304"));
+            p->Update();
+        } else {
+            p->SetField("DatePtUpdated", QString("20260304"));
+            expectAppError(int(db::kRowChangedError), [&] { p->Update(); });
+        }
+        EXPECT_EQ(conn().scalar("SELECT LastName FROM PATIENTS WHERE PatientID = 6").toString(),
+                  stamp ? "Marks" : "Marsh");
+        EXPECT_EQ(conn().scalar("SELECT DatePtUpdated FROM PATIENTS_2 WHERE PatientID = 6").toString(),
+                  stamp ? "20260304" : "20260303");
+        EXPECT_EQ(conn().scalar("SELECT BIRTHDATE FROM PATIENTS WHERE PatientID = 6").toString(), "19500318");
+    }
+    // A stamp does not lift the comparison of the values written with it.
+    auto p = factory->GetPatient(6);
+    p->SetDisplayValues(false);
+    conn().execute("UPDATE PATIENTS SET LastName = 'Moss' WHERE PatientID = 6");
+    p->SetField("LastName", QString("Mars"));
+    p->SetStamp("DatePtUpdated", QString("20260305"));
+    expectAppError(int(db::kRowChangedError), [&] { p->Update(); });
+    EXPECT_EQ(conn().scalar("SELECT LastName FROM PATIENTS WHERE PatientID = 6").toString(), "Moss");
+    EXPECT_EQ(conn().scalar("SELECT DatePtUpdated FROM PATIENTS_2 WHERE PatientID = 6").toString(), "20260303");
+}
+
+// A row written inside a transaction that was then undone, put back as it was kept before: it holds
+// the values first read again, so that the next write finds another change since and writes
+// nothing over it.
+TEST_P(RecordObjectsTest, ARowKeptBeforeAnUndoneWriteComparesWithTheValuesFirstRead)
+{
+    makeCase(6);
+    auto t = factory->GetTumors(61, -1);
+    t->SetDisplayValues(false);
+    const auto kept = t->KeepRow();
+    {
+        db::Transaction undone(conn());
+        t->SetField("Laterality", QString("2"));
+        t->Update();
+    }
+    EXPECT_EQ(conn().scalar("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 61").toString(), "1");
+    t->RestoreRow(kept);
+    EXPECT_EQ(t->Fields("Laterality"), QString("1"));
+    EXPECT_FALSE(t->IsChanged());
+    conn().execute("UPDATE MEDICALSUM_2 SET Laterality = '8' WHERE MedRefID = 61");
+    t->SetField("Laterality", QString("2"));
+    expectAppError(int(db::kRowChangedError), [&] { t->Update(); });
+    EXPECT_EQ(conn().scalar("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 61").toString(), "8");
+}
+
 // A record-object update that fails inside a caller's transaction undoes only its own writes and
 // leaves that transaction usable (on PostgreSQL a failed statement would otherwise spoil it).
 TEST_P(RecordObjectsTest, FailedUpdateLeavesTheCallersTransactionUsable)
