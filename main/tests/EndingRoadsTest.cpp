@@ -38,6 +38,7 @@
 #include <QTimer>
 #include <csignal>
 #include <functional>
+#include <vector>
 
 using namespace quendle;
 
@@ -500,6 +501,20 @@ TEST_P(EndingRoads, TheIdleLogoutWaitsWhileAWindowWaitsForItsAnswer)
     EXPECT_TRUE(shown.front().startsWith("Notes for G2")) << shown.front().toStdString();
 }
 
+// The endings at which Update Case asks to save a change first, each by its name.
+struct Ending {
+    const char* name;
+    std::function<void(core::frmQuendle&)> end;
+};
+std::vector<Ending> endingsAskingToSave()
+{
+    return {
+        {"Exit", [](core::frmQuendle& main) { main.mnuMainExit(); }},
+        {"the main window's close box", [](core::frmQuendle& main) { main.close(); }},
+        {"the inactivity log-out", [](core::frmQuendle& main) { core::testkit::EndOnIdleLogout(main); }},
+    };
+}
+
 // The program ends while Update Case holds a change and another user has taken its case (an
 // administrator gave it back meanwhile). "Save before exiting?" answered Yes does not keep the
 // program from ending: the refusal says once that the case was not saved, nothing is written, the
@@ -507,15 +522,7 @@ TEST_P(EndingRoads, TheIdleLogoutWaitsWhileAWindowWaitsForItsAnswer)
 TEST_P(EndingRoads, AnEndingSaveAnotherUserHoldsUpLetsTheProgramEnd)
 {
     const QString inUse = core::testing::inUseText("Case ID 55");
-    const struct {
-        const char* name;
-        std::function<void(core::frmQuendle&)> end;
-    } roads[] = {
-        {"Exit", [](core::frmQuendle& main) { main.mnuMainExit(); }},
-        {"the main window's close box", [](core::frmQuendle& main) { main.close(); }},
-        {"the inactivity log-out", [](core::frmQuendle& main) { core::testkit::EndOnIdleLogout(main); }},
-    };
-    for (const auto& road : roads) {
+    for (const auto& road : endingsAskingToSave()) {
         SCOPED_TRACE(road.name);
         useProgramsOwnMain();
         ui::setPrompter(prompts);
@@ -549,15 +556,7 @@ TEST_P(EndingRoads, AnEndingSaveAnotherUserHoldsUpLetsTheProgramEnd)
 TEST_P(EndingRoads, AnEndingSaveOverAnotherUsersChangeLetsTheProgramEnd)
 {
     const QString changed = core::testing::changedText("Case ID 55");
-    const struct {
-        const char* name;
-        std::function<void(core::frmQuendle&)> end;
-    } roads[] = {
-        {"Exit", [](core::frmQuendle& main) { main.mnuMainExit(); }},
-        {"the main window's close box", [](core::frmQuendle& main) { main.close(); }},
-        {"the inactivity log-out", [](core::frmQuendle& main) { core::testkit::EndOnIdleLogout(main); }},
-    };
-    for (const auto& road : roads) {
+    for (const auto& road : endingsAskingToSave()) {
         SCOPED_TRACE(road.name);
         useProgramsOwnMain();
         ui::setPrompter(prompts);
