@@ -4,6 +4,7 @@
 #include "main/core/CoreState.h"
 #include "main/core/LogonState.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
 
@@ -181,9 +182,19 @@ void TerminationSignals::repeated(int signalNumber)
 bool GiveBackAtOnce()
 {
     const auto& main = coreState().gconMain;
-    // A job's transaction would take the writes with it when the process ends.
-    if (!main || !main->isOpen() || main->inTransaction())
+    if (!main || !main->isOpen())
         return false;
+    // A job that does not stop is usually inside its transaction: the process's end undoes it
+    // anyway, and would undo the marks given back inside it too. It is undone first; the job's
+    // own scopes never run again. The other connections hold no mark or lock of the registry.
+    if (main->inTransaction()) {
+        try {
+            db::abandonTransaction(*main);
+        } catch (const AppError& e) {
+            qWarning().noquote() << "Quendle: the running job's changes could not be undone:" << e.description();
+            return false;
+        }
+    }
     try {
         GiveBackMarksAndLocks();
         return true;

@@ -82,8 +82,9 @@ void StopPoint();
 // exclusive-use marks and the locks are given back where the main connection can take them now
 // (GiveBackAtOnce), then the process ends as the signal ends a program that does not take it.
 [[noreturn]] void EndAtOnce(int signalNumber);
-// Gives back the marks and locks (GiveBackMarksAndLocks) when the main connection is open and no
-// job's transaction is under way on it; true when they were given back.
+// Gives back the marks and locks (GiveBackMarksAndLocks) when the main connection is open, after
+// undoing the transaction a job left open on it (the process's end would undo it anyway, and the
+// marks given back inside it with it); true when they were given back.
 bool GiveBackAtOnce();
 
 } // namespace quendle::core

@@ -1,6 +1,7 @@
 #include "main/import/SpecialImport.h"
 
 #include "main/core/DateHelpers.h"
+#include "main/core/TerminationSignals.h"
 #include "main/core/Today.h"
 #include "main/records/NameKey.h"
 #include "main/strings/SorvaldLibrary.h"
@@ -170,6 +171,8 @@ bool SpecialImport::ImportSpecialFile(const FileFacts& facts, const std::array<s
         const int tumorTables = m_layout.TumorTableCount();
         const int abstractTables = m_layout.AbstractTableCount();
         for (std::int32_t i = 1; i <= facts.totalRecords; ++i) {
+            // The program is ending: the file is undone whole, as after a failure.
+            core::StopPoint();
             if (observer.current && i % step == 0)
                 observer.current(i);
             const QByteArray bytes = file.read(unit);
@@ -290,6 +293,12 @@ bool SpecialImport::ImportSpecialFile(const FileFacts& facts, const std::array<s
             observer.percent(0);
         }
         return true;
+    } catch (const core::JobStopped&) {
+        // Nothing to tell: nobody is there to read it.
+        file.close();
+        if (observer.status)
+            observer.status(QStringLiteral(" Ready"));
+        throw;
     } catch (const AppError& e) {
         m_lastError = QStringLiteral("Error occurred while importing data. Nothing of this file was imported; fix "
                                      "the errors and try again.\r\n%1\r\n%2")

@@ -4,6 +4,7 @@
 #include "main/core/Configuration.h"
 #include "main/core/CoreState.h"
 #include "main/core/FieldHelpers.h"
+#include "main/core/TerminationSignals.h"
 #include "main/import/ImportForm.h"
 #include "platform/config/PrivateFiles.h"
 #include "platform/dataobjects/NAACCRInfo.h"
@@ -199,7 +200,14 @@ void frmSpecImport::cmdImport_Click()
             return;
         }
         line("Started importing " + m_strFileName + "-" + QTime::currentTime().toString());
-        special.ImportSpecialFile(m_facts, flags, observer);
+        try {
+            special.ImportSpecialFile(m_facts, flags, observer);
+        } catch (const core::JobStopped&) {
+            // The program is ending: the files after it are not begun, and nothing more is said.
+            line("Cancelled importing " + m_strFileName + "-" + QTime::currentTime().toString() +
+                 ". Nothing of this file was imported.");
+            throw;
+        }
         line("Finished importing " + m_strFileName + "-" + QTime::currentTime().toString());
     }
     log.close();

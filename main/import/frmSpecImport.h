@@ -15,7 +15,8 @@ class QPushButton;
 namespace quendle::import {
 
 // "Special Import": lists D, M and H files, takes the projects the new rows join, and writes the
-// files into the case tables in list order, logging each in imports/specimp.log.
+// files into the case tables in list order, logging each in imports/specimp.log. A termination of
+// the program stops the file being imported (undone whole, logged as cancelled) and the command.
 // The file list and facts are the FileSection part.
 class frmSpecImport : public QDialog, public FileSection {
     Q_OBJECT

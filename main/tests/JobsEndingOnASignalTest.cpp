@@ -5,6 +5,7 @@
 #include "main/core/ProgramHooks.h"
 #include "main/core/testkit/RegistryTest.h"
 #include "main/import/frmQndImport.h"
+#include "main/import/frmSpecImport.h"
 #include "main/reports/ReportDatabase.h"
 #include "main/shell/Commands.h"
 #include "main/shell/frmQuendle.h"
@@ -20,10 +21,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -96,6 +100,19 @@ public:
         m_look.start();
     }
 
+    // Raises the signals now, from inside a job that lets no window event run (once).
+    void raiseNow()
+    {
+        if (m_raised)
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                m_before << w;
+        m_raised = true;
+        for (int number : m_signals)
+            EXPECT_EQ(std::raise(number), 0);
+    }
+
     // The questions answered before the signals, as "title: text".
     const QStringList& asked() const { return m_asked; }
     // The windows that came up after the signals.
@@ -129,14 +146,8 @@ private:
             (yes ? yes : box->button(QMessageBox::Ok))->click();
             return;
         }
-        if (!underWay)
-            return;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible())
-                m_before << w;
-        m_raised = true;
-        for (int number : m_signals)
-            EXPECT_EQ(std::raise(number), 0);
+        if (underWay)
+            raiseNow();
     }
 
     std::vector<int> m_signals;
@@ -303,6 +314,70 @@ TEST_P(JobsEndingOnASignal, ASignalDuringAnImportStopsItWholeAndEndsTheProgram)
         EXPECT_TRUE(QFileInfo::exists(path));
         EXPECT_EQ(value("SELECT Message FROM IMPORTLOG").toString(), "Import cancelled by user.");
         EXPECT_EQ(count("SELECT * FROM IMPORTLOG"), 1);
+        expectEndedWithNothingLeft(main, errors);
+    }
+}
+
+// A log-out or a shut-down while the special import (Administration > Special Import) writes the
+// first of two files of 400 patients, once or with the signal repeated at once. The import lets no
+// window event run: its next record takes the signal. The file is undone whole and kept, the log
+// says it was cancelled, the next file is not begun, no window comes up after the signal, and the
+// program ends with the sign-on and exclusive-use marks given back.
+TEST_P(JobsEndingOnASignal, ASignalDuringTheSpecialImportStopsItWholeAndEndsTheProgram)
+{
+    dataobjects::testkit::GeneratorOptions options;
+    options.patients = 400;
+    const QString first = files.filePath("first.txt");
+    const QString second = files.filePath("second.txt");
+    dataobjects::testkit::writeRecordFile(first,
+                                          dataobjects::testkit::generateSpecialFile(*layout, options, 'D').bytes);
+    options.seed = 2;
+    dataobjects::testkit::writeRecordFile(second,
+                                          dataobjects::testkit::generateSpecialFile(*layout, options, 'M').bytes);
+
+    const struct {
+        const char* name;
+        std::vector<int> numbers;
+    } cases[] = {
+        {"one signal", {SIGTERM}},
+        {"the signal repeated at once", {SIGTERM, SIGINT}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useProgramsOwnMain();
+        core::frmQuendle main(*prompts);
+        SignalsInTheJob clerk(c.numbers, [] { return false; });
+        int lastPercent = 0;
+        testsupport::WhenModal<import::frmSpecImport> importing([&](import::frmSpecImport& w) {
+            w.AddFile(first);
+            w.AddFile(second);
+            w.lstProjects->item(0)->setSelected(true);
+            QObject::connect(w.pnlStatus, &QProgressBar::valueChanged, [&](int percent) {
+                lastPercent = std::max(lastPercent, percent);
+                if (percent > 0)
+                    clerk.raiseNow();
+            });
+            w.cmdImport->click();
+        });
+        const ErrorStream errors;
+        const bool ended = runInTheProgram(main, [&main] { main.runCommand("mnuSpecImport"); });
+
+        EXPECT_TRUE(ended) << "the program did not end";
+        EXPECT_TRUE(importing.ran());
+        ASSERT_TRUE(clerk.raised());
+        EXPECT_LT(lastPercent, 10) << "the import ran on after the signal";
+        EXPECT_EQ(clerk.shownAfter().join(" | ").toStdString(), "");
+        EXPECT_EQ(count("SELECT * FROM PATIENTS"), 0);
+        EXPECT_EQ(count("SELECT * FROM PATIENTS_2"), 0);
+        EXPECT_EQ(count("SELECT * FROM MEDICALSUM"), 0);
+        EXPECT_TRUE(QFileInfo::exists(first));
+        QFile log(import::frmSpecImport::LogPath());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLocal8Bit(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 2) << lines.join(" | ").toStdString();
+        EXPECT_TRUE(lines[0].startsWith("Started importing " + first + "-"));
+        EXPECT_TRUE(lines[1].startsWith("Cancelled importing " + first + "-"));
+        EXPECT_TRUE(lines[1].endsWith(". Nothing of this file was imported."));
         expectEndedWithNothingLeft(main, errors);
     }
 }

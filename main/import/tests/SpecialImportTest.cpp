@@ -1,6 +1,10 @@
 #include "main/import/SpecialImport.h"
+
+#include "main/core/TerminationSignals.h"
 #include "main/import/tests/ImportFixture.h"
 
+#include <QFileInfo>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace quendle;
@@ -161,6 +165,38 @@ TEST_P(SpecialImportTest, AFailedWholeFileWriteRefusesTheNextStatement)
     prompts->clear();
     EXPECT_TRUE(run(d.bytes));
     EXPECT_EQ(count("SELECT * FROM PATIENTS"), qint64(d.records.size()));
+}
+
+// A termination of the program (here just after the tenth record) stops the file before its next
+// record, without a word: nothing of the file stays (its rows, the numbers it drew), the file is
+// kept, and the stop passes on to the window.
+TEST_P(SpecialImportTest, ATerminationStopsTheFileWhole)
+{
+    for (char type : {'D', 'M', 'H'}) {
+        SCOPED_TRACE(type);
+        prompts->clear();
+        const auto f = file(type, 15);
+        ASSERT_GE(f.records.size(), 12u);
+        const QString path = write(f.bytes, QString("stopped%1").arg(type));
+        const FileFacts facts = CheckFile(path, *layout);
+        ASSERT_FALSE(facts.refused);
+        core::TerminationSignals termination;
+        SpecialObserver o;
+        std::vector<int> reached;
+        o.current = [&](std::int32_t i) {
+            reached.push_back(i);
+            if (i == 10) {
+                ASSERT_EQ(std::raise(SIGTERM), 0);
+            }
+        };
+        const QString before = snapshot();
+        EXPECT_THROW(special->ImportSpecialFile(facts, flags, o), core::JobStopped);
+        EXPECT_EQ(reached, std::vector<int>{10});
+        EXPECT_EQ(snapshot().toStdString(), before.toStdString());
+        EXPECT_FALSE(conn().inTransaction());
+        EXPECT_TRUE(prompts->messages().empty());
+        EXPECT_TRUE(QFileInfo::exists(path));
+    }
 }
 
 TEST_P(SpecialImportTest, ProgressEveryTenRecords)

@@ -1,5 +1,6 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/Connections.h"
+#include "main/core/DataServices.h"
 #include "main/core/TerminationSignals.h"
 #include "main/shell/EndOnTermination.h"
 #include "main/shell/MainLoad.h"
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace quendle;
@@ -172,22 +174,86 @@ TEST_P(TerminationDb, ARepeatedSignalEndsAtOnceOnlyAnEndingHeldUp)
     EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0"), 0);
 }
 
-// Ending at once, the program gives back its marks on the main connection, unless a job's
-// transaction is open there: the process's end would take the writes with it.
-TEST_P(TerminationDb, EndingAtOnceGivesTheMarksBackWhereNoTransactionHoldsThem)
+// Ending at once, the program gives back its marks and locks on the main connection. A job's
+// transaction open there (its writes, a lock it took, a write of it that failed) is undone first:
+// the process's end would undo the marks given back inside it too.
+TEST_P(TerminationDb, EndingAtOnceUndoesAJobsTransactionAndGivesTheMarksBack)
 {
     addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
-    signOnAbc();
     const QString marked = "SELECT 1 FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0";
-    {
-        db::Transaction job(*coreState().gconMain);
-        EXPECT_FALSE(GiveBackAtOnce());
+    const QString locked = "SELECT TABLENAME FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'";
+    const struct {
+        const char* job;
+        bool inTransaction;
+        bool writeFails;
+    } cases[] = {
+        {"no job", false, false},
+        {"a job's writes", true, false},
+        {"a job whose write failed", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        signOnAbc();
+        DataServices().setMainConnection(coreState().gconMain);
+        DataServices().setUserID("ABC");
+        ASSERT_TRUE(DataServices().lockTables("ABS"));
+        std::optional<db::Transaction> job;
+        if (c.inTransaction) {
+            job.emplace(*coreState().gconMain);
+            coreState().gconMain->execute("UPDATE USERS SET NAME = 'Job' WHERE USERID = 'ABC'");
+            ASSERT_TRUE(DataServices().lockTables("MED"));
+            if (c.writeFails)
+                coreState().gconMain->failTransaction();
+        }
+        EXPECT_TRUE(GiveBackAtOnce());
+        EXPECT_FALSE(coreState().gconMain->inTransaction());
+        EXPECT_EQ(conn().count(marked), 0);
+        EXPECT_EQ(conn().count(locked), 0);
+        EXPECT_EQ(conn().scalar("SELECT NAME FROM USERS WHERE USERID = 'ABC'").toString(), "Abby");
+        job.reset();
     }
-    EXPECT_EQ(conn().count(marked), 1);
-    EXPECT_TRUE(GiveBackAtOnce());
-    EXPECT_EQ(conn().count(marked), 0);
     CloseMainConnection();
     EXPECT_FALSE(GiveBackAtOnce());
+}
+
+// A job that does not stop, inside its transaction when the signal is repeated once the ending has
+// been held up: the road that ends the program at once undoes the job's writes and gives back the
+// marks and locks (the process's end is left out here); the ending then goes on once the job ends.
+TEST_P(TerminationDb, ARepeatedSignalUndoesAJobsTransactionAndGivesTheMarksBack)
+{
+    writeIni();
+    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
+    signOnAbc();
+    frmQuendle window(*prompter);
+    ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
+    auto& main = *coreState().gconMain;
+    DataServices().setMainConnection(coreState().gconMain);
+    DataServices().setUserID("ABC");
+    ASSERT_TRUE(DataServices().lockTables("ABS"));
+    TerminationSignals termination;
+    std::optional<bool> gaveBack;
+    termination.setRepeatRoad(300, [&](int) { gaveBack = GiveBackAtOnce(); });
+    QObject::connect(&termination, &TerminationSignals::received, [&] { EndOnTermination(nullptr, &window); });
+
+    auto job = std::make_unique<LongJobGuard>();
+    auto work = std::make_unique<db::Transaction>(main);
+    main.execute("UPDATE USERS SET NAME = 'Job' WHERE USERID = 'ABC'");
+    ASSERT_TRUE(DataServices().lockTables("MED"));
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    ASSERT_TRUE(processUntil([] { return TerminationSignals::requested(); }));
+    processFor(300);
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    ASSERT_TRUE(processUntil([&] { return gaveBack.has_value(); }));
+    EXPECT_TRUE(*gaveBack);
+    EXPECT_FALSE(main.inTransaction());
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0"), 0);
+    EXPECT_EQ(conn().count("SELECT 1 FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 0);
+    EXPECT_EQ(conn().scalar("SELECT NAME FROM USERS WHERE USERID = 'ABC'").toString(), "Abby");
+
+    work.reset();
+    job.reset();
+    EXPECT_TRUE(processUntil([&] { return !window.isVisible(); }));
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0"), 0);
 }
 
 TEST_P(TerminationDb, ASignalAtTheLogonWindowCancelsIt)
