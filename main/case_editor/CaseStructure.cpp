@@ -3,6 +3,7 @@
 #include "main/case_editor/CaseLoad.h"
 #include "main/case_editor/CaseTrees.h"
 #include "main/core/DataServices.h"
+#include "main/core/NobodysAnswer.h"
 #include "main/core/Rights.h"
 #include "main/projects/ProjectStore.h"
 #include "main/projects/TableLock.h"
@@ -35,10 +36,14 @@ bool ask(const QString& text, const QString& title)
     return ui::prompter().msgBox(text, ui::Buttons::YesNo, ui::Icon::Question, title) == ui::Answer::Yes;
 }
 
-// The answer itself (6 Yes, 7 No): both continue.
-long askTransfer(const QString& text, const QString& title)
+// The answer itself (6 Yes, 7 No): both continue, No voiding the abstracts. None when nobody
+// answered (the program is ending): the action stops before it writes anything.
+std::optional<long> askTransfer(const QString& text, const QString& title)
 {
-    return long(ui::prompter().msgBox(text + kTransferNotes, ui::Buttons::YesNo, ui::Icon::Question, title));
+    const auto answer = ui::prompter().msgBox(text + kTransferNotes, ui::Buttons::YesNo, ui::Icon::Question, title);
+    if (core::AnsweredByNobody())
+        return std::nullopt;
+    return long(answer);
 }
 
 void inform(const QString& text, const QString& title)
@@ -518,9 +523,12 @@ void CaseStructure::actDeleteCase()
     const QString id = QString::number(m_lFromCaseID);
     if (!ask("Are you sure you want to delete Case ID " + id + ".", title))
         return;
-    const long answer = askTransfer("Do you wish to transfer abstracts associated with this case to the Pending System "
-                                    "for further review.?",
-                                    title);
+    const auto transfer = askTransfer("Do you wish to transfer abstracts associated with this case to the Pending "
+                                      "System for further review.?",
+                                      title);
+    if (!transfer)
+        return;
+    const long answer = *transfer;
     const auto deleted = underTableLock("ABSDEMMED", {m_lFromCaseID}, asShown(),
                                         [&] { return records::DeleteCase(m_lFromCaseID, answer); });
     if (!deleted)
@@ -552,9 +560,12 @@ void CaseStructure::actDeleteTumor()
     const QString label = selectedTumorLabel();
     if (!ask("Are you sure you want to delete Tumor Summary for sequence of tumor " + label + ".", title))
         return;
-    const long answer = askTransfer(
+    const auto transfer = askTransfer(
         "Do you wish to transfer the abstracts with this sequence of tumor to the Pending System for further review?",
         title);
+    if (!transfer)
+        return;
+    const long answer = *transfer;
     int projectsReset = 0;
     const auto result = underTableLock("ABSMEDDEM", {m_lFromCaseID}, asShown(), [&] {
         const int r = records::DeleteTumor(m_lFromCaseID, seq, answer);

@@ -3,6 +3,7 @@
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
 #include "main/core/FieldHelpers.h"
+#include "main/core/NobodysAnswer.h"
 #include "main/core/RecordLayout.h"
 #include "main/core/Today.h"
 #include "main/linkage/LinkageCalls.h"
@@ -470,6 +471,9 @@ bool Acceptance::holdForStaging(db::Transaction& tx, const StagingResult& stagin
         inform(QStringLiteral("Error Message: \n") + staging.errorText);
         return false;
     }
+    // Cancel holds the abstract for staging: nobody's Cancel (the program is ending) holds nothing.
+    if (core::AnsweredByNobody())
+        return false;
     setField(*m_abstract, "STATUSDATE2", m_today);
     return true;
 }
@@ -550,6 +554,8 @@ bool Acceptance::runEdits()
                                                     "you want to remove this abstract from pending?"),
                                      ui::Buttons::YesNo, ui::Icon::None, kTitle) == ui::Answer::Yes) {
         fileOut();
+    } else if (core::AnsweredByNobody()) {
+        return false; // No holds the abstract for edits: nobody's No (the program is ending) holds nothing
     } else {
         holdForEdits();
     }

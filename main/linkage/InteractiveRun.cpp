@@ -2,6 +2,7 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/Connections.h"
 #include "main/core/DataServices.h"
+#include "main/core/NobodysAnswer.h"
 #include "main/core/RecordLayout.h"
 #include "main/core/TerminationSignals.h"
 #include "main/linkage/ConsolidationReview.h"
@@ -33,9 +34,15 @@ void trace(const QString& text)
     core::WriteProfileTrace(text);
 }
 
+// A question of the run, or a notice (OK alone). Every answer of a question leads to writes (No
+// and Cancel too: the abstract linked, held or filed): one nobody gave (the program is ending)
+// stops the run there, with nothing more written.
 ui::Answer ask(const QString& text, ui::Buttons buttons, const QString& title = kTitle)
 {
-    return ui::prompter().msgBox(text, buttons, ui::Icon::None, title);
+    const ui::Answer answer = ui::prompter().msgBox(text, buttons, ui::Icon::None, title);
+    if (buttons != ui::Buttons::OK)
+        core::StopIfAnsweredByNobody();
+    return answer;
 }
 
 int currentRow()
@@ -396,6 +403,9 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
                 OpenCaseEditor(kept.patientId, kept.absRefId, kept.medRefId);
         }
         trace(QStringLiteral("the end."));
+    } catch (const core::JobStopped&) {
+        // A question was answered by nobody: the abstract stays as the run last stored it.
+        abstract.SetDisplayValues(shown);
     } catch (const std::exception& e) {
         try {
             trace(QStringLiteral("in error section."));

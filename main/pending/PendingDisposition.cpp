@@ -1,6 +1,7 @@
 #include "main/pending/PendingDisposition.h"
 
 #include "main/core/CoreState.h"
+#include "main/core/NobodysAnswer.h"
 #include "main/core/RecordLayout.h"
 #include "main/fieldgrid/FieldGrid.h"
 #include "main/fieldgrid/GridHelpers.h"
@@ -197,6 +198,9 @@ void newPatient(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& promp
         if (prompter.msgBox(QStringLiteral("You have chosen to dispose of this abstract as a new Patient without reviewing all "
                                            "the potential matches. Do you want to review the remaining potential matches first?"),
                             ui::Buttons::YesNo, ui::Icon::None, QStringLiteral("Quendle")) == ui::Answer::Yes)
+            return;
+        // No goes on to the new case: nobody's No (the program is ending) disposes of nothing.
+        if (core::AnsweredByNobody())
             return;
         break;
     }

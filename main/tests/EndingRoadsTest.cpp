@@ -24,6 +24,7 @@
 #include "platform/dataservices/DataServices.h"
 #include "platform/ui/QtPrompter.h"
 #include "platform/ui/WindowRegistry.h"
+#include "testsupport/CapturedLog.h"
 #include "testsupport/WhenModal.h"
 
 #include <QApplication>
@@ -32,10 +33,12 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QShortcut>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <csignal>
 #include <functional>
 #include <vector>
@@ -456,6 +459,103 @@ TEST_P(EndingRoads, ASignalWhileAQuestionWaitsEndsTheProgramAsAtAnyOtherTime)
             qobject_cast<case_editor::frmUpdateCase*>(w)->cmdVoid->click();
         },
         "Save Case Update: Case contents have been modified.  Do you wish to save case contents before voiding?");
+}
+
+// A termination signal while the restructuring window's deletion asks whether to transfer the
+// abstracts to pending (its command's window and its questions on screen, "Are you sure ...?"
+// answered Yes by the clerk): nobody answers, and the deletion stops at the question. No (which
+// voids the abstracts) is not taken for the clerk's: nothing is written and nothing is said after
+// it, not even of a case the closing window has let go meanwhile; the program ends with every lock
+// and mark given back.
+TEST_P(EndingRoads, ADeletionWhoseTransferQuestionNobodyAnsweredWritesNothing)
+{
+    conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
+                   "VALUES ('ABC', 'Abby Cole', -1, -1, -1, -1, -1)");
+    signOn("ABC");
+    struct Deletion {
+        const char* title;
+        std::function<QTreeWidgetItem*(QTreeWidget*)> node;
+        std::function<void(case_editor::frmReKey&)> choose;
+    };
+    const Deletion deletions[] = {
+        {"Delete Case", [](QTreeWidget* tree) { return tree->topLevelItem(0); },
+         [](case_editor::frmReKey& w) { w.optDemoSum->click(); }},
+        {"Delete Tumor Summary",
+         [](QTreeWidget* tree) {
+             for (QTreeWidgetItemIterator it(tree); *it; ++it)
+                 if ((*it)->text(0).startsWith("02-"))
+                     return *it;
+             return static_cast<QTreeWidgetItem*>(nullptr);
+         },
+         [](case_editor::frmReKey& w) { w.optMedSum[0]->click(); }},
+    };
+    for (const Deletion& deletion : deletions) {
+        SCOPED_TRACE(deletion.title);
+        useProgramsOwnMain();
+        ui::setPrompter(prompts);
+        core::frmQuendle main(*prompts);
+        main.show();
+        conn().execute("UPDATE USERS SET LogonStatus = -1, DBExclusiveUse = -1 WHERE USERID = 'ABC'");
+        const QString before = snapshot();
+        prompts->clear();
+        QStringList asked;
+        QStringList heldAtTheQuestion;
+        testsupport::CapturedLog log;
+        {
+            ui::setPrompter(std::make_shared<ui::QtPrompter>());
+            core::testkit::TerminationWiring wiring(main);
+            // The clerk answers the first question Yes; the signal comes while the second is up.
+            QTimer clerk;
+            clerk.setInterval(1);
+            QObject::connect(&clerk, &QTimer::timeout, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box || !box->isVisible() || box->property("seenByTheTest").toBool())
+                    return;
+                box->setProperty("seenByTheTest", true);
+                asked << box->windowTitle() + ": " + box->text();
+                if (asked.size() == 1) {
+                    box->button(QMessageBox::Yes)->click();
+                } else if (asked.size() == 2) {
+                    heldAtTheQuestion = locksHeld();
+                    EXPECT_EQ(std::raise(SIGTERM), 0);
+                } else {
+                    box->reject();
+                }
+            });
+            clerk.start();
+            testsupport::WhenModal<case_editor::frmReKey> restructure([&](case_editor::frmReKey& w) {
+                QTest::keyClicks(w.txtBadCase, "55");
+                QTest::keyClick(w.txtBadCase, Qt::Key_Return);
+                QTreeWidgetItem* node = deletion.node(w.otlBadCase);
+                ASSERT_NE(node, nullptr);
+                QTest::mouseClick(w.otlBadCase->viewport(), Qt::LeftButton, {},
+                                  w.otlBadCase->visualItemRect(node).center());
+                deletion.choose(w);
+                w.cmdApply->click();
+            });
+            core::MainCommands::handler("cmdReKey")();
+            EXPECT_TRUE(restructure.ran());
+            EXPECT_TRUE(core::testkit::TerminationWiring::waitForTheEnd(main));
+        }
+        ui::setPrompter(prompts);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(asked.size(), 2) << asked.join(" | ").toStdString();
+        EXPECT_TRUE(asked[0].startsWith(QString(deletion.title) + ": Are you sure")) << asked[0].toStdString();
+        EXPECT_TRUE(asked[1].startsWith(QString(deletion.title) + ": Do you wish to transfer"))
+            << asked[1].toStdString();
+        EXPECT_EQ(heldAtTheQuestion, QStringList{"case 55"});
+        // Nothing said after the question, where nobody reads it (the log takes it).
+        EXPECT_FALSE(log.text().contains(QString(deletion.title) + ": ")) << log.text().toStdString();
+        EXPECT_FALSE(log.text().contains("Error")) << log.text().toStdString();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(value("SELECT COUNT(*) FROM REKEYLOG").toInt(), 0);
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_FALSE(core::coreState().gconMain);
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmReKey"));
+        EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
+        EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
+        EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+    }
 }
 
 // A clerk leaves Update Case's question before a void up past the idle time-out: the log-out does

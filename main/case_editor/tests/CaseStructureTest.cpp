@@ -1,5 +1,6 @@
 #include "main/case_editor/CaseStructure.h"
 #include "main/case_editor/testkit/CaseEditorFixture.h"
+#include "main/core/testkit/NobodyLeft.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/ui/WindowRegistry.h"
 #include "testsupport/QtPrinters.h"
@@ -483,6 +484,50 @@ TEST_P(CaseStructureTest, DeleteTumour)
     EXPECT_EQ(cs->fromOutline().size(), 4); // reloaded without the tumour and its abstract
     EXPECT_EQ(caseLock(100), "AB");
     EXPECT_EQ(heldTableLocks(), 0);
+}
+
+// The program ends on a termination signal while a deletion asks whether to transfer the abstracts
+// to pending: nobody answers (the box closes with No, which would void them), so the deletion stops
+// there. Nothing is written, not even with the window still holding its case as it showed it.
+TEST_P(CaseStructureTest, ADeletionWhoseTransferQuestionNobodyAnsweredWritesNothing)
+{
+    struct Deletion {
+        const char* name;
+        int tag;
+        qint64 record;
+        std::function<void()> choose;
+    };
+    const Deletion deletions[] = {
+        {"Delete Case", OutlineTag::Patient, 100, [this] { cs->chooseDeletePatient(); }},
+        {"Delete Tumor Summary", OutlineTag::Tumor, 1002, [this] { cs->chooseTumorOption(0); }},
+    };
+    makeCases();
+    for (const Deletion& d : deletions) {
+        SCOPED_TRACE(d.name);
+        open(100);
+        pick(d.tag, d.record);
+        d.choose();
+        const QString before = snapshot();
+        // The clerk answers "Are you sure ...?"; the signal comes while the transfer question is up.
+        auto nobody = std::make_shared<core::testkit::NobodyLeftPrompter>(2);
+        prompts = nobody;
+        ui::setPrompter(nobody);
+        queue({Answer::Yes});
+        cs->apply();
+        nobody->personBack();
+        EXPECT_TRUE(nobody->left());
+        const QStringList messages = shown();
+        ASSERT_EQ(messages.size(), 2);
+        EXPECT_TRUE(messages[1].startsWith(QString(d.name) + "|Do you wish to transfer")) << messages[1].toStdString();
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_TRUE(rekey().isEmpty());
+        EXPECT_EQ(heldTableLocks(), 0);
+        EXPECT_EQ(cs->fromCaseId(), 100);
+        EXPECT_EQ(caseLock(100), "AB");
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+    }
+    cs->close();
+    EXPECT_EQ(caseLock(100), "");
 }
 
 // C. Changing a sequence number: the rules look at the case's other tumour summaries only.

@@ -1,5 +1,6 @@
 #include "main/linkage/tests/ReviewFixture.h"
 
+#include "main/core/testkit/NobodyLeft.h"
 #include "platform/db/Recordset.h"
 #include "testsupport/ExpectAppError.h"
 
@@ -206,6 +207,42 @@ TEST_P(Review, AStagingFailureKeepsNothingButTheAbstractsReason)
     EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JANE");
     EXPECT_EQ(value("SELECT COUNT(*) FROM ICULOG").toInt(), 0);
     EXPECT_EQ(window, QStringList({"paint 3 11"}));
+}
+
+// The program ends on a termination signal while a question of the Accept is up: nobody answers
+// (Cancel or No), and the Accept stops there. The answer would have held the abstract for staging
+// or for edits: the abstract stays pending for consolidation, the window stays (the ending closes
+// it), and what the Accept stored before the question stays as stored.
+TEST_P(Review, AnAcceptsQuestionNobodyAnsweredHoldsNothing)
+{
+    struct Road {
+        const char* name;
+        bool stagingFails;
+        QString question;  // how it begins
+        QString firstName; // as stored after the Accept
+    };
+    const Road roads[] = {
+        {"a staging failure", true, "Collaborative Stage Calculation failed after consolidation", "JANE"},
+        {"removing from pending", false, "Consolidated record passed all the edits", "JOANNA"},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        auto r = review();
+        r->pick(1, 2);
+        stagingFails = road.stagingFails;
+        auto nobody = std::make_shared<core::testkit::NobodyLeftPrompter>(1);
+        prompts = nobody;
+        ui::setPrompter(nobody);
+        EXPECT_FALSE(r->accept());
+        nobody->personBack();
+        ASSERT_TRUE(nobody->left());
+        EXPECT_TRUE(prompts->lastMessage().text().startsWith(road.question))
+            << prompts->lastMessage().text().toStdString();
+        EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+        EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), road.firstName);
+        EXPECT_EQ(value("SELECT COUNT(*) FROM REKEYLOG").toInt(), 0);
+        EXPECT_TRUE(window.isEmpty()) << window.join(" | ").toStdString();
+    }
 }
 
 TEST_P(Review, NoEditConfigurationHoldsTheAbstractForEdits)

@@ -1,3 +1,4 @@
+#include "main/core/testkit/NobodyLeft.h"
 #include "main/edits/EditState.h"
 #include "main/linkage/tests/LinkageRunFixture.h"
 #include "main/shell/testkit/IdleLogout.h"
@@ -284,6 +285,69 @@ TEST_P(InteractiveRun, AStagingFailureShowsItsErrorsAndWaits)
     EXPECT_TRUE(texts().contains("Error Message: \nCS error text"));
     EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JANE");
     EXPECT_EQ(window, QStringList({"paint 3 11", "disable"}));
+}
+
+// The program ends on a termination signal while one of the run's questions is up: nobody answers
+// (the box closes with No or Cancel), and the run stops there. The No or Cancel would have written
+// (the abstract linked to the tumour, held for review, for staging or for edits): the abstract
+// stays as the run last stored it, no log row is written and the pending list is not touched.
+TEST_P(InteractiveRun, AQuestionNobodyAnsweredStopsTheRunThere)
+{
+    struct Road {
+        const char* name;
+        QString question;                  // how the question nobody answers begins
+        std::vector<Answer> clerk = {};    // the answers before it
+        bool awaitingConsolidation = true; // the abstract goes straight to the engine
+        QString patientDisposition = "0=Update Database";
+        bool stagingFails = false;
+        QString state = "103/9 M501 S00";
+    };
+    const Road roads[] = {
+        {.name = "the linked tumour",
+         .question = "Fennick linked the Abstract to tumor 00",
+         .awaitingConsolidation = false,
+         .state = "99/0 M0 S00"},
+        {.name = "a manual review",
+         .question = "Fennick could not consolidate one or more fields",
+         .patientDisposition = "2=Manual Review"},
+        {.name = "a staging failure",
+         .question = "Collaborative Stage Calculation failed after Consolidation",
+         .stagingFails = true},
+        {.name = "a staging failure's log",
+         .question = "Click Ok to view consolidation log and correct CS values",
+         .clerk = {Answer::OK},
+         .stagingFails = true},
+        {.name = "the log of an update", .question = "Consolidation completed successfully and database was updated"},
+        {.name = "removing from pending",
+         .question = "Consolidated record passed all edits",
+         .clerk = {Answer::Cancel}},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        makeCase();
+        script->disposition = "Consolidate";
+        script->medRefId = 501;
+        script->patientDisposition = road.patientDisposition;
+        stagingFails = road.stagingFails;
+        if (road.awaitingConsolidation)
+            conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 9, MedRefID = 501 WHERE AbsRefID = 7002");
+        auto nobody = std::make_shared<core::testkit::NobodyLeftPrompter>(int(road.clerk.size()) + 1);
+        prompts = nobody;
+        ui::setPrompter(nobody);
+        for (Answer a : road.clerk)
+            prompts->answer(a);
+        window.clear();
+        run();
+        nobody->personBack();
+        ASSERT_TRUE(nobody->left());
+        EXPECT_TRUE(texts().last().startsWith(road.question)) << texts().last().toStdString();
+        EXPECT_EQ(abstractState(7002), road.state);
+        EXPECT_EQ(value("SELECT COUNT(*) FROM REKEYLOG").toInt(), 0);
+        EXPECT_EQ(window, QStringList());
+        for (const char* table : {"ABSTRACTS", "Abstracts_2", "Abstracts_3", "MEDICALSUM", "MEDICALSUM_2", "PATIENTS",
+                                  "PATIENTS_2", "REKEYLOG"})
+            conn().execute(QString("DELETE FROM ") + table);
+    }
 }
 
 TEST_P(InteractiveRun, APendingConsolidationGoesStraightToTheEngine)

@@ -1,8 +1,9 @@
 #include "main/pending/PendingDisposition.h"
 
-#include "main/core/DataServices.h"
-#include "main/projects/frmMissing.h"
 #include "PendingFixture.h"
+#include "main/core/DataServices.h"
+#include "main/core/testkit/NobodyLeft.h"
+#include "main/projects/frmMissing.h"
 
 #include <QApplication>
 #include <QHash>
@@ -114,6 +115,25 @@ TEST_P(PendingDispositionTest, NewPatientWithAnUnviewedMatchAsksFirst)
     const auto out = DisposeAbstract(in, *prompts);
     EXPECT_TRUE(out.disposed);
     EXPECT_EQ(out.openCaseId, out.patientId);
+}
+
+// The program ends on a termination signal while the question about the matches not looked at is
+// up: nobody answers, and the No that would dispose of the abstract as a new case disposes of
+// nothing.
+TEST_P(PendingDispositionTest, NewPatientWhoseMatchQuestionNobodyAnsweredDisposesOfNothing)
+{
+    auto in = input(kNewPatient, "00");
+    in.matchEntries = {"00000300                  087\t\t\t0"};
+    const QString before = snapshot();
+    auto nobody = std::make_shared<core::testkit::NobodyLeftPrompter>(1);
+    const auto out = DisposeAbstract(in, *nobody);
+    nobody->personBack();
+    ASSERT_TRUE(nobody->left());
+    EXPECT_FALSE(out.disposed);
+    EXPECT_EQ(nobody->messages().size(), 1u);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(rekey(10), "");
+    EXPECT_EQ(leftPending, 0);
 }
 
 TEST_P(PendingDispositionTest, NewTumorRenumbersTheOldTumourInTheSameTransaction)
