@@ -65,6 +65,23 @@ QString orderByName(db::Connection& conn)
     return " ORDER BY " + conn.dialect().orderTerm("NameX") + ", AbsRefID";
 }
 
+// Whether a text item says something other than the abstract's REMARKS as read (or as last
+// saved): blanks aside, and whatever form the stored text has (empty, joined, a record text).
+bool textsChanged(const dataobjects::Abstracts& abstracts, const dataobjects::TextItems& texts,
+                  const dataobjects::NAACCRInfo& layout)
+{
+    dataobjects::TextItems stored;
+    layout.SplitTextFields(abstracts.Fields("REMARKS").value_or(QString()), stored);
+    for (int j = 1; j <= layout.TextFieldCount(); ++j) {
+        const auto i = std::size_t(layout.TextFieldIndex(j));
+        QString typed = texts[i];
+        typed.replace(dataobjects::NAACCRInfo::TextSeparator, QLatin1Char(' '));
+        if (core::TrimBlanks(typed) != core::TrimBlanks(stored[i]))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int LoadProjectAbstracts(db::Connection& conn, std::vector<ListLine>& list, std::int64_t projectId,
@@ -184,6 +201,7 @@ void SaveAbstractGrid(dataobjects::Abstracts& abstracts, const core::FieldGrid& 
     };
     ui::HourglassGuard hourglass;
     report(" Saving Abstract ...", 0);
+    const auto asRead = abstracts.KeepRow();
     db::Transaction tx(records::mainConnection());
     try {
         abstracts.SetDisplayValues(false);
@@ -226,19 +244,24 @@ void SaveAbstractGrid(dataobjects::Abstracts& abstracts, const core::FieldGrid& 
         abstracts.SetField("NAMEX", records::nameKey(abstracts));
         auto& s = caseEditorState();
         s.gstrRemarks = layout.JoinTextFields(s.gstrAbstractTexts);
-        abstracts.SetField("REMARKS", core::TrimBlanks(s.gstrRemarks).isNull() ? QString("")
-                                                                               : core::TrimBlanks(s.gstrRemarks));
+        // The joined text is written only when a text says something new: rewritten in another
+        // form at every save, it would refuse another user's save of any item.
+        if (textsChanged(abstracts, s.gstrAbstractTexts, layout))
+            abstracts.SetField(
+                "REMARKS", core::TrimBlanks(s.gstrRemarks).isNull() ? QString("") : core::TrimBlanks(s.gstrRemarks));
         abstracts.Update();
         abstracts.SetDisplayValues(true);
         tx.commit();
     } catch (const AppError& e) {
-        abstracts.CancelUpdate();
+        // As read again, also when only the commit failed: the next save compares with the
+        // stored values, not with values that were never stored.
+        abstracts.RestoreRow(asRead);
         abstracts.SetDisplayValues(true);
         if (records::ChangedSinceRead(e))
             throw records::AbstractChanged(abstracts.Fields("ABSREFID").value_or("0").trimmed().toLongLong());
         throw;
     } catch (...) {
-        abstracts.CancelUpdate();
+        abstracts.RestoreRow(asRead);
         abstracts.SetDisplayValues(true);
         throw;
     }

@@ -120,9 +120,15 @@ bool DataServices::unlockRow(const QString& table, const QString& keyColumn, con
     QVariantList params{key};
     if (!anyHolder)
         params << m_userId;
+    // An administrator's release of a lock a window of this program took leaves it the window's:
+    // its next write takes it again and keeps it, and its closing gives it back.
+    const auto released = [&] {
+        if (!anyHolder)
+            forget(what);
+    };
     try {
         if (c.execute(sql, params) > 0) {
-            forget(what);
+            released();
             return true;
         }
     } catch (const AppError& e) {
@@ -134,7 +140,7 @@ bool DataServices::unlockRow(const QString& table, const QString& keyColumn, con
     }
     // Nothing released: fine when the row is free (or missing), refused when another holds it;
     // either way not ours.
-    forget(what);
+    released();
     const QVariant holder = c.scalar(QString("SELECT %1 FROM %2 WHERE %3 = ?").arg(byColumn, table, keyColumn), {key});
     return !holder.isValid() || holder.isNull() || holder.toString().isEmpty();
 }

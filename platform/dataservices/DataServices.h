@@ -63,7 +63,8 @@ public:
     // The mark of a case or abstract lock this component holds, 0 when it holds none. The mark
     // changes whenever the lock is taken again, so a piece of work that took a lock for itself
     // gives it back only while the mark is still the one it took: a window that took the same lock
-    // since (this user's lock is one row) keeps it.
+    // since (this user's lock is one row) keeps it. An administrator's release (adminFlag 1), here
+    // or on another workstation, leaves the mark: the lock is still the window's to take again.
     quint64 caseHoldMark(const QString& caseId) const;
     quint64 abstractHoldMark(const QString& absRefId) const;
 
@@ -75,7 +76,8 @@ public:
     // through the release failure report (what: "case 55", "abstract 7", "table group ABS").
     void releaseLeftLocks();
     qsizetype leftLocks() const { return m_leftLocks->size(); }
-    // The case, abstract and table-group locks this component took and has not given back. The
+    // The case, abstract and table-group locks this component took and has not given back (a case
+    // or abstract lock an administrator released stays among them until its window lets it go). The
     // program's end releases them all before it closes the connection (releaseHeldLocks), so no
     // lock outlives the program whatever window held it. Every release is tried; one the lost
     // connection prevents is kept as above; the first failure is raised once all were tried.

@@ -1,6 +1,11 @@
 #include "main/case_editor/NonAnalytic.h"
 #include "main/case_editor/testkit/CaseEditorFixture.h"
+#include "main/records/WriteHold.h"
+#include "platform/dataobjects/RecordObjects.h"
 #include "testsupport/ExpectAppError.h"
+
+#include <QScopeGuard>
+#include <functional>
 
 using namespace quendle;
 using namespace quendle::case_editor;
@@ -28,6 +33,42 @@ protected:
             out << l.text;
         return out;
     }
+    using Change = std::function<void(core::FieldGrid& grid, dataobjects::TextItems& texts)>;
+    void savedByAnotherUser(qint64 absRefId, const Change& change);
+};
+
+// While it lives, the commit of every transaction that updated an abstract fails: a check the
+// database defers to the commit refuses it.
+class CommitRefused {
+public:
+    explicit CommitRefused(db::Connection& conn) : m_conn(conn)
+    {
+        if (conn.engine() == db::Engine::SQLite) {
+            conn.exec("PRAGMA foreign_keys = ON");
+            conn.exec("CREATE TABLE RefusalParent (ID INTEGER PRIMARY KEY)");
+            conn.exec("CREATE TABLE RefusalChild (Ref INTEGER REFERENCES RefusalParent (ID) DEFERRABLE INITIALLY "
+                      "DEFERRED)");
+            conn.exec("CREATE TRIGGER RefuseCommit AFTER UPDATE ON ABSTRACTS BEGIN INSERT INTO RefusalChild "
+                      "VALUES (1); END");
+        } else {
+            conn.exec("CREATE FUNCTION refuse_commit() RETURNS trigger LANGUAGE plpgsql AS "
+                      "$$ BEGIN RAISE EXCEPTION 'the commit is refused'; END $$");
+            conn.exec("CREATE CONSTRAINT TRIGGER RefuseCommit AFTER UPDATE ON ABSTRACTS DEFERRABLE INITIALLY "
+                      "DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_commit()");
+        }
+    }
+    ~CommitRefused()
+    {
+        m_conn.exec("DROP TRIGGER RefuseCommit" +
+                    QString(m_conn.engine() == db::Engine::SQLite ? "" : " ON ABSTRACTS"));
+        if (m_conn.engine() == db::Engine::SQLite)
+            m_conn.exec("PRAGMA foreign_keys = OFF");
+    }
+    CommitRefused(const CommitRefused&) = delete;
+    CommitRefused& operator=(const CommitRefused&) = delete;
+
+private:
+    db::Connection& m_conn;
 };
 
 TEST_P(NonAnalyticTest, ProjectListsLeaveOutHigherPriorities)
@@ -143,6 +184,124 @@ TEST_P(NonAnalyticTest, AFailedGridSaveLeavesNothingWritten)
     SaveAbstractGrid(*abs, grid, *layout);
     EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 10").toString(), "C619");
     EXPECT_EQ(count("SELECT * FROM ICULOG"), 2);
+}
+
+// Another user's save of the abstract through the same save, in that user's own program: a
+// connection, record objects and texts of its own; change marks that user's grid rows and texts.
+void NonAnalyticTest::savedByAnotherUser(qint64 absRefId, const Change& change)
+{
+    auto& state = caseEditorState();
+    const auto myTexts = state.gstrAbstractTexts;
+    auto& main = core::coreState().gconMain;
+    const auto myMain = main;
+    const auto theirs = db().connect();
+    main = theirs;
+    const auto back = qScopeGuard([&] {
+        main = myMain;
+        state.gstrAbstractTexts = myTexts;
+    });
+    dataobjects::RecordObjectFactory theirFactory(theirs, layout);
+    core::FieldGrid grid("grdAbs");
+    auto abs = LoadAbstractRecord(theirFactory, grid, absRefId);
+    change(grid, state.gstrAbstractTexts);
+    SaveAbstractGrid(*abs, grid, *layout);
+}
+
+// Another user saved the abstract since this clerk read it. A change of another item is no
+// conflict: this clerk's save goes through and both changes stand, whatever form the REMARKS had
+// (Null or empty fresh from an import, filled) and whoever changed a text; the texts are written
+// only by the one who changed them, joined as stored texts are. A change of the same item, or
+// of the same text, is refused and nothing of this clerk's is written.
+TEST_P(NonAnalyticTest, AnotherUsersSaveOfAnotherItemIsNoConflict)
+{
+    const auto item = [this](const QString& field, const QString& v) {
+        return [this, field, v](core::FieldGrid& grid, dataobjects::TextItems&) {
+            grid.setText(row(grid, field), 1, v);
+            grid.setText(row(grid, field), 4, "1");
+        };
+    };
+    const auto text = [this](int j, const QString& v) {
+        return [this, j, v](core::FieldGrid&, dataobjects::TextItems& texts) {
+            texts[std::size_t(layout->TextFieldIndex(j))] = v;
+        };
+    };
+    const QVariant null(QMetaType(QMetaType::QString));
+    const QString sep = dataobjects::NAACCRInfo::TextSeparator;
+    struct Road {
+        const char* name;
+        QVariant remarks; // stored before
+        Change theirs;
+        Change mine;
+        bool refused;
+        QString county, site; // stored after
+        QVariant remarksAfter;
+    };
+    const Road roads[] = {
+        {"empty REMARKS", QString(""), item("DxCounty", "005"), item("PSite", "C619"), false, "005", "C619",
+         QString("")},
+        {"Null REMARKS", null, item("DxCounty", "005"), item("PSite", "C619"), false, "005", "C619", null},
+        {"filled REMARKS", QString("abstract remarks"), item("DxCounty", "005"), item("PSite", "C619"), false, "005",
+         "C619", QString("abstract remarks")},
+        {"their text, my item", QString(""), text(1, "SEEN AT CLINIC"), item("PSite", "C619"), false, "001", "C619",
+         QString("SEEN AT CLINIC" + sep + sep)},
+        {"my text, their item", QString("abstract remarks"), item("DxCounty", "005"), text(1, "FOLLOWED UP"), false,
+         "005", "C501", QString("FOLLOWED UP" + sep + "abstract remarks" + sep)},
+        {"the same item", QString(""), item("PSite", "C341"), item("PSite", "C619"), true, "001", "C341", QString("")},
+        {"the same text", QString(""), text(2, "THEIRS"), text(2, "MINE"), true, "001", "C501",
+         QString(sep + "THEIRS" + sep)},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        conn().execute("DELETE FROM ABSTRACTS");
+        conn().execute("DELETE FROM ICULOG");
+        addNonAnalytic(10, "DOE,JANE,Q", {4});
+        conn().execute("UPDATE ABSTRACTS SET DxCounty = '001', REMARKS = ? WHERE AbsRefID = 10", {road.remarks});
+        core::FieldGrid grid("grdAbs");
+        auto abs = LoadAbstractRecord(*factory, grid, 10);
+        road.mine(grid, caseEditorState().gstrAbstractTexts);
+        savedByAnotherUser(10, road.theirs);
+        const qint64 theirLog = count("SELECT * FROM ICULOG");
+        if (road.refused) {
+            EXPECT_THROW(SaveAbstractGrid(*abs, grid, *layout), records::RecordUnavailable);
+            EXPECT_EQ(count("SELECT * FROM ICULOG"), theirLog);
+        } else {
+            EXPECT_NO_THROW(SaveAbstractGrid(*abs, grid, *layout));
+        }
+        EXPECT_EQ(value("SELECT DxCounty FROM ABSTRACTS WHERE AbsRefID = 10").toString(), road.county);
+        EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 10").toString(), road.site);
+        EXPECT_EQ(value("SELECT REMARKS FROM ABSTRACTS WHERE AbsRefID = 10"), road.remarksAfter);
+    }
+}
+
+// The commit of a save fails (here a deferred check of the database refuses it): nothing is
+// written and the abstract is as read again, so the next save writes the same changes with their
+// audit row, neither taking them for stored already nor refusing them as another user's change.
+TEST_P(NonAnalyticTest, ASaveAfterAFailedCommitGoesThrough)
+{
+    addNonAnalytic(10, "DOE,JANE,Q", {4});
+    core::FieldGrid grid("grdAbs");
+    auto abs = LoadAbstractRecord(*factory, grid, 10);
+    grid.setText(row(grid, "PSite"), 1, "C619");
+    grid.setText(row(grid, "PSite"), 4, "1");
+    caseEditorState().gstrAbstractTexts[std::size_t(layout->TextFieldIndex(1))] = "FOLLOWED UP";
+    const QString before = snapshot();
+    bool failed = false;
+    {
+        CommitRefused refused(conn());
+        try {
+            SaveAbstractGrid(*abs, grid, *layout);
+        } catch (const records::RecordUnavailable&) {
+            ADD_FAILURE() << "refused as changed by another user";
+        } catch (const AppError&) {
+            failed = true;
+        }
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(snapshot(), before);
+    SaveAbstractGrid(*abs, grid, *layout);
+    EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 10").toString(), "C619");
+    EXPECT_TRUE(value("SELECT REMARKS FROM ABSTRACTS WHERE AbsRefID = 10").toString().startsWith("FOLLOWED UP"));
+    EXPECT_EQ(count("SELECT * FROM ICULOG WHERE DBTABLE = 'A' AND CaseID = '10'"), 1);
 }
 
 QUENDLE_DB_TEST(NonAnalyticTest);

@@ -1,3 +1,4 @@
+#include "main/admin/AdminWindows.h"
 #include "main/case_editor/CaseDetailPanel.h"
 #include "main/case_editor/CaseEditorWidget.h"
 #include "main/case_editor/CaseNotices.h"
@@ -774,6 +775,50 @@ TEST_P(UpdateCaseCommandsTest, ACaseIsWrittenOnlyWhileTheWindowHoldsIt)
             if (taken)
                 anotherUser().unlockCase("55");
         }
+    }
+}
+
+// An administrator gave the window's case back, on another workstation or on this program's own
+// Unlock window, and nobody took it since: the Save that takes it again keeps it for the window, so
+// that another user cannot take the case while it is on screen, and the window gives it back when
+// it closes.
+TEST_P(UpdateCaseCommandsTest, ACaseLockASaveTookAgainStaysWithTheWindow)
+{
+    conn().execute("UPDATE USERS SET ADMIN = -1 WHERE USERID = 'AB'");
+    struct Road {
+        const char* name;
+        std::function<void()> giveBack;
+    };
+    const Road roads[] = {
+        {"another workstation", [this] { caseGivenBack(55, false); }},
+        {"this program's Unlock window",
+         [this] {
+             admin::frmUnlock unlock(conn());
+             for (int i = 0; i < unlock.lstLocked->topLevelItemCount(); ++i) {
+                 QTreeWidgetItem* item = unlock.lstLocked->topLevelItem(i);
+                 if (item->text(0) == "55" && item->text(1) == "P")
+                     unlock.lstLocked->setCurrentItem(item);
+             }
+             unlock.cmdUnlock->click();
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        auto w = window();
+        road.giveBack();
+        ASSERT_TRUE(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").isNull());
+        edit(*w, 2, "PSite", "C619");
+        prompts->clear();
+        w->editor->cmdSave->click();
+        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{});
+        EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString().trimmed(), "C619");
+        EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "AB");
+        EXPECT_FALSE(anotherUser().lockCase("55"));
+        w->close();
+        w.reset();
+        EXPECT_TRUE(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").isNull());
+        EXPECT_EQ(core::DataServices().heldLocks(), 0);
+        conn().execute("UPDATE MEDICALSUM SET PSite = 'C500' WHERE MedRefID = 501");
     }
 }
 

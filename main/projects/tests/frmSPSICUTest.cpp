@@ -1,4 +1,5 @@
 #include "main/SubsystemLinks.h"
+#include "main/admin/AdminWindows.h"
 #include "main/case_editor/LookupDialogs.h"
 #include "main/case_editor/PickLists.h"
 #include "main/case_editor/SavePrompt.h"
@@ -441,6 +442,58 @@ TEST_P(SPSICUProgram, TheAbstractIsSavedOnlyWhileTheWindowHoldsIt)
             if (taken)
                 anotherUser().unlockAbstract("5");
         }
+    }
+}
+
+// An administrator gave the window's abstract back, on another workstation or on this program's
+// own Unlock window, and nobody took it since: the Save that takes it again keeps it for the
+// window, so that another user cannot take it while it is on screen, and the window gives it back
+// when it closes.
+TEST_P(SPSICUProgram, AnAbstractLockASaveTookAgainStaysWithTheWindow)
+{
+    conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN) VALUES ('AB', 'Ann Bell', -1)");
+    struct Road {
+        const char* name;
+        std::function<void()> giveBack;
+    };
+    const Road roads[] = {
+        {"another workstation",
+         [this] {
+             conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = 5");
+         }},
+        {"this program's Unlock window",
+         [] {
+             admin::frmUnlock unlock(*core::coreState().gconMain);
+             for (int i = 0; i < unlock.lstLocked->topLevelItemCount(); ++i) {
+                 QTreeWidgetItem* item = unlock.lstLocked->topLevelItem(i);
+                 if (item->text(0) == "5" && item->text(1) == "A")
+                     unlock.lstLocked->setCurrentItem(item);
+             }
+             unlock.cmdUnlock->click();
+         }},
+    };
+    useProgramsOwnMain();
+    core::frmQuendle main(*prompts);
+    main.show();
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        conn().execute("UPDATE ABSTRACTS SET PSite = 'C500' WHERE AbsRefID = 5");
+        QPointer<frmSPSICU> w = openWithAChange();
+        ASSERT_FALSE(w.isNull());
+        ASSERT_EQ(lockOf5(), "AB");
+        road.giveBack();
+        ASSERT_EQ(lockOf5(), "");
+        prompts->clear();
+        w->cmdSave->click();
+        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{});
+        EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "C619");
+        EXPECT_EQ(lockOf5(), "AB");
+        EXPECT_FALSE(anotherUser().lockAbstract("5"));
+        w->cmdClosed->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+        EXPECT_EQ(lockOf5(), "");
+        EXPECT_EQ(core::DataServices().heldLocks(), 0);
     }
 }
 

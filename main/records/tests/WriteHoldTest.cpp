@@ -94,6 +94,34 @@ TEST_P(WriteHoldTest, ALockReleasedByAnAdministratorMeanwhileIsCheckedAgain)
     EXPECT_EQ(caseLock(), "ZZ");
 }
 
+// The window's locks released by an administrator on this program's own Unlock window: the next
+// write takes them again and they stay the window's when the hold ends, refused to another user,
+// until the window lets them go.
+TEST_P(WriteHoldTest, ALockThisProgramsAdministratorReleasedIsKeptOnceTakenAgain)
+{
+    auto& services = core::DataServices();
+    ASSERT_TRUE(services.lockCase("7"));
+    ASSERT_TRUE(services.lockAbstract("71"));
+    ASSERT_TRUE(services.unlockCase("7", 1));
+    ASSERT_TRUE(services.unlockAbstract("71", 1));
+    ASSERT_EQ(caseLock(), "");
+    {
+        WriteHold hold;
+        hold.caseOf(7);
+        hold.pendingAbstract(71);
+    }
+    EXPECT_EQ(caseLock(), "AB");
+    EXPECT_EQ(abstractLock(71), "AB");
+    EXPECT_FALSE(other.lockCase("7"));
+    EXPECT_FALSE(other.lockAbstract("71"));
+    // The window closes.
+    services.unlockCase("7");
+    services.unlockAbstract("71");
+    EXPECT_EQ(caseLock(), "");
+    EXPECT_EQ(abstractLock(71), "");
+    EXPECT_EQ(services.heldLocks(), 0);
+}
+
 // Each refusal is raised before anything is written, with its plain text, and the hold keeps
 // nothing of what it took before the refusal.
 TEST_P(WriteHoldTest, RefusesWhatAnotherUserHoldsDisposedOfOrDeleted)

@@ -183,6 +183,31 @@ TEST_P(DataServicesDb, HeldLocksAreReleasedAtTheEndOnlyWhereStillOurs)
     EXPECT_EQ(conn().count("SELECT 1 FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 0);
 }
 
+// An administrator's release, through the holder's own component or another workstation's, frees
+// the lock and leaves the holder's mark: the lock is still its window's to take again (a new mark)
+// and to let go.
+TEST_P(DataServicesDb, AnAdministratorsReleaseLeavesTheHoldersMark)
+{
+    ASSERT_TRUE(ann.lockCase("1"));
+    ASSERT_TRUE(ann.lockAbstract("10"));
+    const quint64 caseMark = ann.caseHoldMark("1");
+    const quint64 abstractMark = ann.abstractHoldMark("10");
+    ASSERT_TRUE(ann.unlockCase("1", 1));
+    ASSERT_TRUE(bob.unlockAbstract("10", 1));
+    EXPECT_EQ(ann.caseLockedBy("1"), "");
+    EXPECT_EQ(ann.abstractLockedBy("10"), "");
+    EXPECT_EQ(ann.caseHoldMark("1"), caseMark);
+    EXPECT_EQ(ann.abstractHoldMark("10"), abstractMark);
+    EXPECT_EQ(ann.heldLocks(), 2);
+    ASSERT_TRUE(ann.lockCase("1"));
+    EXPECT_NE(ann.caseHoldMark("1"), caseMark);
+    EXPECT_NE(ann.caseHoldMark("1"), 0u);
+    EXPECT_TRUE(ann.unlockCase("1"));
+    EXPECT_TRUE(ann.unlockAbstract("10"));
+    EXPECT_EQ(ann.heldLocks(), 0);
+    EXPECT_TRUE(bob.lockCase("1"));
+}
+
 // Case, abstract and table-group locks a window could not give back while the server was out of
 // reach are released by the first statement that reaches it again, before that statement; one
 // whose release fails otherwise is reported once and dropped.
