@@ -326,6 +326,15 @@ bool saveGrid(RecordObject& o, const SaveProgress& progress, const QString& stat
     }
 }
 
+// The notes of a patient or tumour, written only when they say something new: written in another
+// form at every save (Null as an empty text), they would refuse another user's save of any item
+// of the record read before.
+void setRemarksIfNew(RecordObject& record, const QString& remarks)
+{
+    if (!IsSameAuditValue(record.Fields("REMARKS"), remarks))
+        record.SetField("REMARKS", remarks.isNull() ? QString("") : remarks);
+}
+
 } // namespace
 
 bool SaveAbstractChanges(Abstracts& abs, const core::FieldGrid& grid, bool& textChanged,
@@ -370,7 +379,7 @@ bool SavePatientChanges(Patient& patient, const core::FieldGrid& grid, const QSt
         patient.SetDisplayValues(false);
         patient.SetField("NAMEX", nameKey(patient));
         patient.SetField("SOUNDEX", strings::GetSoundex(text(patient.Fields("LASTNAME"))));
-        patient.SetField("REMARKS", patientRemarks.isNull() ? QString("") : patientRemarks);
+        setRemarksIfNew(patient, patientRemarks);
         patient.SetStamp("DatePtUpdated", todayStored());
     });
 }
@@ -386,7 +395,7 @@ bool SaveMedSumGrid(Tumor& tumor, const core::FieldGrid& grid, const std::option
                          false, progress, lastField, true);
         tumor.SetDisplayValues(false);
         if (remarks)
-            tumor.SetField("REMARKS", remarks->isNull() ? QString("") : *remarks);
+            setRemarksIfNew(tumor, *remarks);
         tumor.SetStamp("EDITORINIT", core::coreState().gstrUserID);
         tumor.SetStamp("DateTumUpdated", todayStored());
     });

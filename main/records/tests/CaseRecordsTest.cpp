@@ -36,6 +36,7 @@ protected:
                                                         .unpositioned(9160, "DateTumUpdated")
                                                         .tumor(1)
                                                         .unpositioned(9170, "EDITORINIT")
+                                                        .tumor(1)
                                                         .unpositioned(9180, "DtTumorRecAvail")
                                                         .tumor(1)
                                                         .abstractTable(0)
@@ -292,6 +293,43 @@ TEST_P(CaseRecordsTest, ABlankThatStaysBlankIsNoChange)
             EXPECT_EQ(rs.text("NewValue").trimmed(),
                       value("SELECT SOCSEC FROM PATIENTS WHERE PatientID = 55").toString().trimmed());
         }
+    }
+}
+
+// Two users read the case; each saves another item of the patient or of the tumour. The notes
+// the save passes on are the ones read: rewritten in another form (Null as an empty text), they
+// would make the second save find the record changed.
+TEST_P(CaseRecordsTest, AnotherUsersSaveOfAnotherItemIsNoConflictWhateverTheNotesHold)
+{
+    struct Case {
+        const char* table;
+        QVariant remarks;
+    };
+    const Case cases[] = {{"PATIENTS", QVariant()}, {"PATIENTS", QString("")}, {"PATIENTS", QString("SEEN 2019")},
+                          {"MEDICALSUM", QVariant()}, {"MEDICALSUM", QString("")}, {"MEDICALSUM", QString("LEFT")}};
+    makeCase();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.table, c.remarks.isNull() ? "Null" : "'" + c.remarks.toString() + "'").toStdString());
+        conn().execute("UPDATE PATIENTS SET VITALSTATUS = NULL, SOCSEC = NULL, REMARKS = NULL WHERE PatientID = 55");
+        conn().execute("UPDATE MEDICALSUM SET PSite = NULL, HistTypeICDO3 = NULL, REMARKS = NULL WHERE MedRefID = 501");
+        conn().execute(QString("UPDATE %1 SET REMARKS = ? WHERE PatientID = 55").arg(c.table), {c.remarks});
+        const auto notes = [](RecordObject& o) { return o.Fields("REMARKS").value_or(QString()); };
+        if (QString(c.table) == "PATIENTS") {
+            auto mine = factory->GetPatient(55);
+            auto theirs = factory->GetPatient(55);
+            ASSERT_TRUE(SavePatientChanges(*theirs, grid({{"VITALSTATUS", "0", "1"}}), notes(*theirs), *layout));
+            ASSERT_TRUE(SavePatientChanges(*mine, grid({{"SOCSEC", "123456789", "1"}}), notes(*mine), *layout));
+            EXPECT_EQ(value("SELECT VITALSTATUS FROM PATIENTS WHERE PatientID = 55").toString().trimmed(), "0");
+            EXPECT_EQ(value("SELECT SOCSEC FROM PATIENTS WHERE PatientID = 55").toString().trimmed(), "123456789");
+        } else {
+            auto mine = factory->GetTumors(501, -1);
+            auto theirs = factory->GetTumors(501, -1);
+            ASSERT_TRUE(SaveMedSumGrid(*theirs, grid({{"PSite", "C509", "1"}}), notes(*theirs), *layout));
+            ASSERT_TRUE(SaveMedSumGrid(*mine, grid({{"HistTypeICDO3", "8500", "1"}}), notes(*mine), *layout));
+            EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C509");
+            EXPECT_EQ(value("SELECT HistTypeICDO3 FROM MEDICALSUM WHERE MedRefID = 501").toString(), "8500");
+        }
+        EXPECT_TRUE(prompts->messages().empty());
     }
 }
 
