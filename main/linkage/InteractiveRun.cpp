@@ -318,8 +318,9 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
                 // Nobody is left to review it: the program is ending (the log stays for later).
                 if (core::StopRequested())
                     return;
+                // The case as this run read it and left it: the review's values were worked out from it.
                 OpenConsolidationReview(steps.logId, keyField(*c.patient, "PatientID"), keyField(*c.tumors, "MedRefID"),
-                                        keyField(abstract, "AbsRefID"), 1);
+                                        keyField(abstract, "AbsRefID"), 1, ReadCaseItems(*c.patient, *c.tumors));
             };
             if (steps.ran && outcome != QLatin1String("Manual Review")) {
                 // The tumour keeps the engine's changes only when its own outcome says so.

@@ -1,4 +1,5 @@
 #include "main/edits/EditState.h"
+#include "main/linkage/ConsolidationReview.h"
 #include "main/linkage/tests/LinkageRunFixture.h"
 #include "main/shell/testkit/IdleLogout.h"
 
@@ -27,8 +28,9 @@ protected:
             return boxAnswer;
         };
         setReviewCall([this](std::int64_t logId, std::int64_t patientId, std::int64_t medRefId, std::int64_t absRefId,
-                             int mode) {
+                             int mode, const CaseItems& caseAsRead) {
             window << QString("review %1 P%2 M%3 A%4 mode %5").arg(logId).arg(patientId).arg(medRefId).arg(absRefId).arg(mode);
+            reviewedCase = caseAsRead;
         });
         setCaseEditorCall([this](std::int64_t patientId, std::int64_t absRefId, std::int64_t medRefId) {
             window << QString("case editor P%1 A%2 M%3").arg(patientId).arg(absRefId).arg(medRefId);
@@ -65,9 +67,17 @@ protected:
         return out;
     }
     qint64 rekeyRows(int code) { return conn().count("SELECT * FROM REKEYLOG WHERE ActionCode = ?", {code}); }
+    // Case 55 with tumour 501 as stored.
+    CaseItems storedCase()
+    {
+        auto p = factory().GetPatient(55);
+        auto t = factory().GetTumors(501, -1);
+        return ReadCaseItems(*p, *t);
+    }
 
     LinkageOutputs outputs;
     QStringList window;
+    CaseItems reviewedCase; // the case the review was opened over
     int boxAnswer = 1;
 };
 
@@ -88,6 +98,8 @@ TEST_P(InteractiveRun, ConsolidatedAndTheLogViewed)
     EXPECT_EQ(window, QStringList({"review 4242 P55 M501 A7002 mode 1"}));
     EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JOANNA");
     EXPECT_EQ(outputs.Disposition, "0=Update Database");
+    // The review reads the case as the run left it: the engine's values and staging's saved.
+    EXPECT_EQ(reviewedCase, storedCase());
 }
 
 // The run holds the abstract, its case and the main connection across its questions: the idle
@@ -246,6 +258,7 @@ TEST_P(InteractiveRun, ManualReviewCancelsTheEnginesChangesAndOffersTheLog)
     EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JANE");
     EXPECT_EQ(window, QStringList({"paint 3 8", "disable", "review 4242 P55 M501 A7002 mode 1"}));
     EXPECT_EQ(stagingCalls, 0);
+    EXPECT_EQ(reviewedCase, storedCase()); // without the engine's changes
 }
 
 // A consolidation the engine fails did not happen: nothing of it reaches the case, and the
