@@ -4,6 +4,7 @@
 #include "main/shell/testkit/IdleLogout.h"
 
 #include <QStringList>
+#include <utility>
 
 namespace quendle::linkage {
 namespace {
@@ -130,6 +131,38 @@ TEST_P(InteractiveRun, ConsolidationDeclinedLeavesTheAbstractLinked)
     EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
     EXPECT_EQ(rekeyRows(22), 1);
     EXPECT_EQ(script->consolidateCalls, 0);
+}
+
+// Another user changed and saved the patient's first name while the run asked whether to
+// consolidate: the engine's value of it, worked out from the name as the run read it, is refused by
+// the record layer. Nothing of the consolidation reaches the case (neither the patient nor the
+// tumour staging wrote), one plain box says so, no review opens, and the abstract waits in pending
+// for consolidation.
+TEST_P(InteractiveRun, AConsolidationOverAnotherUsersChangeWritesNothing)
+{
+    makeCase();
+    script->disposition = "Consolidate";
+    script->medRefId = 501;
+    bool changed = false;
+    prompts->whenAsked([&] {
+        if (!std::exchange(changed, true))
+            caseChangedByAnotherUser(55, {"UPDATE PATIENTS SET FirstName = 'JANET' WHERE PatientID = 55"});
+    });
+    queue({Answer::Yes});
+    run();
+    prompts->whenAsked({});
+    ASSERT_EQ(texts().size(), 2u);
+    EXPECT_EQ(texts()[1],
+              "Case ID 55 has been changed by another user since Fennick read it.\nNothing of the "
+              "consolidation was saved. Run Fennick on the abstract again to consolidate it with the "
+              "stored case.");
+    EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JANET");
+    EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "1");
+    EXPECT_TRUE(value("SELECT DxConf FROM MEDICALSUM_2 WHERE MedRefID = 501").toString().trimmed().isEmpty());
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+    EXPECT_EQ(rekeyRows(23), 0);
+    EXPECT_TRUE(window.isEmpty()) << window.join("\n").toStdString(); // no review, no filing
 }
 
 TEST_P(InteractiveRun, ReviewAndErrorAreShownWithTheRuleName)
