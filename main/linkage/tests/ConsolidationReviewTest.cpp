@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <utility>
 
 namespace quendle::linkage {
 namespace {
@@ -346,6 +347,37 @@ TEST_P(Review, AcceptWritesOnlyOverTheCaseAsTheRunLeftIt)
     EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{kReviewedCaseChanged});
     EXPECT_EQ(acceptWrites(conn()), before);
     EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JANET");
+}
+
+// While Accept's own first box was up an administrator gave its hold back and another program saved
+// a change of an item it writes: the record layer finds it as the case is written, and Accept is
+// refused the same way, nothing of it kept.
+TEST_P(Review, AChangeSavedWhileAcceptAsksIsRefusedTheSameWay)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file lets no other program write while Accept's transaction is open";
+    auto r = review();
+    r->pick(1, 2);
+    auto other = db().connect();
+    bool changed = false;
+    prompts->whenAsked([&] {
+        if (std::exchange(changed, true))
+            return;
+        other->execute("UPDATE PATIENTS SET CaseLockedBy = NULL, CaseLockedTime = NULL WHERE PatientID = 55");
+        other->execute("UPDATE PATIENTS SET FirstName = 'JANET' WHERE PatientID = 55");
+    });
+    prompts->clear();
+    EXPECT_TRUE(r->accept());
+    prompts->whenAsked({});
+    EXPECT_EQ(core::testing::messageTexts(*prompts),
+              QStringList({"Consolidation completed successfully. Consolidated record will now be checked for "
+                           "Collaborative Stage Calculation",
+                           kReviewedCaseChanged}));
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JANET");
+    EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "1");
+    EXPECT_TRUE(value("SELECT DxConf FROM MEDICALSUM_2 WHERE MedRefID = 501").toString().trimmed().isEmpty());
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ICULOG").toInt(), 0);
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
 }
 
 TEST_P(Review, RejectSendsTheAbstractBackForConsolidation)
