@@ -120,6 +120,17 @@ bool reviewRefused(const records::RecordUnavailable& refusal, std::int64_t absRe
     return refusal.why() != records::RecordUnavailable::Why::InUse;
 }
 
+// The review's values were worked out from the case as it was read: over another user's change
+// they would undo it. The engine's next run reads the stored case.
+records::RecordUnavailable reviewedCaseChanged(std::int64_t patientId)
+{
+    return records::RecordUnavailable(
+        records::RecordUnavailable::Why::Changed, records::RecordUnavailable::Record::Case,
+        QStringLiteral("Case ID %1 has been changed by another user since the review was opened.\nNothing was saved. "
+                       "Run Fennick on the abstract again to review it against the stored case.")
+            .arg(patientId));
+}
+
 } // namespace
 
 bool IsCSTriggerItem(int itemNumber, const QString& dxDate)
@@ -140,6 +151,23 @@ QString& reviewLinkageResult()
 {
     static QString result;
     return result;
+}
+
+CaseItems ReadCaseItems(dataobjects::RecordObject& patient, dataobjects::RecordObject& tumor)
+{
+    const dataobjects::NAACCRInfo& info = layout();
+    CaseItems items;
+    for (dataobjects::RecordObject* record : {&patient, &tumor}) {
+        if (record->IsEOF())
+            continue;
+        const bool shown = record->DisplayValues();
+        record->SetDisplayValues(false);
+        for (int i = 1; i <= info.FieldCount(); ++i)
+            if (record == &patient ? info.IsPatientField(i) : info.IsTumorField(i))
+                items[i] = record->Fields(i);
+        record->SetDisplayValues(shown);
+    }
+    return items;
 }
 
 ConsolidationReview::ConsolidationReview(std::shared_ptr<db::Connection> log, Run run)
@@ -180,6 +208,14 @@ void ConsolidationReview::load()
                                                                         : text(rs.value(4)).trimmed();
         row.fieldId = rs.value(0).toLongLong();
         m_rows.push_back(row);
+    }
+    if (m_run.caseAsRead) {
+        m_caseAsRead = *m_run.caseAsRead;
+    } else {
+        dataobjects::RecordObjectFactory& factory = core::RecordFactory();
+        auto patient = factory.GetPatient(m_run.patientId);
+        auto tumor = factory.GetTumors(m_run.medRefId, -1);
+        m_caseAsRead = ReadCaseItems(*patient, *tumor);
     }
 }
 
@@ -318,9 +354,13 @@ namespace {
 // false leaves the window open with nothing more done.
 class Acceptance {
 public:
-    Acceptance(const ConsolidationReview& review, dataobjects::RecordObjectFactory& factory);
+    // caseAsRead: the case as the review read it, which takes in what this Accept saves.
+    Acceptance(const ConsolidationReview& review, CaseItems& caseAsRead, dataobjects::RecordObjectFactory& factory);
     db::Connection& connection() const { return m_factory.connection(); }
 
+    // Raises the refusal when an item the review covers is stored otherwise than the review read
+    // it: another user changed and saved it since.
+    void refuseChangedSinceRead() const;
     // The reviewed values that differ from the patient's and tumour's; never the central sequence
     // number. Their ICULOG rows follow when the case is saved.
     void applyReviewedValues();
@@ -339,10 +379,14 @@ private:
         QString fieldName;
         FieldValue before;
     };
+    // The patient's or the tumour's item a row of the review covers (0 for none) and its record.
+    int coveredItem(const ReviewRow& row, bool& patient) const;
+    dataobjects::RecordObject& recordOf(bool patient) const;
     // One ICULOG row for each field set by the review whose value as saved differs from the one it
     // held: staging may write a collaborative-stage item again after the review set it.
     void auditChanges();
-    void saveCase();
+    // Saves the case with its audit rows and commits: the case as saved is the one read since.
+    void commitCase(db::Transaction& tx);
     // Staging failed: nothing of the review kept, the abstract held for staging (103/11), or the
     // window kept open to show the errors.
     bool holdForStaging(db::Transaction& tx, const StagingResult& staging);
@@ -354,6 +398,7 @@ private:
     void fileOut();
 
     const ConsolidationReview& m_review;
+    CaseItems& m_caseAsRead;
     dataobjects::RecordObjectFactory& m_factory;
     const dataobjects::NAACCRInfo& m_info;
     std::unique_ptr<dataobjects::Abstracts> m_abstract;
@@ -365,8 +410,9 @@ private:
     int m_answer = -1;
 };
 
-Acceptance::Acceptance(const ConsolidationReview& review, dataobjects::RecordObjectFactory& factory)
-    : m_review(review), m_factory(factory), m_info(layout())
+Acceptance::Acceptance(const ConsolidationReview& review, CaseItems& caseAsRead,
+                       dataobjects::RecordObjectFactory& factory)
+    : m_review(review), m_caseAsRead(caseAsRead), m_factory(factory), m_info(layout())
 {
     const ConsolidationReview::Run& run = review.run();
     m_abstract = factory.GetAbstracts(run.absRefId, -1, -1);
@@ -382,18 +428,48 @@ Acceptance::Acceptance(const ConsolidationReview& review, dataobjects::RecordObj
     m_today = records::todayStored();
 }
 
+int Acceptance::coveredItem(const ReviewRow& row, bool& patient) const
+{
+    const int index = m_info.IndexOfField(row.fieldName);
+    if (index <= 0)
+        return 0;
+    patient = m_info.IsPatientField(index);
+    if (!patient && (!m_info.IsTumorField(index) || row.fieldName.toUpper() == QLatin1String("SEQNUMCENTR")))
+        return 0;
+    return index;
+}
+
+dataobjects::RecordObject& Acceptance::recordOf(bool patient) const
+{
+    return patient ? static_cast<dataobjects::RecordObject&>(*m_patient) : *m_tumor;
+}
+
+// Every item the review covers counts, one still under review too: the reviewer decides it against
+// the value the review shows.
+void Acceptance::refuseChangedSinceRead() const
+{
+    for (const ReviewRow& r : m_review.rows()) {
+        bool patient = false;
+        const int index = coveredItem(r, patient);
+        if (index <= 0)
+            continue;
+        const auto read = m_caseAsRead.find(index);
+        if (!records::IsSameAuditValue(recordOf(patient).Fields(index),
+                                       read == m_caseAsRead.end() ? FieldValue() : read->second))
+            throw reviewedCaseChanged(m_review.run().patientId);
+    }
+}
+
 void Acceptance::applyReviewedValues()
 {
     for (const ReviewRow& r : m_review.rows()) {
         if (r.newValue == QLatin1String(kReviewMark))
             continue;
-        const int index = m_info.IndexOfField(r.fieldName);
+        bool patient = false;
+        const int index = coveredItem(r, patient);
         if (index <= 0)
             continue;
-        const bool patient = m_info.IsPatientField(index);
-        if (!patient && (!m_info.IsTumorField(index) || r.fieldName.toUpper() == QLatin1String("SEQNUMCENTR")))
-            continue;
-        dataobjects::RecordObject& record = patient ? static_cast<dataobjects::RecordObject&>(*m_patient) : *m_tumor;
+        dataobjects::RecordObject& record = recordOf(patient);
         const FieldValue current = record.Fields(index);
         if (records::IsSameAuditValue(current, r.newValue))
             continue;
@@ -420,19 +496,27 @@ void Acceptance::auditChanges()
     m_changes.clear();
 }
 
-void Acceptance::saveCase()
+void Acceptance::commitCase(db::Transaction& tx)
 {
-    auditChanges();
-    stampTumor(*m_tumor);
-    m_tumor->Update();
-    stampPatient(*m_patient);
-    m_patient->Update();
+    try {
+        auditChanges();
+        stampTumor(*m_tumor);
+        m_tumor->Update();
+        stampPatient(*m_patient);
+        m_patient->Update();
+    } catch (const AppError& e) {
+        // The record layer found an item changed between the reading and the writing.
+        if (records::ChangedSinceRead(e))
+            throw reviewedCaseChanged(m_review.run().patientId);
+        throw;
+    }
+    tx.commit();
+    m_caseAsRead = ReadCaseItems(*m_patient, *m_tumor);
 }
 
 bool Acceptance::fileIncomplete(db::Transaction& tx)
 {
-    saveCase();
-    tx.commit();
+    commitCase(tx);
     if (ui::prompter().msgBox(
             QStringLiteral("Consolidation is incomplete!\n\nClick 'Ok' if you want to send this abstract back to "
                            "pending for consolidation. Any manual updates you have made upto this point have "
@@ -453,8 +537,7 @@ bool Acceptance::fileComplete(db::Transaction& tx)
     const StagingResult staging = RunLinkageStaging(record, *m_tumor);
     if (staging.failed)
         return holdForStaging(tx, staging);
-    saveCase();
-    tx.commit();
+    commitCase(tx);
     return checkDuplicates();
 }
 
@@ -581,6 +664,8 @@ void Acceptance::finish()
 } // namespace
 
 // Accept:
+// - nothing at all when an item the review covers was changed and saved by another user since the
+//   review read the case;
 // - the reviewed values that differ from the patient's and tumour's are set with one ICULOG row
 //   each, and saved together with them in one transaction (the central sequence number is never
 //   changed here);
@@ -594,7 +679,8 @@ bool ConsolidationReview::accept()
     records::WriteHold hold;
     try {
         holdReviewed(hold, m_run);
-        Acceptance acceptance(*this, core::RecordFactory());
+        Acceptance acceptance(*this, m_caseAsRead, core::RecordFactory());
+        acceptance.refuseChangedSinceRead();
         db::Transaction tx(acceptance.connection());
         acceptance.applyReviewedValues();
         if (!(isComplete() ? acceptance.fileComplete(tx) : acceptance.fileIncomplete(tx)))

@@ -4,15 +4,21 @@
 // existing, incoming and new values, each field's step log, the values the reviewer picks or
 // types, and Accept, Reject and the printout. The window (frmLogGrid) shows this and nothing more.
 
+#include "main/linkage/LinkageCalls.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quendle::db {
 class Connection;
+}
+namespace quendle::dataobjects {
+class RecordObject;
 }
 
 namespace quendle::linkage {
@@ -48,12 +54,15 @@ public:
         std::int64_t medRefId = 0;
         std::int64_t absRefId = 0;
         QString linkageResult; // "NEW" hides the tumour fields
+        // The case as the engine's run read it and left it (its values written, staged); without
+        // it the review reads the case when it loads.
+        std::optional<CaseItems> caseAsRead;
     };
     ConsolidationReview(std::shared_ptr<db::Connection> log, Run run);
 
     // Reads the run's audited fields in field-name order. A field the data dictionary does not
     // know is shown ("Error in LoadFieldsinGrid.") and left out. Raises AppError 125 when there
-    // is no log connection.
+    // is no log connection. The case as the review read it is the run's (else read now, once).
     void load();
     const Run& run() const { return m_run; }
     const std::vector<ReviewRow>& rows() const { return m_rows; }
@@ -74,7 +83,10 @@ public:
     // (see the comments in the source). Returns whether the review is finished (the window closes).
     // Accept writes only while it holds the abstract, which must still await this review, its case
     // and its tumour: a record another user holds is refused with the window left open; one
-    // another user disposed of or deleted ends the review with nothing written.
+    // another user disposed of or deleted ends the review with nothing written. It writes only over
+    // the case as the review read it: an item it covers (one it sets or keeps) that another user
+    // changed and saved since refuses it, nothing written, and ends the review; the abstract stays
+    // pending for the engine to run again on the stored case.
     bool accept();
     // Sends the abstract back to pending for consolidation (Status2 8). It writes the abstract
     // alone and holds only that, refused as Accept is when the abstract is held, disposed of or
@@ -90,8 +102,12 @@ private:
     std::shared_ptr<db::Connection> m_log;
     Run m_run;
     std::vector<ReviewRow> m_rows;
+    CaseItems m_caseAsRead; // what Accept writes over; its own saves are taken in
     bool m_csItemChanged = false;
 };
+
+// The patient's and the tumour's items (of their current rows), in stored form.
+CaseItems ReadCaseItems(dataobjects::RecordObject& patient, dataobjects::RecordObject& tumor);
 
 // Whether an item feeds collaborative staging: the staging inputs 2800-2930, histology (522),
 // primary site (400), and the date of diagnosis (390) from 2004 on.
@@ -101,8 +117,9 @@ bool IsCSTriggerItem(int itemNumber, const QString& dxDate);
 bool RunAuditedFields(db::Connection& log, std::int64_t aid);
 
 // Opens the review of a run (ShowLog): nothing when the run audited no field. A failure is
-// shown ("Source: ... ShowLog ...").
-void ShowLog(std::int64_t aid, std::int64_t patientId, std::int64_t medRefId, std::int64_t absRefId, int mode);
+// shown ("Source: ... ShowLog ..."). caseAsRead: the case as the run left it (Run::caseAsRead).
+void ShowLog(std::int64_t aid, std::int64_t patientId, std::int64_t medRefId, std::int64_t absRefId, int mode,
+             std::optional<CaseItems> caseAsRead = std::nullopt);
 
 // The linkage result of the run that last asked for a review (frmLogGrid.m_strLinkageResult).
 QString& reviewLinkageResult();

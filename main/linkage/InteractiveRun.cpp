@@ -12,6 +12,7 @@
 #include "main/linkage/LogicEngineCalls.h"
 #include "main/records/CaseLog.h"
 #include "main/records/CaseRecords.h"
+#include "main/records/WriteHold.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataservices/DataServices.h"
@@ -63,6 +64,18 @@ void paintRow(int status2)
 {
     if (pendingWindowLink().PaintPending)
         pendingWindowLink().PaintPending(currentRow(), status2);
+}
+
+// The engine's values were worked out from the case as this run read it: over another user's change
+// saved since they would undo it.
+records::RecordUnavailable consolidatedCaseChanged(std::int64_t patientId)
+{
+    return records::RecordUnavailable(
+        records::RecordUnavailable::Why::Changed, records::RecordUnavailable::Record::Case,
+        QStringLiteral("Case ID %1 has been changed by another user since Fennick read it.\nNothing of the "
+                       "consolidation was saved. Run Fennick on the abstract again to consolidate it with the stored "
+                       "case.")
+            .arg(patientId));
 }
 
 void disableManualDisposition()
@@ -325,23 +338,49 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
                 // Nobody is left to review it: the program is ending (the log stays for later).
                 if (core::StopRequested())
                     return;
+                // The case as this run read it and left it: the review's values were worked out from it.
                 OpenConsolidationReview(steps.logId, keyField(*c.patient, "PatientID"), keyField(*c.tumors, "MedRefID"),
-                                        keyField(abstract, "AbsRefID"), 1);
+                                        keyField(abstract, "AbsRefID"), 1, ReadCaseItems(*c.patient, *c.tumors));
             };
-            if (steps.ran && outcome != QLatin1String("Manual Review")) {
-                // The tumour keeps the engine's changes only when its own outcome says so.
-                if (steps.tumorCode != 0 && !c.tumors->IsEOF())
-                    c.tumors->CancelUpdate();
-                const StagingResult staging =
-                    db::atomically(factory.connection(), [&] { return stageConsolidated(factory, c); });
-                if (staging.failed) {
-                    outcome = QStringLiteral("CS Review");
-                    csError = staging.errorText;
-                    setField(abstract, "Status2", 11);
-                    setField(abstract, "STATUSDATE2", today);
+            const bool savesCase =
+                outcome == QLatin1String("Update Database") || outcome == QLatin1String("Do Not Update Database");
+            bool caseChanged = false;
+            try {
+                // Staging's values and the engine's reach the case as one unit, written only over the
+                // case as this run read it (the record layer's guard): a refusal writes neither.
+                std::optional<db::Transaction> caseWrite;
+                if (savesCase)
+                    caseWrite.emplace(factory.connection());
+                if (steps.ran && outcome != QLatin1String("Manual Review")) {
+                    // The tumour keeps the engine's changes only when its own outcome says so.
+                    if (steps.tumorCode != 0 && !c.tumors->IsEOF())
+                        c.tumors->CancelUpdate();
+                    const StagingResult staging =
+                        db::atomically(factory.connection(), [&] { return stageConsolidated(factory, c); });
+                    if (staging.failed) {
+                        caseWrite.reset(); // nothing was written; no question waits inside a transaction
+                        outcome = QStringLiteral("CS Review");
+                        csError = staging.errorText;
+                        setField(abstract, "Status2", 11);
+                        setField(abstract, "STATUSDATE2", today);
+                    }
                 }
+                if (caseWrite) {
+                    db::atomically(factory.connection(), [&] { saveConsolidated(c, steps); });
+                    caseWrite->commit();
+                }
+            } catch (const AppError& e) {
+                if (!records::ChangedSinceRead(e))
+                    throw;
+                caseChanged = true;
             }
-            if (outcome == QLatin1String("Manual Review") || outcome == QLatin1String("CS Review")) {
+            if (caseChanged) {
+                // As after the engine's failure: the abstract waits in pending for another run.
+                records::ShowUnavailable(consolidatedCaseChanged(keyField(*c.patient, "PatientID")), ui::prompter());
+                outcome.clear();
+                setField(abstract, "Status2", 8);
+                setField(abstract, "STATUSDATE2", today);
+            } else if (outcome == QLatin1String("Manual Review") || outcome == QLatin1String("CS Review")) {
                 saveConsolidated(c, {}); // cancels the engine's changes
                 if (outcome == QLatin1String("Manual Review")) {
                     setField(abstract, "Status2", 8);
@@ -369,7 +408,6 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
                 }
             } else if (outcome == QLatin1String("Update Database") ||
                        outcome == QLatin1String("Do Not Update Database")) {
-                db::atomically(factory.connection(), [&] { saveConsolidated(c, steps); });
                 reviewAnswer = ask(QStringLiteral("Consolidation completed successfully and database was updated.\n"
                                                   "Click Ok to view consolidation log."),
                                    ui::Buttons::OKCancel);

@@ -77,12 +77,12 @@ void setReviewCall(ReviewCall call)
 }
 
 void OpenConsolidationReview(std::int64_t logId, std::int64_t patientId, std::int64_t medRefId, std::int64_t absRefId,
-                             int mode)
+                             int mode, const CaseItems& caseAsRead)
 {
     if (calls().review)
-        calls().review(logId, patientId, medRefId, absRefId, mode);
+        calls().review(logId, patientId, medRefId, absRefId, mode, caseAsRead);
     else
-        ShowLog(logId, patientId, medRefId, absRefId, mode);
+        ShowLog(logId, patientId, medRefId, absRefId, mode, caseAsRead);
 }
 
 } // namespace quendle::linkage

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace quendle::dataobjects {
@@ -51,13 +52,17 @@ using CaseEditorCall = std::function<void(std::int64_t patientId, std::int64_t a
 void setCaseEditorCall(CaseEditorCall call);
 void OpenCaseEditor(std::int64_t patientId, std::int64_t absRefId, std::int64_t medRefId);
 
+// The items of a case's patient and of one of its tumours by dictionary index, in stored form.
+using CaseItems = std::map<int, std::optional<QString>>;
+
 // Opens the consolidation review of a run (ShowLog) without blocking: the engine's audit logId
-// of the case's patient and tumour, the abstract, and the mode (1: Accept and Reject). The
-// default opens the review window.
+// of the case's patient and tumour, the abstract, the mode (1: Accept and Reject), and the case's
+// items as the run read them and left them (Accept writes only over the case as they say it).
+// The default opens the review window.
 using ReviewCall = std::function<void(std::int64_t logId, std::int64_t patientId, std::int64_t medRefId,
-                                      std::int64_t absRefId, int mode)>;
+                                      std::int64_t absRefId, int mode, const CaseItems& caseAsRead)>;
 void setReviewCall(ReviewCall call);
 void OpenConsolidationReview(std::int64_t logId, std::int64_t patientId, std::int64_t medRefId, std::int64_t absRefId,
-                             int mode);
+                             int mode, const CaseItems& caseAsRead);
 
 } // namespace quendle::linkage

@@ -379,7 +379,8 @@ frmLogGrid* openReviewWindow()
     return current().data();
 }
 
-void ShowLog(std::int64_t aid, std::int64_t patientId, std::int64_t medRefId, std::int64_t absRefId, int mode)
+void ShowLog(std::int64_t aid, std::int64_t patientId, std::int64_t medRefId, std::int64_t absRefId, int mode,
+             std::optional<CaseItems> caseAsRead)
 {
     ui::HourglassGuard hourglass;
     try {
@@ -389,7 +390,8 @@ void ShowLog(std::int64_t aid, std::int64_t patientId, std::int64_t medRefId, st
             return;
         }
         auto review = std::make_unique<ConsolidationReview>(
-            s.gconLinkageRules, ConsolidationReview::Run{aid, patientId, medRefId, absRefId, reviewLinkageResult()});
+            s.gconLinkageRules,
+            ConsolidationReview::Run{aid, patientId, medRefId, absRefId, reviewLinkageResult(), std::move(caseAsRead)});
         review->load();
         if (current())
             current()->close();

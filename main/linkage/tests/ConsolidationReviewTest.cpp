@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <utility>
 
 namespace quendle::linkage {
 namespace {
@@ -255,6 +256,165 @@ TEST_P(Review, NoEditConfigurationHoldsTheAbstractForEdits)
               "Cannot run EDITS as no EDITS configuration has been selected for consolidated cases.");
     EXPECT_EQ(abstractState(7002), "103/10 M501 S00");
     EXPECT_TRUE(window.isEmpty());
+}
+
+// Everything Accept may write: the case's rows, the abstract under review, the audit trail and the
+// re-key log.
+QString acceptWrites(db::Connection& conn)
+{
+    return core::testing::rowsText(
+        conn,
+        {"SELECT * FROM PATIENTS ORDER BY PatientID", "SELECT * FROM Patients_2 ORDER BY PatientID",
+         "SELECT * FROM MEDICALSUM ORDER BY MedRefID", "SELECT * FROM MEDICALSUM_2 ORDER BY MedRefID",
+         "SELECT * FROM ABSTRACTS WHERE AbsRefID = 7002", "SELECT COUNT(*) FROM ICULOG",
+         "SELECT COUNT(*) FROM REKEYLOG"});
+}
+
+const QString kReviewedCaseChanged = "Case ID 55 has been changed by another user since the review was opened.\n"
+                                     "Nothing was saved. Run Fennick on the abstract again to review it against the "
+                                     "stored case.";
+
+// While the review is open another user opens the case, changes an item the review covers and
+// saves it with the stamps a save writes: an item the engine sets, one the reviewer set, one the
+// review keeps as it was. Accept is refused in one plain box and ends the review; nothing of the
+// case, the abstract or the audit is written, the other user's value stays and the abstract stays
+// pending for consolidation.
+TEST_P(Review, AcceptWritesNothingOverAnotherUsersChangeOfAnItemItCovers)
+{
+    const struct Item {
+        const char* name;
+        QStringList anotherUsersSave;
+        const char* stored;
+        const char* anotherUsersValue;
+    } items[] = {
+        {"the first name, which the engine sets",
+         {"UPDATE PATIENTS SET FirstName = 'JANET' WHERE PatientID = 55",
+          "UPDATE Patients_2 SET DatePtUpdated = '20260304' WHERE PatientID = 55"},
+         "SELECT FirstName FROM PATIENTS WHERE PatientID = 55",
+         "JANET"},
+        {"the laterality, which the reviewer set",
+         {"UPDATE MEDICALSUM_2 SET Laterality = '3' WHERE MedRefID = 501",
+          "UPDATE MEDICALSUM SET EDITORINIT = 'ZZ', DateTumUpdated = '20260304' WHERE MedRefID = 501"},
+         "SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501",
+         "3"},
+        {"the primary site, which the review keeps",
+         {"UPDATE MEDICALSUM SET PSite = 'C341', EDITORINIT = 'ZZ', DateTumUpdated = '20260304' WHERE MedRefID = 501"},
+         "SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501",
+         "C341"},
+        {"the primary site, emptied",
+         {"UPDATE MEDICALSUM SET PSite = NULL WHERE MedRefID = 501"},
+         "SELECT COALESCE(PSite, '<null>') FROM MEDICALSUM WHERE MedRefID = 501",
+         "<null>"},
+    };
+    conn().execute("UPDATE MEDICALSUM SET PSite = 'C500' WHERE MedRefID = 501");
+    const QString asMade = acceptWrites(conn());
+    for (const Item& item : items) {
+        SCOPED_TRACE(item.name);
+        conn().execute("DELETE FROM ICULOG");
+        auto r = review();
+        r->pick(1, 2);
+        caseChangedByAnotherUser(55, item.anotherUsersSave);
+        const QString before = acceptWrites(conn());
+        prompts->clear();
+        window.clear();
+        EXPECT_TRUE(r->accept()); // the review ends
+        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{kReviewedCaseChanged});
+        if (!prompts->messages().empty()) {
+            EXPECT_EQ(prompts->lastMessage().buttons(), ui::Buttons::OK);
+            EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+            EXPECT_EQ(prompts->lastMessage().title(), "Quendle");
+        }
+        EXPECT_EQ(acceptWrites(conn()), before);
+        EXPECT_EQ(value(item.stored).toString().trimmed(), item.anotherUsersValue);
+        EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+        EXPECT_TRUE(window.isEmpty()) << window.join(" | ").toStdString();
+        EXPECT_EQ(stagingCalls, 0);
+        EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "");
+        EXPECT_EQ(value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 7002").toString(), "");
+        // The case as it was for the next item.
+        conn().execute("UPDATE PATIENTS SET FirstName = 'JANE' WHERE PatientID = 55");
+        conn().execute("UPDATE Patients_2 SET DatePtUpdated = NULL WHERE PatientID = 55");
+        conn().execute("UPDATE MEDICALSUM SET PSite = 'C500', EDITORINIT = NULL, DateTumUpdated = NULL WHERE "
+                       "MedRefID = 501");
+        conn().execute("UPDATE MEDICALSUM_2 SET Laterality = '1' WHERE MedRefID = 501");
+        EXPECT_EQ(acceptWrites(conn()), asMade);
+    }
+}
+
+// Another user's saved change of items the review does not cover (the date of last contact, the
+// middle name) is no conflict: Accept writes the reviewed values and files the abstract, and the
+// other user's values stay.
+TEST_P(Review, AnotherUsersChangeOfAnItemTheReviewDoesNotCoverStays)
+{
+    auto r = review();
+    r->pick(1, 2);
+    caseChangedByAnotherUser(55,
+                             {"UPDATE PATIENTS SET DateLastContact = '20260301', MiddleName = 'R' WHERE "
+                              "PatientID = 55",
+                              "UPDATE Patients_2 SET DatePtUpdated = '20260304' WHERE PatientID = 55"});
+    queue({Answer::Yes});
+    ASSERT_TRUE(r->accept()) << prompts->lastMessage().text().toStdString();
+    EXPECT_FALSE(core::testing::messageTexts(*prompts).contains(kReviewedCaseChanged));
+    EXPECT_EQ(abstractState(7002), "103/0 M501 S00");
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JOANNA");
+    EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "2");
+    EXPECT_EQ(value("SELECT DateLastContact FROM PATIENTS WHERE PatientID = 55").toString(), "20260301");
+    EXPECT_EQ(value("SELECT MiddleName FROM PATIENTS WHERE PatientID = 55").toString(), "R");
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ICULOG WHERE fieldname IN ('DateLastContact', 'MiddleName')").toInt(), 0);
+}
+
+// The review's values were worked out from the case as the engine's run read it and left it: a
+// change another user saved before the review opened (while the run waited on a question) is
+// found too, though the review was opened over the case as changed.
+TEST_P(Review, AcceptWritesOnlyOverTheCaseAsTheRunLeftIt)
+{
+    CaseItems asTheRunLeftIt;
+    {
+        auto p = factory().GetPatient(55);
+        auto t = factory().GetTumors(501, -1);
+        asTheRunLeftIt = ReadCaseItems(*p, *t);
+    }
+    caseChangedByAnotherUser(55, {"UPDATE PATIENTS SET FirstName = 'JANET' WHERE PatientID = 55"});
+    ConsolidationReview r(logDb, ConsolidationReview::Run{4242, 55, 501, 7002, "CONSOLIDATE", asTheRunLeftIt});
+    r.load();
+    r.pick(1, 2);
+    const QString before = acceptWrites(conn());
+    prompts->clear();
+    EXPECT_TRUE(r.accept());
+    EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{kReviewedCaseChanged});
+    EXPECT_EQ(acceptWrites(conn()), before);
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JANET");
+}
+
+// While Accept's own first box was up an administrator gave its hold back and another program saved
+// a change of an item it writes: the record layer finds it as the case is written, and Accept is
+// refused the same way, nothing of it kept.
+TEST_P(Review, AChangeSavedWhileAcceptAsksIsRefusedTheSameWay)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file lets no other program write while Accept's transaction is open";
+    auto r = review();
+    r->pick(1, 2);
+    auto other = db().connect();
+    bool changed = false;
+    prompts->whenAsked([&] {
+        if (std::exchange(changed, true))
+            return;
+        other->execute("UPDATE PATIENTS SET CaseLockedBy = NULL, CaseLockedTime = NULL WHERE PatientID = 55");
+        other->execute("UPDATE PATIENTS SET FirstName = 'JANET' WHERE PatientID = 55");
+    });
+    prompts->clear();
+    EXPECT_TRUE(r->accept());
+    prompts->whenAsked({});
+    EXPECT_EQ(core::testing::messageTexts(*prompts),
+              QStringList({"Consolidation completed successfully. Consolidated record will now be checked for "
+                           "Collaborative Stage Calculation",
+                           kReviewedCaseChanged}));
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JANET");
+    EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "1");
+    EXPECT_TRUE(value("SELECT DxConf FROM MEDICALSUM_2 WHERE MedRefID = 501").toString().trimmed().isEmpty());
+    EXPECT_EQ(value("SELECT COUNT(*) FROM ICULOG").toInt(), 0);
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
 }
 
 TEST_P(Review, RejectSendsTheAbstractBackForConsolidation)

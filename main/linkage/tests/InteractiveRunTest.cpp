@@ -1,9 +1,11 @@
 #include "main/core/testkit/NobodyLeft.h"
 #include "main/edits/EditState.h"
+#include "main/linkage/ConsolidationReview.h"
 #include "main/linkage/tests/LinkageRunFixture.h"
 #include "main/shell/testkit/IdleLogout.h"
 
 #include <QStringList>
+#include <utility>
 
 namespace quendle::linkage {
 namespace {
@@ -28,8 +30,9 @@ protected:
             return boxAnswer;
         };
         setReviewCall([this](std::int64_t logId, std::int64_t patientId, std::int64_t medRefId, std::int64_t absRefId,
-                             int mode) {
+                             int mode, const CaseItems& caseAsRead) {
             window << QString("review %1 P%2 M%3 A%4 mode %5").arg(logId).arg(patientId).arg(medRefId).arg(absRefId).arg(mode);
+            reviewedCase = caseAsRead;
         });
         setCaseEditorCall([this](std::int64_t patientId, std::int64_t absRefId, std::int64_t medRefId) {
             window << QString("case editor P%1 A%2 M%3").arg(patientId).arg(absRefId).arg(medRefId);
@@ -66,9 +69,17 @@ protected:
         return out;
     }
     qint64 rekeyRows(int code) { return conn().count("SELECT * FROM REKEYLOG WHERE ActionCode = ?", {code}); }
+    // Case 55 with tumour 501 as stored.
+    CaseItems storedCase()
+    {
+        auto p = factory().GetPatient(55);
+        auto t = factory().GetTumors(501, -1);
+        return ReadCaseItems(*p, *t);
+    }
 
     LinkageOutputs outputs;
     QStringList window;
+    CaseItems reviewedCase; // the case the review was opened over
     int boxAnswer = 1;
 };
 
@@ -89,6 +100,8 @@ TEST_P(InteractiveRun, ConsolidatedAndTheLogViewed)
     EXPECT_EQ(window, QStringList({"review 4242 P55 M501 A7002 mode 1"}));
     EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JOANNA");
     EXPECT_EQ(outputs.Disposition, "0=Update Database");
+    // The review reads the case as the run left it: the engine's values and staging's saved.
+    EXPECT_EQ(reviewedCase, storedCase());
 }
 
 // The run holds the abstract, its case and the main connection across its questions: the idle
@@ -119,6 +132,38 @@ TEST_P(InteractiveRun, ConsolidationDeclinedLeavesTheAbstractLinked)
     EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
     EXPECT_EQ(rekeyRows(22), 1);
     EXPECT_EQ(script->consolidateCalls, 0);
+}
+
+// Another user changed and saved the patient's first name while the run asked whether to
+// consolidate: the engine's value of it, worked out from the name as the run read it, is refused by
+// the record layer. Nothing of the consolidation reaches the case (neither the patient nor the
+// tumour staging wrote), one plain box says so, no review opens, and the abstract waits in pending
+// for consolidation.
+TEST_P(InteractiveRun, AConsolidationOverAnotherUsersChangeWritesNothing)
+{
+    makeCase();
+    script->disposition = "Consolidate";
+    script->medRefId = 501;
+    bool changed = false;
+    prompts->whenAsked([&] {
+        if (!std::exchange(changed, true))
+            caseChangedByAnotherUser(55, {"UPDATE PATIENTS SET FirstName = 'JANET' WHERE PatientID = 55"});
+    });
+    queue({Answer::Yes});
+    run();
+    prompts->whenAsked({});
+    ASSERT_EQ(texts().size(), 2u);
+    EXPECT_EQ(texts()[1],
+              "Case ID 55 has been changed by another user since Fennick read it.\nNothing of the "
+              "consolidation was saved. Run Fennick on the abstract again to consolidate it with the "
+              "stored case.");
+    EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JANET");
+    EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "1");
+    EXPECT_TRUE(value("SELECT DxConf FROM MEDICALSUM_2 WHERE MedRefID = 501").toString().trimmed().isEmpty());
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+    EXPECT_EQ(rekeyRows(23), 0);
+    EXPECT_TRUE(window.isEmpty()) << window.join("\n").toStdString(); // no review, no filing
 }
 
 TEST_P(InteractiveRun, ReviewAndErrorAreShownWithTheRuleName)
@@ -247,6 +292,7 @@ TEST_P(InteractiveRun, ManualReviewCancelsTheEnginesChangesAndOffersTheLog)
     EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JANE");
     EXPECT_EQ(window, QStringList({"paint 3 8", "disable", "review 4242 P55 M501 A7002 mode 1"}));
     EXPECT_EQ(stagingCalls, 0);
+    EXPECT_EQ(reviewedCase, storedCase()); // without the engine's changes
 }
 
 // A consolidation the engine fails did not happen: nothing of it reaches the case, and the

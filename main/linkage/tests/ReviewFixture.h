@@ -77,7 +77,8 @@ protected:
     }
     std::unique_ptr<ConsolidationReview> review(const QString& linkage = "CONSOLIDATE")
     {
-        auto r = std::make_unique<ConsolidationReview>(logDb, ConsolidationReview::Run{4242, 55, 501, 7002, linkage});
+        auto r = std::make_unique<ConsolidationReview>(
+            logDb, ConsolidationReview::Run{4242, 55, 501, 7002, linkage, std::nullopt});
         r->load();
         return r;
     }

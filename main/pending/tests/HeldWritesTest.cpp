@@ -65,6 +65,7 @@ protected:
 
 public:
     // What the other user does, between the window's steps.
+    using EngineRoadDb::caseChangedByAnotherUser;
     using EngineRoadDb::otherUser;
     void voidByOtherUser(qint64 absRefId)
     {
@@ -295,7 +296,24 @@ TEST_P(HeldWrites, TheReviewWritesOnlyWhatItHoldsAndWhatStillAwaitsIt)
          true,
          true,
          false},
+        // The item reviewed, changed and saved by another user: the review's values were worked out
+        // from the case as it was. The abstract stays pending for the engine to run again.
+        {{"reviewed item changed, Accept",
+          [](HeldWrites& t) {
+              t.caseChangedByAnotherUser(300,
+                                         {"UPDATE MEDICALSUM_2 SET Laterality = '3' WHERE MedRefID = 3001",
+                                          "UPDATE MEDICALSUM SET EDITORINIT = 'ZZ', DateTumUpdated = "
+                                          "'20260304' WHERE MedRefID = 3001"});
+          },
+          "Case ID 300 has been changed by another user since the review was opened.\nNothing was saved. Run "
+          "Fennick on the abstract again to review it against the stored case.",
+          "Quendle"},
+         true,
+         true,
+         false},
     };
+    // No duplicate of 22 on file: an Accept that went through would end at a question, not a window.
+    conn().execute("UPDATE ABSTRACTS SET RepHosp = '0009999' WHERE AbsRefID = 31");
     for (const Road& road : roads) {
         SCOPED_TRACE(road.act.name);
         reset();
@@ -394,6 +412,31 @@ TEST_P(HeldWrites, TheReviewActsOnItsOwnAbstractNotOnTheRowSelectedSince)
     EXPECT_EQ(window->listModel()->rowOf(22), -1);
     EXPECT_EQ(status2Cells(), othersBefore);
     EXPECT_EQ(state(21), "99/2 P0");
+    EXPECT_TRUE(review.isNull() || !review->isVisible());
+}
+
+// Another user's saved change of an item the review does not cover (the patient's name) is no
+// conflict: Accept files the abstract with the value reviewed, and the other user's change stays.
+TEST_P(HeldWrites, TheReviewAcceptsOverAnotherUsersChangeOfAnItemItDoesNotCover)
+{
+    conn().execute("UPDATE ABSTRACTS SET RepHosp = '0009999' WHERE AbsRefID = 31"); // no duplicate
+    openWindow();
+    clickRow(22);
+    QPointer<linkage::frmLogGrid> review = openReview();
+    ASSERT_FALSE(review.isNull()) << texts().join(" | ").toStdString();
+    emit window->lstPAbs->horizontalHeader()->sectionClicked(2); // the clerk moves on
+    caseChangedByAnotherUser(300,
+                             {"UPDATE PATIENTS SET FirstName = 'ANNE', DateLastContact = '20260301' WHERE "
+                              "PatientID = 300",
+                              "UPDATE Patients_2 SET DatePtUpdated = '20260304' WHERE PatientID = 300"});
+    prompts->clear();
+    prompts->answer(Answer::Yes); // "Consolidated record passed all the edits. Do you want to remove ..."
+    review->cmdUpdate()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(state(22), "103/0 P300") << texts().join(" | ").toStdString();
+    EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 3001").toString(), "2");
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 300").toString(), "ANNE");
+    EXPECT_EQ(value("SELECT DateLastContact FROM PATIENTS WHERE PatientID = 300").toString(), "20260301");
     EXPECT_TRUE(review.isNull() || !review->isVisible());
 }
 
