@@ -34,9 +34,10 @@ constexpr int kLongJobLookMs = 50;
 struct sigaction g_oldTerm {};
 struct sigaction g_oldInt {};
 
-// Runs end once no question is up and no long job runs: a long job's window events run under its
-// work, so the windows its handlers use stay until it ends (its questions answer themselves, and
-// it stops at its next safe point).
+// Runs end once no question is up, no window Qt showed modally still runs its loop (the windows
+// that opened them go with the ending) and no long job runs: a long job's window events run under
+// its work, so the windows its handlers use stay until it ends (its questions answer themselves,
+// and it stops at its next safe point).
 void endWhenNothingWaits(QObject* context, std::function<void()> end)
 {
     ui::afterQuestions(context, [context, end = std::move(end)]() mutable {

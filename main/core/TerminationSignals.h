@@ -39,9 +39,10 @@ public:
     void takeArrived();
 
 signals:
-    // A question up when the signal arrives is first answered as nobody being there; this comes
-    // once it has returned that answer to what asked it, and once no long job runs (each is asked
-    // to stop at its next safe point).
+    // A question up when the signal arrives (a window Qt shows modally among them) is first
+    // answered as nobody being there; this comes once it has returned that answer to what asked it
+    // (the window's loop has returned), and once no long job runs (each is asked to stop at its next
+    // safe point).
     void received(int signalNumber);
 
 private:

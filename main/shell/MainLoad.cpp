@@ -181,8 +181,9 @@ bool LogoutTimerTick()
         return false;
     }
     // Closing windows and the main connection from inside a transaction, a long job's event loop
-    // (its progress painting) or a question's would pull them from under the handler that waits
-    // there: check again at the next tick.
+    // (its progress painting) or a question's (any modal window's, those Qt shows from inside the
+    // program's windows among them) would pull them from under the handler that waits there: check
+    // again at the next tick.
     if (MainTransactionOpen() || LongJobGuard::running() || ui::questionShown()) {
         s.glngLogoutTicks = kLogoutCheckTicks - 1;
         return false;

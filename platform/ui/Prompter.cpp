@@ -3,9 +3,14 @@
 #include "platform/ui/ProgressBox.h"
 #include "platform/ui/QtPrompter.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QDialog>
+#include <QEvent>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <utility>
 #include <vector>
@@ -65,6 +70,151 @@ std::vector<AfterQuestions>& waitingForQuestions()
     return waiting;
 }
 
+bool isQuestion(const QWidget* window)
+{
+    const auto& shown = questionsShown();
+    return std::any_of(shown.begin(), shown.end(), [window](const ShownQuestion& q) { return q.dialog == window; });
+}
+
+// How often what waits for the questions looks again while a window Qt shows still runs its loop.
+constexpr int kModalLookMs = 20;
+
+int loopLevel()
+{
+    return QThread::currentThread()->loopLevel();
+}
+
+// A modal window that one of the program's windows did not show through execQuestion, but Qt's
+// own code did from inside it (a preview's print dialog or page setup, the print dialog's file
+// chooser or properties), and the event loop level at its show: its own loop (QDialog::exec) runs
+// one level deeper, and has returned once the level is back at or below the one of its show.
+struct QtModal {
+    QPointer<QWidget> window;
+    int level = 0;
+};
+
+// Innermost last.
+std::vector<QtModal>& qtModals()
+{
+    static std::vector<QtModal> up;
+    return up;
+}
+
+// Forgets the windows closed (or gone) whose loops have returned.
+void forgetReturned()
+{
+    const int level = loopLevel();
+    std::erase_if(qtModals(),
+                  [level](const QtModal& m) { return (!m.window || !m.window->isVisible()) && level <= m.level; });
+}
+
+// A loop runs deeper than the show of a window Qt showed modally: its own, or one inside it.
+bool qtModalLoopRunning()
+{
+    forgetReturned();
+    const int level = loopLevel();
+    const auto& up = qtModals();
+    return std::any_of(up.begin(), up.end(), [level](const QtModal& m) { return level > m.level; });
+}
+
+// Notes the modal windows Qt shows inside the program's windows as they come and go. The sign-on,
+// a window of no other, runs the start-up's own loop: it is no question.
+class ModalWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType()) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (window->isWindow() && event->type() == QEvent::Show)
+                shown(window);
+            else if (window->isWindow())
+                hidden(window);
+        }
+        return false;
+    }
+
+private:
+    static void shown(QWidget* window)
+    {
+        if (!window->isModal() || !window->parentWidget() || isQuestion(window))
+            return;
+        forgetReturned();
+        auto& up = qtModals();
+        std::erase_if(up, [window](const QtModal& m) { return m.window == window; });
+        up.push_back({window, loopLevel()});
+    }
+    static void hidden(QWidget* window)
+    {
+        auto& up = qtModals();
+        const auto it = std::find_if(up.begin(), up.end(), [window](const QtModal& m) { return m.window == window; });
+        if (it == up.end())
+            return;
+        // Closed inside its own loop: somebody answered it (nobody, at an ending). One hidden where
+        // it was shown ran no loop of its own.
+        if (loopLevel() > it->level)
+            ++g_questionsAnswered;
+        else
+            up.erase(it);
+    }
+};
+
+void watchModalWindows()
+{
+    auto* app = QCoreApplication::instance();
+    app->installEventFilter(new ModalWatch(app));
+}
+
+// Watching from the application's start, in every program and test that asks questions.
+Q_COREAPP_STARTUP_FUNCTION(watchModalWindows)
+
+// Closes a window up as nobody's answer: a question with the answer nobody gives it, a window Qt
+// shows in its loop as its close box would. False for any other (the sign-on, a window that runs
+// no loop of its own), which the ending closes as it closes the rest.
+bool answerAsNobody(QWidget* window)
+{
+    for (const ShownQuestion& q : questionsShown())
+        if (q.dialog == window) {
+            q.dialog->done(q.nobodysResult);
+            return true;
+        }
+    const auto& up = qtModals();
+    const auto it = std::find_if(up.begin(), up.end(), [window](const QtModal& m) { return m.window == window; });
+    if (it == up.end() || loopLevel() <= it->level)
+        return false;
+    if (auto* dialog = qobject_cast<QDialog*>(window))
+        dialog->reject();
+    else
+        window->close();
+    return true;
+}
+
+bool lookingAgain = false;
+
+// Hands what waits for the questions to its context's event loop once no question is up and no
+// loop of a window Qt shows runs; looks again a little later while one does.
+void runWaiting()
+{
+    if (waitingForQuestions().empty() || !questionsShown().empty())
+        return; // the last question's return looks again
+    if (qtModalLoopRunning()) {
+        if (!lookingAgain && QCoreApplication::instance()) {
+            lookingAgain = true;
+            QTimer::singleShot(kModalLookMs, QCoreApplication::instance(), [] {
+                lookingAgain = false;
+                runWaiting();
+            });
+        }
+        return;
+    }
+    // Queued, so that what asked the question takes its answer and goes on first.
+    for (AfterQuestions& waiting : std::exchange(waitingForQuestions(), {}))
+        if (waiting.context)
+            QMetaObject::invokeMethod(waiting.context, std::move(waiting.action), Qt::QueuedConnection);
+}
+
 } // namespace
 
 bool IsAnswerOf(Buttons buttons, Answer answer)
@@ -98,7 +248,19 @@ void setNobodyToAnswer(bool on)
     g_nobodyToAnswer = on;
     if (!on)
         return;
-    // Innermost first; each ends its own loop, which returns once control gets back to it.
+    // Every modal window up, innermost first; each ends its own loop, which returns once control
+    // gets back to it. One that stays up (its closing refused) ends the walk.
+    std::vector<QPointer<QWidget>> asked;
+    while (QWidget* window = QApplication::activeModalWidget()) {
+        if (std::find(asked.begin(), asked.end(), window) != asked.end() || !answerAsNobody(window))
+            break;
+        asked.emplace_back(window);
+    }
+    // Those the walk did not reach.
+    const std::vector<QtModal> qtUp = qtModals();
+    for (auto it = qtUp.rbegin(); it != qtUp.rend(); ++it)
+        if (it->window && it->window->isVisible())
+            answerAsNobody(it->window);
     const std::vector<ShownQuestion> shown = questionsShown();
     for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
         if (!it->dialog || !it->dialog->isVisible())
@@ -130,12 +292,7 @@ int execQuestion(QDialog& dialog, int nobodysResult)
             auto& shown = questionsShown();
             shown.pop_back();
             ++g_questionsAnswered;
-            if (!shown.empty())
-                return;
-            // Queued, so that what asked the question takes its answer and goes on first.
-            for (AfterQuestions& waiting : std::exchange(waitingForQuestions(), {}))
-                if (waiting.context)
-                    QMetaObject::invokeMethod(waiting.context, std::move(waiting.action), Qt::QueuedConnection);
+            runWaiting();
         }
     } returned;
     return dialog.exec();
@@ -143,7 +300,7 @@ int execQuestion(QDialog& dialog, int nobodysResult)
 
 bool questionShown()
 {
-    return !questionsShown().empty();
+    return !questionsShown().empty() || QApplication::activeModalWidget() || qtModalLoopRunning();
 }
 
 std::uint64_t questionsAnswered()
@@ -153,11 +310,12 @@ std::uint64_t questionsAnswered()
 
 void afterQuestions(QObject* context, std::function<void()> action)
 {
-    if (questionsShown().empty()) {
+    if (questionsShown().empty() && !qtModalLoopRunning()) {
         action();
         return;
     }
     waitingForQuestions().push_back({context, std::move(action)});
+    runWaiting();
 }
 
 Answer Prompter::msgBox(MessageRequest request)

@@ -102,7 +102,9 @@ Answer CancellingAnswer(Buttons buttons);
 // While set, nobody is there to answer (the program is ending on a termination signal): every
 // prompter answers a message box with its cancelling answer, an input box and a file dialog as
 // cancelled, and writes the message to the error stream instead of waiting. Setting it answers
-// so every question up at the time (see execQuestion).
+// so every question up at the time (see execQuestion), innermost first, and closes as its close
+// box would every window Qt shows modally in a loop of its own from inside one of the program's
+// windows (a preview's print dialog or page setup, the print dialog's file chooser).
 void setNobodyToAnswer(bool on);
 bool nobodyToAnswer();
 
@@ -112,14 +114,17 @@ bool nobodyToAnswer();
 // its end: its close box's answer, QDialog::Rejected unless given.
 int execQuestion(QDialog& dialog, int nobodysResult = 0);
 
-// Whether a question is up, waiting for its answer in an event loop of its own (execQuestion).
+// Whether a question is up, waiting for its answer in an event loop of its own (execQuestion), or
+// any other modal window: one Qt shows from inside one of the program's windows is a question too,
+// until its loop has returned.
 bool questionShown();
-// How many questions shown by execQuestion have returned their answers: a person answering one
-// was there, whatever the answer.
+// How many questions shown by execQuestion have returned their answers, and how many windows Qt
+// showed modally were closed in their loops: a person answering one was there, whatever the answer.
 std::uint64_t questionsAnswered();
 
-// Runs action once no question is shown: at once when none is, otherwise from context's event
-// loop after the last question up has returned its answer to what asked it. Dropped when context
+// Runs action once no question waits: at once when none does, otherwise from context's event loop
+// after the last question up has returned its answer to what asked it and the loops of the windows
+// Qt showed modally have returned (the windows that opened them can go then). Dropped when context
 // goes first.
 void afterQuestions(QObject* context, std::function<void()> action);
 

@@ -3,15 +3,19 @@
 #include "platform/ui/QtPrompter.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "testsupport/AnswerDialogs.h"
+#include "testsupport/QtPrinters.h"
 #include "testsupport/WhenModal.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace quendle::ui;
 
@@ -310,4 +314,122 @@ TEST(QtPrompter, ADialogAQuestionOpensOfItsOwnClosesWithIt)
     EXPECT_TRUE(innerShown);
     EXPECT_FALSE(stayed);
     EXPECT_FALSE(questionShown());
+}
+
+namespace {
+
+// Runs events until done says so or three seconds have passed.
+bool processUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(3000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+} // namespace
+
+// A window Qt's own code shows modally from inside one of the program's windows (a preview's print
+// dialog, run with a plain exec) is a question: one is up while it is, and until its loop has
+// returned though it was closed; its closing counts as an answer.
+TEST(Prompter, AWindowQtShowsInsideAProgramsWindowIsAQuestionUntilItsLoopReturns)
+{
+    QWidget window;
+    window.show();
+    ASSERT_FALSE(questionShown());
+    const auto answeredBefore = questionsAnswered();
+    std::optional<bool> whileUp;
+    std::optional<bool> closedInItsLoop;
+    std::optional<bool> returned;
+    QTimer::singleShot(0, &window, [&] {
+        QDialog qts(&window);
+        QTimer::singleShot(0, &qts, [&] {
+            whileUp = qts.isVisible() && questionShown();
+            qts.reject();
+            closedInItsLoop = questionShown();
+        });
+        QTimer::singleShot(3000, &qts, [&] { qts.reject(); });
+        qts.exec();
+        returned = questionShown();
+    });
+    ASSERT_TRUE(processUntil([&] { return returned.has_value(); }));
+    EXPECT_EQ(whileUp, true);
+    EXPECT_EQ(closedInItsLoop, true);
+    EXPECT_EQ(returned, false);
+    EXPECT_EQ(questionsAnswered(), answeredBefore + 1);
+}
+
+// Once nobody is left to answer, every window up that runs a loop of its own is closed, innermost
+// first: a window Qt shows inside a window of the program's shown without waiting, or inside a
+// question, and the window Qt shows inside that one. What waits for the questions runs once all
+// their loops have returned, so that the windows that opened them can go.
+TEST(Prompter, NobodysAnswerClosesQtsWindowsInnermostFirstAndWaitsForTheirLoops)
+{
+    for (const bool outerIsAQuestion : {false, true}) {
+        SCOPED_TRACE(outerIsAQuestion ? "inside a question" : "inside a window shown without waiting");
+        QWidget window;
+        window.show();
+        QObject context;
+        QStringList order;
+        bool stayed = false;
+        bool done = false;
+        QTimer::singleShot(0, &window, [&] {
+            QDialog outer(&window);
+            QObject::connect(&outer, &QDialog::finished, [&] { order << "outer answered"; });
+            QTimer::singleShot(0, &outer, [&] {
+                QDialog inner(&outer);
+                QObject::connect(&inner, &QDialog::finished, [&] { order << "inner answered"; });
+                QTimer::singleShot(0, &inner, [&] {
+                    setNobodyToAnswer(true);
+                    afterQuestions(&context, [&] {
+                        order << "after the windows";
+                        done = true;
+                    });
+                });
+                // Should it stay, the test says so rather than waiting.
+                QTimer::singleShot(3000, &inner, [&] {
+                    stayed = true;
+                    inner.reject();
+                    outer.reject();
+                });
+                inner.exec();
+                order << "inner returned";
+            });
+            if (outerIsAQuestion)
+                execQuestion(outer);
+            else
+                outer.exec();
+            order << "outer returned";
+        });
+        processUntil([&] { return done; });
+        setNobodyToAnswer(false);
+        EXPECT_FALSE(stayed);
+        EXPECT_EQ(
+            order,
+            (QStringList{"inner answered", "outer answered", "inner returned", "outer returned", "after the windows"}));
+        EXPECT_FALSE(questionShown());
+    }
+}
+
+// The sign-on, a window of no other, runs the start-up's own loop, which its Cancel ends: nobody's
+// answer leaves it up, and what waits for the questions does not wait for it.
+TEST(Prompter, NobodysAnswerLeavesAWindowOfNoOtherToItsOwnEnding)
+{
+    QDialog signOn;
+    bool upAfterNobody = false;
+    bool ranWhileUp = false;
+    QObject context;
+    QTimer::singleShot(0, &signOn, [&] {
+        setNobodyToAnswer(true);
+        upAfterNobody = signOn.isVisible();
+        afterQuestions(&context, [&] {
+            ranWhileUp = signOn.isVisible();
+            signOn.reject();
+        });
+    });
+    QTimer::singleShot(3000, &signOn, [&] { signOn.reject(); });
+    signOn.exec();
+    setNobodyToAnswer(false);
+    EXPECT_TRUE(upAfterNobody);
+    EXPECT_TRUE(ranWhileUp);
 }

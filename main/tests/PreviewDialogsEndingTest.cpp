@@ -1,0 +1,323 @@
+#include "main/ProgramAssembly.h"
+#include "main/core/CoreState.h"
+#include "main/core/ProgramHooks.h"
+#include "main/core/testkit/RegistryTest.h"
+#include "main/reports/ReportDatabase.h"
+#include "main/reports/frmFrequency.h"
+#include "main/shell/Commands.h"
+#include "main/shell/frmQuendle.h"
+#include "main/shell/testkit/EndingRoads.h"
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/QtPrompter.h"
+#include "platform/ui/WindowRegistry.h"
+#include "testsupport/SourcePath.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QListWidget>
+#include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace quendle;
+
+namespace {
+
+// A report's preview, shown without waiting as its menu command shows it.
+struct Preview {
+    const char* name;
+    // The window whose closing takes the preview along, as registered.
+    const char* owner;
+    std::function<QPrintPreviewDialog*(core::frmQuendle&)> show;
+};
+
+const Preview kPreviews[] = {
+    {"the frequency report's preview (the frequency window's)", "frmFrequency",
+     [](core::frmQuendle& main) -> QPrintPreviewDialog* {
+         main.runCommand("mnuFrequency");
+         auto* w = dynamic_cast<reports::frmFrequency*>(ui::WindowRegistry::instance().find("frmFrequency"));
+         if (!w || w->lstStates->count() == 0)
+             return nullptr;
+         w->lstStates->setCurrentRow(0);
+         w->cmdOk->click();
+         return w->preview();
+     }},
+    {"the linkage and consolidation results report's preview (the main window's)", "frmQuendle",
+     [](core::frmQuendle& main) -> QPrintPreviewDialog* {
+         main.runCommand("mnuLinkage");
+         for (auto* preview : main.findChildren<QPrintPreviewDialog*>())
+             if (preview->isVisible())
+                 return preview;
+         return nullptr;
+     }},
+};
+
+// The windows Qt shows modally from a preview: a button of the preview, then in each window Qt
+// shows the button that opens the next one.
+struct QtWindows {
+    const char* name;
+    QString previewButton;
+    QStringList buttons;
+    QStringList shown; // the windows' classes, innermost last
+};
+
+const QtWindows kPrinterDialogsFileChooser{
+    "the printer dialog's file chooser", "Print", {"fileBrowser"}, {"QPrintDialog", "QFileDialog"}};
+
+const QtWindows kQtWindows[] = {
+    {"the printer dialog", "Print", {}, {"QPrintDialog"}},
+    kPrinterDialogsFileChooser,
+    {"the printer dialog's properties", "Print", {"properties"}, {"QPrintDialog", "QPrintPropertiesDialog"}},
+    {"page setup", "Page setup", {}, {"QPageSetupDialog"}},
+};
+
+// A clerk who opens the windows Qt shows from a preview, one inside the other (each runs its loop
+// under the button that opened it), and with the innermost up does atTheLast. Each window's answer
+// (its closing) is recorded with whether the program's closing had begun by then.
+class InQtsWindows {
+public:
+    InQtsWindows(const QtWindows& windows, std::function<void()> atTheLast)
+    {
+        for (int k = 0; k <= windows.buttons.size(); ++k) {
+            // A timer of its own for each window: the one before waits under the button it pressed.
+            auto& timer = m_timers.emplace_back(std::make_unique<QTimer>());
+            timer->setInterval(1);
+            QObject::connect(timer.get(), &QTimer::timeout, [this, k, &windows, atTheLast, t = timer.get()] {
+                auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                if (!window || m_windows.size() != k || (k > 0 && window == m_windows.back()))
+                    return;
+                t->stop();
+                m_windows << window;
+                m_shown << QString::fromLatin1(window->metaObject()->className());
+                QObject::connect(window, &QDialog::finished, t,
+                                 [this] { m_answeredWhileClosing << core::coreState().gblnClosing; });
+                if (k == windows.buttons.size()) {
+                    atTheLast();
+                    return;
+                }
+                auto* button = window->findChild<QAbstractButton*>(windows.buttons[k]);
+                if (!button || !button->isEnabled()) {
+                    ADD_FAILURE() << "no button " << windows.buttons[k].toStdString();
+                    window->reject();
+                    return;
+                }
+                button->click();
+            });
+            timer->start();
+        }
+    }
+
+    // Each window Qt showed, by its class, innermost last.
+    const QStringList& shown() const { return m_shown; }
+    // The windows, as long as they are there.
+    const QList<QPointer<QDialog>>& windows() const { return m_windows; }
+    // For each answer, innermost first, whether the program's closing had begun.
+    const QList<bool>& answeredWhileClosing() const { return m_answeredWhileClosing; }
+    bool anyStillUp() const
+    {
+        for (const QPointer<QDialog>& w : m_windows)
+            if (w && w->isVisible())
+                return true;
+        return false;
+    }
+
+private:
+    std::vector<std::unique_ptr<QTimer>> m_timers;
+    QList<QPointer<QDialog>> m_windows;
+    QStringList m_shown;
+    QList<bool> m_answeredWhileClosing;
+};
+
+// The registry over the delivered layout with a state to report on, administrator ABC signed on
+// with every right, the report database in the program folder and the program's windows and
+// commands as its start-up installs them. A test ends the program, through its own wiring and
+// main window, while windows Qt shows from a report's preview are up.
+class PreviewDialogsAtAnEnding : public core::testing::RegistryTest {
+protected:
+    void SetUp() override
+    {
+        RegistryTest::SetUp();
+        core::testing::applyMainSchema(conn());
+        const auto layout = core::testing::sharedDeliveredLayout();
+        dataobjects::createCaseTables(conn(), *layout);
+        conn().executeScript(testsupport::readSource("data/validation/schema.sql"));
+        conn().execute("INSERT INTO Statetab (value, label) VALUES ('OH', 'Ohio')");
+        conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
+                       "VALUES ('ABC', 'Abby Cole', -1, -1, -1, -1, -1)");
+        useAsMain(layout);
+        signOn("ABC");
+        fixToday();
+        scriptPrompts();
+        auto& s = core::coreState();
+        s.gstrLogonUserID = "ABC";
+        s.gstrRegistryName = "Test Registry";
+        ASSERT_TRUE(QDir(home.path()).mkpath("mdbs"));
+        qputenv("QUENDLE_HOME", home.path().toUtf8());
+        reports::closeReportConnection();
+        reports::reportConnection()->executeScript(testsupport::readSource("setup/schema/report.sql"));
+        installProgram();
+    }
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        core::MainCommands::clearHandlers();
+        core::resetProgramHooks();
+        reports::closeReportConnection();
+        qunsetenv("QUENDLE_HOME");
+        RegistryTest::TearDown();
+    }
+
+    // The sign-on and exclusive-use marks left in the registry, as another workstation reads them.
+    QStringList marksLeft()
+    {
+        QStringList left;
+        db().connect()->readRows("SELECT USERID FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0", {},
+                                 [&](const QSqlQuery& q) { left << q.value(0).toString(); });
+        return left;
+    }
+
+    // The main window shown with ABC's sign-on mark, on connections of the program's own; then
+    // the preview's command and the clerk's presses run in the program's own loop, the program's
+    // windows and Qt's on screen, with the termination signals wired as the start-up wires them;
+    // once the button the clerk pressed in the preview returns, afterwards runs. False when the
+    // loop did not end.
+    bool runInTheProgram(core::frmQuendle& main, const Preview& preview, const QtWindows& windows,
+                         const std::function<void()>& afterwards)
+    {
+        useProgramsOwnMain();
+        core::coreState().gconCatvals = db().connect();
+        main.show();
+        conn().execute("UPDATE USERS SET LogonStatus = -1 WHERE USERID = 'ABC'");
+        prompts->clear();
+        ui::setPrompter(std::make_shared<ui::QtPrompter>());
+        bool ended = false;
+        {
+            core::testkit::TerminationWiring wiring(main);
+            ended = core::testkit::RunInProgramLoop([&] {
+                QPrintPreviewDialog* shown = preview.show(main);
+                if (!shown) {
+                    ADD_FAILURE() << "no preview";
+                    main.mnuMainExit();
+                    return;
+                }
+                for (QAction* action : shown->findChildren<QAction*>())
+                    if (action->text() == windows.previewButton) {
+                        action->trigger();
+                        break;
+                    }
+                afterwards();
+            });
+        }
+        ui::setPrompter(prompts);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return ended;
+    }
+
+    // The program has ended: its windows and main connection gone, nothing left marked and no
+    // message waiting for anybody.
+    void expectEndedWithNothingLeft(const core::frmQuendle& main)
+    {
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_FALSE(core::coreState().gconMain);
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmFrequency"));
+        EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
+        EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+    }
+
+    QTemporaryDir home;
+};
+
+// A log-out or a shut-down while windows Qt shows from a preview are up (the printer dialog, its
+// file chooser or properties, page setup): each is answered at once as its close box would,
+// innermost first, before the program's closing begins; the windows that opened them go only once
+// their loops have returned, and the program ends with nothing left marked.
+TEST_P(PreviewDialogsAtAnEnding, ATerminationClosesQtsWindowsBeforeTheWindowsThatOpenedThem)
+{
+    std::vector<std::pair<const Preview*, const QtWindows*>> roads;
+    for (const QtWindows& windows : kQtWindows)
+        roads.emplace_back(&kPreviews[0], &windows);
+    roads.emplace_back(&kPreviews[1], &kPrinterDialogsFileChooser);
+    for (const auto& [preview, windows] : roads) {
+        SCOPED_TRACE(std::string(windows->name) + " of " + preview->name);
+        core::frmQuendle main(*prompts);
+        InQtsWindows clerk(*windows, [] { EXPECT_EQ(std::raise(SIGTERM), 0); });
+        bool stayedAfterTheSignal = true;
+        const bool ended =
+            runInTheProgram(main, *preview, *windows, [&] { stayedAfterTheSignal = clerk.anyStillUp(); });
+
+        EXPECT_TRUE(ended) << "the program did not end";
+        EXPECT_EQ(clerk.shown(), windows->shown);
+        EXPECT_FALSE(stayedAfterTheSignal);
+        EXPECT_EQ(clerk.answeredWhileClosing(), QList<bool>(windows->shown.size(), false));
+        expectEndedWithNothingLeft(main);
+    }
+}
+
+// A clerk walks away from windows Qt shows from a preview: thirty idle minutes pass with the
+// innermost up and nothing closes. The clerk answers them with their close boxes; idle again with
+// nothing up, the log-out ends the program with nothing left marked.
+TEST_P(PreviewDialogsAtAnEnding, TheIdleLogoutWaitsWhileQtsWindowsAreUp)
+{
+    std::vector<std::pair<const Preview*, const QtWindows*>> roads;
+    for (const QtWindows& windows : kQtWindows)
+        roads.emplace_back(&kPreviews[0], &windows);
+    roads.emplace_back(&kPreviews[1], &kPrinterDialogsFileChooser);
+    for (const auto& [preview, windows] : roads) {
+        SCOPED_TRACE(std::string(windows->name) + " of " + preview->name);
+        core::frmQuendle main(*prompts);
+        struct Stayed {
+            bool main = false;
+            bool owner = false;
+            bool qtsWindows = false;
+        };
+        std::optional<Stayed> stayed;
+        QTimer answering;
+        answering.setInterval(1);
+        std::unique_ptr<InQtsWindows> clerk;
+        clerk = std::make_unique<InQtsWindows>(*windows, [&] {
+            core::testkit::EndOnIdleLogout(main);
+            bool allUp = true;
+            for (const QPointer<QDialog>& w : clerk->windows())
+                allUp = allUp && w && w->isVisible();
+            stayed = Stayed{main.isVisible(), ui::WindowRegistry::instance().IsFormLoaded(preview->owner), allUp};
+            // Then the clerk comes back and closes each, innermost first.
+            answering.start();
+        });
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (window && clerk->windows().contains(window))
+                window->reject();
+        });
+        const bool ended = runInTheProgram(main, *preview, *windows, [&] {
+            answering.stop();
+            QTimer::singleShot(0, &main, [&main] { core::testkit::EndOnIdleLogout(main); });
+        });
+
+        EXPECT_TRUE(ended) << "the program did not end";
+        EXPECT_EQ(clerk->shown(), windows->shown);
+        ASSERT_TRUE(stayed);
+        EXPECT_TRUE(stayed->main);
+        EXPECT_TRUE(stayed->owner);
+        EXPECT_TRUE(stayed->qtsWindows);
+        EXPECT_EQ(clerk->answeredWhileClosing(), QList<bool>(windows->shown.size(), false));
+        expectEndedWithNothingLeft(main);
+    }
+}
+
+QUENDLE_DB_TEST(PreviewDialogsAtAnEnding);
+
+} // namespace
