@@ -3,13 +3,13 @@
 #include "main/admin/frmDBINTEG.h"
 #include "main/core/CoreState.h"
 #include "main/core/ProgramHooks.h"
-#include "main/core/testkit/RegistryTest.h"
 #include "main/import/frmQndImport.h"
 #include "main/import/frmSpecImport.h"
 #include "main/reports/ReportDatabase.h"
 #include "main/shell/Commands.h"
 #include "main/shell/frmQuendle.h"
 #include "main/shell/testkit/EndingRoads.h"
+#include "main/tests/AdministratorSignedOn.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
 #include "platform/db/Connection.h"
@@ -159,63 +159,21 @@ private:
     bool m_raised = false;
 };
 
-// The registry over the delivered layout, administrator ABC signed on with every right, the
-// report database in the program folder and the program's windows and commands as its start-up
-// installs them. A test ends the program on a termination signal while a long job runs, through
-// the program's own wiring and main window.
-class JobsEndingOnASignal : public core::testing::RegistryTest {
+// The program on a registry with a project to import into. A test ends the program on a
+// termination signal while a long job runs, through the program's own wiring and main window.
+class JobsEndingOnASignal : public programtest::AdministratorSignedOn {
 protected:
-    void SetUp() override
+    void beforeInstall() override
     {
-        RegistryTest::SetUp();
-        core::testing::applyMainSchema(conn());
-        layout = core::testing::sharedDeliveredLayout();
-        dataobjects::createCaseTables(conn(), *layout);
         for (const char* name : {"Patients", "MedicalSum", "Abstracts", "ImportLog"})
             conn().execute("INSERT INTO BaseIDs (BaseIDName, BaseID) VALUES (?, 0)", {QString(name)});
         conn().execute("INSERT INTO PROJECTS (ProjectID, ProjectName, ProjectType) VALUES (1, 'Main', 1)");
         conn().execute("INSERT INTO tblFnkParameters VALUES (-1, 0, 0, 0, 90, 60, 5, 0)");
         conn().execute("INSERT INTO tblQndParameters VALUES (0, -1, 0)");
-        conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
-                       "VALUES ('ABC', 'Abby Cole', -1, -1, -1, -1, -1)");
-        useAsMain(layout);
-        signOn("ABC");
-        fixToday();
         skipWaits();
-        scriptPrompts();
         auto& s = core::coreState();
-        s.gstrLogonUserID = "ABC";
         s.gstrNAACCRVersion = layout->Version();
         s.gstrAppPath = home.path();
-        ASSERT_TRUE(QDir(home.path()).mkpath("mdbs"));
-        qputenv("QUENDLE_HOME", home.path().toUtf8());
-        reports::closeReportConnection();
-        reports::reportConnection()->executeScript(testsupport::readSource("setup/schema/report.sql"));
-        installProgram();
-    }
-    void TearDown() override
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        core::MainCommands::clearHandlers();
-        core::resetProgramHooks();
-        reports::closeReportConnection();
-        qunsetenv("QUENDLE_HOME");
-        RegistryTest::TearDown();
-    }
-
-    // The sign-on and exclusive-use marks and the locks left in the registry, as another
-    // workstation reads them.
-    QStringList leftHeld()
-    {
-        QStringList left;
-        auto other = db().connect();
-        other->readRows("SELECT USERID FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0", {},
-                        [&](const QSqlQuery& q) { left << "marks of " + q.value(0).toString(); });
-        other->readRows("SELECT AbsRefID FROM ABSTRACTS WHERE AbstractLockedBy IS NOT NULL AND AbstractLockedBy <> ''",
-                        {}, [&](const QSqlQuery& q) { left << "abstract " + q.value(0).toString(); });
-        other->readRows("SELECT TABLENAME FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'", {},
-                        [&](const QSqlQuery& q) { left << "table group " + q.value(0).toString(); });
-        return left;
     }
 
     // The main window shown and ABC's sign-on mark, on a main connection of the program's own;
@@ -248,9 +206,7 @@ protected:
         EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
     }
 
-    QTemporaryDir home;
     QTemporaryDir files;
-    std::shared_ptr<dataobjects::NAACCRInfo> layout;
 };
 
 // A log-out or a shut-down a moment into an import of 800 records (Administration > Import

@@ -1,12 +1,12 @@
 #include "main/ProgramAssembly.h"
 #include "main/core/CoreState.h"
 #include "main/core/ProgramHooks.h"
-#include "main/core/testkit/RegistryTest.h"
 #include "main/reports/ReportDatabase.h"
 #include "main/reports/frmFrequency.h"
 #include "main/shell/Commands.h"
 #include "main/shell/frmQuendle.h"
 #include "main/shell/testkit/EndingRoads.h"
+#include "main/tests/AdministratorSignedOn.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/QtPrompter.h"
@@ -142,52 +142,15 @@ private:
     QList<bool> m_answeredWhileClosing;
 };
 
-// The registry over the delivered layout with a state to report on, administrator ABC signed on
-// with every right, the report database in the program folder and the program's windows and
-// commands as its start-up installs them. A test ends the program, through its own wiring and
-// main window, while windows Qt shows from a report's preview are up.
-class PreviewDialogsAtAnEnding : public core::testing::RegistryTest {
+// The program on a registry with a state to report on. A test ends the program, through its own
+// wiring and main window, while windows Qt shows from a report's preview are up.
+class PreviewDialogsAtAnEnding : public programtest::AdministratorSignedOn {
 protected:
-    void SetUp() override
+    void beforeInstall() override
     {
-        RegistryTest::SetUp();
-        core::testing::applyMainSchema(conn());
-        const auto layout = core::testing::sharedDeliveredLayout();
-        dataobjects::createCaseTables(conn(), *layout);
         conn().executeScript(testsupport::readSource("data/validation/schema.sql"));
         conn().execute("INSERT INTO Statetab (value, label) VALUES ('OH', 'Ohio')");
-        conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
-                       "VALUES ('ABC', 'Abby Cole', -1, -1, -1, -1, -1)");
-        useAsMain(layout);
-        signOn("ABC");
-        fixToday();
-        scriptPrompts();
-        auto& s = core::coreState();
-        s.gstrLogonUserID = "ABC";
-        s.gstrRegistryName = "Test Registry";
-        ASSERT_TRUE(QDir(home.path()).mkpath("mdbs"));
-        qputenv("QUENDLE_HOME", home.path().toUtf8());
-        reports::closeReportConnection();
-        reports::reportConnection()->executeScript(testsupport::readSource("setup/schema/report.sql"));
-        installProgram();
-    }
-    void TearDown() override
-    {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        core::MainCommands::clearHandlers();
-        core::resetProgramHooks();
-        reports::closeReportConnection();
-        qunsetenv("QUENDLE_HOME");
-        RegistryTest::TearDown();
-    }
-
-    // The sign-on and exclusive-use marks left in the registry, as another workstation reads them.
-    QStringList marksLeft()
-    {
-        QStringList left;
-        db().connect()->readRows("SELECT USERID FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0", {},
-                                 [&](const QSqlQuery& q) { left << q.value(0).toString(); });
-        return left;
+        core::coreState().gstrRegistryName = "Test Registry";
     }
 
     // The main window shown with ABC's sign-on mark, on connections of the program's own; then
@@ -234,11 +197,9 @@ protected:
         EXPECT_FALSE(main.isVisible());
         EXPECT_FALSE(core::coreState().gconMain);
         EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmFrequency"));
-        EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
+        EXPECT_EQ(leftHeld().join(", ").toStdString(), "");
         EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
     }
-
-    QTemporaryDir home;
 };
 
 // A log-out or a shut-down while windows Qt shows from a preview are up (the printer dialog, its
