@@ -1,5 +1,7 @@
 #include "main/core/CoreState.h"
 
+#include "platform/ui/Prompter.h"
+
 namespace quendle::core {
 
 namespace {
@@ -18,6 +20,8 @@ CoreState& coreState()
 void resetCoreState()
 {
     instance() = CoreState{};
+    // Questions answered before a clean start are none of its user's activity.
+    instance().questionsAnsweredSeen = ui::questionsAnswered();
 }
 
 } // namespace quendle::core
