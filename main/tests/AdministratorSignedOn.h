@@ -6,8 +6,11 @@
 #include "main/core/testkit/RegistryTest.h"
 #include "main/reports/ReportDatabase.h"
 #include "main/shell/Commands.h"
+#include "main/shell/frmQuendle.h"
+#include "main/shell/testkit/EndingRoads.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/db/Connection.h"
+#include "platform/ui/QtPrompter.h"
 #include "testsupport/SourcePath.h"
 
 #include <QCoreApplication>
@@ -15,6 +18,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace quendle::programtest {
@@ -69,6 +73,25 @@ protected:
         other->readRows("SELECT TABLENAME FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'", {},
                         [&](const QSqlQuery& q) { left << "table group " + q.value(0).toString(); });
         return left;
+    }
+
+    // The main window shown and ABC's sign-on mark; then start runs in the program's own loop, the
+    // program's questions on screen, with the termination signals wired as the start-up wires them.
+    // False when the loop did not end.
+    bool runInTheProgram(core::frmQuendle& main, const std::function<void()>& start)
+    {
+        main.show();
+        conn().execute("UPDATE USERS SET LogonStatus = -1 WHERE USERID = 'ABC'");
+        prompts->clear();
+        ui::setPrompter(std::make_shared<ui::QtPrompter>());
+        bool ended = false;
+        {
+            core::testkit::TerminationWiring wiring(main);
+            ended = core::testkit::RunInProgramLoop(start);
+        }
+        ui::setPrompter(prompts);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return ended;
     }
 
     QTemporaryDir home;

@@ -159,6 +159,16 @@ private:
     bool m_raised = false;
 };
 
+// A job's termination: one signal, or one repeated at once.
+struct SignalRoad {
+    const char* name;
+    std::vector<int> numbers;
+};
+const SignalRoad kSignalRoads[] = {
+    {"one signal", {SIGTERM}},
+    {"the signal repeated at once", {SIGTERM, SIGINT}},
+};
+
 // The program on a registry with a project to import into. A test ends the program on a
 // termination signal while a long job runs, through the program's own wiring and main window.
 class JobsEndingOnASignal : public programtest::AdministratorSignedOn {
@@ -174,25 +184,6 @@ protected:
         auto& s = core::coreState();
         s.gstrNAACCRVersion = layout->Version();
         s.gstrAppPath = home.path();
-    }
-
-    // The main window shown and ABC's sign-on mark, on a main connection of the program's own;
-    // then start runs in the program's own loop, the program's questions on screen, with the
-    // termination signals wired as the start-up wires them. False when the loop did not end.
-    bool runInTheProgram(core::frmQuendle& main, const std::function<void()>& start)
-    {
-        main.show();
-        conn().execute("UPDATE USERS SET LogonStatus = -1 WHERE USERID = 'ABC'");
-        prompts->clear();
-        ui::setPrompter(std::make_shared<ui::QtPrompter>());
-        bool ended = false;
-        {
-            core::testkit::TerminationWiring wiring(main);
-            ended = core::testkit::RunInProgramLoop(start);
-        }
-        ui::setPrompter(prompts);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return ended;
     }
 
     // The program has ended as it ends on a signal: the main window and its connection gone,
@@ -227,14 +218,7 @@ TEST_P(JobsEndingOnASignal, ASignalDuringAnImportStopsItWholeAndEndsTheProgram)
     const QString path = files.filePath("abstracts.txt");
     dataobjects::testkit::writeRecordFile(path, dataobjects::testkit::frameRecords(records, true));
 
-    const struct {
-        const char* name;
-        std::vector<int> numbers;
-    } cases[] = {
-        {"one signal", {SIGTERM}},
-        {"the signal repeated at once", {SIGTERM, SIGINT}},
-    };
-    for (const auto& c : cases) {
+    for (const SignalRoad& c : kSignalRoads) {
         SCOPED_TRACE(c.name);
         conn().execute("DELETE FROM IMPORTLOG");
         useProgramsOwnMain();
@@ -291,14 +275,7 @@ TEST_P(JobsEndingOnASignal, ASignalDuringTheSpecialImportStopsItWholeAndEndsTheP
     dataobjects::testkit::writeRecordFile(second,
                                           dataobjects::testkit::generateSpecialFile(*layout, options, 'M').bytes);
 
-    const struct {
-        const char* name;
-        std::vector<int> numbers;
-    } cases[] = {
-        {"one signal", {SIGTERM}},
-        {"the signal repeated at once", {SIGTERM, SIGINT}},
-    };
-    for (const auto& c : cases) {
+    for (const SignalRoad& c : kSignalRoads) {
         SCOPED_TRACE(c.name);
         useProgramsOwnMain();
         core::frmQuendle main(*prompts);

@@ -142,6 +142,17 @@ private:
     QList<bool> m_answeredWhileClosing;
 };
 
+// Every window Qt shows from the frequency preview, and the printer dialog's file chooser from the
+// linkage summary's.
+std::vector<std::pair<const Preview*, const QtWindows*>> previewRoads()
+{
+    std::vector<std::pair<const Preview*, const QtWindows*>> roads;
+    for (const QtWindows& windows : kQtWindows)
+        roads.emplace_back(&kPreviews[0], &windows);
+    roads.emplace_back(&kPreviews[1], &kPrinterDialogsFileChooser);
+    return roads;
+}
+
 // The program on a registry with a state to report on. A test ends the program, through its own
 // wiring and main window, while windows Qt shows from a report's preview are up.
 class PreviewDialogsAtAnEnding : public programtest::AdministratorSignedOn {
@@ -163,31 +174,20 @@ protected:
     {
         useProgramsOwnMain();
         core::coreState().gconCatvals = db().connect();
-        main.show();
-        conn().execute("UPDATE USERS SET LogonStatus = -1 WHERE USERID = 'ABC'");
-        prompts->clear();
-        ui::setPrompter(std::make_shared<ui::QtPrompter>());
-        bool ended = false;
-        {
-            core::testkit::TerminationWiring wiring(main);
-            ended = core::testkit::RunInProgramLoop([&] {
-                QPrintPreviewDialog* shown = preview.show(main);
-                if (!shown) {
-                    ADD_FAILURE() << "no preview";
-                    main.mnuMainExit();
-                    return;
+        return AdministratorSignedOn::runInTheProgram(main, [&] {
+            QPrintPreviewDialog* shown = preview.show(main);
+            if (!shown) {
+                ADD_FAILURE() << "no preview";
+                main.mnuMainExit();
+                return;
+            }
+            for (QAction* action : shown->findChildren<QAction*>())
+                if (action->text() == windows.previewButton) {
+                    action->trigger();
+                    break;
                 }
-                for (QAction* action : shown->findChildren<QAction*>())
-                    if (action->text() == windows.previewButton) {
-                        action->trigger();
-                        break;
-                    }
-                afterwards();
-            });
-        }
-        ui::setPrompter(prompts);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return ended;
+            afterwards();
+        });
     }
 
     // The program has ended: its windows and main connection gone, nothing left marked and no
@@ -208,11 +208,7 @@ protected:
 // their loops have returned, and the program ends with nothing left marked.
 TEST_P(PreviewDialogsAtAnEnding, ATerminationClosesQtsWindowsBeforeTheWindowsThatOpenedThem)
 {
-    std::vector<std::pair<const Preview*, const QtWindows*>> roads;
-    for (const QtWindows& windows : kQtWindows)
-        roads.emplace_back(&kPreviews[0], &windows);
-    roads.emplace_back(&kPreviews[1], &kPrinterDialogsFileChooser);
-    for (const auto& [preview, windows] : roads) {
+    for (const auto& [preview, windows] : previewRoads()) {
         SCOPED_TRACE(std::string(windows->name) + " of " + preview->name);
         core::frmQuendle main(*prompts);
         InQtsWindows clerk(*windows, [] { EXPECT_EQ(std::raise(SIGTERM), 0); });
@@ -233,11 +229,7 @@ TEST_P(PreviewDialogsAtAnEnding, ATerminationClosesQtsWindowsBeforeTheWindowsTha
 // nothing up, the log-out ends the program with nothing left marked.
 TEST_P(PreviewDialogsAtAnEnding, TheIdleLogoutWaitsWhileQtsWindowsAreUp)
 {
-    std::vector<std::pair<const Preview*, const QtWindows*>> roads;
-    for (const QtWindows& windows : kQtWindows)
-        roads.emplace_back(&kPreviews[0], &windows);
-    roads.emplace_back(&kPreviews[1], &kPrinterDialogsFileChooser);
-    for (const auto& [preview, windows] : roads) {
+    for (const auto& [preview, windows] : previewRoads()) {
         SCOPED_TRACE(std::string(windows->name) + " of " + preview->name);
         core::frmQuendle main(*prompts);
         struct Stayed {
