@@ -105,33 +105,36 @@ function(code_of text out)
   set(${out} "\n${code}" PARENT_SCOPE)
 endfunction()
 
+# Appends to the list named out, for each match of pattern in code, the group (a number) of
+# name_pattern within the match: the name the match declares.
+function(append_declared code pattern name_pattern group out)
+  string(REGEX MATCHALL "${pattern}" found "${code}")
+  set(declared "${${out}}")
+  foreach(f ${found})
+    string(REGEX MATCH "${name_pattern}" unused "${f}")
+    list(APPEND declared "${CMAKE_MATCH_${group}}")
+  endforeach()
+  set(${out} "${declared}" PARENT_SCOPE)
+endfunction()
+
 # The classes the code derives from a loop class, added to the variable named by classes_var.
 function(derived_loop_classes code classes_var)
-  string(REGEX MATCHALL "[^A-Za-z0-9_](class|struct)[ \t\r\n]+${name}${s}(final${s})?:${s}((public|protected|private)[ \t\r\n]+)?(${loop_classes})[^A-Za-z0-9_]"
-         found "${code}")
-  set(derived "${${classes_var}}")
-  foreach(f ${found})
-    string(REGEX MATCH "(class|struct)[ \t\r\n]+(${name})" unused "${f}")
-    string(APPEND derived "|${CMAKE_MATCH_2}")
-  endforeach()
-  set(${classes_var} "${derived}" PARENT_SCOPE)
+  set(classes "${${classes_var}}")
+  append_declared("${code}"
+                  "[^A-Za-z0-9_](class|struct)[ \t\r\n]+${name}${s}(final${s})?:${s}((public|protected|private)[ \t\r\n]+)?(${loop_classes})[^A-Za-z0-9_]"
+                  "(class|struct)[ \t\r\n]+(${name})" 2 classes)
+  list(JOIN classes "|" classes)
+  set(${classes_var} "${classes}" PARENT_SCOPE)
 endfunction()
 
 # The names the code declares of a loop class (classes): objects, pointers, references, and names
 # given a new one.
 function(loop_names code classes out)
   set(names "")
-  string(REGEX MATCHALL "[^A-Za-z0-9_](${classes})[ \t\r\n*&>]+${name}" found "${code}")
-  foreach(f ${found})
-    string(REGEX MATCH "${name}$" n "${f}")
-    list(APPEND names "${n}")
-  endforeach()
-  string(REGEX MATCHALL "${name}${s}=${s}(new[ \t\r\n]+|std${s}::${s}make_(unique|shared)${s}<${s})(${classes})[^A-Za-z0-9_]"
-         found "${code}")
-  foreach(f ${found})
-    string(REGEX MATCH "^${name}" n "${f}")
-    list(APPEND names "${n}")
-  endforeach()
+  append_declared("${code}" "[^A-Za-z0-9_](${classes})[ \t\r\n*&>]+${name}" "(${name})$" 1 names)
+  append_declared("${code}"
+                  "${name}${s}=${s}(new[ \t\r\n]+|std${s}::${s}make_(unique|shared)${s}<${s})(${classes})[^A-Za-z0-9_]"
+                  "^(${name})" 1 names)
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
