@@ -14,6 +14,7 @@
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/QtPrompter.h"
+#include "testsupport/DeleteInTheChooser.h"
 #include "testsupport/SourcePath.h"
 #include "testsupport/WhenModal.h"
 
@@ -339,6 +340,38 @@ TEST_P(JobsEndingOnASignal, ASignalJustAfterTheIntegrityChecksRunCheckStopsItAnd
     EXPECT_EQ(clerk.asked().join(" | ").toStdString(), "");
     EXPECT_EQ(clerk.shownAfter().join(" | ").toStdString(), "");
     EXPECT_FALSE(QFileInfo::exists(report)) << "the check ran on to its report";
+    expectEndedWithNothingLeft(main, errors);
+}
+
+// A log-out or a shut-down while the special import's chooser (Administration > Special Import,
+// Select) asks whether to delete the file the clerk selected in it: nobody's answer is the
+// question's close box (No), so the file is kept, no file is chosen, and the program ends with the
+// sign-on and exclusive-use marks given back.
+TEST_P(JobsEndingOnASignal, ATerminationAtTheChoosersDeleteQuestionKeepsTheFile)
+{
+    const QString path = files.filePath("special.txt");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    useProgramsOwnMain();
+    core::frmQuendle main(*prompts);
+    testsupport::DeleteInTheChooser inTheChooser(files.path(), "special.txt",
+                                                 [](QMessageBox&) { EXPECT_EQ(std::raise(SIGTERM), 0); });
+    QPointer<import::frmSpecImport> window;
+    testsupport::WhenModal<import::frmSpecImport> choosing([&](import::frmSpecImport& w) {
+        window = &w;
+        QMetaObject::invokeMethod(w.cmdSelect, "click", Qt::QueuedConnection);
+    });
+    const ErrorStream errors;
+    const bool ended = runInTheProgram(main, [&main] { main.runCommand("mnuSpecImport"); });
+
+    EXPECT_TRUE(ended) << "the program did not end";
+    EXPECT_TRUE(choosing.ran());
+    EXPECT_EQ(inTheChooser.question(), "Are you sure you want to delete 'special.txt'?");
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(window) << "the window stayed";
     expectEndedWithNothingLeft(main, errors);
 }
 

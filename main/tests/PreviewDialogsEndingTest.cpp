@@ -11,14 +11,22 @@
 #include "platform/db/Connection.h"
 #include "platform/ui/QtPrompter.h"
 #include "platform/ui/WindowRegistry.h"
+#include "testsupport/DeleteInTheChooser.h"
 #include "testsupport/SourcePath.h"
+#include "testsupport/WhenModal.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPrintDialog>
 #include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPushButton>
@@ -36,6 +44,19 @@
 using namespace quendle;
 
 namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(gone)");
+}
 
 // A report's preview, shown without waiting as its menu command shows it.
 struct Preview {
@@ -269,6 +290,65 @@ TEST_P(PreviewDialogsAtAnEnding, TheIdleLogoutWaitsWhileQtsWindowsAreUp)
         EXPECT_EQ(clerk->answeredWhileClosing(), QList<bool>(windows->shown.size(), false));
         expectEndedWithNothingLeft(main);
     }
+}
+
+// A log-out or a shut-down while the printer dialog's chooser asks whether to delete the file the
+// clerk selected in it: nobody's answer is the question's close box (No), so the file is kept, and
+// the program ends with nothing left marked.
+TEST_P(PreviewDialogsAtAnEnding, ATerminationAtTheChoosersDeleteQuestionKeepsTheFile)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("kept.pdf");
+    writeFile(path, "as it was");
+    core::frmQuendle main(*prompts);
+    std::unique_ptr<testsupport::DeleteInTheChooser> inTheChooser;
+    InQtsWindows clerk(kPrinterDialogsFileChooser, [&] {
+        inTheChooser = std::make_unique<testsupport::DeleteInTheChooser>(
+            folder.path(), "kept.pdf", [](QMessageBox&) { EXPECT_EQ(std::raise(SIGTERM), 0); });
+    });
+    const bool ended = runInTheProgram(main, kPreviews[0], kPrinterDialogsFileChooser, [] {});
+
+    EXPECT_TRUE(ended) << "the program did not end";
+    ASSERT_TRUE(inTheChooser);
+    EXPECT_EQ(inTheChooser->question(), "Are you sure you want to delete 'kept.pdf'?");
+    EXPECT_EQ(readFile(path), "as it was");
+    expectEndedWithNothingLeft(main);
+}
+
+// A log-out or a shut-down while the printer dialog asks whether to write over the existing file the
+// clerk gave as its output: nobody's answer is the question's close box (No), so nothing is printed
+// and the file is as it was; the program ends with nothing left marked.
+TEST_P(PreviewDialogsAtAnEnding, ATerminationAtThePrinterDialogsOverwriteQuestionPrintsNothing)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("report.pdf");
+    writeFile(path, "as it was");
+    core::frmQuendle main(*prompts);
+    QString question;
+    std::unique_ptr<testsupport::WhenModal<QMessageBox>> atTheQuestion;
+    InQtsWindows clerk(kQtWindows[0], [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        auto* printers = dialog->findChild<QComboBox*>("printers");
+        auto* fileName = dialog->findChild<QLineEdit*>("filename");
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_TRUE(printers && fileName && buttons);
+        const int toFile = printers->findText("PDF", Qt::MatchContains);
+        ASSERT_GE(toFile, 0);
+        printers->setCurrentIndex(toFile);
+        fileName->setText(path);
+        atTheQuestion = std::make_unique<testsupport::WhenModal<QMessageBox>>([&](QMessageBox& box) {
+            question = box.text();
+            EXPECT_EQ(std::raise(SIGTERM), 0);
+        });
+        QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Ok), "click", Qt::QueuedConnection);
+    });
+    const bool ended = runInTheProgram(main, kPreviews[0], kQtWindows[0], [] {});
+
+    EXPECT_TRUE(ended) << "the program did not end";
+    EXPECT_EQ(question, path + " already exists.\nDo you want to overwrite it?");
+    EXPECT_EQ(readFile(path), "as it was");
+    expectEndedWithNothingLeft(main);
 }
 
 QUENDLE_DB_TEST(PreviewDialogsAtAnEnding);

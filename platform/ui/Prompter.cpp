@@ -46,6 +46,34 @@ QString titleOrApplication(const QString& title)
 std::atomic<bool> g_nobodyToAnswer{false};
 std::uint64_t g_questionsAnswered = 0;
 
+std::function<void(const QString&)>& questionWatch()
+{
+    static std::function<void(const QString&)> watch;
+    return watch;
+}
+
+// A prompter's question under way: the window it shows through execQuestion is that question, not
+// another one.
+int g_prompterAsking = 0;
+
+void watchQuestion(const QString& question)
+{
+    if (questionWatch())
+        questionWatch()(question);
+}
+
+// Watches the question a prompter asks, once, and what it shows for it not again.
+struct PrompterQuestion {
+    explicit PrompterQuestion(const QString& question)
+    {
+        watchQuestion(question);
+        ++g_prompterAsking;
+    }
+    ~PrompterQuestion() { --g_prompterAsking; }
+    PrompterQuestion(const PrompterQuestion&) = delete;
+    PrompterQuestion& operator=(const PrompterQuestion&) = delete;
+};
+
 // A question up, waiting in an event loop of its own, and the answer nobody there gives it.
 struct ShownQuestion {
     QPointer<QDialog> dialog;
@@ -165,10 +193,27 @@ void watchModalWindows()
 {
     auto* app = QCoreApplication::instance();
     app->installEventFilter(new ModalWatch(app));
+    // Qt's own choosers, never those a desktop's platform theme shows natively: a native one is no
+    // widget, so an ending could not close it as its close box would (nor see its questions).
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
 }
 
 // Watching from the application's start, in every program and test that asks questions.
 Q_COREAPP_STARTUP_FUNCTION(watchModalWindows)
+
+// Closes a window Qt shows as its close box would. A message box's close box is its Escape button
+// (No of Yes/No): Qt's code behind the box (a chooser's delete, a print dialog's overwrite) goes on
+// only on another button, and a box ended with no button at all would let it go on. A box without
+// an Escape button has no close box and refuses to close: it is ended with no button, the one way
+// left to end its loop.
+void closeAsItsCloseBox(QWidget* window)
+{
+    window->close();
+    if (!window->isVisible())
+        return;
+    if (auto* dialog = qobject_cast<QDialog*>(window))
+        dialog->reject();
+}
 
 // Closes a window up as nobody's answer: a question with the answer nobody gives it, a window Qt
 // shows in its loop as its close box would. False for any other (the sign-on, a window that runs
@@ -184,10 +229,7 @@ bool answerAsNobody(QWidget* window)
     const auto it = std::find_if(up.begin(), up.end(), [window](const QtModal& m) { return m.window == window; });
     if (it == up.end() || loopLevel() <= it->level)
         return false;
-    if (auto* dialog = qobject_cast<QDialog*>(window))
-        dialog->reject();
-    else
-        window->close();
+    closeAsItsCloseBox(window);
     return true;
 }
 
@@ -270,7 +312,7 @@ void setNobodyToAnswer(bool on)
         // waits in a loop of its own above the question's: it closes as its close box would.
         for (QDialog* own : it->dialog->findChildren<QDialog*>())
             if (own->isVisible())
-                own->reject();
+                closeAsItsCloseBox(own);
     }
 }
 
@@ -285,6 +327,8 @@ int execQuestion(QDialog& dialog, int nobodysResult)
         dialog.done(nobodysResult);
         return nobodysResult;
     }
+    if (g_prompterAsking == 0)
+        watchQuestion(dialog.windowTitle());
     questionsShown().push_back({&dialog, nobodysResult});
     struct Returned {
         ~Returned()
@@ -326,6 +370,7 @@ Answer Prompter::msgBox(MessageRequest request)
         qWarning().noquote() << request.title + ": " + request.text;
         return CancellingAnswer(request.buttons);
     }
+    const PrompterQuestion asking(request.text);
     return showMessage(request);
 }
 
@@ -341,6 +386,7 @@ std::optional<QString> Prompter::inputBox(InputRequest request)
     request.title = titleOrApplication(request.title);
     if (nobodyToAnswer())
         return std::nullopt;
+    const PrompterQuestion asking(request.prompt);
     return showInput(request);
 }
 
@@ -353,21 +399,30 @@ QString Prompter::openFileName(FileDialogRequest request)
 {
     ProgressBox::takeDownAll();
     request.kind = FileDialogRequest::Kind::Open;
-    return nobodyToAnswer() ? QString() : showFileDialog(request);
+    if (nobodyToAnswer())
+        return {};
+    const PrompterQuestion asking(request.title);
+    return showFileDialog(request);
 }
 
 QString Prompter::saveFileName(FileDialogRequest request)
 {
     ProgressBox::takeDownAll();
     request.kind = FileDialogRequest::Kind::Save;
-    return nobodyToAnswer() ? QString() : showFileDialog(request);
+    if (nobodyToAnswer())
+        return {};
+    const PrompterQuestion asking(request.title);
+    return showFileDialog(request);
 }
 
 QStringList Prompter::openFileNames(FileDialogRequest request)
 {
     ProgressBox::takeDownAll();
     request.kind = FileDialogRequest::Kind::Open;
-    return nobodyToAnswer() ? QStringList() : showFilesDialog(request);
+    if (nobodyToAnswer())
+        return {};
+    const PrompterQuestion asking(request.title);
+    return showFilesDialog(request);
 }
 
 QStringList Prompter::showFilesDialog(const FileDialogRequest& request)
@@ -382,6 +437,11 @@ Prompter& prompter()
     if (!p)
         p = std::make_shared<QtPrompter>();
     return *p;
+}
+
+void setQuestionWatch(std::function<void(const QString&)> watch)
+{
+    questionWatch() = std::move(watch);
 }
 
 void setPrompter(std::shared_ptr<Prompter> p)

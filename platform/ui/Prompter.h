@@ -128,6 +128,11 @@ std::uint64_t questionsAnswered();
 // goes first.
 void afterQuestions(QObject* context, std::function<void()> action);
 
+// Called as each question is about to wait on a person (a message box, an input box, a file dialog,
+// a window shown through execQuestion), with its text or title; not while nobody is there to answer.
+// Tests install one that fails a question shown while the program holds a write transaction open.
+void setQuestionWatch(std::function<void(const QString& question)> watch);
+
 // The prompter the program's windows and routines use (a QtPrompter unless replaced).
 Prompter& prompter();
 // Replaces it (tests install a ScriptedPrompter); nullptr restores the Qt one.

@@ -3,15 +3,19 @@
 #include "platform/ui/QtPrompter.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "testsupport/AnswerDialogs.h"
+#include "testsupport/DeleteInTheChooser.h"
 #include "testsupport/QtPrinters.h"
 #include "testsupport/WhenModal.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -432,4 +436,92 @@ TEST(Prompter, NobodysAnswerLeavesAWindowOfNoOtherToItsOwnEnding)
     setNobodyToAnswer(false);
     EXPECT_TRUE(upAfterNobody);
     EXPECT_TRUE(ranWhileUp);
+}
+
+// Nobody's answer to a message box Qt's own code shows (a chooser's delete question, a print
+// dialog's overwrite question) is the one its close box gives, its Escape button: that code deletes
+// or writes over only on another answer. A box without an Escape button, which has no close box,
+// still ends. The same inside a window shown without waiting and inside a question.
+TEST(Prompter, NobodysAnswerToAMessageBoxQtShowsIsItsCloseBox)
+{
+    const struct {
+        const char* name;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
+        QMessageBox::StandardButton nobodys;
+    } cases[] = {
+        {"Yes/No, No the default", QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No},
+        {"Yes/No, Yes the default", QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No},
+        {"OK", QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok},
+        {"Yes/No/Cancel", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
+         QMessageBox::Cancel},
+        {"Save/Discard, no Escape button", QMessageBox::Save | QMessageBox::Discard, QMessageBox::Save,
+         QMessageBox::NoButton},
+    };
+    for (const bool insideAQuestion : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (insideAQuestion ? ", inside a question" : ""));
+            QWidget window;
+            window.show();
+            std::optional<QMessageBox::StandardButton> answer;
+            bool stayed = false;
+            QTimer::singleShot(0, &window, [&] {
+                QDialog outer(&window);
+                QTimer::singleShot(0, &outer, [&] {
+                    QTimer::singleShot(0, &outer, [] { setNobodyToAnswer(true); });
+                    // Should it stay, the test says so rather than waiting.
+                    QTimer::singleShot(3000, &outer, [&] {
+                        stayed = true;
+                        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                            box->done(0);
+                        outer.reject();
+                    });
+                    answer = QMessageBox::warning(&outer, "Delete", "Are you sure?", c.buttons, c.defaultButton);
+                });
+                if (insideAQuestion)
+                    execQuestion(outer);
+                else
+                    outer.exec();
+            });
+            EXPECT_TRUE(processUntil([&] { return answer.has_value() && !questionShown(); }));
+            setNobodyToAnswer(false);
+            EXPECT_FALSE(stayed);
+            EXPECT_EQ(answer, c.nobodys);
+        }
+    }
+}
+
+// The program's own chooser: its delete question deletes the file on a person's Yes, keeps it on
+// a person's No, and keeps it when nobody is left to answer (the chooser then answers nothing).
+TEST(QtPrompter, AChoosersDeleteQuestionDeletesTheFileOnlyOnAPersonsYes)
+{
+    const struct {
+        const char* name;
+        std::function<void(QMessageBox&)> answer;
+        bool deleted;
+    } cases[] = {
+        {"a person's Yes", [](QMessageBox& box) { box.button(QMessageBox::Yes)->click(); }, true},
+        {"a person's No", [](QMessageBox& box) { box.button(QMessageBox::No)->click(); }, false},
+        {"nobody's answer", [](QMessageBox&) { setNobodyToAnswer(true); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("abstracts.txt");
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("kept");
+        }
+        QtPrompter p;
+        quendle::testsupport::DeleteInTheChooser clerk(folder.path(), "abstracts.txt", c.answer);
+        FileDialogRequest request;
+        request.title = "Open";
+        request.folder = folder.path();
+        EXPECT_EQ(p.openFileName(request), "");
+        setNobodyToAnswer(false);
+        EXPECT_EQ(clerk.question(), "Are you sure you want to delete 'abstracts.txt'?");
+        EXPECT_EQ(QFileInfo::exists(path), !c.deleted);
+        EXPECT_FALSE(questionShown());
+    }
 }
