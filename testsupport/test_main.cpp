@@ -1,3 +1,6 @@
+#include "platform/db/testkit/QuestionsInTransactions.h"
+#include "platform/ui/Prompter.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -9,5 +12,13 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName("QuendleTests");
     QApplication::setApplicationName("Quendle");
     ::testing::InitGoogleTest(&argc, argv);
+    // No question may wait on the clerk while the program holds a write transaction open: on SQLite
+    // it holds the registry's write lock, on PostgreSQL the rows written so far.
+    quendle::ui::setQuestionWatch([](const QString& question) {
+        const QStringList open = quendle::db::testkit::programsWriteTransactions();
+        if (!open.isEmpty())
+            ADD_FAILURE() << "A question waits on the clerk while a write transaction is open on "
+                          << open.join(", ").toStdString() << ": " << question.toStdString();
+    });
     return RUN_ALL_TESTS();
 }

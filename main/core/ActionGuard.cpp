@@ -1,5 +1,6 @@
 #include "main/core/ActionGuard.h"
 
+#include "main/core/CoreState.h"
 #include "main/core/ErrorReporter.h"
 #include "main/core/TerminationSignals.h"
 #include "platform/db/Connection.h"
@@ -28,10 +29,11 @@ unsigned long long& lossesTold()
 }
 } // namespace
 
-void TellConnectionLost(ui::Prompter& prompter)
+void TellConnectionLost(ui::Prompter& prompter, const QString& cutShort)
 {
     ++lossesTold();
-    prompter.msgBox(db::connectionLostText(), ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
+    prompter.msgBox(cutShort.isEmpty() ? db::connectionLostText() : db::connectionLostText() + "\r\n\r\n" + cutShort,
+                    ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
 }
 
 ConnectionLossSpan::ConnectionLossSpan() : m_toldBefore(lossesTold()) {}
@@ -41,10 +43,10 @@ bool ConnectionLossSpan::told() const
     return lossesTold() != m_toldBefore;
 }
 
-void ConnectionLossSpan::tell(ui::Prompter& prompter)
+void ConnectionLossSpan::tell(ui::Prompter& prompter, const QString& cutShort)
 {
     if (!told())
-        TellConnectionLost(prompter);
+        TellConnectionLost(prompter, cutShort);
 }
 
 LongJobGuard::LongJobGuard()
@@ -156,6 +158,16 @@ void ReportActionError(ui::Prompter& prompter, const QString& place, const std::
         }
         if (number == errnum::ConnectionLost)
             ++lossesTold();
+        // A transaction still open is a running job's, which the guard leaves alone: its box waits
+        // for the job's transaction to end, unless the clerk decides that transaction (the import
+        // holding the registry for itself, which asks inside it anyway).
+        const auto& main = coreState().gconMain;
+        if (main && main->isOpen() && main->inTransaction() && !main->clerkDecidesTransaction()) {
+            main->afterTransaction([&prompter, text, number]() mutable {
+                ReportError(false, text, number, QStringLiteral("Quendle"), PrompterShow(prompter));
+            });
+            return;
+        }
         ReportError(false, text, number, QStringLiteral("Quendle"), PrompterShow(prompter));
     } catch (...) {
         // The report itself failed: say what happened on the error stream at least.

@@ -49,7 +49,8 @@ void ReportActionError(ui::Prompter& prompter, const QString& place, const std::
 
 // Says in a box titled "Quendle", plainly, that the connection to the registry database was lost
 // (db::connectionLostText), and counts it told, as the guard's report of the loss counts.
-void TellConnectionLost(ui::Prompter& prompter);
+// What the loss cut short, when given, follows in the same box.
+void TellConnectionLost(ui::Prompter& prompter, const QString& cutShort = {});
 
 // A span of work that may meet the lost connection in several of its actions (a command around
 // its window, an import and its report): the loss is told once over the span.
@@ -59,7 +60,7 @@ public:
     // The loss was told (by the guard or by TellConnectionLost) since the span began.
     bool told() const;
     // Tells the loss unless it was told since the span began.
-    void tell(ui::Prompter& prompter);
+    void tell(ui::Prompter& prompter, const QString& cutShort = {});
 
 private:
     unsigned long long m_toldBefore;

@@ -130,6 +130,14 @@ bool MainTransactionOpen()
     return main && main->isOpen() && main->inTransaction();
 }
 
+void AfterMainTransaction(std::function<void()> report)
+{
+    if (MainTransactionOpen())
+        coreState().gconMain->afterTransaction(std::move(report));
+    else
+        report();
+}
+
 void CloseControlConnection()
 {
     auto& s = coreState();

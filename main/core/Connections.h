@@ -34,6 +34,10 @@ bool FindExclusiveUser();
 void CloseMainConnection();
 // True while a transaction is open on the main connection, whoever began it.
 bool MainTransactionOpen();
+// Shows a report (an error box) at once, or once the transaction open on the main connection has
+// ended: the failure of work joined to a caller's transaction is told after the caller has undone
+// it, never while the transaction holds the registry.
+void AfterMainTransaction(std::function<void()> report);
 void CloseControlConnection();
 
 // Appends "Text ( time ) " to this run's trace file (TraceFile: QndProfile.txt or the one named

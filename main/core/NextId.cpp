@@ -108,8 +108,18 @@ qint64 GetNextBaseIDOn(db::Connection& conn, const QString& baseIdName, const Ne
             pause();
             continue;
         }
-        const QString question = "Cannot lock BASEIDs table to update " + baseIdName + ".\nDo you want to retry?" +
-                                 "Error: " + a.errorText + "(" + QString::number(a.errorNumber) + ")";
+        const QString error = "Error: " + a.errorText + "(" + QString::number(a.errorNumber) + ")";
+        // No question waits on the clerk while the caller's transaction holds the registry (unless
+        // the clerk decides it): the key is refused, the caller undoes its work, and a box says so
+        // once the transaction has ended.
+        if (conn.inTransaction() && !conn.clerkDecidesTransaction()) {
+            conn.afterTransaction([text = "Cannot lock BASEIDs table to update " + baseIdName +
+                                          ".\nNothing was saved. Try again in a moment.\n" + error] {
+                ui::prompter().msgBox(text, ui::Buttons::OK, ui::Icon::Exclamation, QStringLiteral("Quendle"));
+            });
+            return -1;
+        }
+        const QString question = "Cannot lock BASEIDs table to update " + baseIdName + ".\nDo you want to retry?" + error;
         if (!ask(question, "Quendle"))
             return -1;
         retries = 0;

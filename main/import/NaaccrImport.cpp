@@ -348,6 +348,9 @@ ImportOutcome NaaccrImport::QndImportData(const QString& path, const ImportSetti
             throw AppError(3246, QStringLiteral("QndImportData"),
                            QStringLiteral("A transaction is already open on the registry database."));
         tx.emplace(m_conn);
+        // The registry is in exclusive use: the confirmation below decides this transaction, and the
+        // boxes of the linkage come inside it, with nobody else waiting on it.
+        const db::ClerkDecidesTransaction clerkDecides(m_conn);
         run.detail = std::make_unique<linkage::ImportDetailWriter>(m_conn, out.importId, run.total);
 
         QByteArray bytes;

@@ -366,7 +366,8 @@ public:
     void applyReviewedValues();
     // Incomplete: the case saved, then on OK back to pending for consolidation (Status2 8).
     bool fileIncomplete(db::Transaction& tx);
-    // Complete: staging, then the duplicate check and the consolidated edits.
+    // Complete (the clerk told so before the transaction began): staging, then the duplicate check and
+    // the consolidated edits.
     bool fileComplete(db::Transaction& tx);
     // Saves the abstract; its list row goes or is repainted; "Update" opens the case editor.
     void finish();
@@ -531,8 +532,6 @@ bool Acceptance::fileIncomplete(db::Transaction& tx)
 
 bool Acceptance::fileComplete(db::Transaction& tx)
 {
-    inform(QStringLiteral("Consolidation completed successfully. Consolidated record will now be checked for "
-                          "Collaborative Stage Calculation"));
     QString record = m_factory.ConsolidatedBuffer(*m_patient, *m_tumor);
     const StagingResult staging = RunLinkageStaging(record, *m_tumor);
     if (staging.failed)
@@ -681,6 +680,13 @@ bool ConsolidationReview::accept()
         holdReviewed(hold, m_run);
         Acceptance acceptance(*this, m_caseAsRead, core::RecordFactory());
         acceptance.refuseChangedSinceRead();
+        // Before the transaction: no box waits on the clerk while the registry is held for writing.
+        if (isComplete()) {
+            inform(QStringLiteral("Consolidation completed successfully. Consolidated record will now be checked "
+                                  "for Collaborative Stage Calculation"));
+            if (core::AnsweredByNobody())
+                return false;
+        }
         db::Transaction tx(acceptance.connection());
         acceptance.applyReviewedValues();
         if (!(isComplete() ? acceptance.fileComplete(tx) : acceptance.fileIncomplete(tx)))

@@ -1,5 +1,6 @@
 #include "main/records/CaseLog.h"
 
+#include "main/core/Connections.h"
 #include "main/core/CoreState.h"
 #include "main/core/NextId.h"
 #include "main/core/Rights.h"
@@ -19,6 +20,11 @@ db::Connection& mainConnection()
     if (!conn)
         throw AppError(errnum::ObjectNotSet, "Quendle", "Object variable or With block variable not set");
     return *conn;
+}
+
+void ShowAfterTransaction(const QString& text, const QString& title, ui::Icon icon)
+{
+    core::AfterMainTransaction([=] { ui::prompter().msgBox(text, ui::Buttons::OK, icon, title); });
 }
 
 QString todayStored()
@@ -69,9 +75,8 @@ long RekeyLog(int actionCode, std::int64_t caseId, int tumSeq, std::int64_t abst
     } catch (const AppError& e) {
         if (e.number() == kCounterRefused)
             return -1;
-        ui::prompter().msgBox("Error occurred in RekeyLog function. \n" + e.description() + "(" +
-                                  QString::number(e.number()) + ")",
-                              ui::Buttons::OK, ui::Icon::Critical, "Quendle");
+        ShowAfterTransaction("Error occurred in RekeyLog function. \n" + e.description() + "(" +
+                             QString::number(e.number()) + ")");
         return -1;
     }
 }
@@ -107,9 +112,8 @@ std::int64_t AddLog(const QString& dbTable, std::int64_t caseId, const QString& 
                               oldValue, newValue});
     } catch (const AppError& e) {
         if (e.number() != kCounterRefused)
-            ui::prompter().msgBox("Error occurred in AddLog.\n" + e.description() + "(" +
-                                      QString::number(e.number()) + ")",
-                                  ui::Buttons::OK, ui::Icon::Critical, "Quendle");
+            ShowAfterTransaction("Error occurred in AddLog.\n" + e.description() + "(" + QString::number(e.number()) +
+                                 ")");
         return -1;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Transaction.h"
+#include "platform/ui/Prompter.h"
 
 #include <QDate>
 #include <QString>
@@ -12,6 +13,12 @@ namespace quendle::records {
 
 // The main connection (gconMain); throws AppError 91 when none is set.
 db::Connection& mainConnection();
+
+// A box that reports what work did (a failure, Critical), shown once the transaction open on the
+// main connection has ended: work joined to a caller's transaction tells its failure after the
+// caller has undone it.
+void ShowAfterTransaction(const QString& text, const QString& title = QStringLiteral("Quendle"),
+                          ui::Icon icon = ui::Icon::Critical);
 
 // Today's date in the stored form yyyymmdd, built from the date itself (not from a locale's
 // short date text).

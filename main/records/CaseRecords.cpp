@@ -318,10 +318,9 @@ bool saveGrid(RecordObject& o, const SaveProgress& progress, const QString& stat
         // Another user's change since the read: the caller refuses the save in its own words.
         if (ChangedSinceRead(e))
             throw;
-        ui::prompter().msgBox(failure + lineBreak + "Last modified field: " + lastField + lineBreak +
-                                  "Error Number: " + QString::number(e.number()) + lineBreak +
-                                  "Error Description: " + e.description(),
-                              ui::Buttons::OK, ui::Icon::Critical, "Quendle");
+        ShowAfterTransaction(failure + lineBreak + "Last modified field: " + lastField + lineBreak +
+                             "Error Number: " + QString::number(e.number()) + lineBreak +
+                             "Error Description: " + e.description());
         return false;
     }
 }

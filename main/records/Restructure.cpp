@@ -27,14 +27,15 @@ const char* const kNoCurrentRecordText =
 // A renumbering or move that would give two tumours of a case one number.
 constexpr int kSequenceTaken = 1012;
 
+// Reports of work that a caller's transaction may hold: shown once it has ended.
 void showCritical(const QString& text, const QString& title = "Quendle")
 {
-    ui::prompter().msgBox(text, ui::Buttons::OK, ui::Icon::Critical, title);
+    ShowAfterTransaction(text, title, ui::Icon::Critical);
 }
 
 void showInformation(const QString& text, const QString& title = "Quendle")
 {
-    ui::prompter().msgBox(text, ui::Buttons::OK, ui::Icon::Information, title);
+    ShowAfterTransaction(text, title, ui::Icon::Information);
 }
 
 // The numbered continuation tables of a case table that exist (MEDICALSUM_2, ...).

@@ -13,6 +13,10 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <sqlite3.h>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace quendle::db {
@@ -26,6 +30,23 @@ constexpr qint64 kSqliteLocked = 6;
 
 const QString kFailedTransactionText =
     QStringLiteral("A write of this transaction failed; the transaction can only be rolled back.");
+
+// The connections alive in this process.
+std::mutex g_connectionsMutex;
+std::vector<const Connection*>& liveConnections()
+{
+    static std::vector<const Connection*> live;
+    return live;
+}
+
+std::function<bool()>& lockWaitsGiveUp()
+{
+    static std::function<bool()> giveUp;
+    return giveUp;
+}
+
+// How long a wait for another program's write lock sleeps before it looks again.
+constexpr auto kLockWaitStep = std::chrono::milliseconds(20);
 
 bool isSqliteString(const ConnectionString& cs)
 {
@@ -69,14 +90,65 @@ QString databaseBusyText(HeldUp heldUp)
     return busy + QStringLiteral("nothing was saved. Try again in a moment.");
 }
 
+void setLockWaitsGiveUp(std::function<bool()> giveUp)
+{
+    lockWaitsGiveUp() = std::move(giveUp);
+}
+
 Connection::Connection()
     : m_name(QString("quendle-db-%1").arg(g_connectionCounter.fetch_add(1)))
 {
+    const std::lock_guard lock(g_connectionsMutex);
+    liveConnections().push_back(this);
 }
 
 Connection::~Connection()
 {
     close();
+    const std::lock_guard lock(g_connectionsMutex);
+    std::erase(liveConnections(), this);
+}
+
+std::vector<const Connection*> Connection::withOpenTransaction()
+{
+    std::vector<const Connection*> open;
+    const std::lock_guard lock(g_connectionsMutex);
+    for (const Connection* c : liveConnections())
+        if (c->m_inTransaction)
+            open.push_back(c);
+    return open;
+}
+
+void Connection::afterTransaction(std::function<void()> work)
+{
+    if (m_inTransaction)
+        m_afterTransaction.push_back(std::move(work));
+    else
+        work();
+}
+
+void Connection::transactionEnded()
+{
+    // Work it adds runs at once: no transaction is open any more.
+    for (const auto& work : std::exchange(m_afterTransaction, {}))
+        work();
+}
+
+// SQLite's busy handler: waits for another program's write lock in short sleeps, up to the
+// connection's wait, and gives up at once when the program is to end now.
+int Connection::waitForLock(void* connection, int tries)
+{
+    auto* self = static_cast<Connection*>(connection);
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0)
+        self->m_lockWaitBegan = now;
+    if (lockWaitsGiveUp() && lockWaitsGiveUp()())
+        return 0;
+    const auto left = self->m_lockWaitBegan + std::chrono::milliseconds(self->m_busyTimeoutMs) - now;
+    if (left <= std::chrono::steady_clock::duration::zero())
+        return 0;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kLockWaitStep));
+    return 1;
 }
 
 std::shared_ptr<Connection> Connection::connect(const QString& connectionString, OpenOptions options)
@@ -136,6 +208,10 @@ void Connection::openSqlite(const QString& path, OpenOptions options)
         fail(err);
     }
     m_open = true;
+    const QVariant handle = m_db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        if (auto* sqlite = *static_cast<sqlite3* const*>(handle.constData()))
+            sqlite3_busy_handler(sqlite, &Connection::waitForLock, this);
     exec("PRAGMA journal_mode=WAL").finish();
     exec("PRAGMA foreign_keys=OFF").finish();
 }
@@ -179,6 +255,13 @@ void Connection::close()
     m_lost = false;
     m_inTransaction = false;
     m_transactionFailed = false;
+    // What waited for a transaction closed with the connection (its reports) runs now; it may be the
+    // destructor's closing, which raises nothing.
+    try {
+        transactionEnded();
+    } catch (...) {
+        qWarning("A report that waited for the end of a transaction failed as the connection closed.");
+    }
 }
 
 QString Connection::redactedConnectionString() const
@@ -188,8 +271,7 @@ QString Connection::redactedConnectionString() const
 
 void Connection::setBusyTimeout(int ms)
 {
-    if (m_engine == Engine::SQLite)
-        exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms)).finish();
+    m_busyTimeoutMs = std::max(ms, 0);
 }
 
 void Connection::fail(const QSqlError& error)
@@ -572,9 +654,11 @@ void Connection::commitTrans()
         // the flag and the database agree.
         try { exec("ROLLBACK"); } catch (...) {}
         m_inTransaction = false;
+        transactionEnded();
         throw;
     }
     m_inTransaction = false;
+    transactionEnded();
 }
 
 void Connection::rollbackTrans()
@@ -584,14 +668,17 @@ void Connection::rollbackTrans()
     m_inTransaction = false;
     m_transactionFailed = false;
     // The server undid the transaction when the session ended.
-    if (m_lost)
-        return;
-    try {
-        exec("ROLLBACK");
-    } catch (const AppError& e) {
-        if (!isConnectionLost(e))
-            throw;
+    if (!m_lost) {
+        try {
+            exec("ROLLBACK");
+        } catch (const AppError& e) {
+            if (!isConnectionLost(e)) {
+                transactionEnded();
+                throw;
+            }
+        }
     }
+    transactionEnded();
 }
 
 void Connection::failTransaction()

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -66,6 +67,11 @@ inline bool isDatabaseBusy(const AppError& error)
 }
 // SQLite: how long a statement waits for another connection's write to end.
 inline constexpr int kSqliteBusyTimeoutMs = 15000;
+
+// SQLite: while giveUp says so, a statement's wait for another program's write lock ends at once
+// (the statement fails as busy): the program is to end now and waits for nobody. It is asked
+// between the wait's short sleeps, on the thread of the waiting statement; nullptr removes it.
+void setLockWaitsGiveUp(std::function<bool()> giveUp);
 
 // A database connection on Qt SQL. Used from one thread; each object has its own Qt
 // connection name. Failures are thrown as quendle::AppError and kept in errors().
@@ -141,6 +147,16 @@ public:
     void commitTrans();
     void rollbackTrans();
     bool inTransaction() const { return m_inTransaction; }
+    // The registry is in exclusive use, so no other workstation waits on the transaction open on
+    // this connection: a question that decides it may come inside it (ClerkDecidesTransaction).
+    bool clerkDecidesTransaction() const { return m_inTransaction && m_clerkDecides; }
+    // The connections of this process that have a transaction open now.
+    static std::vector<const Connection*> withOpenTransaction();
+    // Runs work once the transaction open now has ended (committed, rolled back or closed with the
+    // connection), in the order given; at once when none is open. The report of a failure of work
+    // joined to a caller's transaction comes after the caller has undone it, never while the
+    // transaction holds the registry.
+    void afterTransaction(std::function<void()> work);
     // Marks the open transaction failed, as a write joined to it without a savepoint failed:
     // from then on the connection refuses every statement, and commitTrans() rolls back and
     // raises, until rollbackTrans() ends the transaction. PostgreSQL does the same after any
@@ -224,6 +240,14 @@ private:
     std::vector<WorkWhenBack> m_whenBack;
     bool m_inTransaction = false;
     bool m_transactionFailed = false;
+    bool m_clerkDecides = false;
+    std::vector<std::function<void()>> m_afterTransaction;
+    void transactionEnded();
+    friend class ClerkDecidesTransaction;
+    // SQLite: how long a statement waits for another program's write lock.
+    int m_busyTimeoutMs = kSqliteBusyTimeoutMs;
+    std::chrono::steady_clock::time_point m_lockWaitBegan;
+    static int waitForLock(void* connection, int tries);
     QList<DriverError> m_errors;
     // The last failed statement, kept until a later statement succeeds: on PostgreSQL its
     // prepared form can only be freed once the failed transaction is rolled back.
@@ -236,6 +260,20 @@ private:
     StatementCache m_kept;
     // PostgreSQL: the writes execute() sends with their values apart, prepared once.
     ServerStatements m_serverStatements;
+};
+
+// While it lives, the transaction open on the connection waits on the clerk by design: the registry
+// is in exclusive use (an import's confirmation decides its transaction, and the boxes of its
+// linkage come inside it), so nobody else waits on it.
+class ClerkDecidesTransaction {
+public:
+    explicit ClerkDecidesTransaction(Connection& connection) : m_conn(connection) { m_conn.m_clerkDecides = true; }
+    ~ClerkDecidesTransaction() { m_conn.m_clerkDecides = false; }
+    ClerkDecidesTransaction(const ClerkDecidesTransaction&) = delete;
+    ClerkDecidesTransaction& operator=(const ClerkDecidesTransaction&) = delete;
+
+private:
+    Connection& m_conn;
 };
 
 } // namespace quendle::db

@@ -4,6 +4,7 @@
 #include "main/core/CoreState.h"
 #include "main/core/testkit/RegistryTest.h"
 #include "platform/db/Connection.h"
+#include "platform/db/testkit/QuestionsInTransactions.h"
 #include "setup/lib/RegistrySetup.h"
 
 #include <QStringList>
@@ -37,7 +38,7 @@ protected:
             waiting.setBusyTimeout(100);
         else
             waiting.exec("SET lock_timeout = '100ms'");
-        auto other = db().connect();
+        auto other = db::testkit::connectAsAnotherProgram(db().connectionString());
         other->beginTrans(); // left open on purpose: the lock lasts as long as the connection
         if (engine() == db::Engine::PostgreSQL)
             other->exec("LOCK TABLE USERS IN EXCLUSIVE MODE");

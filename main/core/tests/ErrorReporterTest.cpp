@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 using namespace quendle;
 using namespace quendle::core;
@@ -48,33 +49,45 @@ TEST_P(ErrorReporterDb, NoRaiseShowsOneBoxTitledWithTheSource)
 }
 
 // A guard reports after the failing action has left: its own writes are undone by then, and a
-// transaction still open is a running job's (an import waiting for an answer) and stays its own.
+// transaction still open is a running job's and stays its own. Its box waits for the job's
+// transaction to end (no box waits on the clerk while it holds the registry), unless the clerk
+// decides that transaction (the import holding the registry for itself), where it comes at once.
 TEST_P(ErrorReporterDb, TheActionGuardReportsAndLeavesARunningJobsTransactionAlone)
 {
-    ui::ScriptedPrompter prompter;
-    db::Transaction job(conn());
-    conn().execute("UPDATE BaseIDs SET BaseID = 7");
-    EXPECT_FALSE(RunGuarded(prompter, "cmdDispose_Click", [this] {
-        db::Transaction tx(conn());
-        conn().execute("UPDATE BaseIDs SET BaseID = 9");
-        throw AppError(109, "SaveDisposition", "No Abstract selected.");
-    }));
-    ASSERT_EQ(prompter.messages().size(), 1u);
-    EXPECT_EQ(prompter.lastMessage().text(), "Error occurred in cmdDispose_Click\nNo Abstract selected. (109)");
-    EXPECT_EQ(prompter.lastMessage().title(), "Quendle");
-    EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Critical);
-    EXPECT_TRUE(conn().inTransaction());
-    EXPECT_EQ(conn().count("SELECT * FROM BaseIDs WHERE BaseID = 9"), 0);
-    EXPECT_GT(conn().count("SELECT * FROM BaseIDs WHERE BaseID = 7"), 0);
+    const QString failed = "Error occurred in cmdDispose_Click\nNo Abstract selected. (109)";
+    for (const bool clerkDecides : {false, true}) {
+        SCOPED_TRACE(clerkDecides ? "the clerk decides the job's transaction" : "a job's transaction");
+        ui::ScriptedPrompter prompter;
+        std::optional<db::Transaction> job(std::in_place, conn());
+        std::optional<db::ClerkDecidesTransaction> decides;
+        if (clerkDecides)
+            decides.emplace(conn());
+        conn().execute("UPDATE BaseIDs SET BaseID = 7");
+        EXPECT_FALSE(RunGuarded(prompter, "cmdDispose_Click", [this] {
+            db::Transaction tx(conn());
+            conn().execute("UPDATE BaseIDs SET BaseID = 9");
+            throw AppError(109, "SaveDisposition", "No Abstract selected.");
+        }));
+        EXPECT_EQ(core::testing::messageTexts(prompter), clerkDecides ? QStringList{failed} : QStringList{});
+        EXPECT_TRUE(conn().inTransaction());
+        EXPECT_EQ(conn().count("SELECT * FROM BaseIDs WHERE BaseID = 9"), 0);
+        EXPECT_GT(conn().count("SELECT * FROM BaseIDs WHERE BaseID = 7"), 0);
 
-    // The log-out timer's tick failing inside the job does not end it either.
-    EXPECT_FALSE(RunGuarded(prompter, "tmrLogout_Timer", [] { throw 1; }));
-    EXPECT_EQ(prompter.messages().size(), 2u);
-    EXPECT_TRUE(conn().inTransaction());
-    job.commit();
-    EXPECT_GT(conn().count("SELECT * FROM BaseIDs WHERE BaseID = 7"), 0);
-    EXPECT_TRUE(RunGuarded(prompter, "tmrLogout_Timer", [] {}));
-    EXPECT_EQ(prompter.messages().size(), 2u);
+        // The log-out timer's tick failing inside the job does not end it either.
+        EXPECT_FALSE(RunGuarded(prompter, "tmrLogout_Timer", [] { throw 1; }));
+        EXPECT_TRUE(conn().inTransaction());
+        decides.reset();
+        job->commit();
+        job.reset();
+        ASSERT_EQ(prompter.messages().size(), 2u);
+        EXPECT_EQ(prompter.messages()[0].text(), failed);
+        EXPECT_EQ(prompter.messages()[0].title(), "Quendle");
+        EXPECT_EQ(prompter.messages()[0].icon(), ui::Icon::Critical);
+        EXPECT_EQ(prompter.messages()[1].text(), "Error occurred in tmrLogout_Timer\nUnexpected error. (-2147467259)");
+        EXPECT_GT(conn().count("SELECT * FROM BaseIDs WHERE BaseID = 7"), 0);
+        EXPECT_TRUE(RunGuarded(prompter, "tmrLogout_Timer", [] {}));
+        EXPECT_EQ(prompter.messages().size(), 2u);
+    }
 }
 
 TEST_P(ErrorReporterDb, AdoErrorTextHasFiveCarriageReturnLinesPerError)

@@ -1,12 +1,14 @@
 #include "main/core/NextId.h"
 
 #include "main/core/testkit/CoreDbFixture.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/ScriptedPrompter.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -136,6 +138,41 @@ TEST_P(NextIdDb, FailedTriesInsideATransactionLeaveItUsable)
     tx.commit();
     EXPECT_EQ(counter("ZURLog"), 1);
     EXPECT_EQ(conn().scalar("SELECT DBVersion FROM Version").toString(), "x");
+}
+
+// Inside a transaction that holds the registry no question waits on the clerk: once the silent
+// tries are spent the key is refused, and a box says so after the caller has undone its work. A
+// transaction the clerk decides (the import holding the registry for itself) still asks.
+TEST_P(NextIdDb, InsideAWriteTransactionTheKeyIsRefusedAndToldAfterIt)
+{
+    auto prompts = std::make_shared<ui::ScriptedPrompter>();
+    ui::setPrompter(prompts);
+    blockCounterWrites();
+    for (const bool clerkDecides : {false, true}) {
+        SCOPED_TRACE(clerkDecides ? "the clerk decides the transaction" : "a write transaction");
+        questions.clear();
+        prompts->clear();
+        std::optional<db::Transaction> tx(std::in_place, conn());
+        std::optional<db::ClerkDecidesTransaction> decides;
+        if (clerkDecides)
+            decides.emplace(conn());
+        conn().execute("UPDATE Version SET DBVersion = 'x'");
+        EXPECT_EQ(GetNextBaseID("ZURLog", quietHooks()), -1);
+        EXPECT_EQ(questions.size(), clerkDecides ? 1 : 0);
+        EXPECT_TRUE(prompts->messages().empty());
+        decides.reset();
+        tx.reset();
+        if (clerkDecides) {
+            EXPECT_TRUE(prompts->messages().empty());
+            continue;
+        }
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_TRUE(prompts->lastMessage().text().startsWith(
+            "Cannot lock BASEIDs table to update ZURLog.\nNothing was saved. Try again in a moment.\nError: "));
+        EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Exclamation);
+        EXPECT_NE(conn().scalar("SELECT DBVersion FROM Version").toString(), "x");
+    }
+    ui::setPrompter(nullptr);
 }
 
 TEST_P(NextIdDb, TwoWorkstationsRacingGetDifferentValues)

@@ -2,10 +2,12 @@
 
 #include "main/core/testkit/NobodyLeft.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/testkit/QuestionsInTransactions.h"
 #include "testsupport/ExpectAppError.h"
 
 #include <QDir>
 #include <QFile>
+#include <optional>
 #include <utility>
 
 namespace quendle::linkage {
@@ -391,8 +393,6 @@ TEST_P(Review, AcceptWritesOnlyOverTheCaseAsTheRunLeftIt)
 // refused the same way, nothing of it kept.
 TEST_P(Review, AChangeSavedWhileAcceptAsksIsRefusedTheSameWay)
 {
-    if (engine() != db::Engine::PostgreSQL)
-        GTEST_SKIP() << "a SQLite file lets no other program write while Accept's transaction is open";
     auto r = review();
     r->pick(1, 2);
     auto other = db().connect();
@@ -415,6 +415,40 @@ TEST_P(Review, AChangeSavedWhileAcceptAsksIsRefusedTheSameWay)
     EXPECT_TRUE(value("SELECT DxConf FROM MEDICALSUM_2 WHERE MedRefID = 501").toString().trimmed().isEmpty());
     EXPECT_EQ(value("SELECT COUNT(*) FROM ICULOG").toInt(), 0);
     EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+}
+
+// Accept's first box waits on the clerk before its transaction begins: another workstation saves
+// another case meanwhile at once (on SQLite a write transaction would hold the registry's write
+// lock, and the save would wait and then be refused as busy), and Accept then files the abstract.
+TEST_P(Review, AnotherWorkstationSavesWhileAcceptsFirstBoxWaits)
+{
+    auto r = review();
+    r->pick(1, 2);
+    prompts->clear();
+    auto other = db().connect();
+    other->setBusyTimeout(200);
+    std::optional<QString> otherSave;
+    prompts->whenAsked([&] {
+        if (otherSave)
+            return;
+        EXPECT_EQ(db::testkit::programsWriteTransactions(), QStringList());
+        try {
+            other->execute("INSERT INTO PATIENTS (PatientID, LastName) VALUES (77, 'OTHER')");
+            otherSave = "saved";
+        } catch (const AppError& e) {
+            otherSave = e.description();
+        }
+    });
+    queue({Answer::Yes});
+    EXPECT_TRUE(r->accept());
+    prompts->whenAsked({});
+    EXPECT_EQ(otherSave, std::optional<QString>("saved"));
+    EXPECT_EQ(prompts->messages().front().text(),
+              "Consolidation completed successfully. Consolidated record will now be checked for Collaborative Stage "
+              "Calculation");
+    EXPECT_EQ(value("SELECT LastName FROM PATIENTS WHERE PatientID = 77").toString(), "OTHER");
+    EXPECT_EQ(abstractState(7002), "103/0 M501 S00");
+    EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "2");
 }
 
 TEST_P(Review, RejectSendsTheAbstractBackForConsolidation)

@@ -1,5 +1,6 @@
 #include "main/linkage/tests/LinkageRunFixture.h"
 
+#include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "testsupport/ExpectAppError.h"
 
@@ -11,10 +12,12 @@ using testsupport::expectAppError;
 
 class ImportRun : public LinkageRunDb {
 protected:
-    // Runs the import-time run on abstract 7002 inside an open transaction, as the import does.
+    // Runs the import-time run on abstract 7002 inside an open transaction that the clerk decides,
+    // as the import does while it holds the registry for itself.
     void run(const ImportRunOptions& options = {true})
     {
         db::Transaction file(conn());
+        const db::ClerkDecidesTransaction decides(conn());
         auto a = incoming();
         ExecuteFennick(*a, outputs, counters, options);
         file.commit();
@@ -95,6 +98,7 @@ TEST_P(ImportRun, AnUnknownTumourFailsAndUndoesOnlyThisAbstract)
     script->disposition = "Consolidate";
     script->medRefId = 999;
     db::Transaction file(conn());
+    const db::ClerkDecidesTransaction decides(conn());
     conn().execute("UPDATE ABSTRACTS SET NameX = 'CALLER' WHERE AbsRefID = 7001");
     auto a = incoming();
     const AppError e = expectAppError(kImportRunFailed, [&] { ExecuteFennick(*a, outputs, counters); });

@@ -41,6 +41,7 @@ protected:
     void importAbstract(qint64 absRefId, LinkageOutputs& outputs, ImportCounters& counters)
     {
         db::Transaction file(conn());
+        const db::ClerkDecidesTransaction decides(conn()); // as the import holds the registry for itself
         auto a = incoming(absRefId);
         ExecuteFennick(*a, outputs, counters, {true});
         file.commit();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "platform/db/testkit/QuestionsInTransactions.h"
 #include "platform/error/AppError.h"
 
 #include <QString>
@@ -15,7 +16,7 @@ namespace quendle::db::testkit {
 // (an open write transaction) from construction until release() or the object's end.
 class HeldWriteLock {
 public:
-    explicit HeldWriteLock(const QString& connectionString) : m_conn(Connection::connect(connectionString))
+    explicit HeldWriteLock(const QString& connectionString) : m_conn(connectAsAnotherProgram(connectionString))
     {
         m_conn->beginTrans();
     }
@@ -83,6 +84,7 @@ public:
             bool told = false;
             try {
                 Connection c;
+                const AnotherProgramsConnection another(c);
                 c.open(connectionString);
                 c.beginTrans();
                 taken.set_value();
