@@ -29,6 +29,12 @@ std::atomic<int> g_arrived{0};
 std::atomic<int> g_lastNumber{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler may only touch lock-free atomics");
 TerminationSignals* g_instance = nullptr;
+// A repeated signal has come once the ending was held up: no wait for another program's lock holds
+// the program up any more.
+std::atomic<bool> g_endNow{false};
+// Inside a wait for another program's lock: a repeated signal ends the program once the waiting
+// statement has given up, never from inside it.
+bool g_inLockWait = false;
 // How often an ending held up by a long job looks again.
 constexpr int kLongJobLookMs = 50;
 struct sigaction g_oldTerm {};
@@ -65,12 +71,14 @@ extern "C" void onTerminationSignal(int number)
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent), m_endAtOnce(EndAtOnce)
 {
     g_arrived = 0;
+    g_endNow = false;
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         g_pipe[0] = g_pipe[1] = -1;
         qWarning("Termination signals are not handled: no pipe");
         return;
     }
     g_instance = this;
+    db::setLockWaitsGiveUp(&TerminationSignals::lockWaitGivesUp);
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
     struct sigaction action {};
@@ -89,6 +97,8 @@ TerminationSignals::~TerminationSignals()
         return;
     ::sigaction(SIGTERM, &g_oldTerm, nullptr);
     ::sigaction(SIGINT, &g_oldInt, nullptr);
+    db::setLockWaitsGiveUp(nullptr);
+    g_endNow = false;
     g_instance = nullptr;
     g_arrived = 0;
     delete m_notifier;
@@ -172,12 +182,34 @@ void TerminationSignals::takeArrived()
 
 void TerminationSignals::repeated(int signalNumber)
 {
-    // The first one's ending is on its way: it runs already, or has had little time to begin.
-    if (m_ended || m_firstTaken.elapsed() < m_heldUpLimitMs)
+    // The first one's ending is on its way: it has had little time to begin.
+    if (m_firstTaken.elapsed() < m_heldUpLimitMs)
         return;
-    qWarning().noquote() << "Quendle: the ending has been held up for" << m_firstTaken.elapsed() / 1000
-                         << "seconds; ending at once on the repeated signal.";
+    if (!g_endNow.exchange(true))
+        qWarning().noquote() << "Quendle: the ending has been held up for" << m_firstTaken.elapsed() / 1000
+                             << "seconds; ending at once on the repeated signal, waiting for no other program's "
+                                "hold on the registry.";
+    // The ending runs: with no wait for a lock left, it goes to its end at once.
+    if (m_ended)
+        return;
+    // A statement waiting for a lock gives up first, and the program ends once it has returned.
+    if (g_inLockWait) {
+        QMetaObject::invokeMethod(this, [this, signalNumber] { m_endAtOnce(signalNumber); }, Qt::QueuedConnection);
+        return;
+    }
     m_endAtOnce(signalNumber);
+}
+
+bool TerminationSignals::lockWaitGivesUp()
+{
+    // Only a repeat is taken here: the first signal's ending closes windows, which is no work for
+    // the middle of a statement; it is taken between events once the statement has returned.
+    if (g_instance && g_instance->m_taken > 0 && g_arrived.load() != g_instance->m_taken) {
+        g_inLockWait = true;
+        g_instance->takeArrived();
+        g_inLockWait = false;
+    }
+    return g_endNow;
 }
 
 bool GiveBackAtOnce()

@@ -15,9 +15,12 @@ namespace quendle::core {
 // through its normal path, while nobody is there to answer a question (see
 // ui::setNobodyToAnswer). One object at a time; the previous handlers come back when it goes.
 //
-// A signal repeated while the first one's ending runs, or within a few seconds of it, changes
-// nothing: that ending is on its way. One repeated later, while the ending still waits (a job
-// that does not stop, a window that does not close), ends the program at once (EndAtOnce).
+// A signal repeated within a few seconds of the first changes nothing: that ending is on its way.
+// One repeated later, while the ending still waits (a job that does not stop, a window that does
+// not close), ends the program at once (EndAtOnce). From then on no statement waits for another
+// program's write lock on the registry (SQLite): a wait under way when the repeat arrives (the
+// ending's own giving back of the marks, a job's write) looks at it and gives up, so that the
+// program ends at once; what could not be written then stays, and the standard error says so.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +51,9 @@ signals:
 private:
     void readPipe();
     void repeated(int signalNumber);
+    // A wait for another program's write lock takes a repeated signal itself: nothing reads the
+    // pipe while it waits.
+    static bool lockWaitGivesUp();
 
     QSocketNotifier* m_notifier = nullptr;
     int m_taken = 0;      // signals taken so far

@@ -20,6 +20,7 @@
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <QDebug>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -200,7 +201,11 @@ void CloseMainWindow(ui::WindowRegistry& registry)
         // The program ends either way; a mark that could not be cleared is reported, so that the
         // administration can clear it. A session the server ended meanwhile is opened again by the
         // first statement, which first gives back what was kept while the server was out of reach.
-        RunGuarded(QStringLiteral("MDIForm_QueryUnload"), [] { GiveBackMarksAndLocks(); });
+        if (!RunGuarded(QStringLiteral("MDIForm_QueryUnload"), [] { GiveBackMarksAndLocks(); }))
+            qWarning().noquote() << "Quendle: the sign-on and exclusive-use marks and the locks that could not be "
+                                    "given back stay in the registry until an administrator clears them: "
+                                    "QuendleSetup --clear-marks --sign-ons"
+                                 << s.gstrUserID;
     }
     CloseMainConnection();
 }

@@ -8,14 +8,21 @@
 #include "main/shell/frmQuendle.h"
 #include "main/shell/testkit/ProgramFixture.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/testkit/HeldWriteLock.h"
 #include "platform/ui/Prompter.h"
+#include "testsupport/CapturedLog.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <signal.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace quendle;
@@ -254,6 +261,46 @@ TEST_P(TerminationDb, ARepeatedSignalUndoesAJobsTransactionAndGivesTheMarksBack)
     job.reset();
     EXPECT_TRUE(processUntil([&] { return !window.isVisible(); }));
     EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0"), 0);
+}
+
+// SQLite: another program holds the registry's write lock, so the ending's giving back of the marks
+// waits for it. A signal repeated once the ending has been held up past its limit is taken by that
+// wait, which gives up at once: the program ends without waiting the lock out, says on the standard
+// error what it could not give back, and the marks stay, as they must while the lock lasts.
+TEST_P(TerminationDb, ARepeatedSignalEndsTheEndingsWaitForAnotherProgramsWriteLock)
+{
+    if (engine() != db::Engine::SQLite)
+        GTEST_SKIP() << "a server has no registry-wide write lock";
+    writeIni();
+    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
+    signOnAbc();
+    frmQuendle window(*prompter);
+    ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
+    TerminationSignals termination;
+    // Limit shortened; the ending runs when the repeat comes, so nothing ends it from outside.
+    termination.setRepeatRoad(300, [](int) { ADD_FAILURE() << "ended at once from outside the running ending"; });
+    QObject::connect(&termination, &TerminationSignals::received, [&] { EndOnTermination(nullptr, &window); });
+    const testsupport::CapturedLog log;
+
+    auto lock = std::make_unique<db::testkit::HeldWriteLock>(db().connectionString());
+    QElapsedTimer took;
+    took.start();
+    std::thread repeat([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        ::kill(::getpid(), SIGTERM);
+    });
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    const bool ended = processUntil([&] { return !window.isVisible(); });
+    repeat.join();
+
+    EXPECT_TRUE(ended);
+    EXPECT_LT(took.elapsed(), 5000) << "the ending waited the lock out";
+    EXPECT_FALSE(coreState().gconMain && coreState().gconMain->isOpen());
+    EXPECT_TRUE(log.text().contains("the locks that could not be given back stay in the registry until an "
+                                    "administrator clears them: QuendleSetup --clear-marks --sign-ons ABC"))
+        << log.text().toStdString();
+    lock.reset();
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0"), 1);
 }
 
 TEST_P(TerminationDb, ASignalAtTheLogonWindowCancelsIt)
