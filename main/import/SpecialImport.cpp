@@ -5,6 +5,7 @@
 #include "main/core/Today.h"
 #include "main/records/NameKey.h"
 #include "main/strings/SorvaldLibrary.h"
+#include "platform/db/Connection.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/CaseTables.h"
@@ -300,6 +301,13 @@ bool SpecialImport::ImportSpecialFile(const FileFacts& facts, const std::array<s
             observer.status(QStringLiteral(" Ready"));
         throw;
     } catch (const AppError& e) {
+        // The lost connection is the caller's to tell, once over the whole run.
+        if (db::isConnectionLost(e)) {
+            file.close();
+            if (observer.status)
+                observer.status(QStringLiteral(" Ready"));
+            throw;
+        }
         m_lastError = QStringLiteral("Error occurred while importing data. Nothing of this file was imported; fix "
                                      "the errors and try again.\r\n%1\r\n%2")
                           .arg(e.number())

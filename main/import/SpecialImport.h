@@ -26,7 +26,8 @@ struct SpecialObserver {
 
 // Writes every record of a checked special file (D patients, M tumours, H abstracts filed as
 // new facilities) straight into the case tables: no matching, linkage or edits. The file is one
-// transaction: a failure undoes every row of the file, is shown once and gives false. A
+// transaction: a failure undoes every row of the file, is shown once and gives false; the lost
+// connection to the registry database passes to the caller untold (ConnectionLost). A
 // termination of the program stops it before its next record (core::StopPoint): the file is undone
 // whole and core::JobStopped passes to the caller, nothing shown.
 class SpecialImport {

@@ -8,6 +8,7 @@
 #include "main/import/ImportForm.h"
 #include "platform/config/PrivateFiles.h"
 #include "platform/dataobjects/NAACCRInfo.h"
+#include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/ListClick.h"
 #include "platform/ui/Prompter.h"
@@ -128,6 +129,8 @@ void frmSpecImport::AddFile(const QString& chosen)
     txtFileName->setText(m_strFileName);
     if (!CheckFile(m_strFileName))
         return;
+    // The files of which nothing was imported (each told in its own box).
+    QStringList notImported;
     for (int i = 0; i < lstFiles->count(); ++i) {
         if (lstFiles->item(i)->text() == m_strFileName) {
             m_prompter.msgBox(m_strFileName + " has already been selected for import.", ui::Buttons::OK,
@@ -182,6 +185,8 @@ void frmSpecImport::cmdImport_Click()
         pnlStatus->setValue(p);
         pnlStatus->repaint();
     };
+    // The files of which nothing was imported (each told in its own box).
+    QStringList notImported;
     for (int i = 0; i < lstFiles->count(); ++i) {
         lstFiles->setCurrentRow(i);
         txtFileName->setText(lstFiles->item(i)->text());
@@ -200,13 +205,33 @@ void frmSpecImport::cmdImport_Click()
             return;
         }
         line("Started importing " + m_strFileName + "-" + QTime::currentTime().toString());
+        bool imported = false;
         try {
-            special.ImportSpecialFile(m_facts, flags, observer);
+            imported = special.ImportSpecialFile(m_facts, flags, observer);
         } catch (const core::JobStopped&) {
             // The program is ending: the files after it are not begun, and nothing more is said.
             line("Cancelled importing " + m_strFileName + "-" + QTime::currentTime().toString() +
                  ". Nothing of this file was imported.");
             throw;
+        } catch (const AppError& e) {
+            if (!db::isConnectionLost(e))
+                throw;
+            // The server is out of reach: the files after it are not begun, and the loss is told once.
+            line("Lost the connection to the registry database importing " + m_strFileName + "-" +
+                 QTime::currentTime().toString() + ". Nothing of this file was imported.");
+            log.close();
+            lblFile->clear();
+            QString cutShort = "Nothing of " + m_strFileName + " was imported.";
+            if (i + 1 < lstFiles->count())
+                cutShort += QStringLiteral(" The files after it were not begun.");
+            core::TellConnectionLost(m_prompter, cutShort);
+            return;
+        }
+        if (!imported) {
+            line("Failed importing " + m_strFileName + "-" + QTime::currentTime().toString() +
+                 ". Nothing of this file was imported.");
+            notImported << m_strFileName;
+            continue;
         }
         line("Finished importing " + m_strFileName + "-" + QTime::currentTime().toString());
     }
@@ -214,8 +239,13 @@ void frmSpecImport::cmdImport_Click()
     lblFile->clear();
     lblStopTime->setText(QTime::currentTime().toString());
     lblStopTime->repaint();
-    m_prompter.msgBox(QStringLiteral("Import complete!"), ui::Buttons::OK, ui::Icon::Information,
-                      QStringLiteral("Quendle"));
+    if (notImported.isEmpty())
+        m_prompter.msgBox(QStringLiteral("Import complete!"), ui::Buttons::OK, ui::Icon::Information,
+                          QStringLiteral("Quendle"));
+    else
+        m_prompter.msgBox("Import finished with errors. Nothing of these files was imported:\r\n" +
+                              notImported.join(QStringLiteral("\r\n")),
+                          ui::Buttons::OK, ui::Icon::Exclamation, QStringLiteral("Quendle"));
 }
 
 } // namespace quendle::import

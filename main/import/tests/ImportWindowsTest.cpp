@@ -621,6 +621,88 @@ TEST_P(ProgramImportWindow, AServerThatStopsWhileTheWindowIsOpenIsSaidOnce)
     }
 }
 
+// The server stops as Administration > Special Import begins on two files: the lost connection is
+// said once over the command, in one box that says nothing of the first file was imported and the
+// second was not begun; no box says the import is complete, and the log says what happened. The
+// exclusive use it could not give back is given back once the server answers.
+TEST_P(ProgramImportWindow, AServerLostDuringTheSpecialImportIsSaidOnceAndNothingIsCalledComplete)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "a SQLite file has no server";
+    conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR, LogonStatus) "
+                   "VALUES ('AB', 'Ann Bell', -1, -1, -1, -1, -1, -1)");
+    core::coreState().gstrLogonUserID = "AB";
+    dataobjects::testkit::GeneratorOptions o;
+    o.patients = 3;
+    const QString first = write(dataobjects::testkit::generateSpecialFile(*layout, o, 'D').bytes, "first.txt");
+    o.seed = 2;
+    const QString second = write(dataobjects::testkit::generateSpecialFile(*layout, o, 'D').bytes, "second.txt");
+    std::optional<db::testkit::ServerOutOfReach> down;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        auto* w = qobject_cast<frmSpecImport*>(QApplication::activeModalWidget());
+        if (!w)
+            return;
+        opened = true;
+        w->AddFile(first);
+        w->AddFile(second);
+        w->lstProjects->item(0)->setSelected(true);
+        QObject::connect(w->pnlStatus, &QProgressBar::valueChanged, [&] {
+            if (!down)
+                down.emplace(conn());
+        });
+        w->cmdImport->click();
+        w->reject();
+    });
+    core::MainCommands(*prompts).run("mnuSpecImport");
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(core::testing::messageTexts(*prompts),
+              QStringList{db::connectionLostText() + "\r\n\r\nNothing of " + first +
+                          " was imported. The files after it were not begun."});
+    down.reset();
+    EXPECT_EQ(count("SELECT * FROM PATIENTS"), 0);
+    EXPECT_EQ(value("SELECT DBExclusiveUse FROM USERS WHERE USERID = 'AB'").toInt(), 0);
+    QFile log(frmSpecImport::LogPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLocal8Bit(log.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << lines.join(" | ").toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Started importing " + first + "-"));
+    EXPECT_TRUE(lines[1].startsWith("Lost the connection to the registry database importing " + first + "-"));
+    EXPECT_TRUE(lines[1].endsWith(". Nothing of this file was imported."));
+}
+
+// A file that fails (a record without a patient number) is said in its own box; the file after it is
+// imported, and the last box names the file of which nothing was imported instead of calling the
+// import complete.
+TEST_P(ProgramImportWindow, TheSpecialImportIsCalledCompleteOnlyWhenEveryFileWasImported)
+{
+    conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR, LogonStatus) "
+                   "VALUES ('AB', 'Ann Bell', -1, -1, -1, -1, -1, -1)");
+    core::coreState().gstrLogonUserID = "AB";
+    dataobjects::testkit::GeneratorOptions o;
+    o.patients = 3;
+    QByteArray refused = dataobjects::testkit::generateSpecialFile(*layout, o, 'D').bytes;
+    refused.replace(1, 8, "NOTANUMB"); // the first record's patient number
+    const QString first = write(refused, "first.txt");
+    const QString second = write(dataobjects::testkit::generateSpecialFile(*layout, o, 'D').bytes, "second.txt");
+    QTimer::singleShot(0, [&] {
+        auto* w = qobject_cast<frmSpecImport*>(QApplication::activeModalWidget());
+        if (!w)
+            return;
+        w->AddFile(first);
+        w->AddFile(second);
+        w->lstProjects->item(0)->setSelected(true);
+        w->cmdImport->click();
+        w->reject();
+    });
+    core::MainCommands(*prompts).run("mnuSpecImport");
+    const QStringList texts = core::testing::messageTexts(*prompts);
+    ASSERT_EQ(texts.size(), 2) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts[0].startsWith("Error occurred while importing data. Nothing of this file was imported"));
+    EXPECT_EQ(texts[1], "Import finished with errors. Nothing of these files was imported:\r\n" + first);
+    EXPECT_EQ(count("SELECT * FROM PATIENTS"), 3);
+}
+
 QUENDLE_DB_TEST(ProgramImportWindow);
 
 } // namespace
