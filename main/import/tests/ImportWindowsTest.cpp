@@ -19,8 +19,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <utility>
 
 using namespace quendle;
 using namespace quendle::import;
@@ -235,6 +237,25 @@ protected:
         else
             core::MainCommands::handler("cmdImportAbs")();
         EXPECT_TRUE(opened);
+    }
+    // AB signed on with every right, as the main window's commands check them.
+    void signOnAb()
+    {
+        conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR, LogonStatus) "
+                       "VALUES ('AB', 'Ann Bell', -1, -1, -1, -1, -1, -1)");
+        core::coreState().gstrLogonUserID = "AB";
+    }
+    // Two files of three patient summaries each for the special import, the first changed as given.
+    std::pair<QString, QString> twoSpecialFiles(const std::function<void(QByteArray&)>& changeFirst = {})
+    {
+        dataobjects::testkit::GeneratorOptions o;
+        o.patients = 3;
+        QByteArray first = dataobjects::testkit::generateSpecialFile(*layout, o, 'D').bytes;
+        if (changeFirst)
+            changeFirst(first);
+        o.seed = 2;
+        return {write(first, "first.txt"), write(dataobjects::testkit::generateSpecialFile(*layout, o, 'D').bytes,
+                                                 "second.txt")};
     }
     QString logMessage(const QString& file)
     {
@@ -570,9 +591,7 @@ TEST_P(ProgramImportWindow, AServerThatStopsWhileTheWindowIsOpenIsSaidOnce)
 {
     if (engine() != db::Engine::PostgreSQL)
         GTEST_SKIP() << "a SQLite file has no server";
-    conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR, LogonStatus) "
-                   "VALUES ('AB', 'Ann Bell', -1, -1, -1, -1, -1, -1)");
-    core::coreState().gstrLogonUserID = "AB";
+    signOnAb();
     const QString path = write(generate(2).bytes);
     std::optional<db::testkit::ServerOutOfReach> down;
     const auto serverStops = [&] { down.emplace(conn()); };
@@ -629,14 +648,10 @@ TEST_P(ProgramImportWindow, AServerLostDuringTheSpecialImportIsSaidOnceAndNothin
 {
     if (engine() != db::Engine::PostgreSQL)
         GTEST_SKIP() << "a SQLite file has no server";
-    conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR, LogonStatus) "
-                   "VALUES ('AB', 'Ann Bell', -1, -1, -1, -1, -1, -1)");
-    core::coreState().gstrLogonUserID = "AB";
-    dataobjects::testkit::GeneratorOptions o;
-    o.patients = 3;
-    const QString first = write(dataobjects::testkit::generateSpecialFile(*layout, o, 'D').bytes, "first.txt");
-    o.seed = 2;
-    const QString second = write(dataobjects::testkit::generateSpecialFile(*layout, o, 'D').bytes, "second.txt");
+    signOnAb();
+    const auto files = twoSpecialFiles();
+    const QString& first = files.first;
+    const QString& second = files.second;
     std::optional<db::testkit::ServerOutOfReach> down;
     bool opened = false;
     QTimer::singleShot(0, [&] {
@@ -676,15 +691,11 @@ TEST_P(ProgramImportWindow, AServerLostDuringTheSpecialImportIsSaidOnceAndNothin
 // import complete.
 TEST_P(ProgramImportWindow, TheSpecialImportIsCalledCompleteOnlyWhenEveryFileWasImported)
 {
-    conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR, LogonStatus) "
-                   "VALUES ('AB', 'Ann Bell', -1, -1, -1, -1, -1, -1)");
-    core::coreState().gstrLogonUserID = "AB";
-    dataobjects::testkit::GeneratorOptions o;
-    o.patients = 3;
-    QByteArray refused = dataobjects::testkit::generateSpecialFile(*layout, o, 'D').bytes;
-    refused.replace(1, 8, "NOTANUMB"); // the first record's patient number
-    const QString first = write(refused, "first.txt");
-    const QString second = write(dataobjects::testkit::generateSpecialFile(*layout, o, 'D').bytes, "second.txt");
+    signOnAb();
+    // The first file's first record has no patient number.
+    const auto files = twoSpecialFiles([](QByteArray& bytes) { bytes.replace(1, 8, "NOTANUMB"); });
+    const QString& first = files.first;
+    const QString& second = files.second;
     QTimer::singleShot(0, [&] {
         auto* w = qobject_cast<frmSpecImport*>(QApplication::activeModalWidget());
         if (!w)
