@@ -10,6 +10,7 @@
 
 #include <QDebug>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
@@ -202,9 +203,11 @@ void TerminationSignals::repeated(int signalNumber)
 
 bool TerminationSignals::lockWaitGivesUp()
 {
-    // Only a repeat is taken here: the first signal's ending closes windows, which is no work for
-    // the middle of a statement; it is taken between events once the statement has returned.
-    if (g_instance && g_instance->m_taken > 0 && g_arrived.load() != g_instance->m_taken) {
+    // Only a repeat is taken here, and only by a wait of the program's own thread: the first
+    // signal's ending closes windows, which is no work for the middle of a statement; it is taken
+    // between events once the statement has returned.
+    if (g_instance && QThread::currentThread() == g_instance->thread() && g_instance->m_taken > 0 &&
+        g_arrived.load() != g_instance->m_taken) {
         g_inLockWait = true;
         g_instance->takeArrived();
         g_inLockWait = false;

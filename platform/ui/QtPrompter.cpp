@@ -118,6 +118,8 @@ QString QtPrompter::startPath(const FileDialogRequest& request)
 QStringList QtPrompter::chooseFiles(const FileDialogRequest& request, bool several)
 {
     QFileDialog dialog(parentWidget(), request.title, startPath(request), request.filter);
+    // Qt's own chooser: an ending closes it, and the questions it asks, as their close boxes would.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (request.kind == FileDialogRequest::Kind::Save) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
