@@ -62,6 +62,17 @@ protected:
         s.gconMain = db().connect();
         programHooks().InitEdits = [] { return true; };
     }
+    // ABC added and signed on, and the main window loaded for it; none when the load failed.
+    std::unique_ptr<frmQuendle> loadedMainWindow()
+    {
+        writeIni();
+        addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
+        signOnAbc();
+        auto window = std::make_unique<frmQuendle>(*prompter);
+        if (window->Load() != MainLoadOutcome::Ready)
+            return nullptr;
+        return window;
+    }
 };
 
 TEST_P(TerminationDb, SigtermAndSigintCloseTheMainWindowAndClearTheMarks)
@@ -95,11 +106,9 @@ TEST_P(TerminationDb, SigtermAndSigintCloseTheMainWindowAndClearTheMarks)
 // once the job has ended, not from inside it.
 TEST_P(TerminationDb, ASignalDuringALongJobEndsTheProgramWhenTheJobEnds)
 {
-    writeIni();
-    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
-    signOnAbc();
-    frmQuendle window(*prompter);
-    ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
+    const auto loaded = loadedMainWindow();
+    ASSERT_TRUE(loaded);
+    frmQuendle& window = *loaded;
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, [&] { EndOnTermination(nullptr, &window); });
 
@@ -117,11 +126,9 @@ TEST_P(TerminationDb, ASignalDuringALongJobEndsTheProgramWhenTheJobEnds)
 // reaches the action's guard without a word, and the program ends once the job has ended.
 TEST_P(TerminationDb, AJobsStopPointTakesASignalNoEventLoopHasRead)
 {
-    writeIni();
-    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
-    signOnAbc();
-    frmQuendle window(*prompter);
-    ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
+    const auto loaded = loadedMainWindow();
+    ASSERT_TRUE(loaded);
+    frmQuendle& window = *loaded;
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, [&] { EndOnTermination(nullptr, &window); });
     prompter->clear();
@@ -146,11 +153,9 @@ TEST_P(TerminationDb, AJobsStopPointTakesASignalNoEventLoopHasRead)
 // its limit (a job that does not stop), it ends the program at once; the ending then runs once.
 TEST_P(TerminationDb, ARepeatedSignalEndsAtOnceOnlyAnEndingHeldUp)
 {
-    writeIni();
-    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
-    signOnAbc();
-    frmQuendle window(*prompter);
-    ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
+    const auto loaded = loadedMainWindow();
+    ASSERT_TRUE(loaded);
+    frmQuendle& window = *loaded;
     TerminationSignals termination;
     std::vector<int> atOnce;
     termination.setRepeatRoad(300, [&](int number) { atOnce.push_back(number); });
@@ -228,11 +233,9 @@ TEST_P(TerminationDb, EndingAtOnceUndoesAJobsTransactionAndGivesTheMarksBack)
 // marks and locks (the process's end is left out here); the ending then goes on once the job ends.
 TEST_P(TerminationDb, ARepeatedSignalUndoesAJobsTransactionAndGivesTheMarksBack)
 {
-    writeIni();
-    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
-    signOnAbc();
-    frmQuendle window(*prompter);
-    ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
+    const auto loaded = loadedMainWindow();
+    ASSERT_TRUE(loaded);
+    frmQuendle& window = *loaded;
     auto& main = *coreState().gconMain;
     DataServices().setMainConnection(coreState().gconMain);
     DataServices().setUserID("ABC");
@@ -271,11 +274,9 @@ TEST_P(TerminationDb, ARepeatedSignalEndsTheEndingsWaitForAnotherProgramsWriteLo
 {
     if (engine() != db::Engine::SQLite)
         GTEST_SKIP() << "a server has no registry-wide write lock";
-    writeIni();
-    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
-    signOnAbc();
-    frmQuendle window(*prompter);
-    ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
+    const auto loaded = loadedMainWindow();
+    ASSERT_TRUE(loaded);
+    frmQuendle& window = *loaded;
     TerminationSignals termination;
     // Limit shortened; the ending runs when the repeat comes, so nothing ends it from outside.
     termination.setRepeatRoad(300, [](int) { ADD_FAILURE() << "ended at once from outside the running ending"; });
