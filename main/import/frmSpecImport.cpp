@@ -129,8 +129,6 @@ void frmSpecImport::AddFile(const QString& chosen)
     txtFileName->setText(m_strFileName);
     if (!CheckFile(m_strFileName))
         return;
-    // The files of which nothing was imported (each told in its own box).
-    QStringList notImported;
     for (int i = 0; i < lstFiles->count(); ++i) {
         if (lstFiles->item(i)->text() == m_strFileName) {
             m_prompter.msgBox(m_strFileName + " has already been selected for import.", ui::Buttons::OK,
