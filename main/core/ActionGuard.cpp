@@ -1,5 +1,6 @@
 #include "main/core/ActionGuard.h"
 
+#include "main/core/Connections.h"
 #include "main/core/CoreState.h"
 #include "main/core/ErrorReporter.h"
 #include "main/core/TerminationSignals.h"
@@ -159,16 +160,10 @@ void ReportActionError(ui::Prompter& prompter, const QString& place, const std::
         if (number == errnum::ConnectionLost)
             ++lossesTold();
         // A transaction still open is a running job's, which the guard leaves alone: its box waits
-        // for the job's transaction to end, unless the clerk decides that transaction (the import
-        // holding the registry for itself, which asks inside it anyway).
-        const auto& main = coreState().gconMain;
-        if (main && main->isOpen() && main->inTransaction() && !main->clerkDecidesTransaction()) {
-            main->afterTransaction([&prompter, text, number]() mutable {
-                ReportError(false, text, number, QStringLiteral("Quendle"), PrompterShow(prompter));
-            });
-            return;
-        }
-        ReportError(false, text, number, QStringLiteral("Quendle"), PrompterShow(prompter));
+        // for the job's transaction to end, unless the clerk decides that transaction.
+        AfterMainTransaction([&prompter, text, number]() mutable {
+            ReportError(false, text, number, QStringLiteral("Quendle"), PrompterShow(prompter));
+        });
     } catch (...) {
         // The report itself failed: say what happened on the error stream at least.
         ui::ShowDefaultPointer();

@@ -36,7 +36,8 @@ void CloseMainConnection();
 bool MainTransactionOpen();
 // Shows a report (an error box) at once, or once the transaction open on the main connection has
 // ended: the failure of work joined to a caller's transaction is told after the caller has undone
-// it, never while the transaction holds the registry.
+// it, never while the transaction holds the registry. Inside a transaction the clerk decides (the
+// import holding the registry for itself) it comes at once, before the clerk's decision.
 void AfterMainTransaction(std::function<void()> report);
 void CloseControlConnection();
 

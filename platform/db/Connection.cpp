@@ -121,7 +121,7 @@ std::vector<const Connection*> Connection::withOpenTransaction()
 
 void Connection::afterTransaction(std::function<void()> work)
 {
-    if (m_inTransaction)
+    if (m_inTransaction && !m_clerkDecides)
         m_afterTransaction.push_back(std::move(work));
     else
         work();

@@ -153,9 +153,10 @@ public:
     // The connections of this process that have a transaction open now.
     static std::vector<const Connection*> withOpenTransaction();
     // Runs work once the transaction open now has ended (committed, rolled back or closed with the
-    // connection), in the order given; at once when none is open. The report of a failure of work
-    // joined to a caller's transaction comes after the caller has undone it, never while the
-    // transaction holds the registry.
+    // connection), in the order given; at once when none is open, and at once inside a transaction
+    // the clerk decides (ClerkDecidesTransaction), where it comes before the clerk's decision. The
+    // report of a failure of work joined to a caller's transaction comes after the caller has undone
+    // it, never while the transaction holds the registry for others.
     void afterTransaction(std::function<void()> work);
     // Marks the open transaction failed, as a write joined to it without a savepoint failed:
     // from then on the connection refuses every statement, and commitTrans() rolls back and

@@ -1,5 +1,6 @@
 #include "main/import/tests/ImportFixture.h"
 
+#include "main/records/Restructure.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/error/AppError.h"
 
@@ -353,6 +354,32 @@ TEST_P(NaaccrImportTest, TheUserRefusingTheCommitRollsEverythingBackAndKeepsTheF
     EXPECT_TRUE(value("SELECT ABSIMPORTED FROM IMPORTLOG").isNull());
     EXPECT_EQ(value("SELECT CASEIDS FROM IMPORTLOG").toString(), "");
     EXPECT_EQ(value("SELECT NEWCASECOUNT FROM IMPORTLOG").toInt(), 0);
+}
+
+// The import holds the registry for itself and its save question decides its transaction: a report
+// of work joined to that transaction (a failure inside its linkage) comes before the question, so
+// that the clerk can still answer No.
+TEST_P(NaaccrImportTest, AReportOfWorkInsideTheImportComesBeforeTheSaveQuestion)
+{
+    bool reported = false;
+    setImportLinkageRun([&](dataobjects::Abstracts&, ImportCounters&, bool) {
+        if (!std::exchange(reported, true))
+            records::ResetTumorSequence(0, "00", "01");
+    });
+    settings.unattended = false;
+    settings.matchRun = true;
+    // The second record matches the case the first makes, and is handed to the linkage run.
+    const QString record = newCaseRecord();
+    const QString path = write(frameRecords({record, setField(record, "AbsRefID", "99")}, true));
+    const QString before = snapshot();
+    prompts->answer(ui::Answer::No);
+    const ImportOutcome out = importer->QndImportData(path, settings);
+    ASSERT_TRUE(reported);
+    EXPECT_TRUE(out.notImported);
+    EXPECT_EQ(snapshot().toStdString(), before.toStdString());
+    ASSERT_GE(prompts->messages().size(), 2u);
+    EXPECT_EQ(prompts->messages()[0].text(), "Case number 0 not found.");
+    EXPECT_EQ(prompts->messages()[1].title(), "Confirm Import");
 }
 
 TEST_P(NaaccrImportTest, TheUserSayingYesCommitsThenRemovesTheFileAndSaysSo)

@@ -44,6 +44,25 @@ TEST_P(ImportRun, ANewTumourGetsItsNumberAndTheOldOneIsRenumbered)
     EXPECT_EQ(script->caseAbstractRows, 2);
 }
 
+// The import decides its transaction with the clerk: a report of work joined to it (the old
+// tumour's renumbering failing) comes at once, inside it, before the clerk is asked to save the
+// file it concerns.
+TEST_P(ImportRun, AReportOfWorkInsideTheImportComesAtOnce)
+{
+    makeCase({{"SeqNumHosp", "02"}});
+    script->disposition = "New";
+    conn().execute("DELETE FROM BaseIDs WHERE BaseIDName = 'RekeyLog'");
+    db::Transaction file(conn());
+    const db::ClerkDecidesTransaction decides(conn());
+    auto a = incoming();
+    ExecuteFennick(*a, outputs, counters, {true});
+    EXPECT_TRUE(conn().inTransaction());
+    ASSERT_FALSE(prompts->messages().empty());
+    EXPECT_TRUE(
+        prompts->messages().front().text().startsWith("Error occurred while resetting Sequence Number--Central\n"))
+        << prompts->messages().front().text().toStdString();
+}
+
 TEST_P(ImportRun, ANewTumourTheRuleCannotNumberWaits)
 {
     makeCase({{"SeqNumHosp", "03"}});
