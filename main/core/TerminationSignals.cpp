@@ -15,7 +15,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
@@ -28,11 +30,19 @@ std::atomic<bool> g_requested{false};
 // Counted by the C handler, taken on the main thread (TerminationSignals::takeArrived).
 std::atomic<int> g_arrived{0};
 std::atomic<int> g_lastNumber{0};
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler may only touch lock-free atomics");
+// When the first signal and the latest one arrived (monotonic clock, nanoseconds; 0: none yet): a
+// repeat counts by when it came, however late it is taken.
+std::atomic<std::int64_t> g_firstArrivedNs{0};
+std::atomic<std::int64_t> g_lastArrivedNs{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::int64_t>::is_always_lock_free,
+              "the signal handler may only touch lock-free atomics");
 TerminationSignals* g_instance = nullptr;
 // A repeated signal has come once the ending was held up: no wait for another program's lock holds
 // the program up any more.
 std::atomic<bool> g_endNow{false};
+// A wait for another program's lock ran its whole time while the program was ending on a signal:
+// the ending waits for that lock no more.
+std::atomic<bool> g_endingWaitedOut{false};
 // Inside a wait for another program's lock: a repeated signal ends the program once the waiting
 // statement has given up, never from inside it.
 bool g_inLockWait = false;
@@ -57,10 +67,36 @@ void endWhenNothingWaits(QObject* context, std::function<void()> end)
     });
 }
 
+std::int64_t monotonicNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now); // async-signal-safe
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+std::int64_t sinceFirstArrivedMs()
+{
+    return (g_lastArrivedNs.load() - g_firstArrivedNs.load()) / 1000000;
+}
+
+void forgetArrived()
+{
+    g_arrived = 0;
+    g_firstArrivedNs = 0;
+    g_lastArrivedNs = 0;
+    g_endNow = false;
+    g_endingWaitedOut = false;
+}
+
 extern "C" void onTerminationSignal(int number)
 {
-    // Only async-signal-safe work here: lock-free atomics and one byte to the pipe.
+    // Only async-signal-safe work here: the clock, lock-free atomics and one byte to the pipe. The
+    // times are in before the count that makes them read.
     const int saved = errno;
+    const std::int64_t now = monotonicNs();
+    std::int64_t none = 0;
+    g_firstArrivedNs.compare_exchange_strong(none, now);
+    g_lastArrivedNs.store(now);
     g_lastNumber.store(number);
     g_arrived.fetch_add(1);
     const char byte = char(number);
@@ -71,15 +107,17 @@ extern "C" void onTerminationSignal(int number)
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent), m_endAtOnce(EndAtOnce)
 {
-    g_arrived = 0;
-    g_endNow = false;
+    forgetArrived();
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         g_pipe[0] = g_pipe[1] = -1;
         qWarning("Termination signals are not handled: no pipe");
         return;
     }
     g_instance = this;
-    db::setLockWaitsGiveUp(&TerminationSignals::lockWaitGivesUp);
+    db::setLockWaitWatch({&TerminationSignals::lockWaitGivesUp, [] {
+                              if (g_requested)
+                                  g_endingWaitedOut = true;
+                          }});
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
     struct sigaction action {};
@@ -98,10 +136,9 @@ TerminationSignals::~TerminationSignals()
         return;
     ::sigaction(SIGTERM, &g_oldTerm, nullptr);
     ::sigaction(SIGINT, &g_oldInt, nullptr);
-    db::setLockWaitsGiveUp(nullptr);
-    g_endNow = false;
+    db::setLockWaitWatch({});
     g_instance = nullptr;
-    g_arrived = 0;
+    forgetArrived();
     delete m_notifier;
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);
@@ -158,15 +195,25 @@ void TerminationSignals::takeArrived()
     const int number = g_lastNumber.load();
     const bool first = m_taken == 0;
     m_taken = arrived;
-    if (!first) {
+    if (first)
+        takeFirst(number);
+    // Signals taken together (a statement's wait took them, or no event ran meanwhile) hold a
+    // repeat too.
+    if (!first || arrived > 1)
         repeated(number);
-        return;
-    }
+}
+
+void TerminationSignals::takeFirst(int number)
+{
     g_requested = true;
-    m_firstTaken.start();
     // The program ends through its windows' closing: a question they ask waits for no one, and
-    // one up now is answered as nobody being there.
-    ui::setNobodyToAnswer(true);
+    // one up now is answered as nobody being there; once the statement has returned when a wait
+    // for a lock took the signal (closing windows is no work for the middle of a statement).
+    if (g_inLockWait)
+        QMetaObject::invokeMethod(
+            this, [] { ui::setNobodyToAnswer(true); }, Qt::QueuedConnection);
+    else
+        ui::setNobodyToAnswer(true);
     // What asked it takes that answer and goes on first (an ending that asked it runs to its
     // end), and a long job stops at its next safe point; then the program ends as at any other
     // time. Queued: a stop point that takes the signal is in the middle of its job.
@@ -183,11 +230,12 @@ void TerminationSignals::takeArrived()
 
 void TerminationSignals::repeated(int signalNumber)
 {
-    // The first one's ending is on its way: it has had little time to begin.
-    if (m_firstTaken.elapsed() < m_heldUpLimitMs)
+    // Repeated soon after the first: its ending is on its way and has had little time to begin.
+    const std::int64_t heldUpMs = sinceFirstArrivedMs();
+    if (heldUpMs < m_heldUpLimitMs)
         return;
     if (!g_endNow.exchange(true))
-        qWarning().noquote() << "Quendle: the ending has been held up for" << m_firstTaken.elapsed() / 1000
+        qWarning().noquote() << "Quendle: the ending has been held up for" << heldUpMs / 1000
                              << "seconds; ending at once on the repeated signal, waiting for no other program's "
                                 "hold on the registry.";
     // The ending runs: with no wait for a lock left, it goes to its end at once.
@@ -203,16 +251,14 @@ void TerminationSignals::repeated(int signalNumber)
 
 bool TerminationSignals::lockWaitGivesUp()
 {
-    // Only a repeat is taken here, and only by a wait of the program's own thread: the first
-    // signal's ending closes windows, which is no work for the middle of a statement; it is taken
-    // between events once the statement has returned.
-    if (g_instance && QThread::currentThread() == g_instance->thread() && g_instance->m_taken > 0 &&
-        g_arrived.load() != g_instance->m_taken) {
+    // Taken only by a wait of the program's own thread, which takes the signals' events too.
+    if (g_instance && QThread::currentThread() == g_instance->thread() && g_arrived.load() != g_instance->m_taken) {
         g_inLockWait = true;
         g_instance->takeArrived();
         g_inLockWait = false;
     }
-    return g_endNow;
+    // Ending on a signal, the program waits out another program's lock once at most.
+    return g_endNow || (g_requested && g_endingWaitedOut);
 }
 
 bool GiveBackAtOnce()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <exception>
 #include <functional>
@@ -17,10 +16,13 @@ namespace quendle::core {
 //
 // A signal repeated within a few seconds of the first changes nothing: that ending is on its way.
 // One repeated later, while the ending still waits (a job that does not stop, a window that does
-// not close), ends the program at once (EndAtOnce). From then on no statement waits for another
+// not close), ends the program at once (EndAtOnce); a repeat counts by when it arrived, however
+// late it is taken (signals taken together hold one). From then on no statement waits for another
 // program's write lock on the registry (SQLite): a wait under way when the repeat arrives (the
-// ending's own giving back of the marks, a job's write) looks at it and gives up, so that the
-// program ends at once; what could not be written then stays, and the standard error says so.
+// ending's own giving back of the marks, a job's write, the clerk's save) takes the signals itself
+// and gives up, so that the program ends at once; what could not be written then stays, and the
+// standard error says so. Ending on a signal, the program waits out another program's write lock
+// once at most: once a wait has run its whole time, the ending's later writes do not wait.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +52,7 @@ signals:
 
 private:
     void readPipe();
+    void takeFirst(int signalNumber);
     void repeated(int signalNumber);
     // A wait for another program's write lock takes a repeated signal itself: nothing reads the
     // pipe while it waits.
@@ -58,7 +61,6 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     int m_taken = 0;      // signals taken so far
     bool m_ended = false; // received has been emitted
-    QElapsedTimer m_firstTaken;
     int m_heldUpLimitMs = kHeldUpLimitMs;
     std::function<void(int)> m_endAtOnce;
 };

@@ -39,10 +39,10 @@ std::vector<const Connection*>& liveConnections()
     return live;
 }
 
-std::function<bool()>& lockWaitsGiveUp()
+LockWaitWatch& lockWaitWatch()
 {
-    static std::function<bool()> giveUp;
-    return giveUp;
+    static LockWaitWatch watch;
+    return watch;
 }
 
 // How long a wait for another program's write lock sleeps before it looks again.
@@ -90,9 +90,9 @@ QString databaseBusyText(HeldUp heldUp)
     return busy + QStringLiteral("nothing was saved. Try again in a moment.");
 }
 
-void setLockWaitsGiveUp(std::function<bool()> giveUp)
+void setLockWaitWatch(LockWaitWatch watch)
 {
-    lockWaitsGiveUp() = std::move(giveUp);
+    lockWaitWatch() = std::move(watch);
 }
 
 Connection::Connection()
@@ -142,11 +142,15 @@ int Connection::waitForLock(void* connection, int tries)
     const auto now = std::chrono::steady_clock::now();
     if (tries == 0)
         self->m_lockWaitBegan = now;
-    if (lockWaitsGiveUp() && lockWaitsGiveUp()())
+    const LockWaitWatch& watch = lockWaitWatch();
+    if (watch.giveUp && watch.giveUp())
         return 0;
     const auto left = self->m_lockWaitBegan + std::chrono::milliseconds(self->m_busyTimeoutMs) - now;
-    if (left <= std::chrono::steady_clock::duration::zero())
+    if (left <= std::chrono::steady_clock::duration::zero()) {
+        if (watch.ranOut)
+            watch.ranOut();
         return 0;
+    }
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kLockWaitStep));
     return 1;
 }

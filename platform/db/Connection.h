@@ -68,10 +68,15 @@ inline bool isDatabaseBusy(const AppError& error)
 // SQLite: how long a statement waits for another connection's write to end.
 inline constexpr int kSqliteBusyTimeoutMs = 15000;
 
-// SQLite: while giveUp says so, a statement's wait for another program's write lock ends at once
-// (the statement fails as busy): the program is to end now and waits for nobody. It is asked
-// between the wait's short sleeps, on the thread of the waiting statement; nullptr removes it.
-void setLockWaitsGiveUp(std::function<bool()> giveUp);
+// SQLite: what the program asks of a statement's wait for another program's write lock, on the
+// thread of the waiting statement. While giveUp says so, the wait ends at once (the statement fails
+// as busy): the program is to end now and waits for nobody; it is asked between the wait's short
+// sleeps. ranOut is told when a wait has run its whole time and given up. Empty ones are not asked.
+struct LockWaitWatch {
+    std::function<bool()> giveUp;
+    std::function<void()> ranOut;
+};
+void setLockWaitWatch(LockWaitWatch watch);
 
 // A database connection on Qt SQL. Used from one thread; each object has its own Qt
 // connection name. Failures are thrown as quendle::AppError and kept in errors().

@@ -304,6 +304,93 @@ TEST_P(TerminationDb, ARepeatedSignalEndsTheEndingsWaitForAnotherProgramsWriteLo
     EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0"), 1);
 }
 
+// SQLite: the clerk's save waits for another program's write lock when a log-out's signal comes,
+// and the signal is repeated while it still waits: the wait takes both. A repeat that came past
+// the limit after the first ends the program at once (the wait gives up first); one that came
+// soon after it changes nothing, and the save waits its time out.
+TEST_P(TerminationDb, SignalsThatCameDuringALockWaitAreTakenAsFirstAndRepeat)
+{
+    if (engine() != db::Engine::SQLite)
+        GTEST_SKIP() << "a server has no registry-wide write lock";
+    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
+    const struct {
+        const char* name;
+        int repeatAfterMs;
+        bool endsAtOnce;
+    } cases[] = {
+        {"repeated past the limit", 700, true},
+        {"repeated soon", 50, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        signOnAbc();
+        auto& main = *coreState().gconMain;
+        main.setBusyTimeout(2500);
+        TerminationSignals termination;
+        std::vector<int> atOnce;
+        termination.setRepeatRoad(300, [&](int number) { atOnce.push_back(number); });
+        auto lock = std::make_unique<db::testkit::HeldWriteLock>(db().connectionString());
+        std::thread raising([&c] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::kill(::getpid(), SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.repeatAfterMs));
+            ::kill(::getpid(), SIGTERM);
+        });
+        QElapsedTimer took;
+        took.start();
+        EXPECT_THROW(main.execute("UPDATE USERS SET NAME = 'Saved' WHERE USERID = 'ABC'"), AppError);
+        const qint64 waited = took.elapsed();
+        raising.join();
+        EXPECT_TRUE(TerminationSignals::requested());
+        processFor(100);
+        if (c.endsAtOnce) {
+            EXPECT_LT(waited, 2000) << "the save waited the lock out";
+            EXPECT_EQ(atOnce, std::vector<int>{SIGTERM});
+        } else {
+            EXPECT_GE(waited, 2500);
+            EXPECT_TRUE(atOnce.empty());
+        }
+        lock.reset();
+        CloseMainConnection();
+    }
+}
+
+// SQLite: one signal while another program holds the registry's write lock. The ending's giving
+// back of the marks waits that lock out once; its later writes do not wait again: the program ends
+// after one wait, and what it could not give back stays, named on the standard error with its
+// remedy.
+TEST_P(TerminationDb, OneSignalWaitsOutAnotherProgramsWriteLockOnce)
+{
+    if (engine() != db::Engine::SQLite)
+        GTEST_SKIP() << "a server has no registry-wide write lock";
+    const auto loaded = loadedMainWindow();
+    ASSERT_TRUE(loaded);
+    frmQuendle& window = *loaded;
+    constexpr int kWaitMs = 2000;
+    coreState().gconMain->setBusyTimeout(kWaitMs);
+    TerminationSignals termination;
+    termination.setRepeatRoad(300, [](int) { ADD_FAILURE() << "no signal was repeated"; });
+    QObject::connect(&termination, &TerminationSignals::received, [&] { EndOnTermination(nullptr, &window); });
+    const testsupport::CapturedLog log;
+
+    auto lock = std::make_unique<db::testkit::HeldWriteLock>(db().connectionString());
+    QElapsedTimer took;
+    took.start();
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    QDeadlineTimer deadline(5 * kWaitMs);
+    while (window.isVisible() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_GE(took.elapsed(), kWaitMs);
+    EXPECT_LT(took.elapsed(), kWaitMs * 3 / 2) << "the ending waited the lock out more than once";
+    EXPECT_TRUE(log.text().contains("the locks that could not be given back stay in the registry until an "
+                                    "administrator clears them: QuendleSetup --clear-marks --sign-ons ABC"))
+        << log.text().toStdString();
+    lock.reset();
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0"), 1);
+}
+
 TEST_P(TerminationDb, ASignalAtTheLogonWindowCancelsIt)
 {
     loadDeliveredLayout();
