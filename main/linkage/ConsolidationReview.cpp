@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QHash>
 #include <QLocale>
+#include <optional>
 #include <vector>
 
 namespace quendle::linkage {
@@ -354,8 +355,10 @@ namespace {
 // false leaves the window open with nothing more done.
 class Acceptance {
 public:
-    // caseAsRead: the case as the review read it, which takes in what this Accept saves.
-    Acceptance(const ConsolidationReview& review, CaseItems& caseAsRead, dataobjects::RecordObjectFactory& factory);
+    // caseAsRead: the case as the review read it, which takes in what this Accept saves. hold: the
+    // locks Accept writes under, looked at again before each write.
+    Acceptance(const ConsolidationReview& review, CaseItems& caseAsRead, dataobjects::RecordObjectFactory& factory,
+               records::WriteHold& hold);
     db::Connection& connection() const { return m_factory.connection(); }
 
     // Raises the refusal when an item the review covers is stored otherwise than the review read
@@ -369,7 +372,9 @@ public:
     // Complete (the clerk told so before the transaction began): staging, then the duplicate check and
     // the consolidated edits.
     bool fileComplete(db::Transaction& tx);
-    // Saves the abstract; its list row goes or is repainted; "Update" opens the case editor.
+    // Saves the abstract (in a transaction of its own, after the last box, while Accept still
+    // holds it and it still awaits this review); its list row goes or is repainted; "Update" opens
+    // the case editor.
     void finish();
 
 private:
@@ -395,12 +400,17 @@ private:
     bool checkDuplicates();
     // The consolidated edits: filed out (Status2 0) or held for edits (103/10).
     bool runEdits();
+    // Writes the abstract's new state, once the boxes are answered: refused (RecordUnavailable),
+    // nothing written, when another user has taken the abstract or its case or disposed of the
+    // abstract meanwhile.
+    void saveAbstract();
     void holdForEdits();
     void fileOut();
 
     const ConsolidationReview& m_review;
     CaseItems& m_caseAsRead;
     dataobjects::RecordObjectFactory& m_factory;
+    records::WriteHold& m_hold;
     const dataobjects::NAACCRInfo& m_info;
     std::unique_ptr<dataobjects::Abstracts> m_abstract;
     std::unique_ptr<dataobjects::Patient> m_patient;
@@ -412,8 +422,8 @@ private:
 };
 
 Acceptance::Acceptance(const ConsolidationReview& review, CaseItems& caseAsRead,
-                       dataobjects::RecordObjectFactory& factory)
-    : m_review(review), m_caseAsRead(caseAsRead), m_factory(factory), m_info(layout())
+                       dataobjects::RecordObjectFactory& factory, records::WriteHold& hold)
+    : m_review(review), m_caseAsRead(caseAsRead), m_factory(factory), m_hold(hold), m_info(layout())
 {
     const ConsolidationReview::Run& run = review.run();
     m_abstract = factory.GetAbstracts(run.absRefId, -1, -1);
@@ -616,7 +626,7 @@ bool Acceptance::runEdits()
         holdForEdits();
         inform(QStringLiteral("Cannot run EDITS as no EDITS configuration has been selected for "
                               "consolidated cases."));
-        m_abstract->Update();
+        saveAbstract();
         return false;
     }
     const auto messages = RunLinkageEdits({m_patient.get(), m_tumor.get(), m_abstract.get(), config});
@@ -644,9 +654,17 @@ bool Acceptance::runEdits()
     return true;
 }
 
+void Acceptance::saveAbstract()
+{
+    db::Transaction tx(connection());
+    holdReviewed(m_hold, m_review.run());
+    m_abstract->Update();
+    tx.commit();
+}
+
 void Acceptance::finish()
 {
-    m_abstract->Update();
+    saveAbstract();
     const std::int64_t absRefId = m_review.run().absRefId;
     const int row = pendingRowOf(absRefId);
     if (m_remove)
@@ -677,9 +695,15 @@ bool ConsolidationReview::accept()
     ui::HourglassGuard hourglass;
     records::WriteHold hold;
     try {
-        holdReviewed(hold, m_run);
-        Acceptance acceptance(*this, m_caseAsRead, core::RecordFactory());
-        acceptance.refuseChangedSinceRead();
+        // Accept holds the abstract, its case and tumour, and finds the items it covers as the review
+        // read them; the case is read for the write at that moment.
+        std::optional<Acceptance> acceptance;
+        const auto holdAndRead = [&] {
+            holdReviewed(hold, m_run);
+            acceptance.emplace(*this, m_caseAsRead, core::RecordFactory(), hold);
+            acceptance->refuseChangedSinceRead();
+        };
+        holdAndRead();
         // Before the transaction: no box waits on the clerk while the registry is held for writing.
         if (isComplete()) {
             inform(QStringLiteral("Consolidation completed successfully. Consolidated record will now be checked "
@@ -687,11 +711,14 @@ bool ConsolidationReview::accept()
             if (core::AnsweredByNobody())
                 return false;
         }
-        db::Transaction tx(acceptance.connection());
-        acceptance.applyReviewedValues();
-        if (!(isComplete() ? acceptance.fileComplete(tx) : acceptance.fileIncomplete(tx)))
+        db::Transaction tx(acceptance->connection());
+        // Again inside the transaction that writes: while the box was up an administrator may have
+        // given the hold back and another user taken the case, or changed an item the review keeps.
+        holdAndRead();
+        acceptance->applyReviewedValues();
+        if (!(isComplete() ? acceptance->fileComplete(tx) : acceptance->fileIncomplete(tx)))
             return false;
-        acceptance.finish();
+        acceptance->finish();
         return true;
     } catch (const records::RecordUnavailable& e) {
         hourglass.end();

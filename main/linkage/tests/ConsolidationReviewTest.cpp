@@ -1,6 +1,8 @@
 #include "main/linkage/tests/ReviewFixture.h"
 
+#include "main/core/LogonState.h"
 #include "main/core/testkit/NobodyLeft.h"
+#include "main/records/WriteHold.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/testkit/QuestionsInTransactions.h"
 #include "testsupport/ExpectAppError.h"
@@ -415,6 +417,142 @@ TEST_P(Review, AChangeSavedWhileAcceptAsksIsRefusedTheSameWay)
     EXPECT_TRUE(value("SELECT DxConf FROM MEDICALSUM_2 WHERE MedRefID = 501").toString().trimmed().isEmpty());
     EXPECT_EQ(value("SELECT COUNT(*) FROM ICULOG").toInt(), 0);
     EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+}
+
+const QString kAcceptsNotice = "Consolidation completed successfully. Consolidated record will now be checked for "
+                               "Collaborative Stage Calculation";
+
+// The review's window holds the abstract and its case. While Accept's first box is up an administrator gives that
+// hold back and another user takes the case, and may save a change of an item the review keeps
+// (which Accept does not write) with the case still open. Accept looks again inside the transaction
+// that writes and is refused in one plain box: nothing is written, the abstract stays pending for
+// consolidation and the other user's hold stays.
+TEST_P(Review, AcceptIsRefusedACaseAnotherUserTookWhileItsFirstBoxWasUp)
+{
+    const struct {
+        const char* name;
+        QStringList anotherUsersSave;
+    } cases[] = {
+        {"the case taken", {}},
+        {"an item the review keeps changed, the case kept open",
+         {"UPDATE MEDICALSUM SET PSite = 'C341', EDITORINIT = 'ZZ', DateTumUpdated = '20260304' WHERE MedRefID = "
+          "501"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL, CaseLockedTime = NULL WHERE PatientID = 55");
+        conn().execute("UPDATE MEDICALSUM SET PSite = 'C500', EDITORINIT = NULL, DateTumUpdated = NULL WHERE "
+                       "MedRefID = 501");
+        ASSERT_TRUE(core::DataServices().lockAbstract("7002"));
+        ASSERT_TRUE(core::DataServices().lockCase("55"));
+        auto r = review();
+        r->pick(1, 2);
+        auto other = db().connect();
+        QString before;
+        prompts->whenAsked([&] {
+            if (!before.isEmpty())
+                return;
+            caseGivenBack(55);
+            for (const QString& sql : c.anotherUsersSave)
+                other->execute(sql);
+            before = acceptWrites(conn());
+        });
+        prompts->clear();
+        window.clear();
+        EXPECT_FALSE(r->accept()); // the review stays open
+        prompts->whenAsked({});
+        EXPECT_EQ(core::testing::messageTexts(*prompts),
+                  QStringList({kAcceptsNotice, records::CaseInUse(55, "ZZ").description()}));
+        EXPECT_EQ(acceptWrites(conn()), before);
+        EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+        EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString().trimmed(), "ZZ");
+        EXPECT_TRUE(window.isEmpty()) << window.join(" | ").toStdString();
+        EXPECT_EQ(stagingCalls, 0);
+    }
+}
+
+// While Accept's first box is up another user saves a change of an item the review keeps, which
+// Accept does not write (so the record layer's guard cannot find it), and closes the case. Accept
+// takes the case again inside its transaction, finds the item changed since the review read it and
+// is refused the same way as before the box: nothing written, the abstract left pending.
+TEST_P(Review, AcceptIsRefusedAnItemItKeepsChangedWhileItsFirstBoxWasUp)
+{
+    ASSERT_TRUE(core::DataServices().lockAbstract("7002"));
+    ASSERT_TRUE(core::DataServices().lockCase("55"));
+    conn().execute("UPDATE MEDICALSUM SET PSite = 'C500' WHERE MedRefID = 501");
+    auto r = review();
+    r->pick(1, 2);
+    QString before;
+    prompts->whenAsked([&] {
+        if (!before.isEmpty())
+            return;
+        caseChangedByAnotherUser(55,
+                                 {"UPDATE MEDICALSUM SET PSite = 'C341', EDITORINIT = 'ZZ', DateTumUpdated = "
+                                  "'20260304' WHERE MedRefID = 501"});
+        before = acceptWrites(conn());
+    });
+    prompts->clear();
+    EXPECT_TRUE(r->accept()); // the review ends
+    prompts->whenAsked({});
+    EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList({kAcceptsNotice, kReviewedCaseChanged}));
+    EXPECT_EQ(acceptWrites(conn()), before);
+    EXPECT_EQ(value("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C341");
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+    EXPECT_EQ(stagingCalls, 0);
+}
+
+// The case is saved before the edits' last question; the abstract is filed only once it is
+// answered. While that question is up an administrator gives the abstract's hold back and another
+// user takes the abstract, or disposes of it: the abstract's write looks again inside its
+// transaction and is refused plainly, the abstract left as the other user left it.
+TEST_P(Review, TheAbstractIsFiledOnlyWhileAcceptHoldsItAfterTheLastQuestion)
+{
+    const struct {
+        const char* name;
+        QStringList anotherUsersWork;
+        QString refusal;
+        QString state;
+    } cases[] = {
+        {"the abstract taken",
+         {"UPDATE ABSTRACTS SET AbstractLockedBy = 'ZZ' WHERE AbsRefID = 7002"},
+         "Abstract ID 7002 is in use by user ZZ.\n" + core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ"),
+         "103/8 M501 S00"},
+        {"the abstract disposed of",
+         {"UPDATE ABSTRACTS SET Status2 = 0, STATUSDATE2 = '20260304' WHERE AbsRefID = 7002"},
+         "Selected abstract has already been disposed by another user.",
+         "103/0 M501 S00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 8, AbstractLockedBy = NULL, AbstractLockedT = "
+                       "NULL WHERE AbsRefID = 7002");
+        ASSERT_TRUE(core::DataServices().lockAbstract("7002"));
+        auto r = review();
+        r->pick(1, 2);
+        auto other = db().connect();
+        QString before;
+        // The third box: "Consolidated record passed all the edits. Do you want to remove this abstract
+        // from pending?"
+        prompts->whenAsked([&] {
+            if (prompts->messages().size() != 2)
+                return;
+            other->execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = "
+                           "7002");
+            for (const QString& sql : c.anotherUsersWork)
+                other->execute(sql);
+            before = core::testing::rowsText(conn(), {"SELECT * FROM ABSTRACTS WHERE AbsRefID = 7002"});
+        });
+        prompts->clear();
+        window.clear();
+        queue({Answer::Yes});
+        r->accept();
+        prompts->whenAsked({});
+        ASSERT_FALSE(before.isEmpty()) << core::testing::messageTexts(*prompts).join(" | ").toStdString();
+        EXPECT_EQ(prompts->lastMessage().text(), c.refusal);
+        EXPECT_EQ(core::testing::rowsText(conn(), {"SELECT * FROM ABSTRACTS WHERE AbsRefID = 7002"}), before);
+        EXPECT_EQ(abstractState(7002), c.state);
+        EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "2");
+    }
 }
 
 // Accept's first box waits on the clerk before its transaction begins: another workstation saves
