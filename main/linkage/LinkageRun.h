@@ -9,6 +9,7 @@
 
 #include "main/linkage/ImportCounters.h"
 #include "main/linkage/LinkageSettings.h"
+#include "main/records/WriteHold.h"
 
 #include <QString>
 #include <cstdint>
@@ -88,7 +89,11 @@ int askAddUpdateVoid(const QString& message, const QString& firstButton);
 // interrupt; nothing is raised. The abstract object stays the caller's and holds the outcome.
 // No transaction stays open while a question waits: the new tumour (renumbering, tumour,
 // abstract, REKEYLOG), the consolidation's saves and the filing out of pending are each one
-// unit of work.
-void ExecuteFennickInteractive(dataobjects::Abstracts& abstract, LinkageOutputs& outputs);
+// unit of work. Each of them holds the abstract and its case again and finds them as the run read
+// them (the abstract as asFiled says when given: as the caller filed it before its own box), the
+// tumour it joins still there and, for the new tumour's number, the case's tumours as read; else
+// it is refused in one plain box after its rollback and the run ends there.
+void ExecuteFennickInteractive(dataobjects::Abstracts& abstract, LinkageOutputs& outputs,
+                               const std::optional<records::AbstractState>& asFiled = std::nullopt);
 
 } // namespace quendle::linkage
