@@ -33,6 +33,23 @@ using ui::Answer;
 
 const QString kDisposed = "Selected abstract has already been disposed by another user.";
 
+class HeldWrites;
+
+// What another user does between the window's steps, and the window's refusal of it.
+struct Act {
+    const char* name;
+    std::function<void(HeldWrites&)> act;
+    QString said;
+    QString title;
+};
+
+// Another user's act on case 300 while a question of the window is up, and whether that user still
+// holds the case when the window writes.
+struct CaseRoad {
+    Act act;
+    bool otherHolds;
+};
+
 class HeldWrites : public testkit::EngineRoadDb {
 protected:
     void SetUp() override
@@ -143,12 +160,29 @@ protected:
         ASSERT_EQ(abstractLock(21), "AB");
         ASSERT_EQ(caseLock(300), "AB");
     }
-    // Two tumours of one case with the same number.
-    int numbersGivenTwice()
+    // The other user acts while the window's first question is up; afterOther: the registry as that
+    // user left it.
+    void actWhileAsked(const Act& act, QString& afterOther)
     {
-        return value("SELECT COUNT(*) FROM MEDICALSUM a JOIN MEDICALSUM b ON a.PatientID = b.PatientID AND "
-                     "a.SeqNumCentr = b.SeqNumCentr AND a.MedRefID < b.MedRefID")
-            .toInt();
+        prompts->whenAsked([this, &act, &afterOther] {
+            if (!afterOther.isEmpty())
+                return;
+            act.act(*this);
+            afterOther = written();
+        });
+    }
+    // The window's write after the other user acted: refused plainly in the last box, nothing of it
+    // written, no number given twice, the other user's lock kept.
+    void expectRefused(const Act& act, const QString& afterOther, bool otherHolds)
+    {
+        EXPECT_EQ(prompts->lastMessage().text(), act.said);
+        EXPECT_EQ(prompts->lastMessage().title(), act.title);
+        EXPECT_EQ(written(), afterOther);
+        EXPECT_EQ(value("SELECT COUNT(*) FROM MEDICALSUM a JOIN MEDICALSUM b ON a.PatientID = b.PatientID AND "
+                        "a.SeqNumCentr = b.SeqNumCentr AND a.MedRefID < b.MedRefID")
+                      .toInt(),
+                  0);
+        EXPECT_EQ(caseLock(300), otherHolds ? "ZZ" : "");
     }
 
     // Abstract 21 taken, case 300 assigned and case 301 opened after it (so the window's case lock
@@ -168,13 +202,6 @@ protected:
         ASSERT_EQ(caseLock(300), "");
         ASSERT_EQ(window->session().selectedPAbstract, 21);
     }
-};
-
-struct Act {
-    const char* name;
-    std::function<void(HeldWrites&)> act;
-    QString said;
-    QString title;
 };
 
 // The engine button again, after another user acted on what the window shows without its lock:
@@ -337,10 +364,7 @@ TEST_P(HeldWrites, ADispositionFilesOnlyIntoACaseItHoldsAndAnAbstractItHolds)
 // kept.
 TEST_P(HeldWrites, TheEngineButtonsNewTumourIsRefusedOverWhatAnotherUserDidWhileItAsked)
 {
-    const struct Road {
-        Act act;
-        bool otherHolds;
-    } roads[] = {
+    const CaseRoad roads[] = {
         {{"tumour added, case kept open", [](HeldWrites& t) { t.tumorAddedByOtherUser("02", true); },
           inUseText("Case ID 300"), "Quendle"},
          true},
@@ -356,17 +380,12 @@ TEST_P(HeldWrites, TheEngineButtonsNewTumourIsRefusedOverWhatAnotherUserDidWhile
     // Numbered 02 against the 00 on file, which would become 01.
     conn().execute("UPDATE ABSTRACTS SET BehaviorICDO3 = '3' WHERE AbsRefID = 21");
     conn().execute("UPDATE Abstracts_2 SET SeqNumHosp = '02' WHERE AbsRefID = 21");
-    for (const Road& road : roads) {
+    for (const CaseRoad& road : roads) {
         SCOPED_TRACE(road.act.name);
         takeAbstract21For300();
         script->disposition = "New";
         QString afterOther;
-        prompts->whenAsked([&] {
-            if (!afterOther.isEmpty())
-                return;
-            road.act.act(*this);
-            afterOther = written();
-        });
+        actWhileAsked(road.act, afterOther);
         prompts->answer(Answer::Yes);
         window->cmdFennick->click();
         prompts->whenAsked({});
@@ -374,12 +393,9 @@ TEST_P(HeldWrites, TheEngineButtonsNewTumourIsRefusedOverWhatAnotherUserDidWhile
                   QStringList({"Fennick Linkage disposition was: NEW TUMOR.\nDo you want to dispose of "
                                "this abstract as new tumor?",
                                road.act.said}));
-        EXPECT_EQ(prompts->lastMessage().title(), road.act.title);
-        EXPECT_EQ(written(), afterOther);
-        EXPECT_EQ(numbersGivenTwice(), 0);
+        expectRefused(road.act, afterOther, road.otherHolds);
         EXPECT_EQ(state(21), "99/2 P0");
         EXPECT_GE(window->listModel()->rowOf(21), 0);
-        EXPECT_EQ(caseLock(300), road.otherHolds ? "ZZ" : "");
     }
 }
 
@@ -391,10 +407,7 @@ TEST_P(HeldWrites, TheEngineButtonsNewTumourIsRefusedOverWhatAnotherUserDidWhile
 // lock kept.
 TEST_P(HeldWrites, ANewTumorDispositionIsRefusedOverWhatAnotherUserDidWhileItAsked)
 {
-    const struct Road {
-        Act act;
-        bool otherHolds;
-    } roads[] = {
+    const CaseRoad roads[] = {
         {{"tumour added, case kept open", [](HeldWrites& t) { t.tumorAddedByOtherUser("03", true); },
           inUseText("Case ID 300"), "Quendle"},
          true},
@@ -408,7 +421,7 @@ TEST_P(HeldWrites, ANewTumorDispositionIsRefusedOverWhatAnotherUserDidWhileItAsk
          false},
     };
     conn().execute("INSERT INTO CRITICALFIELDS (PROJECTID, FIELDID) VALUES (1, 400)"); // PSite, which 21 lacks
-    for (const Road& road : roads) {
+    for (const CaseRoad& road : roads) {
         SCOPED_TRACE(road.act.name);
         takeAbstract21For300();
         QString afterOther;
@@ -421,13 +434,10 @@ TEST_P(HeldWrites, ANewTumorDispositionIsRefusedOverWhatAnotherUserDidWhileItAsk
         QTest::keyClicks(window->txtTumSeq, "02");
         window->cmdSave->click();
         ASSERT_FALSE(afterOther.isEmpty()) << "the missing fields were not shown";
-        EXPECT_EQ(texts(), QStringList{road.act.said});
-        EXPECT_EQ(prompts->lastMessage().title(), road.act.title);
-        EXPECT_EQ(written(), afterOther);
-        EXPECT_EQ(numbersGivenTwice(), 0);
+        EXPECT_EQ(texts().size(), 1);
+        expectRefused(road.act, afterOther, road.otherHolds);
         EXPECT_EQ(state(21), "99/2 P0");
         EXPECT_EQ(window->session().selectedPAbstract, 21);
-        EXPECT_EQ(caseLock(300), road.otherHolds ? "ZZ" : "");
     }
 }
 
@@ -459,25 +469,17 @@ TEST_P(HeldWrites, TheConsolidationADispositionOffersRunsOnlyOnWhatItFiled)
         takeAbstract21For300();
         const int consolidations = script->consolidateCalls;
         QString afterOther;
-        prompts->whenAsked([&] {
-            if (!afterOther.isEmpty())
-                return;
-            road.act.act(*this);
-            afterOther = written();
-        });
+        actWhileAsked(road.act, afterOther);
         prompts->answer(Answer::OK);
         window->optDispose[kNewFacility]->click();
         QTest::keyClicks(window->txtTumSeq, "00");
         window->cmdSave->click();
         prompts->whenAsked({});
-        ASSERT_FALSE(texts().isEmpty());
-        EXPECT_TRUE(texts().front().endsWith("Click Ok to run tumor consolidation.")) << texts().front().toStdString();
-        EXPECT_EQ(texts().mid(1), QStringList{road.act.said});
-        EXPECT_EQ(prompts->lastMessage().title(), road.act.title);
+        EXPECT_EQ(texts().size(), 2) << texts().join(" | ").toStdString();
+        EXPECT_TRUE(texts().value(0).endsWith("Click Ok to run tumor consolidation."));
+        expectRefused(road.act, afterOther, road.otherHolds);
         EXPECT_EQ(script->consolidateCalls, consolidations);
-        EXPECT_EQ(written(), afterOther);
         EXPECT_EQ(state(21), road.state);
-        EXPECT_EQ(caseLock(300), road.otherHolds ? "ZZ" : "");
     }
 }
 
