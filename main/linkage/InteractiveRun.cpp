@@ -120,18 +120,20 @@ QStringList tumorsOf(dataobjects::Tumor& tumors)
 }
 
 // What the run writes, as it read it: the abstract (as read at the start, or as its caller filed it,
-// then as the run last stored it), its case and the tumour a write joins. Every write of the run
-// checks them inside its transaction, after the run's last box, where an administrator may have
-// given a lock back and another user taken, changed or deleted the record: the program's locks
-// still its own (one given back and taken by nobody is taken again), the abstract as read, the case
-// and the tumour still there. Anything else refuses the write plainly, nothing of it written.
+// then as the run last stored it), its case and the tumour a write joins, under the caller's hold (or
+// the run's own). Every write of the run checks them inside its transaction, after the run's last
+// box, where an administrator may have given a lock back and another user taken, changed or deleted
+// the record: the program's locks still its own (one given back and taken by nobody is taken again),
+// the abstract as read, the case and the tumour still there. Anything else refuses the write
+// plainly, nothing of it written.
 class HeldRecords {
 public:
     // Held from the run's start: medRefId, the tumour it consolidates into at once (0 none).
-    HeldRecords(const Abstracts& abstract, const std::optional<records::AbstractState>& asFiled, std::int64_t medRefId)
-        : m_absRefId(keyField(abstract, "AbsRefID")), m_patientId(keyField(abstract, "PatientID"))
+    HeldRecords(const Abstracts& abstract, const RunHold& caller, std::int64_t medRefId)
+        : m_hold(caller.hold ? *caller.hold : m_own.emplace()), m_absRefId(keyField(abstract, "AbsRefID")),
+          m_patientId(keyField(abstract, "PatientID"))
     {
-        m_abstract = asFiled ? *asFiled : m_hold.abstract(m_absRefId);
+        m_abstract = caller.abstractAsFiled ? *caller.abstractAsFiled : m_hold.abstract(m_absRefId);
         check(medRefId);
     }
     // Inside the transaction that writes, before anything is written; medRefId: the tumour the
@@ -158,7 +160,8 @@ public:
     }
 
 private:
-    records::WriteHold m_hold;
+    std::optional<records::WriteHold> m_own;
+    records::WriteHold& m_hold;
     std::int64_t m_absRefId = 0;
     std::int64_t m_patientId = 0;
     records::AbstractState m_abstract;
@@ -329,8 +332,7 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, HeldRecords& held, con
 
 } // namespace
 
-void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs,
-                               const std::optional<records::AbstractState>& asFiled)
+void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, const RunHold& caller)
 {
     core::LongJobGuard job;
     dataobjects::RecordObjectFactory& factory = core::RecordFactory();
@@ -345,7 +347,7 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs,
             outputs.Disposition = QStringLiteral("CONSOLIDATE");
             outputs.MedRefID = keyField(abstract, "MedRefID");
         }
-        HeldRecords held(abstract, asFiled, outputs.MedRefID);
+        HeldRecords held(abstract, caller, outputs.MedRefID);
         factory.setOpenMode(dataobjects::OpenMode::FetchCase);
         c = fetchCase(factory, abstract);
         trace(QStringLiteral("Got Patient"));

@@ -89,11 +89,15 @@ int askAddUpdateVoid(const QString& message, const QString& firstButton);
 // interrupt; nothing is raised. The abstract object stays the caller's and holds the outcome.
 // No transaction stays open while a question waits: the new tumour (renumbering, tumour,
 // abstract, REKEYLOG), the consolidation's saves and the filing out of pending are each one
-// unit of work. Each of them holds the abstract and its case again and finds them as the run read
-// them (the abstract as asFiled says when given: as the caller filed it before its own box), the
-// tumour it joins still there and, for the new tumour's number, the case's tumours as read; else
-// it is refused in one plain box after its rollback and the run ends there.
-void ExecuteFennickInteractive(dataobjects::Abstracts& abstract, LinkageOutputs& outputs,
-                               const std::optional<records::AbstractState>& asFiled = std::nullopt);
+// unit of work. Each of them checks the hold on the abstract and its case again and finds them as
+// the run read them, the tumour it joins still there and, for the new tumour's number, the case's
+// tumours as read; else it is refused in one plain box after its rollback and the run ends there.
+struct RunHold {
+    // The caller's hold on the abstract and the case, taken before the run; none: the run's own.
+    records::WriteHold* hold = nullptr;
+    // The abstract as the caller filed it before a box of its own; none: as read at the run's start.
+    std::optional<records::AbstractState> abstractAsFiled;
+};
+void ExecuteFennickInteractive(dataobjects::Abstracts& abstract, LinkageOutputs& outputs, const RunHold& caller = {});
 
 } // namespace quendle::linkage

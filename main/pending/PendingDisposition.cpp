@@ -171,20 +171,21 @@ bool askUpdateCase(const QString& message, ui::Prompter& prompter)
 }
 
 // The closing of New Tumor and New Facility: the consolidation offer, else the update question.
-void closeFiledTumor(const DisposeInput& in, DisposeOutcome& out, int status1, const QString& message,
-                     const QString& offer, ui::Prompter& prompter)
+void closeFiledTumor(const DisposeInput& in, DisposeOutcome& out, records::WriteHold& hold, int status1,
+                     const QString& message, const QString& offer, ui::Prompter& prompter)
 {
     ui::ShowDefaultPointer();
     if (in.consolidate) {
         if (prompter.msgBox(message + "\n\n" + offer, ui::Buttons::OKCancel, ui::Icon::None,
                             QStringLiteral("Quendle")) == ui::Answer::OK) {
             out.consolidationRun = true;
-            // The run writes only over the abstract as filed here, before the box.
+            // The run writes under this hold, only over the abstract as filed here before the box.
             runInteractiveLinkage({.absRefId = in.absRefId,
                                    .patientId = out.patientId,
                                    .medRefId = out.medRefId,
                                    .linkageResult = QStringLiteral("CONSOLIDATE"),
                                    .seqNumCentr = {},
+                                   .hold = &hold,
                                    .abstractAsFiled = records::AbstractState{status1, 0, out.patientId, out.medRefId}});
             return;
         }
@@ -337,7 +338,7 @@ void newTumor(const DisposeInput& in, DisposeOutcome& out, records::WriteHold& h
     writeRekey(11, patientId, s, in.absRefId, medRefId, QStringLiteral("Manually disposed as New Tumor."));
     tx.commit();
     out = {true, patientId, medRefId, s};
-    closeFiledTumor(in, out, dataobjects::kStatusFiledNewTumor,
+    closeFiledTumor(in, out, hold, dataobjects::kStatusFiledNewTumor,
                     QStringLiteral("Abstract ID %1 has been disposed of as a new tumor for case ID %2.")
                         .arg(in.absRefId)
                         .arg(patientId),
@@ -376,7 +377,7 @@ void newFacility(const DisposeInput& in, DisposeOutcome& out, records::WriteHold
     tx.commit();
     out = {true, patientId, medRefId, s};
     closeFiledTumor(
-        in, out, dataobjects::kStatusFiledNewFacility,
+        in, out, hold, dataobjects::kStatusFiledNewFacility,
         QStringLiteral("Abstract ID %1 has been disposed of as a new facility for case ID %2, tumor sequence %3.")
             .arg(in.absRefId)
             .arg(patientId)

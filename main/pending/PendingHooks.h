@@ -16,6 +16,9 @@ struct InteractiveLinkageRequest {
     std::int64_t medRefId = 0;   // 0, or the tumour to consolidate into
     QString linkageResult;       // "" (link first) or "CONSOLIDATE"
     QString seqNumCentr;         // "" unless the caller knows the number
+    // The caller's hold on the abstract and the case, which the run's writes check again; none:
+    // the run holds them itself.
+    records::WriteHold* hold = nullptr;
     // The abstract as the caller filed it before its own box, which the run's writes must still
     // find; none: as the run reads it at its start.
     std::optional<records::AbstractState> abstractAsFiled;

@@ -273,6 +273,35 @@ TEST_P(HeldWrites, TheEngineButtonTakesTheLocksAgainForARunAndGivesThemBack)
     EXPECT_EQ(window->session().selectedPAbstract, 21);
 }
 
+// The locks the engine button took for a run, given back by an administrator while the run's
+// question was up and taken by nobody: the run's write takes them again, and the button gives them
+// back after the run.
+TEST_P(HeldWrites, LocksTheEngineButtonTookAndTheRunTookAgainAreGivenBack)
+{
+    reset();
+    runEngineOnce();
+    conn().execute("UPDATE ABSTRACTS SET BehaviorICDO3 = '3' WHERE AbsRefID = 21");
+    conn().execute("UPDATE Abstracts_2 SET SeqNumHosp = '02' WHERE AbsRefID = 21");
+    script->disposition = "New";
+    bool givenBack = false;
+    prompts->whenAsked([&] {
+        if (std::exchange(givenBack, true))
+            return;
+        EXPECT_EQ(caseLock(300), "AB");
+        otherUser();
+        otherConn->execute("UPDATE PATIENTS SET CaseLockedBy = NULL, CaseLockedTime = NULL WHERE PatientID = 300");
+        otherConn->execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = 21");
+    });
+    prompts->clear();
+    prompts->answer(Answer::Yes).answer(Answer::No); // a new tumour; no consolidation
+    window->cmdFennick->click();
+    prompts->whenAsked({});
+    EXPECT_EQ(state(21), "102/8 P300") << texts().join(" | ").toStdString();
+    EXPECT_EQ(caseLock(300), "");
+    EXPECT_EQ(abstractLock(21), "");
+    EXPECT_EQ(caseLock(301), "AB"); // the case the window shows keeps its lock
+}
+
 // A disposition into the assigned case after another case was opened (the window's case lock
 // moved to it), and a disposition of an abstract shown without the window's lock: refused
 // plainly, nothing written, no new tumour or abstract left in a case that is gone.
