@@ -17,10 +17,16 @@
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace quendle::linkage {
 
@@ -66,17 +72,100 @@ void paintRow(int status2)
         pendingWindowLink().PaintPending(currentRow(), status2);
 }
 
-// The engine's values were worked out from the case as this run read it: over another user's change
-// saved since they would undo it.
-records::RecordUnavailable consolidatedCaseChanged(std::int64_t patientId)
+// The run's values were worked out from the case as it read it: over another user's change saved
+// since they would undo it (or give a sequence number twice).
+records::RecordUnavailable caseChangedSinceRead(std::int64_t patientId, const QString& notDone, const QString& again)
 {
     return records::RecordUnavailable(
         records::RecordUnavailable::Why::Changed, records::RecordUnavailable::Record::Case,
-        QStringLiteral("Case ID %1 has been changed by another user since Fennick read it.\nNothing of the "
-                       "consolidation was saved. Run Fennick on the abstract again to consolidate it with the stored "
-                       "case.")
-            .arg(patientId));
+        QStringLiteral("Case ID %1 has been changed by another user since Fennick read it.\n%2 Run Fennick on the "
+                       "abstract again to %3 with the stored case.")
+            .arg(patientId)
+            .arg(notDone, again));
 }
+
+records::RecordUnavailable consolidatedCaseChanged(std::int64_t patientId)
+{
+    return caseChangedSinceRead(patientId, QStringLiteral("Nothing of the consolidation was saved."),
+                                QStringLiteral("consolidate it"));
+}
+
+// The case's tumours as stored, each as "MedRefID:SeqNumCentr", by MedRefID.
+QStringList storedTumors(db::Connection& main, std::int64_t patientId)
+{
+    QStringList out;
+    auto rs = db::Recordset::open(
+        main, QStringLiteral("SELECT MedRefID, SeqNumCentr FROM MEDICALSUM WHERE PatientID = ? ORDER BY MedRefID"),
+        {QVariant::fromValue<qint64>(patientId)});
+    for (; !rs.eof(); rs.moveNext())
+        out << QString::number(rs.value(0).toLongLong()) + u':' + rs.value(1).toString();
+    return out;
+}
+
+// The tumours of the set the same way.
+QStringList tumorsOf(dataobjects::Tumor& tumors)
+{
+    std::vector<std::pair<std::int64_t, QString>> rows;
+    if (!tumors.IsEOF() || tumors.RecordCount() > 0) {
+        for (tumors.MoveFirst(); !tumors.IsEOF(); tumors.MoveNext())
+            rows.emplace_back(keyField(tumors, "MedRefID"),
+                              tumors.Fields(QStringLiteral("SeqNumCentr")).value_or(QString()));
+        tumors.MoveFirst();
+    }
+    std::sort(rows.begin(), rows.end());
+    QStringList out;
+    for (const auto& [medRefId, seq] : rows)
+        out << QString::number(medRefId) + u':' + seq;
+    return out;
+}
+
+// What the run writes, as it read it: the abstract (as read at the start, or as its caller filed it,
+// then as the run last stored it), its case and the tumour a write joins, under the caller's hold (or
+// the run's own). Every write of the run checks them inside its transaction, after the run's last
+// box, where an administrator may have given a lock back and another user taken, changed or deleted
+// the record: the program's locks still its own (one given back and taken by nobody is taken again),
+// the abstract as read, the case and the tumour still there. Anything else refuses the write
+// plainly, nothing of it written.
+class HeldRecords {
+public:
+    // Held from the run's start: medRefId, the tumour it consolidates into at once (0 none).
+    HeldRecords(const Abstracts& abstract, const RunHold& caller, std::int64_t medRefId)
+        : m_hold(caller.hold ? *caller.hold : m_own.emplace()), m_absRefId(keyField(abstract, "AbsRefID")),
+          m_patientId(keyField(abstract, "PatientID"))
+    {
+        m_abstract = caller.abstractAsFiled ? *caller.abstractAsFiled : m_hold.abstract(m_absRefId);
+        check(medRefId);
+    }
+    // Inside the transaction that writes, before anything is written; medRefId: the tumour the
+    // write joins, 0 none.
+    void check(std::int64_t medRefId)
+    {
+        m_hold.abstractAsRead(m_absRefId, m_abstract);
+        if (m_patientId > 0)
+            m_hold.caseOf(m_patientId);
+        if (medRefId > 0)
+            m_hold.tumorOf(m_patientId, medRefId);
+    }
+    // A sequence number is given from the case's tumours as the run read them.
+    void checkTumors(db::Connection& main, const QStringList& asRead) const
+    {
+        if (storedTumors(main, m_patientId) != asRead)
+            throw caseChangedSinceRead(m_patientId, QStringLiteral("Nothing was saved."), QStringLiteral("link it"));
+    }
+    // The run stored the abstract: its later writes find it so.
+    void stored(const Abstracts& abstract)
+    {
+        m_abstract = {intField(abstract, "Status1"), intField(abstract, "Status2"), keyField(abstract, "PatientID"),
+                      keyField(abstract, "MedRefID")};
+    }
+
+private:
+    std::optional<records::WriteHold> m_own;
+    records::WriteHold& m_hold;
+    std::int64_t m_absRefId = 0;
+    std::int64_t m_patientId = 0;
+    records::AbstractState m_abstract;
+};
 
 void disableManualDisposition()
 {
@@ -96,9 +185,10 @@ enum class NewTumorEnd { Refused, NotComputed, Added };
 // The new-tumour road: the user's consent, the number, then the renumbering, the tumour, the
 // abstract and its REKEYLOG row as one unit of work.
 NewTumorEnd newTumorRoad(dataobjects::RecordObjectFactory& factory, Abstracts& abstract, CaseObjects& c,
-                         LinkageOutputs& outputs, ui::Answer& consolidationAnswer)
+                         HeldRecords& held, LinkageOutputs& outputs, ui::Answer& consolidationAnswer)
 {
     trace(QStringLiteral("new tumor disposition"));
+    const QStringList tumorsAsRead = tumorsOf(*c.tumors);
     if (ask(QStringLiteral("Fennick Linkage disposition was: NEW TUMOR.\nDo you want to dispose of this abstract as "
                            "new tumor?"),
             ui::Buttons::YesNo) != ui::Answer::Yes)
@@ -109,6 +199,8 @@ NewTumorEnd newTumorRoad(dataobjects::RecordObjectFactory& factory, Abstracts& a
     AddedTumor added;
     {
         db::Transaction tx(factory.connection());
+        held.check(0);
+        held.checkTumors(factory.connection(), tumorsAsRead);
         added = addNewTumor(factory, abstract, *c.tumors);
         if (!added.added) {
             tx.rollback();
@@ -128,6 +220,7 @@ NewTumorEnd newTumorRoad(dataobjects::RecordObjectFactory& factory, Abstracts& a
         records::WriteRekeyRow({patientId, 21, QStringLiteral("Automated Tumor Linkage disposition was: New Tumor."),
                                 QString::number(added.seqNumCentr.toInt()), added.medRefId, absRefId});
         tx.commit();
+        held.stored(abstract);
         trace(QStringLiteral("after logging"));
     }
     outputs.MedRefID = added.medRefId;
@@ -144,7 +237,8 @@ NewTumorEnd newTumorRoad(dataobjects::RecordObjectFactory& factory, Abstracts& a
 
 // Files the abstract out of pending after a consolidation whose log the user declined; returns
 // the last answer (1: the user chose Update).
-int fileOutOfPending(CaseObjects& c, Abstracts& abstract, const Kept& kept, std::int64_t medRefIdArgument)
+int fileOutOfPending(CaseObjects& c, Abstracts& abstract, HeldRecords& held, const Kept& kept,
+                     std::int64_t medRefIdArgument)
 {
     const QString today = records::todayStored();
     const auto staysForEdits = [&](bool restoreKept) {
@@ -208,6 +302,7 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, const Kept& kept, std:
     }
     {
         db::Transaction tx(records::mainConnection());
+        held.check(keyField(abstract, "MedRefID"));
         if (remove) {
             trace(QStringLiteral("user selected to remove this abstract from pending."));
             records::WriteRekeyRow({kept.patientId, 23, QStringLiteral("Completely disposed from pending"),
@@ -217,6 +312,7 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, const Kept& kept, std:
         trace(QStringLiteral("before update."));
         abstract.Update();
         tx.commit();
+        held.stored(abstract);
         trace(QStringLiteral("after update."));
     }
     // The list changes only once the abstract is stored.
@@ -236,7 +332,7 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, const Kept& kept, std:
 
 } // namespace
 
-void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
+void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, const RunHold& caller)
 {
     core::LongJobGuard job;
     dataobjects::RecordObjectFactory& factory = core::RecordFactory();
@@ -246,17 +342,18 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
     try {
         trace(QStringLiteral("In FennickInteractive"));
         abstract.SetDisplayValues(false);
+        const int status2 = intField(abstract, "Status2");
+        if (status2 == 8 || status2 == 9 || status2 == 10 || status2 == 11) {
+            outputs.Disposition = QStringLiteral("CONSOLIDATE");
+            outputs.MedRefID = keyField(abstract, "MedRefID");
+        }
+        HeldRecords held(abstract, caller, outputs.MedRefID);
         factory.setOpenMode(dataobjects::OpenMode::FetchCase);
         c = fetchCase(factory, abstract);
         trace(QStringLiteral("Got Patient"));
         trace(QStringLiteral("Got tumor"));
         trace(QStringLiteral("got abstracts"));
         ui::Answer consolidationAnswer = ui::Answer::Yes;
-        const int status2 = intField(abstract, "Status2");
-        if (status2 == 8 || status2 == 9 || status2 == 10 || status2 == 11) {
-            outputs.Disposition = QStringLiteral("CONSOLIDATE");
-            outputs.MedRefID = keyField(abstract, "MedRefID");
-        }
         const QString today = records::todayStored();
         bool closeOutNow = false;
 
@@ -272,7 +369,8 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
             // An engine that set no disposition failed: the Error road.
             linkage = outputs.Disposition.trimmed().isEmpty() ? QStringLiteral("ERROR") : outputs.Disposition.toUpper();
             if (linkage == QLatin1String("NEW")) {
-                closeOutNow = newTumorRoad(factory, abstract, c, outputs, consolidationAnswer) != NewTumorEnd::Added;
+                closeOutNow =
+                    newTumorRoad(factory, abstract, c, held, outputs, consolidationAnswer) != NewTumorEnd::Added;
             } else if (linkage == QLatin1String("REVIEW")) {
                 setPending(abstract, 4);
                 ask(QStringLiteral("Fennick could not link the Abstract to any tumor. Fennick disposition was Manual "
@@ -303,6 +401,7 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
                 setField(abstract, "STATUSDATE2", today);
                 trace(QStringLiteral("before logging"));
                 db::atomically(factory.connection(), [&] {
+                    held.check(outputs.MedRefID);
                     abstract.Update();
                     records::WriteRekeyRow({keyField(abstract, "PatientID"), 22,
                                             QStringLiteral("Automated Tumor Linkage disposition was: Consolidate with "
@@ -311,6 +410,7 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
                                             QString::number(seq.toInt()), outputs.MedRefID,
                                             keyField(abstract, "AbsRefID")});
                 });
+                held.stored(abstract);
                 trace(QStringLiteral("after logging"));
             }
         }
@@ -348,10 +448,13 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
             try {
                 // Staging's values and the engine's reach the case as one unit, written only over the
                 // case as this run read it (the record layer's guard): a refusal writes neither.
+                const bool stages = steps.ran && outcome != QLatin1String("Manual Review");
                 std::optional<db::Transaction> caseWrite;
-                if (savesCase)
+                if (savesCase || stages) {
                     caseWrite.emplace(factory.connection());
-                if (steps.ran && outcome != QLatin1String("Manual Review")) {
+                    held.check(outputs.MedRefID);
+                }
+                if (stages) {
                     // The tumour keeps the engine's changes only when its own outcome says so.
                     if (steps.tumorCode != 0 && !c.tumors->IsEOF())
                         c.tumors->CancelUpdate();
@@ -366,7 +469,8 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
                     }
                 }
                 if (caseWrite) {
-                    db::atomically(factory.connection(), [&] { saveConsolidated(c, steps); });
+                    if (savesCase)
+                        db::atomically(factory.connection(), [&] { saveConsolidated(c, steps); });
                     caseWrite->commit();
                 }
             } catch (const AppError& e) {
@@ -422,15 +526,19 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
             outputs.SeqNumCentr = kept.seqNumCentr;
             if ((outcome == QLatin1String("Update Database") || outcome == QLatin1String("Do Not Update Database")) &&
                 reviewAnswer == ui::Answer::Cancel) {
-                lastAnswer = fileOutOfPending(c, abstract, kept, outputs.MedRefID);
+                lastAnswer = fileOutOfPending(c, abstract, held, kept, outputs.MedRefID);
                 saved = true;
             }
         }
 
         trace(QStringLiteral("At closeall."));
+        const std::int64_t joined = keyField(abstract, "MedRefID");
         abstract.SetDisplayValues(shown);
         if (!saved)
-            abstract.Update();
+            db::atomically(records::mainConnection(), [&] {
+                held.check(joined);
+                abstract.Update();
+            });
         trace(QStringLiteral("after update."));
         c.close();
         trace(QStringLiteral("after recordsets are closed."));
@@ -444,6 +552,11 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs)
     } catch (const core::JobStopped&) {
         // A question was answered by nobody: the abstract stays as the run last stored it.
         abstract.SetDisplayValues(shown);
+    } catch (const records::RecordUnavailable& e) {
+        // Refused after the rollback: the abstract stays as the run last stored it.
+        abstract.SetDisplayValues(shown);
+        hourglass.end();
+        records::ShowUnavailable(e, ui::prompter());
     } catch (const std::exception& e) {
         try {
             trace(QStringLiteral("in error section."));

@@ -9,6 +9,7 @@
 
 #include "main/linkage/ImportCounters.h"
 #include "main/linkage/LinkageSettings.h"
+#include "main/records/WriteHold.h"
 
 #include <QString>
 #include <cstdint>
@@ -88,7 +89,15 @@ int askAddUpdateVoid(const QString& message, const QString& firstButton);
 // interrupt; nothing is raised. The abstract object stays the caller's and holds the outcome.
 // No transaction stays open while a question waits: the new tumour (renumbering, tumour,
 // abstract, REKEYLOG), the consolidation's saves and the filing out of pending are each one
-// unit of work.
-void ExecuteFennickInteractive(dataobjects::Abstracts& abstract, LinkageOutputs& outputs);
+// unit of work. Each of them checks the hold on the abstract and its case again and finds them as
+// the run read them, the tumour it joins still there and, for the new tumour's number, the case's
+// tumours as read; else it is refused in one plain box after its rollback and the run ends there.
+struct RunHold {
+    // The caller's hold on the abstract and the case, taken before the run; none: the run's own.
+    records::WriteHold* hold = nullptr;
+    // The abstract as the caller filed it before a box of its own; none: as read at the run's start.
+    std::optional<records::AbstractState> abstractAsFiled;
+};
+void ExecuteFennickInteractive(dataobjects::Abstracts& abstract, LinkageOutputs& outputs, const RunHold& caller = {});
 
 } // namespace quendle::linkage

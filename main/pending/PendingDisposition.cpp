@@ -12,6 +12,7 @@
 #include "main/records/CaseRecords.h"
 #include "main/records/Restructure.h"
 #include "main/records/WriteHold.h"
+#include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
@@ -100,8 +101,17 @@ bool askSequenceZero(QString& seq, bool offered, ui::Prompter& prompter)
     return true;
 }
 
-// The abstract as it stands, held by the disposition (DisposeAbstract holds it before any road
-// runs): it must still be pending.
+// The abstract (still pending) and the case a disposition files it into, held: before the
+// disposition's boxes, and again inside the transaction that writes, after the last box, where an
+// administrator may have given a lock back and another user taken or deleted the record.
+void holdRecords(records::WriteHold& hold, const DisposeInput& in)
+{
+    hold.pendingAbstract(in.absRefId);
+    if ((in.option == kNewTumor || in.option == kNewFacility) && in.assignedPatientId != 0)
+        hold.caseOf(in.assignedPatientId);
+}
+
+// The abstract as it stands: it must still be pending.
 std::unique_ptr<dataobjects::Abstracts> fetchPendingAbstract(std::int64_t absRefId)
 {
     auto& factory = core::RecordFactory();
@@ -115,6 +125,13 @@ std::unique_ptr<dataobjects::Abstracts> fetchPendingAbstract(std::int64_t absRef
     if (!(s1 == 99 || s2 > 0))
         records::RefuseNotPending();
     return abstract;
+}
+
+// The abstract to file, read inside the transaction that writes once its records are held again.
+std::unique_ptr<dataobjects::Abstracts> fetchHeldAbstract(records::WriteHold& hold, const DisposeInput& in)
+{
+    holdRecords(hold, in);
+    return fetchPendingAbstract(in.absRefId);
 }
 
 // The fields every road writes.
@@ -154,15 +171,22 @@ bool askUpdateCase(const QString& message, ui::Prompter& prompter)
 }
 
 // The closing of New Tumor and New Facility: the consolidation offer, else the update question.
-void closeFiledTumor(const DisposeInput& in, DisposeOutcome& out, const QString& message, const QString& offer,
-                     ui::Prompter& prompter)
+void closeFiledTumor(const DisposeInput& in, DisposeOutcome& out, records::WriteHold& hold, int status1,
+                     const QString& message, const QString& offer, ui::Prompter& prompter)
 {
     ui::ShowDefaultPointer();
     if (in.consolidate) {
         if (prompter.msgBox(message + "\n\n" + offer, ui::Buttons::OKCancel, ui::Icon::None,
                             QStringLiteral("Quendle")) == ui::Answer::OK) {
             out.consolidationRun = true;
-            runInteractiveLinkage({in.absRefId, out.patientId, out.medRefId, QStringLiteral("CONSOLIDATE"), {}});
+            // The run writes under this hold, only over the abstract as filed here before the box.
+            runInteractiveLinkage({.absRefId = in.absRefId,
+                                   .patientId = out.patientId,
+                                   .medRefId = out.medRefId,
+                                   .linkageResult = QStringLiteral("CONSOLIDATE"),
+                                   .seqNumCentr = {},
+                                   .hold = &hold,
+                                   .abstractAsFiled = records::AbstractState{status1, 0, out.patientId, out.medRefId}});
             return;
         }
         out.consolidationDeclined = true;
@@ -190,7 +214,7 @@ void checkBeforeWriting(const DisposeInput& in, Road road, ui::Prompter& prompte
                         prompter);
 }
 
-void newPatient(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prompter)
+void newPatient(const DisposeInput& in, DisposeOutcome& out, records::WriteHold& hold, ui::Prompter& prompter)
 {
     for (const QString& entry : in.matchEntries) {
         if (entry.section('\t', 3, 3) != u"0")
@@ -227,7 +251,7 @@ void newPatient(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& promp
 
     ui::ShowHourglass();
     db::Transaction tx(conn);
-    auto a = fetchPendingAbstract(in.absRefId);
+    auto a = fetchHeldAbstract(hold, in);
     fileAbstract(*a, 101);
     a->SetField(QStringLiteral("SeqNumCentr"), seq);
     auto& factory = core::RecordFactory();
@@ -254,7 +278,7 @@ void newPatient(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& promp
         out.openCaseId = patientId;
 }
 
-void newTumor(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prompter)
+void newTumor(const DisposeInput& in, DisposeOutcome& out, records::WriteHold& hold, ui::Prompter& prompter)
 {
     if (in.assignedPatientId == 0)
         refuse(QStringLiteral("You must assign an existing case ID to the pending abstract first."));
@@ -270,7 +294,7 @@ void newTumor(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prompte
     const QString s = in.seqText.isEmpty() ? QStringLiteral("-1") : in.seqText;
     const int v = s.toInt();
     db::Transaction tx(conn);
-    auto a = fetchPendingAbstract(in.absRefId);
+    auto a = fetchHeldAbstract(hold, in);
     auto& factory = core::RecordFactory();
     auto t = factory.GetTumors(-1, patientId);
     t->SetDisplayValues(false);
@@ -303,7 +327,7 @@ void newTumor(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prompte
     if (v == 60 && has61to88)
         refuse(QStringLiteral("60 is not allowed if Sequence Numbers = 61-88 are in the database."));
 
-    fileAbstract(*a, 102);
+    fileAbstract(*a, dataobjects::kStatusFiledNewTumor);
     a->SetField(QStringLiteral("PatientID"), QString::number(patientId));
     a->SetField(QStringLiteral("SeqNumCentr"), s);
     auto tumor = factory.GetTumors(-1, -1);
@@ -314,12 +338,14 @@ void newTumor(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prompte
     writeRekey(11, patientId, s, in.absRefId, medRefId, QStringLiteral("Manually disposed as New Tumor."));
     tx.commit();
     out = {true, patientId, medRefId, s};
-    closeFiledTumor(in, out,
-                    QStringLiteral("Abstract ID %1 has been disposed of as a new tumor for case ID %2.").arg(in.absRefId).arg(patientId),
+    closeFiledTumor(in, out, hold, dataobjects::kStatusFiledNewTumor,
+                    QStringLiteral("Abstract ID %1 has been disposed of as a new tumor for case ID %2.")
+                        .arg(in.absRefId)
+                        .arg(patientId),
                     QStringLiteral("Click Ok to run consolidation."), prompter);
 }
 
-void newFacility(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prompter)
+void newFacility(const DisposeInput& in, DisposeOutcome& out, records::WriteHold& hold, ui::Prompter& prompter)
 {
     if (in.assignedPatientId == 0)
         refuse(QStringLiteral("You must assign an existing case ID to the pending abstract first."));
@@ -333,7 +359,7 @@ void newFacility(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prom
     if (s.isEmpty() && !askSequenceZero(s, records::SeqNumInUse(patientId, QStringLiteral("00"), {}, 0), prompter))
         return;
     db::Transaction tx(conn);
-    auto a = fetchPendingAbstract(in.absRefId);
+    auto a = fetchHeldAbstract(hold, in);
     const int existing = records::CheckExistingTumor(patientId, s, true);
     if (existing == records::kCheckTumorFailed)
         refuse(QStringLiteral("Error occurred while checking existing tumor for this patient."));
@@ -342,7 +368,7 @@ void newFacility(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prom
                    .arg(patientId)
                    .arg(s));
     const std::int64_t medRefId = records::GetMedRefID(patientId, s);
-    fileAbstract(*a, 103);
+    fileAbstract(*a, dataobjects::kStatusFiledNewFacility);
     a->SetField(QStringLiteral("PatientID"), QString::number(patientId));
     a->SetField(QStringLiteral("SeqNumCentr"), s);
     a->SetField(QStringLiteral("MedRefID"), QString::number(medRefId));
@@ -350,18 +376,19 @@ void newFacility(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prom
     a->Update();
     tx.commit();
     out = {true, patientId, medRefId, s};
-    closeFiledTumor(in, out,
-                    QStringLiteral("Abstract ID %1 has been disposed of as a new facility for case ID %2, tumor sequence %3.")
-                        .arg(in.absRefId)
-                        .arg(patientId)
-                        .arg(s),
-                    QStringLiteral("Click Ok to run tumor consolidation."), prompter);
+    closeFiledTumor(
+        in, out, hold, dataobjects::kStatusFiledNewFacility,
+        QStringLiteral("Abstract ID %1 has been disposed of as a new facility for case ID %2, tumor sequence %3.")
+            .arg(in.absRefId)
+            .arg(patientId)
+            .arg(s),
+        QStringLiteral("Click Ok to run tumor consolidation."), prompter);
 }
 
-void voidAbstract(const DisposeInput& in, DisposeOutcome& out, ui::Prompter& prompter)
+void voidAbstract(const DisposeInput& in, DisposeOutcome& out, records::WriteHold& hold, ui::Prompter& prompter)
 {
     db::Transaction tx(records::mainConnection());
-    auto a = fetchPendingAbstract(in.absRefId);
+    auto a = fetchHeldAbstract(hold, in);
     fileAbstract(*a, 97);
     a->SetField(QStringLiteral("PatientID"), QStringLiteral("0"));
     a->SetField(QStringLiteral("MedRefID"), QStringLiteral("0"));
@@ -453,14 +480,12 @@ DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter
             refuse(QStringLiteral("No Abstract selected."));
         if (input.option == kNewPatient || input.option == kNewTumor || input.option == kNewFacility ||
             input.option == kVoid)
-            hold.pendingAbstract(input.absRefId);
-        if ((input.option == kNewTumor || input.option == kNewFacility) && input.assignedPatientId != 0)
-            hold.caseOf(input.assignedPatientId);
+            holdRecords(hold, input);
         switch (input.option) {
-        case kNewPatient: newPatient(input, out, prompter); break;
-        case kNewTumor: newTumor(input, out, prompter); break;
-        case kNewFacility: newFacility(input, out, prompter); break;
-        case kVoid: voidAbstract(input, out, prompter); break;
+        case kNewPatient: newPatient(input, out, hold, prompter); break;
+        case kNewTumor: newTumor(input, out, hold, prompter); break;
+        case kNewFacility: newFacility(input, out, hold, prompter); break;
+        case kVoid: voidAbstract(input, out, hold, prompter); break;
         default: break;
         }
     } catch (const records::RecordUnavailable& e) {

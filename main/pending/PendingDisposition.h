@@ -68,8 +68,9 @@ struct DisposeOutcome {
 // (the window's locks, or taken for it) until it ends, and refuses plainly, writing nothing, an
 // abstract another user holds or has disposed of and a case another user holds or has deleted;
 // after the refusal of an abstract no longer pending, leftPending lets it go as after a
-// disposition. Every road re-reads the abstract inside one transaction and writes the abstract,
-// any new patient or tumour and the REKEYLOG row together. Other refusals and failures end in
+// disposition. Every road holds the abstract and the case again inside one transaction, after its
+// last box, re-reads the abstract there and writes the abstract, any new patient or tumour and the
+// REKEYLOG row together; the consolidation it offers writes only over the abstract as filed. Other refusals and failures end in
 // "Error occurred while saving disposition." with nothing written. A lost connection is told as
 // "The disposition was not saved." with the lost connection's own words.
 DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter);

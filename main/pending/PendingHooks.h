@@ -1,8 +1,11 @@
 #pragma once
 
+#include "main/records/WriteHold.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace quendle::pending {
 
@@ -13,6 +16,12 @@ struct InteractiveLinkageRequest {
     std::int64_t medRefId = 0;   // 0, or the tumour to consolidate into
     QString linkageResult;       // "" (link first) or "CONSOLIDATE"
     QString seqNumCentr;         // "" unless the caller knows the number
+    // The caller's hold on the abstract and the case, which the run's writes check again; none:
+    // the run holds them itself.
+    records::WriteHold* hold = nullptr;
+    // The abstract as the caller filed it before its own box, which the run's writes must still
+    // find; none: as the run reads it at its start.
+    std::optional<records::AbstractState> abstractAsFiled;
 };
 
 // The interactive run: true when it ran (the window then re-reads the abstract's state from the

@@ -24,7 +24,7 @@ void installInteractiveLinkage()
         outputs.MedRefID = request.medRefId;
         outputs.Disposition = request.linkageResult;
         outputs.SeqNumCentr = request.seqNumCentr;
-        linkage::ExecuteFennickInteractive(*abstract, outputs);
+        linkage::ExecuteFennickInteractive(*abstract, outputs, {request.hold, request.abstractAsFiled});
         return true;
     });
 }

@@ -928,7 +928,7 @@ void frmPending::cmdFennick_Click()
         letGo(e);
         return;
     }
-    if (!runInteractiveLinkage({m_session.selectedPAbstract, m_session.assignedPatientId, 0, {}, {}}))
+    if (!runInteractiveLinkage({m_session.selectedPAbstract, m_session.assignedPatientId, 0, {}, {}, &hold, {}}))
         return;
     followUpLinkage();
 }

@@ -136,8 +136,7 @@ AbstractState WriteHold::abstract(std::int64_t absRefId)
     // A lock this program holds may have been released by an administrator since, and taken by
     // another user.
     if (held)
-        stillOurs(
-            row.value(4), [&] { return m_services.lockAbstract(id); }, refuseInUse);
+        stillOurs(false, id, row.value(4), refuseInUse);
     return {row.value(0).toInt(), row.value(1).toInt(), row.value(2).toLongLong(), row.value(3).toLongLong()};
 }
 
@@ -147,6 +146,16 @@ AbstractState WriteHold::pendingAbstract(std::int64_t absRefId)
     if (!state.pending())
         RefuseNotPending();
     return state;
+}
+
+AbstractState WriteHold::abstractAsRead(std::int64_t absRefId, const AbstractState& asRead)
+{
+    const AbstractState state = abstract(absRefId);
+    if (state == asRead)
+        return state;
+    if (!state.pending())
+        RefuseNotPending();
+    throw AbstractChanged(absRefId);
 }
 
 void WriteHold::caseOf(std::int64_t patientId)
@@ -160,19 +169,23 @@ void WriteHold::caseOf(std::int64_t patientId)
         throw RecordUnavailable(RecordUnavailable::Why::Gone, RecordUnavailable::Record::Case,
                                 QStringLiteral("Case ID %1 no longer exists.").arg(patientId));
     if (held)
-        stillOurs(
-            row.value(0), [&] { return m_services.lockCase(id); }, refuseInUse);
+        stillOurs(true, id, row.value(0), refuseInUse);
 }
 
-void WriteHold::stillOurs(const QVariant& lockedBy, const std::function<bool()>& lockAgain,
+void WriteHold::stillOurs(bool isCase, const QString& id, const QVariant& lockedBy,
                           const std::function<void(const QString&)>& refuseInUse)
 {
     const QString holder = lockedBy.isNull() ? QString() : lockedBy.toString().trimmed();
     if (holder.compare(m_services.userID(), Qt::CaseInsensitive) == 0)
         return;
     // Released meanwhile: taken again for the window that holds it; another's: refused.
-    if (!holder.isEmpty() || !lockAgain())
+    if (!holder.isEmpty() || !(isCase ? m_services.lockCase(id) : m_services.lockAbstract(id)))
         refuseInUse(holder);
+    // Taken again under a new mark: a lock this hold took stays its own to give back.
+    const quint64 mark = isCase ? m_services.caseHoldMark(id) : m_services.abstractHoldMark(id);
+    for (Taken& t : m_taken)
+        if (t.isCase == isCase && t.id == id)
+            t.mark = mark;
 }
 
 void WriteHold::tumorOf(std::int64_t patientId, std::int64_t medRefId)

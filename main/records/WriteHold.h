@@ -66,6 +66,7 @@ struct AbstractState {
     std::int64_t patientId = 0;
     std::int64_t medRefId = 0;
     bool pending() const;
+    bool operator==(const AbstractState&) const = default;
 };
 
 // The locks one write needs for as long as it runs, so that nothing is written on a record another
@@ -84,6 +85,9 @@ public:
     AbstractState abstract(std::int64_t absRefId);
     // Holds the abstract, which must still be pending.
     AbstractState pendingAbstract(std::int64_t absRefId);
+    // Holds the abstract, which must still be as read: one another user filed since is refused as
+    // disposed of, one still pending as changed.
+    AbstractState abstractAsRead(std::int64_t absRefId, const AbstractState& asRead);
     // Holds the case, which must still exist.
     void caseOf(std::int64_t patientId);
     // The case's tumour must still exist (a tumour is held through its case).
@@ -95,7 +99,7 @@ private:
     // Takes the lock unless the program holds it already (true then); raises when another holds it.
     bool take(bool isCase, const QString& id, const std::function<void(const QString&)>& refuseInUse);
     // A lock the program held already is still its own in the database; raises when not.
-    void stillOurs(const QVariant& lockedBy, const std::function<bool()>& lockAgain,
+    void stillOurs(bool isCase, const QString& id, const QVariant& lockedBy,
                    const std::function<void(const QString&)>& refuseInUse);
 
     struct Taken {

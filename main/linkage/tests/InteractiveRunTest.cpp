@@ -5,6 +5,7 @@
 #include "main/shell/testkit/IdleLogout.h"
 
 #include <QStringList>
+#include <functional>
 #include <utility>
 
 namespace quendle::linkage {
@@ -164,6 +165,114 @@ TEST_P(InteractiveRun, AConsolidationOverAnotherUsersChangeWritesNothing)
     EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
     EXPECT_EQ(rekeyRows(23), 0);
     EXPECT_TRUE(window.isEmpty()) << window.join("\n").toStdString(); // no review, no filing
+}
+
+// Each write of the run after one of its questions holds the abstract and the case again and finds
+// them as the run read or last stored them, with the tumour it joins: another user's take, change or
+// deletion while the question was up (after an administrator gave the run's lock back) refuses that
+// write in one plain box, nothing of it written; the run ends there, the other user's lock stays and
+// the run's own are given back.
+TEST_P(InteractiveRun, AWriteAfterAQuestionFindsItsRecordsAsRead)
+{
+    const auto abstractTaken = [this] {
+        conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = 7002");
+        ASSERT_TRUE(anotherUser().lockAbstract("7002"));
+    };
+    const struct Road {
+        const char* name;
+        QString disposition;
+        std::vector<Answer> answers; // to the questions, a notice's OK aside
+        std::size_t asked;           // the other user acts while this question (1 first) is up
+        std::function<void()> act;
+        QString said;
+        QString state; // of 7002 afterwards
+        QString caseHolder = {};
+        QString abstractHolder = {};
+    } roads[] = {
+        {.name = "the linked tumour deleted while consolidation is offered",
+         .disposition = "Consolidate",
+         .answers = {Answer::Yes},
+         .asked = 1,
+         .act =
+             [this] {
+                 caseChangedByAnotherUser(
+                     55,
+                     {"DELETE FROM MEDICALSUM WHERE MedRefID = 501", "DELETE FROM MEDICALSUM_2 WHERE MedRefID = 501"});
+             },
+         .said = "The tumor (MedRefID 501) of case ID 55 no longer exists.",
+         .state = "99/0 M0 S00"},
+        {.name = "the abstract taken while the manual review is said",
+         .disposition = "Review",
+         .answers = {},
+         .asked = 1,
+         .act = abstractTaken,
+         .said = core::testing::inUseText("Abstract ID 7002"),
+         .state = "99/0 M0 S00",
+         .abstractHolder = "ZZ"},
+        {.name = "the case taken while the new tumour's consolidation is offered",
+         .disposition = "New",
+         .answers = {Answer::Yes, Answer::Yes},
+         .asked = 2,
+         .act = [this] { caseGivenBack(55); },
+         .said = core::testing::inUseText("Case ID 55"),
+         .state = "102/8 M901 S02",
+         .caseHolder = "ZZ"},
+        {.name = "the abstract voided while its removal from pending is asked",
+         .disposition = "Consolidate",
+         .answers = {Answer::Yes, Answer::Cancel, Answer::Yes},
+         .asked = 3,
+         .act =
+             [this] {
+                 abstractChangedByAnotherUser(7002,
+                                              {"UPDATE ABSTRACTS SET Status1 = 97, Status2 = 0, PatientID = 0, "
+                                               "MedRefID = 0 WHERE AbsRefID = 7002"});
+             },
+         .said = "Selected abstract has already been disposed by another user.",
+         .state = "97/0 M0 S00"},
+    };
+    const auto rows = [this] {
+        return core::testing::rowsText(
+            conn(),
+            {"SELECT PatientID, FirstName FROM PATIENTS ORDER BY PatientID",
+             "SELECT MedRefID, PatientID, SeqNumCentr FROM MEDICALSUM ORDER BY MedRefID",
+             "SELECT MedRefID, Laterality, DxConf FROM MEDICALSUM_2 ORDER BY MedRefID",
+             "SELECT AbsRefID, PatientID, MedRefID, SeqNumCentr, Status1, Status2 FROM ABSTRACTS ORDER BY "
+             "AbsRefID",
+             "SELECT ActionCode FROM REKEYLOG ORDER BY RekeyID"});
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        makeCase({{"SeqNumHosp", "02"}});
+        script->disposition = road.disposition;
+        script->medRefId = 501;
+        prompts->clear();
+        for (Answer a : road.answers)
+            prompts->answer(a);
+        std::size_t asked = 0;
+        QString afterOther;
+        prompts->whenAsked([&] {
+            if (++asked == road.asked) {
+                road.act();
+                afterOther = rows();
+            }
+        });
+        run();
+        prompts->whenAsked({});
+        EXPECT_EQ(texts().size(), road.asked + 1) << texts().join(" | ").toStdString();
+        EXPECT_EQ(texts().value(road.asked), road.said);
+        EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+        EXPECT_EQ(rows(), afterOther);
+        EXPECT_EQ(abstractState(7002), road.state);
+        EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), road.caseHolder);
+        EXPECT_EQ(value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 7002").toString(),
+                  road.abstractHolder);
+        EXPECT_TRUE(window.isEmpty() || window == QStringList({"paint 3 8", "disable"}))
+            << window.join("\n").toStdString(); // no review opened, nothing filed
+        window.clear();
+        for (const char* table : {"ABSTRACTS", "Abstracts_2", "Abstracts_3", "MEDICALSUM", "MEDICALSUM_2", "PATIENTS",
+                                  "PATIENTS_2", "REKEYLOG"})
+            conn().execute(QString("DELETE FROM ") + table);
+    }
 }
 
 TEST_P(InteractiveRun, ReviewAndErrorAreShownWithTheRuleName)

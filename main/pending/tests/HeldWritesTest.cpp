@@ -5,6 +5,7 @@
 #include "EngineRoadFixture.h"
 #include "main/core/Configuration.h"
 #include "main/pending/PendingDisposition.h"
+#include "main/projects/frmMissing.h"
 #include "main/records/CaseLog.h"
 #include "main/records/WriteHold.h"
 #include "main/shell/testkit/EndingRoads.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <utility>
 
 namespace quendle::pending {
 namespace {
@@ -30,6 +32,23 @@ using testkit::inUseText;
 using ui::Answer;
 
 const QString kDisposed = "Selected abstract has already been disposed by another user.";
+
+class HeldWrites;
+
+// What another user does between the window's steps, and the window's refusal of it.
+struct Act {
+    const char* name;
+    std::function<void(HeldWrites&)> act;
+    QString said;
+    QString title;
+};
+
+// Another user's act on case 300 while a question of the window is up, and whether that user still
+// holds the case when the window writes.
+struct CaseRoad {
+    Act act;
+    bool otherHolds;
+};
 
 class HeldWrites : public testkit::EngineRoadDb {
 protected:
@@ -81,8 +100,91 @@ public:
         otherConn->execute("DELETE FROM PATIENTS WHERE PatientID = ?", {patientId});
         otherConn->execute("DELETE FROM Patients_2 WHERE PatientID = ?", {patientId});
     }
+    // While a question of the window is up, an administrator gives this program's lock on case 300
+    // back and another user opens the case.
+    void caseTakenByOtherUser()
+    {
+        otherUser();
+        otherConn->execute("UPDATE PATIENTS SET CaseLockedBy = NULL, CaseLockedTime = NULL WHERE PatientID = 300");
+        ASSERT_TRUE(otherUser().lockCase("300"));
+    }
+    // ... and adds tumour 3002 numbered seq to it, keeping the case open or closing it.
+    void tumorAddedByOtherUser(const QString& seq, bool keepsCase)
+    {
+        caseTakenByOtherUser();
+        otherConn->execute("INSERT INTO MEDICALSUM (MedRefID, PatientID, SeqNumCentr) VALUES (3002, 300, ?)", {seq});
+        otherConn->execute("INSERT INTO MEDICALSUM_2 (MedRefID) VALUES (3002)");
+        if (!keepsCase)
+            otherUser().unlockCase("300");
+    }
+    // ... or deletes tumour 3001 and closes the case.
+    void tumorDeletedByOtherUser()
+    {
+        caseTakenByOtherUser();
+        for (const char* table : {"MEDICALSUM", "MEDICALSUM_2"})
+            otherConn->execute(QString("DELETE FROM %1 WHERE MedRefID = 3001").arg(table));
+        otherUser().unlockCase("300");
+    }
+    // ... or deletes the case.
+    void caseDeletedByOtherUser()
+    {
+        caseTakenByOtherUser();
+        deleteCaseByOtherUser(300);
+    }
+    // An administrator gives this program's lock on abstract 21 back; another user voids it.
+    void abstractVoidedByOtherUser()
+    {
+        otherUser();
+        otherConn->execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = 21");
+        voidByOtherUser(21);
+    }
 
 protected:
+    // Case 300's tumours as on file: 3001 numbered 00, nothing the tests added.
+    void resetTumors()
+    {
+        for (const char* table : {"MEDICALSUM", "MEDICALSUM_2"})
+            conn().execute(QString("DELETE FROM %1 WHERE MedRefID NOT IN (3011)").arg(table));
+        addTumor(3001, 300, "00");
+        conn().execute("UPDATE MEDICALSUM_2 SET Laterality = '1' WHERE MedRefID = 3001");
+        conn().execute("UPDATE ABSTRACTS SET SeqNumCentr = '00' WHERE AbsRefID = 31");
+    }
+    // Abstract 21 taken and case 300 assigned: the window holds both.
+    void takeAbstract21For300()
+    {
+        reset();
+        resetTumors();
+        openWindow();
+        clickRow(21);
+        assign(300);
+        ASSERT_EQ(abstractLock(21), "AB");
+        ASSERT_EQ(caseLock(300), "AB");
+    }
+    // The other user acts while the window's first question is up; afterOther: the registry as that
+    // user left it.
+    void actWhileAsked(const Act& act, QString& afterOther)
+    {
+        prompts->whenAsked([this, &act, &afterOther] {
+            if (!afterOther.isEmpty())
+                return;
+            act.act(*this);
+            afterOther = written();
+        });
+    }
+    // The window's write after the other user acted: refused plainly in the last box, nothing of it
+    // written, no number given twice, the other user's lock kept.
+    void expectRefused(const Act& act, const QString& afterOther, bool otherHolds)
+    {
+        EXPECT_EQ(prompts->lastMessage().text(), act.said);
+        EXPECT_EQ(prompts->lastMessage().title(), act.title);
+        EXPECT_EQ(written(), afterOther);
+        EXPECT_EQ(value("SELECT COUNT(*) FROM MEDICALSUM a JOIN MEDICALSUM b ON a.PatientID = b.PatientID AND "
+                        "a.SeqNumCentr = b.SeqNumCentr AND a.MedRefID < b.MedRefID")
+                      .toInt(),
+                  0);
+        EXPECT_EQ(caseLock(300), otherHolds ? "ZZ" : "");
+    }
+
     // Abstract 21 taken, case 300 assigned and case 301 opened after it (so the window's case lock
     // is 301's), and the engine run once on it: the engine found no tumour (Manual Review), so the
     // abstract stays shown without the window's lock.
@@ -100,13 +202,6 @@ protected:
         ASSERT_EQ(caseLock(300), "");
         ASSERT_EQ(window->session().selectedPAbstract, 21);
     }
-};
-
-struct Act {
-    const char* name;
-    std::function<void(HeldWrites&)> act;
-    QString said;
-    QString title;
 };
 
 // The engine button again, after another user acted on what the window shows without its lock:
@@ -176,6 +271,35 @@ TEST_P(HeldWrites, TheEngineButtonTakesTheLocksAgainForARunAndGivesThemBack)
     EXPECT_EQ(caseLock(300), "");
     EXPECT_EQ(caseLock(301), "AB"); // the case the window shows keeps its lock
     EXPECT_EQ(window->session().selectedPAbstract, 21);
+}
+
+// The locks the engine button took for a run, given back by an administrator while the run's
+// question was up and taken by nobody: the run's write takes them again, and the button gives them
+// back after the run.
+TEST_P(HeldWrites, LocksTheEngineButtonTookAndTheRunTookAgainAreGivenBack)
+{
+    reset();
+    runEngineOnce();
+    conn().execute("UPDATE ABSTRACTS SET BehaviorICDO3 = '3' WHERE AbsRefID = 21");
+    conn().execute("UPDATE Abstracts_2 SET SeqNumHosp = '02' WHERE AbsRefID = 21");
+    script->disposition = "New";
+    bool givenBack = false;
+    prompts->whenAsked([&] {
+        if (std::exchange(givenBack, true))
+            return;
+        EXPECT_EQ(caseLock(300), "AB");
+        otherUser();
+        otherConn->execute("UPDATE PATIENTS SET CaseLockedBy = NULL, CaseLockedTime = NULL WHERE PatientID = 300");
+        otherConn->execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = 21");
+    });
+    prompts->clear();
+    prompts->answer(Answer::Yes).answer(Answer::No); // a new tumour; no consolidation
+    window->cmdFennick->click();
+    prompts->whenAsked({});
+    EXPECT_EQ(state(21), "102/8 P300") << texts().join(" | ").toStdString();
+    EXPECT_EQ(caseLock(300), "");
+    EXPECT_EQ(abstractLock(21), "");
+    EXPECT_EQ(caseLock(301), "AB"); // the case the window shows keeps its lock
 }
 
 // A disposition into the assigned case after another case was opened (the window's case lock
@@ -258,6 +382,133 @@ TEST_P(HeldWrites, ADispositionFilesOnlyIntoACaseItHoldsAndAnAbstractItHolds)
                   QString(road.act.name).contains("abstract held") ? "ZZ"
                       : road.windowCleared                         ? ""
                                                                    : "AB");
+    }
+}
+
+// The engine button's new tumour is numbered from the case's tumours as the run read them before
+// its question. While "... dispose of this abstract as new tumor?" is up another user (after an
+// administrator gave the window's lock on the case back) adds a tumour and keeps the case open or
+// closes it, or deletes the case: Yes is refused in one plain box; no tumour added or renumbered, no
+// number given twice, nothing written, the abstract still pending and listed, the other user's lock
+// kept.
+TEST_P(HeldWrites, TheEngineButtonsNewTumourIsRefusedOverWhatAnotherUserDidWhileItAsked)
+{
+    const CaseRoad roads[] = {
+        {{"tumour added, case kept open", [](HeldWrites& t) { t.tumorAddedByOtherUser("02", true); },
+          inUseText("Case ID 300"), "Quendle"},
+         true},
+        {{"tumour added, case closed", [](HeldWrites& t) { t.tumorAddedByOtherUser("02", false); },
+          "Case ID 300 has been changed by another user since Fennick read it.\nNothing was saved. Run Fennick on "
+          "the abstract again to link it with the stored case.",
+          "Quendle"},
+         false},
+        {{"case deleted", [](HeldWrites& t) { t.caseDeletedByOtherUser(); }, "Case ID 300 no longer exists.",
+          "Quendle"},
+         false},
+    };
+    // Numbered 02 against the 00 on file, which would become 01.
+    conn().execute("UPDATE ABSTRACTS SET BehaviorICDO3 = '3' WHERE AbsRefID = 21");
+    conn().execute("UPDATE Abstracts_2 SET SeqNumHosp = '02' WHERE AbsRefID = 21");
+    for (const CaseRoad& road : roads) {
+        SCOPED_TRACE(road.act.name);
+        takeAbstract21For300();
+        script->disposition = "New";
+        QString afterOther;
+        actWhileAsked(road.act, afterOther);
+        prompts->answer(Answer::Yes);
+        window->cmdFennick->click();
+        prompts->whenAsked({});
+        EXPECT_EQ(texts(),
+                  QStringList({"Fennick Linkage disposition was: NEW TUMOR.\nDo you want to dispose of "
+                               "this abstract as new tumor?",
+                               road.act.said}));
+        expectRefused(road.act, afterOther, road.otherHolds);
+        EXPECT_EQ(state(21), "99/2 P0");
+        EXPECT_GE(window->listModel()->rowOf(21), 0);
+    }
+}
+
+// A New Tumor disposition into the assigned case. While its missing fields are shown another user
+// (after an administrator gave the window's lock on the case back) adds a tumour and keeps the case
+// open or closes it, or deletes the case: Ignore files nothing into a case another user holds or has
+// deleted, and the number typed is checked against the tumours on file; refused in one plain box, no
+// tumour added, no number given twice, nothing written, the abstract still pending, the other user's
+// lock kept.
+TEST_P(HeldWrites, ANewTumorDispositionIsRefusedOverWhatAnotherUserDidWhileItAsked)
+{
+    const CaseRoad roads[] = {
+        {{"tumour added, case kept open", [](HeldWrites& t) { t.tumorAddedByOtherUser("03", true); },
+          inUseText("Case ID 300"), "Quendle"},
+         true},
+        {{"tumour added, case closed", [](HeldWrites& t) { t.tumorAddedByOtherUser("02", false); },
+          "Error occurred while saving disposition.\r\n There is already a tumor with Sequence Number--Central = "
+          "02 for this Patient.(109)",
+          "Quendle"},
+         false},
+        {{"case deleted", [](HeldWrites& t) { t.caseDeletedByOtherUser(); }, "Case ID 300 no longer exists.",
+          "Quendle"},
+         false},
+    };
+    conn().execute("INSERT INTO CRITICALFIELDS (PROJECTID, FIELDID) VALUES (1, 400)"); // PSite, which 21 lacks
+    for (const CaseRoad& road : roads) {
+        SCOPED_TRACE(road.act.name);
+        takeAbstract21For300();
+        QString afterOther;
+        whenShown("frmMissing", [&](QWidget* missing) {
+            road.act.act(*this);
+            afterOther = written();
+            static_cast<projects::frmMissing*>(missing)->cmdIgnore->click();
+        });
+        window->optDispose[kNewTumor]->click();
+        QTest::keyClicks(window->txtTumSeq, "02");
+        window->cmdSave->click();
+        ASSERT_FALSE(afterOther.isEmpty()) << "the missing fields were not shown";
+        EXPECT_EQ(texts().size(), 1);
+        expectRefused(road.act, afterOther, road.otherHolds);
+        EXPECT_EQ(state(21), "99/2 P0");
+        EXPECT_EQ(window->session().selectedPAbstract, 21);
+    }
+}
+
+// The consolidation a New Facility disposition offers runs on the abstract as the disposition filed
+// it, into the case and tumour it gave. While "... Click Ok to run tumor consolidation." is up
+// another user (after an administrator gave the window's lock back) opens the case, voids the
+// abstract, or deletes the tumour: OK is refused in one plain box before the engine is asked, nothing
+// written, the other user's lock kept.
+TEST_P(HeldWrites, TheConsolidationADispositionOffersRunsOnlyOnWhatItFiled)
+{
+    const struct Road {
+        Act act;
+        QString state;
+        bool otherHolds;
+    } roads[] = {
+        {{"case opened", [](HeldWrites& t) { t.caseTakenByOtherUser(); }, inUseText("Case ID 300"), "Quendle"},
+         "103/0 P300",
+         true},
+        {{"abstract voided", [](HeldWrites& t) { t.abstractVoidedByOtherUser(); }, kDisposed, "Abstract Not Pending"},
+         "97/0 P0",
+         false},
+        {{"tumour deleted", [](HeldWrites& t) { t.tumorDeletedByOtherUser(); },
+          "The tumor (MedRefID 3001) of case ID 300 no longer exists.", "Quendle"},
+         "103/0 P300",
+         false},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.act.name);
+        takeAbstract21For300();
+        const int consolidations = script->consolidateCalls;
+        QString afterOther;
+        actWhileAsked(road.act, afterOther);
+        prompts->answer(Answer::OK);
+        window->optDispose[kNewFacility]->click();
+        QTest::keyClicks(window->txtTumSeq, "00");
+        window->cmdSave->click();
+        prompts->whenAsked({});
+        EXPECT_EQ(texts().size(), 2) << texts().join(" | ").toStdString();
+        EXPECT_TRUE(texts().value(0).endsWith("Click Ok to run tumor consolidation."));
+        expectRefused(road.act, afterOther, road.otherHolds);
+        EXPECT_EQ(script->consolidateCalls, consolidations);
+        EXPECT_EQ(state(21), road.state);
     }
 }
 

@@ -94,6 +94,26 @@ TEST_P(WriteHoldTest, ALockReleasedByAnAdministratorMeanwhileIsCheckedAgain)
     EXPECT_EQ(caseLock(), "ZZ");
 }
 
+// A lock the hold took, released by an administrator and taken again by the hold's next check (in
+// the transaction that writes), is still the hold's: it goes when the hold ends.
+TEST_P(WriteHoldTest, ALockTheHoldTookAndTookAgainGoesWithIt)
+{
+    {
+        WriteHold hold;
+        hold.caseOf(7);
+        hold.pendingAbstract(71);
+        other.unlockCase("7", 1);
+        other.unlockAbstract("71", 1);
+        hold.caseOf(7);
+        hold.pendingAbstract(71);
+        EXPECT_EQ(caseLock(), "AB");
+        EXPECT_EQ(abstractLock(71), "AB");
+    }
+    EXPECT_EQ(caseLock(), "");
+    EXPECT_EQ(abstractLock(71), "");
+    EXPECT_EQ(core::DataServices().heldLocks(), 0);
+}
+
 // The window's locks released by an administrator on this program's own Unlock window: the next
 // write takes them again and they stay the window's when the hold ends, refused to another user,
 // until the window lets them go.
@@ -122,6 +142,15 @@ TEST_P(WriteHoldTest, ALockThisProgramsAdministratorReleasedIsKeptOnceTakenAgain
     EXPECT_EQ(services.heldLocks(), 0);
 }
 
+// An abstract found as read is held and its state given back.
+TEST_P(WriteHoldTest, AnAbstractAsReadIsHeld)
+{
+    WriteHold hold;
+    const AbstractState state = hold.abstractAsRead(72, {103, 0, 7, 70});
+    EXPECT_EQ(state, (AbstractState{103, 0, 7, 70}));
+    EXPECT_EQ(abstractLock(72), "AB");
+}
+
 // Each refusal is raised before anything is written, with its plain text, and the hold keeps
 // nothing of what it took before the refusal.
 TEST_P(WriteHoldTest, RefusesWhatAnotherUserHoldsDisposedOfOrDeleted)
@@ -144,6 +173,21 @@ TEST_P(WriteHoldTest, RefusesWhatAnotherUserHoldsDisposedOfOrDeleted)
          Record::Abstract, "Selected abstract has already been disposed by another user."},
         {"abstract gone", [](WriteHoldTest&) {}, [](WriteHold& h) { h.pendingAbstract(79); }, Why::Gone,
          Record::Abstract, "Unable to find Abstract ID 79."},
+        // Read as 99/0 in case 7, tumour 70.
+        {"abstract filed since read",
+         [](WriteHoldTest& t) { t.otherConn->execute("UPDATE ABSTRACTS SET Status1 = 97 WHERE AbsRefID = 71"); },
+         [](WriteHold& h) {
+             h.abstractAsRead(71, {99, 0, 7, 70});
+         },
+         Why::NotPending, Record::Abstract, "Selected abstract has already been disposed by another user."},
+        {"abstract changed since read",
+         [](WriteHoldTest& t) { t.otherConn->execute("UPDATE ABSTRACTS SET Status2 = 4 WHERE AbsRefID = 71"); },
+         [](WriteHold& h) {
+             h.abstractAsRead(71, {99, 0, 7, 70});
+         },
+         Why::Changed, Record::Abstract,
+         "Abstract ID 71 has been changed by another user since it was opened.\nNothing was saved. Open the "
+         "abstract again to see the change."},
         {"case held", [](WriteHoldTest& t) { ASSERT_TRUE(t.other.lockCase("7")); },
          [](WriteHold& h) {
              h.pendingAbstract(71);
@@ -174,6 +218,7 @@ TEST_P(WriteHoldTest, RefusesWhatAnotherUserHoldsDisposedOfOrDeleted)
         EXPECT_EQ(core::DataServices().heldLocks(), 0);
         other.unlockAbstract("71");
         other.unlockCase("7");
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 99, Status2 = 0 WHERE AbsRefID = 71");
     }
 }
 
