@@ -70,9 +70,10 @@ struct DisposeOutcome {
 // after the refusal of an abstract no longer pending, leftPending lets it go as after a
 // disposition. Every road holds the abstract and the case again inside one transaction, after its
 // last box, re-reads the abstract there and writes the abstract, any new patient or tumour and the
-// REKEYLOG row together; the consolidation it offers writes only over the abstract as filed. Other refusals and failures end in
-// "Error occurred while saving disposition." with nothing written. A lost connection is told as
-// "The disposition was not saved." with the lost connection's own words.
+// REKEYLOG row together; the consolidation it offers writes only over the abstract as filed.
+// Other refusals and failures end in "Error occurred while saving disposition." with nothing
+// written. A lost connection is told as "The disposition was not saved." with the lost
+// connection's own words.
 DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter);
 
 // The critical-fields check of the pending window: 999 after "A project association is
