@@ -417,6 +417,7 @@ private:
     std::unique_ptr<dataobjects::Tumor> m_tumor;
     QString m_today;
     std::vector<Change> m_changes;
+    std::optional<records::RekeyRow> m_voidLog; // a duplicate voided: written with the abstract
     bool m_remove = false;
     int m_answer = -1;
 };
@@ -587,9 +588,9 @@ bool Acceptance::checkDuplicates()
         return false;
     }
     others->MoveFirst();
-    m_answer = records::ResolveDuplicateAbstract(*others, *m_abstract, [](const QString& message) {
-        return askAddUpdateVoid(message, QStringLiteral("&Void"));
-    });
+    m_answer = records::ResolveDuplicateAbstract(
+        *others, *m_abstract, [](const QString& message) { return askAddUpdateVoid(message, QStringLiteral("&Void")); },
+        m_voidLog);
     if (m_answer != -1) {
         m_remove = true;
         return true;
@@ -658,6 +659,8 @@ void Acceptance::saveAbstract()
 {
     db::Transaction tx(connection());
     holdReviewed(m_hold, m_review.run());
+    if (m_voidLog)
+        records::WriteRekeyRow(*m_voidLog);
     m_abstract->Update();
     tx.commit();
 }

@@ -402,7 +402,8 @@ bool SaveMedSumGrid(Tumor& tumor, const core::FieldGrid& grid, const std::option
 
 // ---------------------------------------------------------------------------------------------
 
-int ResolveDuplicateAbstract(Abstracts& existing, Abstracts& incoming, const DuplicateChoice& choose)
+int ResolveDuplicateAbstract(Abstracts& existing, Abstracts& incoming, const DuplicateChoice& choose,
+                             std::optional<RekeyRow>& voidLog)
 {
     DisplaySwitch keepExisting(existing);
     DisplaySwitch keepIncoming(incoming);
@@ -446,8 +447,10 @@ int ResolveDuplicateAbstract(Abstracts& existing, Abstracts& incoming, const Dup
         incoming.SetField("DateFacUpdated", today);
         incoming.SetField("StatusDate2", today);
         incoming.SetField("Status2", QString("0"));
-        RekeyLog(7, 0, 0, *number(absRef), 0,
-                 "AbstrefID = " + incomingId + " voided because it was a duplicate of AbsRefID = " + duplicateId);
+        voidLog = RekeyRow{0, 7,
+                           "AbstrefID = " + incomingId + " voided because it was a duplicate of AbsRefID = " +
+                               duplicateId,
+                           QStringLiteral("0"), 0, *number(absRef)};
         ui::prompter().msgBox("AbsRefID = " + incomingId + " has been voided.", ui::Buttons::OK, ui::Icon::Information,
                               "Quendle");
         return 0;

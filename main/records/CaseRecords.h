@@ -1,5 +1,7 @@
 #pragma once
 
+#include "main/records/CaseLog.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -70,10 +72,11 @@ bool SaveMedSumGrid(dataobjects::Tumor& tumor, const core::FieldGrid& grid, cons
 // Looks among existing for an abstract of the same facility and tumour as incoming (another
 // AbsRefID); -1 when none. Otherwise asks through choose (the add/update/void box, given its
 // message; 0 Void, 1 Update, 2 Add, anything else counts as Update) and applies the choice to
-// incoming in memory; a Void also writes REKEYLOG code 7 and tells the user.
+// incoming in memory; a Void also tells the user and gives its REKEYLOG row (code 7) in voidLog,
+// which the caller writes in the transaction that stores the abstract.
 using DuplicateChoice = std::function<int(const QString& message)>;
 int ResolveDuplicateAbstract(dataobjects::Abstracts& existing, dataobjects::Abstracts& incoming,
-                             const DuplicateChoice& choose);
+                             const DuplicateChoice& choose, std::optional<RekeyRow>& voidLog);
 
 // Whether a tumour of the set carries From (To empty: equal text) or a number From..To (numeric).
 // Found: the set stays on that row; not found: on its first row.

@@ -555,6 +555,44 @@ TEST_P(Review, TheAbstractIsFiledOnlyWhileAcceptHoldsItAfterTheLastQuestion)
     }
 }
 
+// An abstract voided as a duplicate of one filed under its tumour gets its REKEYLOG row with its
+// write, after "has been voided." is answered: when another user takes the abstract while that box
+// is up, the refused write leaves no row of a void that did not happen.
+TEST_P(Review, ADuplicateVoidIsLoggedWithItsWrite)
+{
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "the abstract taken meanwhile" : "nobody in between");
+        conn().execute("DELETE FROM REKEYLOG");
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 8, MedRefID = 501, PatientID = 55, RepHosp = "
+                       "'0000000042', AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = 7002");
+        ASSERT_TRUE(core::DataServices().lockAbstract("7002"));
+        boxAnswer = 0; // Void
+        auto r = review();
+        r->pick(1, 2);
+        auto other = db().connect();
+        prompts->whenAsked([&] {
+            if (taken && prompts->messages().size() == 1) // "AbsRefID = 7002 has been voided."
+                other->execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'ZZ' WHERE AbsRefID = 7002");
+        });
+        prompts->clear();
+        window.clear();
+        r->accept();
+        prompts->whenAsked({});
+        ASSERT_GE(prompts->messages().size(), 2u);
+        EXPECT_EQ(prompts->messages()[1].text(), "AbsRefID = 7002 has been voided.");
+        const qint64 voidRows = count("SELECT * FROM REKEYLOG WHERE ActionCode = 7 AND AbstractID = 7002");
+        if (taken) {
+            EXPECT_EQ(prompts->lastMessage().text(),
+                      "Abstract ID 7002 is in use by user ZZ.\n" + core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ"));
+            EXPECT_EQ(voidRows, 0);
+            EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+        } else {
+            EXPECT_EQ(voidRows, 1);
+            EXPECT_EQ(abstractState(7002), "97/0 M0 S00");
+        }
+    }
+}
+
 // Accept's first box waits on the clerk before its transaction begins: another workstation saves
 // another case meanwhile at once (on SQLite a write transaction would hold the registry's write
 // lock, and the save would wait and then be refused as busy), and Accept then files the abstract.

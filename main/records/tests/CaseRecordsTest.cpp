@@ -435,10 +435,14 @@ TEST_P(CaseRecordsTest, VoidingADuplicateAbstract)
     incoming->SetField("PatientID", QString("55"));
 
     QString asked;
-    EXPECT_EQ(ResolveDuplicateAbstract(*existing, *incoming, [&](const QString& m) {
-        asked = m;
-        return 0;
-    }),
+    std::optional<RekeyRow> voidLog;
+    EXPECT_EQ(ResolveDuplicateAbstract(
+                  *existing, *incoming,
+                  [&](const QString& m) {
+                      asked = m;
+                      return 0;
+                  },
+                  voidLog),
               0);
     EXPECT_EQ(asked, "The incoming abstract (AbsRefID = 7002) is a duplicate of an existing abstract (AbsRefID = 7001, "
                      "Reporting Hospital = 0000000042) . How do you want to dispose of it? ");
@@ -449,9 +453,15 @@ TEST_P(CaseRecordsTest, VoidingADuplicateAbstract)
     EXPECT_EQ(incoming->Fields("MedRefID"), FieldValue("0"));
     EXPECT_EQ(prompts->lastMessage().text(), "AbsRefID = 7002 has been voided.");
     EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Information);
+    // The log row is the caller's to write with the abstract.
+    EXPECT_EQ(count("SELECT * FROM REKEYLOG"), 0);
+    ASSERT_TRUE(voidLog);
+    WriteRekeyRow(*voidLog);
     auto log = db::Recordset::open(conn(), "SELECT * FROM REKEYLOG");
     EXPECT_EQ(log.integer("ActionCode"), 7);
     EXPECT_EQ(log.integer("AbstractID"), 7002);
+    EXPECT_EQ(log.integer("CaseID"), 0);
+    EXPECT_EQ(log.text("TumSeq"), "0");
     EXPECT_EQ(log.text("ActionDescription"), "AbstrefID = 7002 voided because it was a duplicate of AbsRefID = 7001");
 
     // Update, a closed box (counts as Update), Add; no duplicate at all.
@@ -459,13 +469,18 @@ TEST_P(CaseRecordsTest, VoidingADuplicateAbstract)
         auto again = factory->GetAbstracts(-1, -1, -1);
         AddAbstract(7003, record({{"RepHosp", "0000000042"}}), *again, *layout);
         again->SetField("MedRefID", QString("501"));
-        EXPECT_EQ(ResolveDuplicateAbstract(*existing, *again, [&](const QString&) { return answer; }),
+        std::optional<RekeyRow> none;
+        EXPECT_EQ(ResolveDuplicateAbstract(
+                      *existing, *again, [&](const QString&) { return answer; }, none),
                   answer == 2 ? 2 : 1);
+        EXPECT_FALSE(none);
     }
     auto other = factory->GetAbstracts(-1, -1, -1);
     AddAbstract(7004, record({{"RepHosp", "0000000043"}}), *other, *layout);
     other->SetField("MedRefID", QString("501"));
-    EXPECT_EQ(ResolveDuplicateAbstract(*existing, *other, {}), -1);
+    std::optional<RekeyRow> none;
+    EXPECT_EQ(ResolveDuplicateAbstract(*existing, *other, {}, none), -1);
+    EXPECT_FALSE(none);
 }
 
 TEST_P(CaseRecordsTest, SequenceNumbersOfATumourSet)
