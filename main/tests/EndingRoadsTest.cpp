@@ -217,6 +217,17 @@ protected:
                                  [&](const QSqlQuery& q) { left << q.value(0).toString(); });
         return left;
     }
+    // The program has ended: its main window and connection gone, the window named closed, no lock
+    // or mark left and no message waiting for anybody.
+    void expectEndedWithNothingLeft(const core::frmQuendle& main, const char* windowName)
+    {
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_FALSE(core::coreState().gconMain);
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded(windowName)) << windowName;
+        EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
+        EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
+        EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+    }
     // The clerk walks away from the first question start raises (on screen, in the program's own
     // loop; after what the clerk does in it first, when given): thirty idle minutes pass while it
     // waits, and the log-out must not strike. The clerk then answers it (a window with its close
@@ -424,12 +435,7 @@ TEST_P(EndingRoads, AnEndingOverThePendingListsScrollBarMenuClosesTheMenuFirst)
         EXPECT_TRUE(clerk.closed());
         EXPECT_TRUE(clerk.cameFromStillUp()) << "the pending window went before the menu";
         EXPECT_EQ(clerk.chosen(), QStringList{});
-        EXPECT_FALSE(main.isVisible());
-        EXPECT_FALSE(core::coreState().gconMain);
-        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmPending"));
-        EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
-        EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
-        EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+        expectEndedWithNothingLeft(main, "frmPending");
     }
 }
 
@@ -617,12 +623,7 @@ TEST_P(EndingRoads, ADeletionWhoseTransferQuestionNobodyAnsweredWritesNothing)
         EXPECT_FALSE(log.text().contains("Error")) << log.text().toStdString();
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(value("SELECT COUNT(*) FROM REKEYLOG").toInt(), 0);
-        EXPECT_FALSE(main.isVisible());
-        EXPECT_FALSE(core::coreState().gconMain);
-        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmReKey"));
-        EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
-        EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
-        EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+        expectEndedWithNothingLeft(main, "frmReKey");
     }
 }
 

@@ -145,6 +145,28 @@ protected:
         EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
     }
 
+    // The road's command runs in the program's own loop, its windows on screen; the clerk does
+    // what the road says in the window, then brings up the menu and, with it up, does atTheMenu.
+    // The menu came up and closed with nothing chosen. Whether the loop ended, and whether the
+    // widget the menu came from was still up at its closing.
+    struct MenuRun {
+        bool ended = false;
+        bool cameFromStillUp = false;
+    };
+    MenuRun runWithTheMenu(core::frmQuendle& main, const MenuRoad& road, const std::function<void(QMenu&)>& atTheMenu)
+    {
+        testsupport::RightButtonMenu clerk(road.where, atTheMenu);
+        testsupport::WhenModal<QDialog> inTheWindow([&](QDialog& window) {
+            if (road.inTheWindow)
+                road.inTheWindow(window);
+        });
+        const bool ended = runInTheProgram(main, [&main, &road] { main.runCommand(road.command); });
+        EXPECT_TRUE(clerk.entries().contains(road.offers)) << clerk.entries().join(" | ").toStdString();
+        EXPECT_TRUE(clerk.closed());
+        EXPECT_EQ(clerk.chosen(), QStringList{});
+        return {ended, clerk.cameFromStillUp()};
+    }
+
     QString imports;
 };
 
@@ -159,22 +181,14 @@ TEST_P(MenusAtAnEnding, ATerminationClosesTheMenuFirstAndEndsTheProgram)
         useProgramsOwnMain();
         core::frmQuendle main(*prompts);
         QElapsedTimer sinceTheSignal;
-        testsupport::RightButtonMenu clerk(road.where, [&](QMenu&) {
+        const MenuRun run = runWithTheMenu(main, road, [&](QMenu&) {
             sinceTheSignal.start();
             EXPECT_EQ(std::raise(SIGTERM), 0);
         });
-        testsupport::WhenModal<QDialog> inTheWindow([&](QDialog& window) {
-            if (road.inTheWindow)
-                road.inTheWindow(window);
-        });
-        const bool ended = runInTheProgram(main, [&main, &road] { main.runCommand(road.command); });
 
-        EXPECT_TRUE(ended) << "the program did not end";
-        EXPECT_TRUE(clerk.entries().contains(road.offers)) << clerk.entries().join(" | ").toStdString();
+        EXPECT_TRUE(run.ended) << "the program did not end";
         EXPECT_LT(sinceTheSignal.elapsed(), 5000);
-        EXPECT_TRUE(clerk.closed());
-        EXPECT_TRUE(clerk.cameFromStillUp()) << "the window went before the menu";
-        EXPECT_EQ(clerk.chosen(), QStringList{});
+        EXPECT_TRUE(run.cameFromStillUp) << "the window went before the menu";
         expectEndedWithNothingLeft(main);
     }
 }
@@ -208,7 +222,7 @@ TEST_P(MenusAtAnEnding, TheIdleLogoutWaitsOnTheMenuAndAPersonsEscapeClosesItAlon
             leaving.stop();
             main.mnuMainExit();
         });
-        testsupport::RightButtonMenu clerk(road.where, [&](QMenu& menu) {
+        const MenuRun run = runWithTheMenu(main, road, [&](QMenu& menu) {
             below = QApplication::activeModalWidget();
             core::testkit::EndOnIdleLogout(main);
             afterTheIdleMinutes = Stayed{main.isVisible(), menu.isVisible(), below && below->isVisible()};
@@ -219,20 +233,12 @@ TEST_P(MenusAtAnEnding, TheIdleLogoutWaitsOnTheMenuAndAPersonsEscapeClosesItAlon
                 leaving.start();
             });
         });
-        testsupport::WhenModal<QDialog> inTheWindow([&](QDialog& window) {
-            if (road.inTheWindow)
-                road.inTheWindow(window);
-        });
-        const bool ended = runInTheProgram(main, [&main, &road] { main.runCommand(road.command); });
 
-        EXPECT_TRUE(ended) << "the program did not end";
-        EXPECT_TRUE(clerk.entries().contains(road.offers)) << clerk.entries().join(" | ").toStdString();
+        EXPECT_TRUE(run.ended) << "the program did not end";
         ASSERT_TRUE(afterTheIdleMinutes);
         EXPECT_TRUE(afterTheIdleMinutes->main);
         EXPECT_TRUE(afterTheIdleMinutes->menu);
         EXPECT_TRUE(afterTheIdleMinutes->window);
-        EXPECT_TRUE(clerk.closed());
-        EXPECT_EQ(clerk.chosen(), QStringList{});
         EXPECT_EQ(windowStayedAfterEscape, true);
         expectEndedWithNothingLeft(main);
     }

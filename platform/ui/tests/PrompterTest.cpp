@@ -332,6 +332,27 @@ bool processUntil(const std::function<bool()>& done)
     return done();
 }
 
+// A window shown without waiting and, from its loop, a dialog of it, run as a question
+// (execQuestion) or with a plain exec, its answer and its return noted in order ("outer answered",
+// "outer returned"); inside runs in the dialog's loop. Events run until done says so.
+void inADialogOfAWindow(bool asAQuestion, QStringList& order, const std::function<void(QDialog& outer)>& inside,
+                        const std::function<bool()>& done)
+{
+    QWidget window;
+    window.show();
+    QTimer::singleShot(0, &window, [&] {
+        QDialog outer(&window);
+        QObject::connect(&outer, &QDialog::finished, [&] { order << "outer answered"; });
+        QTimer::singleShot(0, &outer, [&] { inside(outer); });
+        if (asAQuestion)
+            execQuestion(outer);
+        else
+            outer.exec();
+        order << "outer returned";
+    });
+    processUntil(done);
+}
+
 } // namespace
 
 // A window Qt's own code shows modally from inside one of the program's windows (a preview's print
@@ -372,16 +393,13 @@ TEST(Prompter, NobodysAnswerClosesQtsWindowsInnermostFirstAndWaitsForTheirLoops)
 {
     for (const bool outerIsAQuestion : {false, true}) {
         SCOPED_TRACE(outerIsAQuestion ? "inside a question" : "inside a window shown without waiting");
-        QWidget window;
-        window.show();
         QObject context;
         QStringList order;
         bool stayed = false;
         bool done = false;
-        QTimer::singleShot(0, &window, [&] {
-            QDialog outer(&window);
-            QObject::connect(&outer, &QDialog::finished, [&] { order << "outer answered"; });
-            QTimer::singleShot(0, &outer, [&] {
+        inADialogOfAWindow(
+            outerIsAQuestion, order,
+            [&](QDialog& outer) {
                 QDialog inner(&outer);
                 QObject::connect(&inner, &QDialog::finished, [&] { order << "inner answered"; });
                 QTimer::singleShot(0, &inner, [&] {
@@ -399,14 +417,8 @@ TEST(Prompter, NobodysAnswerClosesQtsWindowsInnermostFirstAndWaitsForTheirLoops)
                 });
                 inner.exec();
                 order << "inner returned";
-            });
-            if (outerIsAQuestion)
-                execQuestion(outer);
-            else
-                outer.exec();
-            order << "outer returned";
-        });
-        processUntil([&] { return done; });
+            },
+            [&] { return done; });
         setNobodyToAnswer(false);
         EXPECT_FALSE(stayed);
         EXPECT_EQ(
@@ -425,18 +437,15 @@ TEST(Prompter, NobodysAnswerClosesTheMenusUpInnermostFirst)
 {
     for (const bool outerIsAQuestion : {false, true}) {
         SCOPED_TRACE(outerIsAQuestion ? "inside a question" : "inside a window shown without waiting");
-        QWidget window;
-        window.show();
         QObject context;
         QStringList order;
         bool submenuUp = false;
         bool stayed = false;
         bool done = false;
-        QTimer::singleShot(0, &window, [&] {
-            QDialog dialog(&window);
-            QObject::connect(&dialog, &QDialog::finished, [&] { order << "window answered"; });
-            QTimer::singleShot(0, &dialog, [&] {
-                QMenu menu(&dialog);
+        inADialogOfAWindow(
+            outerIsAQuestion, order,
+            [&](QDialog& outer) {
+                QMenu menu(&outer);
                 QMenu* submenu = menu.addMenu("View");
                 submenu->addAction("Detail View");
                 menu.addAction("Delete");
@@ -460,24 +469,18 @@ TEST(Prompter, NobodysAnswerClosesTheMenusUpInnermostFirst)
                     stayed = true;
                     submenu->hide();
                     menu.hide();
-                    dialog.reject();
+                    outer.reject();
                 });
-                QAction* chosen = menu.exec(window.mapToGlobal(QPoint(10, 10)));
+                QAction* chosen = menu.exec(outer.mapToGlobal(QPoint(10, 10)));
                 order << "menu returned " + (chosen ? chosen->text() : QString("nothing"));
-            });
-            if (outerIsAQuestion)
-                execQuestion(dialog);
-            else
-                dialog.exec();
-            order << "window returned";
-        });
-        processUntil([&] { return done; });
+            },
+            [&] { return done; });
         setNobodyToAnswer(false);
         EXPECT_TRUE(submenuUp);
         EXPECT_FALSE(stayed);
         EXPECT_EQ(order.join(" | ").toStdString(),
-                  "submenu closed | menu closed | window answered | "
-                  "menu returned nothing | window returned | after the windows");
+                  "submenu closed | menu closed | outer answered | "
+                  "menu returned nothing | outer returned | after the windows");
         EXPECT_FALSE(QApplication::activePopupWidget());
     }
 }
