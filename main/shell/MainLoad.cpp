@@ -196,6 +196,9 @@ void CloseMainWindow(ui::WindowRegistry& registry)
 {
     auto& s = coreState();
     s.gblnClosing = true;
+    // A menu up goes first, with nothing chosen: the idle log-out strikes over one in a window the
+    // program does not wait on.
+    ui::closeMenus();
     registry.closeAllExcept(QStringLiteral("frmQuendle"));
     if (s.gconMain && s.gconMain->isOpen()) {
         // The program ends either way; a mark that could not be cleared is reported, so that the

@@ -25,15 +25,19 @@
 #include "platform/ui/QtPrompter.h"
 #include "platform/ui/WindowRegistry.h"
 #include "testsupport/CapturedLog.h"
+#include "testsupport/RightButtonMenu.h"
 #include "testsupport/WhenModal.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableView>
 #include <QTest>
@@ -213,6 +217,17 @@ protected:
                                  [&](const QSqlQuery& q) { left << q.value(0).toString(); });
         return left;
     }
+    // The program has ended: its main window and connection gone, the window named closed, no lock
+    // or mark left and no message waiting for anybody.
+    void expectEndedWithNothingLeft(const core::frmQuendle& main, const char* windowName)
+    {
+        EXPECT_FALSE(main.isVisible());
+        EXPECT_FALSE(core::coreState().gconMain);
+        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded(windowName)) << windowName;
+        EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
+        EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
+        EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+    }
     // The clerk walks away from the first question start raises (on screen, in the program's own
     // loop; after what the clerk does in it first, when given): thirty idle minutes pass while it
     // waits, and the log-out must not strike. The clerk then answers it (a window with its close
@@ -362,6 +377,65 @@ TEST_P(EndingRoads, EveryWindowsLocksAreGivenBackWhicheverWayTheProgramEnds)
             for (const char* name : {"frmPending", "frmZUR", "frmReKey", "frmSPSICU"})
                 EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded(name)) << name;
         }
+    }
+}
+
+// A log-out or a shut-down while the right-button menu of the pending list's scroll bar is up (the
+// pending window holds its abstract and case; the program waits on no window): the menu closes
+// first, as its Escape closes it, with nothing in it chosen and the pending window still up; then
+// the program ends within seconds with every lock and mark given back.
+TEST_P(EndingRoads, AnEndingOverThePendingListsScrollBarMenuClosesTheMenuFirst)
+{
+    // Enough abstracts pending in CANCER3 that the list scrolls.
+    for (qint64 id = 7102; id < 7162; ++id) {
+        addAbstract(id, 0, 0, "00", 99, 2, QString("0000000042"), {3});
+        core::testing::addKeyRows(conn(), {"Abstracts_2", "Abstracts_3"}, "AbsRefID", id);
+    }
+    const struct {
+        const char* name;
+        std::function<void(core::frmQuendle&)> end;
+    } roads[] = {
+        {"a termination signal", [](core::frmQuendle&) { EXPECT_EQ(std::raise(SIGTERM), 0); }},
+        {"the inactivity log-out", [](core::frmQuendle& main) { core::testkit::EndOnIdleLogout(main); }},
+    };
+    conn().execute("INSERT INTO USERS (USERID, NAME, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
+                   "VALUES ('ABC', 'Abby Cole', -1, -1, -1, -1, -1)");
+    signOn("ABC");
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        useProgramsOwnMain();
+        core::frmQuendle main(*prompts);
+        main.show();
+        openPendingAbstract();
+        conn().execute("UPDATE USERS SET LogonStatus = -1 WHERE USERID = 'ABC'");
+        prompts->clear();
+        ui::setPrompter(std::make_shared<ui::QtPrompter>());
+        QElapsedTimer sinceTheEnding;
+        testsupport::RightButtonMenu clerk(
+            [] {
+                auto* w = qobject_cast<pending::frmPending*>(ui::WindowRegistry::instance().find("frmPending"));
+                QScrollBar* bar = w ? w->lstPAbs->verticalScrollBar() : nullptr;
+                return bar ? testsupport::MenuPlace{bar, bar->rect().center()} : testsupport::MenuPlace{};
+            },
+            [&](QMenu&) {
+                sinceTheEnding.start();
+                road.end(main);
+            });
+        bool ended = false;
+        {
+            core::testkit::TerminationWiring wiring(main);
+            ended = core::testkit::RunInProgramLoop([] {});
+        }
+        ui::setPrompter(prompts);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_TRUE(ended) << "the program did not end";
+        EXPECT_TRUE(clerk.entries().contains("Scroll here")) << clerk.entries().join(" | ").toStdString();
+        EXPECT_LT(sinceTheEnding.elapsed(), 5000);
+        EXPECT_TRUE(clerk.closed());
+        EXPECT_TRUE(clerk.cameFromStillUp()) << "the pending window went before the menu";
+        EXPECT_EQ(clerk.chosen(), QStringList{});
+        expectEndedWithNothingLeft(main, "frmPending");
     }
 }
 
@@ -549,12 +623,7 @@ TEST_P(EndingRoads, ADeletionWhoseTransferQuestionNobodyAnsweredWritesNothing)
         EXPECT_FALSE(log.text().contains("Error")) << log.text().toStdString();
         EXPECT_EQ(snapshot(), before);
         EXPECT_EQ(value("SELECT COUNT(*) FROM REKEYLOG").toInt(), 0);
-        EXPECT_FALSE(main.isVisible());
-        EXPECT_FALSE(core::coreState().gconMain);
-        EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmReKey"));
-        EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
-        EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
-        EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+        expectEndedWithNothingLeft(main, "frmReKey");
     }
 }
 

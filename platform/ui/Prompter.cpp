@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QDialog>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -145,8 +146,20 @@ bool qtModalLoopRunning()
     return std::any_of(up.begin(), up.end(), [level](const QtModal& m) { return level > m.level; });
 }
 
+// Closes a menu as its Escape does (a submenu goes back to the menu it belongs to); one that stays
+// up is closed.
+void closeAsItsEscape(QWidget* menu)
+{
+    const QPointer<QWidget> up(menu);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(menu, &escape);
+    if (up && up->isVisible())
+        up->close();
+}
+
 // Notes the modal windows Qt shows inside the program's windows as they come and go. The sign-on,
-// a window of no other, runs the start-up's own loop: it is no question.
+// a window of no other, runs the start-up's own loop: it is no question. Closes a menu that comes
+// up while nobody is there to answer.
 class ModalWatch : public QObject {
 public:
     using QObject::QObject;
@@ -156,10 +169,21 @@ protected:
     {
         if ((event->type() == QEvent::Show || event->type() == QEvent::Hide) && watched->isWidgetType()) {
             auto* window = static_cast<QWidget*>(watched);
-            if (window->isWindow() && event->type() == QEvent::Show)
+            if (window->windowType() == Qt::Popup && event->type() == QEvent::Show && g_nobodyToAnswer) {
+                // Queued: closed in its own Show, a menu Qt runs in a loop of its own (QMenu::exec) would
+                // be closed before that loop begins, and the loop would wait for ever.
+                QMetaObject::invokeMethod(
+                    window,
+                    [window] {
+                        if (window->isVisible())
+                            closeAsItsEscape(window);
+                    },
+                    Qt::QueuedConnection);
+            } else if (window->isWindow() && event->type() == QEvent::Show) {
                 shown(window);
-            else if (window->isWindow())
+            } else if (window->isWindow()) {
                 hidden(window);
+            }
         }
         return false;
     }
@@ -290,6 +314,8 @@ void setNobodyToAnswer(bool on)
     g_nobodyToAnswer = on;
     if (!on)
         return;
+    // A menu's loop runs above the window it came from: the window's loop returns only after it.
+    closeMenus();
     // Every modal window up, innermost first; each ends its own loop, which returns once control
     // gets back to it. One that stays up (its closing refused) ends the walk.
     std::vector<QPointer<QWidget>> asked;
@@ -319,6 +345,17 @@ void setNobodyToAnswer(bool on)
 bool nobodyToAnswer()
 {
     return g_nobodyToAnswer;
+}
+
+void closeMenus()
+{
+    QPointer<QWidget> last;
+    while (QWidget* menu = QApplication::activePopupWidget()) {
+        if (menu == last)
+            break; // it refused to close
+        last = menu;
+        closeAsItsEscape(menu);
+    }
 }
 
 int execQuestion(QDialog& dialog, int nobodysResult)

@@ -101,12 +101,19 @@ Answer CancellingAnswer(Buttons buttons);
 
 // While set, nobody is there to answer (the program is ending on a termination signal): every
 // prompter answers a message box with its cancelling answer, an input box and a file dialog as
-// cancelled, and writes the message to the error stream instead of waiting. Setting it answers
-// so every question up at the time (see execQuestion), innermost first, and closes as its close
-// box would every window Qt shows modally in a loop of its own from inside one of the program's
-// windows (a preview's print dialog or page setup, the print dialog's file chooser).
+// cancelled, and writes the message to the error stream instead of waiting. Setting it closes the
+// menus up first (closeMenus), then answers so every question up at the time (see execQuestion),
+// innermost first, and closes as its close box would every window Qt shows modally in a loop of its
+// own from inside one of the program's windows (a preview's print dialog or page setup, the print
+// dialog's file chooser). A menu that comes up while it is set closes at once.
 void setNobodyToAnswer(bool on);
 bool nobodyToAnswer();
+
+// Closes every menu up, innermost first (a submenu before the menu it belongs to), as its Escape
+// closes it: nothing it offers is chosen, and one Qt runs in a loop of its own (a chooser's or a
+// scroll bar's right-button menu) returns from it with nothing, so that the window below can end
+// its own loop. An ending calls it before it closes the windows below.
+void closeMenus();
 
 // Shows a question modally (a message box, an input box, a file dialog, a window's own question
 // dialog) and returns its result. While nobody is there to answer it is not shown, and one that

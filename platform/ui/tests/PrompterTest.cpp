@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -331,6 +332,27 @@ bool processUntil(const std::function<bool()>& done)
     return done();
 }
 
+// A window shown without waiting and, from its loop, a dialog of it, run as a question
+// (execQuestion) or with a plain exec, its answer and its return noted in order ("outer answered",
+// "outer returned"); inside runs in the dialog's loop. Events run until done says so.
+void inADialogOfAWindow(bool asAQuestion, QStringList& order, const std::function<void(QDialog& outer)>& inside,
+                        const std::function<bool()>& done)
+{
+    QWidget window;
+    window.show();
+    QTimer::singleShot(0, &window, [&] {
+        QDialog outer(&window);
+        QObject::connect(&outer, &QDialog::finished, [&] { order << "outer answered"; });
+        QTimer::singleShot(0, &outer, [&] { inside(outer); });
+        if (asAQuestion)
+            execQuestion(outer);
+        else
+            outer.exec();
+        order << "outer returned";
+    });
+    processUntil(done);
+}
+
 } // namespace
 
 // A window Qt's own code shows modally from inside one of the program's windows (a preview's print
@@ -371,16 +393,13 @@ TEST(Prompter, NobodysAnswerClosesQtsWindowsInnermostFirstAndWaitsForTheirLoops)
 {
     for (const bool outerIsAQuestion : {false, true}) {
         SCOPED_TRACE(outerIsAQuestion ? "inside a question" : "inside a window shown without waiting");
-        QWidget window;
-        window.show();
         QObject context;
         QStringList order;
         bool stayed = false;
         bool done = false;
-        QTimer::singleShot(0, &window, [&] {
-            QDialog outer(&window);
-            QObject::connect(&outer, &QDialog::finished, [&] { order << "outer answered"; });
-            QTimer::singleShot(0, &outer, [&] {
+        inADialogOfAWindow(
+            outerIsAQuestion, order,
+            [&](QDialog& outer) {
                 QDialog inner(&outer);
                 QObject::connect(&inner, &QDialog::finished, [&] { order << "inner answered"; });
                 QTimer::singleShot(0, &inner, [&] {
@@ -398,20 +417,111 @@ TEST(Prompter, NobodysAnswerClosesQtsWindowsInnermostFirstAndWaitsForTheirLoops)
                 });
                 inner.exec();
                 order << "inner returned";
-            });
-            if (outerIsAQuestion)
-                execQuestion(outer);
-            else
-                outer.exec();
-            order << "outer returned";
-        });
-        processUntil([&] { return done; });
+            },
+            [&] { return done; });
         setNobodyToAnswer(false);
         EXPECT_FALSE(stayed);
         EXPECT_EQ(
             order,
             (QStringList{"inner answered", "outer answered", "inner returned", "outer returned", "after the windows"}));
         EXPECT_FALSE(questionShown());
+    }
+}
+
+// Once nobody is left to answer, the menus up close before the window below, innermost first (a
+// submenu before the menu it belongs to), as their Escape closes them: nothing is chosen, though
+// the submenu's first entry was current, and the menu Qt runs in a loop of its own returns nothing,
+// so that the window's loop returns too. The same inside a window shown without waiting and inside
+// a question.
+TEST(Prompter, NobodysAnswerClosesTheMenusUpInnermostFirst)
+{
+    for (const bool outerIsAQuestion : {false, true}) {
+        SCOPED_TRACE(outerIsAQuestion ? "inside a question" : "inside a window shown without waiting");
+        QObject context;
+        QStringList order;
+        bool submenuUp = false;
+        bool stayed = false;
+        bool done = false;
+        inADialogOfAWindow(
+            outerIsAQuestion, order,
+            [&](QDialog& outer) {
+                QMenu menu(&outer);
+                QMenu* submenu = menu.addMenu("View");
+                submenu->addAction("Detail View");
+                menu.addAction("Delete");
+                QObject::connect(&menu, &QMenu::triggered, [&](QAction* a) { order << a->text() + " chosen"; });
+                QObject::connect(submenu, &QMenu::aboutToHide, [&] { order << "submenu closed"; });
+                QObject::connect(&menu, &QMenu::aboutToHide, [&] { order << "menu closed"; });
+                QTimer::singleShot(0, &menu, [&] {
+                    // The submenu opened from the keyboard, its first entry current.
+                    menu.setActiveAction(submenu->menuAction());
+                    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+                    QCoreApplication::sendEvent(&menu, &right);
+                    submenuUp = submenu->isVisible() && submenu->activeAction();
+                    setNobodyToAnswer(true);
+                    afterQuestions(&context, [&] {
+                        order << "after the windows";
+                        done = true;
+                    });
+                });
+                // Should it stay, the test says so rather than waiting.
+                QTimer::singleShot(3000, &menu, [&] {
+                    stayed = true;
+                    submenu->hide();
+                    menu.hide();
+                    outer.reject();
+                });
+                QAction* chosen = menu.exec(outer.mapToGlobal(QPoint(10, 10)));
+                order << "menu returned " + (chosen ? chosen->text() : QString("nothing"));
+            },
+            [&] { return done; });
+        setNobodyToAnswer(false);
+        EXPECT_TRUE(submenuUp);
+        EXPECT_FALSE(stayed);
+        EXPECT_EQ(order.join(" | ").toStdString(),
+                  "submenu closed | menu closed | outer answered | "
+                  "menu returned nothing | outer returned | after the windows");
+        EXPECT_FALSE(QApplication::activePopupWidget());
+    }
+}
+
+// A menu that comes up once nobody is left to answer closes at once, as its Escape closes it, with
+// nothing chosen: one Qt runs in a loop of its own returns nothing from it, one shown without
+// waiting goes.
+TEST(Prompter, AMenuThatComesUpWhileNobodyIsLeftClosesAtOnce)
+{
+    for (const bool inItsOwnLoop : {true, false}) {
+        SCOPED_TRACE(inItsOwnLoop ? "in a loop of its own" : "shown without waiting");
+        QWidget window;
+        window.show();
+        setNobodyToAnswer(true);
+        std::optional<QString> returned;
+        bool stayed = false;
+        QMenu menu(&window);
+        menu.addAction("Delete");
+        menu.setActiveAction(menu.actions().front());
+        bool shown = false;
+        QObject::connect(&menu, &QMenu::aboutToShow, [&] { shown = true; });
+        QObject::connect(&menu, &QMenu::triggered, [&](QAction* a) { returned = a->text() + " chosen"; });
+        QTimer::singleShot(0, &window, [&] {
+            // Should it stay, the test says so rather than waiting.
+            QTimer::singleShot(3000, &menu, [&] {
+                stayed = true;
+                menu.hide();
+            });
+            if (!inItsOwnLoop) {
+                menu.popup(window.mapToGlobal(QPoint(10, 10)));
+                return;
+            }
+            QAction* chosen = menu.exec(window.mapToGlobal(QPoint(10, 10)));
+            returned = chosen ? chosen->text() : QString("nothing");
+        });
+        const bool closed =
+            processUntil([&] { return shown && !menu.isVisible() && (returned.has_value() || !inItsOwnLoop); });
+        setNobodyToAnswer(false);
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(stayed);
+        EXPECT_EQ(returned, inItsOwnLoop ? std::optional<QString>("nothing") : std::nullopt);
     }
 }
 
