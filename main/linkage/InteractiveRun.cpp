@@ -259,8 +259,8 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, HeldRecords& held, con
 
     std::optional<records::RekeyRow> voidLog;
     int lastAnswer = records::ResolveDuplicateAbstract(
-        *c.abstracts, abstract, [](const QString& message) { return askAddUpdateVoid(message, QStringLiteral("&Void")); },
-        voidLog);
+        *c.abstracts, abstract,
+        [](const QString& message) { return askAddUpdateVoid(message, QStringLiteral("&Void")); }, voidLog);
     bool remove = lastAnswer >= 0;
     if (!remove) {
         const QString config = ConsolidatedConfigName();

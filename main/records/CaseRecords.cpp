@@ -447,10 +447,11 @@ int ResolveDuplicateAbstract(Abstracts& existing, Abstracts& incoming, const Dup
         incoming.SetField("DateFacUpdated", today);
         incoming.SetField("StatusDate2", today);
         incoming.SetField("Status2", QString("0"));
-        voidLog = RekeyRow{0, 7,
-                           "AbstrefID = " + incomingId + " voided because it was a duplicate of AbsRefID = " +
-                               duplicateId,
-                           QStringLiteral("0"), 0, *number(absRef)};
+        voidLog = RekeyRow{.actionCode = 7,
+                           .description = "AbstrefID = " + incomingId +
+                               " voided because it was a duplicate of AbsRefID = " + duplicateId,
+                           .tumSeq = QStringLiteral("0"),
+                           .abstractId = *number(absRef)};
         ui::prompter().msgBox("AbsRefID = " + incomingId + " has been voided.", ui::Buttons::OK, ui::Icon::Information,
                               "Quendle");
         return 0;
