@@ -10,6 +10,8 @@
 #include "platform/error/ErrorNumbers.h"
 #include "platform/ui/Prompter.h"
 
+#include <QSqlRecord>
+
 #include <exception>
 #include <functional>
 #include <utility>
@@ -87,6 +89,55 @@ void RefuseAbstractGone(std::int64_t absRefId)
                             QStringLiteral("Lock Abstract"));
 }
 
+std::vector<QVariantList> ReadForWrite(const QString& select, const QVariantList& params)
+{
+    auto& conn = mainConnection();
+    std::vector<QVariantList> rows;
+    conn.readRows(conn.dialect().lockingRead(select), params, [&](const QSqlQuery& q) {
+        QVariantList row;
+        const int columns = q.record().count();
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row << q.value(i);
+        rows.push_back(std::move(row));
+    });
+    return rows;
+}
+
+namespace {
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const bool aNull = !a.isValid() || a.isNull();
+    const bool bNull = !b.isValid() || b.isNull();
+    if (aNull || bNull)
+        return aNull == bNull;
+    return a.toString() == b.toString();
+}
+
+bool sameRows(const std::vector<QVariantList>& a, const std::vector<QVariantList>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t r = 0; r < a.size(); ++r) {
+        if (a[r].size() != b[r].size())
+            return false;
+        for (qsizetype c = 0; c < a[r].size(); ++c)
+            if (!sameValue(a[r][c], b[r][c]))
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void StillAsRead(const QString& select, const QVariantList& params, const std::vector<QVariantList>& asRead,
+                 const RecordUnavailable& refusal)
+{
+    if (!sameRows(ReadForWrite(select, params), asRead))
+        throw refusal;
+}
+
 bool AbstractState::pending() const
 {
     return status1 == dataobjects::kStatusPending || status2 > 0;
@@ -127,9 +178,11 @@ AbstractState WriteHold::abstract(std::int64_t absRefId)
                                 inUse(QStringLiteral("Abstract ID %1").arg(absRefId), holder));
     };
     const bool held = take(false, id, refuseInUse);
-    auto row = db::Recordset::open(mainConnection(),
-                                   QStringLiteral("SELECT Status1, Status2, PatientID, MedRefID, AbstractLockedBy FROM "
-                                                  "ABSTRACTS WHERE AbsRefID = ?"),
+    auto& conn = mainConnection();
+    auto row = db::Recordset::open(conn,
+                                   conn.dialect().lockingRead(QStringLiteral(
+                                       "SELECT Status1, Status2, PatientID, MedRefID, AbstractLockedBy FROM "
+                                       "ABSTRACTS WHERE AbsRefID = ?")),
                                    {key(absRefId)});
     if (row.eof())
         RefuseAbstractGone(absRefId);
@@ -163,8 +216,10 @@ void WriteHold::caseOf(std::int64_t patientId)
     const QString id = QString::number(patientId);
     const auto refuseInUse = [&](const QString& holder) { throw CaseInUse(patientId, holder); };
     const bool held = take(true, id, refuseInUse);
+    auto& conn = mainConnection();
     auto row = db::Recordset::open(
-        mainConnection(), QStringLiteral("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = ?"), {key(patientId)});
+        conn, conn.dialect().lockingRead(QStringLiteral("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = ?")),
+        {key(patientId)});
     if (row.eof())
         throw RecordUnavailable(RecordUnavailable::Why::Gone, RecordUnavailable::Record::Case,
                                 QStringLiteral("Case ID %1 no longer exists.").arg(patientId));
@@ -190,8 +245,9 @@ void WriteHold::stillOurs(bool isCase, const QString& id, const QVariant& locked
 
 void WriteHold::tumorOf(std::int64_t patientId, std::int64_t medRefId)
 {
-    if (!mainConnection()
-             .scalar(QStringLiteral("SELECT 1 FROM MEDICALSUM WHERE MedRefID = ? AND PatientID = ?"),
+    auto& conn = mainConnection();
+    if (!conn.scalar(conn.dialect().lockingRead(
+                         QStringLiteral("SELECT 1 FROM MEDICALSUM WHERE MedRefID = ? AND PatientID = ?")),
                      {key(medRefId), key(patientId)})
              .isValid())
         throw RecordUnavailable(

@@ -59,6 +59,15 @@ RecordUnavailable CaseInUse(std::int64_t patientId, const QString& holder);
 // "Unable to find Abstract ID n." under "Lock Abstract".
 [[noreturn]] void RefuseAbstractGone(std::int64_t absRefId);
 
+// What a write's decision stood on when the clerk was asked (a state, a number, a count, a lock's
+// holder), read again inside the transaction that writes, after the last box. The rows stay locked
+// as read until that transaction ends, so that the check and the write are one on both engines.
+std::vector<QVariantList> ReadForWrite(const QString& select, const QVariantList& params = {});
+// Goes on only while select, read as ReadForWrite reads it, still gives the rows asRead; otherwise
+// raises refusal, and the caller writes nothing. Values compare as stored, a Null only with a Null.
+void StillAsRead(const QString& select, const QVariantList& params, const std::vector<QVariantList>& asRead,
+                 const RecordUnavailable& refusal);
+
 // An abstract's state as stored.
 struct AbstractState {
     int status1 = 0;

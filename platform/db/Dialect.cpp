@@ -85,6 +85,11 @@ QString Dialect::limit(const QString& sql, int rows) const
     return sql + " LIMIT " + QString::number(rows);
 }
 
+QString Dialect::lockingRead(const QString& select) const
+{
+    return m_engine == Engine::PostgreSQL ? select + " FOR UPDATE" : select;
+}
+
 QString Dialect::identityColumnType() const
 {
     return m_engine == Engine::SQLite ? "INTEGER PRIMARY KEY AUTOINCREMENT"

@@ -48,6 +48,10 @@ public:
     QString orderTerm(const QString& expr, bool descending = false) const;
     // SQL followed by a row limit.
     QString limit(const QString& sql, int rows) const;
+    // A SELECT whose rows stay locked against other writers until the transaction ends (PostgreSQL:
+    // FOR UPDATE; SQLite's write transaction holds the whole database already). No aggregate,
+    // DISTINCT or GROUP BY.
+    QString lockingRead(const QString& select) const;
     // Column type of an identity key column, with its PRIMARY KEY.
     QString identityColumnType() const;
     // An INSERT that leaves an existing row alone: "INSERT INTO t (c..) VALUES (?..) ON CONFLICT (k..) DO NOTHING".
