@@ -2,6 +2,7 @@
 #include "main/records/testkit/CaseFixture.h"
 
 #include "platform/dataservices/DataServices.h"
+#include "platform/db/Transaction.h"
 
 #include <functional>
 
@@ -220,6 +221,94 @@ TEST_P(WriteHoldTest, RefusesWhatAnotherUserHoldsDisposedOfOrDeleted)
         other.unlockCase("7");
         conn().execute("UPDATE ABSTRACTS SET Status1 = 99, Status2 = 0 WHERE AbsRefID = 71");
     }
+}
+
+// What a decision stood on, read again: the write goes on while it reads as it did, and is refused
+// with the caller's refusal once another user changed, removed or added a row it covers.
+TEST_P(WriteHoldTest, AWriteGoesOnOnlyWhileWhatItStoodOnReadsAsItDid)
+{
+    const QString select = "SELECT AbsRefID, Status1, SeqNumCentr FROM ABSTRACTS WHERE PatientID = ? ORDER BY AbsRefID";
+    const std::vector<QVariantList> asRead = ReadForWrite(select, {qint64(7)});
+    ASSERT_EQ(asRead.size(), 2u);
+    const RecordUnavailable refusal = CaseChanged(7);
+    const struct {
+        const char* name;
+        QString change;
+        QString undo;
+    } cases[] = {
+        {"nothing changed", {}, {}},
+        {"a value changed", "UPDATE ABSTRACTS SET SeqNumCentr = '01' WHERE AbsRefID = 72",
+         "UPDATE ABSTRACTS SET SeqNumCentr = '00' WHERE AbsRefID = 72"},
+        {"a value emptied", "UPDATE ABSTRACTS SET SeqNumCentr = NULL WHERE AbsRefID = 72",
+         "UPDATE ABSTRACTS SET SeqNumCentr = '00' WHERE AbsRefID = 72"},
+        {"a row moved off", "UPDATE ABSTRACTS SET PatientID = 8 WHERE AbsRefID = 72",
+         "UPDATE ABSTRACTS SET PatientID = 7 WHERE AbsRefID = 72"},
+        {"a row added",
+         "INSERT INTO ABSTRACTS (AbsRefID, PatientID, MedRefID, SeqNumCentr, Status1) VALUES (73, 7, 70, '00', 103)",
+         "DELETE FROM ABSTRACTS WHERE AbsRefID = 73"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.change.isEmpty())
+            otherConn->execute(c.change);
+        db::Transaction tx(conn());
+        if (c.change.isEmpty()) {
+            EXPECT_NO_THROW(StillAsRead(select, {qint64(7)}, asRead, refusal));
+        } else {
+            try {
+                StillAsRead(select, {qint64(7)}, asRead, refusal);
+                ADD_FAILURE() << "not refused";
+            } catch (const RecordUnavailable& e) {
+                EXPECT_EQ(e.why(), RecordUnavailable::Why::Changed);
+                EXPECT_EQ(e.description(), refusal.description());
+            }
+        }
+        tx.rollback();
+        if (!c.undo.isEmpty())
+            otherConn->execute(c.undo);
+    }
+}
+
+// The rows a write's checks read stay locked until its transaction ends: another user's write of
+// them waits, so nobody changes them between the check and the write.
+TEST_P(WriteHoldTest, TheRowsAWritesChecksReadStayLockedUntilItEnds)
+{
+    auto& services = core::DataServices();
+    ASSERT_TRUE(services.lockAbstract("71"));
+    ASSERT_TRUE(services.lockCase("7"));
+    if (engine() == db::Engine::SQLite)
+        otherConn->setBusyTimeout(100);
+    else
+        otherConn->execute("SET lock_timeout = '200ms'");
+    const struct {
+        const char* name;
+        std::function<void(WriteHold&)> check;
+        QString othersWrite;
+    } cases[] = {
+        {"the abstract held", [](WriteHold& h) { h.pendingAbstract(71); },
+         "UPDATE ABSTRACTS SET AbstractLockedBy = NULL WHERE AbsRefID = 71"},
+        {"the case held", [](WriteHold& h) { h.caseOf(7); },
+         "UPDATE PATIENTS SET CaseLockedBy = NULL WHERE PatientID = 7"},
+        {"the tumour", [](WriteHold& h) { h.tumorOf(7, 70); },
+         "UPDATE MEDICALSUM SET SeqNumCentr = '01' WHERE MedRefID = 70"},
+        {"a decision's rows", [](WriteHold&) { ReadForWrite("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 72"); },
+         "UPDATE ABSTRACTS SET Status1 = 97 WHERE AbsRefID = 72"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            WriteHold hold;
+            db::Transaction tx(conn());
+            c.check(hold);
+            EXPECT_THROW(otherConn->execute(c.othersWrite), AppError);
+            tx.commit();
+        }
+        EXPECT_EQ(otherConn->execute(c.othersWrite), 1);
+        conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'AB' WHERE AbsRefID = 71");
+        conn().execute("UPDATE PATIENTS SET CaseLockedBy = 'AB' WHERE PatientID = 7");
+    }
+    services.unlockAbstract("71");
+    services.unlockCase("7");
 }
 
 QUENDLE_DB_TEST(WriteHoldTest);
