@@ -391,6 +391,44 @@ TEST_P(TerminationDb, OneSignalWaitsOutAnotherProgramsWriteLockOnce)
     EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0"), 1);
 }
 
+// SQLite: the clerk's save already waits for another program's write lock when a log-out's signal
+// comes, and runs its wait out; the other program lets go a moment later. The save's wait began
+// before the ending and is not its one wait: the ending's sign-off still waits for the lock and, once
+// the other program has let go, gives the marks back.
+TEST_P(TerminationDb, AWaitUnderWayAtTheSignalLeavesTheEndingItsOwnWait)
+{
+    if (engine() != db::Engine::SQLite)
+        GTEST_SKIP() << "a server has no registry-wide write lock";
+    const auto loaded = loadedMainWindow();
+    ASSERT_TRUE(loaded);
+    frmQuendle& window = *loaded;
+    constexpr int kWaitMs = 2000;
+    auto& main = *coreState().gconMain;
+    main.setBusyTimeout(kWaitMs);
+    TerminationSignals termination;
+    termination.setRepeatRoad(300, [](int) { ADD_FAILURE() << "no signal was repeated"; });
+    QObject::connect(&termination, &TerminationSignals::received, [&] { EndOnTermination(nullptr, &window); });
+    const testsupport::CapturedLog log;
+
+    // Held past the save's wait, let go within the ending's.
+    db::testkit::BriefWriteLock lock(db().connectionString(), std::chrono::milliseconds(kWaitMs * 3 / 2));
+    std::thread raising([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs / 2));
+        ::kill(::getpid(), SIGTERM);
+    });
+    EXPECT_THROW(main.execute("UPDATE USERS SET NAME = 'Saved' WHERE USERID = 'ABC'"), AppError);
+    raising.join();
+    ASSERT_TRUE(TerminationSignals::requested());
+    QDeadlineTimer deadline(5 * kWaitMs);
+    while (window.isVisible() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0"), 0)
+        << log.text().toStdString();
+    EXPECT_EQ(conn().scalar("SELECT NAME FROM USERS WHERE USERID = 'ABC'").toString(), "Abby");
+}
+
 TEST_P(TerminationDb, ASignalAtTheLogonWindowCancelsIt)
 {
     loadDeliveredLayout();
