@@ -316,7 +316,10 @@ bool GiveBackAtOnce()
 void EndAtOnce(int signalNumber)
 {
     if (!GiveBackAtOnce())
-        qWarning("Quendle: the sign-on and exclusive-use marks stay until an administrator clears them.");
+        qWarning().noquote() << "Quendle: the sign-on and exclusive-use marks and the locks that could not be "
+                                "given back stay in the registry until an administrator clears them: "
+                                "QuendleSetup --clear-marks --sign-ons"
+                             << coreState().gstrUserID.trimmed();
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
     std::_Exit(128 + signalNumber);

@@ -91,7 +91,8 @@ void StopPoint();
 
 // Ends the program at once on a signal repeated while its ending is held up: the sign-on and
 // exclusive-use marks and the locks are given back where the main connection can take them now
-// (GiveBackAtOnce), then the process ends as the signal ends a program that does not take it.
+// (GiveBackAtOnce), then the process ends as the signal ends a program that does not take it. What
+// could not be given back is named on the standard error with the command that clears it.
 [[noreturn]] void EndAtOnce(int signalNumber);
 // Gives back the marks and locks (GiveBackMarksAndLocks) when the main connection is open, after
 // undoing the transaction a job left open on it (the process's end would undo it anyway, and the

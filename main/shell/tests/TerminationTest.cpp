@@ -429,6 +429,40 @@ TEST_P(TerminationDb, AWaitUnderWayAtTheSignalLeavesTheEndingItsOwnWait)
     EXPECT_EQ(conn().scalar("SELECT NAME FROM USERS WHERE USERID = 'ABC'").toString(), "Abby");
 }
 
+// SQLite: the clerk's save waits for another program's write lock when a log-out's signal comes, and
+// the signal is repeated past the limit: the program ends at once on its own road, the wait giving up
+// and the marks staying while the lock lasts. The standard error names what stays and the command that
+// clears it, with the user's ID, as the other endings do.
+TEST_P(TerminationDb, EndingAtOnceDuringASavesWaitNamesTheRemedy)
+{
+    if (engine() != db::Engine::SQLite)
+        GTEST_SKIP() << "a server has no registry-wide write lock";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto saveWhileTheSignalIsRepeated = [this] {
+        addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
+        signOnAbc();
+        auto& main = *coreState().gconMain;
+        main.setBusyTimeout(3000);
+        TerminationSignals termination;
+        termination.setRepeatRoad(300, EndAtOnce); // the program's own road, its limit shortened
+        db::testkit::HeldWriteLock lock(db().connectionString());
+        std::thread raising([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::kill(::getpid(), SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            ::kill(::getpid(), SIGTERM);
+        });
+        try {
+            main.execute("UPDATE USERS SET NAME = 'Saved' WHERE USERID = 'ABC'");
+        } catch (const AppError&) {
+        }
+        raising.join();
+        processFor(2000);
+    };
+    EXPECT_EXIT(saveWhileTheSignalIsRepeated(), ::testing::KilledBySignal(SIGTERM),
+                "stay in the registry until an administrator clears them: QuendleSetup --clear-marks --sign-ons ABC");
+}
+
 TEST_P(TerminationDb, ASignalAtTheLogonWindowCancelsIt)
 {
     loadDeliveredLayout();
