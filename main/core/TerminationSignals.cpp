@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
+#include <utility>
 
 namespace quendle::core {
 
@@ -43,6 +44,10 @@ std::atomic<bool> g_endNow{false};
 // A wait for another program's lock ran its whole time while the program was ending on a signal:
 // the ending waits for that lock no more.
 std::atomic<bool> g_endingWaitedOut{false};
+// The main thread's wait for another program's lock that was under way when the first signal was
+// taken: it began before the ending, so its running out does not use up the ending's one wait.
+// Over once it has run out or the thread's events run again.
+bool g_waitBeganBeforeEnding = false;
 // Inside a wait for another program's lock: a repeated signal ends the program once the waiting
 // statement has given up, never from inside it.
 bool g_inLockWait = false;
@@ -86,6 +91,23 @@ void forgetArrived()
     g_lastArrivedNs = 0;
     g_endNow = false;
     g_endingWaitedOut = false;
+    g_waitBeganBeforeEnding = false;
+}
+
+bool onInstancesThread()
+{
+    return g_instance && QThread::currentThread() == g_instance->thread();
+}
+
+// A wait for another program's lock ran its whole time: once the program is ending on a signal,
+// that is the ending's one wait, unless the wait began before the signal was taken.
+void lockWaitRanOut()
+{
+    if (!g_requested)
+        return;
+    if (onInstancesThread() && std::exchange(g_waitBeganBeforeEnding, false))
+        return;
+    g_endingWaitedOut = true;
 }
 
 extern "C" void onTerminationSignal(int number)
@@ -114,10 +136,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent), m_end
         return;
     }
     g_instance = this;
-    db::setLockWaitWatch({&TerminationSignals::lockWaitGivesUp, [] {
-                              if (g_requested)
-                                  g_endingWaitedOut = true;
-                          }});
+    db::setLockWaitWatch({&TerminationSignals::lockWaitGivesUp, lockWaitRanOut});
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
     struct sigaction action {};
@@ -209,11 +228,18 @@ void TerminationSignals::takeFirst(int number)
     // The program ends through its windows' closing: a question they ask waits for no one, and
     // one up now is answered as nobody being there; once the statement has returned when a wait
     // for a lock took the signal (closing windows is no work for the middle of a statement).
-    if (g_inLockWait)
+    if (g_inLockWait) {
+        g_waitBeganBeforeEnding = true;
         QMetaObject::invokeMethod(
-            this, [] { ui::setNobodyToAnswer(true); }, Qt::QueuedConnection);
-    else
+            this,
+            [] {
+                g_waitBeganBeforeEnding = false;
+                ui::setNobodyToAnswer(true);
+            },
+            Qt::QueuedConnection);
+    } else {
         ui::setNobodyToAnswer(true);
+    }
     // What asked it takes that answer and goes on first (an ending that asked it runs to its
     // end), and a long job stops at its next safe point; then the program ends as at any other
     // time. Queued: a stop point that takes the signal is in the middle of its job.
@@ -252,12 +278,13 @@ void TerminationSignals::repeated(int signalNumber)
 bool TerminationSignals::lockWaitGivesUp()
 {
     // Taken only by a wait of the program's own thread, which takes the signals' events too.
-    if (g_instance && QThread::currentThread() == g_instance->thread() && g_arrived.load() != g_instance->m_taken) {
+    if (onInstancesThread() && g_arrived.load() != g_instance->m_taken) {
         g_inLockWait = true;
         g_instance->takeArrived();
         g_inLockWait = false;
     }
-    // Ending on a signal, the program waits out another program's lock once at most.
+    // Ending on a signal, the program waits out another program's lock once at most; a wait under
+    // way at the signal goes on to its end and leaves the ending its own.
     return g_endNow || (g_requested && g_endingWaitedOut);
 }
 
@@ -289,7 +316,10 @@ bool GiveBackAtOnce()
 void EndAtOnce(int signalNumber)
 {
     if (!GiveBackAtOnce())
-        qWarning("Quendle: the sign-on and exclusive-use marks stay until an administrator clears them.");
+        qWarning().noquote() << "Quendle: the sign-on and exclusive-use marks and the locks that could not be "
+                                "given back stay in the registry until an administrator clears them: "
+                                "QuendleSetup --clear-marks --sign-ons"
+                             << coreState().gstrUserID.trimmed();
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
     std::_Exit(128 + signalNumber);

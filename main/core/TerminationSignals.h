@@ -22,7 +22,9 @@ namespace quendle::core {
 // ending's own giving back of the marks, a job's write, the clerk's save) takes the signals itself
 // and gives up, so that the program ends at once; what could not be written then stays, and the
 // standard error says so. Ending on a signal, the program waits out another program's write lock
-// once at most: once a wait has run its whole time, the ending's later writes do not wait.
+// once at most: once a wait has run its whole time, the ending's later writes do not wait. A wait
+// already under way when the signal came (the clerk's save) is not the ending's: it runs to its end,
+// and the ending's own writes may still wait once.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
@@ -89,7 +91,8 @@ void StopPoint();
 
 // Ends the program at once on a signal repeated while its ending is held up: the sign-on and
 // exclusive-use marks and the locks are given back where the main connection can take them now
-// (GiveBackAtOnce), then the process ends as the signal ends a program that does not take it.
+// (GiveBackAtOnce), then the process ends as the signal ends a program that does not take it. What
+// could not be given back is named on the standard error with the command that clears it.
 [[noreturn]] void EndAtOnce(int signalNumber);
 // Gives back the marks and locks (GiveBackMarksAndLocks) when the main connection is open, after
 // undoing the transaction a job left open on it (the process's end would undo it anyway, and the

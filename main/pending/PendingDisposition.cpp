@@ -18,6 +18,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
+#include "platform/error/ShownError.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 
@@ -151,17 +152,27 @@ void writeRekey(int code, std::int64_t caseId, const QString& seq, std::int64_t 
     records::WriteRekeyRow({caseId, code, text, QString::number(records::SeqNumValue(seq)), medRefId, absRefId});
 }
 
-std::int64_t takeId(const QString& table, const QString& refusal, ui::Prompter& prompter)
+// NextID's number for a counter that stayed locked: the counter has said so itself, after the
+// rollback.
+constexpr int kCounterStayedLocked = 3218;
+
+// The next number of a counter, taken inside the transaction that writes, after its checks: a
+// disposition refused or undone uses none. Any other failure of the counter is told with refusal
+// once the transaction has been undone; a lost connection and a busy registry are told as such.
+std::int64_t takeId(db::Connection& conn, const QString& table, const QString& refusal, ui::Prompter& prompter)
 {
-    std::int64_t id = -1;
     try {
-        id = core::RecordFactory().NextID(table);
-    } catch (const AppError&) {
-        id = -1;
+        return core::RecordFactory().NextID(table);
+    } catch (const AppError& e) {
+        if (db::isConnectionLost(e) || db::isDatabaseBusy(e))
+            throw;
+        if (e.number() != kCounterStayedLocked)
+            conn.afterTransaction([refusal, &prompter] {
+                ui::ShowDefaultPointer();
+                prompter.msgBox(refusal, ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
+            });
+        throw ShownError(e);
     }
-    if (id < 1)
-        prompter.msgBox(refusal, ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
-    return id;
 }
 
 bool askUpdateCase(const QString& message, ui::Prompter& prompter)
@@ -240,18 +251,14 @@ void newPatient(const DisposeInput& in, DisposeOutcome& out, records::WriteHold&
                         QStringLiteral("Quendle"));
         return;
     }
-    const std::int64_t patientId = takeId(QStringLiteral("Patients"),
-        QStringLiteral("Invalid PatientID. Cannot dispose abstract with this PatientID. Please try again."), prompter);
-    if (patientId < 1)
-        return;
-    const std::int64_t medRefId = takeId(QStringLiteral("MedicalSum"),
-        QStringLiteral("Invalid MedRefID. Cannot dispose abstract with this MedRefID. Please try again."), prompter);
-    if (medRefId < 1)
-        return;
 
     ui::ShowHourglass();
     db::Transaction tx(conn);
     auto a = fetchHeldAbstract(hold, in);
+    const std::int64_t patientId = takeId(conn, QStringLiteral("Patients"),
+        QStringLiteral("Invalid PatientID. Cannot dispose abstract with this PatientID. Please try again."), prompter);
+    const std::int64_t medRefId = takeId(conn, QStringLiteral("MedicalSum"),
+        QStringLiteral("Invalid MedRefID. Cannot dispose abstract with this MedRefID. Please try again."), prompter);
     fileAbstract(*a, 101);
     a->SetField(QStringLiteral("SeqNumCentr"), seq);
     auto& factory = core::RecordFactory();
@@ -285,10 +292,6 @@ void newTumor(const DisposeInput& in, DisposeOutcome& out, records::WriteHold& h
     auto& conn = records::mainConnection();
     const auto& layout = *core::coreState().gobjLayout;
     checkBeforeWriting(in, Road::NewTumor, prompter);
-    const std::int64_t medRefId = takeId(QStringLiteral("MedicalSum"),
-        QStringLiteral("Invalid MedRefID. Cannot dispose this abstract as new tumor. Please try again."), prompter);
-    if (medRefId < 1)
-        return;
 
     const std::int64_t patientId = in.assignedPatientId;
     const QString s = in.seqText.isEmpty() ? QStringLiteral("-1") : in.seqText;
@@ -327,6 +330,8 @@ void newTumor(const DisposeInput& in, DisposeOutcome& out, records::WriteHold& h
     if (v == 60 && has61to88)
         refuse(QStringLiteral("60 is not allowed if Sequence Numbers = 61-88 are in the database."));
 
+    const std::int64_t medRefId = takeId(conn, QStringLiteral("MedicalSum"),
+        QStringLiteral("Invalid MedRefID. Cannot dispose this abstract as new tumor. Please try again."), prompter);
     fileAbstract(*a, dataobjects::kStatusFiledNewTumor);
     a->SetField(QStringLiteral("PatientID"), QString::number(patientId));
     a->SetField(QStringLiteral("SeqNumCentr"), s);
@@ -488,6 +493,9 @@ DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter
         case kVoid: voidAbstract(input, out, hold, prompter); break;
         default: break;
         }
+    } catch (const ShownError&) {
+        // Told already, once the transaction had been undone.
+        out = {};
     } catch (const records::RecordUnavailable& e) {
         pointer.end();
         records::ShowUnavailable(e, prompter);

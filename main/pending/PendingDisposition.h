@@ -70,7 +70,9 @@ struct DisposeOutcome {
 // after the refusal of an abstract no longer pending, leftPending lets it go as after a
 // disposition. Every road holds the abstract and the case again inside one transaction, after its
 // last box, re-reads the abstract there and writes the abstract, any new patient or tumour and the
-// REKEYLOG row together; the consolidation it offers writes only over the abstract as filed.
+// REKEYLOG row together; the consolidation it offers writes only over the abstract as filed. The new
+// patient's and tumour's numbers are taken there, after the checks: a refused disposition uses none,
+// and a counter that stays locked says so itself, alone, once nothing was written.
 // Other refusals and failures end in "Error occurred while saving disposition." with nothing
 // written. A lost connection is told as "The disposition was not saved." with the lost
 // connection's own words.

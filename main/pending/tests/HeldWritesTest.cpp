@@ -470,6 +470,81 @@ TEST_P(HeldWrites, ANewTumorDispositionIsRefusedOverWhatAnotherUserDidWhileItAsk
     }
 }
 
+// The numbers of a new case and tumour are taken in the write, after its checks. While "Do you want to
+// assign SeqNumCentr = 00 to this case?" is up another user (after an administrator gave the window's
+// lock back) voids the abstract, or a New Tumor's number breaks the rules of the case's tumours: the
+// refusal uses no number, the counters stand as they were. A New Patient that goes through then numbers
+// the case and its tumour next, as before.
+TEST_P(HeldWrites, ARefusedDispositionUsesNoNumber)
+{
+    const auto counters = [this] {
+        return core::testing::rowsText(
+            conn(), {"SELECT BaseIDName, BaseID FROM BaseIDs WHERE BaseIDName IN ('Patients', 'MedicalSum') "
+                     "ORDER BY BaseIDName"});
+    };
+    const QString asStarted = counters();
+    const QString zeroQuestion = "Do you want to assign SeqNumCentr = 00 to this case?";
+    const struct Road {
+        Act act;
+        int option;
+        QString seq;
+        std::vector<Answer> answers; // "review the remaining potential matches first?" No, then "00?"
+        int actAt;                   // the question the other user acts under (0: none)
+    } roads[] = {
+        {{"New Patient, abstract voided", [](HeldWrites& t) { t.abstractVoidedByOtherUser(); }, kDisposed,
+          "Abstract Not Pending"},
+         kNewPatient,
+         "",
+         {Answer::No, Answer::Yes},
+         2},
+        {{"New Tumor numbered against the case's tumours", {},
+          "Error occurred while saving disposition.\r\nSequence number must be 02 or greater since there is a "
+          "tumor with sequence number = 00 in the database.(109)",
+          "Quendle"},
+         kNewTumor,
+         "01",
+         {},
+         0},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.act.name);
+        takeAbstract21For300();
+        QString afterOther = written();
+        int asked = 0;
+        prompts->whenAsked([&] {
+            if (++asked == road.actAt) {
+                road.act.act(*this);
+                afterOther = written();
+            }
+        });
+        for (Answer a : road.answers)
+            prompts->answer(a);
+        window->optDispose[road.option]->click();
+        QTest::keyClicks(window->txtTumSeq, road.seq);
+        window->cmdSave->click();
+        prompts->whenAsked({});
+        if (road.actAt > 0) {
+            EXPECT_EQ(texts().value(road.actAt - 1), zeroQuestion);
+        }
+        EXPECT_EQ(prompts->lastMessage().text(), road.act.said);
+        EXPECT_EQ(prompts->lastMessage().title(), road.act.title);
+        EXPECT_EQ(written(), afterOther);
+        EXPECT_EQ(counters(), asStarted);
+    }
+
+    takeAbstract21For300();
+    prompts->answer(Answer::No).answer(Answer::Yes).answer(Answer::No); // the matches; "00"; update the case now?
+    window->optDispose[kNewPatient]->click();
+    window->cmdSave->click();
+    EXPECT_EQ(texts().value(2), "Abstract ID 21 has been disposed of as a new case [Case ID: 501].\n\n"
+                                "Do you want to update the current case now?");
+    EXPECT_EQ(state(21), "101/0 P501");
+    EXPECT_EQ(value("SELECT MedRefID FROM ABSTRACTS WHERE AbsRefID = 21").toLongLong(), 901);
+    EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 901 AND PatientID = 501").toString(), "00");
+    EXPECT_EQ(value("SELECT BaseID FROM BaseIDs WHERE BaseIDName = 'Patients'").toLongLong(), 501);
+    EXPECT_EQ(value("SELECT BaseID FROM BaseIDs WHERE BaseIDName = 'MedicalSum'").toLongLong(), 901);
+}
+
 // The consolidation a New Facility disposition offers runs on the abstract as the disposition filed
 // it, into the case and tumour it gave. While "... Click Ok to run tumor consolidation." is up
 // another user (after an administrator gave the window's lock back) opens the case, voids the

@@ -2,6 +2,7 @@
 
 #include "PendingFixture.h"
 #include "main/core/DataServices.h"
+#include "main/core/RecordLayout.h"
 #include "main/core/testkit/NobodyLeft.h"
 #include "main/projects/frmMissing.h"
 
@@ -10,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 
 using namespace quendle;
 using namespace quendle::pending;
@@ -73,6 +75,24 @@ protected:
         return out.join('|');
     }
     QString refusal(const QString& text) { return "Error occurred while saving disposition.\r\n" + text + "(109)"; }
+    // Another workstation keeps the MedicalSum counter's row locked: every write of it fails.
+    void lockMedicalSumCounter()
+    {
+        if (engine() == db::Engine::SQLite) {
+            conn().execute("CREATE TRIGGER lock_medicalsum BEFORE UPDATE ON BaseIDs WHEN OLD.BaseIDName = 'MedicalSum' "
+                           "BEGIN SELECT RAISE(ABORT, 'row is locked'); END");
+        } else {
+            conn().execute("CREATE OR REPLACE FUNCTION lock_medicalsum() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                           "RAISE EXCEPTION 'row is locked'; END $$");
+            conn().execute("CREATE TRIGGER lock_medicalsum BEFORE UPDATE ON BaseIDs FOR EACH ROW WHEN "
+                           "(OLD.BaseIDName = 'MedicalSum') EXECUTE FUNCTION lock_medicalsum()");
+        }
+    }
+    void unlockMedicalSumCounter()
+    {
+        conn().execute(engine() == db::Engine::SQLite ? "DROP TRIGGER lock_medicalsum"
+                                                      : "DROP TRIGGER lock_medicalsum ON BaseIDs");
+    }
 
     int leftPending = 0;
     int missingShown = -1;
@@ -264,6 +284,49 @@ TEST_P(PendingDispositionTest, RefusalsWriteNothing)
         EXPECT_FALSE(conn().inTransaction());
     }
     EXPECT_EQ(leftPending, 1);
+}
+
+// A counter the disposition cannot take a number from refuses the write, which undoes everything,
+// the numbers it took before among it. Another workstation keeps the MedicalSum counter locked: the
+// counter says so itself, alone, once nothing was written. A counter missing from the registry is
+// refused in the disposition's words, also after the rollback.
+TEST_P(PendingDispositionTest, ACounterThatGivesNoNumberRefusesTheDispositionWithNothingWritten)
+{
+    core::coreState().gobjRecordFactory.reset();
+    core::NextIdHooks quick;
+    quick.sleep = [](int) {}; // the counter's retries without their pauses
+    core::RecordFactory(quick);
+    const char* counters = "SELECT BaseIDName, BaseID FROM BaseIDs ORDER BY BaseIDName";
+    const QString locked = "Cannot lock BASEIDs table to update MedicalSum.\nNothing was saved. Try again in a moment.\n";
+    const struct {
+        const char* name;
+        DisposeInput in;
+        std::function<void()> counterFails;
+        std::function<void()> counterBack;
+        QString said; // the one box, as it begins
+    } roads[] = {
+        {"New Patient, MedicalSum locked", input(kNewPatient, "00"), [this] { lockMedicalSumCounter(); },
+         [this] { unlockMedicalSumCounter(); }, locked},
+        {"New Tumor, MedicalSum locked", input(kNewTumor, "02", 300), [this] { lockMedicalSumCounter(); },
+         [this] { unlockMedicalSumCounter(); }, locked},
+        {"New Patient, no Patients counter", input(kNewPatient, "00"),
+         [this] { conn().execute("DELETE FROM BaseIDs WHERE BaseIDName = 'Patients'"); }, [] {},
+         "Invalid PatientID. Cannot dispose abstract with this PatientID. Please try again."},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        road.counterFails();
+        const QString before = snapshot() + core::testing::rowsText(conn(), {counters});
+        prompts->clear();
+        const auto out = DisposeAbstract(road.in, *prompts);
+        EXPECT_FALSE(out.disposed);
+        ASSERT_EQ(prompts->messages().size(), 1u) << texts().join(" | ").toStdString();
+        EXPECT_TRUE(prompts->lastMessage().text().startsWith(road.said)) << prompts->lastMessage().text().toStdString();
+        EXPECT_EQ(snapshot() + core::testing::rowsText(conn(), {counters}), before);
+        EXPECT_FALSE(conn().inTransaction());
+        EXPECT_EQ(leftPending, 0);
+        road.counterBack();
+    }
 }
 
 TEST_P(PendingDispositionTest, MissingCriticalFieldsRefuseUnlessIgnored)

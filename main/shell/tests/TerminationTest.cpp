@@ -391,6 +391,78 @@ TEST_P(TerminationDb, OneSignalWaitsOutAnotherProgramsWriteLockOnce)
     EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0"), 1);
 }
 
+// SQLite: the clerk's save already waits for another program's write lock when a log-out's signal
+// comes, and runs its wait out; the other program lets go a moment later. The save's wait began
+// before the ending and is not its one wait: the ending's sign-off still waits for the lock and, once
+// the other program has let go, gives the marks back.
+TEST_P(TerminationDb, AWaitUnderWayAtTheSignalLeavesTheEndingItsOwnWait)
+{
+    if (engine() != db::Engine::SQLite)
+        GTEST_SKIP() << "a server has no registry-wide write lock";
+    const auto loaded = loadedMainWindow();
+    ASSERT_TRUE(loaded);
+    frmQuendle& window = *loaded;
+    constexpr int kWaitMs = 2000;
+    auto& main = *coreState().gconMain;
+    main.setBusyTimeout(kWaitMs);
+    TerminationSignals termination;
+    termination.setRepeatRoad(300, [](int) { ADD_FAILURE() << "no signal was repeated"; });
+    QObject::connect(&termination, &TerminationSignals::received, [&] { EndOnTermination(nullptr, &window); });
+    const testsupport::CapturedLog log;
+
+    // Held past the save's wait, let go within the ending's.
+    db::testkit::BriefWriteLock lock(db().connectionString(), std::chrono::milliseconds(kWaitMs * 3 / 2));
+    std::thread raising([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs / 2));
+        ::kill(::getpid(), SIGTERM);
+    });
+    EXPECT_THROW(main.execute("UPDATE USERS SET NAME = 'Saved' WHERE USERID = 'ABC'"), AppError);
+    raising.join();
+    ASSERT_TRUE(TerminationSignals::requested());
+    QDeadlineTimer deadline(5 * kWaitMs);
+    while (window.isVisible() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0"), 0)
+        << log.text().toStdString();
+    EXPECT_EQ(conn().scalar("SELECT NAME FROM USERS WHERE USERID = 'ABC'").toString(), "Abby");
+}
+
+// SQLite: the clerk's save waits for another program's write lock when a log-out's signal comes, and
+// the signal is repeated past the limit: the program ends at once on its own road, the wait giving up
+// and the marks staying while the lock lasts. The standard error names what stays and the command that
+// clears it, with the user's ID, as the other endings do.
+TEST_P(TerminationDb, EndingAtOnceDuringASavesWaitNamesTheRemedy)
+{
+    if (engine() != db::Engine::SQLite)
+        GTEST_SKIP() << "a server has no registry-wide write lock";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto saveWhileTheSignalIsRepeated = [this] {
+        addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
+        signOnAbc();
+        auto& main = *coreState().gconMain;
+        main.setBusyTimeout(3000);
+        TerminationSignals termination;
+        termination.setRepeatRoad(300, EndAtOnce); // the program's own road, its limit shortened
+        db::testkit::HeldWriteLock lock(db().connectionString());
+        std::thread raising([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ::kill(::getpid(), SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            ::kill(::getpid(), SIGTERM);
+        });
+        try {
+            main.execute("UPDATE USERS SET NAME = 'Saved' WHERE USERID = 'ABC'");
+        } catch (const AppError&) {
+        }
+        raising.join();
+        processFor(2000);
+    };
+    EXPECT_EXIT(saveWhileTheSignalIsRepeated(), ::testing::KilledBySignal(SIGTERM),
+                "stay in the registry until an administrator clears them: QuendleSetup --clear-marks --sign-ons ABC");
+}
+
 TEST_P(TerminationDb, ASignalAtTheLogonWindowCancelsIt)
 {
     loadDeliveredLayout();
