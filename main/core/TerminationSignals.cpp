@@ -4,6 +4,7 @@
 #include "main/core/CoreState.h"
 #include "main/core/LogonState.h"
 #include "platform/db/Connection.h"
+#include "platform/db/LockWait.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
@@ -21,7 +22,6 @@
 #include <fcntl.h>
 #include <functional>
 #include <unistd.h>
-#include <utility>
 
 namespace quendle::core {
 
@@ -41,13 +41,6 @@ TerminationSignals* g_instance = nullptr;
 // A repeated signal has come once the ending was held up: no wait for another program's lock holds
 // the program up any more.
 std::atomic<bool> g_endNow{false};
-// A wait for another program's lock ran its whole time while the program was ending on a signal:
-// the ending waits for that lock no more.
-std::atomic<bool> g_endingWaitedOut{false};
-// The main thread's wait for another program's lock that was under way when the first signal was
-// taken: it began before the ending, so its running out does not use up the ending's one wait.
-// Over once it has run out or the thread's events run again.
-bool g_waitBeganBeforeEnding = false;
 // Inside a wait for another program's lock: a repeated signal ends the program once the waiting
 // statement has given up, never from inside it.
 bool g_inLockWait = false;
@@ -90,8 +83,6 @@ void forgetArrived()
     g_firstArrivedNs = 0;
     g_lastArrivedNs = 0;
     g_endNow = false;
-    g_endingWaitedOut = false;
-    g_waitBeganBeforeEnding = false;
 }
 
 bool onInstancesThread()
@@ -99,15 +90,14 @@ bool onInstancesThread()
     return g_instance && QThread::currentThread() == g_instance->thread();
 }
 
-// A wait for another program's lock ran its whole time: once the program is ending on a signal,
-// that is the ending's one wait, unless the wait began before the signal was taken.
-void lockWaitRanOut()
+// Ending on a signal, the program waits for another program's lock once at most: one whole wait,
+// counted from the first signal's arrival. A wait under way then (the clerk's save) runs to its own
+// end, and the ending's writes wait what is left.
+bool endingsWaitIsOver()
 {
-    if (!g_requested)
-        return;
-    if (onInstancesThread() && std::exchange(g_waitBeganBeforeEnding, false))
-        return;
-    g_endingWaitedOut = true;
+    const std::int64_t first = g_firstArrivedNs.load();
+    const auto waitMs = db::currentLockWaitLength().count();
+    return g_requested && first != 0 && (monotonicNs() - first) / 1000000 >= waitMs;
 }
 
 extern "C" void onTerminationSignal(int number)
@@ -136,7 +126,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent), m_end
         return;
     }
     g_instance = this;
-    db::setLockWaitWatch({&TerminationSignals::lockWaitGivesUp, lockWaitRanOut});
+    db::setLockWaitWatch({&TerminationSignals::lockWaitGivesUp, {}});
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
     struct sigaction action {};
@@ -228,18 +218,11 @@ void TerminationSignals::takeFirst(int number)
     // The program ends through its windows' closing: a question they ask waits for no one, and
     // one up now is answered as nobody being there; once the statement has returned when a wait
     // for a lock took the signal (closing windows is no work for the middle of a statement).
-    if (g_inLockWait) {
-        g_waitBeganBeforeEnding = true;
+    if (g_inLockWait)
         QMetaObject::invokeMethod(
-            this,
-            [] {
-                g_waitBeganBeforeEnding = false;
-                ui::setNobodyToAnswer(true);
-            },
-            Qt::QueuedConnection);
-    } else {
+            this, [] { ui::setNobodyToAnswer(true); }, Qt::QueuedConnection);
+    else
         ui::setNobodyToAnswer(true);
-    }
     // What asked it takes that answer and goes on first (an ending that asked it runs to its
     // end), and a long job stops at its next safe point; then the program ends as at any other
     // time. Queued: a stop point that takes the signal is in the middle of its job.
@@ -283,9 +266,7 @@ bool TerminationSignals::lockWaitGivesUp()
         g_instance->takeArrived();
         g_inLockWait = false;
     }
-    // Ending on a signal, the program waits out another program's lock once at most; a wait under
-    // way at the signal goes on to its end and leaves the ending its own.
-    return g_endNow || (g_requested && g_endingWaitedOut);
+    return g_endNow || endingsWaitIsOver();
 }
 
 bool GiveBackAtOnce()

@@ -22,9 +22,8 @@ namespace quendle::core {
 // ending's own giving back of the marks, a job's write, the clerk's save) takes the signals itself
 // and gives up, so that the program ends at once; what could not be written then stays, and the
 // standard error says so. Ending on a signal, the program waits out another program's write lock
-// once at most: once a wait has run its whole time, the ending's later writes do not wait. A wait
-// already under way when the signal came (the clerk's save) is not the ending's: it runs to its end,
-// and the ending's own writes may still wait once.
+// once at most, counted from the signal: a wait under way then (the clerk's save) runs to its own end,
+// and the ending's writes wait only what is left of one whole wait after the signal.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:

@@ -1,4 +1,5 @@
 #include "platform/db/Connection.h"
+#include "platform/db/LockWait.h"
 
 #include "platform/db/ConnectionString.h"
 #include "platform/db/Identifier.h"
@@ -45,6 +46,9 @@ LockWaitWatch& lockWaitWatch()
     return watch;
 }
 
+// The length of the wait the thread is in now (currentLockWaitLength).
+thread_local std::chrono::milliseconds t_lockWaitLength{0};
+
 // How long a wait for another program's write lock sleeps before it looks again.
 constexpr auto kLockWaitStep = std::chrono::milliseconds(20);
 
@@ -88,6 +92,11 @@ QString databaseBusyText(HeldUp heldUp)
         break;
     }
     return busy + QStringLiteral("nothing was saved. Try again in a moment.");
+}
+
+std::chrono::milliseconds currentLockWaitLength()
+{
+    return t_lockWaitLength;
 }
 
 void setLockWaitWatch(LockWaitWatch watch)
@@ -143,7 +152,10 @@ int Connection::waitForLock(void* connection, int tries)
     if (tries == 0)
         self->m_lockWaitBegan = now;
     const LockWaitWatch& watch = lockWaitWatch();
-    if (watch.giveUp && watch.giveUp())
+    t_lockWaitLength = std::chrono::milliseconds(self->m_busyTimeoutMs);
+    const bool giveUp = watch.giveUp && watch.giveUp();
+    t_lockWaitLength = std::chrono::milliseconds(0);
+    if (giveUp)
         return 0;
     const auto left = self->m_lockWaitBegan + std::chrono::milliseconds(self->m_busyTimeoutMs) - now;
     if (left <= std::chrono::steady_clock::duration::zero()) {

@@ -392,10 +392,10 @@ TEST_P(TerminationDb, OneSignalWaitsOutAnotherProgramsWriteLockOnce)
 }
 
 // SQLite: the clerk's save already waits for another program's write lock when a log-out's signal
-// comes, and runs its wait out; the other program lets go a moment later. The save's wait began
-// before the ending and is not its one wait: the ending's sign-off still waits for the lock and, once
-// the other program has let go, gives the marks back.
-TEST_P(TerminationDb, AWaitUnderWayAtTheSignalLeavesTheEndingItsOwnWait)
+// comes, and runs its wait out; the other program lets go a moment later. Only the time waited after
+// the signal counts as the ending's one wait: the ending's sign-off still waits for the lock and,
+// once the other program has let go, gives the marks back.
+TEST_P(TerminationDb, OnlyTheTimeWaitedAfterTheSignalCountsAsTheEndingsWait)
 {
     if (engine() != db::Engine::SQLite)
         GTEST_SKIP() << "a server has no registry-wide write lock";
@@ -410,10 +410,11 @@ TEST_P(TerminationDb, AWaitUnderWayAtTheSignalLeavesTheEndingItsOwnWait)
     QObject::connect(&termination, &TerminationSignals::received, [&] { EndOnTermination(nullptr, &window); });
     const testsupport::CapturedLog log;
 
-    // Held past the save's wait, let go within the ending's.
-    db::testkit::BriefWriteLock lock(db().connectionString(), std::chrono::milliseconds(kWaitMs * 3 / 2));
+    // The signal three quarters into the save's wait; the lock held past the save's wait and let go
+    // half a wait before one whole wait has passed since the signal.
+    db::testkit::BriefWriteLock lock(db().connectionString(), std::chrono::milliseconds(kWaitMs * 5 / 4));
     std::thread raising([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs / 2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs * 3 / 4));
         ::kill(::getpid(), SIGTERM);
     });
     EXPECT_THROW(main.execute("UPDATE USERS SET NAME = 'Saved' WHERE USERID = 'ABC'"), AppError);
