@@ -6,7 +6,6 @@
 #include "main/shell/MainLoad.h"
 #include "main/shell/Startup.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/security/PasswordHash.h"
 #include "platform/ui/Prompter.h"
@@ -26,13 +25,39 @@ AdminPassword::AdminPassword(db::Connection& main, dataservices::DataServices& s
 
 AdminPassword::~AdminPassword()
 {
-    m_newPassword.fill(u'\0');
+    forgetChange();
+}
+
+void AdminPassword::forgetChange()
+{
+    for (QString* s : {&m_newPassword, &m_checked}) {
+        s->fill(u'\0');
+        s->clear();
+    }
 }
 
 bool AdminPassword::matches(const QString& typed)
 {
     // Read at every check, so that a change made on another workstation counts at once.
     return core::VerifyAdminPassword(m_main, typed);
+}
+
+bool AdminPassword::checkOld(const QString& typed)
+{
+    core::TickActivity();
+    const QVariant stored = m_main.scalar("SELECT ADMINPASS FROM ADMINPASS");
+    const QString text = stored.isValid() && !stored.isNull() ? stored.toString() : QString();
+    const security::PasswordCheck check = security::verifyPassword(typed, text);
+    if (check == security::PasswordCheck::Mismatch)
+        return false;
+    m_checked = text;
+    if (check == security::PasswordCheck::MatchNeedsRehash) {
+        // Stored in the current form as any check does, unless another user changed it meanwhile.
+        const QString rehashed = security::hashPassword(typed);
+        if (m_main.execute("UPDATE ADMINPASS SET ADMINPASS = ? WHERE ADMINPASS = ?", {rehashed, text}) > 0)
+            m_checked = rehashed;
+    }
+    return true;
 }
 
 AdminPassword::Check AdminPassword::checkPassword(const QString& typed)
@@ -78,7 +103,7 @@ AdminPassword::Change AdminPassword::changeStep(const QString& typed)
 {
     switch (m_step) {
     case 1:
-        if (!matches(typed)) {
+        if (!checkOld(typed)) {
             m_prompter.msgBox(QStringLiteral("Invalid Password."), ui::Buttons::OK, ui::Icon::Critical, kTitle);
             return Change::Invalid;
         }
@@ -111,22 +136,25 @@ AdminPassword::Change AdminPassword::changeStep(const QString& typed)
         if (!core::HoldsRight(core::coreState().gstrUserID, core::kAdmin))
             throw AppError(70, "Quendle", "You do not have authorization to Change Administrator's Password facility. [ADMIN]");
         const QString hash = security::hashPassword(m_newPassword);
+        bool written = false;
         {
             TableLock lock(m_services, QStringLiteral("ADM"));
             if (!lock.granted())
                 return Change::LockRefused;
             core::TickActivity();
-            // The table has one row; a database without it gets it now.
-            db::atomically(m_main, [&] {
-                if (m_main.execute("UPDATE ADMINPASS SET ADMINPASS = ?", {hash}) == 0)
-                    m_main.execute("INSERT INTO ADMINPASS (ADMINPASS) VALUES (?)", {hash});
-            });
+            // Only over the password the old one was checked against: one another user set since stays.
+            written = m_main.execute("UPDATE ADMINPASS SET ADMINPASS = ? WHERE ADMINPASS = ?", {hash, m_checked}) > 0;
         }
-        m_newPassword.fill(u'\0');
-        m_newPassword.clear();
-        m_prompter.msgBox(QStringLiteral("New password is confirmed."), ui::Buttons::OK, ui::Icon::Information, kTitle);
+        forgetChange();
         m_step = 1;
         m_prompt = QStringLiteral("Enter Old Password");
+        if (!written) {
+            m_prompter.msgBox(QStringLiteral("The administrator's password has been changed by another user since the "
+                                             "old password was checked.\nNothing was saved."),
+                              ui::Buttons::OK, ui::Icon::Critical, kTitle);
+            return Change::ChangedMeanwhile;
+        }
+        m_prompter.msgBox(QStringLiteral("New password is confirmed."), ui::Buttons::OK, ui::Icon::Information, kTitle);
         return Change::Changed;
     }
     default:

@@ -30,7 +30,9 @@ public:
     // "Change Password" chosen: true when the page may open (ADMIN right), after the refusal
     // otherwise.
     bool openChangePage();
-    enum class Change { Nothing, Invalid, Next, Mismatch, Refused, LockRefused, Changed };
+    // ChangedMeanwhile: another user changed the password since the old one was checked; nothing
+    // written, the change starts again with the old password.
+    enum class Change { Nothing, Invalid, Next, Mismatch, Refused, LockRefused, Changed, ChangedMeanwhile };
     // Enter in the change box.
     Change changeStep(const QString& typed);
     int step() const { return m_step; }
@@ -38,6 +40,9 @@ public:
 
 private:
     bool matches(const QString& typed);
+    // The change page's check of the old password; keeps the stored value it matched.
+    bool checkOld(const QString& typed);
+    void forgetChange();
 
     db::Connection& m_main;
     dataservices::DataServices& m_services;
@@ -45,6 +50,8 @@ private:
     int m_step = 0;
     QString m_prompt = QStringLiteral("Enter Old Password");
     QString m_newPassword;
+    // The stored value the old password was checked against: the new one is written only over it.
+    QString m_checked;
 };
 
 } // namespace quendle::admin

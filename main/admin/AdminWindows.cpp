@@ -515,7 +515,8 @@ frmUnlock::frmUnlock(db::Connection& main, QWidget* owner) : QDialog(owner), m_m
                 const QTreeWidgetItem* item = lstLocked->currentItem();
                 if (lstLocked->topLevelItemCount() == 0 || !item)
                     return;
-                ReleaseLockedRecord(core::DataServices(), {item->text(0), item->text(1), item->text(2), {}, {}});
+                ReleaseLockedRecord(core::DataServices(), ui::prompter(),
+                                    {item->text(0), item->text(1), item->text(2), {}, {}});
                 ListLockedRecords();
             }));
     connect(lstLocked->header(), &QHeaderView::sectionClicked, this, [this](int column) {
@@ -568,10 +569,10 @@ frmUnlockTabs::frmUnlockTabs(db::Connection& main, ui::Prompter& prompter, QWidg
     resize(520, 320);
     connect(cmdRefresh, &QPushButton::clicked, this, core::Guarded("cmdRefresh_Click", [this] { ListLockedTables(); }));
     connect(cmdUnlock, &QPushButton::clicked, this, core::Guarded("cmdUnlock_Click", [this] {
-                QStringList selected;
+                std::vector<LockedTable> selected;
                 for (int i = 0; i < lstTables->count(); ++i)
-                    if (lstTables->item(i)->isSelected())
-                        selected << lstTables->item(i)->text();
+                    if (const QListWidgetItem* item = lstTables->item(i); item->isSelected())
+                        selected.push_back({item->text(), item->data(Qt::UserRole).toString()});
                 bool refresh = false;
                 ReleaseLockedTables(core::DataServices(), m_prompter, lstTables->count() == 0, selected, refresh);
                 if (refresh)
@@ -605,8 +606,10 @@ void frmUnlockTabs::showEvent(QShowEvent* event)
 void frmUnlockTabs::ListLockedTables()
 {
     lstTables->clear();
-    if (const auto lines = admin::ListLockedTables(m_main, m_prompter)) {
-        lstTables->addItems(*lines);
+    if (const auto tables = admin::ListLockedTables(m_main, m_prompter)) {
+        // Each line keeps the holder it shows, so that the release can tell whether it still holds.
+        for (const LockedTable& t : *tables)
+            (new QListWidgetItem(t.line, lstTables))->setData(Qt::UserRole, t.userId);
         cmdClose->setFocus();
     }
 }

@@ -29,16 +29,25 @@ struct LockedRecord {
 
 // Held abstract locks, then held case locks, each joined to its holder's USERS row.
 std::vector<LockedRecord> ListLockedRecords(db::Connection& main);
-// Releases one lock whoever holds it (the administrator's release).
-bool ReleaseLockedRecord(dataservices::DataServices& services, const LockedRecord& record);
+// The administrator's release of one lock, only while the user the list showed still holds it (read
+// again inside the release's transaction). A lock another user took since, or a record free now, is
+// left as it is and said plainly in one box. True when released.
+bool ReleaseLockedRecord(dataservices::DataServices& services, ui::Prompter& prompter, const LockedRecord& record);
 
-// Locked table groups, one line each: TABLENAME<tab>DESCRIPTION<tab>holder's NAME. Nothing after
-// the window's message when the read failed or nothing is locked.
-std::optional<QStringList> ListLockedTables(db::Connection& main, ui::Prompter& prompter);
-// Releases the groups of the selected lines in one call; true when all are free. Asks whether
-// to refresh (refresh set then).
+// A locked table group as the unlock-tables window lists it.
+struct LockedTable {
+    QString line;   // TABLENAME<tab>DESCRIPTION<tab>holder's NAME
+    QString userId; // the holder the line shows
+};
+// Locked table groups, one line each. Nothing after the window's message when the read failed or
+// nothing is locked.
+std::optional<std::vector<LockedTable>> ListLockedTables(db::Connection& main, ui::Prompter& prompter);
+// Releases the groups of the selected lines in one call; true when all are free. Only while each
+// is still held by the user its line shows (read again inside the release's transaction): otherwise
+// none is released and the box says which group another user holds now or which is free. Asks
+// whether to refresh (refresh set then).
 bool ReleaseLockedTables(dataservices::DataServices& services, ui::Prompter& prompter, bool listEmpty,
-                         const QStringList& selectedLines, bool& refresh);
+                         const std::vector<LockedTable>& selected, bool& refresh);
 // Closes every loaded window but the main window, the unlock-tables window and the pick lists.
 void CloseOtherWindows(ui::WindowRegistry& registry);
 

@@ -8,6 +8,7 @@
 #include "main/shell/Startup.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/security/PasswordHash.h"
 #include "platform/ui/Prompter.h"
@@ -275,14 +276,32 @@ UserMaintenance::Update UserMaintenance::insertUser()
 {
     checkRight();
     const QString hash = security::hashPassword(m_newPassword);
+    bool taken = false;
     {
         TableLock lock(m_services, kUsr);
         if (!lock.granted())
             return {}; // the confirmation stays in the box: Enter tries again
         core::TickActivity();
-        m_main.execute("INSERT INTO USERS (USERID, NAME, PASSWORD, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
-                       "VALUES (?, ?, ?, 0, 0, -1, 0, 0)",
-                       {m_userId, m_name, hash});
+        db::atomically(m_main, [&] {
+            // Another workstation may have added the ID since the password box found it free.
+            taken = m_main.scalar("SELECT 1 FROM USERS WHERE USERID = ?", {m_userId}).isValid();
+            if (!taken)
+                m_main.execute("INSERT INTO USERS (USERID, NAME, PASSWORD, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
+                               "VALUES (?, ?, ?, 0, 0, -1, 0, 0)",
+                               {m_userId, m_name, hash});
+        });
+    }
+    if (taken) {
+        // As when the ID is found taken on entering the password box: another ID, then the password again.
+        m_prompter.msgBox(m_userId + " is already in use.  Duplication is not allowed.");
+        forgetPasswords();
+        m_stage = 0;
+        m_prompt.clear();
+        Update u;
+        u.clearPassword = true;
+        u.userId = QString();
+        u.focus = Focus::User;
+        return u;
     }
     const QString entry = m_name + "\t" + m_userId;
     Update u = shutFraPass(Focus::Close);
@@ -294,27 +313,42 @@ UserMaintenance::Update UserMaintenance::writePassword()
 {
     checkRight();
     const QString hash = security::hashPassword(m_newPassword);
+    bool written = false;
+    bool found = true;
     {
         TableLock lock(m_services, kUsr);
         if (!lock.granted())
             return {};
         core::TickActivity();
-        if (m_main.execute("UPDATE USERS SET PASSWORD = ? WHERE USERID = ?", {hash, m_userId}) == 0) {
-            // Deleted on another workstation since the entry started.
-            m_prompter.msgBox("Unable to locate user ID " + m_userId, ui::Buttons::OK, ui::Icon::Critical,
-                              QStringLiteral("Change Password"));
-            return shutFraPass(Focus::Close);
-        }
+        // Only over the password the old one was checked against: one another user set since (an
+        // administrator's reset) stays.
+        written = m_main.execute("UPDATE USERS SET PASSWORD = ? WHERE USERID = ? AND PASSWORD = ?",
+                                 {hash, m_userId, m_storedHash}) > 0;
+        if (!written)
+            found = m_main.scalar("SELECT 1 FROM USERS WHERE USERID = ?", {m_userId}).isValid();
     }
-    m_prompter.msgBox(QStringLiteral("Password is successfully changed."));
+    const QString title = QStringLiteral("Change Password");
+    if (!found) {
+        // Deleted on another workstation since the entry started.
+        m_prompter.msgBox("Unable to locate user ID " + m_userId, ui::Buttons::OK, ui::Icon::Critical, title);
+    } else if (!written) {
+        m_prompter.msgBox("The password of user " + m_userId +
+                              " has been changed by another user since the old password was checked.\n"
+                              "Nothing was saved.",
+                          ui::Buttons::OK, ui::Icon::Critical, title);
+    } else {
+        m_prompter.msgBox(QStringLiteral("Password is successfully changed."));
+    }
     return shutFraPass(Focus::Close);
 }
 
 UserMaintenance::Update UserMaintenance::changeCurrentUser(const QString& typed)
 {
     const QString id = m_userId;
+    // The new form only over the value checked: a password another user set since stays.
     if (security::verifyPassword(typed, m_storedHash) == security::PasswordCheck::MatchNeedsRehash)
-        m_main.execute("UPDATE USERS SET PASSWORD = ? WHERE USERID = ?", {security::hashPassword(typed), id});
+        m_main.execute("UPDATE USERS SET PASSWORD = ? WHERE USERID = ? AND PASSWORD = ?",
+                       {security::hashPassword(typed), id, m_storedHash});
     const bool on = core::LogOnUser(id, [this](const QString& text, const QString& title, core::MessageIcon) {
         m_prompter.msgBox(text, ui::Buttons::OK, ui::Icon::Information, title);
     });

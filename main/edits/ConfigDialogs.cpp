@@ -117,14 +117,20 @@ bool SaveConfigChooser::ok(ui::Prompter& prompter, const QString& typed, bool ma
         s.gstrConfigName = typed;
         return true;
     }
-    if (found &&
-        prompter.msgBox(typed + QStringLiteral("\nThis configuration already exists.\nDo you want to replace it?"),
-                        ui::Buttons::YesNo, ui::Icon::Exclamation, title) != ui::Answer::Yes)
+    if (found && !AskReplaceConfig(prompter, typed))
         return false;
     makeDefault = makeDefaultTicked;
     s.gblnDefaultConfig = makeDefaultTicked;
+    s.gblnReplaceConfig = listed(entries, typed);
     s.gstrConfigName = typed;
     return true;
+}
+
+bool AskReplaceConfig(ui::Prompter& prompter, const QString& name)
+{
+    return prompter.msgBox(name + QStringLiteral("\nThis configuration already exists.\nDo you want to replace it?"),
+                           ui::Buttons::YesNo, ui::Icon::Exclamation,
+                           QStringLiteral("Save Configuration As")) == ui::Answer::Yes;
 }
 
 void SaveConfigChooser::cancel()

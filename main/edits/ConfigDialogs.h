@@ -33,12 +33,16 @@ QString EntryName(const QString& entry);
 // Sorts entries as the sorted lists show them (letter case ignored).
 void SortEntries(QStringList& entries);
 
+// "This configuration already exists. Do you want to replace it?" under the save dialog's title:
+// true for Yes.
+bool AskReplaceConfig(ui::Prompter& prompter, const QString& name);
+
 // Open mode of the save dialog is asked for by this marker in gstrConfigName.
 inline constexpr const char* kOpenMarker = "//OPEN//";
 
 // "Save Configuration As" and "Open Configuration": the dialog's state and its OK. The result
 // goes back through the edit state: gstrConfigName (empty when cancelled) and, after a save,
-// gblnDefaultConfig.
+// gblnDefaultConfig and gblnReplaceConfig.
 class SaveConfigChooser {
 public:
     // Reads the mode from gstrConfigName and lists the stored configurations.

@@ -208,10 +208,22 @@ std::int32_t NextConfigID(db::Connection& main)
 
 bool SaveConfig(db::Connection& main, const QString& name, const SaveChoices& choices)
 {
+    return SaveConfigAs(main, name, choices, true) == SaveOutcome::Saved;
+}
+
+SaveOutcome SaveConfigAs(db::Connection& main, const QString& name, const SaveChoices& choices, bool replace)
+{
     EditState& s = editState();
     core::TickActivity();
     const std::int32_t count = MkEditExcept();
-    db::atomically(main, [&] {
+    const bool saved = db::atomically(main, [&] {
+        // Looked for here, its row locked as read: a configuration saved under the name since the
+        // caller decided is not written over unasked.
+        const QVariant found = main.scalar(
+            main.dialect().lockingRead(QStringLiteral("SELECT configid FROM preferences WHERE ConfigName = ?")),
+            {db::textValue(name)});
+        if (!found.isNull() && !replace)
+            return false;
         if (s.gblnDefaultConfig) {
             main.execute(choices.abstractRecords
                              ? QStringLiteral("UPDATE preferences SET BxAbstractDefault = 0, BxConsolidatedDefault = 0 "
@@ -219,8 +231,6 @@ bool SaveConfig(db::Connection& main, const QString& name, const SaveChoices& ch
                              : QStringLiteral("UPDATE preferences SET BxConsolidatedDefault = 0, BxAbstractDefault = 0 "
                                               "WHERE BxConsolidatedDefault <> 0"));
         }
-        const QVariant found = main.scalar(QStringLiteral("SELECT configid FROM preferences WHERE ConfigName = ?"),
-                                           {db::textValue(name)});
         const std::int64_t id = found.isNull() ? NextConfigID(main) : found.toLongLong();
         if (found.isNull())
             main.execute(QStringLiteral("INSERT INTO preferences (configid, ConfigName, QzDefault, DmDefault) "
@@ -250,11 +260,14 @@ bool SaveConfig(db::Connection& main, const QString& name, const SaveChoices& ch
                           flag(option == kOptionSuppressed), flag(combined && (option & 1)),
                           flag(combined && (option & 2)), flag(combined && (option & 128))});
         }
+        return true;
     });
+    if (!saved)
+        return SaveOutcome::NameTaken;
     s.gstrApplyTo = choices.abstractRecords ? QStringLiteral("A") : QStringLiteral("C");
     core::coreState().gblnTimeOutOff = !choices.timeOutOn;
     s.gblnConfigChanged = false;
-    return true;
+    return SaveOutcome::Saved;
 }
 
 bool SaveConfig(const QString& name, const SaveChoices& choices)

@@ -45,6 +45,11 @@ struct SaveChoices {
 // caller with the edit state unchanged. True when done.
 bool SaveConfig(db::Connection& main, const QString& name, const SaveChoices& choices);
 bool SaveConfig(const QString& name, const SaveChoices& choices);
+// Save As's write: the same, but a configuration stored under the name (looked for inside the
+// transaction that writes) is replaced only when replace is set; otherwise NameTaken, and nothing
+// is written.
+enum class SaveOutcome { Saved, NameTaken };
+SaveOutcome SaveConfigAs(db::Connection& main, const QString& name, const SaveChoices& choices, bool replace);
 
 // Fills gEditExceptions with every edit of gEditEntries whose option is not kOptionFollowSet and
 // answers their number.

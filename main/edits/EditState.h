@@ -176,6 +176,10 @@ struct EditState {
     bool gblnRunMulti = false;
     bool gblnRunOnMove = false;
     bool gblnDefaultConfig = false;
+    // Set by the save chooser's OK: the name it hands back may replace a configuration stored under
+    // it, as the chooser listed one then (its question answered, or the loaded configuration's own).
+    // A Save As asks again before it writes over one saved since.
+    bool gblnReplaceConfig = false;
     std::int32_t glngEditCount = 0;
     std::vector<EditEntry> gEditEntries{1};
     std::vector<EditException> gEditExceptions{1};

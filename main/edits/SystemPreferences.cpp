@@ -229,13 +229,25 @@ bool SystemPreferences::SaveAs()
     UpdateAll();
     const QString current = s.gstrConfigName;
     const bool wasDefault = s.gblnDefaultConfig;
+    s.gblnReplaceConfig = false;
     call(dialogs.chooseConfig);
     bool saved = false;
     if (s.gstrConfigName.isEmpty()) {
         s.gstrConfigName = current;
     } else {
         try {
-            saved = SaveConfig(m_main, s.gstrConfigName, SaveChoices{form.abstracts, form.timeOutOn});
+            const QString name = s.gstrConfigName;
+            const SaveChoices choices{form.abstracts, form.timeOutOn};
+            SaveOutcome outcome = SaveConfigAs(m_main, name, choices, s.gblnReplaceConfig);
+            // Saved under the name by another user since the chooser's list was read: asked again, now
+            // that the write is undone.
+            if (outcome == SaveOutcome::NameTaken && AskReplaceConfig(m_prompter, name))
+                outcome = SaveConfigAs(m_main, name, choices, true);
+            saved = outcome == SaveOutcome::Saved;
+            if (!saved) {
+                s.gstrConfigName = current;
+                s.gblnDefaultConfig = wasDefault;
+            }
         } catch (...) {
             // A failed save leaves the window on the configuration it showed.
             s.gstrConfigName = current;

@@ -3,6 +3,7 @@
 #include "main/admin/AdminAccess.h"
 #include "main/core/DataServices.h"
 #include "main/core/testkit/CoreDbFixture.h"
+#include "platform/dataservices/DataServices.h"
 #include "platform/ui/ScriptedPrompter.h"
 
 namespace quendle::admin::testing {
@@ -38,6 +39,8 @@ protected:
     {
         return conn().scalar("SELECT " + col + " FROM USERS WHERE USERID = ?", {id});
     }
+    // Another workstation's connection, for what another user writes meanwhile.
+    db::Connection& otherConnection() { return *anotherUser().mainConnection(); }
     ui::ScriptedPrompter prompter;
 };
 

@@ -57,6 +57,90 @@ TEST_P(AdminWindowsDb, AddUserByTyping)
     EXPECT_TRUE(scripted->messages().empty());
 }
 
+// The user window as the program shows it, while another user writes the USERS row between the
+// window's steps: an ID added since the password box found it free is refused plainly and another
+// ID goes in; a password set since the old one was checked stays, and the change says so.
+TEST_P(AdminWindowsDb, TheUserWindowWritesNothingOverWhatAnotherUserWroteMeanwhile)
+{
+    frmQndUserID w(conn(), *scripted);
+    w.show();
+    const auto typePassword = [&](const char* typed) {
+        QTest::keyClicks(w.txtPass, typed);
+        QTest::keyClick(w.txtPass, Qt::Key_Return);
+    };
+    w.cmdAdd->click();
+    QTest::keyClicks(w.txtName, "doe, jane");
+    leaveBox(w.txtName);
+    enterBox(w.txtUser);
+    QTest::keyClicks(w.txtUser, "djx");
+    leaveBox(w.txtUser);
+    enterBox(w.txtPass);
+    typePassword("pw12");
+    ASSERT_EQ(w.lblPassword->text(), "Confirm Password");
+    otherConnection().execute("INSERT INTO USERS (USERID, NAME) VALUES ('DJX', 'DIXON, JACK')");
+    typePassword("pw12");
+    ASSERT_EQ(scripted->messages().size(), 1u);
+    EXPECT_EQ(scripted->lastMessage().text(), "DJX is already in use.  Duplication is not allowed.");
+    EXPECT_EQ(w.lstName->count(), 1);
+    EXPECT_TRUE(w.txtUser->text().isEmpty());
+    EXPECT_TRUE(w.txtPass->text().isEmpty());
+    EXPECT_EQ(column("DJX", "NAME").toString(), "DIXON, JACK");
+    EXPECT_TRUE(column("DJX", "PASSWORD").isNull());
+    QTest::keyClicks(w.txtUser, "dje");
+    leaveBox(w.txtUser);
+    enterBox(w.txtPass);
+    EXPECT_EQ(w.lblPassword->text(), "Enter Password");
+    typePassword("pw12");
+    typePassword("pw12");
+    ASSERT_EQ(w.lstName->count(), 2);
+    EXPECT_EQ(security::verifyPassword("pw12", column("DJE", "PASSWORD").toString()), security::PasswordCheck::Match);
+
+    scripted->clear();
+    w.lstName->setCurrentItem(w.lstName->findItems("DOE, JANE\tDJE", Qt::MatchExactly).value(0));
+    w.cmdChange->click();
+    ASSERT_EQ(w.lblPassword->text(), "Enter Old Password");
+    typePassword("pw12");
+    ASSERT_EQ(w.lblPassword->text(), "Enter New Password");
+    const QString reset = security::hashPassword("RESET");
+    otherConnection().execute("UPDATE USERS SET PASSWORD = ? WHERE USERID = 'DJE'", {reset});
+    typePassword("new22");
+    typePassword("new22");
+    ASSERT_EQ(scripted->messages().size(), 1u);
+    EXPECT_EQ(scripted->lastMessage().text(),
+              "The password of user DJE has been changed by another user since the old password was checked.\n"
+              "Nothing was saved.");
+    EXPECT_EQ(column("DJE", "PASSWORD").toString(), reset);
+    EXPECT_TRUE(w.lblTitle->text().isEmpty());
+    EXPECT_TRUE(w.txtPass->text().isEmpty());
+}
+
+// The administrator's password window as the program shows it: a password another user set since
+// the old one was checked stays, and the window says so and asks for the old password again.
+TEST_P(AdminWindowsDb, TheAdministratorsPasswordWindowLeavesAPasswordSetMeanwhile)
+{
+    frmAdmin w(conn(), *scripted);
+    w.show();
+    w.tabOperation->setCurrentIndex(1);
+    ASSERT_EQ(w.tabOperation->currentIndex(), 1);
+    const auto type = [&](const char* typed) {
+        QTest::keyClicks(w.txtChangePassword, typed);
+        QTest::keyClick(w.txtChangePassword, Qt::Key_Return);
+    };
+    type("admin");
+    ASSERT_EQ(w.pnlMsg->text(), "Enter New Password");
+    const QString theirs = security::hashPassword("THEIRS");
+    otherConnection().execute("UPDATE ADMINPASS SET ADMINPASS = ?", {theirs});
+    type("newpw");
+    type("newpw");
+    ASSERT_EQ(scripted->messages().size(), 1u);
+    EXPECT_EQ(scripted->lastMessage().text(),
+              "The administrator's password has been changed by another user since the "
+              "old password was checked.\nNothing was saved.");
+    EXPECT_EQ(conn().scalar("SELECT ADMINPASS FROM ADMINPASS").toString(), theirs);
+    EXPECT_EQ(w.pnlMsg->text(), "Enter Old Password");
+    EXPECT_TRUE(w.txtChangePassword->text().isEmpty());
+}
+
 TEST_P(AdminWindowsDb, RightsBoxesFollowTheRulesAndLoadingDoesNot)
 {
     addUser("AAA", "ALPHA USER", {0, -1, -1, -1, 0});

@@ -133,4 +133,46 @@ TEST_P(AdminPasswordDb, ChangeThePassword)
     EXPECT_EQ(w.changeStep("newpw"), AdminPassword::Change::Next);
 }
 
+// Another user sets the administrator's password after the old one was checked: the change is
+// refused plainly, their password stays, and the change starts again with the old password. With
+// nobody acting, an old clear password is checked and replaced as before.
+TEST_P(AdminPasswordDb, AChangeWritesOnlyOverThePasswordChecked)
+{
+    conn().execute("UPDATE ADMINPASS SET ADMINPASS = 'ADMIN'");
+    auto w = window();
+    ASSERT_TRUE(w.openChangePage());
+    EXPECT_EQ(w.changeStep("admin"), AdminPassword::Change::Next);
+    const QString theirs = security::hashPassword("THEIRS");
+    otherConnection().execute("UPDATE ADMINPASS SET ADMINPASS = ?", {theirs});
+    EXPECT_EQ(w.changeStep("newpw"), AdminPassword::Change::Next);
+    prompter.clear();
+    EXPECT_EQ(w.changeStep("newpw"), AdminPassword::Change::ChangedMeanwhile);
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.lastMessage().text(),
+              "The administrator's password has been changed by another user since the "
+              "old password was checked.\nNothing was saved.");
+    EXPECT_EQ(prompter.lastMessage().title(), "Administrator Password");
+    EXPECT_EQ(conn().scalar("SELECT ADMINPASS FROM ADMINPASS").toString(), theirs);
+    EXPECT_EQ(conn().count("SELECT 1 FROM ADMINPASS"), 1);
+    EXPECT_TRUE(conn().scalar("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = 'ADM'").isNull());
+    EXPECT_EQ(w.step(), 1);
+    EXPECT_EQ(w.prompt(), "Enter Old Password");
+    EXPECT_EQ(w.changeStep("admin"), AdminPassword::Change::Invalid);
+
+    EXPECT_EQ(w.changeStep("theirs"), AdminPassword::Change::Next);
+    EXPECT_EQ(w.changeStep("newpw"), AdminPassword::Change::Next);
+    EXPECT_EQ(w.changeStep("newpw"), AdminPassword::Change::Changed);
+    EXPECT_EQ(security::verifyPassword("newpw", conn().scalar("SELECT ADMINPASS FROM ADMINPASS").toString()),
+              security::PasswordCheck::Match);
+
+    // An old clear password: the check stores it in the new form, and the change goes over that.
+    conn().execute("UPDATE ADMINPASS SET ADMINPASS = 'CLEAR'");
+    EXPECT_EQ(w.changeStep("clear"), AdminPassword::Change::Next);
+    EXPECT_TRUE(security::isPasswordHash(conn().scalar("SELECT ADMINPASS FROM ADMINPASS").toString()));
+    EXPECT_EQ(w.changeStep("other"), AdminPassword::Change::Next);
+    EXPECT_EQ(w.changeStep("other"), AdminPassword::Change::Changed);
+    EXPECT_EQ(security::verifyPassword("other", conn().scalar("SELECT ADMINPASS FROM ADMINPASS").toString()),
+              security::PasswordCheck::Match);
+}
+
 QUENDLE_DB_TEST(AdminPasswordDb);

@@ -6,6 +6,7 @@
 #include "platform/security/PasswordHash.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace quendle;
 using namespace quendle::admin;
@@ -133,6 +134,128 @@ TEST_P(UserMaintenanceDb, ChangePasswordStages)
     const QString stored = column("ADM", "PASSWORD").toString();
     EXPECT_EQ(security::verifyPassword("new22", stored), security::PasswordCheck::Match);
     EXPECT_EQ(security::verifyPassword("OLD1", stored), security::PasswordCheck::Mismatch);
+}
+
+// After the old password was checked, or while a box is up, another user sets the password (an
+// administrator's reset): the change is refused plainly and the password set meanwhile stays. A
+// user deleted meanwhile is not found, as before.
+TEST_P(UserMaintenanceDb, ChangePasswordWritesOnlyOverThePasswordChecked)
+{
+    addUser("OTH", "OTHER USER");
+    const QString reset = security::hashPassword("RESET");
+    const QString changed =
+        "The password of user OTH has been changed by another user since the old password was checked.\n"
+        "Nothing was saved.";
+    const struct Road {
+        const char* name;
+        bool deleted; // else reset
+        bool whileAsked;
+        QString said;
+    } roads[] = {
+        {"reset after the check", false, false, changed},
+        {"reset while a box is up", false, true, changed},
+        {"deleted", true, false, "Unable to locate user ID OTH"},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        conn().execute("DELETE FROM USERS WHERE USERID = 'OTH'");
+        addUser("OTH", "OTHER USER");
+        conn().execute("UPDATE USERS SET PASSWORD = ? WHERE USERID = 'OTH'", {security::hashPassword("OLD1")});
+        const QVariant before = column("OTH", "PASSWORD");
+        prompter.clear();
+        auto f = flow();
+        const auto u = f.cmdChange("OTHER USER\tOTH");
+        f.boxEntered(Box::Password, *u.name, *u.userId);
+        f.passwordStep("old1");
+        ASSERT_EQ(f.prompt(), "Enter New Password");
+        const auto meanwhile = [&] {
+            if (road.deleted)
+                otherConnection().execute("DELETE FROM USERS WHERE USERID = 'OTH'");
+            else
+                otherConnection().execute("UPDATE USERS SET PASSWORD = ? WHERE USERID = 'OTH'", {reset});
+        };
+        if (road.whileAsked) {
+            bool acted = false;
+            prompter.whenAsked([&] {
+                if (!std::exchange(acted, true))
+                    meanwhile();
+            });
+            prompter.answer(ui::Answer::Yes);
+            f.passwordStep("NEW"); // too short: asks whether to go on
+            prompter.whenAsked({});
+            ASSERT_TRUE(acted);
+        } else {
+            meanwhile();
+        }
+        f.passwordStep("NEW22");
+        f.passwordStep("NEW22");
+        EXPECT_EQ(prompter.lastMessage().text(), road.said);
+        EXPECT_EQ(prompter.lastMessage().title(), "Change Password");
+        EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Critical);
+        EXPECT_FALSE(prompter.lastMessage().text().contains(before.toString()));
+        EXPECT_EQ(f.operation(), UserMaintenance::Operation::None);
+        if (road.deleted)
+            EXPECT_FALSE(column("OTH", "PASSWORD").isValid());
+        else
+            EXPECT_EQ(column("OTH", "PASSWORD").toString(), reset);
+        // The table-group lock of the write is given back.
+        EXPECT_TRUE(conn().scalar("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = 'USR'").isNull());
+    }
+}
+
+// An ID another user added after the password box found it free is refused plainly at the
+// confirmation, as on entering the box: their user stays as they added it, nothing of the new one
+// is written, and another ID with the password typed again goes in.
+TEST_P(UserMaintenanceDb, AnIdAddedMeanwhileIsRefusedPlainly)
+{
+    auto f = flow();
+    startAdd(f, "JONES, ANN", "JAN", "pass1");
+    otherConnection().execute("INSERT INTO USERS (USERID, NAME) VALUES ('JAN', 'JANSSEN, OTTO')");
+    prompter.clear();
+    const auto u = f.passwordStep("PASS1");
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.lastMessage().text(), "JAN is already in use.  Duplication is not allowed.");
+    EXPECT_TRUE(u.addEntry.isEmpty());
+    EXPECT_EQ(u.userId, QString());
+    EXPECT_EQ(u.focus, Focus::User);
+    EXPECT_EQ(f.stage(), 0);
+    EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE USERID = 'JAN'"), 1);
+    EXPECT_EQ(column("JAN", "NAME").toString(), "JANSSEN, OTTO");
+    EXPECT_TRUE(column("JAN", "PASSWORD").isNull());
+    EXPECT_TRUE(conn().scalar("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = 'USR'").isNull());
+
+    f.userLeft("JNA");
+    f.boxEntered(Box::Password, "JONES, ANN", "JNA");
+    EXPECT_EQ(f.prompt(), "Enter Password");
+    f.passwordStep("pass1");
+    EXPECT_EQ(f.passwordStep("pass1").addEntry, "JONES, ANN\tJNA");
+}
+
+// Changing the current user stores an old clear password in the new form, but only over the value
+// checked: a password another user set meanwhile stays.
+TEST_P(UserMaintenanceDb, ChangeCurrentUserStoresTheNewFormOnlyOverThePasswordChecked)
+{
+    for (const bool meanwhile : {false, true}) {
+        SCOPED_TRACE(meanwhile);
+        const QString id = meanwhile ? "FR2" : "FR1";
+        addUser(id, "FREE USER", {0, 0, -1, 0, 0}, 0);
+        conn().execute("UPDATE USERS SET PASSWORD = 'PASS' WHERE USERID = ?", {id});
+        auto f = flow();
+        f.cmdSetCurr("FREE USER\t" + id);
+        f.boxEntered(Box::Password, "FREE USER", id);
+        const QString reset = security::hashPassword("RESET");
+        if (meanwhile)
+            otherConnection().execute("UPDATE USERS SET PASSWORD = ? WHERE USERID = ?", {reset, id});
+        f.passwordStep("pass");
+        const QString stored = column(id, "PASSWORD").toString();
+        if (meanwhile) {
+            EXPECT_EQ(stored, reset);
+        } else {
+            EXPECT_TRUE(security::isPasswordHash(stored));
+            EXPECT_EQ(security::verifyPassword("PASS", stored), security::PasswordCheck::Match);
+        }
+        core::coreState().gstrUserID = "ADM";
+    }
 }
 
 TEST_P(UserMaintenanceDb, ChangeCurrentUser)

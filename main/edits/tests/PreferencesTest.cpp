@@ -9,7 +9,9 @@
 #include "main/edits/frmEdSetOptions.h"
 #include "main/edits/frmEdits.h"
 #include "main/shell/Commands.h"
+#include "platform/dataservices/DataServices.h"
 #include "platform/db/Recordset.h"
+#include "testsupport/WhenModal.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -395,6 +397,57 @@ TEST_P(PreferenceWindows, TheSaveDialogTakesAClickedEntrysName)
     dialog.cmdOK->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(editState().gstrConfigName, "Default Abstracts");
+}
+
+// Save As as the program runs it: while the chooser is up another user saves a configuration under
+// the name typed, which the chooser's list did not show. The write asks the replace question again,
+// once nothing of it is left open: No stores nothing and leaves theirs as they saved it; Yes
+// replaces it. A name the list showed is asked once, in the chooser.
+TEST_P(PreferenceWindows, SaveAsAsksAgainBeforeReplacingAConfigurationSavedMeanwhile)
+{
+    const struct Road {
+        const char* name;
+        bool listed;
+        ui::Answer answer;
+        bool replaced;
+    } roads[] = {
+        {"saved meanwhile, No", false, ui::Answer::No, false},
+        {"saved meanwhile, Yes", false, ui::Answer::Yes, true},
+        {"listed, Yes", true, ui::Answer::Yes, true},
+    };
+    const auto theirs = [](db::Connection& c) {
+        c.execute("INSERT INTO preferences (configid, ConfigName, ApplyTo, EditSetName, SkipFail) "
+                  "VALUES (9, 'Theirs', 'C', ?, -1)",
+                  {kRequired});
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        conn().execute("DELETE FROM preferences WHERE ConfigName = 'Theirs'");
+        if (road.listed)
+            theirs(conn());
+        frmEdSetOptions window(prompter, engine, conn());
+        ASSERT_TRUE(window.load());
+        prompter.clear();
+        prompter.answer(road.answer);
+        testsupport::WhenModal<frmSaveConfig> atChooser([&](frmSaveConfig& chooser) {
+            chooser.ConfigName->setText("Theirs");
+            if (!road.listed)
+                theirs(*anotherUser().mainConnection());
+            chooser.cmdOK->click();
+        });
+        window.mnuSaveAs->trigger();
+        ASSERT_TRUE(atChooser.ran());
+        EXPECT_EQ(core::testing::messageTexts(prompter),
+                  QStringList{"Theirs\nThis configuration already exists.\nDo you want to replace it?"});
+        EXPECT_EQ(prompter.lastMessage().title(), "Save Configuration As");
+        EXPECT_EQ(conn().count("SELECT 1 FROM preferences WHERE ConfigName = 'Theirs'"), 1);
+        EXPECT_EQ(conn().scalar("SELECT ApplyTo FROM preferences WHERE ConfigName = 'Theirs'").toString(),
+                  road.replaced ? "A" : "C");
+        EXPECT_EQ(storedFlag("Theirs", "SkipFail") != 0, !road.replaced);
+        EXPECT_EQ(editState().gstrConfigName, road.replaced ? "Theirs" : "Default Abstracts");
+        EXPECT_EQ(window.windowTitle(),
+                  road.replaced ? "System Preferences: Theirs" : "System Preferences: Default Abstracts");
+    }
 }
 
 QUENDLE_DB_TEST(Preferences);
