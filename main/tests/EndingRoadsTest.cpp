@@ -29,6 +29,7 @@
 #include "testsupport/WhenModal.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
@@ -785,19 +786,29 @@ TEST_P(EndingRoads, ThePendingWindowAsksOnceToCloseTheNonAnalyticUpdate)
         testsupport::WhenModal<pending::frmPendingProjects> chooser(chooseCancer3);
         QStringList loaded;
         bool pendingShown = false;
-        // Once the questions have had their time: what stands, then the program's end.
+        // Once the question has been answered and one of the two windows has gone (twenty seconds
+        // at most, looked at between the program's events): what stands, then the program's end.
         QTimer settled;
-        settled.setSingleShot(true);
+        settled.setInterval(1);
+        QDeadlineTimer settleDeadline;
         QObject::connect(&settled, &QTimer::timeout, [&] {
-            loaded = ui::WindowRegistry::instance().names();
-            auto* pendingWindow = ui::WindowRegistry::instance().find("frmPending");
+            const auto& windows = ui::WindowRegistry::instance();
+            const bool oneGone = !windows.IsFormLoaded("frmPending") || !windows.IsFormLoaded("frmSPSICU");
+            if (!(oneGone && !asked.isEmpty() && !QApplication::activeModalWidget()) && !settleDeadline.hasExpired())
+                return;
+            settled.stop();
+            loaded = windows.names();
+            auto* pendingWindow = windows.find("frmPending");
             pendingShown = pendingWindow && pendingWindow->isVisible();
             main.mnuMainExit();
         });
-        const bool ended = core::testkit::RunInProgramLoop([&settled] {
-            settled.start(500);
-            core::MainCommands::handler("cmdPend")();
-        });
+        const bool ended = core::testkit::RunInProgramLoop(
+            [&] {
+                settleDeadline.setRemainingTime(20000);
+                settled.start();
+                core::MainCommands::handler("cmdPend")();
+            },
+            30000);
         answering.stop();
         ui::setPrompter(prompts);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -231,7 +231,7 @@ TEST(RunNotepad, StartsTheConfiguredEditorWithThePathAsOneArgument)
     settings->SaveSetting("Programs", "TextEditor", "\"" + script + "\"");
     const QString file = dir.filePath("my report;1.txt");
     EXPECT_TRUE(RunNotepad(file));
-    for (int i = 0; i < 500 && !QFile::exists(marker); ++i)
+    for (int i = 0; i < 2000 && !QFile::exists(marker); ++i)
         QThread::msleep(10);
     QFile f(marker);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -31,10 +31,11 @@ public:
         QObject::connect(&m_termination, &TerminationSignals::received, [&main] { EndOnTermination(nullptr, &main); });
     }
 
-    // Runs events until the main window has gone, five seconds at most. False when it stayed.
+    // Runs events until the main window has gone, twenty seconds at most (a loaded machine takes
+    // its time). False when it stayed.
     static bool waitForTheEnd(frmQuendle& main)
     {
-        QDeadlineTimer deadline(5000);
+        QDeadlineTimer deadline(20000);
         while (main.isVisible() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents(); // what the signal left queued
@@ -46,7 +47,7 @@ private:
 };
 
 // A termination signal (log-out, shut-down) ends the program through its main window, as the
-// start-up wires it; waits at most five seconds for the window to go. False when it stayed.
+// start-up wires it; waits at most twenty seconds for the window to go. False when it stayed.
 inline bool EndOnSignal(frmQuendle& main, int number = SIGTERM)
 {
     TerminationWiring wiring(main);

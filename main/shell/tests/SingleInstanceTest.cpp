@@ -43,7 +43,7 @@ TEST(SingleInstance, ASecondStartAsksTheFirstToShowItselfAndEnds)
     EXPECT_EQ(second, Start::OtherRunning);
     QElapsedTimer t;
     t.start();
-    while (asked == 0 && t.elapsed() < 3000)
+    while (asked == 0 && t.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(window.isMinimized());

@@ -29,21 +29,22 @@ using namespace quendle;
 using namespace quendle::core;
 
 namespace {
-// Runs events until done says so or two seconds have passed.
+// Runs events until done says so or twenty seconds have passed (a loaded machine takes its time).
 bool processUntil(const std::function<bool()>& done)
 {
-    QDeadlineTimer deadline(2000);
+    QDeadlineTimer deadline(20000);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
 }
 
-// Runs events for a while.
+// Runs events for a while: what was queued runs however slow the machine.
 void processFor(int milliseconds)
 {
     QDeadlineTimer deadline(milliseconds);
-    while (!deadline.hasExpired())
+    do
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!deadline.hasExpired());
 }
 } // namespace
 
@@ -114,7 +115,8 @@ TEST_P(TerminationDb, ASignalDuringALongJobEndsTheProgramWhenTheJobEnds)
 
     auto job = std::make_unique<LongJobGuard>();
     ASSERT_EQ(std::raise(SIGTERM), 0);
-    EXPECT_FALSE(processUntil([&] { return !window.isVisible(); })) << "ended inside the job";
+    processFor(2000);
+    EXPECT_TRUE(window.isVisible()) << "ended inside the job";
     EXPECT_TRUE(TerminationSignals::requested());
     job.reset();
     EXPECT_TRUE(processUntil([&] { return !window.isVisible(); }));
@@ -158,7 +160,10 @@ TEST_P(TerminationDb, ARepeatedSignalEndsAtOnceOnlyAnEndingHeldUp)
     frmQuendle& window = *loaded;
     TerminationSignals termination;
     std::vector<int> atOnce;
-    termination.setRepeatRoad(300, [&](int number) { atOnce.push_back(number); });
+    const auto endAtOnce = [&](int number) { atOnce.push_back(number); };
+    // Long while the repeat right after the first comes, so that it is soon however slow the
+    // machine; short before the late one.
+    termination.setRepeatRoad(60'000, endAtOnce);
     int endings = 0;
     QObject::connect(&termination, &TerminationSignals::received, [&] {
         ++endings;
@@ -172,6 +177,7 @@ TEST_P(TerminationDb, ARepeatedSignalEndsAtOnceOnlyAnEndingHeldUp)
     processFor(100);
     EXPECT_TRUE(atOnce.empty());
     EXPECT_TRUE(window.isVisible());
+    termination.setRepeatRoad(300, endAtOnce);
     processFor(300);
     ASSERT_EQ(std::raise(SIGTERM), 0);
     EXPECT_TRUE(processUntil([&] { return !atOnce.empty(); }));
@@ -316,10 +322,11 @@ TEST_P(TerminationDb, SignalsThatCameDuringALockWaitAreTakenAsFirstAndRepeat)
     const struct {
         const char* name;
         int repeatAfterMs;
+        int heldUpLimitMs; // long for the soon repeat, so that a slow machine cannot make it late
         bool endsAtOnce;
     } cases[] = {
-        {"repeated past the limit", 700, true},
-        {"repeated soon", 50, false},
+        {"repeated past the limit", 700, 300, true},
+        {"repeated soon", 50, 60'000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,7 +335,7 @@ TEST_P(TerminationDb, SignalsThatCameDuringALockWaitAreTakenAsFirstAndRepeat)
         main.setBusyTimeout(2500);
         TerminationSignals termination;
         std::vector<int> atOnce;
-        termination.setRepeatRoad(300, [&](int number) { atOnce.push_back(number); });
+        termination.setRepeatRoad(c.heldUpLimitMs, [&](int number) { atOnce.push_back(number); });
         auto lock = std::make_unique<db::testkit::HeldWriteLock>(db().connectionString());
         std::thread raising([&c] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

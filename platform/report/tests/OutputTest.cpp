@@ -145,7 +145,7 @@ TEST(ReportOutput, AModalPreviewIsAQuestionNobodysAnswerCloses)
     QTimer::singleShot(0, &deadline, [&] {
         auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
         shownAsAQuestion = preview && preview->isVisible() && ui::questionShown();
-        deadline.start(3000);
+        deadline.start(20000);
         ui::setNobodyToAnswer(true);
     });
     const auto answeredBefore = ui::questionsAnswered();

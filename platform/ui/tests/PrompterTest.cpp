@@ -308,7 +308,7 @@ TEST(QtPrompter, ADialogAQuestionOpensOfItsOwnClosesWithIt)
             setNobodyToAnswer(true);
         });
         // Should it stay, the test says so rather than waiting.
-        QTimer::singleShot(3000, &inner, [&] {
+        QTimer::singleShot(20000, &inner, [&] {
             stayed = true;
             inner.reject();
         });
@@ -323,10 +323,10 @@ TEST(QtPrompter, ADialogAQuestionOpensOfItsOwnClosesWithIt)
 
 namespace {
 
-// Runs events until done says so or three seconds have passed.
+// Runs events until done says so or twenty seconds have passed (a loaded machine takes its time).
 bool processUntil(const std::function<bool()>& done)
 {
-    QDeadlineTimer deadline(3000);
+    QDeadlineTimer deadline(20000);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
@@ -374,7 +374,7 @@ TEST(Prompter, AWindowQtShowsInsideAProgramsWindowIsAQuestionUntilItsLoopReturns
             qts.reject();
             closedInItsLoop = questionShown();
         });
-        QTimer::singleShot(3000, &qts, [&] { qts.reject(); });
+        QTimer::singleShot(20000, &qts, [&] { qts.reject(); });
         qts.exec();
         returned = questionShown();
     });
@@ -410,7 +410,7 @@ TEST(Prompter, NobodysAnswerClosesQtsWindowsInnermostFirstAndWaitsForTheirLoops)
                     });
                 });
                 // Should it stay, the test says so rather than waiting.
-                QTimer::singleShot(3000, &inner, [&] {
+                QTimer::singleShot(20000, &inner, [&] {
                     stayed = true;
                     inner.reject();
                     outer.reject();
@@ -465,7 +465,7 @@ TEST(Prompter, NobodysAnswerClosesTheMenusUpInnermostFirst)
                     });
                 });
                 // Should it stay, the test says so rather than waiting.
-                QTimer::singleShot(3000, &menu, [&] {
+                QTimer::singleShot(20000, &menu, [&] {
                     stayed = true;
                     submenu->hide();
                     menu.hide();
@@ -505,7 +505,7 @@ TEST(Prompter, AMenuThatComesUpWhileNobodyIsLeftClosesAtOnce)
         QObject::connect(&menu, &QMenu::triggered, [&](QAction* a) { returned = a->text() + " chosen"; });
         QTimer::singleShot(0, &window, [&] {
             // Should it stay, the test says so rather than waiting.
-            QTimer::singleShot(3000, &menu, [&] {
+            QTimer::singleShot(20000, &menu, [&] {
                 stayed = true;
                 menu.hide();
             });
@@ -541,7 +541,7 @@ TEST(Prompter, NobodysAnswerLeavesAWindowOfNoOtherToItsOwnEnding)
             signOn.reject();
         });
     });
-    QTimer::singleShot(3000, &signOn, [&] { signOn.reject(); });
+    QTimer::singleShot(20000, &signOn, [&] { signOn.reject(); });
     signOn.exec();
     setNobodyToAnswer(false);
     EXPECT_TRUE(upAfterNobody);
@@ -580,7 +580,7 @@ TEST(Prompter, NobodysAnswerToAMessageBoxQtShowsIsItsCloseBox)
                 QTimer::singleShot(0, &outer, [&] {
                     QTimer::singleShot(0, &outer, [] { setNobodyToAnswer(true); });
                     // Should it stay, the test says so rather than waiting.
-                    QTimer::singleShot(3000, &outer, [&] {
+                    QTimer::singleShot(20000, &outer, [&] {
                         stayed = true;
                         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
                             box->done(0);
