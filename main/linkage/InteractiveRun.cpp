@@ -257,10 +257,10 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, HeldRecords& held, con
         setField(abstract, "HeldFor", QString());
     };
 
-    std::optional<records::RekeyRow> voidLog;
+    std::optional<records::DuplicateVoid> voided;
     int lastAnswer = records::ResolveDuplicateAbstract(
         *c.abstracts, abstract,
-        [](const QString& message) { return askAddUpdateVoid(message, QStringLiteral("&Void")); }, voidLog);
+        [](const QString& message) { return askAddUpdateVoid(message, QStringLiteral("&Void")); }, voided);
     bool remove = lastAnswer >= 0;
     if (!remove) {
         const QString config = ConsolidatedConfigName();
@@ -304,8 +304,8 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, HeldRecords& held, con
     {
         db::Transaction tx(records::mainConnection());
         held.check(keyField(abstract, "MedRefID"));
-        if (voidLog)
-            records::WriteRekeyRow(*voidLog);
+        if (voided)
+            voided->write();
         if (remove) {
             trace(QStringLiteral("user selected to remove this abstract from pending."));
             records::WriteRekeyRow({kept.patientId, 23, QStringLiteral("Completely disposed from pending"),

@@ -593,6 +593,58 @@ TEST_P(Review, ADuplicateVoidIsLoggedWithItsWrite)
     }
 }
 
+// Accept's duplicate check found abstract 7001, of the same facility, filed under the tumour. While
+// the add, update or void box is up another user voids 7001 or moves it to tumour 502 (after an
+// administrator gave Accept's lock on the case back): the void stood on 7001 being filed there, so
+// the abstract's write is refused plainly, with no void and no log row; the review ends and the
+// abstract waits in pending for consolidation, still listed.
+TEST_P(Review, AVoidIsWrittenOnlyWhileTheDuplicateIsFiledWhereTheBoxFoundIt)
+{
+    const struct {
+        const char* name;
+        QString anotherUsersChange;
+    } cases[] = {
+        {"the duplicate voided",
+         "UPDATE ABSTRACTS SET Status1 = 97, PatientID = 0, MedRefID = 0, SeqNumCentr = '00' WHERE AbsRefID = 7001"},
+        {"the duplicate moved to another tumour",
+         "UPDATE ABSTRACTS SET MedRefID = 502, SeqNumCentr = '01' WHERE AbsRefID = 7001"},
+    };
+    const auto rows = [this] {
+        return core::testing::rowsText(
+            conn(), {"SELECT * FROM ABSTRACTS ORDER BY AbsRefID", "SELECT * FROM REKEYLOG ORDER BY RekeyID"});
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn().execute("DELETE FROM REKEYLOG");
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 101, Status2 = 0, MedRefID = 501, PatientID = 55, SeqNumCentr = "
+                       "'00' WHERE AbsRefID = 7001");
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 8, MedRefID = 501, PatientID = 55, RepHosp = "
+                       "'0000000042', AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = 7002");
+        ASSERT_TRUE(core::DataServices().lockAbstract("7002"));
+        auto r = review();
+        r->pick(1, 2);
+        QString afterOther;
+        pendingWindowLink().AddUpdateVoid = [&](const QString&, const QString&) {
+            caseChangedByAnotherUser(55, {c.anotherUsersChange});
+            afterOther = rows();
+            return 0; // Void
+        };
+        prompts->clear();
+        window.clear();
+        EXPECT_TRUE(r->accept()); // the review ends
+        ASSERT_FALSE(afterOther.isEmpty()) << core::testing::messageTexts(*prompts).join(" | ").toStdString();
+        EXPECT_EQ(core::testing::messageTexts(*prompts),
+                  QStringList({kAcceptsNotice, "AbsRefID = 7002 has been voided.",
+                               "The existing abstract (AbsRefID = 7001) has been changed by another user since "
+                               "AbsRefID = 7002 was found to be its duplicate.\nAbsRefID = 7002 was not voided. "
+                               "Nothing was saved."}));
+        EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+        EXPECT_EQ(rows(), afterOther);
+        EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+        EXPECT_TRUE(window.isEmpty()) << window.join(" | ").toStdString();
+    }
+}
+
 // Accept's first box waits on the clerk before its transaction begins: another workstation saves
 // another case meanwhile at once (on SQLite a write transaction would hold the registry's write
 // lock, and the save would wait and then be refused as busy), and Accept then files the abstract.

@@ -275,6 +275,72 @@ TEST_P(InteractiveRun, AWriteAfterAQuestionFindsItsRecordsAsRead)
     }
 }
 
+// The filing's add, update or void box found abstract 7001, of the same facility, filed under the
+// tumour. While the box is up another user voids 7001 or moves it to another tumour (after an
+// administrator gave the run's lock on the case back): Void stood on 7001 being filed there, so its
+// write is refused plainly, nothing of it written (no void, no log row), and the abstract waits in
+// pending as the run last stored it. With nobody in between it is voided.
+TEST_P(InteractiveRun, AVoidIsWrittenOnlyWhileTheDuplicateIsFiledWhereTheBoxFoundIt)
+{
+    const struct {
+        const char* name;
+        QStringList anotherUsersChange; // of case 55, on that user's connection
+    } cases[] = {
+        {"nobody in between", {}},
+        {"the duplicate voided",
+         {"UPDATE ABSTRACTS SET Status1 = 97, PatientID = 0, MedRefID = 0, SeqNumCentr = '00' WHERE AbsRefID = 7001"}},
+        {"the duplicate moved to another tumour",
+         {"UPDATE ABSTRACTS SET MedRefID = 502, SeqNumCentr = '01' WHERE AbsRefID = 7001"}},
+    };
+    const auto rows = [this] {
+        return core::testing::rowsText(conn(),
+                                       {"SELECT AbsRefID, PatientID, MedRefID, SeqNumCentr, Status1, Status2 "
+                                        "FROM ABSTRACTS ORDER BY AbsRefID",
+                                        "SELECT ActionCode FROM REKEYLOG ORDER BY RekeyID"});
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeCase({{"RepHosp", "0000000042"}}); // the facility of 7001
+        addTumor(502, 55, "01");
+        script->disposition = "Consolidate";
+        script->medRefId = 501;
+        prompts->clear();
+        window.clear();
+        QString afterOther;
+        pendingWindowLink().AddUpdateVoid = [&](const QString& message, const QString& first) {
+            window << "box " + first + ": " + message;
+            if (!c.anotherUsersChange.isEmpty())
+                caseChangedByAnotherUser(55, c.anotherUsersChange);
+            afterOther = rows();
+            return 0; // Void
+        };
+        queue({Answer::Yes, Answer::Cancel});
+        run();
+        ASSERT_FALSE(afterOther.isEmpty()) << texts().join(" | ").toStdString();
+        EXPECT_EQ(texts().value(2), "AbsRefID = 7002 has been voided.");
+        if (c.anotherUsersChange.isEmpty()) {
+            EXPECT_EQ(abstractState(7002), "97/0 M0 S00");
+            EXPECT_EQ(rekeyRows(7), 1);
+            EXPECT_EQ(window.mid(1), QStringList({"remove 3", "init 2"}));
+        } else {
+            EXPECT_EQ(texts().size(), 4);
+            EXPECT_EQ(texts().value(3),
+                      "The existing abstract (AbsRefID = 7001) has been changed by another user "
+                      "since AbsRefID = 7002 was found to be its duplicate.\nAbsRefID = 7002 was "
+                      "not voided. Nothing was saved.");
+            EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+            EXPECT_EQ(rows(), afterOther);
+            EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+            EXPECT_EQ(window.size(), 1); // the box alone: not removed from the list
+        }
+        EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "");
+        EXPECT_EQ(value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 7002").toString(), "");
+        for (const char* table : {"ABSTRACTS", "Abstracts_2", "Abstracts_3", "MEDICALSUM", "MEDICALSUM_2", "PATIENTS",
+                                  "PATIENTS_2", "REKEYLOG"})
+            conn().execute(QString("DELETE FROM ") + table);
+    }
+}
+
 TEST_P(InteractiveRun, ReviewAndErrorAreShownWithTheRuleName)
 {
     struct Case {
