@@ -401,8 +401,8 @@ private:
     // The consolidated edits: filed out (Status2 0) or held for edits (103/10).
     bool runEdits();
     // Writes the abstract's new state, once the boxes are answered: refused (RecordUnavailable),
-    // nothing written, when another user has taken the abstract or its case, disposed of the
-    // abstract, or changed the duplicate it voids meanwhile.
+    // nothing written, when another user has taken the abstract or its case, disposed of or changed
+    // the abstract, or changed the duplicate it voids meanwhile.
     void saveAbstract();
     void holdForEdits();
     void fileOut();
@@ -661,7 +661,14 @@ void Acceptance::saveAbstract()
     holdReviewed(m_hold, m_review.run());
     if (m_voided)
         m_voided->write();
-    m_abstract->Update();
+    try {
+        m_abstract->Update();
+    } catch (const AppError& e) {
+        // The record layer found the abstract changed by another user since Accept read it.
+        if (records::ChangedSinceRead(e))
+            throw records::AbstractChanged(m_review.run().absRefId);
+        throw;
+    }
     tx.commit();
 }
 

@@ -152,6 +152,18 @@ public:
         if (storedTumors(main, m_patientId) != asRead)
             throw caseChangedSinceRead(m_patientId, QStringLiteral("Nothing was saved."), QStringLiteral("link it"));
     }
+    // Stores the abstract: over another user's change of it since the run read it (the record
+    // layer's guard) the write is refused plainly.
+    void write(Abstracts& abstract) const
+    {
+        try {
+            abstract.Update();
+        } catch (const AppError& e) {
+            if (records::ChangedSinceRead(e))
+                throw records::AbstractChanged(m_absRefId);
+            throw;
+        }
+    }
     // The run stored the abstract: its later writes find it so.
     void stored(const Abstracts& abstract)
     {
@@ -215,7 +227,7 @@ NewTumorEnd newTumorRoad(dataobjects::RecordObjectFactory& factory, Abstracts& a
         setField(abstract, "DateFacUpdated", today);
         setField(abstract, "STATUSDATE1", today);
         setField(abstract, "STATUSDATE2", today);
-        abstract.Update();
+        held.write(abstract);
         trace(QStringLiteral("before logging"));
         records::WriteRekeyRow({patientId, 21, QStringLiteral("Automated Tumor Linkage disposition was: New Tumor."),
                                 QString::number(added.seqNumCentr.toInt()), added.medRefId, absRefId});
@@ -313,7 +325,7 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, HeldRecords& held, con
             trace(QStringLiteral("after rekeylog."));
         }
         trace(QStringLiteral("before update."));
-        abstract.Update();
+        held.write(abstract);
         tx.commit();
         held.stored(abstract);
         trace(QStringLiteral("after update."));
@@ -405,7 +417,7 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
                 trace(QStringLiteral("before logging"));
                 db::atomically(factory.connection(), [&] {
                     held.check(outputs.MedRefID);
-                    abstract.Update();
+                    held.write(abstract);
                     records::WriteRekeyRow({keyField(abstract, "PatientID"), 22,
                                             QStringLiteral("Automated Tumor Linkage disposition was: Consolidate with "
                                                            "MedRefID = ") +
@@ -540,7 +552,7 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
         if (!saved)
             db::atomically(records::mainConnection(), [&] {
                 held.check(joined);
-                abstract.Update();
+                held.write(abstract);
             });
         trace(QStringLiteral("after update."));
         c.close();

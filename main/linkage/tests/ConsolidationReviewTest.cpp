@@ -503,8 +503,10 @@ TEST_P(Review, AcceptIsRefusedAnItemItKeepsChangedWhileItsFirstBoxWasUp)
 
 // The case is saved before the edits' last question; the abstract is filed only once it is
 // answered. While that question is up an administrator gives the abstract's hold back and another
-// user takes the abstract, or disposes of it: the abstract's write looks again inside its
-// transaction and is refused plainly, the abstract left as the other user left it.
+// user takes the abstract, disposes of it, or holds it for a colleague (which the filing would write
+// over: the record layer refuses it, and the clerk reads the plain refusal, not the database's words
+// and number): the abstract's write looks again inside its transaction and is refused plainly, the
+// abstract left as the other user left it.
 TEST_P(Review, TheAbstractIsFiledOnlyWhileAcceptHoldsItAfterTheLastQuestion)
 {
     const struct {
@@ -521,11 +523,15 @@ TEST_P(Review, TheAbstractIsFiledOnlyWhileAcceptHoldsItAfterTheLastQuestion)
          {"UPDATE ABSTRACTS SET Status2 = 0, STATUSDATE2 = '20260304' WHERE AbsRefID = 7002"},
          "Selected abstract has already been disposed by another user.",
          "103/0 M501 S00"},
+        {"the abstract held for a colleague",
+         {"UPDATE ABSTRACTS SET HeldFor = 'ZZ' WHERE AbsRefID = 7002"},
+         records::AbstractChanged(7002).description(),
+         "103/8 M501 S00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 8, AbstractLockedBy = NULL, AbstractLockedT = "
-                       "NULL WHERE AbsRefID = 7002");
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 8, HeldFor = NULL, AbstractLockedBy = NULL, "
+                       "AbstractLockedT = NULL WHERE AbsRefID = 7002");
         ASSERT_TRUE(core::DataServices().lockAbstract("7002"));
         auto r = review();
         r->pick(1, 2);

@@ -2,6 +2,7 @@
 #include "main/edits/EditState.h"
 #include "main/linkage/ConsolidationReview.h"
 #include "main/linkage/tests/LinkageRunFixture.h"
+#include "main/records/WriteHold.h"
 #include "main/shell/testkit/IdleLogout.h"
 
 #include <QStringList>
@@ -339,6 +340,33 @@ TEST_P(InteractiveRun, AVoidIsWrittenOnlyWhileTheDuplicateIsFiledWhereTheBoxFoun
                                   "PATIENTS_2", "REKEYLOG"})
             conn().execute(QString("DELETE FROM ") + table);
     }
+}
+
+// While "... Do you want to remove this abstract from pending?" is up another user holds the abstract
+// for a colleague (Hold Abstract, after an administrator gave the run's lock back). The filing would
+// write over that change: the record layer refuses it, and the clerk reads the plain refusal, not
+// the database's words and number. Nothing is written; the abstract waits in pending, held.
+TEST_P(InteractiveRun, AFilingOverAnotherUsersChangeOfTheAbstractIsRefusedPlainly)
+{
+    makeCase();
+    script->disposition = "Consolidate";
+    script->medRefId = 501;
+    prompts->whenAsked([&] {
+        if (prompts->messages().size() == 2) // the third question, removing from pending
+            abstractChangedByAnotherUser(7002, {"UPDATE ABSTRACTS SET HeldFor = 'ZZ' WHERE AbsRefID = 7002"});
+    });
+    queue({Answer::Yes, Answer::Cancel, Answer::Yes});
+    run();
+    prompts->whenAsked({});
+    ASSERT_EQ(texts().size(), 4);
+    EXPECT_EQ(texts()[2], "Consolidated record passed all edits. Do you want to remove this abstract from pending?");
+    EXPECT_EQ(texts()[3], records::AbstractChanged(7002).description());
+    EXPECT_FALSE(texts()[3].contains("2147217864"));
+    EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+    EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 7002").toString(), "ZZ");
+    EXPECT_EQ(rekeyRows(23), 0);
+    EXPECT_TRUE(window.isEmpty()) << window.join("\n").toStdString(); // still listed
 }
 
 TEST_P(InteractiveRun, ReviewAndErrorAreShownWithTheRuleName)
