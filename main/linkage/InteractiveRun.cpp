@@ -150,7 +150,16 @@ public:
     void checkTumors(db::Connection& main, const QStringList& asRead) const
     {
         if (storedTumors(main, m_patientId) != asRead)
-            throw caseChangedSinceRead(m_patientId, QStringLiteral("Nothing was saved."), QStringLiteral("link it"));
+            throw linkRefused();
+    }
+    // The tumour the abstract joins still carries the number the clerk was shown (another user's
+    // renumbering would leave the abstract and its log row with a number the tumour no longer has).
+    void checkSequence(std::int64_t medRefId, const QString& asShown) const
+    {
+        const auto rows = records::ReadForWrite(QStringLiteral("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ?"),
+                                                {QVariant::fromValue<qint64>(medRefId)});
+        if (rows.size() != 1 || rows.front().value(0).toString() != asShown)
+            throw linkRefused();
     }
     // Stores the abstract: over another user's change of it since the run read it (the record
     // layer's guard) the write is refused plainly.
@@ -172,6 +181,11 @@ public:
     }
 
 private:
+    records::RecordUnavailable linkRefused() const
+    {
+        return caseChangedSinceRead(m_patientId, QStringLiteral("Nothing was saved."), QStringLiteral("link it"));
+    }
+
     std::optional<records::WriteHold> m_own;
     records::WriteHold& m_hold;
     std::int64_t m_absRefId = 0;
@@ -417,6 +431,7 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
                 trace(QStringLiteral("before logging"));
                 db::atomically(factory.connection(), [&] {
                     held.check(outputs.MedRefID);
+                    held.checkSequence(outputs.MedRefID, seq);
                     held.write(abstract);
                     records::WriteRekeyRow({keyField(abstract, "PatientID"), 22,
                                             QStringLiteral("Automated Tumor Linkage disposition was: Consolidate with "

@@ -179,6 +179,14 @@ TEST_P(InteractiveRun, AWriteAfterAQuestionFindsItsRecordsAsRead)
         conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = 7002");
         ASSERT_TRUE(anotherUser().lockAbstract("7002"));
     };
+    // Case Structure's "Change Sequence of Tumor": the tumour and its filed abstract numbered 01.
+    const auto tumourRenumbered = [this] {
+        caseChangedByAnotherUser(55,
+                                 {"UPDATE MEDICALSUM SET SeqNumCentr = '01' WHERE MedRefID = 501",
+                                  "UPDATE ABSTRACTS SET SeqNumCentr = '01' WHERE AbsRefID = 7001"});
+    };
+    const QString kLinkRefused = "Case ID 55 has been changed by another user since Fennick read it.\nNothing was "
+                                 "saved. Run Fennick on the abstract again to link it with the stored case.";
     const struct Road {
         const char* name;
         QString disposition;
@@ -201,6 +209,20 @@ TEST_P(InteractiveRun, AWriteAfterAQuestionFindsItsRecordsAsRead)
                      {"DELETE FROM MEDICALSUM WHERE MedRefID = 501", "DELETE FROM MEDICALSUM_2 WHERE MedRefID = 501"});
              },
          .said = "The tumor (MedRefID 501) of case ID 55 no longer exists.",
+         .state = "99/0 M0 S00"},
+        {.name = "the linked tumour renumbered while consolidation is offered (Yes)",
+         .disposition = "Consolidate",
+         .answers = {Answer::Yes},
+         .asked = 1,
+         .act = tumourRenumbered,
+         .said = kLinkRefused,
+         .state = "99/0 M0 S00"},
+        {.name = "the linked tumour renumbered while consolidation is offered (No)",
+         .disposition = "Consolidate",
+         .answers = {Answer::No},
+         .asked = 1,
+         .act = tumourRenumbered,
+         .said = kLinkRefused,
          .state = "99/0 M0 S00"},
         {.name = "the abstract taken while the manual review is said",
          .disposition = "Review",
