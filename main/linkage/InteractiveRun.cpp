@@ -17,7 +17,6 @@
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Recordset.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
@@ -90,32 +89,25 @@ records::RecordUnavailable consolidatedCaseChanged(std::int64_t patientId)
                                 QStringLiteral("consolidate it"));
 }
 
-// The case's tumours as stored, each as "MedRefID:SeqNumCentr", by MedRefID.
-QStringList storedTumors(db::Connection& main, std::int64_t patientId)
-{
-    QStringList out;
-    auto rs = db::Recordset::open(
-        main, QStringLiteral("SELECT MedRefID, SeqNumCentr FROM MEDICALSUM WHERE PatientID = ? ORDER BY MedRefID"),
-        {QVariant::fromValue<qint64>(patientId)});
-    for (; !rs.eof(); rs.moveNext())
-        out << QString::number(rs.value(0).toLongLong()) + u':' + rs.value(1).toString();
-    return out;
-}
+// The case's tumours as stored, by MedRefID: MedRefID, SeqNumCentr.
+const QString kCaseTumors =
+    QStringLiteral("SELECT MedRefID, SeqNumCentr FROM MEDICALSUM WHERE PatientID = ? ORDER BY MedRefID");
 
-// The tumours of the set the same way.
-QStringList tumorsOf(dataobjects::Tumor& tumors)
+// The tumours of the set as kCaseTumors gives them.
+std::vector<QVariantList> tumorsOf(dataobjects::Tumor& tumors)
 {
-    std::vector<std::pair<std::int64_t, QString>> rows;
+    std::vector<std::pair<std::int64_t, QVariant>> rows;
     if (!tumors.IsEOF() || tumors.RecordCount() > 0) {
-        for (tumors.MoveFirst(); !tumors.IsEOF(); tumors.MoveNext())
-            rows.emplace_back(keyField(tumors, "MedRefID"),
-                              tumors.Fields(QStringLiteral("SeqNumCentr")).value_or(QString()));
+        for (tumors.MoveFirst(); !tumors.IsEOF(); tumors.MoveNext()) {
+            const auto seq = tumors.Fields(QStringLiteral("SeqNumCentr"));
+            rows.emplace_back(keyField(tumors, "MedRefID"), seq ? QVariant(*seq) : QVariant());
+        }
         tumors.MoveFirst();
     }
-    std::sort(rows.begin(), rows.end());
-    QStringList out;
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<QVariantList> out;
     for (const auto& [medRefId, seq] : rows)
-        out << QString::number(medRefId) + u':' + seq;
+        out.push_back({QVariant::fromValue<qint64>(medRefId), seq});
     return out;
 }
 
@@ -146,11 +138,11 @@ public:
         if (medRefId > 0)
             m_hold.tumorOf(m_patientId, medRefId);
     }
-    // A sequence number is given from the case's tumours as the run read them.
-    void checkTumors(db::Connection& main, const QStringList& asRead) const
+    // A sequence number is given from the case's tumours as the run read them; they stay locked
+    // as read until the number is written.
+    void checkTumors(const std::vector<QVariantList>& asRead) const
     {
-        if (storedTumors(main, m_patientId) != asRead)
-            throw linkRefused();
+        records::StillAsRead(kCaseTumors, {QVariant::fromValue<qint64>(m_patientId)}, asRead, linkRefused());
     }
     // The tumour the abstract joins still carries the number the clerk was shown (another user's
     // renumbering would leave the abstract and its log row with a number the tumour no longer has).
@@ -214,7 +206,7 @@ NewTumorEnd newTumorRoad(dataobjects::RecordObjectFactory& factory, Abstracts& a
                          HeldRecords& held, LinkageOutputs& outputs, ui::Answer& consolidationAnswer)
 {
     trace(QStringLiteral("new tumor disposition"));
-    const QStringList tumorsAsRead = tumorsOf(*c.tumors);
+    const std::vector<QVariantList> tumorsAsRead = tumorsOf(*c.tumors);
     if (ask(QStringLiteral("Fennick Linkage disposition was: NEW TUMOR.\nDo you want to dispose of this abstract as "
                            "new tumor?"),
             ui::Buttons::YesNo) != ui::Answer::Yes)
@@ -226,7 +218,7 @@ NewTumorEnd newTumorRoad(dataobjects::RecordObjectFactory& factory, Abstracts& a
     {
         db::Transaction tx(factory.connection());
         held.check(0);
-        held.checkTumors(factory.connection(), tumorsAsRead);
+        held.checkTumors(tumorsAsRead);
         added = addNewTumor(factory, abstract, *c.tumors);
         if (!added.added) {
             tx.rollback();

@@ -4,9 +4,15 @@
 #include "main/linkage/tests/LinkageRunFixture.h"
 #include "main/records/WriteHold.h"
 #include "main/shell/testkit/IdleLogout.h"
+#include "platform/db/testkit/QuestionsInTransactions.h"
 
 #include <QStringList>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <optional>
+#include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace quendle::linkage {
@@ -389,6 +395,70 @@ TEST_P(InteractiveRun, AFilingOverAnotherUsersChangeOfTheAbstractIsRefusedPlainl
     EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 7002").toString(), "ZZ");
     EXPECT_EQ(rekeyRows(23), 0);
     EXPECT_TRUE(window.isEmpty()) << window.join("\n").toStdString(); // still listed
+}
+
+// PostgreSQL: the new tumour's number is given from the case's tumours as read inside the
+// transaction that writes it, and they stay locked as read until it is written, so that another
+// user's change of one waits for the write. Seen from another user's connection while the run's
+// write waits for the tumour counter that user holds for the moment.
+TEST_P(InteractiveRun, TheTumoursANewNumberStandsOnStayLockedUntilItIsWritten)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's write transaction holds the whole file from its start";
+    makeCase({{"SeqNumHosp", "02"}});
+    // Numbered 02 after the 01 on file, which stays as it is.
+    conn().execute("UPDATE MEDICALSUM SET SeqNumCentr = '01' WHERE MedRefID = 501");
+    conn().execute("UPDATE ABSTRACTS SET SeqNumCentr = '01' WHERE AbsRefID = 7001");
+    script->disposition = "New";
+    const qint64 runsSession = value("SELECT pg_backend_pid()").toLongLong();
+    const QString connectionString = db().connectionString();
+    std::optional<bool> tumourLocked;
+    QString failure;
+    std::thread anotherUser;
+    prompts->whenAsked([&] {
+        if (anotherUser.joinable())
+            return;
+        std::promise<void> counterHeld;
+        std::future<void> held = counterHeld.get_future();
+        anotherUser = std::thread([&, counterHeld = std::move(counterHeld)]() mutable {
+            bool told = false;
+            try {
+                auto other = db::testkit::connectAsAnotherProgram(connectionString);
+                other->beginTrans();
+                other->scalar("SELECT BaseID FROM BaseIDs WHERE BaseIDName = 'MedicalSum' FOR UPDATE");
+                counterHeld.set_value();
+                told = true;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (other->scalar("SELECT wait_event_type FROM pg_stat_activity WHERE pid = ?", {runsSession})
+                           .toString() != "Lock") {
+                    if (std::chrono::steady_clock::now() > deadline)
+                        throw std::runtime_error("the run's write did not wait for the counter");
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                try {
+                    other->scalar("SELECT MedRefID FROM MEDICALSUM WHERE MedRefID = 501 FOR UPDATE NOWAIT");
+                    tumourLocked = false;
+                } catch (const AppError&) {
+                    tumourLocked = true;
+                }
+                other->rollbackTrans();
+            } catch (const std::exception& e) {
+                failure = QString::fromUtf8(e.what());
+                if (!told)
+                    counterHeld.set_value();
+            }
+        });
+        held.wait();
+    });
+    queue({Answer::Yes, Answer::No});
+    run();
+    prompts->whenAsked({});
+    if (anotherUser.joinable())
+        anotherUser.join();
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(tumourLocked, std::optional<bool>(true));
+    EXPECT_EQ(abstractState(7002), "102/8 M901 S02");
+    EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 501").toString(), "01");
 }
 
 TEST_P(InteractiveRun, ReviewAndErrorAreShownWithTheRuleName)
