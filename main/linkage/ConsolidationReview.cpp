@@ -401,8 +401,8 @@ private:
     // The consolidated edits: filed out (Status2 0) or held for edits (103/10).
     bool runEdits();
     // Writes the abstract's new state, once the boxes are answered: refused (RecordUnavailable),
-    // nothing written, when another user has taken the abstract or its case or disposed of the
-    // abstract meanwhile.
+    // nothing written, when another user has taken the abstract or its case, disposed of or changed
+    // the abstract, or changed the duplicate it voids meanwhile.
     void saveAbstract();
     void holdForEdits();
     void fileOut();
@@ -417,7 +417,7 @@ private:
     std::unique_ptr<dataobjects::Tumor> m_tumor;
     QString m_today;
     std::vector<Change> m_changes;
-    std::optional<records::RekeyRow> m_voidLog; // a duplicate voided: written with the abstract
+    std::optional<records::DuplicateVoid> m_voided; // a duplicate voided: written with the abstract
     bool m_remove = false;
     int m_answer = -1;
 };
@@ -590,7 +590,7 @@ bool Acceptance::checkDuplicates()
     others->MoveFirst();
     m_answer = records::ResolveDuplicateAbstract(
         *others, *m_abstract, [](const QString& message) { return askAddUpdateVoid(message, QStringLiteral("&Void")); },
-        m_voidLog);
+        m_voided);
     if (m_answer != -1) {
         m_remove = true;
         return true;
@@ -659,9 +659,16 @@ void Acceptance::saveAbstract()
 {
     db::Transaction tx(connection());
     holdReviewed(m_hold, m_review.run());
-    if (m_voidLog)
-        records::WriteRekeyRow(*m_voidLog);
-    m_abstract->Update();
+    if (m_voided)
+        m_voided->write();
+    try {
+        m_abstract->Update();
+    } catch (const AppError& e) {
+        // The record layer found the abstract changed by another user since Accept read it.
+        if (records::ChangedSinceRead(e))
+            throw records::AbstractChanged(m_review.run().absRefId);
+        throw;
+    }
     tx.commit();
 }
 

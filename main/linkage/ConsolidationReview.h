@@ -86,7 +86,8 @@ public:
     // another user disposed of or deleted ends the review with nothing written. It writes only over
     // the case as the review read it: an item it covers (one it sets or keeps) that another user
     // changed and saved since refuses it, nothing written, and ends the review; the abstract stays
-    // pending for the engine to run again on the stored case.
+    // pending for the engine to run again on the stored case. The same for the abstract changed
+    // since Accept read it, and for the duplicate a void stands on no longer filed as it was found.
     bool accept();
     // Sends the abstract back to pending for consolidation (Status2 8). It writes the abstract
     // alone and holds only that, refused as Accept is when the abstract is held, disposed of or

@@ -17,7 +17,6 @@
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Recordset.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
@@ -90,32 +89,25 @@ records::RecordUnavailable consolidatedCaseChanged(std::int64_t patientId)
                                 QStringLiteral("consolidate it"));
 }
 
-// The case's tumours as stored, each as "MedRefID:SeqNumCentr", by MedRefID.
-QStringList storedTumors(db::Connection& main, std::int64_t patientId)
-{
-    QStringList out;
-    auto rs = db::Recordset::open(
-        main, QStringLiteral("SELECT MedRefID, SeqNumCentr FROM MEDICALSUM WHERE PatientID = ? ORDER BY MedRefID"),
-        {QVariant::fromValue<qint64>(patientId)});
-    for (; !rs.eof(); rs.moveNext())
-        out << QString::number(rs.value(0).toLongLong()) + u':' + rs.value(1).toString();
-    return out;
-}
+// The case's tumours as stored, by MedRefID: MedRefID, SeqNumCentr.
+const QString kCaseTumors =
+    QStringLiteral("SELECT MedRefID, SeqNumCentr FROM MEDICALSUM WHERE PatientID = ? ORDER BY MedRefID");
 
-// The tumours of the set the same way.
-QStringList tumorsOf(dataobjects::Tumor& tumors)
+// The tumours of the set as kCaseTumors gives them.
+std::vector<QVariantList> tumorsOf(dataobjects::Tumor& tumors)
 {
-    std::vector<std::pair<std::int64_t, QString>> rows;
+    std::vector<std::pair<std::int64_t, QVariant>> rows;
     if (!tumors.IsEOF() || tumors.RecordCount() > 0) {
-        for (tumors.MoveFirst(); !tumors.IsEOF(); tumors.MoveNext())
-            rows.emplace_back(keyField(tumors, "MedRefID"),
-                              tumors.Fields(QStringLiteral("SeqNumCentr")).value_or(QString()));
+        for (tumors.MoveFirst(); !tumors.IsEOF(); tumors.MoveNext()) {
+            const auto seq = tumors.Fields(QStringLiteral("SeqNumCentr"));
+            rows.emplace_back(keyField(tumors, "MedRefID"), seq ? QVariant(*seq) : QVariant());
+        }
         tumors.MoveFirst();
     }
-    std::sort(rows.begin(), rows.end());
-    QStringList out;
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<QVariantList> out;
     for (const auto& [medRefId, seq] : rows)
-        out << QString::number(medRefId) + u':' + seq;
+        out.push_back({QVariant::fromValue<qint64>(medRefId), seq});
     return out;
 }
 
@@ -146,11 +138,32 @@ public:
         if (medRefId > 0)
             m_hold.tumorOf(m_patientId, medRefId);
     }
-    // A sequence number is given from the case's tumours as the run read them.
-    void checkTumors(db::Connection& main, const QStringList& asRead) const
+    // A sequence number is given from the case's tumours as the run read them; they stay locked
+    // as read until the number is written.
+    void checkTumors(const std::vector<QVariantList>& asRead) const
     {
-        if (storedTumors(main, m_patientId) != asRead)
-            throw caseChangedSinceRead(m_patientId, QStringLiteral("Nothing was saved."), QStringLiteral("link it"));
+        records::StillAsRead(kCaseTumors, {QVariant::fromValue<qint64>(m_patientId)}, asRead, linkRefused());
+    }
+    // The tumour the abstract joins still carries the number the clerk was shown (another user's
+    // renumbering would leave the abstract and its log row with a number the tumour no longer has).
+    void checkSequence(std::int64_t medRefId, const QString& asShown) const
+    {
+        const auto rows = records::ReadForWrite(QStringLiteral("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ?"),
+                                                {QVariant::fromValue<qint64>(medRefId)});
+        if (rows.size() != 1 || rows.front().value(0).toString() != asShown)
+            throw linkRefused();
+    }
+    // Stores the abstract: over another user's change of it since the run read it (the record
+    // layer's guard) the write is refused plainly.
+    void write(Abstracts& abstract) const
+    {
+        try {
+            abstract.Update();
+        } catch (const AppError& e) {
+            if (records::ChangedSinceRead(e))
+                throw records::AbstractChanged(m_absRefId);
+            throw;
+        }
     }
     // The run stored the abstract: its later writes find it so.
     void stored(const Abstracts& abstract)
@@ -160,6 +173,11 @@ public:
     }
 
 private:
+    records::RecordUnavailable linkRefused() const
+    {
+        return caseChangedSinceRead(m_patientId, QStringLiteral("Nothing was saved."), QStringLiteral("link it"));
+    }
+
     std::optional<records::WriteHold> m_own;
     records::WriteHold& m_hold;
     std::int64_t m_absRefId = 0;
@@ -188,7 +206,7 @@ NewTumorEnd newTumorRoad(dataobjects::RecordObjectFactory& factory, Abstracts& a
                          HeldRecords& held, LinkageOutputs& outputs, ui::Answer& consolidationAnswer)
 {
     trace(QStringLiteral("new tumor disposition"));
-    const QStringList tumorsAsRead = tumorsOf(*c.tumors);
+    const std::vector<QVariantList> tumorsAsRead = tumorsOf(*c.tumors);
     if (ask(QStringLiteral("Fennick Linkage disposition was: NEW TUMOR.\nDo you want to dispose of this abstract as "
                            "new tumor?"),
             ui::Buttons::YesNo) != ui::Answer::Yes)
@@ -200,7 +218,7 @@ NewTumorEnd newTumorRoad(dataobjects::RecordObjectFactory& factory, Abstracts& a
     {
         db::Transaction tx(factory.connection());
         held.check(0);
-        held.checkTumors(factory.connection(), tumorsAsRead);
+        held.checkTumors(tumorsAsRead);
         added = addNewTumor(factory, abstract, *c.tumors);
         if (!added.added) {
             tx.rollback();
@@ -215,7 +233,7 @@ NewTumorEnd newTumorRoad(dataobjects::RecordObjectFactory& factory, Abstracts& a
         setField(abstract, "DateFacUpdated", today);
         setField(abstract, "STATUSDATE1", today);
         setField(abstract, "STATUSDATE2", today);
-        abstract.Update();
+        held.write(abstract);
         trace(QStringLiteral("before logging"));
         records::WriteRekeyRow({patientId, 21, QStringLiteral("Automated Tumor Linkage disposition was: New Tumor."),
                                 QString::number(added.seqNumCentr.toInt()), added.medRefId, absRefId});
@@ -257,10 +275,10 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, HeldRecords& held, con
         setField(abstract, "HeldFor", QString());
     };
 
-    std::optional<records::RekeyRow> voidLog;
+    std::optional<records::DuplicateVoid> voided;
     int lastAnswer = records::ResolveDuplicateAbstract(
         *c.abstracts, abstract,
-        [](const QString& message) { return askAddUpdateVoid(message, QStringLiteral("&Void")); }, voidLog);
+        [](const QString& message) { return askAddUpdateVoid(message, QStringLiteral("&Void")); }, voided);
     bool remove = lastAnswer >= 0;
     if (!remove) {
         const QString config = ConsolidatedConfigName();
@@ -304,8 +322,8 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, HeldRecords& held, con
     {
         db::Transaction tx(records::mainConnection());
         held.check(keyField(abstract, "MedRefID"));
-        if (voidLog)
-            records::WriteRekeyRow(*voidLog);
+        if (voided)
+            voided->write();
         if (remove) {
             trace(QStringLiteral("user selected to remove this abstract from pending."));
             records::WriteRekeyRow({kept.patientId, 23, QStringLiteral("Completely disposed from pending"),
@@ -313,7 +331,7 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, HeldRecords& held, con
             trace(QStringLiteral("after rekeylog."));
         }
         trace(QStringLiteral("before update."));
-        abstract.Update();
+        held.write(abstract);
         tx.commit();
         held.stored(abstract);
         trace(QStringLiteral("after update."));
@@ -405,7 +423,8 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
                 trace(QStringLiteral("before logging"));
                 db::atomically(factory.connection(), [&] {
                     held.check(outputs.MedRefID);
-                    abstract.Update();
+                    held.checkSequence(outputs.MedRefID, seq);
+                    held.write(abstract);
                     records::WriteRekeyRow({keyField(abstract, "PatientID"), 22,
                                             QStringLiteral("Automated Tumor Linkage disposition was: Consolidate with "
                                                            "MedRefID = ") +
@@ -540,7 +559,7 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
         if (!saved)
             db::atomically(records::mainConnection(), [&] {
                 held.check(joined);
-                abstract.Update();
+                held.write(abstract);
             });
         trace(QStringLiteral("after update."));
         c.close();

@@ -402,8 +402,21 @@ bool SaveMedSumGrid(Tumor& tumor, const core::FieldGrid& grid, const std::option
 
 // ---------------------------------------------------------------------------------------------
 
+void DuplicateVoid::write() const
+{
+    StillAsRead(QStringLiteral("SELECT PatientID, MedRefID, Status1, Status2 FROM ABSTRACTS WHERE AbsRefID = ?"),
+                {QVariant::fromValue<qint64>(duplicateId)}, duplicateAsRead,
+                RecordUnavailable(RecordUnavailable::Why::Changed, RecordUnavailable::Record::Abstract,
+                                  QStringLiteral("The existing abstract (AbsRefID = %1) has been changed by another "
+                                                 "user since AbsRefID = %2 was found to be its duplicate.\n"
+                                                 "AbsRefID = %2 was not voided. Nothing was saved.")
+                                      .arg(duplicateId)
+                                      .arg(log.abstractId)));
+    WriteRekeyRow(log);
+}
+
 int ResolveDuplicateAbstract(Abstracts& existing, Abstracts& incoming, const DuplicateChoice& choose,
-                             std::optional<RekeyRow>& voidLog)
+                             std::optional<DuplicateVoid>& voided)
 {
     DisplaySwitch keepExisting(existing);
     DisplaySwitch keepIncoming(incoming);
@@ -447,11 +460,19 @@ int ResolveDuplicateAbstract(Abstracts& existing, Abstracts& incoming, const Dup
         incoming.SetField("DateFacUpdated", today);
         incoming.SetField("StatusDate2", today);
         incoming.SetField("Status2", QString("0"));
-        voidLog = RekeyRow{.actionCode = 7,
-                           .description = "AbstrefID = " + incomingId +
-                               " voided because it was a duplicate of AbsRefID = " + duplicateId,
-                           .tumSeq = QStringLiteral("0"),
-                           .abstractId = *number(absRef)};
+        // The duplicate as found: the void stands on it being filed there still.
+        QVariantList asRead;
+        for (const char* name : {"PatientID", "MedRefID", "Status1", "Status2"}) {
+            const auto n = number(existing.Fields(name));
+            asRead << (n ? QVariant::fromValue(*n) : QVariant());
+        }
+        voided = DuplicateVoid{.log = RekeyRow{.actionCode = 7,
+                                               .description = "AbstrefID = " + incomingId +
+                                                   " voided because it was a duplicate of AbsRefID = " + duplicateId,
+                                               .tumSeq = QStringLiteral("0"),
+                                               .abstractId = *number(absRef)},
+                               .duplicateId = *number(existing.Fields("AbsRefID")),
+                               .duplicateAsRead = {asRead}};
         ui::prompter().msgBox("AbsRefID = " + incomingId + " has been voided.", ui::Buttons::OK, ui::Icon::Information,
                               "Quendle");
         return 0;

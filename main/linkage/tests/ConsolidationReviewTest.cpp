@@ -503,8 +503,10 @@ TEST_P(Review, AcceptIsRefusedAnItemItKeepsChangedWhileItsFirstBoxWasUp)
 
 // The case is saved before the edits' last question; the abstract is filed only once it is
 // answered. While that question is up an administrator gives the abstract's hold back and another
-// user takes the abstract, or disposes of it: the abstract's write looks again inside its
-// transaction and is refused plainly, the abstract left as the other user left it.
+// user takes the abstract, disposes of it, or holds it for a colleague (which the filing would write
+// over: the record layer refuses it, and the clerk reads the plain refusal, not the database's words
+// and number): the abstract's write looks again inside its transaction and is refused plainly, the
+// abstract left as the other user left it.
 TEST_P(Review, TheAbstractIsFiledOnlyWhileAcceptHoldsItAfterTheLastQuestion)
 {
     const struct {
@@ -521,11 +523,15 @@ TEST_P(Review, TheAbstractIsFiledOnlyWhileAcceptHoldsItAfterTheLastQuestion)
          {"UPDATE ABSTRACTS SET Status2 = 0, STATUSDATE2 = '20260304' WHERE AbsRefID = 7002"},
          "Selected abstract has already been disposed by another user.",
          "103/0 M501 S00"},
+        {"the abstract held for a colleague",
+         {"UPDATE ABSTRACTS SET HeldFor = 'ZZ' WHERE AbsRefID = 7002"},
+         records::AbstractChanged(7002).description(),
+         "103/8 M501 S00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 8, AbstractLockedBy = NULL, AbstractLockedT = "
-                       "NULL WHERE AbsRefID = 7002");
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 8, HeldFor = NULL, AbstractLockedBy = NULL, "
+                       "AbstractLockedT = NULL WHERE AbsRefID = 7002");
         ASSERT_TRUE(core::DataServices().lockAbstract("7002"));
         auto r = review();
         r->pick(1, 2);
@@ -590,6 +596,58 @@ TEST_P(Review, ADuplicateVoidIsLoggedWithItsWrite)
             EXPECT_EQ(voidRows, 1);
             EXPECT_EQ(abstractState(7002), "97/0 M0 S00");
         }
+    }
+}
+
+// Accept's duplicate check found abstract 7001, of the same facility, filed under the tumour. While
+// the add, update or void box is up another user voids 7001 or moves it to tumour 502 (after an
+// administrator gave Accept's lock on the case back): the void stood on 7001 being filed there, so
+// the abstract's write is refused plainly, with no void and no log row; the review ends and the
+// abstract waits in pending for consolidation, still listed.
+TEST_P(Review, AVoidIsWrittenOnlyWhileTheDuplicateIsFiledWhereTheBoxFoundIt)
+{
+    const struct {
+        const char* name;
+        QString anotherUsersChange;
+    } cases[] = {
+        {"the duplicate voided",
+         "UPDATE ABSTRACTS SET Status1 = 97, PatientID = 0, MedRefID = 0, SeqNumCentr = '00' WHERE AbsRefID = 7001"},
+        {"the duplicate moved to another tumour",
+         "UPDATE ABSTRACTS SET MedRefID = 502, SeqNumCentr = '01' WHERE AbsRefID = 7001"},
+    };
+    const auto rows = [this] {
+        return core::testing::rowsText(
+            conn(), {"SELECT * FROM ABSTRACTS ORDER BY AbsRefID", "SELECT * FROM REKEYLOG ORDER BY RekeyID"});
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn().execute("DELETE FROM REKEYLOG");
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 101, Status2 = 0, MedRefID = 501, PatientID = 55, SeqNumCentr = "
+                       "'00' WHERE AbsRefID = 7001");
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 8, MedRefID = 501, PatientID = 55, RepHosp = "
+                       "'0000000042', AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = 7002");
+        ASSERT_TRUE(core::DataServices().lockAbstract("7002"));
+        auto r = review();
+        r->pick(1, 2);
+        QString afterOther;
+        pendingWindowLink().AddUpdateVoid = [&](const QString&, const QString&) {
+            caseChangedByAnotherUser(55, {c.anotherUsersChange});
+            afterOther = rows();
+            return 0; // Void
+        };
+        prompts->clear();
+        window.clear();
+        EXPECT_TRUE(r->accept()); // the review ends
+        ASSERT_FALSE(afterOther.isEmpty()) << core::testing::messageTexts(*prompts).join(" | ").toStdString();
+        EXPECT_EQ(core::testing::messageTexts(*prompts),
+                  QStringList({kAcceptsNotice, "AbsRefID = 7002 has been voided.",
+                               "The existing abstract (AbsRefID = 7001) has been changed by another user since "
+                               "AbsRefID = 7002 was found to be its duplicate.\nAbsRefID = 7002 was not voided. "
+                               "Nothing was saved."}));
+        EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+        EXPECT_EQ(rows(), afterOther);
+        EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+        EXPECT_TRUE(window.isEmpty()) << window.join(" | ").toStdString();
     }
 }
 

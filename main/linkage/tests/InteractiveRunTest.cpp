@@ -2,10 +2,17 @@
 #include "main/edits/EditState.h"
 #include "main/linkage/ConsolidationReview.h"
 #include "main/linkage/tests/LinkageRunFixture.h"
+#include "main/records/WriteHold.h"
 #include "main/shell/testkit/IdleLogout.h"
+#include "platform/db/testkit/QuestionsInTransactions.h"
 
 #include <QStringList>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <optional>
+#include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace quendle::linkage {
@@ -178,6 +185,14 @@ TEST_P(InteractiveRun, AWriteAfterAQuestionFindsItsRecordsAsRead)
         conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = 7002");
         ASSERT_TRUE(anotherUser().lockAbstract("7002"));
     };
+    // Case Structure's "Change Sequence of Tumor": the tumour and its filed abstract numbered 01.
+    const auto tumourRenumbered = [this] {
+        caseChangedByAnotherUser(55,
+                                 {"UPDATE MEDICALSUM SET SeqNumCentr = '01' WHERE MedRefID = 501",
+                                  "UPDATE ABSTRACTS SET SeqNumCentr = '01' WHERE AbsRefID = 7001"});
+    };
+    const QString kLinkRefused = "Case ID 55 has been changed by another user since Fennick read it.\nNothing was "
+                                 "saved. Run Fennick on the abstract again to link it with the stored case.";
     const struct Road {
         const char* name;
         QString disposition;
@@ -200,6 +215,20 @@ TEST_P(InteractiveRun, AWriteAfterAQuestionFindsItsRecordsAsRead)
                      {"DELETE FROM MEDICALSUM WHERE MedRefID = 501", "DELETE FROM MEDICALSUM_2 WHERE MedRefID = 501"});
              },
          .said = "The tumor (MedRefID 501) of case ID 55 no longer exists.",
+         .state = "99/0 M0 S00"},
+        {.name = "the linked tumour renumbered while consolidation is offered (Yes)",
+         .disposition = "Consolidate",
+         .answers = {Answer::Yes},
+         .asked = 1,
+         .act = tumourRenumbered,
+         .said = kLinkRefused,
+         .state = "99/0 M0 S00"},
+        {.name = "the linked tumour renumbered while consolidation is offered (No)",
+         .disposition = "Consolidate",
+         .answers = {Answer::No},
+         .asked = 1,
+         .act = tumourRenumbered,
+         .said = kLinkRefused,
          .state = "99/0 M0 S00"},
         {.name = "the abstract taken while the manual review is said",
          .disposition = "Review",
@@ -273,6 +302,163 @@ TEST_P(InteractiveRun, AWriteAfterAQuestionFindsItsRecordsAsRead)
                                   "PATIENTS_2", "REKEYLOG"})
             conn().execute(QString("DELETE FROM ") + table);
     }
+}
+
+// The filing's add, update or void box found abstract 7001, of the same facility, filed under the
+// tumour. While the box is up another user voids 7001 or moves it to another tumour (after an
+// administrator gave the run's lock on the case back): Void stood on 7001 being filed there, so its
+// write is refused plainly, nothing of it written (no void, no log row), and the abstract waits in
+// pending as the run last stored it. With nobody in between it is voided.
+TEST_P(InteractiveRun, AVoidIsWrittenOnlyWhileTheDuplicateIsFiledWhereTheBoxFoundIt)
+{
+    const struct {
+        const char* name;
+        QStringList anotherUsersChange; // of case 55, on that user's connection
+    } cases[] = {
+        {"nobody in between", {}},
+        {"the duplicate voided",
+         {"UPDATE ABSTRACTS SET Status1 = 97, PatientID = 0, MedRefID = 0, SeqNumCentr = '00' WHERE AbsRefID = 7001"}},
+        {"the duplicate moved to another tumour",
+         {"UPDATE ABSTRACTS SET MedRefID = 502, SeqNumCentr = '01' WHERE AbsRefID = 7001"}},
+    };
+    const auto rows = [this] {
+        return core::testing::rowsText(conn(),
+                                       {"SELECT AbsRefID, PatientID, MedRefID, SeqNumCentr, Status1, Status2 "
+                                        "FROM ABSTRACTS ORDER BY AbsRefID",
+                                        "SELECT ActionCode FROM REKEYLOG ORDER BY RekeyID"});
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeCase({{"RepHosp", "0000000042"}}); // the facility of 7001
+        addTumor(502, 55, "01");
+        script->disposition = "Consolidate";
+        script->medRefId = 501;
+        prompts->clear();
+        window.clear();
+        QString afterOther;
+        pendingWindowLink().AddUpdateVoid = [&](const QString& message, const QString& first) {
+            window << "box " + first + ": " + message;
+            if (!c.anotherUsersChange.isEmpty())
+                caseChangedByAnotherUser(55, c.anotherUsersChange);
+            afterOther = rows();
+            return 0; // Void
+        };
+        queue({Answer::Yes, Answer::Cancel});
+        run();
+        ASSERT_FALSE(afterOther.isEmpty()) << texts().join(" | ").toStdString();
+        EXPECT_EQ(texts().value(2), "AbsRefID = 7002 has been voided.");
+        if (c.anotherUsersChange.isEmpty()) {
+            EXPECT_EQ(abstractState(7002), "97/0 M0 S00");
+            EXPECT_EQ(rekeyRows(7), 1);
+            EXPECT_EQ(window.mid(1), QStringList({"remove 3", "init 2"}));
+        } else {
+            EXPECT_EQ(texts().size(), 4);
+            EXPECT_EQ(texts().value(3),
+                      "The existing abstract (AbsRefID = 7001) has been changed by another user "
+                      "since AbsRefID = 7002 was found to be its duplicate.\nAbsRefID = 7002 was "
+                      "not voided. Nothing was saved.");
+            EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+            EXPECT_EQ(rows(), afterOther);
+            EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+            EXPECT_EQ(window.size(), 1); // the box alone: not removed from the list
+        }
+        EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(), "");
+        EXPECT_EQ(value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 7002").toString(), "");
+        for (const char* table : {"ABSTRACTS", "Abstracts_2", "Abstracts_3", "MEDICALSUM", "MEDICALSUM_2", "PATIENTS",
+                                  "PATIENTS_2", "REKEYLOG"})
+            conn().execute(QString("DELETE FROM ") + table);
+    }
+}
+
+// While "... Do you want to remove this abstract from pending?" is up another user holds the abstract
+// for a colleague (Hold Abstract, after an administrator gave the run's lock back). The filing would
+// write over that change: the record layer refuses it, and the clerk reads the plain refusal, not
+// the database's words and number. Nothing is written; the abstract waits in pending, held.
+TEST_P(InteractiveRun, AFilingOverAnotherUsersChangeOfTheAbstractIsRefusedPlainly)
+{
+    makeCase();
+    script->disposition = "Consolidate";
+    script->medRefId = 501;
+    prompts->whenAsked([&] {
+        if (prompts->messages().size() == 2) // the third question, removing from pending
+            abstractChangedByAnotherUser(7002, {"UPDATE ABSTRACTS SET HeldFor = 'ZZ' WHERE AbsRefID = 7002"});
+    });
+    queue({Answer::Yes, Answer::Cancel, Answer::Yes});
+    run();
+    prompts->whenAsked({});
+    ASSERT_EQ(texts().size(), 4);
+    EXPECT_EQ(texts()[2], "Consolidated record passed all edits. Do you want to remove this abstract from pending?");
+    EXPECT_EQ(texts()[3], records::AbstractChanged(7002).description());
+    EXPECT_FALSE(texts()[3].contains("2147217864"));
+    EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+    EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 7002").toString(), "ZZ");
+    EXPECT_EQ(rekeyRows(23), 0);
+    EXPECT_TRUE(window.isEmpty()) << window.join("\n").toStdString(); // still listed
+}
+
+// PostgreSQL: the new tumour's number is given from the case's tumours as read inside the
+// transaction that writes it, and they stay locked as read until it is written, so that another
+// user's change of one waits for the write. Seen from another user's connection while the run's
+// write waits for the tumour counter that user holds for the moment.
+TEST_P(InteractiveRun, TheTumoursANewNumberStandsOnStayLockedUntilItIsWritten)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's write transaction holds the whole file from its start";
+    makeCase({{"SeqNumHosp", "02"}});
+    // Numbered 02 after the 01 on file, which stays as it is.
+    conn().execute("UPDATE MEDICALSUM SET SeqNumCentr = '01' WHERE MedRefID = 501");
+    conn().execute("UPDATE ABSTRACTS SET SeqNumCentr = '01' WHERE AbsRefID = 7001");
+    script->disposition = "New";
+    const qint64 runsSession = value("SELECT pg_backend_pid()").toLongLong();
+    const QString connectionString = db().connectionString();
+    std::optional<bool> tumourLocked;
+    QString failure;
+    std::thread anotherUser;
+    prompts->whenAsked([&] {
+        if (anotherUser.joinable())
+            return;
+        std::promise<void> counterHeld;
+        std::future<void> held = counterHeld.get_future();
+        anotherUser = std::thread([&, counterHeld = std::move(counterHeld)]() mutable {
+            bool told = false;
+            try {
+                auto other = db::testkit::connectAsAnotherProgram(connectionString);
+                other->beginTrans();
+                other->scalar("SELECT BaseID FROM BaseIDs WHERE BaseIDName = 'MedicalSum' FOR UPDATE");
+                counterHeld.set_value();
+                told = true;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (other->scalar("SELECT wait_event_type FROM pg_stat_activity WHERE pid = ?", {runsSession})
+                           .toString() != "Lock") {
+                    if (std::chrono::steady_clock::now() > deadline)
+                        throw std::runtime_error("the run's write did not wait for the counter");
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                try {
+                    other->scalar("SELECT MedRefID FROM MEDICALSUM WHERE MedRefID = 501 FOR UPDATE NOWAIT");
+                    tumourLocked = false;
+                } catch (const AppError&) {
+                    tumourLocked = true;
+                }
+                other->rollbackTrans();
+            } catch (const std::exception& e) {
+                failure = QString::fromUtf8(e.what());
+                if (!told)
+                    counterHeld.set_value();
+            }
+        });
+        held.wait();
+    });
+    queue({Answer::Yes, Answer::No});
+    run();
+    prompts->whenAsked({});
+    if (anotherUser.joinable())
+        anotherUser.join();
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(tumourLocked, std::optional<bool>(true));
+    EXPECT_EQ(abstractState(7002), "102/8 M901 S02");
+    EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 501").toString(), "01");
 }
 
 TEST_P(InteractiveRun, ReviewAndErrorAreShownWithTheRuleName)

@@ -1,6 +1,7 @@
 #include "main/core/Configuration.h"
 #include "main/linkage/frmLogGrid.h"
 #include "main/linkage/tests/ReviewFixture.h"
+#include "main/records/WriteHold.h"
 #include "platform/config/UserSettings.h"
 #include "platform/ui/HelpService.h"
 
@@ -123,6 +124,35 @@ TEST_P(ReviewWindow, PickTypeAndAccept)
     EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JO");
     QApplication::processEvents();
     EXPECT_EQ(openReviewWindow(), nullptr); // closed
+}
+
+// While the last question of Accept is up ("... Do you want to remove this abstract from pending?")
+// another user holds the abstract for a colleague (after an administrator gave the review's lock
+// back). The filing would write over that: the clerk reads the plain refusal in one box, not the
+// database's words and number, nothing is filed and the review closes.
+TEST_P(ReviewWindow, AcceptOverAHoldTakenWhileItsLastQuestionWasUpIsRefusedPlainly)
+{
+    frmLogGrid* w = open();
+    ASSERT_NE(w, nullptr);
+    emit w->grdCompare()->cellDoubleClicked(1, 2);
+    prompts->clear();
+    prompts->whenAsked([this] {
+        if (prompts->messages().size() == 2)
+            abstractChangedByAnotherUser(7002, {"UPDATE ABSTRACTS SET HeldFor = 'ZZ' WHERE AbsRefID = 7002"});
+    });
+    queue({Answer::Yes});
+    w->cmdUpdate()->click();
+    prompts->whenAsked({});
+    ASSERT_EQ(prompts->messages().size(), 4u) << core::testing::messageTexts(*prompts).join(" | ").toStdString();
+    EXPECT_EQ(prompts->messages()[2].text(),
+              "Consolidated record passed all the edits.\nDo you want to remove this abstract from pending?");
+    EXPECT_EQ(prompts->lastMessage().text(), records::AbstractChanged(7002).description());
+    EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+    EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 7002").toString(), "ZZ");
+    EXPECT_TRUE(window.isEmpty()) << window.join(" | ").toStdString(); // still listed
+    QApplication::processEvents();
+    EXPECT_EQ(openReviewWindow(), nullptr);
 }
 
 TEST_P(ReviewWindow, RejectAndPrint)

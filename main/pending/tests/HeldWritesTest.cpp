@@ -4,6 +4,7 @@
 // steps, with the other user's data services.
 #include "EngineRoadFixture.h"
 #include "main/core/Configuration.h"
+#include "main/pending/PendingDialogs.h"
 #include "main/pending/PendingDisposition.h"
 #include "main/projects/frmMissing.h"
 #include "main/records/CaseLog.h"
@@ -426,6 +427,79 @@ TEST_P(HeldWrites, TheEngineButtonsNewTumourIsRefusedOverWhatAnotherUserDidWhile
         EXPECT_EQ(state(21), "99/2 P0");
         EXPECT_GE(window->listModel()->rowOf(21), 0);
     }
+}
+
+// The engine button's link to a tumour of the assigned case carries the tumour's number the clerk
+// was shown in "... Do you want to proceed with consolidation?". While that is up another user
+// (after an administrator gave the window's lock on the case back) renumbers the tumour with its
+// abstract (Change Sequence of Tumor) and closes the case: Yes and No alike are refused in one plain
+// box; no link and no log row written, the abstract still pending and listed.
+TEST_P(HeldWrites, TheEngineButtonsLinkIsRefusedOverATumourRenumberedWhileItAsked)
+{
+    const Act renumbered{"tumour renumbered",
+                         [this](HeldWrites&) {
+                             caseTakenByOtherUser();
+                             otherConn->execute("UPDATE MEDICALSUM SET SeqNumCentr = '01' WHERE MedRefID = 3001");
+                             otherConn->execute("UPDATE ABSTRACTS SET SeqNumCentr = '01' WHERE AbsRefID = 31");
+                             otherUser().unlockCase("300");
+                         },
+                         "Case ID 300 has been changed by another user since Fennick read it.\nNothing was saved. "
+                         "Run Fennick on the abstract again to link it with the stored case.",
+                         "Quendle"};
+    for (const Answer answer : {Answer::Yes, Answer::No}) {
+        SCOPED_TRACE(answer == Answer::Yes ? "Yes" : "No");
+        takeAbstract21For300();
+        script->disposition = "Consolidate";
+        script->medRefId = 3001;
+        QString afterOther;
+        actWhileAsked(renumbered, afterOther);
+        prompts->answer(answer);
+        window->cmdFennick->click();
+        prompts->whenAsked({});
+        EXPECT_EQ(texts(),
+                  QStringList({"Fennick linked the Abstract to tumor 00 (MedRefID = 3001)\nDo you want to "
+                               "proceed with consolidation?",
+                               renumbered.said}));
+        expectRefused(renumbered, afterOther, false);
+        EXPECT_EQ(rekeyCodes(), QList<int>());
+        EXPECT_EQ(state(21), "99/2 P0");
+        EXPECT_GE(window->listModel()->rowOf(21), 0);
+    }
+}
+
+// The engine button's filing of abstract 22 finds abstract 31, of the same facility, filed under
+// tumour 3001, and asks whether to add, update or void it. While that box is up another user (after
+// an administrator gave the run's lock on the case back) voids 31 and closes the case: Void stood on
+// 31 being filed there, so it is refused in one plain box; no void and no log row written, 22 still
+// pending for consolidation and listed.
+TEST_P(HeldWrites, TheEngineButtonsVoidOfADuplicateIsRefusedOnceAnotherUserVoidedTheDuplicate)
+{
+    openWindow();
+    clickRow(22);
+    QString afterOther;
+    whenShown("frmAddUpdateVoid", [this, &afterOther](QWidget* box) {
+        caseTakenByOtherUser();
+        otherConn->execute("UPDATE ABSTRACTS SET Status1 = 97, PatientID = 0, MedRefID = 0 WHERE AbsRefID = 31");
+        otherUser().unlockCase("300");
+        afterOther = written();
+        static_cast<frmAddUpdateVoid*>(box)->cmdButton[0]->click(); // Void
+    });
+    prompts->clear();
+    prompts->answer(Answer::Cancel);
+    window->cmdFennick->click();
+    ASSERT_FALSE(afterOther.isEmpty()) << texts().join(" | ").toStdString();
+    EXPECT_EQ(texts(),
+              QStringList({"Consolidation completed successfully and database was updated.\nClick Ok to view "
+                           "consolidation log.",
+                           "AbsRefID = 22 has been voided.",
+                           "The existing abstract (AbsRefID = 31) has been changed by another user "
+                           "since AbsRefID = 22 was found to be its duplicate.\nAbsRefID = 22 was "
+                           "not voided. Nothing was saved."}));
+    EXPECT_EQ(written(), afterOther);
+    EXPECT_EQ(rekeyCodes(), QList<int>());
+    EXPECT_EQ(state(22), "103/8 P300");
+    EXPECT_GE(window->listModel()->rowOf(22), 0);
+    EXPECT_EQ(caseLock(300), "");
 }
 
 // A New Tumor disposition into the assigned case. While its missing fields are shown another user

@@ -6,6 +6,7 @@
 #include "main/core/Today.h"
 #include "main/core/testkit/RegistryTest.h"
 #include "main/fieldgrid/FieldGrid.h"
+#include "main/records/WriteHold.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
@@ -435,14 +436,14 @@ TEST_P(CaseRecordsTest, VoidingADuplicateAbstract)
     incoming->SetField("PatientID", QString("55"));
 
     QString asked;
-    std::optional<RekeyRow> voidLog;
+    std::optional<DuplicateVoid> voided;
     EXPECT_EQ(ResolveDuplicateAbstract(
                   *existing, *incoming,
                   [&](const QString& m) {
                       asked = m;
                       return 0;
                   },
-                  voidLog),
+                  voided),
               0);
     EXPECT_EQ(asked, "The incoming abstract (AbsRefID = 7002) is a duplicate of an existing abstract (AbsRefID = 7001, "
                      "Reporting Hospital = 0000000042) . How do you want to dispose of it? ");
@@ -455,8 +456,8 @@ TEST_P(CaseRecordsTest, VoidingADuplicateAbstract)
     EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Information);
     // The log row is the caller's to write with the abstract.
     EXPECT_EQ(count("SELECT * FROM REKEYLOG"), 0);
-    ASSERT_TRUE(voidLog);
-    WriteRekeyRow(*voidLog);
+    ASSERT_TRUE(voided);
+    voided->write();
     auto log = db::Recordset::open(conn(), "SELECT * FROM REKEYLOG");
     EXPECT_EQ(log.integer("ActionCode"), 7);
     EXPECT_EQ(log.integer("AbstractID"), 7002);
@@ -469,7 +470,7 @@ TEST_P(CaseRecordsTest, VoidingADuplicateAbstract)
         auto again = factory->GetAbstracts(-1, -1, -1);
         AddAbstract(7003, record({{"RepHosp", "0000000042"}}), *again, *layout);
         again->SetField("MedRefID", QString("501"));
-        std::optional<RekeyRow> none;
+        std::optional<DuplicateVoid> none;
         EXPECT_EQ(ResolveDuplicateAbstract(
                       *existing, *again, [&](const QString&) { return answer; }, none),
                   answer == 2 ? 2 : 1);
@@ -478,9 +479,73 @@ TEST_P(CaseRecordsTest, VoidingADuplicateAbstract)
     auto other = factory->GetAbstracts(-1, -1, -1);
     AddAbstract(7004, record({{"RepHosp", "0000000043"}}), *other, *layout);
     other->SetField("MedRefID", QString("501"));
-    std::optional<RekeyRow> none;
+    std::optional<DuplicateVoid> none;
     EXPECT_EQ(ResolveDuplicateAbstract(*existing, *other, {}, none), -1);
     EXPECT_FALSE(none);
+}
+
+// A void stands on the duplicate being filed where the box found it. Another user voids it, sends
+// it back to pending or moves it to another tumour or case while the add, update or void box is up:
+// the void's write, in the transaction that stores the abstract, is refused plainly and leaves no
+// log row.
+TEST_P(CaseRecordsTest, AVoidIsWrittenOnlyWhileItsDuplicateIsFiledAsFound)
+{
+    makeCase();
+    const struct {
+        const char* name;
+        QString anotherUsersChange; // none: nobody in between
+    } cases[] = {
+        {"nobody in between", {}},
+        {"the duplicate voided",
+         "UPDATE ABSTRACTS SET Status1 = 97, PatientID = 0, MedRefID = 0 WHERE AbsRefID = 7001"},
+        {"the duplicate sent back to pending", "UPDATE ABSTRACTS SET Status1 = 99, Status2 = 1 WHERE AbsRefID = 7001"},
+        {"the duplicate moved to another tumour", "UPDATE ABSTRACTS SET MedRefID = 502 WHERE AbsRefID = 7001"},
+        {"the duplicate moved to another case", "UPDATE ABSTRACTS SET PatientID = 56 WHERE AbsRefID = 7001"},
+    };
+    auto other = db().connect();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn().execute("DELETE FROM REKEYLOG");
+        conn().execute("UPDATE ABSTRACTS SET PatientID = 55, MedRefID = 501, Status1 = 101, Status2 = 0 WHERE "
+                       "AbsRefID = 7001");
+        auto existing = factory->GetAbstracts(-1, 55, -1);
+        auto incoming = factory->GetAbstracts(-1, -1, -1);
+        AddAbstract(7002, record({{"RepHosp", "0000000042"}}), *incoming, *layout);
+        incoming->SetField("MedRefID", QString("501"));
+        incoming->SetField("PatientID", QString("55"));
+        std::optional<DuplicateVoid> voided;
+        ASSERT_EQ(ResolveDuplicateAbstract(
+                      *existing, *incoming,
+                      [&](const QString&) {
+                          if (!c.anotherUsersChange.isEmpty())
+                              other->execute(c.anotherUsersChange);
+                          return 0;
+                      },
+                      voided),
+                  0);
+        ASSERT_TRUE(voided);
+        const QString duplicate = core::testing::rowsText(conn(), {"SELECT * FROM ABSTRACTS WHERE AbsRefID = 7001"});
+        db::Transaction tx(conn());
+        if (c.anotherUsersChange.isEmpty()) {
+            voided->write();
+            tx.commit();
+            EXPECT_EQ(count("SELECT * FROM REKEYLOG WHERE ActionCode = 7 AND AbstractID = 7002"), 1);
+            continue;
+        }
+        try {
+            voided->write();
+            ADD_FAILURE() << "the void was written";
+        } catch (const RecordUnavailable& e) {
+            EXPECT_EQ(e.why(), RecordUnavailable::Why::Changed);
+            EXPECT_EQ(e.description(),
+                      "The existing abstract (AbsRefID = 7001) has been changed by another user "
+                      "since AbsRefID = 7002 was found to be its duplicate.\nAbsRefID = 7002 was "
+                      "not voided. Nothing was saved.");
+        }
+        tx.rollback();
+        EXPECT_EQ(count("SELECT * FROM REKEYLOG"), 0);
+        EXPECT_EQ(core::testing::rowsText(conn(), {"SELECT * FROM ABSTRACTS WHERE AbsRefID = 7001"}), duplicate);
+    }
 }
 
 TEST_P(CaseRecordsTest, SequenceNumbersOfATumourSet)
