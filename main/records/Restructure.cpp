@@ -333,10 +333,12 @@ bool TransferToPending(std::int64_t absRefId)
         }
         const QString today = todayStored();
         core::TickActivity();
+        db::Transaction tx(conn);
         // The project memberships stay as they are.
         conn.execute("UPDATE ABSTRACTS SET Status1 = ?, Status2 = 0, StatusDate1 = ?, StatusDate2 = ?, PatientID = 0, "
                      "MedRefID = 0, AbstractLockedBy = ?, AbstractLockedT = NULL WHERE AbsRefID = ?",
                      {int(dataobjects::kStatusPending), today, today, QString(""), qint64(absRefId)});
+        tx.commit();
         return true;
     } catch (const AppError& e) {
         showCritical("Error occurred while transfering record to pending.\r\n" + e.description() + "(" +
