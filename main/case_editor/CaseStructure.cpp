@@ -77,7 +77,9 @@ std::int64_t caseNumber(const QString& text)
 // together, and the lock is released on every path. Nothing when another workstation holds the
 // lock, or when another user holds one of the cases it writes (0: none), which the window holds
 // (an administrator may have released it since, and another user taken it), or when such a case
-// is no longer as the window shows it (stillAsShown raises): that is said plainly.
+// is no longer as the window shows it (stillAsShown raises), or when the work refuses to write a
+// record another user holds (raising RecordUnavailable in its transaction): that is said plainly,
+// once the transaction is undone.
 template <class Work>
 auto underTableLock(const QString& code, std::initializer_list<std::int64_t> cases,
                     const std::function<void(std::int64_t)>& stillAsShown, Work&& work)
@@ -107,7 +109,12 @@ auto underTableLock(const QString& code, std::initializer_list<std::int64_t> cas
         refused(e);
         return std::nullopt;
     }
-    return db::atomically(records::mainConnection(), std::forward<Work>(work));
+    try {
+        return db::atomically(records::mainConnection(), std::forward<Work>(work));
+    } catch (const records::RecordUnavailable& e) {
+        refused(e);
+        return std::nullopt;
+    }
 }
 
 // The abstract's tumour number (a missing value reads as empty) and Status2.

@@ -5,11 +5,13 @@
 #include "main/core/CoreState.h"
 #include "main/core/Today.h"
 #include "main/fieldgrid/GridHelpers.h"
+#include "main/records/CaseLog.h"
 #include "main/records/WriteHold.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/Prompter.h"
 
 namespace quendle::case_editor {
@@ -328,14 +330,18 @@ bool UpdateCase::voidAbstractOf(int n)
     // The complete abstracts of its tumour, itself included when complete.
     const int mark = abstracts.Bookmark();
     const QString seq = fieldText(abstracts, "SeqNumCentr");
-    int complete = 0;
+    const auto complete = [](const QString& status1, const QString& status2) {
+        return status1.trimmed().toInt() > 100 && status2.trimmed().toInt() == 0;
+    };
+    const bool selectedComplete = complete(fieldText(abstracts, "Status1"), fieldText(abstracts, "Status2"));
+    int others = 0;
     for (abstracts.MoveFirst(); !abstracts.IsEOF(); abstracts.MoveNext()) {
-        if (fieldText(abstracts, "SeqNumCentr") == seq && fieldText(abstracts, "Status1").toInt() > 100 &&
-            fieldText(abstracts, "Status2").toInt() == 0)
-            ++complete;
+        if (fieldText(abstracts, "ABSREFID").toLongLong() != absRefId && fieldText(abstracts, "SeqNumCentr") == seq &&
+            complete(fieldText(abstracts, "Status1"), fieldText(abstracts, "Status2")))
+            ++others;
     }
     abstracts.MoveTo(mark);
-    if (complete == 1) {
+    if (int(selectedComplete) + others == 1) {
         tell("The selected abstract is the only abstract for tumor = " + seq +
              " of this patient. You can not void it.");
         return false;
@@ -343,30 +349,55 @@ bool UpdateCase::voidAbstractOf(int n)
     if (ui::prompter().msgBox("Are you sure you want to void this abstract - AbsRefID = " + key, ui::Buttons::YesNo,
                               ui::Icon::None, "Quendle") != ui::Answer::Yes)
         return false;
-    // Written only while this window holds the case still, and no other user the abstract.
+    // Written only while this window holds the case still, no other user the abstract, and the
+    // tumour keeps another complete abstract as it did when asked: all checked again in the
+    // transaction that writes, after the question.
     records::WriteHold hold;
-    try {
-        hold.caseOf(s.glngCaseID);
-        hold.abstract(absRefId);
-    } catch (const records::RecordUnavailable& e) {
-        records::ShowUnavailable(e, ui::prompter());
-        return false;
-    }
     const QString today = core::Today().toString("yyyyMMdd");
-    abstracts.SetField("Status1", QString("97"));
-    abstracts.SetField("Status2", QString("0"));
-    abstracts.SetField("StatusDate1", today);
-    abstracts.SetField("StatusDate2", today);
-    abstracts.SetField("PatientID", QString("0"));
-    abstracts.SetField("MedRefID", QString("0"));
+    const auto asRead = abstracts.KeepRow();
+    std::optional<records::RecordUnavailable> refusal;
     try {
-        abstracts.Update();
+        db::atomically(records::mainConnection(), [&] {
+            hold.caseOf(s.glngCaseID);
+            hold.abstract(absRefId);
+            // The tumour's other complete abstracts as stored now, their rows locked as read.
+            int othersNow = 0;
+            for (const QVariantList& row : records::ReadForWrite(
+                     "SELECT AbsRefID, SeqNumCentr, Status1, Status2 FROM ABSTRACTS WHERE PatientID = ?",
+                     {QVariant::fromValue<qint64>(s.glngCaseID)})) {
+                if (row[0].toLongLong() != absRefId && row[1].toString().trimmed() == seq &&
+                    complete(row[2].toString(), row[3].toString()))
+                    ++othersNow;
+            }
+            if (int(selectedComplete) + othersNow == 1)
+                throw records::CaseChanged(s.glngCaseID,
+                                           "The selected abstract is now the only abstract for tumor = " + seq +
+                                               " of this patient. The abstract was not voided.");
+            abstracts.SetField("Status1", QString("97"));
+            abstracts.SetField("Status2", QString("0"));
+            abstracts.SetField("StatusDate1", today);
+            abstracts.SetField("StatusDate2", today);
+            abstracts.SetField("PatientID", QString("0"));
+            abstracts.SetField("MedRefID", QString("0"));
+            abstracts.Update();
+        });
+    } catch (const records::RecordUnavailable& e) {
+        refusal = e;
     } catch (const AppError& e) {
-        abstracts.CancelUpdate();
+        abstracts.RestoreRow(asRead);
         // Another user changed the abstract since the case was read (voided or moved it).
         if (!records::ChangedSinceRead(e))
             throw;
-        records::ShowUnavailable(records::CaseChanged(s.glngCaseID, "The abstract was not voided."), ui::prompter());
+        refusal = records::CaseChanged(s.glngCaseID, "The abstract was not voided.");
+    } catch (...) {
+        abstracts.RestoreRow(asRead);
+        throw;
+    }
+    // Said once the transaction is undone; the abstract as read again, also when only the commit
+    // failed.
+    if (refusal) {
+        abstracts.RestoreRow(asRead);
+        records::ShowUnavailable(*refusal, ui::prompter());
         return false;
     }
     tell("AbsrefID = " + key + " has been voided.");

@@ -9,11 +9,13 @@
 #include "main/projects/TableLock.h"
 #include "main/projects/frmMissing.h"
 #include "main/records/AbstractServices.h"
+#include "main/records/CaseLog.h"
 #include "main/records/Restructure.h"
 #include "main/records/WriteHold.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Recordset.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
@@ -71,6 +73,18 @@ NonAnalyticServices defaultServices()
     };
     s.loadOutline = [](std::int64_t) -> std::vector<OutlineEntry> { notAvailable("LoadAbstractOutline"); };
     return s;
+}
+
+// The abstract's state as the window shows it, read under the window's lock.
+records::AbstractState readState(std::int64_t absRefId)
+{
+    auto row = db::Recordset::open(records::mainConnection(),
+                                   QStringLiteral("SELECT Status1, Status2, PatientID, MedRefID FROM ABSTRACTS WHERE "
+                                                  "AbsRefID = ?"),
+                                   {QVariant::fromValue<qint64>(absRefId)});
+    if (row.eof())
+        return {};
+    return {row.value(0).toInt(), row.value(1).toInt(), row.value(2).toLongLong(), row.value(3).toLongLong()};
 }
 } // namespace
 
@@ -166,6 +180,7 @@ void NonAnalyticUpdate::clearDisplay(int mode)
     entry.field.giEditField = 0;
     m_lCurrentAbsRefID = 0;
     m_asRead.reset();
+    m_stateAsRead = {};
     fraGridCaption.clear();
 }
 
@@ -201,6 +216,7 @@ void NonAnalyticUpdate::chooseAbstract(int line)
         return;
     m_lCurrentAbsRefID = id;
     try {
+        m_stateAsRead = readState(id);
         outline = nonAnalyticServices().loadOutline(id);
         OpenedAbstract opened = nonAnalyticServices().loadAbstract(grdAbs, id);
         projectFlags = opened.projectFlags;
@@ -297,20 +313,23 @@ void NonAnalyticUpdate::transfer()
     if (ask().msgBox("Transfer current abstract to Pending System?", ui::Buttons::YesNo, ui::Icon::Question, title) !=
         ui::Answer::Yes)
         return;
-    // Moved only while this window holds the abstract still.
-    records::WriteHold hold;
-    try {
-        hold.abstract(m_lCurrentAbsRefID);
-    } catch (const records::RecordUnavailable& e) {
-        records::ShowUnavailable(e, ask());
-        return;
-    }
+    // Moved only while this window holds the abstract still and it is still the abstract the window
+    // shows (another user may have transferred it and filed it into a case since): both checked in
+    // the transaction that writes, after the last box.
     if (!core::DataServices().lockTables("ABS"))
         return;
     bool done = false;
-    {
+    try {
         HeldTableLock lock("ABS");
-        done = records::TransferToPending(m_lCurrentAbsRefID);
+        records::WriteHold hold;
+        done = db::atomically(records::mainConnection(), [&] {
+            if (hold.abstract(m_lCurrentAbsRefID) != m_stateAsRead)
+                throw records::AbstractChanged(m_lCurrentAbsRefID);
+            return records::TransferToPending(m_lCurrentAbsRefID);
+        });
+    } catch (const records::RecordUnavailable& e) {
+        records::ShowUnavailable(e, ask());
+        return;
     }
     const QString id = QString::number(m_lCurrentAbsRefID);
     if (!done) {

@@ -3,6 +3,7 @@
 #include "main/fieldgrid/FieldGrid.h"
 #include "main/projects/FieldEntry.h"
 #include "main/projects/ProjectLists.h"
+#include "main/records/WriteHold.h"
 
 #include <QStringList>
 
@@ -137,6 +138,8 @@ private:
     // The open abstract as read: until it is read again, a save that would go over another user's
     // change since is refused.
     std::shared_ptr<dataobjects::Abstracts> m_asRead;
+    // Its state (statuses, case and tumour) as the window read it: a transfer goes only over it.
+    records::AbstractState m_stateAsRead;
 };
 
 } // namespace quendle::projects

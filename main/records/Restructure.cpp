@@ -5,6 +5,7 @@
 #include "main/core/DataServices.h"
 #include "main/core/Rights.h"
 #include "main/records/CaseLog.h"
+#include "main/records/WriteHold.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
@@ -128,6 +129,22 @@ void detachAbstracts(db::Connection& conn, bool toPending, bool keepPending, boo
     }
 }
 
+// A deletion detaches its abstracts and empties their locks: none may be one another user holds.
+// Their holders are read inside the deletion's transaction, the rows locked as read, before
+// anything is written; RecordUnavailable names the first held one.
+void refuseAbstractsHeldByOthers(const QString& whereSql, const QVariantList& whereParams)
+{
+    const QString user = core::DataServices().userID().trimmed();
+    core::TickActivity();
+    for (const QVariantList& row :
+         ReadForWrite("SELECT AbsRefID, AbstractLockedBy FROM ABSTRACTS WHERE " + whereSql + " ORDER BY AbsRefID",
+                      whereParams)) {
+        const QString holder = row[1].isNull() ? QString() : row[1].toString().trimmed();
+        if (!holder.isEmpty() && holder.compare(user, Qt::CaseInsensitive) != 0)
+            throw AbstractInUse(row[0].toLongLong(), holder);
+    }
+}
+
 // Deletes tumour rows from MEDICALSUM and every continuation table.
 void deleteTumorRows(db::Connection& conn, const QString& medicalSumWhere, const QVariantList& params)
 {
@@ -212,6 +229,7 @@ int deleteTumor(std::int64_t caseId, std::int64_t knownMedRefId, const QString& 
         const QString projects = ProjectListText(projectFlags(tumor));
         tumor.close();
 
+        refuseAbstractsHeldByOthers("MedRefID = ?", {medRefId});
         detachAbstracts(conn, toPending, false, true, "MedRefID = ?", {medRefId});
         const QString name = patientName(conn, caseId);
         deleteTumorRows(conn, "MedRefID = ?", {medRefId});
@@ -223,6 +241,8 @@ int deleteTumor(std::int64_t caseId, std::int64_t knownMedRefId, const QString& 
                        tumSeq, medRefId, 0});
         tx.commit();
         return -1;
+    } catch (const RecordUnavailable&) {
+        throw; // nothing written: the caller says it plainly
     } catch (const AppError& e) {
         showCritical("Error occurred while deleting tumor record. \n" + ErrorTail(e.number(), e.description()));
         return 0;
@@ -247,6 +267,7 @@ bool DeleteCase(std::int64_t caseId, long abstractsAction)
         auto& conn = mainConnection();
         db::Transaction tx(conn);
 
+        refuseAbstractsHeldByOthers("PatientID = ?", {qint64(caseId)});
         detachAbstracts(conn, toPending, true, true, "PatientID = ?", {qint64(caseId)});
 
         core::TickActivity();
@@ -269,6 +290,8 @@ bool DeleteCase(std::int64_t caseId, long abstractsAction)
                        "0", 0, 0});
         tx.commit();
         return true;
+    } catch (const RecordUnavailable&) {
+        throw; // nothing written: the caller says it plainly
     } catch (const AppError& e) {
         showCritical("Error occurred while deleting case.\r\n" + e.description() + "(" + QString::number(e.number()) +
                      ")");
@@ -310,10 +333,12 @@ bool TransferToPending(std::int64_t absRefId)
         }
         const QString today = todayStored();
         core::TickActivity();
+        db::Transaction tx(conn);
         // The project memberships stay as they are.
         conn.execute("UPDATE ABSTRACTS SET Status1 = ?, Status2 = 0, StatusDate1 = ?, StatusDate2 = ?, PatientID = 0, "
                      "MedRefID = 0, AbstractLockedBy = ?, AbstractLockedT = NULL WHERE AbsRefID = ?",
                      {int(dataobjects::kStatusPending), today, today, QString(""), qint64(absRefId)});
+        tx.commit();
         return true;
     } catch (const AppError& e) {
         showCritical("Error occurred while transfering record to pending.\r\n" + e.description() + "(" +
@@ -404,6 +429,8 @@ int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QSt
         WriteRekeyRow({targetCaseId, 8, text, targetTumSeq, targetMedRefId, absRefId});
         tx.commit();
         return result;
+    } catch (const RecordUnavailable&) {
+        throw; // the old case's or tumour's deletion refused: nothing written
     } catch (const AppError& e) {
         return fail(e.number(), e.description());
     }

@@ -15,11 +15,14 @@ namespace quendle::records {
 // Deletes the case's tumour summary with the sequence number (empty: the case's first tumour):
 // its abstracts (found by the tumour's MedRefID) go to pending (answer 6) or are voided (any
 // other answer) and are detached; its rows in every tumour table are deleted; REKEYLOG code 2.
-// -1 deleted; 0 failed after "Error occurred while deleting tumor record. ".
+// -1 deleted; 0 failed after "Error occurred while deleting tumor record. ". An abstract of it that
+// another user holds refuses the deletion: RecordUnavailable, nothing written.
 int DeleteTumor(std::int64_t caseId, const QString& tumSeq, long answer);
 
 // Deletes the case (patient rows and every tumour row); its abstracts are detached and go to
 // pending (action 6) or are voided (any other value; pending ones stay pending); REKEYLOG code 1.
+// An abstract of it that another user holds refuses the deletion: RecordUnavailable, nothing
+// written.
 bool DeleteCase(std::int64_t caseId, long abstractsAction);
 
 // Takes one abstract out of its case and tumour: mode 1 voids it, mode 2 returns it to pending;
@@ -33,8 +36,9 @@ bool TransferToPending(std::int64_t absRefId);
 
 // Files the abstract with the target case's tumour of that sequence number; deletes the old
 // case (1) or the old tumour (2) when the abstract was the last one there, else 3; REKEYLOG
-// code 8. 0 when refused or failed (nothing changed). The target case's lock is released on
-// every path past the checks.
+// code 8. 0 when refused or failed (nothing changed); the old case's or tumour's deletion refused
+// raises its RecordUnavailable (nothing changed). The target case's lock is released on every path
+// past the checks.
 int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QString& targetTumSeq);
 
 // Gives the case's tumour OldSeq ("" counts as "00") the number NewSeq, with its filed

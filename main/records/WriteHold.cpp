@@ -75,6 +75,12 @@ RecordUnavailable CaseInUse(std::int64_t patientId, const QString& holder)
                              inUse(QStringLiteral("Case ID %1").arg(patientId), holder));
 }
 
+RecordUnavailable AbstractInUse(std::int64_t absRefId, const QString& holder)
+{
+    return RecordUnavailable(RecordUnavailable::Why::InUse, RecordUnavailable::Record::Abstract,
+                             inUse(QStringLiteral("Abstract ID %1").arg(absRefId), holder));
+}
+
 void RefuseNotPending()
 {
     throw RecordUnavailable(RecordUnavailable::Why::NotPending, RecordUnavailable::Record::Abstract,
@@ -173,10 +179,7 @@ bool WriteHold::take(bool isCase, const QString& id, const std::function<void(co
 AbstractState WriteHold::abstract(std::int64_t absRefId)
 {
     const QString id = QString::number(absRefId);
-    const auto refuseInUse = [&](const QString& holder) {
-        throw RecordUnavailable(RecordUnavailable::Why::InUse, RecordUnavailable::Record::Abstract,
-                                inUse(QStringLiteral("Abstract ID %1").arg(absRefId), holder));
-    };
+    const auto refuseInUse = [&](const QString& holder) { throw AbstractInUse(absRefId, holder); };
     const bool held = take(false, id, refuseInUse);
     auto& conn = mainConnection();
     auto row = db::Recordset::open(conn,

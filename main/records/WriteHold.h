@@ -53,6 +53,8 @@ RecordUnavailable CaseChanged(std::int64_t patientId, const QString& notDone = Q
 RecordUnavailable AbstractChanged(std::int64_t absRefId);
 // The refusal of a case another user holds: "Case ID n is in use by user X." and the remedy.
 RecordUnavailable CaseInUse(std::int64_t patientId, const QString& holder);
+// The same for an abstract: "Abstract ID n is in use by user X." and the remedy.
+RecordUnavailable AbstractInUse(std::int64_t absRefId, const QString& holder);
 
 // "Selected abstract has already been disposed by another user." under "Abstract Not Pending".
 [[noreturn]] void RefuseNotPending();

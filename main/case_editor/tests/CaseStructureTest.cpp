@@ -892,6 +892,89 @@ TEST_P(CaseStructureTest, AMovesTargetCaseIsWrittenOnlyWhileTheWindowHoldsIt)
     }
 }
 
+// While a deletion asks, an administrator gives the window's case back and another user takes a
+// pending abstract the deletion would detach (as the pending window holds one). The deletion of the
+// case, of the tumour, or of the case a move of its last filed abstract empties, is refused after
+// its questions in one plain box naming the holder: nothing written, the other user's lock kept,
+// the case the window's again. Only given back, the case is taken again and the deletion goes
+// through, detaching the abstract.
+TEST_P(CaseStructureTest, ADeletionRefusesToDetachAnAbstractAnotherUserHolds)
+{
+    struct Deletion {
+        const char* name;
+        qint64 source;
+        int tag;
+        qint64 record;
+        std::function<void()> choose;
+        int questions;
+        qint64 held;      // the pending abstract another user takes
+        QString rekey;    // the deletion's log row when it goes through
+        QString detached; // the abstract afterwards, as abs() shows it
+    };
+    const Deletion deletions[] = {
+        {"the case", 100, OutlineTag::Patient, 100, [this] { cs->chooseDeletePatient(); }, 2, 10013, "1 100 0 0 0",
+         "0 02 99"},
+        {"the tumour", 100, OutlineTag::Tumor, 1002, [this] { cs->chooseTumorOption(0); }, 2, 10013, "2 100 02 1002 0",
+         "0 02 99"},
+        {"the case a move empties", 200, OutlineTag::Abstract, 20011,
+         [this] {
+             cs->chooseAbstractOption(2);
+             target(Box::AbstCase, 100, "01");
+         },
+         1, 20012, "1 200 0 0 0", "0  99"},
+    };
+    for (const Deletion& d : deletions) {
+        for (const bool taken : {true, false}) {
+            SCOPED_TRACE(std::string(d.name) + (taken ? ", an abstract taken by another user" : ", only given back"));
+            for (const char* t : {"PATIENTS", "MEDICALSUM", "ABSTRACTS", "REKEYLOG"})
+                conn().execute(QString("DELETE FROM ") + t);
+            makeCases();
+            addAbstract(10013, 100, 1002, "02", 99, 8);
+            addAbstract(20012, 200, 0, QVariant(), 99, 8); // on no tumour yet: the move of 20011 empties case 200
+            cs = std::make_unique<CaseStructure>(factory);
+            open(d.source);
+            pick(d.tag, d.record);
+            d.choose();
+            shown();
+            QString afterOther;
+            prompts->whenAsked([&] {
+                if (!afterOther.isNull())
+                    return;
+                caseGivenBack(d.source, false);
+                if (taken) {
+                    ASSERT_TRUE(anotherUser().lockAbstract(QString::number(d.held)));
+                }
+                afterOther = snapshot();
+            });
+            for (int q = 0; q < d.questions; ++q)
+                queue({Answer::Yes});
+            cs->apply();
+            prompts->whenAsked({});
+            const QStringList said = shown();
+            ASSERT_FALSE(afterOther.isNull()) << "nothing was asked";
+            const QString heldBy =
+                value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = ?", {d.held}).toString().trimmed();
+            if (taken) {
+                EXPECT_EQ(said.size(), d.questions + 1);
+                EXPECT_EQ(said.last(), "Quendle|" + core::testing::inUseText("Abstract ID " + QString::number(d.held)));
+                EXPECT_EQ(snapshot(), afterOther);
+                EXPECT_TRUE(rekey().isEmpty());
+                EXPECT_EQ(heldBy, "ZZ");
+                EXPECT_EQ(cs->fromCaseId(), d.source);
+                EXPECT_EQ(caseLock(d.source), "AB");
+                anotherUser().unlockAbstract(QString::number(d.held));
+            } else {
+                EXPECT_FALSE(said.join("|").contains("in use")) << said.join("|").toStdString();
+                EXPECT_EQ(rekey().value(0), d.rekey);
+                EXPECT_EQ(abs(d.held), d.detached);
+                EXPECT_EQ(heldBy, "");
+            }
+            EXPECT_EQ(heldTableLocks(), 0);
+            cs->close();
+        }
+    }
+}
+
 // Another user changed the structure of a case the window shows (an administrator had given the
 // window's case back meanwhile, and the case is free again): a tumour's number, or the state of an
 // abstract of the move's target case. Every action on it is refused after its questions in one

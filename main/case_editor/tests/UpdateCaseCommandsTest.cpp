@@ -1084,6 +1084,69 @@ TEST_P(UpdateCaseCommandsTest, AVoidOfAnAbstractAnotherUserChangedIsRefusedPlain
     EXPECT_EQ(snapshot(), before);
 }
 
+// The void of an abstract whose tumour has another complete abstract. While "Are you sure ..." is
+// up, an administrator gives the window's case back and another user voids that other abstract or
+// files it with another tumour, then closes the case: Yes is refused in one plain box, the tumour
+// keeps its complete abstract, nothing written, the other user's work kept. Another user's void of
+// an abstract that is not complete leaves the tumour as it was: the void goes through.
+TEST_P(UpdateCaseCommandsTest, AVoidKeepsTheTumoursLastCompleteAbstractWhateverAnotherUserDidWhileItAsked)
+{
+    const QString question = "Are you sure you want to void this abstract - AbsRefID = 7006";
+    const QString refused = core::testing::changedText(
+        "Case ID 55", "case",
+        "The selected abstract is now the only abstract for tumor = 01 of this patient. The abstract was not voided.");
+    struct Road {
+        const char* name;
+        QString anotherUsersSave;
+        bool voided;
+    };
+    const Road roads[] = {
+        {"the other complete abstract voided",
+         "UPDATE ABSTRACTS SET Status1 = 97, PatientID = 0, MedRefID = 0 WHERE AbsRefID = 7001", false},
+        {"the other complete abstract filed with tumour 02",
+         "UPDATE ABSTRACTS SET SeqNumCentr = '02', MedRefID = 502 WHERE AbsRefID = 7001", false},
+        {"an abstract that is not complete voided",
+         "UPDATE ABSTRACTS SET Status1 = 97, PatientID = 0, MedRefID = 0 WHERE AbsRefID = 7003", true},
+    };
+    addAbstract(7006, 55, 501, "01"); // a second complete abstract of tumour 01: it may be voided
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 0, PatientID = 55, MedRefID = 501, "
+                       "SeqNumCentr = '01' WHERE AbsRefID IN (7001, 7006)");
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 103, PatientID = 55, MedRefID = 501 WHERE AbsRefID = 7003");
+        auto w = window();
+        w->controller().setTargetSlot(3);
+        clickNode(*w, "A:7006");
+        press(*w, 3, "PSite");
+        ASSERT_EQ(w->controller().slotKey(3), "7006");
+        prompts->clear();
+        QString afterOther;
+        prompts->whenAsked([&] {
+            if (!afterOther.isNull())
+                return;
+            caseChangedByAnotherUser(55, {road.anotherUsersSave});
+            afterOther = snapshot();
+        });
+        prompts->answer(ui::Answer::Yes);
+        w->cmdVoid->click();
+        prompts->whenAsked({});
+        ASSERT_FALSE(afterOther.isNull()) << "nothing was asked";
+        if (road.voided) {
+            EXPECT_EQ(core::testing::messageTexts(*prompts),
+                      (QStringList{question, "AbsrefID = 7006 has been voided."}));
+            EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 7006").toInt(), 97);
+        } else {
+            EXPECT_EQ(core::testing::messageTexts(*prompts), (QStringList{question, refused}));
+            EXPECT_EQ(snapshot(), afterOther);
+        }
+        // A lock given back stays so when nothing was written.
+        EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString().trimmed(),
+                  road.voided ? "AB" : "");
+        w->close();
+        w.reset();
+    }
+}
+
 // Another user's saved change of another item of the case (with the stamps a save writes) is no
 // conflict: every write of the window goes through with it, and both changes stand.
 TEST_P(UpdateCaseCommandsTest, AnotherUsersChangeOfAnotherItemIsNoConflict)

@@ -313,8 +313,8 @@ protected:
         signOn("AB");
         scriptPrompts();
     }
-    // Opens the window by its command, takes abstract 5 and types a new primary site into its grid.
-    frmSPSICU* openWithAChange()
+    // Opens the window by its command and takes abstract 5.
+    frmSPSICU* openAbstract5()
     {
         ShowNonAnalyticUpdate();
         auto* w = qobject_cast<frmSPSICU*>(ui::WindowRegistry::instance().find("frmSPSICU"));
@@ -324,7 +324,14 @@ protected:
         emit w->lstProjects->itemClicked(w->lstProjects->item(0));
         w->lstAbstracts->setCurrentRow(0);
         emit w->lstAbstracts->itemClicked(w->lstAbstracts->item(0));
-        testkit::typeSite(*w, "C619");
+        return w;
+    }
+    // ... and types a new primary site into its grid.
+    frmSPSICU* openWithAChange()
+    {
+        auto* w = openAbstract5();
+        if (w)
+            testkit::typeSite(*w, "C619");
         return w;
     }
     QString lockOf5()
@@ -598,6 +605,95 @@ TEST_P(SPSICUProgram, AnotherUsersChangeOfTheSameItemIsNeverWrittenOver)
     EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{changed});
     EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "C342");
     EXPECT_EQ(lockOf5(), "");
+}
+
+// The Transfer to Pending of the open abstract. While "Transfer current abstract to Pending
+// System?" is up, an administrator gives the window's abstract back and another user transfers it
+// and files it into a case, or only transfers it, and lets it go; or takes it and keeps it. Yes is
+// refused in one plain box: the abstract stays as the other user left it, no log row, the other
+// user's lock kept (a lock given back stays so), and the window still shows it. Only given back,
+// the abstract is taken again and transferred.
+TEST_P(SPSICUProgram, AnAbstractIsTransferredOnlyAsTheWindowShowsIt)
+{
+    const QString question = "Transfer current abstract to Pending System?";
+    const QString changed = core::testing::changedText("Abstract ID 5", "abstract");
+    const auto givenBack = [this] {
+        conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = 5");
+    };
+    struct Road {
+        const char* name;
+        std::function<void()> act;
+        QString said;  // after the question
+        QString state; // Status1, PatientID and MedRefID afterwards
+        QString lock;
+        bool transferred;
+    };
+    const Road roads[] = {
+        {"transferred and filed into a case",
+         [this] {
+             abstractChangedByAnotherUser(5,
+                                          {"UPDATE ABSTRACTS SET Status1 = 99 WHERE AbsRefID = 5",
+                                           "UPDATE ABSTRACTS SET Status1 = 101, PatientID = 300, MedRefID = 3001 "
+                                           "WHERE AbsRefID = 5"});
+         },
+         changed, "101 300 3001", "", false},
+        {"transferred only",
+         [this] { abstractChangedByAnotherUser(5, {"UPDATE ABSTRACTS SET Status1 = 99 WHERE AbsRefID = 5"}); }, changed,
+         "99 0 0", "", false},
+        {"taken and kept",
+         [&] {
+             givenBack();
+             ASSERT_TRUE(anotherUser().lockAbstract("5"));
+         },
+         core::testing::inUseText("Abstract ID 5"), "98 0 0", "ZZ", false},
+        {"given back only", givenBack, "Abstract ID 5 is successfully transfered to Pending System.", "99 0 0", "",
+         true},
+    };
+    const auto state = [this] {
+        return QString("%1 %2 %3")
+            .arg(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 5").toInt())
+            .arg(value("SELECT PatientID FROM ABSTRACTS WHERE AbsRefID = 5").toLongLong())
+            .arg(value("SELECT MedRefID FROM ABSTRACTS WHERE AbsRefID = 5").toLongLong());
+    };
+    const auto rows = [this] {
+        return core::testing::rowsText(conn(), {"SELECT * FROM ABSTRACTS ORDER BY AbsRefID", "SELECT * FROM REKEYLOG"},
+                                       {.null = "<null>", .skipColumnsNamed = "Locked"});
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        useProgramsOwnMain();
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 98, Status2 = NULL, PatientID = NULL, MedRefID = NULL, "
+                       "AbstractLockedBy = NULL WHERE AbsRefID = 5");
+        core::frmQuendle main(*prompts);
+        main.show();
+        QPointer<frmSPSICU> w = openAbstract5();
+        ASSERT_FALSE(w.isNull());
+        ASSERT_EQ(lockOf5(), "AB");
+        prompts->clear();
+        QString afterOther;
+        prompts->whenAsked([&] {
+            if (!afterOther.isNull())
+                return;
+            road.act();
+            afterOther = rows();
+        });
+        prompts->answer(ui::Answer::Yes);
+        w->cmdTransfer->click();
+        prompts->whenAsked({});
+        ASSERT_FALSE(w.isNull());
+        EXPECT_EQ(core::testing::messageTexts(*prompts), (QStringList{question, road.said}));
+        EXPECT_EQ(state(), road.state);
+        EXPECT_EQ(lockOf5(), road.lock);
+        EXPECT_EQ(count("SELECT * FROM REKEYLOG"), 0);
+        if (!road.transferred) {
+            EXPECT_EQ(rows(), afterOther);
+            EXPECT_EQ(w->update().m_lCurrentAbsRefID, 5);
+        }
+        main.mnuMainExit();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (road.lock == "ZZ")
+            anotherUser().unlockAbstract("5");
+    }
 }
 
 // The program ends with a change typed: a termination signal answers the Save Options prompt as

@@ -1,11 +1,14 @@
 #include "main/records/CaseLog.h"
 #include "main/records/Restructure.h"
+#include "main/records/WriteHold.h"
 #include "main/records/testkit/CaseFixture.h"
 
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
 #include "setup/lib/DeliveredData.h"
+
+#include <functional>
 
 using namespace quendle;
 using namespace quendle::records;
@@ -29,6 +32,8 @@ protected:
         addPatient(200, "ROE,RICHARD,");
         addTumor(2001, 200, "00");
         addAbstract(21, 200, 2001, "00", 103, "ROE,RICHARD,");
+        // Their locks are this user's own, left from earlier work: a restructuring may write them.
+        conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'AB'");
     }
     void expectMessage(const QString& text, const QString& title, Icon icon)
     {
@@ -145,11 +150,12 @@ TEST_P(Restructure, DeleteTumorWithoutANumberTakesTheTumourWithoutANumberOnBothE
 {
     addTumor(1009, 100, QVariant());
     addAbstract(19, 100, 1009, QVariant());
+    conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'AB' WHERE AbsRefID = 19");
     EXPECT_EQ(DeleteTumor(100, "", 7), -1);
     EXPECT_EQ(count("SELECT * FROM MEDICALSUM WHERE MedRefID = 1009"), 0);
     EXPECT_EQ(count("SELECT * FROM MEDICALSUM WHERE PatientID = 100"), 2);
     EXPECT_EQ(absState(19), "0 0 <null> 97 0 20260304 20260304 ");
-    EXPECT_EQ(absState(11), "100 1001 01 103 5 20200101 20200101 XY");
+    EXPECT_EQ(absState(11), "100 1001 01 103 5 20200101 20200101 AB");
     EXPECT_EQ(value("SELECT medrefid FROM REKEYLOG").toLongLong(), 1009);
 
     // Without such a tumour, the one with the lowest number.
@@ -208,7 +214,7 @@ TEST_P(Restructure, DeleteCaseVoidsFiledAbstractsKeepsPendingOnesAndLogs)
     EXPECT_EQ(count("SELECT * FROM PATIENTS_2 WHERE PatientID = 100"), 0);
     EXPECT_EQ(rekeyText(1), "100, DOE,JANE,A is deleted.  Projects Assigned: [2][14].  All associated abstracts are voided.");
     EXPECT_EQ(value("SELECT CaseID FROM REKEYLOG").toLongLong(), 100);
-    EXPECT_EQ(absState(21), "200 2001 00 103 5 20200101 20200101 XY");
+    EXPECT_EQ(absState(21), "200 2001 00 103 5 20200101 20200101 AB");
 }
 
 TEST_P(Restructure, DeleteCaseToPendingMakesEveryAbstractPending)
@@ -255,16 +261,62 @@ TEST_P(Restructure, DeleteCaseInsideCallersTransactionAndWithOneTumourTable)
     EXPECT_EQ(rekeyText(1), "200, ROE,RICHARD, is deleted.  Projects Assigned: .  All associated abstracts are voided.");
 }
 
+// An abstract another user holds is not detached and its lock not emptied: the deletion of its
+// tumour, of its case, or of the case a move of its last filed abstract empties, is refused with
+// the holder named (RecordUnavailable), nothing written and nothing shown, that lock kept. Another
+// user's abstract that the deletion does not write is no reason to refuse it.
+TEST_P(Restructure, ADeletionRefusesToDetachAnAbstractAnotherUserHolds)
+{
+    addPatient(300, "POE,EDGAR,");
+    addTumor(3001, 300, "00");
+    addAbstract(31, 300, 3001, "00");
+    addAbstract(32, 300, 3001, "05", 99); // pending, numbered apart: the move of 31 empties the case
+    conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'AB' WHERE AbsRefID = 31");
+    conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'ZZ' WHERE AbsRefID IN (12, 13, 32)");
+    struct Deletion {
+        const char* name;
+        std::function<void()> run;
+        qint64 held;
+    };
+    const Deletion deletions[] = {
+        {"the tumour, to pending", [] { DeleteTumor(100, "01", 6); }, 12},
+        {"the tumour, voided", [] { DeleteTumor(100, "02", 7); }, 13},
+        {"the case, to pending", [] { DeleteCase(100, 6); }, 12},
+        {"the case, voided", [] { DeleteCase(100, 7); }, 12},
+        {"the case a move empties", [] { ReassignAbstract(31, 200, "00"); }, 32},
+    };
+    const QString before = snapshot();
+    for (const Deletion& d : deletions) {
+        SCOPED_TRACE(d.name);
+        prompts->clear();
+        try {
+            d.run();
+            ADD_FAILURE() << "not refused";
+        } catch (const RecordUnavailable& e) {
+            EXPECT_EQ(e.why(), RecordUnavailable::Why::InUse);
+            EXPECT_EQ(e.description(), core::testing::inUseText("Abstract ID " + QString::number(d.held)));
+        }
+        EXPECT_TRUE(prompts->messages().empty());
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(conn().inTransaction());
+    }
+    EXPECT_EQ(absState(12), "100 1001 01 99 5 20200101 20200101 ZZ");
+
+    // Case 200's abstract is this user's, the other user's are elsewhere: its tumour goes.
+    EXPECT_EQ(DeleteTumor(200, "00", 6), -1);
+    EXPECT_EQ(absState(21), "0 0 00 99 0 20260304 20260304 ");
+}
+
 // ---- DetachAbstract / TransferToPending ------------------------------------------------------
 
 TEST_P(Restructure, DetachAbstractVoidsOrReturnsToPendingAndLogs)
 {
     EXPECT_TRUE(DetachAbstract(11, 1));
-    EXPECT_EQ(absState(11), "0 0 01 97 0 20260304 20260304 XY"); // lock columns are the caller's
+    EXPECT_EQ(absState(11), "0 0 01 97 0 20260304 20260304 AB"); // lock columns are the caller's
     EXPECT_EQ(rekeyText(6), "AbstractID: 11 - DOE,JANE,A is voided.");
     EXPECT_EQ(value("SELECT AbstractID FROM REKEYLOG WHERE ActionCode = 6").toLongLong(), 11);
     EXPECT_TRUE(DetachAbstract(13, 2));
-    EXPECT_EQ(absState(13), "0 0 02 99 0 20260304 20260304 XY");
+    EXPECT_EQ(absState(13), "0 0 02 99 0 20260304 20260304 AB");
     EXPECT_EQ(rekeyText(7), "AbstractID: 13 - DOE,JANE,A is moved to pending system.");
 
     EXPECT_FALSE(DetachAbstract(77, 1));
@@ -303,7 +355,7 @@ TEST_P(Restructure, ReassignAbstractResults)
     // Abstract 13 is the only one of tumour 02 in a case of two tumours: the tumour goes.
     conn().execute("UPDATE PATIENTS SET CaseLockedBy = 'AB' WHERE PatientID = 200");
     EXPECT_EQ(ReassignAbstract(13, 200, "00"), 2);
-    EXPECT_EQ(absState(13), "200 2001 00 103 5 20260304 20200101 XY");
+    EXPECT_EQ(absState(13), "200 2001 00 103 5 20260304 20200101 AB");
     EXPECT_EQ(value("SELECT DateFacUpdated FROM ABSTRACTS WHERE AbsRefID = 13").toString(), "20260304");
     EXPECT_EQ(count("SELECT * FROM MEDICALSUM WHERE MedRefID = 1002"), 0);
     EXPECT_EQ(rekeyText(8), "Abstract ID: 13 is re-assigned to CaseID: 200, TumSeq: 00 - DOE,JANE,A.  "
@@ -446,7 +498,7 @@ TEST_P(Restructure, MovingTheOnlyTumourOfACaseDeletesTheCase)
 {
     addPatient(300, "POE,EDGAR,");
     EXPECT_EQ(ReassignTumorSequence(300, "00", 200, "00"), -1);
-    EXPECT_EQ(absState(21), "300 2001 00 102 0 20260304 20260304 XY");
+    EXPECT_EQ(absState(21), "300 2001 00 102 0 20260304 20260304 AB");
     EXPECT_EQ(value("SELECT PatientID FROM MEDICALSUM WHERE MedRefID = 2001").toLongLong(), 300);
     EXPECT_EQ(value("SELECT DateTumUpdated FROM MEDICALSUM WHERE MedRefID = 2001").toString(), "20260304");
     EXPECT_EQ(count("SELECT * FROM PATIENTS WHERE PatientID = 200"), 0);
