@@ -78,9 +78,8 @@ std::int64_t caseNumber(const QString& text)
 // lock, or when another user holds one of the cases it writes (0: none), which the window holds
 // (an administrator may have released it since, and another user taken it), or when such a case
 // is no longer as the window shows it (stillAsShown raises, inside the transaction, before the
-// work), or when the work refuses to write a
-// record another user holds (raising RecordUnavailable in its transaction): that is said plainly,
-// once the transaction is undone.
+// work), or when the work refuses to write a record another user holds (raising RecordUnavailable
+// in its transaction): that is said plainly, once the transaction is undone.
 template <class Work>
 auto underTableLock(const QString& code, std::initializer_list<std::int64_t> cases,
                     const std::function<void(std::int64_t)>& stillAsShown, Work&& work)
