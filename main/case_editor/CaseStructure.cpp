@@ -77,9 +77,9 @@ std::int64_t caseNumber(const QString& text)
 // together, and the lock is released on every path. Nothing when another workstation holds the
 // lock, or when another user holds one of the cases it writes (0: none), which the window holds
 // (an administrator may have released it since, and another user taken it), or when such a case
-// is no longer as the window shows it (stillAsShown raises), or when the work refuses to write a
-// record another user holds (raising RecordUnavailable in its transaction): that is said plainly,
-// once the transaction is undone.
+// is no longer as the window shows it (stillAsShown raises, inside the transaction, before the
+// work), or when the work refuses to write a record another user holds (raising RecordUnavailable
+// in its transaction): that is said plainly, once the transaction is undone.
 template <class Work>
 auto underTableLock(const QString& code, std::initializer_list<std::int64_t> cases,
                     const std::function<void(std::int64_t)>& stillAsShown, Work&& work)
@@ -102,15 +102,14 @@ auto underTableLock(const QString& code, std::initializer_list<std::int64_t> cas
         return std::nullopt;
     projects::HeldTableLock held(code);
     try {
-        for (const std::int64_t caseId : cases)
-            if (caseId != 0)
-                stillAsShown(caseId);
-    } catch (const records::RecordUnavailable& e) {
-        refused(e);
-        return std::nullopt;
-    }
-    try {
-        return db::atomically(records::mainConnection(), std::forward<Work>(work));
+        return db::atomically(records::mainConnection(), [&] {
+            // Checked inside the transaction that writes, the case's rows locked as read: nobody
+            // changes the case between the check and the write.
+            for (const std::int64_t caseId : cases)
+                if (caseId != 0)
+                    stillAsShown(caseId);
+            return work();
+        });
     } catch (const records::RecordUnavailable& e) {
         refused(e);
         return std::nullopt;

@@ -313,6 +313,7 @@ bool DetachAbstract(std::int64_t absRefId, long detachMode)
 
     const bool voiding = detachMode == 1;
     db::Transaction tx(conn);
+    refuseAbstractsHeldByOthers("AbsRefID = ?", {qint64(absRefId)});
     detachAbstracts(conn, !voiding, false, false, "AbsRefID = ?", {qint64(absRefId)}); // locks stay the caller's
     WriteRekeyRow({0, voiding ? 6 : 7,
                    "AbstractID: " + QString::number(absRefId) + " - " + name + " is " +
@@ -527,17 +528,18 @@ bool SeqNumInUse(std::int64_t patientId, const QString& from, const QString& to,
 
 QString CaseShape(std::int64_t caseId)
 {
-    auto& conn = mainConnection();
+    // Read as a write's check reads: inside the transaction that writes, the rows stay locked until
+    // it ends.
     core::TickActivity();
-    if (!conn.scalar("SELECT PatientID FROM PATIENTS WHERE PatientID = ?", {qint64(caseId)}).isValid())
+    if (ReadForWrite("SELECT PatientID FROM PATIENTS WHERE PatientID = ?", {qint64(caseId)}).empty())
         return {};
     QStringList shape;
     const auto rows = [&](const QString& sql) {
         core::TickActivity();
-        for (auto rs = db::Recordset::open(conn, sql, {qint64(caseId)}); !rs.eof(); rs.moveNext()) {
+        for (const QVariantList& values : ReadForWrite(sql, {qint64(caseId)})) {
             QStringList row;
-            for (int c = 0; c < rs.fieldCount(); ++c)
-                row << (rs.value(c).isNull() ? QStringLiteral("<null>") : rs.value(c).toString());
+            for (const QVariant& v : values)
+                row << (v.isNull() ? QStringLiteral("<null>") : v.toString());
             shape << row.join(QLatin1Char('|'));
         }
     };

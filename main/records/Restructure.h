@@ -26,8 +26,8 @@ int DeleteTumor(std::int64_t caseId, const QString& tumSeq, long answer);
 bool DeleteCase(std::int64_t caseId, long abstractsAction);
 
 // Takes one abstract out of its case and tumour: mode 1 voids it, mode 2 returns it to pending;
-// REKEYLOG code 6 or 7. False after "Abstract ID n not found.". Other failures are thrown after
-// the change is undone.
+// REKEYLOG code 6 or 7. False after "Abstract ID n not found.". An abstract another user holds is
+// refused: RecordUnavailable, nothing written. Other failures are thrown after the change is undone.
 bool DetachAbstract(std::int64_t absRefId, long detachMode);
 
 // Returns a non-analytic or voided abstract to pending, keeping its project memberships and
@@ -55,7 +55,7 @@ long ReassignTumorSequence(std::int64_t targetCaseId, const QString& newSeq, std
 
 // What a restructuring of the case relies on, as stored now: its tumour summaries (key and number)
 // and its abstracts (key, tumour, number and states), as one text to compare with the same read
-// later; empty when the case is gone.
+// later; empty when the case is gone. Its rows are read as ReadForWrite reads them.
 QString CaseShape(std::int64_t caseId);
 
 // True when the case has a tumour (other than medRefId, when above 0) numbered From (To empty)

@@ -975,6 +975,90 @@ TEST_P(CaseStructureTest, ADeletionRefusesToDetachAnAbstractAnotherUserHolds)
     }
 }
 
+// While the void or the sending to pending of abstract 10012 asks, another user acts: with the
+// window's case given back by an administrator, voids or moves the tumour's other complete abstract
+// (10011), which the window's count relied on; or takes abstract 10012's lock. Each is refused after
+// the question in one plain box, nothing written. With nobody acting, the abstract goes as before.
+TEST_P(CaseStructureTest, AVoidOrSendingToPendingGoesOnlyOverTheCaseAsShownAndAnAbstractNobodyElseHolds)
+{
+    const QString changed = "Quendle|" + core::testing::changedText("Case ID 100", "case", "Nothing was changed.");
+    const QString inUse = "Quendle|" + core::testing::inUseText("Abstract ID 10012");
+    const struct {
+        const char* name;
+        std::function<void()> act; // another user's, while the question is up
+        QString refusal;           // empty: the abstract goes
+    } meanwhile[] = {
+        {"nobody acting", [] {}, {}},
+        {"the other abstract voided",
+         [this] {
+             caseChangedByAnotherUser(
+                 100, {"UPDATE ABSTRACTS SET PatientID = 0, MedRefID = 0, Status1 = 97 WHERE AbsRefID = 10011"});
+         },
+         changed},
+        {"the other abstract moved",
+         [this] {
+             caseChangedByAnotherUser(
+                 100, {"UPDATE ABSTRACTS SET PatientID = 300, MedRefID = 3001 WHERE AbsRefID = 10011"});
+         },
+         changed},
+        {"the abstract taken", [this] { ASSERT_TRUE(anotherUser().lockAbstract("10012")); }, inUse},
+    };
+    const struct {
+        const char* name;
+        int option;
+        QString question;
+        QString done;
+        QString rekey;
+        QString detached;
+    } actions[] = {
+        {"void", 0, "Void Abstract|Are you sure you want to void Abstract ID 10012.",
+         "Void Abstract|Abstract ID 10012 is successfully voided.", "6 0 0 0 10012", "0 01 97"},
+        {"to pending", 1, "Send Abstract to Pending System|Are you sure you want to send Abstract ID 10012 to Pending "
+                          "System.",
+         "Send Abstract to Pending System|Abstract ID 10012 is successfully sent to Pending System.", "7 0 0 0 10012",
+         "0 01 99"},
+    };
+    for (const auto& a : actions) {
+        for (const auto& m : meanwhile) {
+            SCOPED_TRACE(std::string(a.name) + ", " + m.name);
+            for (const char* t : {"PATIENTS", "MEDICALSUM", "ABSTRACTS", "REKEYLOG"})
+                conn().execute(QString("DELETE FROM ") + t);
+            makeCases();
+            cs = std::make_unique<CaseStructure>(factory);
+            open(100);
+            pick(OutlineTag::Abstract, 10012);
+            cs->chooseAbstractOption(a.option);
+            shown();
+            QString afterOther;
+            prompts->whenAsked([&] {
+                if (!afterOther.isNull())
+                    return;
+                m.act();
+                afterOther = snapshot();
+            });
+            queue({Answer::Yes});
+            cs->apply();
+            prompts->whenAsked({});
+            const QStringList said = shown();
+            if (m.refusal.isEmpty()) {
+                EXPECT_EQ(said, (QStringList{a.question, a.done}));
+                EXPECT_EQ(rekey(), QStringList{a.rekey});
+                EXPECT_EQ(abs(10012), a.detached);
+            } else {
+                EXPECT_EQ(said, (QStringList{a.question, m.refusal}));
+                EXPECT_EQ(snapshot(), afterOther);
+                EXPECT_TRUE(rekey().isEmpty());
+                EXPECT_EQ(abs(10012), "100 01 103");
+            }
+            EXPECT_EQ(heldTableLocks(), 0);
+            EXPECT_EQ(cs->fromCaseId(), 100);
+            cs->close();
+            if (m.refusal == inUse)
+                anotherUser().unlockAbstract("10012");
+        }
+    }
+}
+
 // Another user changed the structure of a case the window shows (an administrator had given the
 // window's case back meanwhile, and the case is free again): a tumour's number, or the state of an
 // abstract of the move's target case. Every action on it is refused after its questions in one

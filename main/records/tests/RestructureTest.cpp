@@ -328,6 +328,52 @@ TEST_P(Restructure, DetachAbstractVoidsOrReturnsToPendingAndLogs)
     EXPECT_EQ(snapshot(), before); // the change and its log row go together
 }
 
+// An abstract another user holds is neither voided nor sent to pending: refused with the holder
+// named (RecordUnavailable), nothing written and nothing shown, that lock kept.
+TEST_P(Restructure, DetachAbstractRefusesAnAbstractAnotherUserHolds)
+{
+    conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'ZZ' WHERE AbsRefID = 11");
+    const QString before = snapshot();
+    for (const long mode : {1L, 2L}) {
+        SCOPED_TRACE(mode);
+        prompts->clear();
+        try {
+            DetachAbstract(11, mode);
+            ADD_FAILURE() << "not refused";
+        } catch (const RecordUnavailable& e) {
+            EXPECT_EQ(e.why(), RecordUnavailable::Why::InUse);
+            EXPECT_EQ(e.description(), core::testing::inUseText("Abstract ID 11"));
+        }
+        EXPECT_TRUE(prompts->messages().empty());
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(conn().inTransaction());
+    }
+    EXPECT_EQ(absState(11), "100 1001 01 103 5 20200101 20200101 ZZ");
+}
+
+// A case's shape read inside a write's transaction keeps its rows locked until the write ends:
+// another user's change of the case, a tumour or an abstract waits, so the case stays as checked.
+TEST_P(Restructure, TheCaseShapesRowsStayLockedUntilTheWriteEnds)
+{
+    db::Connection& other = *anotherUser().mainConnection();
+    if (engine() == db::Engine::SQLite)
+        other.setBusyTimeout(100);
+    else
+        other.execute("SET lock_timeout = '200ms'");
+    for (const char* othersWrite : {"UPDATE PATIENTS SET NameX = 'DOE,JAN,' WHERE PatientID = 100",
+                                    "UPDATE MEDICALSUM SET SeqNumCentr = '05' WHERE MedRefID = 1002",
+                                    "UPDATE ABSTRACTS SET Status1 = 97 WHERE AbsRefID = 11"}) {
+        SCOPED_TRACE(othersWrite);
+        {
+            db::Transaction tx(conn());
+            EXPECT_FALSE(CaseShape(100).isEmpty());
+            EXPECT_THROW(other.execute(othersWrite), AppError);
+            tx.commit();
+        }
+        EXPECT_EQ(other.execute(othersWrite), 1);
+    }
+}
+
 TEST_P(Restructure, TransferToPendingKeepsProjectsAndClearsTheLock)
 {
     conn().execute("UPDATE ABSTRACTS SET Status1 = 98, Project2 = -1, Project5 = -1 WHERE AbsRefID = 13");
