@@ -46,6 +46,30 @@ void processFor(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     while (!deadline.hasExpired());
 }
+// The main window, ended on the first signal through the program's own ending, its statements
+// waiting waitMs for another program's write lock; no signal is repeated.
+struct SignalEndsTheWindow {
+    SignalEndsTheWindow(frmQuendle& window, int waitMs) : window(window), waitMs(waitMs)
+    {
+        coreState().gconMain->setBusyTimeout(waitMs);
+        termination.setRepeatRoad(300, [](int) { ADD_FAILURE() << "no signal was repeated"; });
+        QObject::connect(&termination, &TerminationSignals::received,
+                         [this] { EndOnTermination(nullptr, &this->window); });
+    }
+    // Runs events until the window has closed, within a few waits.
+    bool windowClosed()
+    {
+        QDeadlineTimer deadline(5 * waitMs);
+        while (window.isVisible() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !window.isVisible();
+    }
+
+    frmQuendle& window;
+    int waitMs;
+    TerminationSignals termination;
+    const testsupport::CapturedLog log;
+};
 } // namespace
 
 class TerminationDb : public core::testing::ProgramDb {
@@ -372,28 +396,20 @@ TEST_P(TerminationDb, OneSignalWaitsOutAnotherProgramsWriteLockOnce)
         GTEST_SKIP() << "a server has no registry-wide write lock";
     const auto loaded = loadedMainWindow();
     ASSERT_TRUE(loaded);
-    frmQuendle& window = *loaded;
     constexpr int kWaitMs = 2000;
-    coreState().gconMain->setBusyTimeout(kWaitMs);
-    TerminationSignals termination;
-    termination.setRepeatRoad(300, [](int) { ADD_FAILURE() << "no signal was repeated"; });
-    QObject::connect(&termination, &TerminationSignals::received, [&] { EndOnTermination(nullptr, &window); });
-    const testsupport::CapturedLog log;
+    SignalEndsTheWindow ending(*loaded, kWaitMs);
 
     auto lock = std::make_unique<db::testkit::HeldWriteLock>(db().connectionString());
     QElapsedTimer took;
     took.start();
     ASSERT_EQ(std::raise(SIGTERM), 0);
-    QDeadlineTimer deadline(5 * kWaitMs);
-    while (window.isVisible() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(ending.windowClosed());
     EXPECT_GE(took.elapsed(), kWaitMs);
     EXPECT_LT(took.elapsed(), kWaitMs * 3 / 2) << "the ending waited the lock out more than once";
-    EXPECT_TRUE(log.text().contains("the locks that could not be given back stay in the registry until an "
-                                    "administrator clears them: QuendleSetup --clear-marks --sign-ons ABC"))
-        << log.text().toStdString();
+    EXPECT_TRUE(ending.log.text().contains("the locks that could not be given back stay in the registry until an "
+                                           "administrator clears them: QuendleSetup --clear-marks --sign-ons ABC"))
+        << ending.log.text().toStdString();
     lock.reset();
     EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0"), 1);
 }
@@ -408,14 +424,8 @@ TEST_P(TerminationDb, OnlyTheTimeWaitedAfterTheSignalCountsAsTheEndingsWait)
         GTEST_SKIP() << "a server has no registry-wide write lock";
     const auto loaded = loadedMainWindow();
     ASSERT_TRUE(loaded);
-    frmQuendle& window = *loaded;
     constexpr int kWaitMs = 2000;
-    auto& main = *coreState().gconMain;
-    main.setBusyTimeout(kWaitMs);
-    TerminationSignals termination;
-    termination.setRepeatRoad(300, [](int) { ADD_FAILURE() << "no signal was repeated"; });
-    QObject::connect(&termination, &TerminationSignals::received, [&] { EndOnTermination(nullptr, &window); });
-    const testsupport::CapturedLog log;
+    SignalEndsTheWindow ending(*loaded, kWaitMs);
 
     // The signal three quarters into the save's wait; the lock held past the save's wait and let go
     // half a wait before one whole wait has passed since the signal.
@@ -424,16 +434,13 @@ TEST_P(TerminationDb, OnlyTheTimeWaitedAfterTheSignalCountsAsTheEndingsWait)
         std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs * 3 / 4));
         ::kill(::getpid(), SIGTERM);
     });
-    EXPECT_THROW(main.execute("UPDATE USERS SET NAME = 'Saved' WHERE USERID = 'ABC'"), AppError);
+    EXPECT_THROW(coreState().gconMain->execute("UPDATE USERS SET NAME = 'Saved' WHERE USERID = 'ABC'"), AppError);
     raising.join();
     ASSERT_TRUE(TerminationSignals::requested());
-    QDeadlineTimer deadline(5 * kWaitMs);
-    while (window.isVisible() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
-    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(ending.windowClosed());
     EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE LogonStatus <> 0 OR DBExclusiveUse <> 0"), 0)
-        << log.text().toStdString();
+        << ending.log.text().toStdString();
     EXPECT_EQ(conn().scalar("SELECT NAME FROM USERS WHERE USERID = 'ABC'").toString(), "Abby");
 }
 
