@@ -65,24 +65,6 @@ protected:
             shown.emplace_back(text, title, icon);
         };
     }
-    // Makes every write of BaseIDs fail, as a row another workstation keeps locked.
-    void blockCounterWrites()
-    {
-        if (engine() == db::Engine::SQLite) {
-            conn().execute(
-                "CREATE TRIGGER block_baseids BEFORE UPDATE ON BaseIDs BEGIN SELECT RAISE(ABORT, 'row is locked'); END");
-        } else {
-            conn().execute(
-                "CREATE FUNCTION block_baseids() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'row is locked'; END $$");
-            conn().execute(
-                "CREATE TRIGGER block_baseids BEFORE UPDATE ON BaseIDs FOR EACH ROW EXECUTE FUNCTION block_baseids()");
-        }
-    }
-    void unblockCounterWrites(db::Connection& c)
-    {
-        c.execute(engine() == db::Engine::SQLite ? "DROP TRIGGER block_baseids"
-                                                 : "DROP TRIGGER block_baseids ON BaseIDs");
-    }
     std::vector<std::tuple<QString, QString, MessageIcon>> shown;
 };
 

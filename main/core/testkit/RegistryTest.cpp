@@ -198,4 +198,28 @@ void RegistryTest::TearDown()
     DbTest::TearDown();
 }
 
+void RegistryTest::blockCounterWrites(const QString& counter)
+{
+    const QString when = counter.isEmpty() ? QString() : QStringLiteral(" WHEN (OLD.BaseIDName = ?)");
+    QString sql;
+    if (engine() == db::Engine::SQLite) {
+        sql = "CREATE TRIGGER block_baseids BEFORE UPDATE ON BaseIDs" + when +
+              " BEGIN SELECT RAISE(ABORT, 'row is locked'); END";
+    } else {
+        conn().execute("CREATE OR REPLACE FUNCTION block_baseids() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                       "RAISE EXCEPTION 'row is locked'; END $$");
+        sql = "CREATE TRIGGER block_baseids BEFORE UPDATE ON BaseIDs FOR EACH ROW" + when +
+              " EXECUTE FUNCTION block_baseids()";
+    }
+    // A trigger's text takes no bound values: the counter's name goes in as a quoted literal.
+    if (!counter.isEmpty())
+        sql.replace(QStringLiteral("?"), "'" + QString(counter).replace("'", "''") + "'");
+    conn().execute(sql);
+}
+
+void RegistryTest::unblockCounterWrites(db::Connection& on)
+{
+    on.execute(engine() == db::Engine::SQLite ? "DROP TRIGGER block_baseids" : "DROP TRIGGER block_baseids ON BaseIDs");
+}
+
 } // namespace quendle::core::testing

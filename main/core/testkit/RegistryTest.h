@@ -96,6 +96,11 @@ protected:
     void caseChangedByAnotherUser(qint64 patientId, const QStringList& statements);
     // The same for an abstract the program holds (the non-analytic update's).
     void abstractChangedByAnotherUser(qint64 absRefId, const QStringList& statements);
+    // Every write of the BaseIDs counters, or of the one counter named, fails, as a row another
+    // workstation keeps locked; unblockCounterWrites, on any connection to the database, lets them
+    // through again.
+    void blockCounterWrites(const QString& counter = {});
+    void unblockCounterWrites(db::Connection& on);
 
     QVariant value(const QString& sql, const QVariantList& params = {}) { return conn().scalar(sql, params); }
     qint64 count(const QString& sql, const QVariantList& params = {}) { return conn().count(sql, params); }

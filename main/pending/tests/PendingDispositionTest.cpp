@@ -75,24 +75,6 @@ protected:
         return out.join('|');
     }
     QString refusal(const QString& text) { return "Error occurred while saving disposition.\r\n" + text + "(109)"; }
-    // Another workstation keeps the MedicalSum counter's row locked: every write of it fails.
-    void lockMedicalSumCounter()
-    {
-        if (engine() == db::Engine::SQLite) {
-            conn().execute("CREATE TRIGGER lock_medicalsum BEFORE UPDATE ON BaseIDs WHEN OLD.BaseIDName = 'MedicalSum' "
-                           "BEGIN SELECT RAISE(ABORT, 'row is locked'); END");
-        } else {
-            conn().execute("CREATE OR REPLACE FUNCTION lock_medicalsum() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                           "RAISE EXCEPTION 'row is locked'; END $$");
-            conn().execute("CREATE TRIGGER lock_medicalsum BEFORE UPDATE ON BaseIDs FOR EACH ROW WHEN "
-                           "(OLD.BaseIDName = 'MedicalSum') EXECUTE FUNCTION lock_medicalsum()");
-        }
-    }
-    void unlockMedicalSumCounter()
-    {
-        conn().execute(engine() == db::Engine::SQLite ? "DROP TRIGGER lock_medicalsum"
-                                                      : "DROP TRIGGER lock_medicalsum ON BaseIDs");
-    }
 
     int leftPending = 0;
     int missingShown = -1;
@@ -305,10 +287,10 @@ TEST_P(PendingDispositionTest, ACounterThatGivesNoNumberRefusesTheDispositionWit
         std::function<void()> counterBack;
         QString said; // the one box, as it begins
     } roads[] = {
-        {"New Patient, MedicalSum locked", input(kNewPatient, "00"), [this] { lockMedicalSumCounter(); },
-         [this] { unlockMedicalSumCounter(); }, locked},
-        {"New Tumor, MedicalSum locked", input(kNewTumor, "02", 300), [this] { lockMedicalSumCounter(); },
-         [this] { unlockMedicalSumCounter(); }, locked},
+        {"New Patient, MedicalSum locked", input(kNewPatient, "00"), [this] { blockCounterWrites("MedicalSum"); },
+         [this] { unblockCounterWrites(conn()); }, locked},
+        {"New Tumor, MedicalSum locked", input(kNewTumor, "02", 300), [this] { blockCounterWrites("MedicalSum"); },
+         [this] { unblockCounterWrites(conn()); }, locked},
         {"New Patient, no Patients counter", input(kNewPatient, "00"),
          [this] { conn().execute("DELETE FROM BaseIDs WHERE BaseIDName = 'Patients'"); }, [] {},
          "Invalid PatientID. Cannot dispose abstract with this PatientID. Please try again."},
