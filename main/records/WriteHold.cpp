@@ -7,10 +7,10 @@
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/RowsAsRead.h"
 #include "platform/error/ErrorNumbers.h"
 #include "platform/ui/Prompter.h"
 
-#include <QSqlRecord>
 
 #include <exception>
 #include <functional>
@@ -97,50 +97,13 @@ void RefuseAbstractGone(std::int64_t absRefId)
 
 std::vector<QVariantList> ReadForWrite(const QString& select, const QVariantList& params)
 {
-    auto& conn = mainConnection();
-    std::vector<QVariantList> rows;
-    conn.readRows(conn.dialect().lockingRead(select), params, [&](const QSqlQuery& q) {
-        QVariantList row;
-        const int columns = q.record().count();
-        row.reserve(columns);
-        for (int i = 0; i < columns; ++i)
-            row << q.value(i);
-        rows.push_back(std::move(row));
-    });
-    return rows;
+    return db::readLocked(mainConnection(), select, params);
 }
-
-namespace {
-
-bool sameValue(const QVariant& a, const QVariant& b)
-{
-    const bool aNull = !a.isValid() || a.isNull();
-    const bool bNull = !b.isValid() || b.isNull();
-    if (aNull || bNull)
-        return aNull == bNull;
-    return a.toString() == b.toString();
-}
-
-bool sameRows(const std::vector<QVariantList>& a, const std::vector<QVariantList>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t r = 0; r < a.size(); ++r) {
-        if (a[r].size() != b[r].size())
-            return false;
-        for (qsizetype c = 0; c < a[r].size(); ++c)
-            if (!sameValue(a[r][c], b[r][c]))
-                return false;
-    }
-    return true;
-}
-
-} // namespace
 
 void StillAsRead(const QString& select, const QVariantList& params, const std::vector<QVariantList>& asRead,
                  const RecordUnavailable& refusal)
 {
-    if (!sameRows(ReadForWrite(select, params), asRead))
+    if (!db::sameRows(ReadForWrite(select, params), asRead))
         throw refusal;
 }
 

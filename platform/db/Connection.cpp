@@ -94,6 +94,12 @@ QString databaseBusyText(HeldUp heldUp)
     return busy + QStringLiteral("nothing was saved. Try again in a moment.");
 }
 
+QString writeConflictText()
+{
+    return QStringLiteral("Another user was saving the same records at the same moment.\nNothing was saved. Try "
+                          "again.");
+}
+
 std::chrono::milliseconds currentLockWaitLength()
 {
     return t_lockWaitLength;
@@ -271,6 +277,7 @@ void Connection::close()
     m_lost = false;
     m_inTransaction = false;
     m_transactionFailed = false;
+    m_transactionFailure = {};
     // What waited for a transaction closed with the connection (its reports) runs now; it may be the
     // destructor's closing, which raises nothing.
     try {
@@ -320,7 +327,29 @@ void Connection::fail(const QSqlError& error)
     } else {
         e.sqlState = native; // libpq reports the SQLSTATE
         e.number = kGenericError;
+        // Another's write to the same rows (a deadlock, a serialization failure) or a row lock
+        // held past the wait: the server's words go to the log, and the transaction is over.
+        const bool conflict = native == QLatin1String("40P01") || native == QLatin1String("40001");
+        if (conflict || native == QLatin1String("55P03")) {
+            qWarning().noquote() << QStringLiteral("The server refused a statement on %1 (%2): %3")
+                                        .arg(m_db.databaseName(), native, e.description.simplified());
+            e = conflict ? DriverError{errnum::WriteConflict, writeConflictText(), "Quendle", native, 0}
+                         : DriverError{errnum::DatabaseBusy, databaseBusyText(), "Quendle", native, 0};
+            if (m_inTransaction) {
+                m_transactionFailed = true;
+                m_transactionFailure = e;
+            }
+        }
     }
+    m_errors = {e};
+    throw AppError(int(e.number), e.source, e.description);
+}
+
+void Connection::throwTransactionFailure()
+{
+    const DriverError e = m_transactionFailure.number != 0
+        ? m_transactionFailure
+        : DriverError{kGenericError, kFailedTransactionText, engineName(m_engine), {}, 0};
     m_errors = {e};
     throw AppError(int(e.number), e.source, e.description);
 }
@@ -459,11 +488,8 @@ void Connection::ensureSession()
 void Connection::checkStatement(const QString& sql, const QVariantList& params)
 {
     ensureSession();
-    if (m_transactionFailed) {
-        const DriverError e{kGenericError, kFailedTransactionText, engineName(m_engine), {}, 0};
-        m_errors = {e};
-        throw AppError(int(e.number), e.source, e.description);
-    }
+    if (m_transactionFailed)
+        throwTransactionFailure();
     const auto textHoldsNul = [](const QVariant& v) {
         return v.metaType().id() == QMetaType::QString && holdsNul(v.toString());
     };
@@ -660,8 +686,12 @@ void Connection::commitTrans()
     if (!m_inTransaction)
         throw AppError(int(kGenericError), engineName(m_engine), "No transaction is open on this connection.");
     if (m_transactionFailed) {
+        const DriverError failure = m_transactionFailure.number != 0
+            ? m_transactionFailure
+            : DriverError{kGenericError, kFailedTransactionText, engineName(m_engine), {}, 0};
         rollbackTrans();
-        throw AppError(int(kGenericError), engineName(m_engine), kFailedTransactionText);
+        m_errors = {failure};
+        throw AppError(int(failure.number), failure.source, failure.description);
     }
     try {
         exec("COMMIT");
@@ -683,6 +713,7 @@ void Connection::rollbackTrans()
         throw AppError(int(kGenericError), engineName(m_engine), "No transaction is open on this connection.");
     m_inTransaction = false;
     m_transactionFailed = false;
+    m_transactionFailure = {};
     // The server undid the transaction when the session ended.
     if (!m_lost) {
         try {

@@ -65,6 +65,21 @@ inline bool isDatabaseBusy(const AppError& error)
 {
     return error.number() == errnum::DatabaseBusy;
 }
+// The text of the error a statement ends with when the database server broke its transaction for
+// another workstation's write to the same rows at the same moment (a deadlock or a serialization
+// failure; errnum::WriteConflict). The server's own words go to the log only.
+QString writeConflictText();
+inline bool isWriteConflict(const AppError& error)
+{
+    return error.number() == errnum::WriteConflict;
+}
+// A failure said in the program's own plain words, needing no place or number: a lost connection,
+// a registry busy with another's write, or another's write to the same rows at the same moment.
+inline bool isPlainFailure(const AppError& error)
+{
+    return isConnectionLost(error) || isDatabaseBusy(error) || isWriteConflict(error);
+}
+
 // SQLite: how long a statement waits for another connection's write to end.
 inline constexpr int kSqliteBusyTimeoutMs = 15000;
 
@@ -88,6 +103,12 @@ void setLockWaitWatch(LockWaitWatch watch);
 // and so does every later one until the transaction ends: it is gone. A statement the loss cut
 // short after it was sent fails with the same error and is never sent again (it may have run), and
 // so does every statement while the server cannot be reached to open a session again.
+//
+// PostgreSQL: a statement the server refuses for a deadlock or a serialization failure has ended
+// its whole transaction: it fails with the WriteConflict error, and so does every later statement
+// (a savepoint's rollback included) until the transaction is rolled back; nothing is retried inside
+// it. A wait for a row another's transaction holds ends after 20 seconds with the DatabaseBusy
+// error, which ends the transaction the same way.
 //
 // SQLite: a statement waits kSqliteBusyTimeoutMs for a write lock another program holds; when it
 // is still held the statement fails with the DatabaseBusy error, SQLite's own words going to the
@@ -169,6 +190,8 @@ public:
     // failed statement; SQLite would otherwise keep the failed write's first half.
     void failTransaction();
     bool transactionFailed() const { return m_transactionFailed; }
+    // The server broke the open transaction (WriteConflict): no statement of it can run again.
+    bool transactionBroken() const { return m_transactionFailure.number != 0; }
     void savepoint(const QString& name);
     void releaseSavepoint(const QString& name);
     void rollbackToSavepoint(const QString& name);
@@ -219,6 +242,8 @@ private:
     // words, goes to the log only.
     [[noreturn]] void loseSession(const QString& driverText);
     [[noreturn]] void throwLost();
+    // Raises the error that failed the open transaction, again.
+    [[noreturn]] void throwTransactionFailure();
     // Opens a session again with the same connection string, then runs the work waiting for
     // it; ConnectionLost when it cannot.
     void reopen();
@@ -246,6 +271,8 @@ private:
     std::vector<WorkWhenBack> m_whenBack;
     bool m_inTransaction = false;
     bool m_transactionFailed = false;
+    // The error that broke the open transaction, raised again by every later statement of it.
+    DriverError m_transactionFailure;
     bool m_clerkDecides = false;
     std::vector<std::function<void()>> m_afterTransaction;
     void transactionEnded();

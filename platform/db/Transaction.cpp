@@ -66,7 +66,9 @@ void Transaction::rollback()
     } else if (m_whole) {
         if (m_conn.inTransaction())
             m_conn.failTransaction();
-    } else if (m_conn.inTransaction() && !m_conn.sessionLost()) {
+    } else if (m_conn.inTransaction() && !m_conn.sessionLost() && !m_conn.transactionBroken()) {
+        // A transaction the server broke cannot be kept by going back to a savepoint: it stays
+        // failed for its owner to roll back whole.
         try {
             m_conn.rollbackToSavepoint(m_savepoint);
             m_conn.releaseSavepoint(m_savepoint);

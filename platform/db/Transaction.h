@@ -24,7 +24,8 @@ enum class Join {
 // stand (own: COMMIT; joined: RELEASE); unless commit() was called, the destructor undoes the work
 // (own: ROLLBACK; joined: back to the savepoint), so a failure undoes exactly this scope's changes
 // and leaves a caller's transaction open and usable on both engines. A scope joined whole instead
-// marks the caller's transaction failed (Connection::failTransaction).
+// marks the caller's transaction failed (Connection::failTransaction), and a transaction the server
+// broke (Connection::transactionBroken) stays failed whatever the scope: its owner undoes it whole.
 class Transaction {
 public:
     explicit Transaction(Connection& connection, Join join = Join::Savepoint);

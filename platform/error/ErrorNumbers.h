@@ -51,6 +51,9 @@ enum ErrorNumber : int {
     // A record a write needs is held by another user, is gone, or is no longer what the window
     // showed (another user disposed of it).
     RecordUnavailable = ComponentErrorBase + 3,
+    // The database server broke the transaction for another's write to the same rows (a deadlock
+    // or a serialization failure): nothing of it was saved.
+    WriteConflict = ComponentErrorBase + 4,
 };
 
 } // namespace quendle::errnum

@@ -1,0 +1,105 @@
+#include "platform/db/RowsAsRead.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Identifier.h"
+#include "platform/db/Transaction.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <utility>
+
+namespace quendle::db {
+
+std::vector<QVariantList> readLocked(Connection& connection, const QString& select, const QVariantList& params)
+{
+    std::vector<QVariantList> rows;
+    connection.readRows(connection.dialect().lockingRead(select), params, [&](const QSqlQuery& q) {
+        QVariantList row;
+        const int columns = q.record().count();
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row << q.value(i);
+        rows.push_back(std::move(row));
+    });
+    return rows;
+}
+
+namespace {
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const bool aNull = !a.isValid() || a.isNull();
+    const bool bNull = !b.isValid() || b.isNull();
+    if (aNull || bNull)
+        return aNull == bNull;
+    return a.toString() == b.toString();
+}
+
+} // namespace
+
+bool sameRows(const std::vector<QVariantList>& a, const std::vector<QVariantList>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t r = 0; r < a.size(); ++r) {
+        if (a[r].size() != b[r].size())
+            return false;
+        for (qsizetype c = 0; c < a[r].size(); ++c)
+            if (!sameValue(a[r][c], b[r][c]))
+                return false;
+    }
+    return true;
+}
+
+RowsAsRead::RowsAsRead(QString select, QVariantList params, std::vector<QVariantList> rows)
+    : m_select(std::move(select)), m_params(std::move(params)), m_rows(std::move(rows))
+{
+}
+
+RowsAsRead RowsAsRead::read(Connection& connection, const QString& select, const QVariantList& params)
+{
+    std::vector<QVariantList> rows;
+    connection.readRows(select, params, [&](const QSqlQuery& q) {
+        QVariantList row;
+        const int columns = q.record().count();
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row << q.value(i);
+        rows.push_back(std::move(row));
+    });
+    return RowsAsRead(select, params, std::move(rows));
+}
+
+QVariant RowsAsRead::value(int column) const
+{
+    if (m_rows.empty() || column < 0 || column >= m_rows.front().size())
+        return {};
+    return m_rows.front().at(column);
+}
+
+RowsAsRead::Now RowsAsRead::recheck(Connection& connection) const
+{
+    const auto now = readLocked(connection, m_select, m_params);
+    if (!m_rows.empty() && now.empty())
+        return Now::Gone;
+    return sameRows(now, m_rows) ? Now::AsRead : Now::Changed;
+}
+
+RowsAsRead::Now RowsAsRead::writeOver(Connection& connection, const std::function<void()>& write) const
+{
+    Transaction tx(connection);
+    const Now now = recheck(connection);
+    if (now != Now::AsRead)
+        return now; // the scope undoes nothing but its own locking read
+    write();
+    tx.commit();
+    return now;
+}
+
+void lockTableForInsert(Connection& connection, const QString& table)
+{
+    if (connection.engine() == Engine::PostgreSQL)
+        connection.execute("LOCK TABLE " + checkedIdentifier(table) + " IN SHARE ROW EXCLUSIVE MODE");
+}
+
+} // namespace quendle::db

@@ -1,0 +1,96 @@
+// Two workstations' transactions that the server breaks for each other (a deadlock): the one broken
+// fails plainly, whole, with nothing retried inside it.
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/testkit/DbTest.h"
+#include "platform/db/testkit/QuestionsInTransactions.h"
+#include "platform/error/AppError.h"
+
+#include <QThread>
+#include <future>
+#include <gtest/gtest.h>
+
+using namespace quendle;
+using namespace quendle::db;
+using quendle::db::testkit::DbTest;
+
+class WriteConflictTest : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        if (engine() != Engine::PostgreSQL)
+            GTEST_SKIP() << "SQLite lets one writer in at a time: no two transactions wait on each other";
+        conn().execute("CREATE TABLE counter (name VARCHAR(20) PRIMARY KEY, n INTEGER)");
+        conn().execute("CREATE TABLE note (id INTEGER PRIMARY KEY)");
+        conn().execute("INSERT INTO counter VALUES ('first', 0), ('second', 0)");
+        other = testkit::connectAsAnotherProgram(db().connectionString());
+        // The other workstation waits longest before it looks for a deadlock: this one is broken.
+        other->execute("SET deadlock_timeout = '20s'");
+    }
+    std::shared_ptr<Connection> other;
+};
+
+TEST_P(WriteConflictTest, ADeadlockEndsTheBrokenTransactionWholeInPlainWords)
+{
+    auto watcher = testkit::connectAsAnotherProgram(db().connectionString());
+    Transaction tx(conn());
+    conn().execute("INSERT INTO note VALUES (1)");
+    conn().execute("UPDATE counter SET n = n + 1 WHERE name = 'first'");
+    // The other workstation takes the two rows the other way round.
+    auto theirs = std::async(std::launch::async, [&] {
+        other->beginTrans();
+        other->execute("UPDATE counter SET n = n + 10 WHERE name = 'second'");
+        other->execute("UPDATE counter SET n = n + 10 WHERE name = 'first'");
+        other->commitTrans();
+    });
+    const qint64 theirPid = [&] {
+        for (int i = 0; i < 400; ++i) {
+            const QVariant pid = watcher->scalar("SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
+                                                 "AND wait_event_type = 'Lock'");
+            if (pid.isValid())
+                return pid.toLongLong();
+            QThread::msleep(25);
+        }
+        return qint64(0);
+    }();
+    ASSERT_NE(theirPid, 0) << "the other workstation never waited";
+    try {
+        // Inside a scope of its own, as a step of a write is: its savepoint cannot keep the
+        // transaction, which the server has broken.
+        Transaction step(conn());
+        conn().execute("UPDATE counter SET n = n + 1 WHERE name = 'second'");
+        ADD_FAILURE() << "no deadlock";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(isWriteConflict(e));
+        EXPECT_EQ(e.description(), writeConflictText());
+        EXPECT_FALSE(e.description().contains("deadlock"));
+    }
+    EXPECT_TRUE(conn().inTransaction());
+    EXPECT_TRUE(conn().transactionBroken());
+    // Every later statement of it fails the same way: nothing runs again inside it.
+    try {
+        conn().execute("UPDATE counter SET n = n + 1 WHERE name = 'second'");
+        ADD_FAILURE() << "a statement ran inside a broken transaction";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(isWriteConflict(e));
+    }
+    try {
+        tx.commit();
+        ADD_FAILURE() << "a broken transaction committed";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(isWriteConflict(e));
+    }
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_FALSE(conn().transactionBroken());
+    theirs.get();
+    // Nothing of the broken transaction was kept; the other's write landed whole.
+    EXPECT_EQ(conn().count("SELECT id FROM note"), 0);
+    EXPECT_EQ(conn().scalar("SELECT n FROM counter WHERE name = 'first'").toInt(), 10);
+    EXPECT_EQ(conn().scalar("SELECT n FROM counter WHERE name = 'second'").toInt(), 10);
+    // The connection works on.
+    atomically(conn(), [&] { conn().execute("INSERT INTO note VALUES (2)"); });
+    EXPECT_EQ(conn().count("SELECT id FROM note"), 1);
+}
+
+QUENDLE_DB_TEST(WriteConflictTest);
