@@ -1,3 +1,4 @@
+#include "platform/db/Connection.h"
 #include "platform/db/testkit/QuestionsInTransactions.h"
 #include "platform/ui/Prompter.h"
 
@@ -19,6 +20,11 @@ int main(int argc, char** argv)
         if (!open.isEmpty())
             ADD_FAILURE() << "A question waits on the clerk while a write transaction is open on "
                           << open.join(", ").toStdString() << ": " << question.toStdString();
+    });
+    // Every write transaction locks rows in the program's one order: two workstations' writes never
+    // wait on each other in a circle.
+    quendle::db::setLockOrderWatch([](const QString& what) {
+        ADD_FAILURE() << "A write locked rows out of the lock order: " << what.toStdString();
     });
     return RUN_ALL_TESTS();
 }

@@ -8,7 +8,9 @@
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
 #include "main/core/DateHelpers.h"
+#include "main/core/ErrorReporter.h"
 #include "main/core/FieldHelpers.h"
+#include "main/core/LockOrder.h"
 #include "main/core/RecordLayout.h"
 #include "main/core/TerminationSignals.h"
 #include "main/edits/EditState.h"
@@ -825,6 +827,8 @@ bool CaseController::writeSlot(int slot)
     const KeptRows kept = keepRows({slot});
     try {
         db::Transaction tx(m_factory->connection());
+        // The case's rows before the counters its audit rows take: the one lock order.
+        core::LockCaseRows(m_factory->connection(), caseEditorState().glngCaseID);
         saved = saveSlot(slot);
         if (saved)
             tx.commit();
@@ -865,10 +869,9 @@ void CaseController::tellNotSaved(const AppError& e, const QString& what)
     m_saveLost = db::isConnectionLost(e);
     if (m_saveLost)
         info("The case was not saved.\n" + e.description(), "Quendle", ui::Icon::Critical);
-    else if (db::isDatabaseBusy(e))
-        info(e.description(), "Quendle", ui::Icon::Critical); // says itself that nothing was saved
-    else
-        info(what + "\r\n" + e.description() + "(" + QString::number(e.number()) + ")", "Quendle", ui::Icon::Critical);
+    else // a busy registry or another's write at the same moment says itself that nothing was saved
+        info(core::PlainOr(e, what + "\r\n" + e.description() + "(" + QString::number(e.number()) + ")"), "Quendle",
+             ui::Icon::Critical);
 }
 
 CaseController::KeptRows CaseController::keepRows(const std::vector<int>& written)
@@ -935,6 +938,8 @@ bool CaseController::save()
     const KeptRows kept = keepRows(written);
     try {
         db::Transaction tx(m_factory->connection());
+        // The case's rows before the counters its audit rows take: the one lock order.
+        core::LockCaseRows(m_factory->connection(), caseEditorState().glngCaseID);
         for (int n = 1; n <= 3 && saved; ++n) {
             if (s.gridChanged(n))
                 saved = saveSlot(n);

@@ -3,6 +3,7 @@
 #include "main/case_editor/CaseLoad.h"
 #include "main/case_editor/CaseTrees.h"
 #include "main/core/DataServices.h"
+#include "main/core/LockOrder.h"
 #include "main/core/NobodysAnswer.h"
 #include "main/core/Rights.h"
 #include "main/projects/ProjectStore.h"
@@ -14,10 +15,12 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
+#include "platform/error/ShownError.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 #include "platform/ui/WindowRegistry.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -79,7 +82,8 @@ std::int64_t caseNumber(const QString& text)
 // (an administrator may have released it since, and another user taken it), or when such a case
 // is no longer as the window shows it (stillAsShown raises, inside the transaction, before the
 // work), or when the work refuses to write a record another user holds (raising RecordUnavailable
-// in its transaction): that is said plainly, once the transaction is undone.
+// in its transaction): that is said plainly, once the transaction is undone; nothing either when a
+// step of the work failed and said so (ShownError).
 template <class Work>
 auto underTableLock(const QString& code, std::initializer_list<std::int64_t> cases,
                     const std::function<void(std::int64_t)>& stillAsShown, Work&& work)
@@ -104,7 +108,15 @@ auto underTableLock(const QString& code, std::initializer_list<std::int64_t> cas
     try {
         return db::atomically(records::mainConnection(), [&] {
             // Checked inside the transaction that writes, the case's rows locked as read: nobody
-            // changes the case between the check and the write.
+            // changes the case between the check and the write. The cases' rows first, by number,
+            // in the one lock order.
+            std::vector<std::int64_t> byNumber;
+            for (const std::int64_t caseId : cases)
+                if (caseId != 0)
+                    byNumber.push_back(caseId);
+            std::sort(byNumber.begin(), byNumber.end());
+            for (const std::int64_t caseId : byNumber)
+                core::LockCaseRow(records::mainConnection(), caseId);
             for (const std::int64_t caseId : cases)
                 if (caseId != 0)
                     stillAsShown(caseId);
@@ -113,6 +125,8 @@ auto underTableLock(const QString& code, std::initializer_list<std::int64_t> cas
     } catch (const records::RecordUnavailable& e) {
         refused(e);
         return std::nullopt;
+    } catch (const ShownError&) {
+        return std::nullopt; // the step that failed has said so; nothing of the work was written
     }
 }
 
@@ -146,6 +160,27 @@ qint64 filedAbstractCount(std::int64_t caseId, const QString& seq, int status2, 
         QString("SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ? AND SeqNumCentr = ? AND Status1 > 99") +
             (wide ? "" : " AND Status2 = 0"),
         {qint64(caseId), db::textValue(seq)});
+}
+
+// Why a re-assignment kept the tumour (or the case) it was to empty: the other abstracts filed with
+// the tumour, and who holds them.
+QString stillFiledWith(std::int64_t caseId, const QString& seq, std::int64_t movedId, bool wholeCase)
+{
+    QStringList others;
+    core::TickActivity();
+    auto rs = db::Recordset::open(records::mainConnection(),
+                                  "SELECT AbsRefID, AbstractLockedBy FROM ABSTRACTS WHERE PatientID = ? AND "
+                                  "SeqNumCentr = ? AND AbsRefID <> ? ORDER BY AbsRefID",
+                                  {qint64(caseId), db::textValue(seq), qint64(movedId)});
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString holder = rs.text("AbstractLockedBy").trimmed();
+        others << "Abstract ID " + QString::number(rs.integer("AbsRefID")) +
+                (holder.isEmpty() ? QString() : " (in use by user " + holder + ")");
+    }
+    if (others.isEmpty())
+        return {};
+    return "\n" + (wholeCase ? "Case ID " + QString::number(caseId) : "The Tumor Summary for tumor sequence " + seq) +
+        " was not deleted: " + others.join(", ") + (others.size() == 1 ? " is" : " are") + " still filed with it.";
 }
 
 } // namespace
@@ -754,6 +789,7 @@ void CaseStructure::actMoveAbstract()
     core::TickActivity();
     const qint64 tumors =
         records::mainConnection().count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ?", {qint64(m_lFromCaseID)});
+    const bool deletionAsked = tumors >= 1 && abstracts == 1;
     QString question;
     if (tumors == 1 && abstracts == 1)
         question = "There is Only one abstract associated with this case.   If you proceed with the abstract "
@@ -782,7 +818,11 @@ void CaseStructure::actMoveAbstract()
     // it back, as it holds its source case for as long as it shows it.
     if (*result != 1 && target == m_lFromCaseID)
         core::DataServices().lockCase(QString::number(m_lFromCaseID));
-    inform("Abstract ID " + absRefId + " has been successfully re-assigned.", "Assign Abstract");
+    // The question said the tumour (or the case) would go; other abstracts filed with it keep it.
+    const QString kept = deletionAsked && *result == 3
+        ? stillFiledWith(m_lFromCaseID, status.seq, caseNumber(absRefId), tumors == 1)
+        : QString();
+    inform("Abstract ID " + absRefId + " has been successfully re-assigned." + kept, "Assign Abstract");
     if (*result == 1) {
         setOptionGroups(kModeReset); // the source case is gone, and its lock with it
     } else {

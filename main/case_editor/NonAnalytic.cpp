@@ -3,6 +3,7 @@
 #include "main/case_editor/CaseEditorState.h"
 #include "main/case_editor/CaseLoad.h"
 #include "main/core/FieldHelpers.h"
+#include "main/core/LockOrder.h"
 #include "main/core/Rights.h"
 #include "main/fieldgrid/FieldGrid.h"
 #include "main/fieldgrid/GridHelpers.h"
@@ -206,6 +207,8 @@ void SaveAbstractGrid(dataobjects::Abstracts& abstracts, const core::FieldGrid& 
     try {
         abstracts.SetDisplayValues(false);
         const QString absRefId = QString::number(abstracts.Fields("ABSREFID").value_or("0").trimmed().toLongLong());
+        // The abstract's rows before the counter its audit rows take: the one lock order.
+        core::LockAbstractRows(records::mainConnection(), absRefId.toLongLong());
         const FieldValue seq = abstracts.Fields("SEQNUMCENTR");
         abstracts.SetDisplayValues(true);
         const int total = grid.rows() - 1;

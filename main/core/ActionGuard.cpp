@@ -142,13 +142,15 @@ void ReportActionError(ui::Prompter& prompter, const QString& place, const std::
     } catch (...) {
         description = QStringLiteral("Unexpected error.");
     }
-    // A lost connection or a registry busy with another's write is no fault of the action: each is
-    // named plainly, without place or number.
+    // A lost connection, a registry busy with another's write or another's write to the same records
+    // at the same moment is no fault of the action: each is named plainly, without place or number.
     QString text = ErrorOccurredText(place, description, number);
     if (number == errnum::ConnectionLost)
         text = db::connectionLostText();
     else if (number == errnum::DatabaseBusy)
         text = BusyRegistryText(heldUp, place, number);
+    else if (number == errnum::WriteConflict)
+        text = db::writeConflictText();
 
     try {
         if (shown || TerminationSignals::requested()) {

@@ -49,6 +49,11 @@ QString ErrorOccurredText(const QString& place, const QString& description, long
     return "Error occurred in " + place + "\n" + description + " (" + QString::number(number) + ")";
 }
 
+QString PlainOr(const AppError& error, const QString& detailed)
+{
+    return db::isPlainFailure(error) ? error.description() : detailed;
+}
+
 QString BusyRegistryText(db::HeldUp heldUp, const QString& place, long number)
 {
     qWarning().noquote() << QStringLiteral("%1: the registry database stayed locked by another program (%2)")

@@ -2,6 +2,8 @@
 
 #include "main/core/Connections.h"
 
+#include "platform/error/AppError.h"
+
 #include <QString>
 #include <functional>
 
@@ -19,6 +21,11 @@ ShowMessage PrompterShow(ui::Prompter& prompter);
 
 // "Error occurred in PLACE" + line break + description + " (" + number + ")".
 QString ErrorOccurredText(const QString& place, const QString& description, long number);
+
+// The text of a failure for a box: an error already in the program's plain words (a lost
+// connection, a registry busy with another's write, another user's write to the same records at the
+// same moment) stands alone, without place or number; any other is said as detailed.
+QString PlainOr(const AppError& error, const QString& detailed);
 
 // The plain words of a registry busy with another program's write (db::databaseBusyText) for what
 // it held up; the place and the error's number go to the log, as the driver's words went where

@@ -1,6 +1,7 @@
 #include "main/core/NextId.h"
 
 #include "main/core/CoreState.h"
+#include "main/core/LockOrder.h"
 #include "main/core/Rights.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
@@ -27,8 +28,8 @@ struct Attempt {
     QString errorText;
 };
 
-// One read and one conditional write. The write runs in its own transaction scope (a savepoint
-// inside the caller's), so that a failed try leaves the caller's transaction usable.
+// Outside a transaction: one read and one conditional write (only over the value read), each a
+// statement of its own, so that a try that failed or lost the race can be made again.
 Attempt tryOnce(db::Connection& c, const QString& name, bool firstPass)
 {
     Attempt a;
@@ -69,6 +70,21 @@ Attempt tryOnce(db::Connection& c, const QString& name, bool firstPass)
     return a;
 }
 
+// Inside a transaction: every counter locked first, in the one lock order, then one read and one
+// write. No other writer can come between them, so nothing is tried again; a failure (another's
+// write at the same moment, a counter kept locked past the wait, a lost connection) ends the
+// transaction and reaches the caller, which says it once, after the rollback.
+qint64 takeInTransaction(db::Connection& conn, const QString& name)
+{
+    LockCounters(conn);
+    const QVariant current = conn.scalar("SELECT BaseID FROM BaseIDs WHERE BaseIDName = ?", {name});
+    if (!current.isValid())
+        return 0; // no counter of that name
+    const qint64 next = current.toLongLong() + 1;
+    conn.execute("UPDATE BaseIDs SET BaseID = ? WHERE BaseIDName = ?", {next, name});
+    return next;
+}
+
 // The program's retry question: Yes and No, no icon.
 bool askToRetry(const QString& text, const QString& title)
 {
@@ -87,13 +103,17 @@ qint64 GetNextBaseID(const QString& baseIdName, const NextIdHooks& hooks)
 
 qint64 GetNextBaseIDOn(db::Connection& conn, const QString& baseIdName, const NextIdHooks& hooks)
 {
+    const auto tick = hooks.tick ? hooks.tick : [] { TickActivity(); };
+    if (conn.inTransaction()) {
+        tick();
+        return takeInTransaction(conn, baseIdName);
+    }
     const auto sleep = hooks.sleep ? hooks.sleep : [](int ms) { QThread::msleep(ms); };
     const auto random = hooks.random ? hooks.random : defaultRandom;
     const auto pause = [&] {
         sleep(500);
         sleep(int(random() * 500 + 0.5));
     };
-    const auto tick = hooks.tick ? hooks.tick : [] { TickActivity(); };
     const AskYesNo ask = hooks.ask ? hooks.ask : askToRetry;
     int retries = 0;
     bool firstPass = true;
@@ -109,16 +129,6 @@ qint64 GetNextBaseIDOn(db::Connection& conn, const QString& baseIdName, const Ne
             continue;
         }
         const QString error = "Error: " + a.errorText + "(" + QString::number(a.errorNumber) + ")";
-        // No question waits on the clerk while the caller's transaction holds the registry (unless
-        // the clerk decides it): the key is refused, the caller undoes its work, and a box says so
-        // once the transaction has ended.
-        if (conn.inTransaction() && !conn.clerkDecidesTransaction()) {
-            conn.afterTransaction([text = "Cannot lock BASEIDs table to update " + baseIdName +
-                                          ".\nNothing was saved. Try again in a moment.\n" + error] {
-                ui::prompter().msgBox(text, ui::Buttons::OK, ui::Icon::Exclamation, QStringLiteral("Quendle"));
-            });
-            return -1;
-        }
         const QString question = "Cannot lock BASEIDs table to update " + baseIdName + ".\nDo you want to retry?" + error;
         if (!ask(question, "Quendle"))
             return -1;

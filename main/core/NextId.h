@@ -20,10 +20,11 @@ struct NextIdHooks {
 };
 
 // Issues the next value of a named counter of BaseIDs: the counter plus 1, 0 when the name
-// has no row, -1 when the user gave up. The read and the conditional write (only if the counter
-// still holds what was read) run on the main connection, joining its open transaction. A lost
-// race retries silently six times after 500 ms plus up to 500 ms, then asks whether to go on.
-// An error on the first read reaches the caller.
+// has no row, -1 when the user gave up. Inside a transaction every counter is locked first, in the
+// one lock order (LockCounters), and the counter is read and written once; any failure ends the
+// transaction and reaches the caller. Outside one, a conditional write (only if the counter still
+// holds what was read) that lost the race retries silently six times after 500 ms plus up to
+// 500 ms, then asks whether to go on; an error on the first read reaches the caller.
 qint64 GetNextBaseID(const QString& baseIdName, const NextIdHooks& hooks);
 // The same on a given connection (another workstation's, in tests).
 qint64 GetNextBaseIDOn(db::Connection& connection, const QString& baseIdName, const NextIdHooks& hooks);

@@ -3,6 +3,7 @@
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
 #include "main/core/FieldHelpers.h"
+#include "main/core/LockOrder.h"
 #include "main/core/NobodysAnswer.h"
 #include "main/core/RecordLayout.h"
 #include "main/core/Today.h"
@@ -107,6 +108,8 @@ void holdAwaitingReview(records::WriteHold& hold, const ConsolidationReview::Run
 // Accept writes the case and its tumour too, so it holds them as well.
 void holdReviewed(records::WriteHold& hold, const ConsolidationReview::Run& run)
 {
+    // The case's row first, in the one lock order; the abstract is checked before the case still.
+    core::LockCaseRow(records::mainConnection(), run.patientId);
     holdAwaitingReview(hold, run);
     hold.caseOf(run.patientId);
     hold.tumorOf(run.patientId, run.medRefId);
@@ -675,6 +678,8 @@ void Acceptance::saveAbstract()
 void Acceptance::finish()
 {
     saveAbstract();
+    if (m_voided)
+        m_voided->tell();
     const std::int64_t absRefId = m_review.run().absRefId;
     const int row = pendingRowOf(absRefId);
     if (m_remove)

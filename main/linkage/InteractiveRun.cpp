@@ -12,6 +12,7 @@
 #include "main/linkage/LogicEngineCalls.h"
 #include "main/records/CaseLog.h"
 #include "main/records/CaseRecords.h"
+#include "main/core/LockOrder.h"
 #include "main/records/WriteHold.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -19,6 +20,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
+#include "platform/error/ShownError.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 
@@ -132,6 +134,9 @@ public:
     // write joins, 0 none.
     void check(std::int64_t medRefId)
     {
+        // The case's row first, in the one lock order; the abstract is checked before the case still.
+        if (m_patientId > 0)
+            core::LockCaseRow(records::mainConnection(), m_patientId);
         m_hold.abstractAsRead(m_absRefId, m_abstract);
         if (m_patientId > 0)
             m_hold.caseOf(m_patientId);
@@ -336,6 +341,8 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, HeldRecords& held, con
         held.stored(abstract);
         trace(QStringLiteral("after update."));
     }
+    if (voided)
+        voided->tell();
     // The list changes only once the abstract is stored.
     if (selectedRowHolds(kept.absRefId)) {
         if (remove && pendingWindowLink().RemovePending)
@@ -586,9 +593,12 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
         }
         abstract.SetDisplayValues(shown);
         const auto* app = dynamic_cast<const AppError*>(&e);
-        if (app && db::isConnectionLost(*app)) {
+        // A step that failed has said so already (the renumbering), nothing of its write kept.
+        if (dynamic_cast<const ShownError*>(&e))
+            return;
+        if (app && db::isPlainFailure(*app)) {
             // No fault of the run: named plainly, once.
-            ui::prompter().msgBox(db::connectionLostText(), ui::Buttons::OK, ui::Icon::Critical, kTitle);
+            ui::prompter().msgBox(app->description(), ui::Buttons::OK, ui::Icon::Critical, kTitle);
             return;
         }
         ui::prompter().msgBox(QStringLiteral("Error in ExecuteFennickInteractive.\n") +

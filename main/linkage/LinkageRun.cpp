@@ -207,7 +207,7 @@ void ExecuteFennick(Abstracts& abstract, LinkageOutputs& outputs, ImportCounters
     } catch (const std::exception& e) {
         abstract.SetDisplayValues(shown);
         const auto* app = dynamic_cast<const AppError*>(&e);
-        if (app && db::isConnectionLost(*app))
+        if (app && db::isPlainFailure(*app))
             throw; // named plainly by whoever ends the work
         throw AppError(kImportRunFailed, QStringLiteral("ExecuteFennick"),
                        app ? app->description() : QString::fromUtf8(e.what()));

@@ -1,6 +1,8 @@
 #include "main/pending/PendingDisposition.h"
 
 #include "main/core/CoreState.h"
+#include "main/core/ErrorReporter.h"
+#include "main/core/LockOrder.h"
 #include "main/core/NobodysAnswer.h"
 #include "main/core/RecordLayout.h"
 #include "main/fieldgrid/FieldGrid.h"
@@ -107,8 +109,12 @@ bool askSequenceZero(QString& seq, bool offered, ui::Prompter& prompter)
 // administrator may have given a lock back and another user taken or deleted the record.
 void holdRecords(records::WriteHold& hold, const DisposeInput& in)
 {
+    const bool intoCase = (in.option == kNewTumor || in.option == kNewFacility) && in.assignedPatientId != 0;
+    // The case's row first, in the one lock order; the abstract is checked before the case still.
+    if (intoCase)
+        core::LockCaseRow(records::mainConnection(), in.assignedPatientId);
     hold.pendingAbstract(in.absRefId);
-    if ((in.option == kNewTumor || in.option == kNewFacility) && in.assignedPatientId != 0)
+    if (intoCase)
         hold.caseOf(in.assignedPatientId);
 }
 
@@ -152,25 +158,21 @@ void writeRekey(int code, std::int64_t caseId, const QString& seq, std::int64_t 
     records::WriteRekeyRow({caseId, code, text, QString::number(records::SeqNumValue(seq)), medRefId, absRefId});
 }
 
-// NextID's number for a counter that stayed locked: the counter has said so itself, after the
-// rollback.
-constexpr int kCounterStayedLocked = 3218;
-
 // The next number of a counter, taken inside the transaction that writes, after its checks: a
-// disposition refused or undone uses none. Any other failure of the counter is told with refusal
-// once the transaction has been undone; a lost connection and a busy registry are told as such.
+// disposition refused or undone uses none. A failure of the counter is told with refusal once the
+// transaction has been undone; one in plain words (a lost connection, a busy registry, another's
+// write at the same moment) is told as such.
 std::int64_t takeId(db::Connection& conn, const QString& table, const QString& refusal, ui::Prompter& prompter)
 {
     try {
         return core::RecordFactory().NextID(table);
     } catch (const AppError& e) {
-        if (db::isConnectionLost(e) || db::isDatabaseBusy(e))
+        if (db::isPlainFailure(e))
             throw;
-        if (e.number() != kCounterStayedLocked)
-            conn.afterTransaction([refusal, &prompter] {
-                ui::ShowDefaultPointer();
-                prompter.msgBox(refusal, ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
-            });
+        conn.afterTransaction([refusal, &prompter] {
+            ui::ShowDefaultPointer();
+            prompter.msgBox(refusal, ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
+        });
         throw ShownError(e);
     }
 }
@@ -465,14 +467,15 @@ DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter
     const auto report = [&](const AppError& e) {
         pointer.end();
         const bool lost = db::isConnectionLost(e);
-        // A lost connection is told as the disposition not saved, and a registry busy with
-        // another's write in its own words (which say nothing was saved): plainly, without a number.
+        // A lost connection is told as the disposition not saved, and a registry busy with another's
+        // write or another's write to the same records at the same moment in their own words (which
+        // say nothing was saved): plainly, without a number.
         QString text =
             QStringLiteral("Error occurred while saving disposition.\r\n%1(%2)").arg(e.description()).arg(e.number());
         if (lost)
             text = QStringLiteral("The disposition was not saved.\n") + e.description();
-        else if (db::isDatabaseBusy(e))
-            text = e.description();
+        else
+            text = core::PlainOr(e, text);
         prompter.msgBox(text, ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
         out = {};
         out.connectionLost = lost;

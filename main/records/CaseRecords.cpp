@@ -35,8 +35,6 @@ using dataobjects::Tumor;
 
 namespace {
 
-constexpr int kAttempts = 5;
-
 // Passes a failure on with the routine's name added to its source.
 [[noreturn]] void passOn(const AppError& e, const QString& routine)
 {
@@ -63,42 +61,6 @@ QString text(const FieldValue& v)
 QString nameKeyOfTexts(const RecordObject& o)
 {
     return *nameKey(text(o.Fields("LASTNAME")), text(o.Fields("FIRSTNAME")), text(o.Fields("MIDDLENAME")));
-}
-
-// Starts a new row, up to five attempts with a pause between.
-void addNewWithRetries(RecordObject& o, std::int64_t key)
-{
-    for (int attempt = 1;; ++attempt) {
-        try {
-            o.AddNew(key);
-            return;
-        } catch (const AppError&) {
-            if (attempt >= kAttempts)
-                throw;
-            int pause = 500;
-            core::BusyWait(pause);
-        }
-    }
-}
-
-// Saves the current row, up to five attempts; each attempt under its own savepoint so that a
-// refused write leaves the surrounding transaction usable for the next one. A row another user
-// changed since it was read stays changed: not tried again.
-void updateWithRetries(RecordObject& o, db::Connection& conn)
-{
-    for (int attempt = 1;; ++attempt) {
-        try {
-            db::Transaction step(conn);
-            o.Update();
-            step.commit();
-            return;
-        } catch (const AppError& e) {
-            if (attempt >= kAttempts || ChangedSinceRead(e))
-                throw;
-            int pause = 500;
-            core::BusyWait(pause);
-        }
-    }
 }
 
 // Every project of the abstract, 1 to 20: the new summary belongs to each of them.
@@ -207,7 +169,7 @@ void AddPatient(std::int64_t patientId, Abstracts& abs, Patient& patient, const 
         DisplaySwitch keepPatient(patient);
         abs.SetDisplayValues(false);
         patient.SetDisplayValues(false);
-        addNewWithRetries(patient, patientId);
+        patient.AddNew(patientId);
         for (int i = 1; i <= layout.FieldCount(); ++i) {
             if (!patient.IsOwnField(i) || !abs.IsOwnField(i))
                 continue;
@@ -253,7 +215,7 @@ void AddTumor(std::int64_t medRefId, Abstracts& abs, Tumor& tumor, const NAACCRI
     try {
         DisplaySwitch keepAbs(abs);
         DisplaySwitch keepTumor(tumor);
-        addNewWithRetries(tumor, medRefId);
+        tumor.AddNew(medRefId);
         abs.SetDisplayValues(false);
         tumor.SetDisplayValues(false);
         for (int i = 1; i <= layout.FieldCount(); ++i) {
@@ -307,7 +269,8 @@ bool saveGrid(RecordObject& o, const SaveProgress& progress, const QString& stat
         report(status, 0);
         db::Transaction tx(conn);
         work(lastField);
-        updateWithRetries(o, conn);
+        // Once: a write that failed inside the transaction is not tried again in it.
+        o.Update();
         tx.commit();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         report(" Ready", 100);
@@ -318,9 +281,9 @@ bool saveGrid(RecordObject& o, const SaveProgress& progress, const QString& stat
         // Another user's change since the read: the caller refuses the save in its own words.
         if (ChangedSinceRead(e))
             throw;
-        ShowAfterTransaction(failure + lineBreak + "Last modified field: " + lastField + lineBreak +
-                             "Error Number: " + QString::number(e.number()) + lineBreak +
-                             "Error Description: " + e.description());
+        ShowAfterTransaction(core::PlainOr(e, failure + lineBreak + "Last modified field: " + lastField + lineBreak +
+                                                  "Error Number: " + QString::number(e.number()) + lineBreak +
+                                                  "Error Description: " + e.description()));
         return false;
     }
 }
@@ -415,6 +378,12 @@ void DuplicateVoid::write() const
     WriteRekeyRow(log);
 }
 
+void DuplicateVoid::tell() const
+{
+    ui::prompter().msgBox("AbsRefID = " + QString::number(log.abstractId) + " has been voided.", ui::Buttons::OK,
+                          ui::Icon::Information, "Quendle");
+}
+
 int ResolveDuplicateAbstract(Abstracts& existing, Abstracts& incoming, const DuplicateChoice& choose,
                              std::optional<DuplicateVoid>& voided)
 {
@@ -473,8 +442,6 @@ int ResolveDuplicateAbstract(Abstracts& existing, Abstracts& incoming, const Dup
                                                .abstractId = *number(absRef)},
                                .duplicateId = *number(existing.Fields("AbsRefID")),
                                .duplicateAsRead = {asRead}};
-        ui::prompter().msgBox("AbsRefID = " + incomingId + " has been voided.", ui::Buttons::OK, ui::Icon::Information,
-                              "Quendle");
         return 0;
     }
     incoming.SetField("Status2", QString("0"));

@@ -73,19 +73,21 @@ bool SaveMedSumGrid(dataobjects::Tumor& tumor, const core::FieldGrid& grid, cons
 // A duplicate's void as the add, update or void box decided it. write() belongs in the transaction
 // that stores the voided abstract, after the last box: the existing abstract must still be filed as
 // it was found (its case, tumour and states, read locked), else RecordUnavailable and nothing
-// written; then the REKEYLOG row (code 7).
+// written; then the REKEYLOG row (code 7). tell() says the abstract was voided, once that
+// transaction has committed.
 struct DuplicateVoid {
     RekeyRow log;
     std::int64_t duplicateId = 0;
     std::vector<QVariantList> duplicateAsRead; // PatientID, MedRefID, Status1, Status2
     void write() const;
+    void tell() const;
 };
 
 // Looks among existing for an abstract of the same facility and tumour as incoming (another
 // AbsRefID); -1 when none. Otherwise asks through choose (the add/update/void box, given its
 // message; 0 Void, 1 Update, 2 Add, anything else counts as Update) and applies the choice to
-// incoming in memory; a Void also tells the user and gives the void in voided, which the caller
-// writes in the transaction that stores the abstract.
+// incoming in memory; a Void gives the void in voided, which the caller writes in the transaction
+// that stores the abstract, and tells once it is stored.
 using DuplicateChoice = std::function<int(const QString& message)>;
 int ResolveDuplicateAbstract(dataobjects::Abstracts& existing, dataobjects::Abstracts& incoming,
                              const DuplicateChoice& choose, std::optional<DuplicateVoid>& voided);

@@ -11,6 +11,7 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
+#include "platform/error/ShownError.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
 
@@ -244,6 +245,8 @@ int deleteTumor(std::int64_t caseId, std::int64_t knownMedRefId, const QString& 
     } catch (const RecordUnavailable&) {
         throw; // nothing written: the caller says it plainly
     } catch (const AppError& e) {
+        if (db::isPlainFailure(e))
+            throw; // said plainly, once, by the action it belongs to
         showCritical("Error occurred while deleting tumor record. \n" + ErrorTail(e.number(), e.description()));
         return 0;
     }
@@ -293,6 +296,8 @@ bool DeleteCase(std::int64_t caseId, long abstractsAction)
     } catch (const RecordUnavailable&) {
         throw; // nothing written: the caller says it plainly
     } catch (const AppError& e) {
+        if (db::isPlainFailure(e))
+            throw; // said plainly, once, by the action it belongs to
         showCritical("Error occurred while deleting case.\r\n" + e.description() + "(" + QString::number(e.number()) +
                      ")");
         return false;
@@ -342,6 +347,8 @@ bool TransferToPending(std::int64_t absRefId)
         tx.commit();
         return true;
     } catch (const AppError& e) {
+        if (db::isPlainFailure(e))
+            throw; // said plainly, once, by the action it belongs to
         showCritical("Error occurred while transfering record to pending.\r\n" + e.description() + "(" +
                      QString::number(e.number()) + ")");
         return false;
@@ -433,6 +440,8 @@ int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QSt
     } catch (const RecordUnavailable&) {
         throw; // the old case's or tumour's deletion refused: nothing written
     } catch (const AppError& e) {
+        if (db::isPlainFailure(e))
+            throw; // said plainly, once, by the action it belongs to
         return fail(e.number(), e.description());
     }
 }
@@ -444,9 +453,11 @@ bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QSt
         return false;
     }
     ui::HourglassGuard hourglass;
+    bool joined = false;
     try {
         auto& conn = mainConnection();
         db::Transaction tx(conn);
+        joined = !tx.ownsTransaction();
 
         const bool oldIsZero = oldSeq.isEmpty() || oldSeq == "00";
         const QString oldCond = oldIsZero ? "(SeqNumCentr = '00' OR SeqNumCentr IS NULL)" : "SeqNumCentr = ?";
@@ -502,7 +513,14 @@ bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QSt
         tx.commit();
         return true;
     } catch (const AppError& e) {
-        showCritical("Error occurred while resetting Sequence Number--Central\n" + ErrorTail(e.number(), e.description()));
+        // Said plainly once by the write it belongs to.
+        if (db::isPlainFailure(e))
+            throw;
+        // A step of a caller's write: that whole write fails, saying nothing more.
+        showCritical("Error occurred while resetting Sequence Number--Central\n" +
+                     (joined ? QStringLiteral("Nothing was saved.\n") : QString()) + ErrorTail(e.number(), e.description()));
+        if (joined)
+            throw ShownError(e);
         return false;
     }
 }
@@ -648,6 +666,8 @@ long ReassignTumorSequence(std::int64_t targetCaseId, const QString& newSeq, std
         tx.commit();
         return result;
     } catch (const AppError& e) {
+        if (db::isPlainFailure(e))
+            throw; // said plainly, once, by the action it belongs to
         showCritical("Error occurred while re-assigning tumor sequence. \n" + ErrorTail(e.number(), e.description()));
         return 0;
     }
@@ -689,6 +709,8 @@ int CheckExistingTumor(std::int64_t patientId, const QString& seqNumCentr, bool 
         }
         return result;
     } catch (const AppError& e) {
+        if (db::isPlainFailure(e))
+            throw; // said plainly, once, by the action it belongs to
         // The caller's transaction goes with the failure (on PostgreSQL a failed statement has
         // spoiled it anyway); its own scope then finds nothing left to undo.
         if (core::MainTransactionOpen()) {

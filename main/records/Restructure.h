@@ -44,7 +44,11 @@ int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QSt
 // Gives the case's tumour OldSeq ("" counts as "00") the number NewSeq, with its filed
 // abstracts (and, for "00", the tumour's abstracts without a number); REKEYLOG code 4.
 // Refuses a number another tumour of the case holds. False when no filed abstract carries
-// OldSeq (nothing changed) or after "Error occurred while resetting Sequence Number--Central".
+// OldSeq (nothing changed). A failure shows "Error occurred while resetting Sequence
+// Number--Central" once its transaction has ended; on a transaction of its own it then returns
+// false, as a step of a caller's write it raises ShownError, so that the whole write fails and
+// says nothing more. A failure in plain words (another's write at the same moment, ...) is raised
+// for the caller to say.
 bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QString& newSeq);
 
 // Moves a tumour summary with its abstracts to another case under NewSeq; REKEYLOG code 5.

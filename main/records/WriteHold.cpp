@@ -1,6 +1,7 @@
 #include "main/records/WriteHold.h"
 
 #include "main/core/DataServices.h"
+#include "main/core/LockOrder.h"
 #include "main/core/LogonState.h"
 #include "main/records/CaseLog.h"
 #include "platform/dataobjects/AbstractStatus.h"
@@ -143,8 +144,9 @@ AbstractState WriteHold::abstract(std::int64_t absRefId)
 {
     const QString id = QString::number(absRefId);
     const auto refuseInUse = [&](const QString& holder) { throw AbstractInUse(absRefId, holder); };
-    const bool held = take(false, id, refuseInUse);
     auto& conn = mainConnection();
+    core::NoteLocked(conn, core::LockedRow::Abstract, absRefId);
+    const bool held = take(false, id, refuseInUse);
     auto row = db::Recordset::open(conn,
                                    conn.dialect().lockingRead(QStringLiteral(
                                        "SELECT Status1, Status2, PatientID, MedRefID, AbstractLockedBy FROM "
@@ -181,8 +183,9 @@ void WriteHold::caseOf(std::int64_t patientId)
 {
     const QString id = QString::number(patientId);
     const auto refuseInUse = [&](const QString& holder) { throw CaseInUse(patientId, holder); };
-    const bool held = take(true, id, refuseInUse);
     auto& conn = mainConnection();
+    core::NoteLocked(conn, core::LockedRow::Case, patientId);
+    const bool held = take(true, id, refuseInUse);
     auto row = db::Recordset::open(
         conn, conn.dialect().lockingRead(QStringLiteral("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = ?")),
         {key(patientId)});
@@ -212,6 +215,7 @@ void WriteHold::stillOurs(bool isCase, const QString& id, const QVariant& locked
 void WriteHold::tumorOf(std::int64_t patientId, std::int64_t medRefId)
 {
     auto& conn = mainConnection();
+    core::NoteLocked(conn, core::LockedRow::Tumor, medRefId);
     if (!conn.scalar(conn.dialect().lockingRead(
                          QStringLiteral("SELECT 1 FROM MEDICALSUM WHERE MedRefID = ? AND PatientID = ?")),
                      {key(medRefId), key(patientId)})

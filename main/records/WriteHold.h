@@ -83,7 +83,9 @@ struct AbstractState {
 // The locks one write needs for as long as it runs, so that nothing is written on a record another
 // user holds: a lock this program holds already (the window's own) is used as it is; one taken
 // here is given back when the hold ends, unless the program took the same lock again since (a
-// window it opened). Each check raises RecordUnavailable and writes nothing.
+// window it opened). Each check raises RecordUnavailable and writes nothing. Inside the transaction
+// that writes, the rows are locked as read, in the one lock order (core/LockOrder.h): the case
+// before its tumours and abstracts (an abstract being filed into it among them).
 class WriteHold {
 public:
     WriteHold();

@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/OpenConnection.h"
+#include "platform/db/RowsAsRead.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 
@@ -307,10 +308,17 @@ bool DataServices::lockTables(const QString& code)
     QStringList marks;
     for (int i = 0; i < groups.size(); ++i)
         marks << "?";
+    // The groups' rows by name, as every writer of several of them takes them: two workstations
+    // never wait on each other in a circle.
+    QStringList byName = groups;
+    byName.sort();
     const bool taken = keepIfTrue(c, [&] {
         const QString insert = c.dialect().insertIgnore("LOCKMANAGER", {"TABLENAME"}, {"TABLENAME"});
-        for (const QString& g : groups)
+        for (const QString& g : byName)
             c.execute(insert, {g});
+        db::readLocked(c, QString("SELECT TABLENAME FROM LOCKMANAGER WHERE TABLENAME IN (%1) ORDER BY TABLENAME")
+                              .arg(marks.join(", ")),
+                       QVariantList(byName.begin(), byName.end()));
         QVariantList params{m_userId, c.dialect().timestampValue(m_clock())};
         for (const QString& g : groups)
             params << g;
@@ -349,7 +357,14 @@ bool DataServices::unlockTables(const QString& code, int adminFlag)
             forget(tableGroupName(g));
     };
     try {
-        c.execute(sql, params);
+        // The rows by name first, as lockTables takes them.
+        db::atomically(c, [&] {
+            db::readLocked(c,
+                           QString("SELECT TABLENAME FROM LOCKMANAGER WHERE TABLENAME IN (%1) ORDER BY TABLENAME")
+                               .arg(marks.join(", ")),
+                           QVariantList(params.mid(0, groups.size())));
+            c.execute(sql, params);
+        });
     } catch (const AppError& e) {
         if (db::isConnectionLost(e) && adminFlag != 1) {
             forgetGroups();

@@ -100,6 +100,25 @@ QString writeConflictText()
                           "again.");
 }
 
+std::function<void(const QString&)>& lockOrderWatch()
+{
+    static std::function<void(const QString&)> watch;
+    return watch;
+}
+
+void setLockOrderWatch(std::function<void(const QString& what)> watch)
+{
+    lockOrderWatch() = std::move(watch);
+}
+
+void lockOrderBroken(const QString& what)
+{
+    if (lockOrderWatch())
+        lockOrderWatch()(what);
+    else
+        qWarning().noquote() << "A write locked rows out of the lock order:" << what;
+}
+
 std::chrono::milliseconds currentLockWaitLength()
 {
     return t_lockWaitLength;
@@ -144,6 +163,7 @@ void Connection::afterTransaction(std::function<void()> work)
 
 void Connection::transactionEnded()
 {
+    m_transactionNotes.clear();
     // Work it adds runs at once: no transaction is open any more.
     for (const auto& work : std::exchange(m_afterTransaction, {}))
         work();
@@ -748,6 +768,7 @@ void Connection::releaseSavepoint(const QString& name)
 void Connection::rollbackToSavepoint(const QString& name)
 {
     exec("ROLLBACK TO SAVEPOINT " + checkedIdentifier(name));
+    m_transactionNotes.clear();
 }
 
 QStringList Connection::tables() const

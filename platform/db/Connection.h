@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantHash>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -92,6 +93,11 @@ struct LockWaitWatch {
     std::function<void()> ranOut;
 };
 void setLockWaitWatch(LockWaitWatch watch);
+
+// A write transaction locked a row against the program's one lock order: told to the watch when one
+// is set (the tests fail on it), else to the log.
+void setLockOrderWatch(std::function<void(const QString& what)> watch);
+void lockOrderBroken(const QString& what);
 
 // A database connection on Qt SQL. Used from one thread; each object has its own Qt
 // connection name. Failures are thrown as quendle::AppError and kept in errors().
@@ -192,6 +198,10 @@ public:
     bool transactionFailed() const { return m_transactionFailed; }
     // The server broke the open transaction (WriteConflict): no statement of it can run again.
     bool transactionBroken() const { return m_transactionFailure.number != 0; }
+    // Notes a write keeps for as long as the transaction open now lasts (what it has locked so
+    // far); cleared when the transaction ends, and when it goes back to a savepoint, which on
+    // PostgreSQL lets go of the locks taken after it.
+    QVariantHash& transactionNotes() { return m_transactionNotes; }
     void savepoint(const QString& name);
     void releaseSavepoint(const QString& name);
     void rollbackToSavepoint(const QString& name);
@@ -274,6 +284,7 @@ private:
     // The error that broke the open transaction, raised again by every later statement of it.
     DriverError m_transactionFailure;
     bool m_clerkDecides = false;
+    QVariantHash m_transactionNotes;
     std::vector<std::function<void()>> m_afterTransaction;
     void transactionEnded();
     friend class ClerkDecidesTransaction;

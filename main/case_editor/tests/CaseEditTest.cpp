@@ -1,9 +1,12 @@
 #include "main/case_editor/SavePrompt.h"
 #include "main/case_editor/testkit/CaseEditorFixture.h"
+#include "platform/db/testkit/QuestionsInTransactions.h"
 #include "testsupport/WhenModal.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
+#include <future>
 
 using namespace quendle;
 using namespace quendle::case_editor;
@@ -261,6 +264,43 @@ TEST_P(CaseEditTest, SavingAnAbstractWritesItsAuditInOneTransaction)
     // Nothing left to save.
     EXPECT_TRUE(c->save());
     EXPECT_EQ(prompts->lastMessage().text(), "Case contents are unchanged.  There is nothing to update.");
+}
+
+// A save takes the case's rows before the counter of its audit rows, as every write does: another
+// workstation that holds the counters meanwhile finds the case's tumour and abstract rows already
+// taken by the save (a write of its own would wait for the save, never the other way round too).
+TEST_P(CaseEditTest, ASaveTakesTheCasesRowsBeforeTheCounters)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's write transaction holds the whole registry";
+    ASSERT_TRUE(put(3, "PSite", "C509"));
+    const qint64 mine = value("SELECT pg_backend_pid()").toLongLong();
+    auto other = db::testkit::connectAsAnotherProgram(db().connectionString());
+    other->beginTrans();
+    other->execute("SELECT BaseIDName FROM BaseIDs ORDER BY BaseIDName FOR UPDATE");
+    QStringList taken;
+    auto theirs = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 800; ++i) {
+            if (other->scalar("SELECT wait_event_type FROM pg_stat_activity WHERE pid = ?", {mine}).toString() ==
+                "Lock")
+                break;
+            QThread::msleep(25);
+        }
+        for (const char* row : {"SELECT 1 FROM PATIENTS WHERE PatientID = 55", "SELECT 1 FROM MEDICALSUM WHERE MedRefID = 501",
+                                "SELECT 1 FROM ABSTRACTS WHERE AbsRefID = 7001"}) {
+            auto probe = db::testkit::connectAsAnotherProgram(db().connectionString());
+            try {
+                probe->scalar(QString(row) + " FOR UPDATE NOWAIT");
+            } catch (const AppError&) {
+                taken << row;
+            }
+        }
+        other->rollbackTrans();
+    });
+    EXPECT_TRUE(c->save());
+    theirs.get();
+    EXPECT_EQ(taken.size(), 3) << taken.join(" | ").toStdString();
+    EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 7001").toString(), "C509");
 }
 
 TEST_P(CaseEditTest, TumourSaveTrimsAndStamps)

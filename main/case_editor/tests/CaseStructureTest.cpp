@@ -761,6 +761,51 @@ TEST_P(CaseStructureTest, MoveAbstractQuestions)
     EXPECT_EQ(count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = 100"), 2);
 }
 
+// The question counts the tumour's abstracts that wait for nothing; the move keeps a tumour (or a
+// case) that has any other abstract. When the question said it would be deleted and another
+// abstract kept it, the clerk is told so, with the abstracts that kept it and who holds them.
+TEST_P(CaseStructureTest, AMoveThatKeepsTheTumourItWasToDeleteSaysSo)
+{
+    makeCases();
+    addTumor(1003, 100, "03");
+    addAbstract(10031, 100, 1003, "03");
+    addAbstract(10032, 100, 1003, "03", 103, 8); // waiting for consolidation
+    conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'ZZ' WHERE AbsRefID = 10032");
+    addAbstract(20012, 200, 2001, "01", 103, 8);
+    const struct {
+        qint64 from;
+        qint64 moved;
+        QString question;
+        QString told;
+    } runs[] = {
+        {100, 10031,
+         "There is Only one abstract associated with the tumor sequence 03.  If you proceed with the abstract "
+         "re-assignment, the Tumor Summary for tumor sequence 03 will be Deleted.\n\nDo you wish to proceed with the "
+         "abstract re-assignment and Tumor Summary deletion?",
+         "Abstract ID 10031 has been successfully re-assigned.\nThe Tumor Summary for tumor sequence 03 was not "
+         "deleted: Abstract ID 10032 (in use by user ZZ) is still filed with it."},
+        {200, 20011,
+         "There is Only one abstract associated with this case.   If you proceed with the abstract re-assignment, the "
+         "whole case will be deleted.\n\nDo you wish to proceed with the abstract re-assignment and case deletion?",
+         "Abstract ID 20011 has been successfully re-assigned.\nCase ID 200 was not deleted: Abstract ID 20012 is "
+         "still filed with it."},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.moved);
+        open(r.from);
+        pick(OutlineTag::Abstract, r.moved);
+        cs->chooseAbstractOption(2);
+        target(Box::AbstCase, 300, "01");
+        queue({Answer::Yes});
+        cs->apply();
+        EXPECT_EQ(shown(), (QStringList{"Re-assign Abstract|" + r.question, "Assign Abstract|" + r.told}));
+        EXPECT_EQ(abs(r.moved), "300 01 103");
+        cs->close();
+    }
+    EXPECT_EQ(count("SELECT MedRefID FROM MEDICALSUM WHERE MedRefID IN (1003, 2001)"), 2);
+    EXPECT_EQ(count("SELECT PatientID FROM PATIENTS WHERE PatientID = 200"), 1);
+}
+
 TEST_P(CaseStructureTest, MoveAbstractWithinTheCaseKeepsTheCaseLocked)
 {
     makeCases();

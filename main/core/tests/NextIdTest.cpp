@@ -122,57 +122,52 @@ TEST_P(NextIdDb, SuccessAfterEarlierFailuresAsksNothing)
     EXPECT_TRUE(questions.isEmpty());
 }
 
-TEST_P(NextIdDb, FailedTriesInsideATransactionLeaveItUsable)
-{
-    blockCounterWrites();
-    db::Transaction tx(conn());
-    conn().execute("UPDATE Version SET DBVersion = 'x'");
-    NextIdHooks h = quietHooks();
-    h.sleep = [&](int) {
-        // After a failed try the caller's transaction still takes work.
-        if (sleeps.empty())
-            unblockCounterWrites(conn());
-        sleeps.push_back(0);
-    };
-    EXPECT_EQ(GetNextBaseID("ZURLog", h), 1);
-    tx.commit();
-    EXPECT_EQ(counter("ZURLog"), 1);
-    EXPECT_EQ(conn().scalar("SELECT DBVersion FROM Version").toString(), "x");
-}
-
-// Inside a transaction that holds the registry no question waits on the clerk: once the silent
-// tries are spent the key is refused, and a box says so after the caller has undone its work. A
-// transaction the clerk decides (the import holding the registry for itself) still asks.
-TEST_P(NextIdDb, InsideAWriteTransactionTheKeyIsRefusedAndToldAfterIt)
+// Inside a transaction nothing is tried again and nobody is asked: the failure reaches the caller
+// at once, which undoes its work and says it once. A transaction the clerk decides is no exception.
+TEST_P(NextIdDb, InsideATransactionAFailureReachesTheCallerAtOnce)
 {
     auto prompts = std::make_shared<ui::ScriptedPrompter>();
     ui::setPrompter(prompts);
     blockCounterWrites();
     for (const bool clerkDecides : {false, true}) {
         SCOPED_TRACE(clerkDecides ? "the clerk decides the transaction" : "a write transaction");
-        questions.clear();
-        prompts->clear();
         std::optional<db::Transaction> tx(std::in_place, conn());
         std::optional<db::ClerkDecidesTransaction> decides;
         if (clerkDecides)
             decides.emplace(conn());
         conn().execute("UPDATE Version SET DBVersion = 'x'");
-        EXPECT_EQ(GetNextBaseID("ZURLog", quietHooks()), -1);
-        EXPECT_EQ(questions.size(), clerkDecides ? 1 : 0);
-        EXPECT_TRUE(prompts->messages().empty());
+        EXPECT_THROW(GetNextBaseID("ZURLog", quietHooks()), AppError);
         decides.reset();
         tx.reset();
-        if (clerkDecides) {
-            EXPECT_TRUE(prompts->messages().empty());
-            continue;
-        }
-        ASSERT_EQ(prompts->messages().size(), 1u);
-        EXPECT_TRUE(prompts->lastMessage().text().startsWith(
-            "Cannot lock BASEIDs table to update ZURLog.\nNothing was saved. Try again in a moment.\nError: "));
-        EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Exclamation);
+        EXPECT_TRUE(sleeps.empty());
+        EXPECT_TRUE(questions.isEmpty());
+        EXPECT_TRUE(prompts->messages().empty());
         EXPECT_NE(conn().scalar("SELECT DBVersion FROM Version").toString(), "x");
+        EXPECT_EQ(counter("ZURLog"), 0);
     }
     ui::setPrompter(nullptr);
+}
+
+// The first counter a transaction takes locks every counter, by name, until it ends: two writes
+// that take two counters in opposite orders cannot wait on each other in a circle.
+TEST_P(NextIdDb, ATransactionHoldsEveryCounterFromItsFirstTake)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's write transaction holds the whole database";
+    auto other = db().connect();
+    other->execute("SET lock_timeout = '300ms'");
+    {
+        db::Transaction tx(conn());
+        EXPECT_EQ(GetNextBaseID("RekeyLog", quietHooks()), 1);
+        try {
+            other->execute("UPDATE BaseIDs SET BaseID = BaseID + 1 WHERE BaseIDName = 'ZURLog'");
+            ADD_FAILURE() << "another workstation took a counter while a transaction held the counters";
+        } catch (const AppError& e) {
+            EXPECT_TRUE(db::isDatabaseBusy(e)) << e.description().toStdString();
+        }
+        tx.commit();
+    }
+    EXPECT_EQ(GetNextBaseIDOn(*other, "ZURLog", quietHooks()), 1);
 }
 
 TEST_P(NextIdDb, TwoWorkstationsRacingGetDifferentValues)

@@ -562,8 +562,9 @@ TEST_P(Review, TheAbstractIsFiledOnlyWhileAcceptHoldsItAfterTheLastQuestion)
 }
 
 // An abstract voided as a duplicate of one filed under its tumour gets its REKEYLOG row with its
-// write, after "has been voided." is answered: when another user takes the abstract while that box
-// is up, the refused write leaves no row of a void that did not happen.
+// write, and "has been voided." once it is written: when another user takes the abstract while the
+// add, update or void box is up, the refused write leaves no row of a void that did not happen, and
+// nothing says it was voided.
 TEST_P(Review, ADuplicateVoidIsLoggedWithItsWrite)
 {
     for (const bool taken : {false, true}) {
@@ -572,27 +573,27 @@ TEST_P(Review, ADuplicateVoidIsLoggedWithItsWrite)
         conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 8, MedRefID = 501, PatientID = 55, RepHosp = "
                        "'0000000042', AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = 7002");
         ASSERT_TRUE(core::DataServices().lockAbstract("7002"));
-        boxAnswer = 0; // Void
         auto r = review();
         r->pick(1, 2);
         auto other = db().connect();
-        prompts->whenAsked([&] {
-            if (taken && prompts->messages().size() == 1) // "AbsRefID = 7002 has been voided."
+        pendingWindowLink().AddUpdateVoid = [&](const QString&, const QString&) {
+            if (taken)
                 other->execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'ZZ' WHERE AbsRefID = 7002");
-        });
+            return 0; // Void
+        };
         prompts->clear();
         window.clear();
         r->accept();
-        prompts->whenAsked({});
-        ASSERT_GE(prompts->messages().size(), 2u);
-        EXPECT_EQ(prompts->messages()[1].text(), "AbsRefID = 7002 has been voided.");
         const qint64 voidRows = count("SELECT * FROM REKEYLOG WHERE ActionCode = 7 AND AbstractID = 7002");
         if (taken) {
-            EXPECT_EQ(prompts->lastMessage().text(),
-                      "Abstract ID 7002 is in use by user ZZ.\n" + core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ"));
+            EXPECT_EQ(core::testing::messageTexts(*prompts),
+                      QStringList({kAcceptsNotice, "Abstract ID 7002 is in use by user ZZ.\n" +
+                                                       core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ")}));
             EXPECT_EQ(voidRows, 0);
             EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
         } else {
+            EXPECT_EQ(core::testing::messageTexts(*prompts),
+                      QStringList({kAcceptsNotice, "AbsRefID = 7002 has been voided."}));
             EXPECT_EQ(voidRows, 1);
             EXPECT_EQ(abstractState(7002), "97/0 M0 S00");
         }
@@ -639,8 +640,9 @@ TEST_P(Review, AVoidIsWrittenOnlyWhileTheDuplicateIsFiledWhereTheBoxFoundIt)
         window.clear();
         EXPECT_TRUE(r->accept()); // the review ends
         ASSERT_FALSE(afterOther.isEmpty()) << core::testing::messageTexts(*prompts).join(" | ").toStdString();
+        // Nothing says it was voided before the void is refused.
         EXPECT_EQ(core::testing::messageTexts(*prompts),
-                  QStringList({kAcceptsNotice, "AbsRefID = 7002 has been voided.",
+                  QStringList({kAcceptsNotice,
                                "The existing abstract (AbsRefID = 7001) has been changed by another user since "
                                "AbsRefID = 7002 was found to be its duplicate.\nAbsRefID = 7002 was not voided. "
                                "Nothing was saved."}));

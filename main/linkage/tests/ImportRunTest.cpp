@@ -46,7 +46,8 @@ TEST_P(ImportRun, ANewTumourGetsItsNumberAndTheOldOneIsRenumbered)
 
 // The import decides its transaction with the clerk: a report of work joined to it (the old
 // tumour's renumbering failing) comes at once, inside it, before the clerk is asked to save the
-// file it concerns.
+// file it concerns. The renumbering is a step of the abstract's linkage: the linkage fails whole,
+// no new tumour beside the old one left unrenumbered.
 TEST_P(ImportRun, AReportOfWorkInsideTheImportComesAtOnce)
 {
     makeCase({{"SeqNumHosp", "02"}});
@@ -55,8 +56,10 @@ TEST_P(ImportRun, AReportOfWorkInsideTheImportComesAtOnce)
     db::Transaction file(conn());
     const db::ClerkDecidesTransaction decides(conn());
     auto a = incoming();
-    ExecuteFennick(*a, outputs, counters, {true});
+    EXPECT_THROW(ExecuteFennick(*a, outputs, counters, {true}), AppError);
     EXPECT_TRUE(conn().inTransaction());
+    EXPECT_EQ(value("SELECT COUNT(*) FROM MEDICALSUM").toInt(), 1);
+    EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 501").toString(), "00");
     ASSERT_FALSE(prompts->messages().empty());
     EXPECT_TRUE(
         prompts->messages().front().text().startsWith("Error occurred while resetting Sequence Number--Central\n"))

@@ -346,14 +346,15 @@ TEST_P(InteractiveRun, AVoidIsWrittenOnlyWhileTheDuplicateIsFiledWhereTheBoxFoun
         queue({Answer::Yes, Answer::Cancel});
         run();
         ASSERT_FALSE(afterOther.isEmpty()) << texts().join(" | ").toStdString();
-        EXPECT_EQ(texts().value(2), "AbsRefID = 7002 has been voided.");
         if (c.anotherUsersChange.isEmpty()) {
+            EXPECT_EQ(texts().value(2), "AbsRefID = 7002 has been voided.");
             EXPECT_EQ(abstractState(7002), "97/0 M0 S00");
             EXPECT_EQ(rekeyRows(7), 1);
             EXPECT_EQ(window.mid(1), QStringList({"remove 3", "init 2"}));
         } else {
-            EXPECT_EQ(texts().size(), 4);
-            EXPECT_EQ(texts().value(3),
+            // Nothing says it was voided before the void is refused.
+            EXPECT_EQ(texts().size(), 3);
+            EXPECT_EQ(texts().value(2),
                       "The existing abstract (AbsRefID = 7001) has been changed by another user "
                       "since AbsRefID = 7002 was found to be its duplicate.\nAbsRefID = 7002 was "
                       "not voided. Nothing was saved.");

@@ -470,8 +470,8 @@ TEST_P(HeldWrites, TheEngineButtonsLinkIsRefusedOverATumourRenumberedWhileItAske
 // The engine button's filing of abstract 22 finds abstract 31, of the same facility, filed under
 // tumour 3001, and asks whether to add, update or void it. While that box is up another user (after
 // an administrator gave the run's lock on the case back) voids 31 and closes the case: Void stood on
-// 31 being filed there, so it is refused in one plain box; no void and no log row written, 22 still
-// pending for consolidation and listed.
+// 31 being filed there, so it is refused in one plain box, and nothing said it was voided; no void
+// and no log row written, 22 still pending for consolidation and listed.
 TEST_P(HeldWrites, TheEngineButtonsVoidOfADuplicateIsRefusedOnceAnotherUserVoidedTheDuplicate)
 {
     openWindow();
@@ -491,7 +491,6 @@ TEST_P(HeldWrites, TheEngineButtonsVoidOfADuplicateIsRefusedOnceAnotherUserVoide
     EXPECT_EQ(texts(),
               QStringList({"Consolidation completed successfully and database was updated.\nClick Ok to view "
                            "consolidation log.",
-                           "AbsRefID = 22 has been voided.",
                            "The existing abstract (AbsRefID = 31) has been changed by another user "
                            "since AbsRefID = 22 was found to be its duplicate.\nAbsRefID = 22 was "
                            "not voided. Nothing was saved."}));

@@ -1,6 +1,7 @@
 #include "main/pending/PendingDisposition.h"
 
 #include "PendingFixture.h"
+#include "platform/db/testkit/QuestionsInTransactions.h"
 #include "main/core/DataServices.h"
 #include "main/core/RecordLayout.h"
 #include "main/core/testkit/NobodyLeft.h"
@@ -269,32 +270,51 @@ TEST_P(PendingDispositionTest, RefusalsWriteNothing)
 }
 
 // A counter the disposition cannot take a number from refuses the write, which undoes everything,
-// the numbers it took before among it. Another workstation keeps the MedicalSum counter locked: the
-// counter says so itself, alone, once nothing was written. A counter missing from the registry is
-// refused in the disposition's words, also after the rollback.
+// the numbers it took before and the renumbering of the case's tumour among it, and says so in one
+// box once nothing was written: in the disposition's words when the counter fails or is missing, in
+// the renumbering's when its own counter fails, and plainly when another workstation keeps the
+// counters locked past the wait.
 TEST_P(PendingDispositionTest, ACounterThatGivesNoNumberRefusesTheDispositionWithNothingWritten)
 {
-    core::coreState().gobjRecordFactory.reset();
-    core::NextIdHooks quick;
-    quick.sleep = [](int) {}; // the counter's retries without their pauses
-    core::RecordFactory(quick);
     const char* counters = "SELECT BaseIDName, BaseID FROM BaseIDs ORDER BY BaseIDName";
-    const QString locked = "Cannot lock BASEIDs table to update MedicalSum.\nNothing was saved. Try again in a moment.\n";
-    const struct {
+    // PostgreSQL: another workstation's transaction keeps the counter rows locked (on SQLite a
+    // program's write holds the whole registry, which the sign-on's tests show).
+    std::shared_ptr<db::Connection> holder;
+    const auto holdCounters = [&] {
+        holder = db::testkit::connectAsAnotherProgram(db().connectionString());
+        holder->beginTrans();
+        holder->execute("SELECT BaseIDName FROM BaseIDs WHERE BaseIDName = 'MedicalSum' FOR UPDATE");
+        conn().execute("SET lock_timeout = '300ms'");
+    };
+    const auto letGo = [&] {
+        holder->rollbackTrans();
+        holder.reset();
+        conn().execute("SET lock_timeout = '20s'");
+    };
+    struct Road {
         const char* name;
         DisposeInput in;
         std::function<void()> counterFails;
         std::function<void()> counterBack;
         QString said; // the one box, as it begins
-    } roads[] = {
-        {"New Patient, MedicalSum locked", input(kNewPatient, "00"), [this] { blockCounterWrites("MedicalSum"); },
-         [this] { unblockCounterWrites(conn()); }, locked},
-        {"New Tumor, MedicalSum locked", input(kNewTumor, "02", 300), [this] { blockCounterWrites("MedicalSum"); },
-         [this] { unblockCounterWrites(conn()); }, locked},
+    };
+    std::vector<Road> roads = {
+        {"New Patient, MedicalSum refuses", input(kNewPatient, "00"), [this] { blockCounterWrites("MedicalSum"); },
+         [this] { unblockCounterWrites(conn()); },
+         "Invalid MedRefID. Cannot dispose abstract with this MedRefID. Please try again."},
+        {"New Tumor, MedicalSum refuses", input(kNewTumor, "02", 300), [this] { blockCounterWrites("MedicalSum"); },
+         [this] { unblockCounterWrites(conn()); },
+         "Invalid MedRefID. Cannot dispose this abstract as new tumor. Please try again."},
+        {"New Tumor, the renumbering's RekeyLog refuses", input(kNewTumor, "02", 300),
+         [this] { blockCounterWrites("RekeyLog"); }, [this] { unblockCounterWrites(conn()); },
+         "Error occurred while resetting Sequence Number--Central\nNothing was saved.\nError: "},
         {"New Patient, no Patients counter", input(kNewPatient, "00"),
          [this] { conn().execute("DELETE FROM BaseIDs WHERE BaseIDName = 'Patients'"); }, [] {},
          "Invalid PatientID. Cannot dispose abstract with this PatientID. Please try again."},
     };
+    if (engine() == db::Engine::PostgreSQL)
+        roads.push_back({"New Tumor, the counters held by another workstation", input(kNewTumor, "02", 300),
+                         holdCounters, letGo, db::databaseBusyText()});
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         road.counterFails();
@@ -304,11 +324,16 @@ TEST_P(PendingDispositionTest, ACounterThatGivesNoNumberRefusesTheDispositionWit
         EXPECT_FALSE(out.disposed);
         ASSERT_EQ(prompts->messages().size(), 1u) << texts().join(" | ").toStdString();
         EXPECT_TRUE(prompts->lastMessage().text().startsWith(road.said)) << prompts->lastMessage().text().toStdString();
+        road.counterBack();
         EXPECT_EQ(snapshot() + core::testing::rowsText(conn(), {counters}), before);
         EXPECT_FALSE(conn().inTransaction());
         EXPECT_EQ(leftPending, 0);
-        road.counterBack();
     }
+    // The same disposition goes through once the counters answer again.
+    prompts->clear();
+    prompts->answer(Answer::Cancel).answer(Answer::No);
+    EXPECT_TRUE(DisposeAbstract(input(kNewTumor, "02", 300), *prompts).disposed) << texts().join(" | ").toStdString();
+    EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 3001").toString(), "01");
 }
 
 TEST_P(PendingDispositionTest, MissingCriticalFieldsRefuseUnlessIgnored)

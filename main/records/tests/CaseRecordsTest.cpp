@@ -452,12 +452,15 @@ TEST_P(CaseRecordsTest, VoidingADuplicateAbstract)
     EXPECT_EQ(incoming->Fields("SeqNumCentr"), FieldValue("00"));
     EXPECT_EQ(incoming->Fields("PatientID"), FieldValue("0"));
     EXPECT_EQ(incoming->Fields("MedRefID"), FieldValue("0"));
-    EXPECT_EQ(prompts->lastMessage().text(), "AbsRefID = 7002 has been voided.");
-    EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Information);
-    // The log row is the caller's to write with the abstract.
+    // The log row is the caller's to write with the abstract, and the notice the caller's to give
+    // once it is written.
+    EXPECT_TRUE(prompts->messages().empty());
     EXPECT_EQ(count("SELECT * FROM REKEYLOG"), 0);
     ASSERT_TRUE(voided);
     voided->write();
+    voided->tell();
+    EXPECT_EQ(prompts->lastMessage().text(), "AbsRefID = 7002 has been voided.");
+    EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Information);
     auto log = db::Recordset::open(conn(), "SELECT * FROM REKEYLOG");
     EXPECT_EQ(log.integer("ActionCode"), 7);
     EXPECT_EQ(log.integer("AbstractID"), 7002);

@@ -431,7 +431,7 @@ TEST_P(MainLoadDb, AMarkThatCannotBeClearedAtClosingIsReported)
     }
     EXPECT_FALSE(window.isVisible());
     ASSERT_FALSE(prompter->messages().empty());
-    EXPECT_TRUE(prompter->lastMessage().text().startsWith(heldUpReport("MDIForm_QueryUnload")))
+    EXPECT_TRUE(prompter->lastMessage().text().startsWith(heldUpReport()))
         << prompter->lastMessage().text().toStdString();
     EXPECT_FALSE(coreState().gconMain && coreState().gconMain->isOpen());
 }

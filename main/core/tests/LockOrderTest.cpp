@@ -1,0 +1,96 @@
+#include "main/core/LockOrder.h"
+
+#include "main/core/NextId.h"
+#include "main/core/testkit/CoreDbFixture.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Transaction.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace quendle;
+using namespace quendle::core;
+
+namespace {
+
+class LockOrderDb : public core::testing::CoreDb {
+protected:
+    void SetUp() override
+    {
+        CoreDb::SetUp();
+        db::setLockOrderWatch([this](const QString& what) { broken << what; });
+    }
+    void TearDown() override
+    {
+        // The test program's own watch again.
+        db::setLockOrderWatch([](const QString& what) {
+            ADD_FAILURE() << "A write locked rows out of the lock order: " << what.toStdString();
+        });
+        CoreDb::TearDown();
+    }
+    QStringList broken;
+};
+
+// One step of a write: a row locked, or the counters.
+struct Step {
+    std::optional<LockedRow> row; // none: the counters
+    qint64 key = 0;
+};
+
+Step caseRow(qint64 id) { return {LockedRow::Case, id}; }
+Step tumor(qint64 id) { return {LockedRow::Tumor, id}; }
+Step abstract(qint64 id) { return {LockedRow::Abstract, id}; }
+Step counters() { return {}; }
+
+TEST_P(LockOrderDb, AWriteLocksCasesThenTheirRowsThenTheCounters)
+{
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        bool inOrder;
+    };
+    const Case cases[] = {
+        {"a filing into a case", {caseRow(5), tumor(40), abstract(900), abstract(3), counters()}, true},
+        {"two cases by their numbers", {caseRow(5), caseRow(8), tumor(2), counters()}, true},
+        {"a case held again after its rows", {caseRow(5), abstract(3), caseRow(5), counters()}, true},
+        {"a row held again after the counters", {caseRow(5), abstract(3), counters(), abstract(3)}, true},
+        {"the abstract before its case", {abstract(900), caseRow(5)}, false},
+        {"a tumour before its case", {tumor(40), caseRow(5)}, false},
+        {"a higher case first", {caseRow(8), caseRow(5)}, false},
+        {"a case after the counters", {counters(), caseRow(5)}, false},
+        {"an abstract after the counters", {caseRow(5), counters(), abstract(3)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        broken.clear();
+        db::Transaction tx(conn());
+        for (const Step& s : c.steps) {
+            if (s.row)
+                NoteLocked(conn(), *s.row, s.key);
+            else
+                LockCounters(conn());
+        }
+        tx.rollback();
+        EXPECT_EQ(broken.isEmpty(), c.inOrder) << broken.join("; ").toStdString();
+    }
+    // A new transaction starts the order afresh; outside one nothing is locked.
+    broken.clear();
+    NoteLocked(conn(), LockedRow::Abstract, 3);
+    NoteLocked(conn(), LockedRow::Case, 5);
+    {
+        db::Transaction tx(conn());
+        NoteLocked(conn(), LockedRow::Case, 5);
+        EXPECT_EQ(GetNextBaseID("RekeyLog", {}), 1);
+        tx.commit();
+    }
+    {
+        db::Transaction tx(conn());
+        NoteLocked(conn(), LockedRow::Case, 2);
+        tx.commit();
+    }
+    EXPECT_TRUE(broken.isEmpty()) << broken.join("; ").toStdString();
+}
+
+QUENDLE_DB_TEST(LockOrderDb);
+
+} // namespace
