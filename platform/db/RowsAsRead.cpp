@@ -10,10 +10,12 @@
 
 namespace quendle::db {
 
-std::vector<QVariantList> readLocked(Connection& connection, const QString& select, const QVariantList& params)
+namespace {
+
+std::vector<QVariantList> readAll(Connection& connection, const QString& select, const QVariantList& params)
 {
     std::vector<QVariantList> rows;
-    connection.readRows(connection.dialect().lockingRead(select), params, [&](const QSqlQuery& q) {
+    connection.readRows(select, params, [&](const QSqlQuery& q) {
         QVariantList row;
         const int columns = q.record().count();
         row.reserve(columns);
@@ -23,8 +25,6 @@ std::vector<QVariantList> readLocked(Connection& connection, const QString& sele
     });
     return rows;
 }
-
-namespace {
 
 bool sameValue(const QVariant& a, const QVariant& b)
 {
@@ -36,6 +36,11 @@ bool sameValue(const QVariant& a, const QVariant& b)
 }
 
 } // namespace
+
+std::vector<QVariantList> readLocked(Connection& connection, const QString& select, const QVariantList& params)
+{
+    return readAll(connection, connection.dialect().lockingRead(select), params);
+}
 
 bool sameRows(const std::vector<QVariantList>& a, const std::vector<QVariantList>& b)
 {
@@ -58,16 +63,7 @@ RowsAsRead::RowsAsRead(QString select, QVariantList params, std::vector<QVariant
 
 RowsAsRead RowsAsRead::read(Connection& connection, const QString& select, const QVariantList& params)
 {
-    std::vector<QVariantList> rows;
-    connection.readRows(select, params, [&](const QSqlQuery& q) {
-        QVariantList row;
-        const int columns = q.record().count();
-        row.reserve(columns);
-        for (int i = 0; i < columns; ++i)
-            row << q.value(i);
-        rows.push_back(std::move(row));
-    });
-    return RowsAsRead(select, params, std::move(rows));
+    return RowsAsRead(select, params, readAll(connection, select, params));
 }
 
 QVariant RowsAsRead::value(int column) const

@@ -1,11 +1,11 @@
 #include "main/case_editor/SavePrompt.h"
 #include "main/case_editor/testkit/CaseEditorFixture.h"
+#include "platform/db/testkit/LockWaits.h"
 #include "platform/db/testkit/QuestionsInTransactions.h"
 #include "testsupport/WhenModal.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QThread>
 #include <future>
 
 using namespace quendle;
@@ -274,18 +274,13 @@ TEST_P(CaseEditTest, ASaveTakesTheCasesRowsBeforeTheCounters)
     if (engine() != db::Engine::PostgreSQL)
         GTEST_SKIP() << "SQLite's write transaction holds the whole registry";
     ASSERT_TRUE(put(3, "PSite", "C509"));
-    const qint64 mine = value("SELECT pg_backend_pid()").toLongLong();
+    const qint64 mine = db::testkit::sessionOf(conn());
     auto other = db::testkit::connectAsAnotherProgram(db().connectionString());
     other->beginTrans();
     other->execute("SELECT BaseIDName FROM BaseIDs ORDER BY BaseIDName FOR UPDATE");
     QStringList taken;
     auto theirs = std::async(std::launch::async, [&] {
-        for (int i = 0; i < 800; ++i) {
-            if (other->scalar("SELECT wait_event_type FROM pg_stat_activity WHERE pid = ?", {mine}).toString() ==
-                "Lock")
-                break;
-            QThread::msleep(25);
-        }
+        EXPECT_TRUE(db::testkit::waitsForALock(*other, mine));
         for (const char* row : {"SELECT 1 FROM PATIENTS WHERE PatientID = 55", "SELECT 1 FROM MEDICALSUM WHERE MedRefID = 501",
                                 "SELECT 1 FROM ABSTRACTS WHERE AbsRefID = 7001"}) {
             auto probe = db::testkit::connectAsAnotherProgram(db().connectionString());

@@ -6,6 +6,7 @@
 #include "PendingFixture.h"
 #include "main/core/DataServices.h"
 #include "main/core/RecordLayout.h"
+#include "platform/db/testkit/LockWaits.h"
 #include "platform/db/testkit/QuestionsInTransactions.h"
 
 #include <QThread>
@@ -194,7 +195,7 @@ TEST_P(FilingAtOnce, AFilingTheServerBreaksForADeadlockIsRefusedPlainlyWithNothi
 {
     if (engine() != db::Engine::PostgreSQL)
         GTEST_SKIP() << "SQLite lets one writer in at a time: no two transactions wait on each other";
-    const qint64 mine = value("SELECT pg_backend_pid()").toLongLong();
+    const qint64 mine = db::testkit::sessionOf(conn());
     const QString before = snapshot();
     const QString countersBefore =
         core::testing::rowsText(conn(), {"SELECT BaseIDName, BaseID FROM BaseIDs ORDER BY BaseIDName"});
@@ -204,12 +205,7 @@ TEST_P(FilingAtOnce, AFilingTheServerBreaksForADeadlockIsRefusedPlainlyWithNothi
     other->execute("SELECT BaseIDName FROM BaseIDs ORDER BY BaseIDName FOR UPDATE");
     auto theirs = std::async(std::launch::async, [&] {
         // Once the filing waits for the counters, the other program asks for its case.
-        for (int i = 0; i < 800; ++i) {
-            if (other->scalar("SELECT wait_event_type FROM pg_stat_activity WHERE pid = ?", {mine}).toString() ==
-                "Lock")
-                break;
-            QThread::msleep(25);
-        }
+        EXPECT_TRUE(db::testkit::waitsForALock(*other, mine));
         other->execute("SELECT PatientID FROM PATIENTS WHERE PatientID = 1000 FOR UPDATE");
         other->execute("UPDATE BaseIDs SET BaseID = BaseID WHERE BaseIDName = 'RekeyLog'");
         other->commitTrans();

@@ -3,10 +3,10 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/testkit/DbTest.h"
+#include "platform/db/testkit/LockWaits.h"
 #include "platform/db/testkit/QuestionsInTransactions.h"
 #include "platform/error/AppError.h"
 
-#include <QThread>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -34,27 +34,18 @@ protected:
 TEST_P(WriteConflictTest, ADeadlockEndsTheBrokenTransactionWholeInPlainWords)
 {
     auto watcher = testkit::connectAsAnotherProgram(db().connectionString());
+    const qint64 theirs = testkit::sessionOf(*other);
     Transaction tx(conn());
     conn().execute("INSERT INTO note VALUES (1)");
     conn().execute("UPDATE counter SET n = n + 1 WHERE name = 'first'");
     // The other workstation takes the two rows the other way round.
-    auto theirs = std::async(std::launch::async, [&] {
+    auto theirWrite = std::async(std::launch::async, [&] {
         other->beginTrans();
         other->execute("UPDATE counter SET n = n + 10 WHERE name = 'second'");
         other->execute("UPDATE counter SET n = n + 10 WHERE name = 'first'");
         other->commitTrans();
     });
-    const qint64 theirPid = [&] {
-        for (int i = 0; i < 400; ++i) {
-            const QVariant pid = watcher->scalar("SELECT pid FROM pg_stat_activity WHERE datname = current_database() "
-                                                 "AND wait_event_type = 'Lock'");
-            if (pid.isValid())
-                return pid.toLongLong();
-            QThread::msleep(25);
-        }
-        return qint64(0);
-    }();
-    ASSERT_NE(theirPid, 0) << "the other workstation never waited";
+    ASSERT_TRUE(testkit::waitsForALock(*watcher, theirs)) << "the other workstation never waited";
     try {
         // Inside a scope of its own, as a step of a write is: its savepoint cannot keep the
         // transaction, which the server has broken.
@@ -83,7 +74,7 @@ TEST_P(WriteConflictTest, ADeadlockEndsTheBrokenTransactionWholeInPlainWords)
     }
     EXPECT_FALSE(conn().inTransaction());
     EXPECT_FALSE(conn().transactionBroken());
-    theirs.get();
+    theirWrite.get();
     // Nothing of the broken transaction was kept; the other's write landed whole.
     EXPECT_EQ(conn().count("SELECT id FROM note"), 0);
     EXPECT_EQ(conn().scalar("SELECT n FROM counter WHERE name = 'first'").toInt(), 10);
