@@ -112,6 +112,7 @@ TEST_P(DoctorWindowsDb, DoctorWindowAddsAndRefusesWithoutTheRight)
 // column the window does not write (NAMEX) is not the clerk's, and nobody acting saves as before.
 TEST_P(DoctorWindowsDb, ChangeInfoWritesOnlyOverTheDoctorAsFound)
 {
+    scriptPrompts(); // a failure a window reports comes in a scripted box
     const struct Road {
         const char* name;
         const char* theirs;
@@ -180,6 +181,7 @@ TEST_P(DoctorWindowsDb, ChangeInfoWritesOnlyOverTheDoctorAsFound)
 // deleted nothing and does not say it was done.
 TEST_P(DoctorWindowsDb, AddAndDeleteStandOnTheRowAsItIsWhenTheyWrite)
 {
+    scriptPrompts(); // a failure a window reports comes in a scripted box
     frmDoctor w(conn(), conn(), prompter);
     w.txtID->setText("88");
     w.boxes[0]->setText("LEE");
