@@ -7,7 +7,6 @@
 #include "main/edits/EditsStartup.h"
 #include "main/edits/TrelkaLibrary.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Recordset.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
