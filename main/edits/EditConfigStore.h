@@ -43,7 +43,8 @@ struct SaveChoices {
 // Writes the configuration held in the edit state under the name: the default marks of the
 // chosen kind, the preferences row (a new one numbered by NextConfigID) and the configuration's
 // exception rows, all in one transaction; a failure undoes every part of it and reaches the
-// caller with the edit state unchanged. True when done.
+// caller with the edit state unchanged. Under the loaded configuration's name, only over it as it
+// was read (see SaveConfigAs). True when done.
 bool SaveConfig(db::Connection& main, const QString& name, const SaveChoices& choices);
 bool SaveConfig(const QString& name, const SaveChoices& choices);
 // Save As's write: the same, but a configuration stored under the name (looked for inside the

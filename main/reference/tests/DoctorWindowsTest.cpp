@@ -3,7 +3,7 @@
 #include "main/reference/tests/ReferenceFixture.h"
 #include "platform/db/NulText.h"
 #include "platform/ui/ScriptedPrompter.h"
-#include "testsupport/LateCommit.h"
+#include "main/core/testkit/LateCommit.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -188,7 +188,7 @@ TEST_P(DoctorWindowsDb, AddAndDeleteStandOnTheRowAsItIsWhenTheyWrite)
     w.boxes[1]->setText("AL");
     w.boxes[2]->setText("DR LEE");
     {
-        const testsupport::LateCommit theirs(db().connectionString(),
+        const core::testing::LateCommit theirs(db().connectionString(),
                                              {"INSERT INTO DOCTORQUERY (DOCID, LASTNAME) VALUES ('88', 'KING')"});
         w.cmdAdd->click();
     }
@@ -200,7 +200,7 @@ TEST_P(DoctorWindowsDb, AddAndDeleteStandOnTheRowAsItIsWhenTheyWrite)
     prompter.clear();
     prompter.answer(ui::Answer::OK);
     {
-        const testsupport::LateCommit theirs(db().connectionString(), {"DELETE FROM DOCTORQUERY WHERE DOCID = '77'"});
+        const core::testing::LateCommit theirs(db().connectionString(), {"DELETE FROM DOCTORQUERY WHERE DOCID = '77'"});
         w.cmdDelete->click();
     }
     EXPECT_EQ(core::testing::messageTexts(prompter).value(1), "Doctor ID 77 was deleted by another user.  Delete cancelled.");

@@ -3,7 +3,7 @@
 #include "main/reference/tests/ReferenceFixture.h"
 #include "platform/db/NulText.h"
 #include "platform/ui/ScriptedPrompter.h"
-#include "testsupport/LateCommit.h"
+#include "main/core/testkit/LateCommit.h"
 #include "testsupport/KeyboardLists.h"
 #include "testsupport/ListColumns.h"
 
@@ -240,7 +240,7 @@ TEST_P(HospitalWindowDb, AddAndDeleteStandOnTheTableAsItIsWhenTheyWrite)
     w.txtID->setText("35");
     w.txtName->setText("EAST CLINIC");
     {
-        const testsupport::LateCommit theirs(db().connectionString(),
+        const core::testing::LateCommit theirs(db().connectionString(),
                                              {"INSERT INTO HOSPCODES (value, label) VALUES ('34', 'East Clinic')"});
         w.cmdAdd->click();
     }
@@ -253,7 +253,7 @@ TEST_P(HospitalWindowDb, AddAndDeleteStandOnTheTableAsItIsWhenTheyWrite)
     prompter.clear();
     prompter.answer(ui::Answer::OK);
     {
-        const testsupport::LateCommit theirs(db().connectionString(), {"DELETE FROM HOSPCODES WHERE value = '12'"});
+        const core::testing::LateCommit theirs(db().connectionString(), {"DELETE FROM HOSPCODES WHERE value = '12'"});
         w.cmdDelete->click();
     }
     EXPECT_EQ(core::testing::messageTexts(prompter),

@@ -9,7 +9,7 @@
 #include <future>
 #include <thread>
 
-namespace quendle::testsupport {
+namespace quendle::core::testing {
 
 // Another program's write, made on a thread of its own and committed a while later: a statement of
 // this thread that meets its rows or its lock in the meantime waits for the commit and then goes on
@@ -54,4 +54,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace quendle::testsupport
+} // namespace quendle::core::testing
