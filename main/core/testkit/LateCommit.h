@@ -13,11 +13,12 @@ namespace quendle::core::testing {
 
 // Another program's write, made on a thread of its own and committed a while later: a statement of
 // this thread that meets its rows or its lock in the meantime waits for the commit and then goes on
-// over what it wrote. The write is made when the constructor returns.
+// over what it wrote. The write is made when the constructor returns; the hold is long enough for a
+// loaded machine to reach the waiting statement first.
 class LateCommit {
 public:
     LateCommit(const QString& connectionString, QStringList statements,
-               std::chrono::milliseconds hold = std::chrono::milliseconds(400))
+               std::chrono::milliseconds hold = std::chrono::milliseconds(2000))
     {
         std::promise<void> written;
         std::future<void> made = written.get_future();
