@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/RowsAsRead.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -46,12 +48,31 @@ public:
     QStringList Names();
     std::optional<ExtractDefinition> Load(const QString& name);
     // Save: asks for the name (and whether to overwrite an own definition); refuses another
-    // author's. The definition row and its fields are written together. True when saved.
+    // author's. The definition row and its fields are written together, over the definition only
+    // as it was read when the question was asked; a new name is looked for again inside the write,
+    // and one saved meanwhile is asked about. True when saved.
     bool Save(ExtractDefinition definition);
-    // Delete: the author (or anyone, for a definition without author) after a question.
-    bool Delete(const QString& name);
+    // Delete: the author (or anyone, for a definition without author) after a question, only the
+    // definition as it was read then.
+    enum class Deletion {
+        Deleted,
+        NotDeleted,
+        Gone, // not there (deleted by another user): the list is to be read again
+    };
+    Deletion Delete(const QString& name);
 
 private:
+    // A saved definition as read: what the window gets, and its rows as a write is checked on them.
+    struct Stored {
+        ExtractDefinition definition;
+        db::RowsAsRead row;
+        db::RowsAsRead fields;
+    };
+    std::optional<Stored> read(const QString& name);
+    // Inside the transaction that writes: the definition's rows now, read again and locked.
+    db::RowsAsRead::Now recheck(const Stored& stored);
+    enum class Written { Saved, NameTaken, Changed, Gone };
+    Written write(ExtractDefinition& definition, const QString& name, const std::optional<Stored>& existing);
     // The registry stores delimiters (a registry made before them does not).
     bool storesDelimiters() const;
 

@@ -161,7 +161,8 @@ void frmSavedExtracts::editOrDelete()
     if (name.isEmpty())
         return;
     if (m_mode == Mode::Delete) {
-        if (m_wizard.saved().Delete(name))
+        // A definition another user deleted leaves the list too.
+        if (m_wizard.saved().Delete(name) != SavedExtracts::Deletion::NotDeleted)
             RefreshList();
         return;
     }

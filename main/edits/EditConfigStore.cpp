@@ -7,7 +7,6 @@
 #include "main/edits/EditsStartup.h"
 #include "main/edits/TrelkaLibrary.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Recordset.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
@@ -22,9 +21,31 @@ QVariant flag(bool on)
     return on ? -1 : 0;
 }
 
-bool isSet(const db::Recordset& rs, const QString& column)
+// The columns of a configuration's row that a save writes, and so what it is checked on.
+enum ConfigColumn {
+    ConfigId, ConfigNameColumn, ApplyTo, BxAbstractDefault, BxConsolidatedDefault, DisplayName, SkipFail, SkipEmpty,
+    SuppressWarn, RunOnOpen, RunSingle, RunMulti, RunOnMove, RunOnSave, EditSetName, LowerBDt, UpperDXDt, UpperFUDt,
+};
+const QString kConfigRow = QStringLiteral(
+    "SELECT configid, ConfigName, ApplyTo, BxAbstractDefault, BxConsolidatedDefault, DisplayName, SkipFail, SkipEmpty, "
+    "SuppressWarn, RunOnOpen, RunSingle, RunMulti, RunOnMove, RunOnSave, EditSetName, LowerBDt, UpperDXDt, UpperFUDt "
+    "FROM preferences WHERE ConfigName = ?");
+enum ExceptionColumn { ExEditName, ExNoSkip, ExSuppress, ExSkipEmpty, ExSkipFail, ExSuppressWarn };
+const QString kExceptionRows = QStringLiteral(
+    "SELECT EditName, noskip, suppress, SkipEmpty, SkipFail, SuppressWarn FROM EditConfigExceptions "
+    "WHERE configid = ? ORDER BY EditName");
+
+QString textAt(const QVariantList& row, int column)
 {
-    return rs.integer(column, 0) != 0;
+    const QVariant& v = row.at(column);
+    return v.isNull() ? QString() : v.toString();
+}
+
+// A switch that holds Null reads as off.
+bool isSet(const QVariantList& row, int column)
+{
+    const QVariant& v = row.at(column);
+    return !v.isNull() && v.toLongLong() != 0;
 }
 
 db::Connection& mainConnection()
@@ -92,18 +113,46 @@ std::int32_t ExceptionOption(bool suppress, bool skipEmpty, bool skipFail, bool 
     return (skipFail ? 2 : 0) + (skipEmpty ? 1 : 0) + (suppressWarn ? 128 : 0);
 }
 
+ConfigAsRead ReadConfigAsRead(db::Connection& main, const QString& name)
+{
+    ConfigAsRead read;
+    read.name = name;
+    read.row = db::RowsAsRead::read(main, kConfigRow, {db::textValue(name)});
+    if (!read.row.empty())
+        read.exceptions = db::RowsAsRead::read(main, kExceptionRows, {read.row.value(ConfigId)});
+    return read;
+}
+
+namespace {
+
+// Inside the transaction that writes: the configuration's rows now, read again and locked.
+db::RowsAsRead::Now recheckConfig(db::Connection& main, const ConfigAsRead& read)
+{
+    const db::RowsAsRead::Now row = read.row.recheck(main);
+    if (row != db::RowsAsRead::Now::AsRead || read.row.empty())
+        return row;
+    // Exception rows all removed leave the configuration there, changed.
+    const db::RowsAsRead::Now exceptions = read.exceptions.recheck(main);
+    return exceptions == db::RowsAsRead::Now::AsRead ? exceptions : db::RowsAsRead::Now::Changed;
+}
+
+} // namespace
+
 bool FillConfig(ui::Prompter& prompter, TrelkaLibrary& engine, db::Connection& main, const QString& name)
 {
     EditState& s = editState();
     core::TickActivity();
-    db::Recordset row = db::Recordset::open(main, QStringLiteral("SELECT * FROM preferences WHERE ConfigName = ?"),
-                                            {db::textValue(name)});
-    if (row.eof())
+    // What is loaded is what a later save under the name is checked on: one read serves both.
+    ConfigAsRead read = ReadConfigAsRead(main, name);
+    if (read.row.empty()) {
+        s.gConfigAsRead = ConfigAsRead{};
         return fillDefaults(prompter, engine);
+    }
+    const QVariantList& row = read.row.rows().front();
 
     // The edit set is looked for first, so that a configuration the metafile cannot serve
     // changes nothing: a half-loaded state would pair this name with another set's edits.
-    const QString setName = row.text(QStringLiteral("EditSetName"));
+    const QString setName = textAt(row, EditSetName);
     const qsizetype position = s.gstrEditSetNames.indexOf(setName, 1);
     if (position < 1) {
         prompter.msgBox(QStringLiteral("The default edit set ") + setName +
@@ -112,10 +161,10 @@ bool FillConfig(ui::Prompter& prompter, TrelkaLibrary& engine, db::Connection& m
         return false;
     }
 
-    const QString configName = row.text(QStringLiteral("ConfigName"));
-    const QString applyTo = row.text(QStringLiteral("ApplyTo"));
-    const bool abstractMark = isSet(row, QStringLiteral("BxAbstractDefault"));
-    const bool consolidatedMark = isSet(row, QStringLiteral("BxConsolidatedDefault"));
+    const QString configName = textAt(row, ConfigNameColumn);
+    const QString applyTo = textAt(row, ApplyTo);
+    const bool abstractMark = isSet(row, BxAbstractDefault);
+    const bool consolidatedMark = isSet(row, BxConsolidatedDefault);
     if (applyTo == u"A") {
         s.gstrApplyTo = applyTo;
         if (abstractMark && s.gstrAbstractConfig.isEmpty())
@@ -128,43 +177,38 @@ bool FillConfig(ui::Prompter& prompter, TrelkaLibrary& engine, db::Connection& m
         s.gstrApplyTo.clear();
     }
     s.gblnDefaultConfig = abstractMark || consolidatedMark;
-    s.gstrDisplayName = row.text(QStringLiteral("DisplayName"));
+    s.gstrDisplayName = textAt(row, DisplayName);
     s.gstrConfigName = configName;
-    s.gstrLowerBDt = row.text(QStringLiteral("LowerBDt"));
-    s.gstrUpperDXDt = row.text(QStringLiteral("UpperDXDt"));
-    s.gstrUpperFUDt = row.text(QStringLiteral("UpperFUDt"));
+    s.gstrLowerBDt = textAt(row, LowerBDt);
+    s.gstrUpperDXDt = textAt(row, UpperDXDt);
+    s.gstrUpperFUDt = textAt(row, UpperFUDt);
     engine.UpdateRecord(s.glngDateRecord,
                         boundText(s.gstrLowerBDt) + boundText(s.gstrUpperDXDt) + boundText(s.gstrUpperFUDt));
 
     s.gstrEditSetName = setName;
     s.glngEditSetIndex = static_cast<std::int32_t>(position) - 1;
-    // A switch that holds Null reads as off.
-    s.gblnRunOnOpen = isSet(row, QStringLiteral("RunOnOpen"));
-    s.gblnRunSingle = isSet(row, QStringLiteral("RunSingle"));
-    s.gblnRunMulti = isSet(row, QStringLiteral("RunMulti"));
-    s.gblnRunOnMove = isSet(row, QStringLiteral("RunOnMove"));
-    s.gblnRunOnSave = isSet(row, QStringLiteral("RunOnSave"));
-    s.glngEditFlags = (isSet(row, QStringLiteral("SkipEmpty")) ? 1 : 0) +
-                      (isSet(row, QStringLiteral("SkipFail")) ? 2 : 0) +
-                      (isSet(row, QStringLiteral("SuppressWarn")) ? 128 : 0);
+    s.gblnRunOnOpen = isSet(row, RunOnOpen);
+    s.gblnRunSingle = isSet(row, RunSingle);
+    s.gblnRunMulti = isSet(row, RunMulti);
+    s.gblnRunOnMove = isSet(row, RunOnMove);
+    s.gblnRunOnSave = isSet(row, RunOnSave);
+    s.glngEditFlags = (isSet(row, SkipEmpty) ? 1 : 0) + (isSet(row, SkipFail) ? 2 : 0) + (isSet(row, SuppressWarn) ? 128 : 0);
+    s.gConfigAsRead = std::move(read);
 
     std::int32_t handle = 0, loadStatus = 0;
     const std::int32_t status = engine.LoadEditSet(&handle, s.gstrEditSetName, &loadStatus, 1);
     if (status != 0) {
         showLoadFailure(prompter, s.gstrEditSetName, status, loadStatus);
+        s.gConfigAsRead = ConfigAsRead{};
         return fillDefaults(prompter, engine);
     }
     s.glngEditSetHandle = handle;
     LoadEditSetInfo(engine);
 
-    db::Recordset exceptions =
-        db::Recordset::open(main, QStringLiteral("SELECT * FROM EditConfigExceptions WHERE configid = ?"),
-                            {row.value(QStringLiteral("configid"))}, db::CursorKind::ForwardOnly);
-    for (; !exceptions.eof(); exceptions.moveNext()) {
-        const QString editName = exceptions.text(QStringLiteral("EditName"));
-        const std::int32_t option = ExceptionOption(
-            isSet(exceptions, QStringLiteral("suppress")), isSet(exceptions, QStringLiteral("SkipEmpty")),
-            isSet(exceptions, QStringLiteral("SkipFail")), isSet(exceptions, QStringLiteral("SuppressWarn")));
+    for (const QVariantList& exception : s.gConfigAsRead.exceptions.rows()) {
+        const QString editName = textAt(exception, ExEditName);
+        const std::int32_t option = ExceptionOption(isSet(exception, ExSuppress), isSet(exception, ExSkipEmpty),
+                                                    isSet(exception, ExSkipFail), isSet(exception, ExSuppressWarn));
         for (std::int32_t e = 1; e <= s.glngEditCount; ++e) {
             EditEntry& entry = s.gEditEntries[static_cast<std::size_t>(e)];
             if (entry.EditName != editName)
@@ -216,14 +260,29 @@ SaveOutcome SaveConfigAs(db::Connection& main, const QString& name, const SaveCh
     EditState& s = editState();
     core::TickActivity();
     const std::int32_t count = MkEditExcept();
-    const bool saved = db::atomically(main, [&] {
+    // The loaded configuration's own name: written only over it as it was read.
+    const bool overLoaded = name == s.gConfigAsRead.name;
+    SaveOutcome outcome = SaveOutcome::Saved;
+    ConfigAsRead written;
+    db::atomically(main, [&] {
+        // A configuration may be added under the name: none is added beside this save's look.
+        db::lockTableForInsert(main, QStringLiteral("preferences"));
+        if (overLoaded) {
+            switch (recheckConfig(main, s.gConfigAsRead)) {
+            case db::RowsAsRead::Now::AsRead: break;
+            case db::RowsAsRead::Now::Changed: outcome = SaveOutcome::Changed; return;
+            case db::RowsAsRead::Now::Gone: outcome = SaveOutcome::Gone; return;
+            }
+        }
         // Looked for here, its row locked as read: a configuration saved under the name since the
         // caller decided is not written over unasked.
         const QVariant found = main.scalar(
             main.dialect().lockingRead(QStringLiteral("SELECT configid FROM preferences WHERE ConfigName = ?")),
             {db::textValue(name)});
-        if (!found.isNull() && !replace)
-            return false;
+        if (!found.isNull() && !replace && !overLoaded) {
+            outcome = SaveOutcome::NameTaken;
+            return;
+        }
         if (s.gblnDefaultConfig) {
             main.execute(choices.abstractRecords
                              ? QStringLiteral("UPDATE preferences SET BxAbstractDefault = 0, BxConsolidatedDefault = 0 "
@@ -260,10 +319,12 @@ SaveOutcome SaveConfigAs(db::Connection& main, const QString& name, const SaveCh
                           flag(option == kOptionSuppressed), flag(combined && (option & 1)),
                           flag(combined && (option & 2)), flag(combined && (option & 128))});
         }
-        return true;
+        // What is saved is what the next save is checked on.
+        written = ReadConfigAsRead(main, name);
     });
-    if (!saved)
-        return SaveOutcome::NameTaken;
+    if (outcome != SaveOutcome::Saved)
+        return outcome;
+    s.gConfigAsRead = std::move(written);
     s.gstrApplyTo = choices.abstractRecords ? QStringLiteral("A") : QStringLiteral("C");
     core::coreState().gblnTimeOutOff = !choices.timeOutOn;
     s.gblnConfigChanged = false;
@@ -279,11 +340,14 @@ bool RemoveConfig(db::Connection& main, const QString& name)
 {
     core::TickActivity();
     const bool removed = db::atomically(main, [&] {
-        const QVariant id = main.scalar(QStringLiteral("SELECT configid FROM preferences WHERE ConfigName = ?"),
-                                        {db::textValue(name)});
+        const QVariant id = main.scalar(
+            main.dialect().lockingRead(QStringLiteral("SELECT configid FROM preferences WHERE ConfigName = ?")),
+            {db::textValue(name)});
         if (id.isNull())
             return false;
-        main.execute(QStringLiteral("DELETE FROM preferences WHERE configid = ?"), {id});
+        // Removed by this delete only: one another user removed meanwhile is not found.
+        if (main.execute(QStringLiteral("DELETE FROM preferences WHERE configid = ?"), {id}) == 0)
+            return false;
         main.execute(QStringLiteral("DELETE FROM EditConfigExceptions WHERE configid = ?"), {id});
         return true;
     });
@@ -291,6 +355,7 @@ bool RemoveConfig(db::Connection& main, const QString& name)
     if (removed && name == s.gstrConfigName) {
         s.gstrConfigName = QString::fromLatin1(kUntitledConfig);
         s.gblnDefaultConfig = false;
+        s.gConfigAsRead = ConfigAsRead{};
     }
     return removed;
 }

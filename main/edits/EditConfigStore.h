@@ -13,6 +13,7 @@ class Prompter;
 namespace quendle::edits {
 
 class TrelkaLibrary;
+struct ConfigAsRead;
 
 // Per-edit option values: the edit follows the set's run options; the edit is not run; the edit
 // runs with no skips. Any other value sums 1 (skip on a blank field), 2 (skip on a failed field)
@@ -42,14 +43,20 @@ struct SaveChoices {
 // Writes the configuration held in the edit state under the name: the default marks of the
 // chosen kind, the preferences row (a new one numbered by NextConfigID) and the configuration's
 // exception rows, all in one transaction; a failure undoes every part of it and reaches the
-// caller with the edit state unchanged. True when done.
+// caller with the edit state unchanged. Under the loaded configuration's name, only over it as it
+// was read (see SaveConfigAs). True when done.
 bool SaveConfig(db::Connection& main, const QString& name, const SaveChoices& choices);
 bool SaveConfig(const QString& name, const SaveChoices& choices);
 // Save As's write: the same, but a configuration stored under the name (looked for inside the
 // transaction that writes) is replaced only when replace is set; otherwise NameTaken, and nothing
-// is written.
-enum class SaveOutcome { Saved, NameTaken };
+// is written. Under the loaded configuration's own name the write goes only over that
+// configuration as it was read (gConfigAsRead): another user's save of it since gives Changed,
+// its removal Gone, and nothing is written.
+enum class SaveOutcome { Saved, NameTaken, Changed, Gone };
 SaveOutcome SaveConfigAs(db::Connection& main, const QString& name, const SaveChoices& choices, bool replace);
+
+// The stored configuration of the name as it is now, as a save is checked on it.
+ConfigAsRead ReadConfigAsRead(db::Connection& main, const QString& name);
 
 // Fills gEditExceptions with every edit of gEditEntries whose option is not kOptionFollowSet and
 // answers their number.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/RowsAsRead.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -150,6 +152,15 @@ inline constexpr const char* kDefaultEditSetName = "Quendle Demo - Required";
 // The program-wide edit state: the engine's two records, the loaded configuration and edit set,
 // and the messages of the last run. The arrays keep position 0 unused (index 1 is the first
 // entry), except giMessageFieldNumbers, so that every user counts as the engine's callers do.
+// A stored configuration as it was read when it was loaded: its preferences row and its exception
+// rows. A save under its name writes only over them; no row read means that no configuration was
+// stored under the name then.
+struct ConfigAsRead {
+    QString name;
+    db::RowsAsRead row;
+    db::RowsAsRead exceptions;
+};
+
 struct EditState {
     // Engine records, allocated once by InitEdits and kept for the whole run.
     std::int32_t glngMainRecord = -1;
@@ -180,6 +191,8 @@ struct EditState {
     // it, as the chooser listed one then (its question answered, or the loaded configuration's own).
     // A Save As asks again before it writes over one saved since.
     bool gblnReplaceConfig = false;
+    // The loaded configuration as it was read (FillConfig) or last saved here.
+    ConfigAsRead gConfigAsRead;
     std::int32_t glngEditCount = 0;
     std::vector<EditEntry> gEditEntries{1};
     std::vector<EditException> gEditExceptions{1};

@@ -212,18 +212,57 @@ bool SystemPreferences::datesPass()
 bool SystemPreferences::Save()
 {
     EditState& s = editState();
+    m_refused = false;
     if (!datesPass())
         return false;
     // The form's settings are what the user saves: they reach the edit state first.
     UpdateAll();
     if (s.gstrConfigName == QLatin1String(kUntitledConfig))
         return SaveAs();
-    return SaveConfig(m_main, s.gstrConfigName, SaveChoices{form.abstracts, form.timeOutOn});
+    return saveAsking(s.gstrConfigName, SaveChoices{form.abstracts, form.timeOutOn}, true) == SaveOutcome::Saved;
+}
+
+SaveOutcome SystemPreferences::saveAsking(const QString& name, const SaveChoices& choices, bool replace)
+{
+    m_refused = false;
+    for (;;) {
+        const SaveOutcome outcome = SaveConfigAs(m_main, name, choices, replace);
+        switch (outcome) {
+        case SaveOutcome::Saved:
+            return outcome;
+        case SaveOutcome::NameTaken:
+            // Saved under the name by another user since the chooser's list was read: asked again,
+            // now that the write is undone.
+            if (!AskReplaceConfig(m_prompter, name))
+                return outcome;
+            replace = true;
+            break;
+        case SaveOutcome::Changed: {
+            // Asked over the configuration as it is now; Yes writes only over that.
+            ConfigAsRead now = ReadConfigAsRead(m_main, name);
+            if (m_prompter.msgBox(name + QStringLiteral("\nThis configuration was changed by another user since it "
+                                                        "was loaded.\nDo you want to replace it?"),
+                                  ui::Buttons::YesNo, ui::Icon::Exclamation, kTitle) != ui::Answer::Yes)
+                return outcome;
+            editState().gConfigAsRead = std::move(now);
+            break;
+        }
+        case SaveOutcome::Gone:
+            m_prompter.msgBox(name + QStringLiteral("\nThis configuration was deleted by another user since it was "
+                                                    "loaded.\nNothing was saved."),
+                              ui::Buttons::OK, ui::Icon::Exclamation, kTitle);
+            // Told so, the clerk may save it again: it is then stored anew.
+            editState().gConfigAsRead = ReadConfigAsRead(m_main, name);
+            m_refused = true;
+            return outcome;
+        }
+    }
 }
 
 bool SystemPreferences::SaveAs()
 {
     EditState& s = editState();
+    m_refused = false;
     if (!datesPass())
         return false;
     UpdateAll();
@@ -236,14 +275,8 @@ bool SystemPreferences::SaveAs()
         s.gstrConfigName = current;
     } else {
         try {
-            const QString name = s.gstrConfigName;
-            const SaveChoices choices{form.abstracts, form.timeOutOn};
-            SaveOutcome outcome = SaveConfigAs(m_main, name, choices, s.gblnReplaceConfig);
-            // Saved under the name by another user since the chooser's list was read: asked again, now
-            // that the write is undone.
-            if (outcome == SaveOutcome::NameTaken && AskReplaceConfig(m_prompter, name))
-                outcome = SaveConfigAs(m_main, name, choices, true);
-            saved = outcome == SaveOutcome::Saved;
+            saved = saveAsking(s.gstrConfigName, SaveChoices{form.abstracts, form.timeOutOn}, s.gblnReplaceConfig) ==
+                    SaveOutcome::Saved;
             if (!saved) {
                 s.gstrConfigName = current;
                 s.gblnDefaultConfig = wasDefault;
@@ -298,8 +331,8 @@ bool SystemPreferences::Close()
     case ui::Answer::Cancel:
         return false;
     case ui::Answer::Yes:
-        Save();
-        return true;
+        // A save refused for another user's removal keeps the window and the edits on screen.
+        return Save() || !m_refused;
     default:
         return true;
     }

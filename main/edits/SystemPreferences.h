@@ -1,5 +1,7 @@
 #pragma once
 
+#include "main/edits/EditConfigStore.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -88,12 +90,16 @@ public:
 
 private:
     void setTitle();
+    // Writes under the name; another user's save since is replaced only when the clerk says so
+    // (asked once the write is undone), and a removal since is said plainly (m_refused).
+    SaveOutcome saveAsking(const QString& name, const SaveChoices& choices, bool replace);
     // The three date boxes checked in order; false after the first one's message.
     bool datesPass();
 
     ui::Prompter& m_prompter;
     TrelkaLibrary& m_engine;
     db::Connection& m_main;
+    bool m_refused = false;
 };
 
 // The date record's text of the three bounds as shown (MM/DD/YYYY): 24 characters and a NUL.

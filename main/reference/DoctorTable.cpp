@@ -6,6 +6,7 @@
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
 
@@ -21,6 +22,24 @@ QVariantList valuesOf(const DoctorFields& f)
     for (const QString& v : f.values)
         out << db::textValue(v);
     return out;
+}
+
+// DOCID, then the eleven columns the window writes (NAMEX is not the window's).
+QString doctorRowsSelect()
+{
+    QStringList columns{QStringLiteral("DOCID")};
+    for (const char* c : DoctorColumns())
+        columns << QString::fromLatin1(c);
+    return "SELECT " + columns.join(", ") + " FROM DOCTORQUERY WHERE DOCID = ? ORDER BY " + columns.mid(1).join(", ");
+}
+
+DoctorFields fieldsOf(const QVariantList& row)
+{
+    DoctorFields f;
+    f.id = row.at(0).toString();
+    for (std::size_t i = 0; i < f.values.size(); ++i)
+        f.values[i] = row.at(qsizetype(i) + 1).isNull() ? QString() : row.at(qsizetype(i) + 1).toString();
+    return f;
 }
 } // namespace
 
@@ -52,6 +71,18 @@ DoctorTable::DoctorTable(db::Connection& catvals, db::Connection& main, dataserv
 {
 }
 
+db::RowsAsRead DoctorTable::readRows(const QString& id)
+{
+    return db::RowsAsRead::read(m_catvals, doctorRowsSelect(), {id});
+}
+
+std::optional<DoctorFields> DoctorTable::found() const
+{
+    if (m_found.empty())
+        return std::nullopt;
+    return fieldsOf(m_found.rows().front());
+}
+
 std::optional<DoctorFields> DoctorTable::find(const QString& idText)
 {
     const QString id = idText.trimmed();
@@ -61,17 +92,14 @@ std::optional<DoctorFields> DoctorTable::find(const QString& idText)
         return std::nullopt;
     }
     core::TickActivity();
-    db::Recordset rs = db::Recordset::open(m_catvals, "SELECT * FROM DOCTORQUERY WHERE DOCID = ?", {id});
-    if (rs.eof()) {
+    m_foundId = id;
+    m_found = readRows(id);
+    if (m_found.empty()) {
         m_prompter.msgBox("Doctor ID " + idText + " not found.", ui::Buttons::OK, ui::Icon::Critical,
                           QStringLiteral("Find Doctor"));
         return std::nullopt;
     }
-    DoctorFields f;
-    f.id = rs.text("DOCID");
-    for (std::size_t i = 0; i < DoctorColumns().size(); ++i)
-        f.values[i] = rs.text(DoctorColumns()[i]);
-    return f;
+    return found();
 }
 
 bool DoctorTable::add(const DoctorFields& f)
@@ -82,59 +110,88 @@ bool DoctorTable::add(const DoctorFields& f)
         return false;
     }
     const QString title = QStringLiteral("Add Doctor");
-    const auto exists = [&] { return m_catvals.count("SELECT 1 FROM DOCTORQUERY WHERE DOCID = ?", {f.id}) > 0; };
+    const QString exists = QStringLiteral("Doctor already exists.");
+    const auto taken = [&] { return m_catvals.count("SELECT 1 FROM DOCTORQUERY WHERE DOCID = ?", {f.id}) > 0; };
     core::TickActivity();
-    if (exists()) {
-        m_prompter.msgBox(QStringLiteral("Doctor already exists."), ui::Buttons::OK, ui::Icon::Critical, title);
+    if (taken()) {
+        m_prompter.msgBox(exists, ui::Buttons::OK, ui::Icon::Critical, title);
         return false;
     }
+    bool added = false;
     {
         admin::TableLock lock(m_services, QStringLiteral("DOC"));
         if (!lock.granted())
             return false;
-        // Another workstation may have added it between the check and the lock.
-        if (exists()) {
-            m_prompter.msgBox(QStringLiteral("Doctor already exists."), ui::Buttons::OK, ui::Icon::Critical, title);
-            return false;
-        }
-        QStringList columns{"DOCID"};
-        for (const char* c : DoctorColumns())
-            columns << c;
-        m_catvals.execute("INSERT INTO DOCTORQUERY (" + columns.join(", ") + ") VALUES (" +
-                              QStringList(columns.size(), "?").join(", ") + ")",
-                          QVariantList{f.id} + valuesOf(f));
+        added = db::atomically(m_catvals, [&] {
+            // Checked again where no other workstation can add it until the insert ends.
+            db::lockTableForInsert(m_catvals, QStringLiteral("DOCTORQUERY"));
+            if (taken())
+                return false;
+            QStringList columns{"DOCID"};
+            for (const char* c : DoctorColumns())
+                columns << c;
+            m_catvals.execute("INSERT INTO DOCTORQUERY (" + columns.join(", ") + ") VALUES (" +
+                                  QStringList(columns.size(), "?").join(", ") + ")",
+                              QVariantList{f.id} + valuesOf(f));
+            m_foundId = f.id;
+            m_found = readRows(f.id);
+            return true;
+        });
         core::TickActivity();
+    }
+    if (!added) {
+        m_prompter.msgBox(exists, ui::Buttons::OK, ui::Icon::Critical, title);
+        return false;
     }
     m_prompter.msgBox(QStringLiteral("New doctor has been successfully added."), ui::Buttons::OK, ui::Icon::Information, title);
     return true;
 }
 
-bool DoctorTable::change(const DoctorFields& f)
+DoctorTable::Change DoctorTable::change(const DoctorFields& f)
 {
-    const QString missing = QStringLiteral("Unable to locate Doctor ID.  Information change cancelled.");
     const QString title = QStringLiteral("Change Doctor Info.");
     core::TickActivity();
-    if (m_catvals.count("SELECT 1 FROM DOCTORQUERY WHERE DOCID = ?", {f.id}) == 0) {
-        m_prompter.msgBox(missing, ui::Buttons::OK, ui::Icon::Critical, title);
-        return false;
+    // Over the rows as Find read them; an identifier typed since is read here, as it is now.
+    const bool wasFound = f.id == m_foundId && !m_found.empty();
+    const db::RowsAsRead asRead = wasFound ? m_found : readRows(f.id);
+    if (asRead.empty()) {
+        m_prompter.msgBox(QStringLiteral("Unable to locate Doctor ID.  Information change cancelled."), ui::Buttons::OK,
+                          ui::Icon::Critical, title);
+        return Change::NotSaved;
     }
+    db::RowsAsRead::Now now = db::RowsAsRead::Now::AsRead;
     {
         admin::TableLock lock(m_services, QStringLiteral("DOC"));
         if (!lock.granted())
-            return false;
+            return Change::NotSaved;
         QStringList sets;
         for (const char* c : DoctorColumns())
             sets << QString(c) + " = ?";
-        // Rows sharing one identifier (a file import can load such) all take the change.
-        if (m_catvals.execute("UPDATE DOCTORQUERY SET " + sets.join(", ") + " WHERE DOCID = ?", valuesOf(f) + QVariantList{f.id}) == 0) {
-            m_prompter.msgBox(missing, ui::Buttons::OK, ui::Icon::Critical, title);
-            return false;
-        }
+        db::RowsAsRead written;
+        now = asRead.writeOver(m_catvals, [&] {
+            // Rows sharing one identifier (a file import can load such) all take the change.
+            m_catvals.execute("UPDATE DOCTORQUERY SET " + sets.join(", ") + " WHERE DOCID = ?", valuesOf(f) + QVariantList{f.id});
+            written = readRows(f.id);
+        });
+        m_foundId = f.id;
+        m_found = now == db::RowsAsRead::Now::AsRead ? written : readRows(f.id);
         core::TickActivity();
+    }
+    switch (now) {
+    case db::RowsAsRead::Now::AsRead:
+        break;
+    case db::RowsAsRead::Now::Changed:
+        m_prompter.msgBox("Doctor ID " + f.id + " was changed by another user since it was found.  Nothing was saved.",
+                          ui::Buttons::OK, ui::Icon::Critical, title);
+        return Change::Changed;
+    case db::RowsAsRead::Now::Gone:
+        m_prompter.msgBox("Doctor ID " + f.id + " was deleted by another user since it was found.  Nothing was saved.",
+                          ui::Buttons::OK, ui::Icon::Critical, title);
+        return Change::Deleted;
     }
     m_prompter.msgBox(QStringLiteral("Doctor contents have been successfully updated."), ui::Buttons::OK,
                       ui::Icon::Information, QStringLiteral("Update Doctor"));
-    return true;
+    return Change::Saved;
 }
 
 std::int64_t DoctorTable::countUse(const QString& id)
@@ -170,7 +227,12 @@ bool DoctorTable::remove(const QString& id)
                               ui::Buttons::OK, ui::Icon::Critical, title);
             return false;
         }
-        m_catvals.execute("DELETE FROM DOCTORQUERY WHERE DOCID = ?", {id});
+        // Done only by this delete: one another user deleted meanwhile is said so.
+        if (m_catvals.execute("DELETE FROM DOCTORQUERY WHERE DOCID = ?", {id}) == 0) {
+            m_prompter.msgBox("Doctor ID " + id + " was deleted by another user.  Delete cancelled.", ui::Buttons::OK,
+                              ui::Icon::Critical, title);
+            return false;
+        }
     } catch (const AppError&) {
         m_prompter.msgBox(QStringLiteral("System is currently locked by another user.  Please try again."),
                           ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Database Operation"));

@@ -115,7 +115,10 @@ frmDoctor::frmDoctor(db::Connection& catvals, db::Connection& main, ui::Prompter
                 if (m_prompter.msgBox("Only name, specialty, and address editing will be performed for the selected Doctor ID.",
                                       ui::Buttons::OKCancel, ui::Icon::Information, "Doctors") != ui::Answer::OK)
                     return;
-                m_table.change(fields());
+                // Refused for another user's change: the doctor as stored now is shown.
+                if (m_table.change(fields()) == DoctorTable::Change::Changed)
+                    if (const auto now = m_table.found())
+                        showDoctor(*now);
                 txtID->setFocus();
             }));
     connect(cmdDelete, &QPushButton::clicked, this, core::Guarded("cmdDelete_Click", [this] {
@@ -164,13 +167,17 @@ void frmDoctor::cmdFind_Click()
 {
     if (!core::AcceptsQueryText(m_prompter, "Doctors", {txtID->text()}))
         return;
-    if (const auto f = m_table.find(txtID->text())) {
-        clearFields();
-        txtID->setText(f->id);
-        for (std::size_t i = 0; i < boxes.size(); ++i)
-            boxes[i]->setText(f->values[i]);
-    }
+    if (const auto f = m_table.find(txtID->text()))
+        showDoctor(*f);
     txtID->setFocus();
+}
+
+void frmDoctor::showDoctor(const DoctorFields& f)
+{
+    clearFields();
+    txtID->setText(f.id);
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        boxes[i]->setText(f.values[i]);
 }
 
 DoctorFields frmDoctor::fields() const

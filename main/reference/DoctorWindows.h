@@ -41,6 +41,7 @@ protected:
 
 private:
     DoctorFields fields() const;
+    void showDoctor(const DoctorFields& f);
     void clearFields();
 
     DoctorTable m_table;

@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
 
@@ -25,6 +26,9 @@ QString codeKey(const QString& code)
 {
     return db::Dialect::codeWithoutLeadingZeros(code);
 }
+
+// The row of one stored code, in the columns the window shows.
+const QString kRowOfStoredCode = QStringLiteral("SELECT value, label, ContactName, Phone FROM HOSPCODES WHERE value = ?");
 
 // The table's uniqueness refused a row (SQLite constraint codes, PostgreSQL SQLSTATE 23505).
 bool isDuplicateKey(const db::Connection& c)
@@ -87,19 +91,30 @@ int HospitalTable::entryOfCode(const QStringList& entries, const QString& code)
     return -1;
 }
 
+db::RowsAsRead HospitalTable::readRow(const QString& storedForm)
+{
+    return db::RowsAsRead::read(m_catvals, kRowOfStoredCode, {storedForm});
+}
+
 std::optional<HospitalFields> HospitalTable::show(const QString& code)
 {
     core::TickActivity();
-    db::Recordset rs = db::Recordset::open(m_catvals,
-                                           "SELECT value, label, ContactName, Phone FROM HOSPCODES WHERE " + kSameCode +
-                                               " ORDER BY CASE WHEN value = ? THEN 0 ELSE 1 END, value",
-                                           {codeKey(code), code});
-    if (rs.eof()) {
+    const db::RowsAsRead rows = db::RowsAsRead::read(
+        m_catvals,
+        "SELECT value, label, ContactName, Phone FROM HOSPCODES WHERE " + kSameCode +
+            " ORDER BY CASE WHEN value = ? THEN 0 ELSE 1 END, value",
+        {codeKey(code), code});
+    if (rows.empty()) {
+        m_shown = {};
         m_prompter.msgBox(QStringLiteral("Unable to locate Hospital ID.  Name change cancelled."), ui::Buttons::OK,
                           ui::Icon::Critical, kTitle);
         return std::nullopt;
     }
-    HospitalFields f{rs.text("value"), rs.text("label"), rs.text("ContactName"), rs.text("Phone")};
+    const QVariantList& row = rows.rows().front();
+    m_shownCode = row.at(0).toString();
+    m_shown = db::RowsAsRead(kRowOfStoredCode, {m_shownCode}, {row});
+    const auto text = [&](int column) { return row.at(column).isNull() ? QString() : row.at(column).toString(); };
+    HospitalFields f{text(0), text(1), text(2), text(3)};
     core::TickActivity();
     return f;
 }
@@ -137,54 +152,101 @@ bool HospitalTable::add(const HospitalFields& f)
         return false;
     }
     const QString duplicate = QStringLiteral("Error: Duplicate value in hospital code or hospital name, try it again with the new value");
-    admin::TableLock lock(m_services, QStringLiteral("HOS"));
-    if (!lock.granted())
-        return false;
-    // Checked again under the lock; names are unique without regard to letter case.
-    if (m_catvals.count("SELECT 1 FROM HOSPCODES WHERE " + kSameCode + " OR UPPER(label) = UPPER(?)",
-                        {codeKey(code), name}) > 0) {
-        m_prompter.msgBox(duplicate, ui::Buttons::OK, ui::Icon::Critical);
+    bool taken = false;
+    bool refusedByTable = false;
+    try {
+        admin::TableLock lock(m_services, QStringLiteral("HOS"));
+        if (!lock.granted())
+            return false;
+        taken = !db::atomically(m_catvals, [&] {
+            // Checked again where no other workstation can add or rename a hospital until the
+            // insert ends; names are unique without regard to letter case.
+            db::lockTableForInsert(m_catvals, QStringLiteral("HOSPCODES"));
+            if (m_catvals.count("SELECT 1 FROM HOSPCODES WHERE " + kSameCode + " OR UPPER(label) = UPPER(?)",
+                                {codeKey(code), name}) > 0)
+                return false;
+            try {
+                m_catvals.execute("INSERT INTO HOSPCODES (value, label, ContactName, Phone) VALUES (?, ?, ?, ?)",
+                                  {padded(code), name, db::textValue(f.contact), db::textValue(f.phone)});
+            } catch (const AppError&) {
+                refusedByTable = isDuplicateKey(m_catvals);
+                throw;
+            }
+            return true;
+        });
+    } catch (const AppError& e) {
+        m_prompter.msgBox(refusedByTable      ? duplicate
+                          : db::isPlainFailure(e) ? e.description()
+                                                  : "Error: " + QString::number(e.number()) + " - " + e.description(),
+                          ui::Buttons::OK, ui::Icon::Critical);
         return false;
     }
-    try {
-        m_catvals.execute("INSERT INTO HOSPCODES (value, label, ContactName, Phone) VALUES (?, ?, ?, ?)",
-                          {padded(code), name, db::textValue(f.contact), db::textValue(f.phone)});
-    } catch (const AppError& e) {
-        m_prompter.msgBox(isDuplicateKey(m_catvals) ? duplicate
-                                                    : "Error: " + QString::number(e.number()) + " - " + e.description(),
-                          ui::Buttons::OK, ui::Icon::Critical);
+    if (taken) {
+        m_prompter.msgBox(duplicate, ui::Buttons::OK, ui::Icon::Critical);
         return false;
     }
     core::TickActivity();
     return true;
 }
 
-bool HospitalTable::change(const HospitalFields& f)
+HospitalTable::Change HospitalTable::change(const HospitalFields& f)
 {
     const QString title = QStringLiteral("Change Hospital Name");
+    const QString duplicate =
+        QStringLiteral("Error: Duplicate value in hospital code or hospital name, try it again with the new value");
     core::TickActivity();
-    const QString code = storedCode(f.id.trimmed());
+    const QString typed = f.id.trimmed();
+    // Over the row as the window showed it; a code typed since is read here, as it is now.
+    const bool wasShown = !m_shown.empty() && typed == m_shownCode;
+    const QString code = wasShown ? m_shownCode : storedCode(typed);
     if (code.isNull()) {
         m_prompter.msgBox(QStringLiteral("Unable to locate Hospital ID.  Name change cancelled."), ui::Buttons::OK,
                           ui::Icon::Critical, title);
-        return false;
+        return Change::NotSaved;
     }
-    admin::TableLock lock(m_services, QStringLiteral("HOS"));
-    if (!lock.granted())
-        return false;
+    const db::RowsAsRead asRead = wasShown ? m_shown : readRow(code);
     const QString name = f.name.trimmed();
-    if (m_catvals.count("SELECT 1 FROM HOSPCODES WHERE value <> ? AND UPPER(label) = UPPER(?)", {code, name}) > 0) {
-        m_prompter.msgBox(QStringLiteral("Error: Duplicate value in hospital code or hospital name, try it again with the new value"),
-                          ui::Buttons::OK, ui::Icon::Critical);
-        return false;
+    enum class Outcome { Saved, NameTaken, Changed, Gone } outcome = Outcome::Saved;
+    {
+        admin::TableLock lock(m_services, QStringLiteral("HOS"));
+        if (!lock.granted())
+            return Change::NotSaved;
+        db::RowsAsRead written;
+        db::atomically(m_catvals, [&] {
+            switch (asRead.recheck(m_catvals)) {
+            case db::RowsAsRead::Now::AsRead: break;
+            case db::RowsAsRead::Now::Changed: outcome = Outcome::Changed; return;
+            case db::RowsAsRead::Now::Gone: outcome = Outcome::Gone; return;
+            }
+            // No other workstation gives a hospital this name until the change ends.
+            db::lockTableForInsert(m_catvals, QStringLiteral("HOSPCODES"));
+            if (m_catvals.count("SELECT 1 FROM HOSPCODES WHERE value <> ? AND UPPER(label) = UPPER(?)", {code, name}) > 0) {
+                outcome = Outcome::NameTaken;
+                return;
+            }
+            m_catvals.execute("UPDATE HOSPCODES SET label = ?, ContactName = ?, Phone = ? WHERE value = ?",
+                              {name, db::textValue(f.contact), db::textValue(f.phone), code});
+            written = readRow(code);
+        });
+        m_shownCode = code;
+        m_shown = outcome == Outcome::Saved ? written : readRow(code);
     }
-    if (m_catvals.execute("UPDATE HOSPCODES SET label = ?, ContactName = ?, Phone = ? WHERE value = ?",
-                          {name, db::textValue(f.contact), db::textValue(f.phone), code}) == 0) {
-        m_prompter.msgBox(QStringLiteral("Unable to locate Hospital ID.  Name change cancelled."), ui::Buttons::OK,
-                          ui::Icon::Critical, title);
-        return false;
+    switch (outcome) {
+    case Outcome::Saved:
+        return Change::Saved;
+    case Outcome::NameTaken:
+        m_prompter.msgBox(duplicate, ui::Buttons::OK, ui::Icon::Critical);
+        return Change::NotSaved;
+    case Outcome::Changed:
+        m_prompter.msgBox("Hospital ID " + code + " was changed by another user since it was shown.  Nothing was saved.",
+                          ui::Buttons::OK, ui::Icon::Critical, title);
+        return Change::Changed;
+    case Outcome::Gone:
+        break;
     }
-    return true;
+    m_prompter.msgBox("Hospital ID " + code + " was deleted by another user since it was shown.  Nothing was saved.",
+                      ui::Buttons::OK, ui::Icon::Critical, title);
+    return Change::Deleted;
 }
 
 std::int64_t HospitalTable::countUse(const QString& code)
@@ -211,6 +273,7 @@ bool HospitalTable::remove(const QString& code)
     QString name;
     QString storedForm;
     bool found = false;
+    bool deleted = false;
     try {
         core::TickActivity();
         storedForm = storedCode(code);
@@ -237,9 +300,15 @@ bool HospitalTable::remove(const QString& code)
                               ui::Buttons::OK, ui::Icon::Critical, title);
             return false;
         }
-        m_catvals.execute("DELETE FROM HOSPCODES WHERE value = ?", {storedForm});
+        // Done only by this delete: one another user deleted meanwhile is said so.
+        deleted = m_catvals.execute("DELETE FROM HOSPCODES WHERE value = ?", {storedForm}) > 0;
     } catch (const AppError&) {
         lockedMessage();
+        return false;
+    }
+    if (!deleted) {
+        m_prompter.msgBox("Hospital ID " + code + " was deleted by another user.  Delete cancelled.", ui::Buttons::OK,
+                          ui::Icon::Critical, title);
         return false;
     }
     core::TickActivity();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/RowsAsRead.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -26,8 +28,9 @@ struct HospitalFields {
 };
 
 // The hospital window's reads and writes of HOSPCODES (validation-code database) and the use
-// counts on the registry's abstracts. Adds and changes are written under the "HOS" table lock;
-// the existence checks are repeated under it.
+// counts on the registry's abstracts. Adds and changes are written under the "HOS" table lock. A
+// change goes only over the hospital's row as the window showed it (for a code typed since, as the
+// change's own check read it); an add checks the code and the name again inside its transaction.
 class HospitalTable {
 public:
     HospitalTable(db::Connection& catvals, db::Connection& main, dataservices::DataServices& services,
@@ -47,8 +50,14 @@ public:
     int find(const QStringList& entries, const QString& idText);
     // Add: true when the row was written (its code padded to 15).
     bool add(const HospitalFields& f);
-    // Change the name, contact and phone of the row with the code; true when saved.
-    bool change(const HospitalFields& f);
+    // Change the name, contact and phone of the row with the code.
+    enum class Change {
+        Saved,
+        NotSaved, // not found, a name another hospital has, or the table lock refused
+        Changed,  // another user changed the hospital since it was shown
+        Deleted,  // another user deleted it since it was shown
+    };
+    Change change(const HospitalFields& f);
     // Delete the row unless abstracts use its code; true when deleted.
     bool remove(const QString& code);
     // Abstracts naming the code, with any leading zeros, as reporting, referred-from or
@@ -61,11 +70,16 @@ private:
     // The stored form of the code's row (the form given first, then any form with other leading
     // zeros); a null text when there is none.
     QString storedCode(const QString& code);
+    // The row of a stored code, as a change is checked on it.
+    db::RowsAsRead readRow(const QString& storedForm);
 
     db::Connection& m_catvals;
     db::Connection& m_main;
     dataservices::DataServices& m_services;
     ui::Prompter& m_prompter;
+    // The row the window shows, under its stored code.
+    QString m_shownCode;
+    db::RowsAsRead m_shown;
 };
 
 } // namespace quendle::reference

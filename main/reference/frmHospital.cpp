@@ -107,9 +107,20 @@ frmHospital::frmHospital(db::Connection& catvals, db::Connection& main, ui::Prom
                                       "the selected hospital code.",
                                       ui::Buttons::OKCancel, ui::Icon::Information, "Hospitals") != ui::Answer::OK)
                     return;
-                if (!m_table.change(fields()))
+                switch (m_table.change(fields())) {
+                case HospitalTable::Change::Saved:
+                    offerRefresh("Editing was successful.  Do you wish to refresh the hospital list?");
                     return;
-                offerRefresh("Editing was successful.  Do you wish to refresh the hospital list?");
+                case HospitalTable::Change::Changed:
+                    // The list and the boxes show the hospital as stored now.
+                    showAgain(txtID->text());
+                    return;
+                case HospitalTable::Change::Deleted:
+                    fill();
+                    return;
+                case HospitalTable::Change::NotSaved:
+                    return;
+                }
             }));
     connect(cmdDelete, &QPushButton::clicked, this, core::Guarded("cmdDelete_Click", [this] {
                 if (!requireSelection())
@@ -152,7 +163,11 @@ void frmHospital::offerRefresh(const QString& question)
 {
     if (m_prompter.msgBox(question, ui::Buttons::YesNo, ui::Icon::Information, "Edit Hospital") != ui::Answer::Yes)
         return;
-    const QString code = txtID->text();
+    showAgain(txtID->text());
+}
+
+void frmHospital::showAgain(const QString& code)
+{
     fill();
     if (!code.trimmed().isEmpty())
         selectCode(code);

@@ -37,6 +37,8 @@ private:
     void fill();
     // After an add or a change: asks, then refills the list and shows the code's entry.
     void offerRefresh(const QString& question);
+    // Refills the list and shows the code's entry.
+    void showAgain(const QString& code);
     bool requireSelection();
     void selectCode(const QString& code);
     void showSelected();

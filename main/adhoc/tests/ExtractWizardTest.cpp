@@ -8,6 +8,7 @@
 #include "platform/dataobjects/CaseTables.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ReadOnlyExecutor.h"
+#include "platform/db/testkit/QuestionsInTransactions.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/AnswerDialogs.h"
@@ -152,6 +153,26 @@ TEST_P(ExtractWizardDb, StepsBuildTheStatementAndWriteTheFile)
     QFile run(runFile);
     ASSERT_TRUE(run.open(QIODevice::ReadOnly));
     EXPECT_EQ(run.readAll(), "'Smith'\r\n");
+}
+
+// The Delete window over a definition another user deleted while "Delete ...?" was up: it says so,
+// never that this delete deleted it, and its list no longer shows the definition.
+TEST_P(ExtractWizardDb, DeleteOfADefinitionDeletedMeanwhileSaysSo)
+{
+    conn().execute("INSERT INTO ExtractID (ExtractID, ExtractName, SQLStmt, editor) VALUES (10, 'Smiths', "
+                   "'SELECT 1 FROM Patients', 'ABC'), (11, 'Joneses', 'SELECT 2 FROM Patients', 'ABC')");
+    auto other = db::testkit::connectAsAnotherProgram(db().connectionString());
+    frmSavedExtracts list(*wizard, frmSavedExtracts::Mode::Delete);
+    ASSERT_EQ(list.lstExtracts->count(), 2);
+    list.lstExtracts->setCurrentRow(1);
+    ASSERT_EQ(list.lstExtracts->currentItem()->text(), "Smiths");
+    prompter.whenAsked([&] { other->execute("DELETE FROM ExtractID WHERE ExtractID = 10"); });
+    prompter.answer(ui::Answer::Yes);
+    list.cmdEdit->click();
+    prompter.whenAsked({});
+    EXPECT_EQ(core::testing::messageTexts(prompter), QStringList({"Delete Smiths?", "Smiths was deleted by another user."}));
+    ASSERT_EQ(list.lstExtracts->count(), 1);
+    EXPECT_EQ(list.lstExtracts->item(0)->text(), "Joneses");
 }
 
 // Writing the file paints its progress box (window events run while the statement's rows are

@@ -11,6 +11,7 @@
 #include "main/shell/Commands.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/RowsAsRead.h"
 #include "testsupport/WhenModal.h"
 
 #include <QAction>
@@ -457,6 +458,121 @@ QUENDLE_DB_TEST(PreferenceWindows);
 } // namespace
 
 namespace {
+
+// Save and Close's "save it now?" as the program runs them: the clerk ticks Suppress Warnings on the
+// loaded configuration while another user saves or removes it. The save goes only over the
+// configuration as it was loaded: another's save since is replaced only after the question (No keeps
+// it as they saved it), another's removal is said plainly with nothing stored, and Close then keeps
+// the window and the clerk's ticks. With nobody acting it saves without a word.
+TEST_P(PreferenceWindows, SaveWritesOnlyOverTheConfigurationAsLoaded)
+{
+    const QString changed = "Default Abstracts\nThis configuration was changed by another user since it was "
+                            "loaded.\nDo you want to replace it?";
+    const QString deleted = "Default Abstracts\nThis configuration was deleted by another user since it was "
+                            "loaded.\nNothing was saved.";
+    const char* theirName = "UPDATE preferences SET DisplayName = 'THEIRS' WHERE configid = 1";
+    const char* theirOption = "INSERT INTO EditConfigExceptions (configid, EditName, suppress) VALUES (1, 'THEIRS', -1)";
+    const char* theirRemoval = "DELETE FROM preferences WHERE configid = 1";
+    const struct Road {
+        const char* name;
+        const char* theirs; // another user's write after the window loaded the configuration
+        bool byClose;       // saved by Yes to Close's question, else by the Save menu
+        std::vector<ui::Answer> answers;
+        QStringList asked;
+        const char* displayName; // stored afterwards; none: no row
+        bool ours;               // the clerk's tick is stored
+        bool windowOpen;         // after Close
+    } roads[] = {
+        {"nobody acting", nullptr, false, {}, {}, "OURS", true, true},
+        {"a column saved, No", theirName, false, {ui::Answer::No}, {changed}, "THEIRS", false, true},
+        {"a column saved, Yes", theirName, false, {ui::Answer::Yes}, {changed}, "OURS", true, true},
+        {"an edit's option saved, No", theirOption, false, {ui::Answer::No}, {changed}, "OURS", false, true},
+        {"an edit's option saved, Yes", theirOption, false, {ui::Answer::Yes}, {changed}, "OURS", true, true},
+        {"removed", theirRemoval, false, {}, {deleted}, nullptr, false, true},
+        {"Close, nobody acting", nullptr, true, {ui::Answer::Yes}, {}, "OURS", true, false},
+        {"Close, a column saved, No", theirName, true, {ui::Answer::Yes, ui::Answer::No}, {changed}, "THEIRS", false,
+         false},
+        {"Close, removed", theirRemoval, true, {ui::Answer::Yes}, {deleted}, nullptr, false, true},
+    };
+    const QString stored = "SELECT DisplayName, SuppressWarn FROM preferences WHERE ConfigName = 'Default Abstracts'";
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        conn().execute("DELETE FROM EditConfigExceptions WHERE EditName = 'THEIRS'");
+        conn().execute("DELETE FROM preferences WHERE configid = 1");
+        conn().execute("INSERT INTO preferences (configid, ConfigName, ApplyTo, BxAbstractDefault, DisplayName, "
+                       "SkipEmpty, EditSetName, LowerBDt, UpperDXDt, UpperFUDt) VALUES (1, 'Default Abstracts', 'A', "
+                       "-1, 'OURS', 1, ?, '01011973', '12312030', '12312030')",
+                       {kRequired});
+        frmEdSetOptions window(prompter, engine, conn());
+        ASSERT_TRUE(window.load());
+        window.show();
+        prompter.clear();
+        window.cbSuppressWarn->click();
+        if (road.theirs)
+            anotherUser().mainConnection()->execute(road.theirs);
+        for (const ui::Answer a : road.answers)
+            prompter.answer(a);
+        if (road.byClose)
+            window.cmdClose->click();
+        else
+            window.mnuSave->trigger();
+        QStringList asked = core::testing::messageTexts(prompter);
+        if (road.byClose)
+            asked.removeFirst(); // "Configuration has not been saved."
+        EXPECT_EQ(asked, road.asked);
+        EXPECT_EQ(prompter.pendingAnswers(), 0u);
+        const std::vector<QVariantList> now = db::RowsAsRead::read(conn(), stored).rows();
+        ASSERT_EQ(now.size(), road.displayName ? 1u : 0u);
+        if (road.displayName) {
+            EXPECT_EQ(now[0][0].toString(), road.displayName);
+            EXPECT_EQ(now[0][1].toInt() != 0, road.ours);
+        }
+        EXPECT_EQ(conn().count("SELECT 1 FROM EditConfigExceptions WHERE EditName = 'THEIRS'"),
+                  road.theirs == theirOption && !road.ours ? 1 : 0);
+        EXPECT_EQ(editState().gblnConfigChanged, !road.ours);
+        if (road.byClose) {
+            EXPECT_EQ(window.isVisible(), road.windowOpen);
+        }
+        EXPECT_TRUE(window.cbSuppressWarn->isChecked());
+    }
+}
+
+// Told of the removal, the clerk's next Save stores the configuration anew; another user's save
+// while the replace question is up is asked about again, and Yes then writes over that one only.
+TEST_P(PreferenceWindows, SaveAfterARefusalStoresAnewOrAsksAgain)
+{
+    frmEdSetOptions window(prompter, engine, conn());
+    ASSERT_TRUE(window.load());
+    auto& other = *anotherUser().mainConnection();
+    window.cbSuppressWarn->click();
+    other.execute("DELETE FROM preferences WHERE ConfigName = 'Default Abstracts'");
+    window.mnuSave->trigger();
+    EXPECT_TRUE(prompter.lastMessage().text().endsWith("Nothing was saved."));
+    prompter.clear();
+    window.mnuSave->trigger();
+    EXPECT_TRUE(prompter.messages().empty());
+    EXPECT_NE(storedFlag("Default Abstracts", "SuppressWarn"), 0);
+
+    window.cbSkipFail->click();
+    other.execute("UPDATE preferences SET DisplayName = 'FIRST' WHERE ConfigName = 'Default Abstracts'");
+    int asked = 0;
+    prompter.whenAsked([&] {
+        if (++asked == 1)
+            other.execute("UPDATE preferences SET DisplayName = 'SECOND' WHERE ConfigName = 'Default Abstracts'");
+    });
+    prompter.answer(ui::Answer::Yes).answer(ui::Answer::Yes);
+    window.mnuSave->trigger();
+    prompter.whenAsked({});
+    EXPECT_EQ(asked, 2);
+    EXPECT_NE(storedFlag("Default Abstracts", "SkipFail"), 0);
+    EXPECT_FALSE(editState().gblnConfigChanged);
+    // Saved here, it is what the next save is checked on.
+    prompter.clear();
+    window.cbSkipFail->click();
+    window.mnuSave->trigger();
+    EXPECT_TRUE(prompter.messages().empty());
+    EXPECT_EQ(storedFlag("Default Abstracts", "SkipFail"), 0);
+}
 
 class ActiveEditsWindow : public Preferences {};
 

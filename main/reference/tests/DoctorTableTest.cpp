@@ -46,12 +46,12 @@ TEST_P(DoctorTableDb, AddFindChange)
     EXPECT_EQ(found->values[0], "SMITH");
 
     holdGroup("DOC");
-    EXPECT_FALSE(t.change(doctor("123", "JONES")));
+    EXPECT_EQ(t.change(doctor("123", "JONES")), DoctorTable::Change::NotSaved);
     holdGroup("DOC", false);
     EXPECT_EQ(conn().scalar("SELECT LASTNAME FROM DOCTORQUERY").toString(), "SMITH");
-    EXPECT_TRUE(t.change(doctor("123", "JONES")));
+    EXPECT_EQ(t.change(doctor("123", "JONES")), DoctorTable::Change::Saved);
     EXPECT_EQ(conn().scalar("SELECT LASTNAME FROM DOCTORQUERY").toString(), "JONES");
-    EXPECT_FALSE(t.change(doctor("124", "X")));
+    EXPECT_EQ(t.change(doctor("124", "X")), DoctorTable::Change::NotSaved);
     EXPECT_EQ(prompter.lastMessage().text(), "Unable to locate Doctor ID.  Information change cancelled.");
 }
 

@@ -47,13 +47,13 @@ TEST_P(HospitalTableDb, ChangeUnderTheLock)
     conn().execute("INSERT INTO HOSPCODES (value, label) VALUES ('7', 'A CLINIC')");
     auto t = table();
     holdGroup("HOS");
-    EXPECT_FALSE(t.change({"7", "B CLINIC", "BOB", {}}));
+    EXPECT_EQ(t.change({"7", "B CLINIC", "BOB", {}}), HospitalTable::Change::NotSaved);
     EXPECT_EQ(conn().scalar("SELECT label FROM HOSPCODES").toString(), "A CLINIC");
     holdGroup("HOS", false);
-    EXPECT_TRUE(t.change({"7", " B CLINIC ", "BOB", {}}));
+    EXPECT_EQ(t.change({"7", " B CLINIC ", "BOB", {}}), HospitalTable::Change::Saved);
     EXPECT_EQ(conn().scalar("SELECT label FROM HOSPCODES").toString(), "B CLINIC");
     EXPECT_EQ(conn().scalar("SELECT ContactName FROM HOSPCODES").toString(), "BOB");
-    EXPECT_FALSE(t.change({"8", "X", {}, {}}));
+    EXPECT_EQ(t.change({"8", "X", {}, {}}), HospitalTable::Change::NotSaved);
     EXPECT_EQ(prompter.lastMessage().text(), "Unable to locate Hospital ID.  Name change cancelled.");
 }
 
@@ -106,7 +106,7 @@ TEST_P(HospitalTableDb, CodesThatDifferOnlyInLeadingZerosAreOneFacility)
     EXPECT_EQ(t.find(entries, "0000000101"), entries.indexOf("IMPORTED HOSPITAL\t101"));
     EXPECT_EQ(t.find(entries, "102"), entries.indexOf("ADDED HOSPITAL\t000000000000102"));
 
-    EXPECT_TRUE(t.change({"0000000102", "ADDED HOSPITAL", "ANN", {}}));
+    EXPECT_EQ(t.change({"0000000102", "ADDED HOSPITAL", "ANN", {}}), HospitalTable::Change::Saved);
     EXPECT_EQ(conn().scalar("SELECT ContactName FROM HOSPCODES WHERE value = '000000000000102'").toString(), "ANN");
     EXPECT_FALSE(t.remove("0000000101"));
     EXPECT_EQ(prompter.lastMessage().text(),

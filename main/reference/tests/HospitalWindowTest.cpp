@@ -3,6 +3,7 @@
 #include "main/reference/tests/ReferenceFixture.h"
 #include "platform/db/NulText.h"
 #include "platform/ui/ScriptedPrompter.h"
+#include "main/core/testkit/LateCommit.h"
 #include "testsupport/KeyboardLists.h"
 #include "testsupport/ListColumns.h"
 
@@ -151,6 +152,114 @@ TEST_P(HospitalWindowDb, TheCodesStandInOneColumn)
         widestName = std::max(widestName, d.nameRight);
     }
     EXPECT_LT(widestName, column);
+}
+
+// Change Info as the window runs it: the clerk shows hospital 12 and types another contact while
+// another user changes or deletes the hospital. The change goes only over the row as the window
+// showed it: another user's change refuses it plainly, keeps theirs and shows the hospital as stored
+// now (the list too), so that a second Change Info writes over what the clerk has seen; a deletion
+// is said plainly and the list no longer shows it. A column the window does not show is not the
+// clerk's, and nobody acting saves as before.
+TEST_P(HospitalWindowDb, ChangeInfoWritesOnlyOverTheHospitalAsShown)
+{
+    scriptPrompts(); // a failure a window reports comes in a scripted box
+    const struct Road {
+        const char* name;
+        const char* theirs;
+        const char* refusal; // none: saved
+        const char* label;   // stored afterwards; none: no row
+        const char* contact;
+        const char* shownName; // in the boxes afterwards
+        const char* shownContact;
+    } roads[] = {
+        {"nobody acting", nullptr, nullptr, "NORTH HOSPITAL", "BOB", "NORTH HOSPITAL", "BOB"},
+        {"a column the window does not show", "UPDATE HOSPCODES SET FacilityType = '2' WHERE value = '12'", nullptr,
+         "NORTH HOSPITAL", "BOB", "NORTH HOSPITAL", "BOB"},
+        {"the phone changed", "UPDATE HOSPCODES SET Phone = '999' WHERE value = '12'",
+         "Hospital ID 12 was changed by another user since it was shown.  Nothing was saved.", "NORTH HOSPITAL", "ANN",
+         "NORTH HOSPITAL", "ANN"},
+        {"renamed", "UPDATE HOSPCODES SET label = 'NORTH MEDICAL' WHERE value = '12'",
+         "Hospital ID 12 was changed by another user since it was shown.  Nothing was saved.", "NORTH MEDICAL", "ANN",
+         "NORTH MEDICAL", "ANN"},
+        {"deleted", "DELETE FROM HOSPCODES WHERE value = '12'",
+         "Hospital ID 12 was deleted by another user since it was shown.  Nothing was saved.", nullptr, nullptr,
+         "NORTH HOSPITAL", "BOB"},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        conn().execute("DELETE FROM HOSPCODES");
+        conn().execute("INSERT INTO HOSPCODES (value, label, ContactName, Phone) VALUES ('12', 'NORTH HOSPITAL', 'ANN', '555')");
+        frmHospital w(conn(), conn(), prompter);
+        w.txtID->setText("12");
+        w.cmdFind->click();
+        ASSERT_EQ(w.txtName->text(), "NORTH HOSPITAL");
+        w.txtContactName->setText("BOB");
+        if (road.theirs)
+            anotherUser().mainConnection()->execute(road.theirs);
+        prompter.clear();
+        prompter.answer(ui::Answer::OK);
+        if (!road.refusal)
+            prompter.answer(ui::Answer::No);
+        w.cmdEdit->click();
+        EXPECT_EQ(core::testing::messageTexts(prompter).value(1),
+                  road.refusal ? road.refusal : "Editing was successful.  Do you wish to refresh the hospital list?");
+        EXPECT_EQ(prompter.pendingAnswers(), 0u);
+        if (road.label) {
+            EXPECT_EQ(conn().scalar("SELECT label FROM HOSPCODES WHERE value = '12'").toString(), road.label);
+            EXPECT_EQ(conn().scalar("SELECT ContactName FROM HOSPCODES WHERE value = '12'").toString(), road.contact);
+        } else {
+            EXPECT_EQ(conn().count("SELECT 1 FROM HOSPCODES"), 0);
+        }
+        EXPECT_EQ(w.txtName->text(), road.shownName);
+        EXPECT_EQ(w.txtContactName->text(), road.shownContact);
+        EXPECT_EQ(w.lstHosp->count(), road.label ? 1 : 0);
+        if (road.label) {
+            EXPECT_TRUE(w.lstHosp->item(0)->text().startsWith(road.label));
+        }
+
+        if (road.refusal && road.label) {
+            // Now that the clerk sees theirs, the change goes through over it.
+            w.txtContactName->setText("BOB");
+            prompter.clear();
+            prompter.answer(ui::Answer::OK).answer(ui::Answer::No);
+            w.cmdEdit->click();
+            EXPECT_EQ(prompter.lastMessage().text(), "Editing was successful.  Do you wish to refresh the hospital list?");
+            EXPECT_EQ(conn().scalar("SELECT ContactName FROM HOSPCODES WHERE value = '12'").toString(), "BOB");
+        }
+    }
+}
+
+// Another program adds a hospital of the same name in other letter case while the clerk's Add is
+// on its way, or deletes the hospital while the clerk's Delete is: the add stores no second
+// hospital of that name and says so; the delete deleted nothing and says that another user did.
+TEST_P(HospitalWindowDb, AddAndDeleteStandOnTheTableAsItIsWhenTheyWrite)
+{
+    scriptPrompts(); // a failure a window reports comes in a scripted box
+    conn().execute("INSERT INTO HOSPCODES (value, label) VALUES ('12', 'NORTH HOSPITAL')");
+    frmHospital w(conn(), conn(), prompter);
+    w.txtID->setText("35");
+    w.txtName->setText("EAST CLINIC");
+    {
+        const core::testing::LateCommit theirs(db().connectionString(),
+                                             {"INSERT INTO HOSPCODES (value, label) VALUES ('34', 'East Clinic')"});
+        w.cmdAdd->click();
+    }
+    EXPECT_EQ(prompter.lastMessage().text(),
+              "Error: Duplicate value in hospital code or hospital name, try it again with the new value");
+    EXPECT_EQ(conn().count("SELECT 1 FROM HOSPCODES WHERE UPPER(label) = 'EAST CLINIC'"), 1);
+
+    w.txtID->setText("12");
+    w.cmdFind->click();
+    prompter.clear();
+    prompter.answer(ui::Answer::OK);
+    {
+        const core::testing::LateCommit theirs(db().connectionString(), {"DELETE FROM HOSPCODES WHERE value = '12'"});
+        w.cmdDelete->click();
+    }
+    EXPECT_EQ(core::testing::messageTexts(prompter),
+              QStringList({"Deletion is only allowed if there are no existing abstracts using Hospital Code  12.\n\n"
+                           "Press Ok to begin deletion process.",
+                           "Hospital ID 12 was deleted by another user.  Delete cancelled."}));
 }
 
 QUENDLE_DB_TEST(HospitalWindowDb);
