@@ -327,8 +327,25 @@ frmSecurity::frmSecurity(db::Connection& main, ui::Prompter& prompter, QWidget* 
     connect(lstUsers, &QListWidget::currentItemChanged, this,
             core::Guarded("lstUsers_Click", [this] { showUser(lstUsers->currentItem()); }));
     connect(cmdSave, &QPushButton::clicked, this, core::Guarded("cmdSave_Click", [this] {
-                if (m_rights.save(m_userId, m_name, boxes()))
-                    showUser(lstUsers->currentItem()); // what is stored now
+                switch (m_rights.save(m_userId, m_name, boxes())) {
+                case UserRights::Saved::Written:
+                case UserRights::Saved::Changed:
+                    // What is stored now: after a refusal, the other administrator's change.
+                    showUser(lstUsers->currentItem());
+                    break;
+                case UserRights::Saved::Gone: {
+                    // The list shows the users there are, and no other user is chosen in its place.
+                    {
+                        const QSignalBlocker quiet(lstUsers);
+                        delete lstUsers->currentItem();
+                        lstUsers->setCurrentRow(-1);
+                    }
+                    showUser(nullptr);
+                    break;
+                }
+                case UserRights::Saved::NotWritten:
+                    break;
+                }
             }));
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdHelp, &QPushButton::clicked, this, [] { ui::HelpService::open(5008); });

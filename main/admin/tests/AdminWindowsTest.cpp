@@ -214,6 +214,53 @@ TEST_P(AdminWindowsDb, TheRightsShownAreTheStoredRightsOfTheUserShown)
     EXPECT_TRUE(again.chkViewer->isChecked());
 }
 
+// The rights window as the program shows it, while another administrator changes the rights of the
+// user shown: the save says so and writes nothing, and the boxes then show the rights as stored,
+// which the next save goes over. A user deleted meanwhile leaves the list.
+TEST_P(AdminWindowsDb, TheRightsWindowSavesOnlyOverTheRightsItShows)
+{
+    addUser("AAA", "ALPHA USER", {-1, 0, -1, 0, 0});
+    addUser("BBB", "BRAVO USER", {0, 0, -1, 0, 0});
+    frmSecurity w(conn(), *scripted);
+    w.show();
+    const auto pick = [&](const QString& id) {
+        for (int i = 0; i < w.lstUsers->count(); ++i)
+            if (w.lstUsers->item(i)->text().endsWith(id))
+                w.lstUsers->setCurrentRow(i);
+    };
+    pick("AAA");
+    ASSERT_TRUE(w.chkAdmin->isChecked());
+    otherConnection().execute("UPDATE USERS SET ADMIN = 0 WHERE USERID = 'AAA'");
+    w.chkViewer->click();
+    ASSERT_FALSE(w.chkViewer->isChecked());
+    w.cmdSave->click();
+    ASSERT_EQ(scripted->messages().size(), 1u);
+    EXPECT_EQ(scripted->lastMessage().text(),
+              "The rights of ALPHA USER have been changed by another user since they were shown.\nNothing was saved.");
+    EXPECT_EQ(column("AAA", "ADMIN").toInt(), 0);
+    EXPECT_EQ(column("AAA", "VIEWER").toInt(), -1);
+    EXPECT_FALSE(w.chkAdmin->isChecked());
+    EXPECT_TRUE(w.chkViewer->isChecked());
+    w.chkViewer->click();
+    w.cmdSave->click();
+    EXPECT_EQ(scripted->lastMessage().text(), "Authorization level(s) for ALPHA USER are set.");
+    EXPECT_EQ(column("AAA", "ADMIN").toInt(), 0);
+    EXPECT_EQ(column("AAA", "VIEWER").toInt(), 0);
+
+    pick("BBB");
+    otherConnection().execute("DELETE FROM USERS WHERE USERID = 'BBB'");
+    w.chkAdmin->click();
+    scripted->clear();
+    w.cmdSave->click();
+    ASSERT_EQ(scripted->messages().size(), 1u);
+    EXPECT_EQ(scripted->lastMessage().text(), "Unable to locate user ID 'BBB'");
+    EXPECT_TRUE(w.lstUsers->findItems("BRAVO USER", Qt::MatchStartsWith).isEmpty());
+    EXPECT_EQ(w.lstUsers->currentItem(), nullptr);
+    EXPECT_FALSE(w.chkAdmin->isChecked());
+    EXPECT_FALSE(w.chkAdmin->isEnabled());
+    EXPECT_FALSE(column("BBB", "ADMIN").isValid());
+}
+
 TEST_P(AdminWindowsDb, WindowsRefuseUsersWithoutTheRight)
 {
     addUser("VWR", "VIEWER ONLY", {0, 0, -1, 0, 0});
