@@ -591,9 +591,12 @@ frmUnlockTabs::frmUnlockTabs(db::Connection& main, ui::Prompter& prompter, QWidg
                     if (const QListWidgetItem* item = lstTables->item(i); item->isSelected())
                         selected.push_back({item->text(), item->data(Qt::UserRole).toString()});
                 bool refresh = false;
-                ReleaseLockedTables(core::DataServices(), m_prompter, lstTables->count() == 0, selected, refresh);
+                const bool released =
+                    ReleaseLockedTables(core::DataServices(), m_prompter, lstTables->count() == 0, selected, refresh);
+                // After a refusal the list shows the holders as they are now; its box said already
+                // which group is free.
                 if (refresh)
-                    ListLockedTables();
+                    ListLockedTables(released);
             }));
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdHelp, &QPushButton::clicked, this, [] { ui::HelpService::open(5030); });
@@ -620,10 +623,10 @@ void frmUnlockTabs::showEvent(QShowEvent* event)
                        }));
 }
 
-void frmUnlockTabs::ListLockedTables()
+void frmUnlockTabs::ListLockedTables(bool sayNoneLocked)
 {
     lstTables->clear();
-    if (const auto tables = admin::ListLockedTables(m_main, m_prompter)) {
+    if (const auto tables = admin::ListLockedTables(m_main, m_prompter, sayNoneLocked)) {
         // Each line keeps the holder it shows, so that the release can tell whether it still holds.
         for (const LockedTable& t : *tables)
             (new QListWidgetItem(t.line, lstTables))->setData(Qt::UserRole, t.userId);

@@ -135,7 +135,8 @@ class frmUnlockTabs : public QDialog {
 public:
     frmUnlockTabs(db::Connection& main, ui::Prompter& prompter, QWidget* owner = nullptr);
     static void Open(QWidget* owner = nullptr);
-    void ListLockedTables();
+    // Shows "No tables are currently locked." only when sayNoneLocked.
+    void ListLockedTables(bool sayNoneLocked = true);
 
     QListWidget* lstTables;
     QPushButton* cmdUnlock;
