@@ -169,10 +169,25 @@ QString frmQndUserID::selectedEntry() const
 
 void frmQndUserID::focusBox(QWidget* box)
 {
+    // After a box the window may be left inactive (nothing gives it back without a window manager):
+    // the clerk's keys would still reach it, but Tab would move the focus without a focus event, so
+    // that no box's entry or leaving ran.
+    if (!isActiveWindow())
+        activateWindow();
     // Focus the program moves is not the user entering a box.
     m_programFocus = true;
     box->setFocus(Qt::OtherFocusReason);
     m_programFocus = false;
+}
+
+void frmQndUserID::sendBackTo(QLineEdit* box)
+{
+    // Entered as by the clerk's own Tab: the box left goes back to normal colours.
+    for (QLineEdit* other : {txtName, txtUser, txtPass})
+        if (other != box)
+            core::UnhighlightField(other);
+    core::HighlightField(box);
+    focusBox(box);
 }
 
 void frmQndUserID::apply(const UserMaintenance::Update& u)
@@ -190,8 +205,10 @@ void frmQndUserID::apply(const UserMaintenance::Update& u)
     if (u.userId)
         txtUser->setText(*u.userId);
     if (!u.addEntry.isEmpty()) {
-        lstName->addItem(u.addEntry);
-        core::AlignListColumn(lstName, kUserIdStop);
+        if (lstName->findItems(u.addEntry, Qt::MatchExactly).isEmpty()) {
+            lstName->addItem(u.addEntry);
+            core::AlignListColumn(lstName, kUserIdStop);
+        }
         const auto found = lstName->findItems(u.addEntry, Qt::MatchExactly);
         if (!found.isEmpty())
             lstName->setCurrentItem(found.first());
@@ -207,11 +224,16 @@ void frmQndUserID::apply(const UserMaintenance::Update& u)
     switch (u.focus) {
     case UserMaintenance::Focus::Unchanged:
         break;
+    // Add New's first move into the name box keeps its look; every other move into a box sends the
+    // clerk back after a refusal.
     case UserMaintenance::Focus::Name:
-        focusBox(txtName);
+        if (u.clearBoxes)
+            focusBox(txtName);
+        else
+            sendBackTo(txtName);
         break;
     case UserMaintenance::Focus::User:
-        focusBox(txtUser);
+        sendBackTo(txtUser);
         break;
     case UserMaintenance::Focus::Password:
         // Moving into the password box starts the entry, as the user's own move does.

@@ -54,6 +54,8 @@ private:
     QString selectedEntry() const;
     void apply(const UserMaintenance::Update& u);
     void focusBox(QWidget* box);
+    // The focus back in a box after a refusal.
+    void sendBackTo(QLineEdit* box);
     void passwordStep();
 
     ui::Prompter& m_prompter;

@@ -304,6 +304,10 @@ UserMaintenance::Update UserMaintenance::insertUser()
         u.clearPassword = true;
         u.userId = QString();
         u.focus = Focus::User;
+        // The list shows whom the ID was given to meanwhile.
+        const QVariant holder = m_main.scalar("SELECT NAME FROM USERS WHERE USERID = ?", {m_userId});
+        if (holder.isValid())
+            u.addEntry = holder.toString() + "\t" + m_userId;
         return u;
     }
     const QString entry = m_name + "\t" + m_userId;

@@ -1,6 +1,9 @@
 #include "main/admin/AdminWindows.h"
 #include "main/admin/tests/AdminFixture.h"
+#include "main/core/FieldHelpers.h"
 #include "platform/security/PasswordHash.h"
+#include "platform/ui/QtPrompter.h"
+#include "testsupport/AnswerDialogs.h"
 #include "testsupport/FocusEvents.h"
 #include "testsupport/ListColumns.h"
 #include "testsupport/TypedKeys.h"
@@ -81,7 +84,9 @@ TEST_P(AdminWindowsDb, TheUserWindowWritesNothingOverWhatAnotherUserWroteMeanwhi
     typePassword("pw12");
     ASSERT_EQ(scripted->messages().size(), 1u);
     EXPECT_EQ(scripted->lastMessage().text(), "DJX is already in use.  Duplication is not allowed.");
-    EXPECT_EQ(w.lstName->count(), 1);
+    // The list shows whom the ID was given to.
+    ASSERT_EQ(w.lstName->count(), 2);
+    EXPECT_EQ(w.lstName->currentItem()->text(), "DIXON, JACK\tDJX");
     EXPECT_TRUE(w.txtUser->text().isEmpty());
     EXPECT_TRUE(w.txtPass->text().isEmpty());
     EXPECT_EQ(column("DJX", "NAME").toString(), "DIXON, JACK");
@@ -92,7 +97,7 @@ TEST_P(AdminWindowsDb, TheUserWindowWritesNothingOverWhatAnotherUserWroteMeanwhi
     EXPECT_EQ(w.lblPassword->text(), "Enter Password");
     typePassword("pw12");
     typePassword("pw12");
-    ASSERT_EQ(w.lstName->count(), 2);
+    ASSERT_EQ(w.lstName->count(), 3);
     EXPECT_EQ(security::verifyPassword("pw12", column("DJE", "PASSWORD").toString()), security::PasswordCheck::Match);
 
     scripted->clear();
@@ -112,6 +117,78 @@ TEST_P(AdminWindowsDb, TheUserWindowWritesNothingOverWhatAnotherUserWroteMeanwhi
     EXPECT_EQ(column("DJE", "PASSWORD").toString(), reset);
     EXPECT_TRUE(w.lblTitle->text().isEmpty());
     EXPECT_TRUE(w.txtPass->text().isEmpty());
+}
+
+namespace {
+bool highlighted(const QWidget* box)
+{
+    return box->palette().color(QPalette::Base) == core::ColorFromWindowsValue(core::kHighlightBackColor);
+}
+} // namespace
+
+// The user window on the keyboard alone, its boxes Qt's own, answered as a person would: after the
+// refusal of an ID in use (found on entering the password box, or taken by another user at the
+// confirmation), the clerk is in the ID box, the password box is back to normal, and a new ID, Tab
+// and the password twice go on as on a first entry.
+TEST_P(AdminWindowsDb, AfterAnIdTakenMeanwhileTheKeyboardGoesOnAsOnAFirstEntry)
+{
+    ui::QtPrompter boxes;
+    frmQndUserID w(conn(), boxes);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const auto type = [&](const char* text) {
+        testsupport::typeIntoWindow(&w, text);
+        QTest::qWait(20); // a person's keys come one after another
+    };
+    const auto press = [&](Qt::Key key) {
+        testsupport::pressInWindow(&w, key);
+        QTest::qWait(20);
+    };
+    const auto expectBackInTheIdBox = [&] {
+        // A person reads the box and goes on: whatever the window system does meanwhile has happened.
+        QTest::qWait(100);
+        EXPECT_EQ(QApplication::focusWidget(), w.txtUser);
+        EXPECT_TRUE(w.txtUser->text().isEmpty());
+        EXPECT_TRUE(highlighted(w.txtUser));
+        EXPECT_FALSE(highlighted(w.txtPass));
+    };
+    testsupport::AnswerDialogs answers({});
+    w.cmdAdd->click();
+    type("doe, jane");
+    press(Qt::Key_Tab);
+    type("adm");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(answers.boxes(), QStringList{"ADM is already in use.  Duplication is not allowed."});
+    expectBackInTheIdBox();
+    type("djx");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(w.lblPassword->text(), "Enter Password");
+    type("pw12");
+    press(Qt::Key_Return);
+    ASSERT_EQ(w.lblPassword->text(), "Confirm Password");
+    otherConnection().execute("INSERT INTO USERS (USERID, NAME) VALUES ('DJX', 'DIXON, JACK')");
+    type("pw12");
+    press(Qt::Key_Return);
+    ASSERT_EQ(answers.boxes().size(), 2);
+    EXPECT_EQ(answers.boxes().last(), "DJX is already in use.  Duplication is not allowed.");
+    expectBackInTheIdBox();
+    type("dje");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.txtPass);
+    EXPECT_TRUE(highlighted(w.txtPass));
+    EXPECT_FALSE(highlighted(w.txtUser));
+    EXPECT_EQ(w.lblPassword->text(), "Enter Password");
+    type("pw12");
+    press(Qt::Key_Return);
+    EXPECT_EQ(w.lblPassword->text(), "Confirm Password");
+    type("pw12");
+    press(Qt::Key_Return);
+    EXPECT_EQ(answers.boxes().size(), 2);
+    ASSERT_EQ(w.lstName->count(), 3);
+    EXPECT_EQ(w.lstName->currentItem()->text(), "DOE, JANE\tDJE");
+    EXPECT_EQ(security::verifyPassword("pw12", column("DJE", "PASSWORD").toString()), security::PasswordCheck::Match);
+    EXPECT_EQ(column("DJX", "NAME").toString(), "DIXON, JACK");
 }
 
 // The administrator's password window as the program shows it: a password another user set since

@@ -218,7 +218,8 @@ TEST_P(UserMaintenanceDb, AnIdAddedMeanwhileIsRefusedPlainly)
     const auto u = f.passwordStep("PASS1");
     ASSERT_EQ(prompter.messages().size(), 1u);
     EXPECT_EQ(prompter.lastMessage().text(), "JAN is already in use.  Duplication is not allowed.");
-    EXPECT_TRUE(u.addEntry.isEmpty());
+    // The list is to show whom the ID was given to.
+    EXPECT_EQ(u.addEntry, "JANSSEN, OTTO\tJAN");
     EXPECT_EQ(u.userId, QString());
     EXPECT_EQ(u.focus, Focus::User);
     EXPECT_EQ(f.stage(), 0);
@@ -385,7 +386,7 @@ TEST_P(UserMaintenanceDb, AnInsertChecksTheIdAgainWhileNoOtherCanAddIt)
     ASSERT_EQ(prompter.messages().size(), 1u);
     EXPECT_EQ(prompter.lastMessage().text(), "JAN is already in use.  Duplication is not allowed.");
     EXPECT_EQ(u.focus, Focus::User);
-    EXPECT_TRUE(u.addEntry.isEmpty());
+    EXPECT_EQ(u.addEntry, "JANSSEN, OTTO\tJAN");
     EXPECT_EQ(column("JAN", "NAME").toString(), "JANSSEN, OTTO");
     EXPECT_TRUE(conn().scalar("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = 'USR'").isNull());
 }
