@@ -280,6 +280,10 @@ bool frmQndUserID::eventFilter(QObject* watched, QEvent* event)
                     core::HighlightField(box);
                 apply(m_flow.boxEntered(kind, txtName->text(), txtUser->text()));
             });
+            // A refusal sent the focus elsewhere before the box took it: the box does not take it
+            // now (no text cursor of its own left standing in it).
+            if (focusWidget() != box)
+                return true;
         } else {
             core::UnhighlightField(box);
             core::RunGuarded(m_prompter, box->objectName() + "_LostFocus", [&] {

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -124,6 +125,20 @@ bool highlighted(const QWidget* box)
 {
     return box->palette().color(QPalette::Base) == core::ColorFromWindowsValue(core::kHighlightBackColor);
 }
+
+// An empty box shows nothing inside its frame but its background: no text cursor of a box the
+// focus has left.
+bool showsOnlyItsBackground(QWidget* box)
+{
+    const QImage drawn = box->grab().toImage();
+    const QColor back = box->palette().color(QPalette::Base);
+    // Inside the frame and its rounded corners; the cursor stands at the left.
+    for (int y = 4; y < drawn.height() - 4; ++y)
+        for (int x = 3; x < drawn.width() - 3; ++x)
+            if (drawn.pixelColor(x, y) != back)
+                return false;
+    return true;
+}
 } // namespace
 
 // The user window on the keyboard alone, its boxes Qt's own, answered as a person would: after the
@@ -133,6 +148,10 @@ bool highlighted(const QWidget* box)
 TEST_P(AdminWindowsDb, AfterAnIdTakenMeanwhileTheKeyboardGoesOnAsOnAFirstEntry)
 {
     ui::QtPrompter boxes;
+    // A text cursor that does not blink is always drawn where it is shown.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto blinkAgain = qScopeGuard([&] { QApplication::setCursorFlashTime(flashTime); });
     frmQndUserID w(conn(), boxes);
     w.show();
     w.activateWindow();
@@ -152,6 +171,7 @@ TEST_P(AdminWindowsDb, AfterAnIdTakenMeanwhileTheKeyboardGoesOnAsOnAFirstEntry)
         EXPECT_TRUE(w.txtUser->text().isEmpty());
         EXPECT_TRUE(highlighted(w.txtUser));
         EXPECT_FALSE(highlighted(w.txtPass));
+        EXPECT_TRUE(showsOnlyItsBackground(w.txtPass));
     };
     testsupport::AnswerDialogs answers({});
     w.cmdAdd->click();
