@@ -1,6 +1,7 @@
 #include "main/admin/AdminWindows.h"
 #include "main/admin/Unlocks.h"
 #include "main/admin/tests/AdminFixture.h"
+#include "main/core/testkit/AnotherProgramsTransaction.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/WindowRegistry.h"
@@ -11,9 +12,7 @@
 #include <QWidget>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <gtest/gtest.h>
-#include <thread>
 
 using namespace quendle;
 using namespace quendle::admin;
@@ -259,26 +258,9 @@ TEST_P(UnlocksDb, ReleasesLockTheGroupsInTheOrderOfTheirNames)
     const auto listed = ListLockedTables(conn(), prompter);
     ASSERT_TRUE(listed);
     ASSERT_EQ(listed->size(), 2u);
-    std::promise<void> holding;
-    QString otherFailure;
-    std::thread other([&, cs = db().connectionString()] {
-        bool told = false;
-        try {
-            auto c = db::Connection::connect(cs);
-            c->beginTrans();
-            c->exec("SELECT TABLENAME FROM LOCKMANAGER WHERE TABLENAME = 'DOC' FOR UPDATE").finish();
-            holding.set_value();
-            told = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            c->exec("SELECT TABLENAME FROM LOCKMANAGER WHERE TABLENAME = 'USR' FOR UPDATE").finish();
-            c->commitTrans();
-        } catch (const AppError& e) {
-            otherFailure = e.description();
-            if (!told)
-                holding.set_value();
-        }
-    });
-    holding.get_future().wait();
+    core::testing::AnotherProgramsTransaction other(
+        db().connectionString(), {"SELECT TABLENAME FROM LOCKMANAGER WHERE TABLENAME = 'DOC' FOR UPDATE"},
+        std::chrono::milliseconds(1000), {"SELECT TABLENAME FROM LOCKMANAGER WHERE TABLENAME = 'USR' FOR UPDATE"});
     bool refresh = false;
     prompter.answer(ui::Answer::No);
     try {
@@ -286,7 +268,7 @@ TEST_P(UnlocksDb, ReleasesLockTheGroupsInTheOrderOfTheirNames)
     } catch (const AppError& e) {
         ADD_FAILURE() << e.description().toStdString();
     }
-    other.join();
+    const QString otherFailure = other.finish();
     EXPECT_TRUE(otherFailure.isEmpty()) << otherFailure.toStdString();
     EXPECT_EQ(groupHolder("USR"), "");
     EXPECT_EQ(groupHolder("DOC"), "");

@@ -1,14 +1,13 @@
 #include "main/admin/UserMaintenance.h"
 #include "main/admin/tests/AdminFixture.h"
+#include "main/core/testkit/AnotherProgramsTransaction.h"
 #include "main/core/LogonState.h"
 #include "main/shell/Startup.h"
 #include "platform/error/AppError.h"
 #include "platform/security/PasswordHash.h"
 
 #include <chrono>
-#include <future>
 #include <gtest/gtest.h>
-#include <thread>
 #include <utility>
 
 using namespace quendle;
@@ -355,25 +354,9 @@ TEST_P(UserMaintenanceDb, AnInsertChecksTheIdAgainWhileNoOtherCanAddIt)
 {
     auto f = flow();
     startAdd(f, "JONES, ANN", "JAN", "pass1");
-    std::promise<void> added;
-    QString otherFailure;
-    std::thread other([&, cs = db().connectionString()] {
-        bool told = false;
-        try {
-            auto c = db::Connection::connect(cs);
-            c->beginTrans();
-            c->execute("INSERT INTO USERS (USERID, NAME) VALUES ('JAN', 'JANSSEN, OTTO')");
-            added.set_value();
-            told = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            c->commitTrans();
-        } catch (const AppError& e) {
-            otherFailure = e.description();
-            if (!told)
-                added.set_value();
-        }
-    });
-    added.get_future().wait();
+    core::testing::AnotherProgramsTransaction other(
+        db().connectionString(), {"INSERT INTO USERS (USERID, NAME) VALUES ('JAN', 'JANSSEN, OTTO')"},
+        std::chrono::milliseconds(1000));
     prompter.clear();
     UserMaintenance::Update u;
     try {
@@ -381,7 +364,7 @@ TEST_P(UserMaintenanceDb, AnInsertChecksTheIdAgainWhileNoOtherCanAddIt)
     } catch (const AppError& e) {
         ADD_FAILURE() << e.description().toStdString();
     }
-    other.join();
+    const QString otherFailure = other.finish();
     EXPECT_TRUE(otherFailure.isEmpty()) << otherFailure.toStdString();
     ASSERT_EQ(prompter.messages().size(), 1u);
     EXPECT_EQ(prompter.lastMessage().text(), "JAN is already in use.  Duplication is not allowed.");
