@@ -2,6 +2,7 @@
 #include "main/admin/UserRights.h"
 #include "main/admin/tests/AdminFixture.h"
 #include "main/core/Rights.h"
+#include "main/core/testkit/AnotherProgramsTransaction.h"
 #include "platform/error/AppError.h"
 #include "platform/security/PasswordHash.h"
 
@@ -157,6 +158,26 @@ TEST_P(AdminPasswordDb, CorrectPasswordGrantsTheRight)
     EXPECT_EQ(prompter.lastMessage().text(), "USR Set at administration level.");
     EXPECT_TRUE(core::ValidateAccess("USR", core::kAdmin, {}));
     EXPECT_TRUE(adminState().gblnAdminVerified);
+}
+
+// Another program deletes the user while the right is being granted (its delete under way when the
+// check finds the user): nothing is said to be set, and the right is not verified.
+TEST_P(AdminPasswordDb, ARightGrantedToAUserDeletedMeanwhileIsNotSaidSet)
+{
+    addUser("USR", "PLAIN USER", {0, 0, -1, 0, 0});
+    signOnAs("USR");
+    auto w = window();
+    // Committed well after the typed password is checked (a slow hash) and the user found.
+    core::testing::AnotherProgramsTransaction other(db().connectionString(), {"DELETE FROM USERS WHERE USERID = 'USR'"},
+                                                    std::chrono::milliseconds(2000));
+    prompter.clear();
+    EXPECT_EQ(w.checkPassword("admin"), AdminPassword::Check::UserMissing);
+    const QString otherFailure = other.finish();
+    EXPECT_TRUE(otherFailure.isEmpty()) << otherFailure.toStdString();
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.lastMessage().text(), "Unable to locate user ID 'USR'");
+    EXPECT_FALSE(adminState().gblnAdminVerified);
+    EXPECT_TRUE(conn().scalar("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = 'USR'").isNull());
 }
 
 TEST_P(AdminPasswordDb, ChangeThePassword)
