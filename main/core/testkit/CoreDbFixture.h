@@ -44,13 +44,9 @@ protected:
             other->exec("LOCK TABLE USERS IN EXCLUSIVE MODE");
         return other;
     }
-    // How the report of an action at place that holdWriteLock's lock held up begins: on SQLite the
-    // registry named busy, plainly, in the words of what it held up; a server's lock timeout is an
-    // error of the place.
-    QString heldUpReport(const QString& place, db::HeldUp heldUp = db::HeldUp::Save) const
-    {
-        return engine() == db::Engine::SQLite ? db::databaseBusyText(heldUp) : "Error occurred in " + place + "\n";
-    }
+    // How the report of an action that holdWriteLock's lock held up begins: the registry named
+    // busy, plainly, in the words of what it held up (a server's lock timeout as SQLite's busy wait).
+    QString heldUpReport(db::HeldUp heldUp = db::HeldUp::Save) const { return db::databaseBusyText(heldUp); }
     // A connection that can no longer write (a read-only database file, a read-only server).
     void makeReadOnly(db::Connection& c, bool readOnly = true)
     {

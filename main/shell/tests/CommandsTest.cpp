@@ -227,7 +227,7 @@ TEST_P(CommandsDb, AnExclusiveCommandUnderAWriteLockIsReportedAndTheProgramGoesO
         EXPECT_EQ(run("ADM", "cmdImportAbs"), MainCommands::Result::Failed);
     }
     EXPECT_EQ(imported, 0);
-    EXPECT_TRUE(prompter->lastMessage().text().startsWith(heldUpReport("cmdImportAbs_Click")))
+    EXPECT_TRUE(prompter->lastMessage().text().startsWith(heldUpReport()))
         << prompter->lastMessage().text().toStdString();
     EXPECT_EQ(prompter->lastMessage().icon(), ui::Icon::Critical);
     EXPECT_EQ(prompter->lastMessage().title(), "Quendle");

@@ -112,7 +112,7 @@ TEST_P(LogonWindowDb, ADatabaseFaultAtSignOnIsReportedAndLeavesNoMark)
     };
     db::Connection& main = *coreState().gconMain;
     const Fault faults[] = {
-        {"write lock held by another workstation", heldUpReport("cmdOk_Click", db::HeldUp::SignOn),
+        {"write lock held by another workstation", heldUpReport(db::HeldUp::SignOn),
          [&] {
              auto lock = std::make_shared<std::shared_ptr<db::Connection>>(holdWriteLock(main));
              return [lock] { lock->reset(); };
@@ -157,7 +157,7 @@ TEST_P(LogonWindowDb, TheSetupIdUnderAWriteLockIsReportedAndNotHandedOver)
     EXPECT_EQ(handOvers, 0);
     EXPECT_TRUE(coreState().gstrUserID.isEmpty());
     ASSERT_FALSE(prompter->messages().empty());
-    EXPECT_TRUE(prompter->lastMessage().text().startsWith(heldUpReport("txtAbst_Change", db::HeldUp::SignOn)))
+    EXPECT_TRUE(prompter->lastMessage().text().startsWith(heldUpReport(db::HeldUp::SignOn)))
         << prompter->lastMessage().text().toStdString();
 }
 
