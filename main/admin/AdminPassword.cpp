@@ -76,13 +76,19 @@ AdminPassword::Check AdminPassword::checkPassword(const QString& typed)
         m_prompter.msgBox("Unable to locate user ID '" + user + "'", ui::Buttons::OK, ui::Icon::Critical, kTitle);
         return Check::UserMissing;
     }
+    bool granted = false;
     {
         TableLock lock(m_services, QStringLiteral("USR"));
         if (!lock.granted())
             return Check::LockRefused;
-        m_main.execute("UPDATE USERS SET ADMIN = -1 WHERE USERID = ?", {user});
-        adminState().gblnAdminVerified = true;
+        // The user may have been deleted on another workstation since they were found.
+        granted = m_main.execute("UPDATE USERS SET ADMIN = -1 WHERE USERID = ?", {user}) > 0;
     }
+    if (!granted) {
+        m_prompter.msgBox("Unable to locate user ID '" + user + "'", ui::Buttons::OK, ui::Icon::Critical, kTitle);
+        return Check::UserMissing;
+    }
+    adminState().gblnAdminVerified = true;
     m_prompter.msgBox(user + " Set at administration level.", ui::Buttons::OK, ui::Icon::Information, kTitle);
     return Check::Granted;
 }

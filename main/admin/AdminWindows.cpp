@@ -169,10 +169,25 @@ QString frmQndUserID::selectedEntry() const
 
 void frmQndUserID::focusBox(QWidget* box)
 {
+    // After a box the window may be left inactive (nothing gives it back without a window manager):
+    // the clerk's keys would still reach it, but Tab would move the focus without a focus event, so
+    // that no box's entry or leaving ran.
+    if (!isActiveWindow())
+        activateWindow();
     // Focus the program moves is not the user entering a box.
     m_programFocus = true;
     box->setFocus(Qt::OtherFocusReason);
     m_programFocus = false;
+}
+
+void frmQndUserID::sendBackTo(QLineEdit* box)
+{
+    // Entered as by the clerk's own Tab: the box left goes back to normal colours.
+    for (QLineEdit* other : {txtName, txtUser, txtPass})
+        if (other != box)
+            core::UnhighlightField(other);
+    core::HighlightField(box);
+    focusBox(box);
 }
 
 void frmQndUserID::apply(const UserMaintenance::Update& u)
@@ -190,8 +205,10 @@ void frmQndUserID::apply(const UserMaintenance::Update& u)
     if (u.userId)
         txtUser->setText(*u.userId);
     if (!u.addEntry.isEmpty()) {
-        lstName->addItem(u.addEntry);
-        core::AlignListColumn(lstName, kUserIdStop);
+        if (lstName->findItems(u.addEntry, Qt::MatchExactly).isEmpty()) {
+            lstName->addItem(u.addEntry);
+            core::AlignListColumn(lstName, kUserIdStop);
+        }
         const auto found = lstName->findItems(u.addEntry, Qt::MatchExactly);
         if (!found.isEmpty())
             lstName->setCurrentItem(found.first());
@@ -207,11 +224,16 @@ void frmQndUserID::apply(const UserMaintenance::Update& u)
     switch (u.focus) {
     case UserMaintenance::Focus::Unchanged:
         break;
+    // Add New's first move into the name box keeps its look; every other move into a box sends the
+    // clerk back after a refusal.
     case UserMaintenance::Focus::Name:
-        focusBox(txtName);
+        if (u.clearBoxes)
+            focusBox(txtName);
+        else
+            sendBackTo(txtName);
         break;
     case UserMaintenance::Focus::User:
-        focusBox(txtUser);
+        sendBackTo(txtUser);
         break;
     case UserMaintenance::Focus::Password:
         // Moving into the password box starts the entry, as the user's own move does.
@@ -258,6 +280,10 @@ bool frmQndUserID::eventFilter(QObject* watched, QEvent* event)
                     core::HighlightField(box);
                 apply(m_flow.boxEntered(kind, txtName->text(), txtUser->text()));
             });
+            // A refusal sent the focus elsewhere before the box took it: the box does not take it
+            // now (no text cursor of its own left standing in it).
+            if (focusWidget() != box)
+                return true;
         } else {
             core::UnhighlightField(box);
             core::RunGuarded(m_prompter, box->objectName() + "_LostFocus", [&] {
@@ -327,8 +353,25 @@ frmSecurity::frmSecurity(db::Connection& main, ui::Prompter& prompter, QWidget* 
     connect(lstUsers, &QListWidget::currentItemChanged, this,
             core::Guarded("lstUsers_Click", [this] { showUser(lstUsers->currentItem()); }));
     connect(cmdSave, &QPushButton::clicked, this, core::Guarded("cmdSave_Click", [this] {
-                if (m_rights.save(m_userId, m_name, boxes()))
-                    showUser(lstUsers->currentItem()); // what is stored now
+                switch (m_rights.save(m_userId, m_name, boxes())) {
+                case UserRights::Saved::Written:
+                case UserRights::Saved::Changed:
+                    // What is stored now: after a refusal, the other administrator's change.
+                    showUser(lstUsers->currentItem());
+                    break;
+                case UserRights::Saved::Gone: {
+                    // The list shows the users there are, and no other user is chosen in its place.
+                    {
+                        const QSignalBlocker quiet(lstUsers);
+                        delete lstUsers->currentItem();
+                        lstUsers->setCurrentRow(-1);
+                    }
+                    showUser(nullptr);
+                    break;
+                }
+                case UserRights::Saved::NotWritten:
+                    break;
+                }
             }));
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdHelp, &QPushButton::clicked, this, [] { ui::HelpService::open(5008); });
@@ -574,9 +617,12 @@ frmUnlockTabs::frmUnlockTabs(db::Connection& main, ui::Prompter& prompter, QWidg
                     if (const QListWidgetItem* item = lstTables->item(i); item->isSelected())
                         selected.push_back({item->text(), item->data(Qt::UserRole).toString()});
                 bool refresh = false;
-                ReleaseLockedTables(core::DataServices(), m_prompter, lstTables->count() == 0, selected, refresh);
+                const bool released =
+                    ReleaseLockedTables(core::DataServices(), m_prompter, lstTables->count() == 0, selected, refresh);
+                // After a refusal the list shows the holders as they are now; its box said already
+                // which group is free.
                 if (refresh)
-                    ListLockedTables();
+                    ListLockedTables(released);
             }));
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdHelp, &QPushButton::clicked, this, [] { ui::HelpService::open(5030); });
@@ -603,10 +649,10 @@ void frmUnlockTabs::showEvent(QShowEvent* event)
                        }));
 }
 
-void frmUnlockTabs::ListLockedTables()
+void frmUnlockTabs::ListLockedTables(bool sayNoneLocked)
 {
     lstTables->clear();
-    if (const auto tables = admin::ListLockedTables(m_main, m_prompter)) {
+    if (const auto tables = admin::ListLockedTables(m_main, m_prompter, sayNoneLocked)) {
         // Each line keeps the holder it shows, so that the release can tell whether it still holds.
         for (const LockedTable& t : *tables)
             (new QListWidgetItem(t.line, lstTables))->setData(Qt::UserRole, t.userId);

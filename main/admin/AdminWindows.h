@@ -54,6 +54,8 @@ private:
     QString selectedEntry() const;
     void apply(const UserMaintenance::Update& u);
     void focusBox(QWidget* box);
+    // The focus back in a box after a refusal.
+    void sendBackTo(QLineEdit* box);
     void passwordStep();
 
     ui::Prompter& m_prompter;
@@ -135,7 +137,8 @@ class frmUnlockTabs : public QDialog {
 public:
     frmUnlockTabs(db::Connection& main, ui::Prompter& prompter, QWidget* owner = nullptr);
     static void Open(QWidget* owner = nullptr);
-    void ListLockedTables();
+    // Shows "No tables are currently locked." only when sayNoneLocked.
+    void ListLockedTables(bool sayNoneLocked = true);
 
     QListWidget* lstTables;
     QPushButton* cmdUnlock;

@@ -99,7 +99,7 @@ bool ReleaseLockedRecord(dataservices::DataServices& services, ui::Prompter& pro
     return free;
 }
 
-std::optional<std::vector<LockedTable>> ListLockedTables(db::Connection& main, ui::Prompter& prompter)
+std::optional<std::vector<LockedTable>> ListLockedTables(db::Connection& main, ui::Prompter& prompter, bool sayNoneLocked)
 {
     core::TickActivity();
     std::vector<LockedTable> tables;
@@ -119,6 +119,8 @@ std::optional<std::vector<LockedTable>> ListLockedTables(db::Connection& main, u
         return std::nullopt;
     }
     if (tables.empty()) {
+        if (!sayNoneLocked)
+            return std::nullopt;
         prompter.msgBox(QStringLiteral("No tables are currently locked."), ui::Buttons::OK, ui::Icon::Information,
                         QStringLiteral("Unlock Database Tables"));
         return std::nullopt;
@@ -138,8 +140,10 @@ QStringList groupsChanged(const std::vector<LockedTable>& selected)
         groups << t.line.section(u'\t', 0, 0).trimmed().toUpper();
     }
     QHash<QString, QString> holders; // the groups locked now, and by whom
+    // Locked in one order, the groups' own, so that two releases never wait on each other in a circle.
     for (const QVariantList& row : records::ReadForWrite(
-             QStringLiteral("SELECT TABLENAME, USERID, LOCKSTATUS FROM LOCKMANAGER WHERE TABLENAME IN (%1)")
+             QStringLiteral("SELECT TABLENAME, USERID, LOCKSTATUS FROM LOCKMANAGER WHERE TABLENAME IN (%1) "
+                            "ORDER BY TABLENAME")
                  .arg(marks.join(QStringLiteral(", "))),
              groups))
         if (row.value(2).toString() == u"L")
@@ -186,6 +190,8 @@ bool ReleaseLockedTables(dataservices::DataServices& services, ui::Prompter& pro
     if (!changed.isEmpty()) {
         prompter.msgBox(changed.join(u'\n') + u'\n' + kNothingUnlocked, ui::Buttons::OK, ui::Icon::Critical,
                         QStringLiteral("Unlock Tables"));
+        // The list shows the holders as they are now, so that the next Unlock stands on them.
+        refresh = true;
         return false;
     }
     if (!free)

@@ -40,12 +40,14 @@ struct LockedTable {
     QString userId; // the holder the line shows
 };
 // Locked table groups, one line each. Nothing after the window's message when the read failed or
-// nothing is locked.
-std::optional<std::vector<LockedTable>> ListLockedTables(db::Connection& main, ui::Prompter& prompter);
+// nothing is locked (that one said only when sayNoneLocked).
+std::optional<std::vector<LockedTable>> ListLockedTables(db::Connection& main, ui::Prompter& prompter,
+                                                         bool sayNoneLocked = true);
 // Releases the groups of the selected lines in one call; true when all are free. Only while each
-// is still held by the user its line shows (read again inside the release's transaction): otherwise
-// none is released and the box says which group another user holds now or which is free. Asks
-// whether to refresh (refresh set then).
+// is still held by the user its line shows (read again inside the release's transaction, the
+// groups' rows locked in the order of their names): otherwise none is released, the box says which
+// group another user holds now or which is free, and refresh is set so that the list shows the
+// holders as they are now. After a release it asks whether to refresh (refresh set then).
 bool ReleaseLockedTables(dataservices::DataServices& services, ui::Prompter& prompter, bool listEmpty,
                          const std::vector<LockedTable>& selected, bool& refresh);
 // Closes every loaded window but the main window, the unlock-tables window and the pick lists.

@@ -8,6 +8,7 @@
 #include "main/shell/Startup.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
+#include "platform/db/RowsAsRead.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/security/PasswordHash.h"
@@ -283,7 +284,9 @@ UserMaintenance::Update UserMaintenance::insertUser()
             return {}; // the confirmation stays in the box: Enter tries again
         core::TickActivity();
         db::atomically(m_main, [&] {
-            // Another workstation may have added the ID since the password box found it free.
+            // Another workstation may have added the ID since the password box found it free; from
+            // here on none adds it until this insert ends.
+            db::lockTableForInsert(m_main, QStringLiteral("USERS"));
             taken = m_main.scalar("SELECT 1 FROM USERS WHERE USERID = ?", {m_userId}).isValid();
             if (!taken)
                 m_main.execute("INSERT INTO USERS (USERID, NAME, PASSWORD, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "
@@ -301,6 +304,10 @@ UserMaintenance::Update UserMaintenance::insertUser()
         u.clearPassword = true;
         u.userId = QString();
         u.focus = Focus::User;
+        // The list shows whom the ID was given to meanwhile.
+        const QVariant holder = m_main.scalar("SELECT NAME FROM USERS WHERE USERID = ?", {m_userId});
+        if (holder.isValid())
+            u.addEntry = holder.toString() + "\t" + m_userId;
         return u;
     }
     const QString entry = m_name + "\t" + m_userId;
@@ -382,14 +389,35 @@ UserMaintenance::Update UserMaintenance::cmdDelete(const QString& selectedEntry)
                           ui::Icon::Information, title) != ui::Answer::Yes)
         return u;
     checkRight();
-    TableLock lock(m_services, kUsr);
-    if (!lock.granted())
-        return u;
-    core::TickActivity();
-    if (m_main.execute("DELETE FROM USERS WHERE USERID = ?", {id}) == 0) {
-        m_prompter.msgBox("Unable to locate user ID " + id, ui::Buttons::OK, ui::Icon::Critical, title);
-        return u;
+    // The user as the list shows them: an ID another administrator gave to someone else since is
+    // not theirs to delete.
+    const db::RowsAsRead listed(QStringLiteral("SELECT USERID, COALESCE(NAME, '') FROM USERS WHERE USERID = ?"),
+                                {id}, {{id, EntryName(selectedEntry)}});
+    db::RowsAsRead::Now now = db::RowsAsRead::Now::AsRead;
+    {
+        TableLock lock(m_services, kUsr);
+        if (!lock.granted())
+            return u;
+        core::TickActivity();
+        now = listed.writeOver(m_main, [&] { m_main.execute("DELETE FROM USERS WHERE USERID = ?", {id}); });
     }
+    switch (now) {
+    case db::RowsAsRead::Now::AsRead:
+        break;
+    case db::RowsAsRead::Now::Gone:
+        m_prompter.msgBox("Unable to locate user ID " + id, ui::Buttons::OK, ui::Icon::Critical, title);
+        break;
+    case db::RowsAsRead::Now::Changed: {
+        // The list shows the user as they are now.
+        const QString name = m_main.scalar("SELECT NAME FROM USERS WHERE USERID = ?", {id}).toString();
+        m_prompter.msgBox("The user of ID " + id + " has been changed by another user since the list was shown: it is now " +
+                              name + ".\nNothing was deleted.",
+                          ui::Buttons::OK, ui::Icon::Critical, title);
+        u.addEntry = name + "\t" + id;
+        break;
+    }
+    }
+    // Deleted, or deleted or changed by another user: the entry as listed is no longer there.
     u.removeEntry = selectedEntry;
     return u;
 }

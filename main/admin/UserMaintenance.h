@@ -30,7 +30,7 @@ public:
         bool clearPassword = false; // the password box emptied
         std::optional<QString> name;
         std::optional<QString> userId;
-        QString addEntry;    // entry added to the list and selected
+        QString addEntry;    // entry added to the list (unless listed already) and selected
         QString removeEntry; // entry removed from the list
         QString currentUser; // the new current user (panels to update)
         Focus focus = Focus::Unchanged;

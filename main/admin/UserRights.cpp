@@ -3,7 +3,6 @@
 #include "main/admin/AdminAccess.h"
 #include "main/core/Rights.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Recordset.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
 
@@ -40,49 +39,76 @@ UserRights::UserRights(db::Connection& main, dataservices::DataServices& service
 {
 }
 
+namespace {
+const QString kRightsSelect =
+    QStringLiteral("SELECT ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR FROM USERS WHERE USERID = ?");
+
+void userNotFound(ui::Prompter& prompter, const QString& userId)
+{
+    prompter.msgBox("Unable to locate user ID '" + userId + "'");
+}
+} // namespace
+
 std::optional<RightBoxes> UserRights::load(const QString& userId)
 {
     core::TickActivity();
-    db::Recordset rs = db::Recordset::open(
-        m_main, "SELECT ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR FROM USERS WHERE USERID = ?", {userId});
-    if (rs.eof()) {
-        m_prompter.msgBox("Unable to locate user ID '" + userId + "'");
+    db::RowsAsRead asRead = db::RowsAsRead::read(m_main, kRightsSelect, {userId});
+    if (asRead.empty()) {
+        userNotFound(m_prompter, userId);
         return std::nullopt;
     }
-    const auto on = [&](const char* column) { return rs.integer(column, 0) != 0; };
-    return RightBoxes{on("ADMIN"), on("LINKER"), on("EDITOR"), on("VIEWER"), on("TABLEEDITOR")};
+    m_loadedId = userId;
+    m_asRead = std::move(asRead);
+    const auto on = [&](int column) {
+        const QVariant v = m_asRead.value(column);
+        return !v.isNull() && v.toInt() != 0;
+    };
+    return RightBoxes{on(0), on(3), on(1), on(2), on(4)};
 }
 
-bool UserRights::save(const QString& userId, const QString& name, const RightBoxes& b)
+UserRights::Saved UserRights::save(const QString& userId, const QString& name, const RightBoxes& b)
 {
-    if (userId.isEmpty()) {
+    if (userId.isEmpty() || userId != m_loadedId) {
         m_prompter.msgBox(QStringLiteral("Please select a user from the list first."));
-        return false;
+        return Saved::NotWritten;
     }
     if (!HasAdminRight())
         throw AppError(70, "Quendle", QString::fromLatin1(kAdminRefusal));
     core::TickActivity();
     if (m_main.count("SELECT 1 FROM USERS WHERE USERID = ?", {userId}) == 0) {
-        m_prompter.msgBox("Unable to locate user ID '" + userId + "'");
-        return false;
+        userNotFound(m_prompter, userId);
+        return Saved::Gone;
     }
     const auto flag = [](bool on) { return QVariant(on ? -1 : 0); };
+    db::RowsAsRead::Now now = db::RowsAsRead::Now::AsRead;
     {
         TableLock lock(m_services, QStringLiteral("USR"));
         if (!lock.granted())
-            return false;
+            return Saved::NotWritten;
         core::TickActivity();
-        // Found again under the lock: a user deleted meanwhile is reported, not passed off as saved.
-        if (m_main.execute("UPDATE USERS SET ADMIN = ?, EDITOR = ?, VIEWER = ?, LINKER = ?, TABLEEDITOR = ? WHERE USERID = ?",
+        // Only over the rights the boxes were set from: a right another administrator granted or
+        // withdrew since stays as they left it.
+        now = m_asRead.writeOver(m_main, [&] {
+            m_main.execute("UPDATE USERS SET ADMIN = ?, EDITOR = ?, VIEWER = ?, LINKER = ?, TABLEEDITOR = ? WHERE USERID = ?",
                            {flag(b.admin), flag(b.editor), flag(b.viewer), flag(b.consolidator), flag(b.tableEditor),
-                            userId}) == 0) {
-            m_prompter.msgBox("Unable to locate user ID '" + userId + "'");
-            return false;
-        }
+                            userId});
+        });
+    }
+    switch (now) {
+    case db::RowsAsRead::Now::Gone:
+        userNotFound(m_prompter, userId);
+        return Saved::Gone;
+    case db::RowsAsRead::Now::Changed:
+        m_prompter.msgBox("The rights of " + name +
+                              " have been changed by another user since they were shown.\nNothing was saved.",
+                          ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Save Authorization"));
+        return Saved::Changed;
+    case db::RowsAsRead::Now::AsRead:
+        break;
     }
     m_prompter.msgBox("Authorization level(s) for " + name + " are set.", ui::Buttons::OK, ui::Icon::Information,
                       QStringLiteral("Save Authorization"));
-    return true;
+    return Saved::Written;
 }
 
 } // namespace quendle::admin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/RowsAsRead.h"
+
 #include <QString>
 #include <optional>
 
@@ -36,16 +38,26 @@ class UserRights {
 public:
     UserRights(db::Connection& main, dataservices::DataServices& services, ui::Prompter& prompter);
 
-    // The user's rights, or nothing after "Unable to locate user ID '...'".
+    // The user's rights, kept as read for the save, or nothing after "Unable to locate user ID
+    // '...'" (the rights read before stay kept).
     std::optional<RightBoxes> load(const QString& userId);
-    // Writes the five columns under the "USR" lock; true after "Authorization level(s) ... set.".
-    // An empty userId is "no user selected".
-    bool save(const QString& userId, const QString& name, const RightBoxes& boxes);
+
+    enum class Saved {
+        Written,    // after "Authorization level(s) ... are set."
+        NotWritten, // no user shown, or the "USR" lock refused: the boxes stay for another try
+        Changed,    // another user changed the rights since they were shown: nothing written
+        Gone,       // the user is no longer there: nothing written
+    };
+    // Writes the five columns under the "USR" lock, only over the rights as load read them. An
+    // empty userId, or one whose rights were not loaded, is "no user selected".
+    Saved save(const QString& userId, const QString& name, const RightBoxes& boxes);
 
 private:
     db::Connection& m_main;
     dataservices::DataServices& m_services;
     ui::Prompter& m_prompter;
+    QString m_loadedId;
+    db::RowsAsRead m_asRead;
 };
 
 } // namespace quendle::admin

@@ -157,7 +157,8 @@ bool VerifyAdminPassword(db::Connection& c, const QString& typed)
     case security::PasswordCheck::Mismatch:
         return false;
     case security::PasswordCheck::MatchNeedsRehash:
-        c.execute("UPDATE ADMINPASS SET ADMINPASS = ?", {security::hashPassword(typed)});
+        // Only over the value checked: a password another user set meanwhile stays.
+        c.execute("UPDATE ADMINPASS SET ADMINPASS = ? WHERE ADMINPASS = ?", {security::hashPassword(typed), text});
         return true;
     case security::PasswordCheck::Match:
         return true;

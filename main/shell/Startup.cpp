@@ -189,8 +189,9 @@ bool Logon::validatePassword(const QString& typed)
         break;
     case security::PasswordCheck::MatchNeedsRehash:
         valid = true;
-        c->execute("UPDATE USERS SET PASSWORD = ? WHERE USERID = ?",
-                   {security::hashPassword(typed), db::textValue(s.gstrLogonUserID)});
+        // Only over the value checked: a password another user set meanwhile stays.
+        c->execute("UPDATE USERS SET PASSWORD = ? WHERE USERID = ? AND PASSWORD = ?",
+                   {security::hashPassword(typed), db::textValue(s.gstrLogonUserID), storedText});
         break;
     }
     TickActivity();

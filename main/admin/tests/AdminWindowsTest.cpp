@@ -1,6 +1,9 @@
 #include "main/admin/AdminWindows.h"
 #include "main/admin/tests/AdminFixture.h"
+#include "main/core/FieldHelpers.h"
 #include "platform/security/PasswordHash.h"
+#include "platform/ui/QtPrompter.h"
+#include "testsupport/AnswerDialogs.h"
 #include "testsupport/FocusEvents.h"
 #include "testsupport/ListColumns.h"
 #include "testsupport/TypedKeys.h"
@@ -12,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -81,7 +85,9 @@ TEST_P(AdminWindowsDb, TheUserWindowWritesNothingOverWhatAnotherUserWroteMeanwhi
     typePassword("pw12");
     ASSERT_EQ(scripted->messages().size(), 1u);
     EXPECT_EQ(scripted->lastMessage().text(), "DJX is already in use.  Duplication is not allowed.");
-    EXPECT_EQ(w.lstName->count(), 1);
+    // The list shows whom the ID was given to.
+    ASSERT_EQ(w.lstName->count(), 2);
+    EXPECT_EQ(w.lstName->currentItem()->text(), "DIXON, JACK\tDJX");
     EXPECT_TRUE(w.txtUser->text().isEmpty());
     EXPECT_TRUE(w.txtPass->text().isEmpty());
     EXPECT_EQ(column("DJX", "NAME").toString(), "DIXON, JACK");
@@ -92,7 +98,7 @@ TEST_P(AdminWindowsDb, TheUserWindowWritesNothingOverWhatAnotherUserWroteMeanwhi
     EXPECT_EQ(w.lblPassword->text(), "Enter Password");
     typePassword("pw12");
     typePassword("pw12");
-    ASSERT_EQ(w.lstName->count(), 2);
+    ASSERT_EQ(w.lstName->count(), 3);
     EXPECT_EQ(security::verifyPassword("pw12", column("DJE", "PASSWORD").toString()), security::PasswordCheck::Match);
 
     scripted->clear();
@@ -112,6 +118,97 @@ TEST_P(AdminWindowsDb, TheUserWindowWritesNothingOverWhatAnotherUserWroteMeanwhi
     EXPECT_EQ(column("DJE", "PASSWORD").toString(), reset);
     EXPECT_TRUE(w.lblTitle->text().isEmpty());
     EXPECT_TRUE(w.txtPass->text().isEmpty());
+}
+
+namespace {
+bool highlighted(const QWidget* box)
+{
+    return box->palette().color(QPalette::Base) == core::ColorFromWindowsValue(core::kHighlightBackColor);
+}
+
+// An empty box shows nothing inside its frame but its background: no text cursor of a box the
+// focus has left.
+bool showsOnlyItsBackground(QWidget* box)
+{
+    const QImage drawn = box->grab().toImage();
+    const QColor back = box->palette().color(QPalette::Base);
+    // Inside the frame and its rounded corners; the cursor stands at the left.
+    for (int y = 4; y < drawn.height() - 4; ++y)
+        for (int x = 3; x < drawn.width() - 3; ++x)
+            if (drawn.pixelColor(x, y) != back)
+                return false;
+    return true;
+}
+} // namespace
+
+// The user window on the keyboard alone, its boxes Qt's own, answered as a person would: after the
+// refusal of an ID in use (found on entering the password box, or taken by another user at the
+// confirmation), the clerk is in the ID box, the password box is back to normal, and a new ID, Tab
+// and the password twice go on as on a first entry.
+TEST_P(AdminWindowsDb, AfterAnIdTakenMeanwhileTheKeyboardGoesOnAsOnAFirstEntry)
+{
+    ui::QtPrompter boxes;
+    // A text cursor that does not blink is always drawn where it is shown.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto blinkAgain = qScopeGuard([&] { QApplication::setCursorFlashTime(flashTime); });
+    frmQndUserID w(conn(), boxes);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const auto type = [&](const char* text) {
+        testsupport::typeIntoWindow(&w, text);
+        QTest::qWait(20); // a person's keys come one after another
+    };
+    const auto press = [&](Qt::Key key) {
+        testsupport::pressInWindow(&w, key);
+        QTest::qWait(20);
+    };
+    const auto expectBackInTheIdBox = [&] {
+        // A person reads the box and goes on: whatever the window system does meanwhile has happened.
+        QTest::qWait(100);
+        EXPECT_EQ(QApplication::focusWidget(), w.txtUser);
+        EXPECT_TRUE(w.txtUser->text().isEmpty());
+        EXPECT_TRUE(highlighted(w.txtUser));
+        EXPECT_FALSE(highlighted(w.txtPass));
+        EXPECT_TRUE(showsOnlyItsBackground(w.txtPass));
+    };
+    testsupport::AnswerDialogs answers({});
+    w.cmdAdd->click();
+    type("doe, jane");
+    press(Qt::Key_Tab);
+    type("adm");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(answers.boxes(), QStringList{"ADM is already in use.  Duplication is not allowed."});
+    expectBackInTheIdBox();
+    type("djx");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(w.lblPassword->text(), "Enter Password");
+    type("pw12");
+    press(Qt::Key_Return);
+    ASSERT_EQ(w.lblPassword->text(), "Confirm Password");
+    otherConnection().execute("INSERT INTO USERS (USERID, NAME) VALUES ('DJX', 'DIXON, JACK')");
+    type("pw12");
+    press(Qt::Key_Return);
+    ASSERT_EQ(answers.boxes().size(), 2);
+    EXPECT_EQ(answers.boxes().last(), "DJX is already in use.  Duplication is not allowed.");
+    expectBackInTheIdBox();
+    type("dje");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.txtPass);
+    EXPECT_TRUE(highlighted(w.txtPass));
+    EXPECT_FALSE(highlighted(w.txtUser));
+    EXPECT_EQ(w.lblPassword->text(), "Enter Password");
+    type("pw12");
+    press(Qt::Key_Return);
+    EXPECT_EQ(w.lblPassword->text(), "Confirm Password");
+    type("pw12");
+    press(Qt::Key_Return);
+    EXPECT_EQ(answers.boxes().size(), 2);
+    ASSERT_EQ(w.lstName->count(), 3);
+    EXPECT_EQ(w.lstName->currentItem()->text(), "DOE, JANE\tDJE");
+    EXPECT_EQ(security::verifyPassword("pw12", column("DJE", "PASSWORD").toString()), security::PasswordCheck::Match);
+    EXPECT_EQ(column("DJX", "NAME").toString(), "DIXON, JACK");
 }
 
 // The administrator's password window as the program shows it: a password another user set since
@@ -212,6 +309,53 @@ TEST_P(AdminWindowsDb, TheRightsShownAreTheStoredRightsOfTheUserShown)
             again.lstUsers->setCurrentRow(i);
     EXPECT_TRUE(again.chkAdmin->isChecked());
     EXPECT_TRUE(again.chkViewer->isChecked());
+}
+
+// The rights window as the program shows it, while another administrator changes the rights of the
+// user shown: the save says so and writes nothing, and the boxes then show the rights as stored,
+// which the next save goes over. A user deleted meanwhile leaves the list.
+TEST_P(AdminWindowsDb, TheRightsWindowSavesOnlyOverTheRightsItShows)
+{
+    addUser("AAA", "ALPHA USER", {-1, 0, -1, 0, 0});
+    addUser("BBB", "BRAVO USER", {0, 0, -1, 0, 0});
+    frmSecurity w(conn(), *scripted);
+    w.show();
+    const auto pick = [&](const QString& id) {
+        for (int i = 0; i < w.lstUsers->count(); ++i)
+            if (w.lstUsers->item(i)->text().endsWith(id))
+                w.lstUsers->setCurrentRow(i);
+    };
+    pick("AAA");
+    ASSERT_TRUE(w.chkAdmin->isChecked());
+    otherConnection().execute("UPDATE USERS SET ADMIN = 0 WHERE USERID = 'AAA'");
+    w.chkViewer->click();
+    ASSERT_FALSE(w.chkViewer->isChecked());
+    w.cmdSave->click();
+    ASSERT_EQ(scripted->messages().size(), 1u);
+    EXPECT_EQ(scripted->lastMessage().text(),
+              "The rights of ALPHA USER have been changed by another user since they were shown.\nNothing was saved.");
+    EXPECT_EQ(column("AAA", "ADMIN").toInt(), 0);
+    EXPECT_EQ(column("AAA", "VIEWER").toInt(), -1);
+    EXPECT_FALSE(w.chkAdmin->isChecked());
+    EXPECT_TRUE(w.chkViewer->isChecked());
+    w.chkViewer->click();
+    w.cmdSave->click();
+    EXPECT_EQ(scripted->lastMessage().text(), "Authorization level(s) for ALPHA USER are set.");
+    EXPECT_EQ(column("AAA", "ADMIN").toInt(), 0);
+    EXPECT_EQ(column("AAA", "VIEWER").toInt(), 0);
+
+    pick("BBB");
+    otherConnection().execute("DELETE FROM USERS WHERE USERID = 'BBB'");
+    w.chkAdmin->click();
+    scripted->clear();
+    w.cmdSave->click();
+    ASSERT_EQ(scripted->messages().size(), 1u);
+    EXPECT_EQ(scripted->lastMessage().text(), "Unable to locate user ID 'BBB'");
+    EXPECT_TRUE(w.lstUsers->findItems("BRAVO USER", Qt::MatchStartsWith).isEmpty());
+    EXPECT_EQ(w.lstUsers->currentItem(), nullptr);
+    EXPECT_FALSE(w.chkAdmin->isChecked());
+    EXPECT_FALSE(w.chkAdmin->isEnabled());
+    EXPECT_FALSE(column("BBB", "ADMIN").isValid());
 }
 
 TEST_P(AdminWindowsDb, WindowsRefuseUsersWithoutTheRight)

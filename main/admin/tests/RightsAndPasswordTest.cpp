@@ -2,6 +2,7 @@
 #include "main/admin/UserRights.h"
 #include "main/admin/tests/AdminFixture.h"
 #include "main/core/Rights.h"
+#include "main/core/testkit/AnotherProgramsTransaction.h"
 #include "platform/error/AppError.h"
 #include "platform/security/PasswordHash.h"
 
@@ -44,15 +45,15 @@ TEST_P(UserRightsDb, LoadAndSave)
     EXPECT_FALSE(rights.load("NOP"));
     EXPECT_EQ(prompter.lastMessage().text(), "Unable to locate user ID 'NOP'");
 
-    EXPECT_FALSE(rights.save("", "", {}));
+    EXPECT_EQ(rights.save("", "", {}), UserRights::Saved::NotWritten);
     EXPECT_EQ(prompter.lastMessage().text(), "Please select a user from the list first.");
 
     const RightBoxes all = ApplyRightClick({}, RightBox::Consolidator, true);
     holdGroup("USR");
-    EXPECT_FALSE(rights.save("USR", "PLAIN USER", all));
+    EXPECT_EQ(rights.save("USR", "PLAIN USER", all), UserRights::Saved::NotWritten);
     EXPECT_EQ(column("USR", "VIEWER").toInt(), 0);
     freeGroup("USR");
-    EXPECT_TRUE(rights.save("USR", "PLAIN USER", all));
+    EXPECT_EQ(rights.save("USR", "PLAIN USER", all), UserRights::Saved::Written);
     EXPECT_EQ(prompter.lastMessage().text(), "Authorization level(s) for PLAIN USER are set.");
     EXPECT_EQ(prompter.lastMessage().title(), "Save Authorization");
     for (const char* c : {"LINKER", "EDITOR", "VIEWER"})
@@ -66,8 +67,63 @@ TEST_P(UserRightsDb, SaveNeedsTheRight)
     addUser("USR", "PLAIN USER", {0, 0, -1, 0, 0});
     signOnAs("USR");
     UserRights rights(conn(), core::DataServices(), prompter);
+    ASSERT_TRUE(rights.load("USR"));
     EXPECT_THROW(rights.save("USR", "PLAIN USER", {true, false, false, true, false}), AppError);
     EXPECT_EQ(column("USR", "ADMIN").toInt(), 0);
+}
+
+// Another administrator changes the user's rights after they were shown: the save is refused
+// plainly, their change stays and nothing of this one is written; a user deleted meanwhile is said
+// plainly. A change that leaves the rights as they were (the same values written again, a
+// sign-on, a password) is no conflict, and with nobody acting the save writes as before.
+TEST_P(UserRightsDb, TheRightsAreWrittenOnlyOverTheRightsAsShown)
+{
+    const QString changed =
+        "The rights of ALPHA USER have been changed by another user since they were shown.\nNothing was saved.";
+    const struct Road {
+        const char* name;
+        const char* meanwhile; // another administrator's write, nullptr for nobody
+        UserRights::Saved saved;
+        const char* said;
+        int adminAfter; // ADMIN as stored after the save
+        int tableEditorAfter;
+    } roads[] = {
+        {"nobody acting", nullptr, UserRights::Saved::Written, "Authorization level(s) for ALPHA USER are set.", -1, 0},
+        {"ADMIN withdrawn", "UPDATE USERS SET ADMIN = 0 WHERE USERID = 'AAA'", UserRights::Saved::Changed, nullptr, 0,
+         -1},
+        {"VIEWER withdrawn", "UPDATE USERS SET VIEWER = 0 WHERE USERID = 'AAA'", UserRights::Saved::Changed, nullptr, -1,
+         -1},
+        {"the same rights written again", "UPDATE USERS SET ADMIN = -1, TABLEEDITOR = -1 WHERE USERID = 'AAA'",
+         UserRights::Saved::Written, "Authorization level(s) for ALPHA USER are set.", -1, 0},
+        {"signed on", "UPDATE USERS SET LogonStatus = -1 WHERE USERID = 'AAA'", UserRights::Saved::Written,
+         "Authorization level(s) for ALPHA USER are set.", -1, 0},
+        {"deleted", "DELETE FROM USERS WHERE USERID = 'AAA'", UserRights::Saved::Gone, "Unable to locate user ID 'AAA'", 0,
+         0},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        conn().execute("DELETE FROM USERS WHERE USERID = 'AAA'");
+        addUser("AAA", "ALPHA USER", {-1, 0, -1, 0, -1});
+        UserRights rights(conn(), core::DataServices(), prompter);
+        const std::optional<RightBoxes> shown = rights.load("AAA");
+        ASSERT_TRUE(shown);
+        if (road.meanwhile)
+            otherConnection().execute(road.meanwhile);
+        // The administrator clears Table Editor and keeps the rest as shown.
+        const RightBoxes boxes = ApplyRightClick(*shown, RightBox::TableEditor, false);
+        prompter.clear();
+        EXPECT_EQ(rights.save("AAA", "ALPHA USER", boxes), road.saved);
+        ASSERT_EQ(prompter.messages().size(), 1u);
+        EXPECT_EQ(prompter.lastMessage().text(), road.said ? QString::fromLatin1(road.said) : changed);
+        if (road.saved == UserRights::Saved::Changed) {
+            EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Critical);
+            EXPECT_EQ(prompter.lastMessage().title(), "Save Authorization");
+        }
+        EXPECT_EQ(column("AAA", "ADMIN").toInt(), road.adminAfter);
+        EXPECT_EQ(column("AAA", "TABLEEDITOR").toInt(), road.tableEditorAfter);
+        // The table-group lock of the save is given back.
+        EXPECT_TRUE(conn().scalar("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = 'USR'").isNull());
+    }
 }
 
 QUENDLE_DB_TEST(UserRightsDb);
@@ -102,6 +158,26 @@ TEST_P(AdminPasswordDb, CorrectPasswordGrantsTheRight)
     EXPECT_EQ(prompter.lastMessage().text(), "USR Set at administration level.");
     EXPECT_TRUE(core::ValidateAccess("USR", core::kAdmin, {}));
     EXPECT_TRUE(adminState().gblnAdminVerified);
+}
+
+// Another program deletes the user while the right is being granted (its delete under way when the
+// check finds the user): nothing is said to be set, and the right is not verified.
+TEST_P(AdminPasswordDb, ARightGrantedToAUserDeletedMeanwhileIsNotSaidSet)
+{
+    addUser("USR", "PLAIN USER", {0, 0, -1, 0, 0});
+    signOnAs("USR");
+    auto w = window();
+    // Committed well after the typed password is checked (a slow hash) and the user found.
+    core::testing::AnotherProgramsTransaction other(db().connectionString(), {"DELETE FROM USERS WHERE USERID = 'USR'"},
+                                                    std::chrono::milliseconds(2000));
+    prompter.clear();
+    EXPECT_EQ(w.checkPassword("admin"), AdminPassword::Check::UserMissing);
+    const QString otherFailure = other.finish();
+    EXPECT_TRUE(otherFailure.isEmpty()) << otherFailure.toStdString();
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.lastMessage().text(), "Unable to locate user ID 'USR'");
+    EXPECT_FALSE(adminState().gblnAdminVerified);
+    EXPECT_TRUE(conn().scalar("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = 'USR'").isNull());
 }
 
 TEST_P(AdminPasswordDb, ChangeThePassword)

@@ -1,6 +1,7 @@
 #include "main/admin/AdminWindows.h"
 #include "main/admin/Unlocks.h"
 #include "main/admin/tests/AdminFixture.h"
+#include "main/core/testkit/AnotherProgramsTransaction.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/WindowRegistry.h"
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -190,9 +192,10 @@ TEST_P(UnlocksDb, TableGroupsAreReleasedOnlyWhileTheHoldersListedHoldThem)
             ASSERT_TRUE(anotherUser(road.takenBy).lockTables("USR"));
         }
         prompter.clear();
-        bool refresh = true;
+        bool refresh = false;
         EXPECT_FALSE(ReleaseLockedTables(core::DataServices(), prompter, false, *listed, refresh));
-        EXPECT_FALSE(refresh);
+        // The list is to show the holders as they are now.
+        EXPECT_TRUE(refresh);
         ASSERT_EQ(prompter.messages().size(), 1u);
         EXPECT_EQ(prompter.lastMessage().text(), road.said);
         EXPECT_EQ(prompter.lastMessage().title(), "Unlock Tables");
@@ -220,14 +223,55 @@ TEST_P(UnlocksDb, TheUnlockTablesWindowLeavesAGroupAnotherUserTookSinceItsList)
     EXPECT_EQ(scripted->lastMessage().text(),
               "Table group USR is now locked by user ZZ, not by the user listed.\nNothing was unlocked.");
     EXPECT_EQ(groupHolder("USR"), "ZZ");
-    // Listed again, the line stands for its new holder, whose lock Unlock releases.
-    w.ListLockedTables();
+    // Listed again at once, the line stands for its new holder, whose lock the next Unlock releases.
     ASSERT_EQ(w.lstTables->count(), 1);
+    EXPECT_EQ(w.lstTables->item(0)->text(), "USR\tUsers\tZED ZULU");
     w.lstTables->item(0)->setSelected(true);
     scripted->answer(ui::Answer::No);
     w.cmdUnlock->click();
     EXPECT_EQ(scripted->lastMessage().title(), "Tables Unlocked");
     EXPECT_EQ(groupHolder("USR"), "");
+
+    // A group nobody holds any more leaves the list, said once by the refusal.
+    ASSERT_TRUE(anotherUser("EDT").lockTables("USR"));
+    w.ListLockedTables();
+    ASSERT_EQ(w.lstTables->count(), 1);
+    w.lstTables->item(0)->setSelected(true);
+    ASSERT_TRUE(anotherUser("EDT").unlockTables("USR"));
+    scripted->clear();
+    w.cmdUnlock->click();
+    ASSERT_EQ(scripted->messages().size(), 1u);
+    EXPECT_EQ(scripted->lastMessage().text(), "Table group USR is no longer locked.\nNothing was unlocked.");
+    EXPECT_EQ(w.lstTables->count(), 0);
+}
+
+// Two administrators' releases of the same groups lock the groups' rows in one order, that of their
+// names, whatever order the rows are stored in: another program's release that holds DOC and then
+// takes USR, and this one, both end, neither waiting on the other in a circle.
+TEST_P(UnlocksDb, ReleasesLockTheGroupsInTheOrderOfTheirNames)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's write transaction holds the whole database";
+    // USR taken before DOC: DOC's row is stored after USR's.
+    holdGroup("USR", "EDT");
+    holdGroup("DOC", "EDT");
+    const auto listed = ListLockedTables(conn(), prompter);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 2u);
+    core::testing::AnotherProgramsTransaction other(
+        db().connectionString(), {"SELECT TABLENAME FROM LOCKMANAGER WHERE TABLENAME = 'DOC' FOR UPDATE"},
+        std::chrono::milliseconds(1000), {"SELECT TABLENAME FROM LOCKMANAGER WHERE TABLENAME = 'USR' FOR UPDATE"});
+    bool refresh = false;
+    prompter.answer(ui::Answer::No);
+    try {
+        EXPECT_TRUE(ReleaseLockedTables(core::DataServices(), prompter, false, *listed, refresh));
+    } catch (const AppError& e) {
+        ADD_FAILURE() << e.description().toStdString();
+    }
+    const QString otherFailure = other.finish();
+    EXPECT_TRUE(otherFailure.isEmpty()) << otherFailure.toStdString();
+    EXPECT_EQ(groupHolder("USR"), "");
+    EXPECT_EQ(groupHolder("DOC"), "");
 }
 
 TEST_P(UnlocksDb, LogStatusLinesAndClearingAMark)

@@ -1,10 +1,12 @@
 #include "main/admin/UserMaintenance.h"
 #include "main/admin/tests/AdminFixture.h"
+#include "main/core/testkit/AnotherProgramsTransaction.h"
 #include "main/core/LogonState.h"
 #include "main/shell/Startup.h"
 #include "platform/error/AppError.h"
 #include "platform/security/PasswordHash.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -215,7 +217,8 @@ TEST_P(UserMaintenanceDb, AnIdAddedMeanwhileIsRefusedPlainly)
     const auto u = f.passwordStep("PASS1");
     ASSERT_EQ(prompter.messages().size(), 1u);
     EXPECT_EQ(prompter.lastMessage().text(), "JAN is already in use.  Duplication is not allowed.");
-    EXPECT_TRUE(u.addEntry.isEmpty());
+    // The list is to show whom the ID was given to.
+    EXPECT_EQ(u.addEntry, "JANSSEN, OTTO\tJAN");
     EXPECT_EQ(u.userId, QString());
     EXPECT_EQ(u.focus, Focus::User);
     EXPECT_EQ(f.stage(), 0);
@@ -297,6 +300,78 @@ TEST_P(UserMaintenanceDb, DeleteUser)
     prompter.answer(ui::Answer::Yes);
     f.cmdDelete("OTHER USER\tOTH");
     EXPECT_EQ(prompter.lastMessage().text(), "Unable to locate user ID OTH");
+}
+
+// Between the list and the answer to "Are you sure ..." another administrator deletes the user, or
+// gives the ID to someone else: nothing of theirs is deleted, the box says so plainly, and the list
+// shows the user as they are now. A change of what the list does not show (a password, a right)
+// is no conflict.
+TEST_P(UserMaintenanceDb, ADeleteGoesOnlyOverTheUserTheListShows)
+{
+    const struct Road {
+        const char* name;
+        const char* meanwhile; // on another connection, after the list was read
+        const char* said;      // nullptr: deleted without a word
+        const char* addEntry;  // the entry the list shows instead
+        bool kept;             // the row is there after the delete
+    } roads[] = {
+        {"nobody acting", nullptr, nullptr, "", false},
+        {"a right granted", "UPDATE USERS SET ADMIN = -1 WHERE USERID = 'OTH'", nullptr, "", false},
+        {"deleted", "DELETE FROM USERS WHERE USERID = 'OTH'", "Unable to locate user ID OTH", "", false},
+        {"the ID given to another user", "UPDATE USERS SET NAME = 'NEWCOMER, NED' WHERE USERID = 'OTH'",
+         "The user of ID OTH has been changed by another user since the list was shown: it is now NEWCOMER, NED.\n"
+         "Nothing was deleted.",
+         "NEWCOMER, NED\tOTH", true},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        conn().execute("DELETE FROM USERS WHERE USERID = 'OTH'");
+        addUser("OTH", "OTHER USER");
+        auto f = flow();
+        ASSERT_TRUE(f.entries().contains("OTHER USER\tOTH"));
+        if (road.meanwhile)
+            otherConnection().execute(road.meanwhile);
+        prompter.clear();
+        prompter.answer(ui::Answer::Yes);
+        const auto u = f.cmdDelete("OTHER USER\tOTH");
+        EXPECT_EQ(u.removeEntry, "OTHER USER\tOTH");
+        EXPECT_EQ(u.addEntry, road.addEntry);
+        ASSERT_EQ(prompter.messages().size(), road.said ? 2u : 1u);
+        if (road.said) {
+            EXPECT_EQ(prompter.lastMessage().text(), road.said);
+            EXPECT_EQ(prompter.lastMessage().title(), "Delete User");
+            EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Critical);
+        }
+        EXPECT_EQ(conn().count("SELECT 1 FROM USERS WHERE USERID = 'OTH'"), road.kept ? 1 : 0);
+        EXPECT_TRUE(conn().scalar("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = 'USR'").isNull());
+    }
+}
+
+// Another program adds the ID while this insert is under way (its transaction still open when the
+// insert starts): the insert waits for it and then refuses the ID plainly, as when the password box
+// finds it taken, never with the server's duplicate-key error.
+TEST_P(UserMaintenanceDb, AnInsertChecksTheIdAgainWhileNoOtherCanAddIt)
+{
+    auto f = flow();
+    startAdd(f, "JONES, ANN", "JAN", "pass1");
+    core::testing::AnotherProgramsTransaction other(
+        db().connectionString(), {"INSERT INTO USERS (USERID, NAME) VALUES ('JAN', 'JANSSEN, OTTO')"},
+        std::chrono::milliseconds(1000));
+    prompter.clear();
+    UserMaintenance::Update u;
+    try {
+        u = f.passwordStep("PASS1");
+    } catch (const AppError& e) {
+        ADD_FAILURE() << e.description().toStdString();
+    }
+    const QString otherFailure = other.finish();
+    EXPECT_TRUE(otherFailure.isEmpty()) << otherFailure.toStdString();
+    ASSERT_EQ(prompter.messages().size(), 1u);
+    EXPECT_EQ(prompter.lastMessage().text(), "JAN is already in use.  Duplication is not allowed.");
+    EXPECT_EQ(u.focus, Focus::User);
+    EXPECT_EQ(u.addEntry, "JANSSEN, OTTO\tJAN");
+    EXPECT_EQ(column("JAN", "NAME").toString(), "JANSSEN, OTTO");
+    EXPECT_TRUE(conn().scalar("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = 'USR'").isNull());
 }
 
 TEST_P(UserMaintenanceDb, WritesNeedTheAdministrationRight)

@@ -3,7 +3,7 @@
 #include "main/reference/tests/ReferenceFixture.h"
 #include "platform/db/NulText.h"
 #include "platform/ui/ScriptedPrompter.h"
-#include "main/core/testkit/LateCommit.h"
+#include "main/core/testkit/AnotherProgramsTransaction.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -188,8 +188,9 @@ TEST_P(DoctorWindowsDb, AddAndDeleteStandOnTheRowAsItIsWhenTheyWrite)
     w.boxes[1]->setText("AL");
     w.boxes[2]->setText("DR LEE");
     {
-        const core::testing::LateCommit theirs(db().connectionString(),
-                                             {"INSERT INTO DOCTORQUERY (DOCID, LASTNAME) VALUES ('88', 'KING')"});
+        core::testing::AnotherProgramsTransaction theirs(db().connectionString(),
+                                                         {"INSERT INTO DOCTORQUERY (DOCID, LASTNAME) VALUES ('88', 'KING')"},
+                                                         std::chrono::milliseconds(2000));
         w.cmdAdd->click();
     }
     EXPECT_EQ(prompter.lastMessage().text(), "Doctor already exists.");
@@ -200,7 +201,9 @@ TEST_P(DoctorWindowsDb, AddAndDeleteStandOnTheRowAsItIsWhenTheyWrite)
     prompter.clear();
     prompter.answer(ui::Answer::OK);
     {
-        const core::testing::LateCommit theirs(db().connectionString(), {"DELETE FROM DOCTORQUERY WHERE DOCID = '77'"});
+        core::testing::AnotherProgramsTransaction theirs(db().connectionString(),
+                                                         {"DELETE FROM DOCTORQUERY WHERE DOCID = '77'"},
+                                                         std::chrono::milliseconds(2000));
         w.cmdDelete->click();
     }
     EXPECT_EQ(core::testing::messageTexts(prompter).value(1), "Doctor ID 77 was deleted by another user.  Delete cancelled.");

@@ -3,7 +3,7 @@
 #include "main/reference/tests/ReferenceFixture.h"
 #include "platform/db/NulText.h"
 #include "platform/ui/ScriptedPrompter.h"
-#include "main/core/testkit/LateCommit.h"
+#include "main/core/testkit/AnotherProgramsTransaction.h"
 #include "testsupport/KeyboardLists.h"
 #include "testsupport/ListColumns.h"
 
@@ -240,8 +240,9 @@ TEST_P(HospitalWindowDb, AddAndDeleteStandOnTheTableAsItIsWhenTheyWrite)
     w.txtID->setText("35");
     w.txtName->setText("EAST CLINIC");
     {
-        const core::testing::LateCommit theirs(db().connectionString(),
-                                             {"INSERT INTO HOSPCODES (value, label) VALUES ('34', 'East Clinic')"});
+        core::testing::AnotherProgramsTransaction theirs(db().connectionString(),
+                                                         {"INSERT INTO HOSPCODES (value, label) VALUES ('34', 'East Clinic')"},
+                                                         std::chrono::milliseconds(2000));
         w.cmdAdd->click();
     }
     EXPECT_EQ(prompter.lastMessage().text(),
@@ -253,7 +254,9 @@ TEST_P(HospitalWindowDb, AddAndDeleteStandOnTheTableAsItIsWhenTheyWrite)
     prompter.clear();
     prompter.answer(ui::Answer::OK);
     {
-        const core::testing::LateCommit theirs(db().connectionString(), {"DELETE FROM HOSPCODES WHERE value = '12'"});
+        core::testing::AnotherProgramsTransaction theirs(db().connectionString(),
+                                                         {"DELETE FROM HOSPCODES WHERE value = '12'"},
+                                                         std::chrono::milliseconds(2000));
         w.cmdDelete->click();
     }
     EXPECT_EQ(core::testing::messageTexts(prompter),

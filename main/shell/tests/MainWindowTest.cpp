@@ -6,9 +6,11 @@
 #include "main/shell/MainLoad.h"
 #include "main/shell/frmQuendle.h"
 #include "main/shell/testkit/IdleLogout.h"
+#include "main/core/testkit/AnotherProgramsTransaction.h"
 #include "main/shell/testkit/ProgramFixture.h"
 #include "platform/db/Transaction.h"
 #include "platform/print/PrinterSurface.h"
+#include "platform/security/PasswordHash.h"
 #include "platform/ui/WindowRegistry.h"
 #include "testsupport/CapturedLog.h"
 
@@ -186,6 +188,21 @@ TEST_P(MainLoadDb, AdministratorPasswordIsCheckedAgainstItsHash)
     // The fixture's registry was made with the administrator's password "admin".
     EXPECT_TRUE(VerifyAdminPassword(conn(), " Admin "));
     EXPECT_FALSE(VerifyAdminPassword(conn(), "nimda"));
+}
+
+// Another program sets the administrator's password while a check of an old clear one reads it: the
+// check's new form goes only over the value checked, so the password set meanwhile stays.
+TEST_P(MainLoadDb, TheNewFormOfTheAdministratorsPasswordGoesOnlyOverThePasswordChecked)
+{
+    conn().execute("UPDATE ADMINPASS SET ADMINPASS = 'ADMIN'");
+    const QString theirs = security::hashPassword("THEIRS");
+    core::testing::AnotherProgramsTransaction other(db().connectionString(),
+                                              {"UPDATE ADMINPASS SET ADMINPASS = '" + theirs + "'"},
+                                              std::chrono::milliseconds(1000));
+    EXPECT_TRUE(VerifyAdminPassword(conn(), "admin"));
+    const QString otherFailure = other.finish();
+    EXPECT_TRUE(otherFailure.isEmpty()) << otherFailure.toStdString();
+    EXPECT_EQ(conn().scalar("SELECT ADMINPASS FROM ADMINPASS").toString(), theirs);
 }
 
 TEST_P(MainLoadDb, ClosingClosesEveryOtherWindowAndClearsTheMarks)

@@ -1,5 +1,6 @@
 #include "main/core/LogonState.h"
 #include "main/shell/Startup.h"
+#include "main/core/testkit/AnotherProgramsTransaction.h"
 #include "main/shell/testkit/ProgramFixture.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
@@ -260,6 +261,25 @@ TEST_P(LogonDb, LegacyClearPasswordIsReplacedByItsHash)
     l.idChanged("OLD");
     EXPECT_EQ(l.signOn("OLD", "PASS"), Logon::SignOn::SignedOn);
     EXPECT_TRUE(security::isPasswordHash(conn().scalar("SELECT PASSWORD FROM USERS WHERE USERID = 'OLD'").toString()));
+}
+
+// Another program sets the user's password while the sign-on checks an old clear one (its write
+// under way when the check reads): the check's new form of the old password goes only over the value
+// checked, so the password set meanwhile stays.
+TEST_P(LogonDb, TheNewFormOfAClearPasswordGoesOnlyOverThePasswordChecked)
+{
+    addUser("OLD", "Old Style");
+    conn().execute("UPDATE USERS SET PASSWORD = 'pass' WHERE USERID = 'OLD'");
+    const QString reset = security::hashPassword("RESET");
+    Logon l = logon();
+    l.idChanged("OLD");
+    core::testing::AnotherProgramsTransaction other(db().connectionString(),
+                                              {"UPDATE USERS SET PASSWORD = '" + reset + "' WHERE USERID = 'OLD'"},
+                                              std::chrono::milliseconds(1000));
+    EXPECT_EQ(l.signOn("OLD", "PASS"), Logon::SignOn::SignedOn);
+    const QString otherFailure = other.finish();
+    EXPECT_TRUE(otherFailure.isEmpty()) << otherFailure.toStdString();
+    EXPECT_EQ(conn().scalar("SELECT PASSWORD FROM USERS WHERE USERID = 'OLD'").toString(), reset);
 }
 
 TEST_P(LogonDb, SetupIdSignsOnAtItsThirdCharacterWithoutAPassword)
