@@ -298,9 +298,9 @@ void ProjectDefinition::savePriority()
     if (result == 0)
         return;
     if (result == kChangedMeanwhile) {
-        ask().msgBox(QString(type == kAnalytical ? "The analytic" : "The non-analytic") +
-                         " project priorities have been changed by another user since they were shown, or a project "
-                         "of that type added or deleted.\nNothing was saved. The priorities are shown as they are now.",
+        ask().msgBox("Another user has changed the " + QString(type == kAnalytical ? "analytic" : "non-analytic") +
+                         " projects since their priorities were shown (a priority moved, or a project added or "
+                         "deleted).\nNothing was saved. The priorities are shown as they are now.",
                      ui::Buttons::OK, ui::Icon::Critical, "Project Priority");
         refillPriority();
         return;

@@ -272,8 +272,8 @@ TEST_P(ProjectWindows, PrioritiesChangedMeanwhileAreRefusedAndShownAsTheyAreNow)
     byAnotherUser("INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY) VALUES (9, 'NEW', 1, 5)");
     d.savePriority();
     EXPECT_EQ(prompts->lastMessage().text(),
-              "The analytic project priorities have been changed by another user since they were shown, or a project "
-              "of that type added or deleted.\nNothing was saved. The priorities are shown as they are now.");
+              "Another user has changed the analytic projects since their priorities were shown (a priority moved, or "
+              "a project added or deleted).\nNothing was saved. The priorities are shown as they are now.");
     EXPECT_EQ(prompts->lastMessage().title(), "Project Priority");
     EXPECT_EQ(priorities(1), "1:1 2:2 3:3 4:4 9:5");
     EXPECT_EQ(texts(d.priority), (QStringList{"MAIN", "BREAST", "LUNG", "SKIN", "NEW"}));
