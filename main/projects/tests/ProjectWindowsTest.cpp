@@ -276,7 +276,7 @@ TEST_P(ProjectWindows, PrioritiesChangedMeanwhileAreRefusedAndShownAsTheyAreNow)
               "a project added or deleted).\nNothing was saved. The priorities are shown as they are now.");
     EXPECT_EQ(prompts->lastMessage().title(), "Project Priority");
     EXPECT_EQ(priorities(1), "1:1 2:2 3:3 4:4 9:5");
-    EXPECT_EQ(texts(d.priority), (QStringList{"MAIN", "BREAST", "LUNG", "SKIN", "NEW"}));
+    ASSERT_EQ(texts(d.priority), (QStringList{"MAIN", "BREAST", "LUNG", "SKIN", "NEW"}));
     // Saved over the list as shown now; then saved again over the priorities as the window saved them.
     d.selectedPriority = 4;
     d.moveUp();
