@@ -120,17 +120,21 @@ db::RowsAsRead ProjectDefinition::rowOf(std::int64_t projectId) const
     return ReadProjectRow(projectId);
 }
 
-void ProjectDefinition::refusedMeanwhile(int result, std::int64_t projectId, const QString& title,
-                                         const QString& notDone)
+void ProjectDefinition::refusedMeanwhile(int result, std::int64_t projectId, bool deleting)
 {
     const int line = lineOfId(projectId);
     const QString project = "Project " + (line >= 0 ? nameOfLine(projects[std::size_t(line)]) + " (ID " : "(ID ") +
                             QString::number(projectId) + ")";
-    const bool gone = result == kGoneMeanwhile;
-    ask().msgBox(project + (gone ? " has been deleted by another user since it was shown.\n" + notDone
-                                 : " has been changed by another user since it was shown.\n" + notDone +
-                                       " The project is shown as it is now."),
-                 ui::Buttons::OK, ui::Icon::Critical, title);
+    const QString notDone = deleting ? "Nothing was deleted." : "Nothing was saved.";
+    QString text;
+    if (result != kGoneMeanwhile)
+        text = project + " has been changed by another user since it was shown.\n" + notDone +
+               " The project is shown as it is now.";
+    else if (deleting)
+        text = project + " has already been deleted by another user.";
+    else
+        text = project + " has been deleted by another user since it was shown.\n" + notDone;
+    ask().msgBox(text, ui::Buttons::OK, ui::Icon::Critical, deleting ? "Delete Project" : "Update Project Settings");
     // The list as it is now, the project in the boxes as it is now (or nothing, deleted).
     readProjects();
     m_shown = {};
@@ -209,7 +213,7 @@ void ProjectDefinition::update()
     const db::RowsAsRead asRead = rowOf(number);
     const int result = asRead.empty() ? kGoneMeanwhile : ModifyProject(number, n, caseIdOption, asRead);
     if (result == kChangedMeanwhile || result == kGoneMeanwhile) {
-        refusedMeanwhile(result, number, title, "Nothing was saved.");
+        refusedMeanwhile(result, number, false);
         return;
     }
     if (result == 0)
@@ -244,7 +248,7 @@ void ProjectDefinition::remove()
     if (result == kDeleteLockRefused)
         return;
     if (result == kChangedMeanwhile || result == kGoneMeanwhile) {
-        refusedMeanwhile(int(result), number, "Delete Project", "Nothing was deleted.");
+        refusedMeanwhile(int(result), number, true);
         return;
     }
     if (result <= 0) {

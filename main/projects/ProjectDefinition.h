@@ -48,7 +48,7 @@ private:
     // The row Update and Delete write over: the one the window showed, else (an ID typed) as it is now.
     db::RowsAsRead rowOf(std::int64_t projectId) const;
     // Another user changed or deleted the project since it was shown: said, and the lists read again.
-    void refusedMeanwhile(int result, std::int64_t projectId, const QString& title, const QString& notDone);
+    void refusedMeanwhile(int result, std::int64_t projectId, bool deleting);
     static int typeOfLine(const ProjectLine& line);
     static QString nameOfLine(const ProjectLine& line);
 

@@ -191,8 +191,13 @@ TEST_P(ProjectWindows, UpdateAndDeleteRefuseAnotherAdministratorsChangeSinceTheP
             EXPECT_EQ(core::testing::rowsText(conn(), {"SELECT * FROM PROJECTS ORDER BY PROJECTID"}), rows);
             ASSERT_FALSE(prompts->messages().empty());
             const auto& said = prompts->lastMessage();
-            EXPECT_TRUE(said.text().startsWith(c.said)) << said.text().toStdString();
-            EXPECT_TRUE(said.text().contains(deleting ? "Nothing was deleted." : "Nothing was saved."));
+            const bool gone = QString(c.nameShown).isEmpty();
+            if (deleting && gone) {
+                EXPECT_EQ(said.text(), "Project BREAST (ID 2) has already been deleted by another user.");
+            } else {
+                EXPECT_TRUE(said.text().startsWith(c.said)) << said.text().toStdString();
+                EXPECT_TRUE(said.text().contains(deleting ? "Nothing was deleted." : "Nothing was saved."));
+            }
             EXPECT_EQ(said.title(), deleting ? "Delete Project" : "Update Project Settings");
             EXPECT_EQ(said.icon(), ui::Icon::Critical);
             for (const auto& m : prompts->messages())
