@@ -2,6 +2,7 @@
 
 #include "main/projects/ProjectLists.h"
 #include "main/records/AbstractServices.h"
+#include "platform/db/RowsAsRead.h"
 
 #include <QString>
 #include <vector>
@@ -38,8 +39,16 @@ public:
 private:
     bool projectChosen();
     void clearStatus();
+    int lineOfProject(std::int64_t id) const;
+    // The chosen project's critical fields as the working list now shows them stored.
+    db::RowsAsRead fieldsAsShown() const;
+    // Another user deleted or changed the project, or saved its list, since the window read it:
+    // said, and the window shows them as they are now.
+    void refused(records::CriticalSave why);
 
     const dataobjects::NAACCRInfo& m_layout;
+    db::RowsAsRead m_project; // the chosen project's row, as read when it was chosen
+    db::RowsAsRead m_fields;  // its critical fields, as read or as saved
 };
 
 // The lines of the missing-fields dialog for the entries 1.. of a check: per project a header

@@ -1,24 +1,11 @@
 #include "main/projects/ProjectDefinition.h"
 
-#include "main/core/CoreState.h"
-#include "main/core/Rights.h"
 #include "main/projects/ProjectStore.h"
-#include "platform/db/Connection.h"
 #include "platform/ui/Prompter.h"
-
-#include <QSqlQuery>
 
 namespace quendle::projects {
 
 namespace {
-ProjectListRequest byPriorityOf(int type)
-{
-    ProjectListRequest r;
-    r.mode = 2;
-    r.type = type;
-    r.byPriority = true;
-    return r;
-}
 ui::Prompter& ask()
 {
     return ui::prompter();
@@ -53,11 +40,15 @@ void ProjectDefinition::insertSorted(const ProjectLine& line)
 
 void ProjectDefinition::refillPriority()
 {
-    priority = ProjectLines(byPriorityOf(type));
+    PriorityList list = ReadPriorityList(type);
+    priority.clear();
+    for (const auto& [projectId, projectName] : list.projects)
+        priority.push_back({projectName, projectId});
+    m_priorityAsRead = std::move(list.asRead);
     selectedPriority = -1;
 }
 
-void ProjectDefinition::open()
+void ProjectDefinition::readProjects()
 {
     ProjectListRequest all;
     all.mode = 1;
@@ -65,6 +56,11 @@ void ProjectDefinition::open()
     for (const auto& l : ProjectLines(all))
         insertSorted(l);
     selectedProject = -1;
+}
+
+void ProjectDefinition::open()
+{
+    readProjects();
     chooseType(kAnalytical);
 }
 
@@ -87,22 +83,69 @@ void ProjectDefinition::chooseProject(int line)
     if (line < 0 || line >= int(projects.size()))
         return;
     selectedProject = line;
-    core::TickActivity();
-    QSqlQuery q = core::coreState().gconMain->exec(
-        "SELECT PROJECTID, PROJECTNAME, PROJECTTYPE, CASEIDGENERATED FROM PROJECTS WHERE PROJECTID = ?",
-        {qint64(projects[std::size_t(line)].itemData)});
-    if (!q.next()) {
+    db::RowsAsRead row = ReadProjectRow(projects[std::size_t(line)].itemData);
+    if (row.empty()) {
         ask().msgBox("Unable to locate project ID.  Contact your administrator.", ui::Buttons::OK, ui::Icon::Critical,
                      "Projects");
         return;
     }
-    const int projectType = q.value(2).toInt() == kAnalytical ? kAnalytical : kNonAnalytical;
+    m_shown = std::move(row);
+    const int projectType = m_shown.value(2).toInt() == kAnalytical ? kAnalytical : kNonAnalytical;
     if (projectType != type)
         chooseType(projectType);
     caseIdEnabled = projectType == kAnalytical;
-    name = q.value(1).toString();
-    id = q.value(0).toString();
-    generateCaseId = q.value(3).toInt() != 0;
+    name = m_shown.value(1).toString();
+    id = m_shown.value(0).toString();
+    generateCaseId = m_shown.value(3).toInt() != 0;
+}
+
+bool ProjectDefinition::refusedAsDuplicate(int number, const QString& trimmedName)
+{
+    for (int k = 0; k < int(projects.size()); ++k) {
+        const auto& l = projects[std::size_t(k)];
+        if (l.itemData == number || nameOfLine(l) == trimmedName) {
+            chooseProject(k);
+            ask().msgBox("Duplicate project ID/NAME is not allowed.", ui::Buttons::OK, ui::Icon::Critical,
+                         "Duplicate Project");
+            return true;
+        }
+    }
+    return false;
+}
+
+db::RowsAsRead ProjectDefinition::rowOf(std::int64_t projectId) const
+{
+    if (!m_shown.empty() && m_shown.value(0).toLongLong() == projectId)
+        return m_shown;
+    return ReadProjectRow(projectId);
+}
+
+void ProjectDefinition::refusedMeanwhile(int result, std::int64_t projectId, bool deleting)
+{
+    const int line = lineOfId(projectId);
+    const QString project = "Project " + (line >= 0 ? nameOfLine(projects[std::size_t(line)]) + " (ID " : "(ID ") +
+                            QString::number(projectId) + ")";
+    const QString notDone = deleting ? "Nothing was deleted." : "Nothing was saved.";
+    QString text;
+    if (result != kGoneMeanwhile)
+        text = project + " has been changed by another user since it was shown.\n" + notDone +
+               " The project is shown as it is now.";
+    else if (deleting)
+        text = project + " has already been deleted by another user.";
+    else
+        text = project + " has been deleted by another user since it was shown.\n" + notDone;
+    ask().msgBox(text, ui::Buttons::OK, ui::Icon::Critical, deleting ? "Delete Project" : "Update Project Settings");
+    // The list as it is now, the project in the boxes as it is now (or nothing, deleted).
+    readProjects();
+    m_shown = {};
+    const int now = lineOfId(projectId);
+    if (now >= 0) {
+        chooseProject(now);
+    } else {
+        name.clear();
+        id.clear();
+    }
+    refillPriority();
 }
 
 void ProjectDefinition::add()
@@ -118,18 +161,24 @@ void ProjectDefinition::add()
         ask().msgBox(" Porject ID out of range.");
         return;
     }
-    for (int k = 0; k < int(projects.size()); ++k) {
-        const auto& l = projects[std::size_t(k)];
-        if (l.itemData == number || nameOfLine(l) == n) {
-            chooseProject(k);
+    if (refusedAsDuplicate(number, n))
+        return;
+    const int caseIdOption = generateCaseId ? -1 : 0;
+    const int added = AddProject(n, number, type, caseIdOption);
+    if (added == kChangedMeanwhile) {
+        // Another user defined a project of that ID or name since the list was read: the list as
+        // it is now shows it.
+        readProjects();
+        refillPriority();
+        if (!refusedAsDuplicate(number, n))
             ask().msgBox("Duplicate project ID/NAME is not allowed.", ui::Buttons::OK, ui::Icon::Critical,
                          "Duplicate Project");
-            return;
-        }
+        return;
     }
-    if (AddProject(n, number, type, generateCaseId ? -1 : 0) != -1)
+    if (added != -1)
         return;
     insertSorted({n + "\t" + QString::number(number) + "\t" + QString::number(type), number});
+    m_shown = ProjectRowAsWritten(number, n, type, caseIdOption);
     refillPriority();
 }
 
@@ -160,12 +209,20 @@ void ProjectDefinition::update()
                      ui::Buttons::OK, ui::Icon::Critical, title);
         return;
     }
-    if (ModifyProject(number, n, generateCaseId ? -1 : 0) == 0)
+    const int caseIdOption = generateCaseId ? -1 : 0;
+    const db::RowsAsRead asRead = rowOf(number);
+    const int result = asRead.empty() ? kGoneMeanwhile : ModifyProject(number, n, caseIdOption, asRead);
+    if (result == kChangedMeanwhile || result == kGoneMeanwhile) {
+        refusedMeanwhile(result, number, false);
+        return;
+    }
+    if (result == 0)
         return;
     const int old = lineOfId(number);
     const int projectType = typeOfLine(projects[std::size_t(old)]);
     projects.erase(projects.begin() + old);
     insertSorted({n + "\t" + QString::number(number) + "\t" + QString::number(projectType), number});
+    m_shown = ProjectRowAsWritten(number, n, projectType, caseIdOption);
     refillPriority();
     ask().msgBox("Project settings are successfully updated.", ui::Buttons::OK, ui::Icon::Information, title);
 }
@@ -187,11 +244,16 @@ void ProjectDefinition::remove()
                          ".\n\nPress Ok to begin deletion process.",
                      ui::Buttons::OKCancel, ui::Icon::Information, "Delete Project") != ui::Answer::OK)
         return;
-    const std::int64_t result = DeleteProject(number, 2);
+    const std::int64_t result = DeleteProject(number, 2, rowOf(number));
     if (result == kDeleteLockRefused)
         return;
+    if (result == kChangedMeanwhile || result == kGoneMeanwhile) {
+        refusedMeanwhile(int(result), number, true);
+        return;
+    }
     if (result <= 0) {
         projects.erase(projects.begin() + line);
+        m_shown = {};
         selectedProject = -1;
         name.clear();
         id.clear();
@@ -236,8 +298,18 @@ void ProjectDefinition::savePriority()
     std::vector<std::int64_t> ids;
     for (const auto& l : priority)
         ids.push_back(l.itemData);
-    if (!SaveProjectPriorities(ids))
+    const int result = SaveProjectPriorities(ids, m_priorityAsRead);
+    if (result == 0)
         return;
+    if (result == kChangedMeanwhile) {
+        ask().msgBox("Another user has changed the " + QString(type == kAnalytical ? "analytic" : "non-analytic") +
+                         " projects since their priorities were shown (a priority moved, or a project added or "
+                         "deleted).\nNothing was saved. The priorities are shown as they are now.",
+                     ui::Buttons::OK, ui::Icon::Critical, "Project Priority");
+        refillPriority();
+        return;
+    }
+    m_priorityAsRead = PrioritiesAsSaved(type, ids);
     ask().msgBox(type == kAnalytical ? "Analytic project priority is saved." : "Non-Analytic project priority is saved.",
                  ui::Buttons::OK, ui::Icon::Information, "Project Priority");
 }

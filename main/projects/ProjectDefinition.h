@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/projects/ProjectLists.h"
+#include "platform/db/RowsAsRead.h"
 
 #include <QString>
 #include <vector>
@@ -38,11 +39,21 @@ public:
     void savePriority();
 
 private:
+    void readProjects();
     void insertSorted(const ProjectLine& line);
     void refillPriority();
     int lineOfId(std::int64_t projectId) const;
+    // The first line with the ID or the name, shown with "Duplicate project ID/NAME is not allowed.".
+    bool refusedAsDuplicate(int number, const QString& trimmedName);
+    // The row Update and Delete write over: the one the window showed, else (an ID typed) as it is now.
+    db::RowsAsRead rowOf(std::int64_t projectId) const;
+    // Another user changed or deleted the project since it was shown: said, and the lists read again.
+    void refusedMeanwhile(int result, std::int64_t projectId, bool deleting);
     static int typeOfLine(const ProjectLine& line);
     static QString nameOfLine(const ProjectLine& line);
+
+    db::RowsAsRead m_shown;         // the project row shown in the boxes, as read or as written
+    db::RowsAsRead m_priorityAsRead; // the priorities of the listed type, as read or as saved
 };
 
 } // namespace quendle::projects

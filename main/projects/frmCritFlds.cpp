@@ -143,10 +143,17 @@ void frmCritFlds::push()
     m_pushing = true;
     if (lstFrom->count() != int(m_sel.from.size()))
         fill(lstFrom, m_sel.from, -1);
-    if (lstProjects->count() != int(m_sel.projects.size())) {
+    // Filled at the opening, and again when the projects were read again after another user's change.
+    if (m_listed != m_sel.projects) {
+        m_listed = m_sel.projects;
         lstProjects->clear();
-        for (const auto& p : m_sel.projects)
+        int chosen = -1;
+        for (const auto& p : m_sel.projects) {
+            if (p.itemData == m_sel.projectId && m_sel.projectId != 0)
+                chosen = lstProjects->count();
             (new QListWidgetItem(p.text, lstProjects))->setData(Qt::UserRole, qint64(p.itemData));
+        }
+        lstProjects->setCurrentRow(chosen);
     }
     fill(lstTo, m_sel.to, m_sel.selectedTo);
     lblProject->setText(m_sel.projectLabel);

@@ -41,6 +41,7 @@ private:
     void push();
 
     CriticalFieldSelection m_sel;
+    std::vector<ProjectLine> m_listed; // what lstProjects shows
     bool m_pushing = false;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/RowsAsRead.h"
 #include "platform/ui/Prompter.h"
 
 #include <QHash>
@@ -100,18 +101,34 @@ struct TableLock {
 };
 } // namespace
 
-bool SaveCriticalFields(std::int64_t projectId, const std::vector<int>& fieldIds, const CriticalStatus& status)
+CriticalSave SaveCriticalFields(std::int64_t projectId, const std::vector<int>& fieldIds, const db::RowsAsRead& project,
+                                const db::RowsAsRead& fields, const CriticalStatus& status)
 {
     const auto show = [&](const QString& text, int percent) {
         if (status)
             status(text, percent);
     };
+    if (project.empty())
+        return CriticalSave::ProjectGone;
     if (!core::DataServices().lockTables("CRF"))
-        return false;
+        return CriticalSave::LockRefused;
     TableLock lock{"CRF"};
 
     auto& conn = mainConnection();
     db::Transaction tx(conn);
+    core::TickActivity();
+    // Written only over the project and its list as the window showed them (nothing undone but the
+    // locking reads when either changed).
+    switch (project.recheck(conn)) {
+    case db::RowsAsRead::Now::AsRead:
+        break;
+    case db::RowsAsRead::Now::Changed:
+        return CriticalSave::ProjectChanged;
+    case db::RowsAsRead::Now::Gone:
+        return CriticalSave::ProjectGone;
+    }
+    if (fields.recheck(conn) != db::RowsAsRead::Now::AsRead)
+        return CriticalSave::FieldsChanged;
     core::TickActivity();
     if (conn.count("SELECT FIELDID FROM CRITICALFIELDS WHERE PROJECTID = ?", {qint64(projectId)}) > 0) {
         show(" Replacing ...", 0);
@@ -129,7 +146,7 @@ bool SaveCriticalFields(std::int64_t projectId, const std::vector<int>& fieldIds
     }
     tx.commit();
     show(" Critical list is updated.", -1);
-    return true;
+    return CriticalSave::Saved;
 }
 
 } // namespace quendle::records

@@ -12,6 +12,9 @@ class FieldGrid;
 namespace quendle::dataobjects {
 class NAACCRInfo;
 }
+namespace quendle::db {
+class RowsAsRead;
+}
 
 namespace quendle::records {
 
@@ -48,10 +51,16 @@ struct CriticalFieldItem {
 std::vector<CriticalFieldItem> LoadCriticalFields(std::int64_t projectId, const dataobjects::NAACCRInfo& layout);
 
 // Replaces the project's rows by the list, under the table-group lock "CRF" and in one
-// transaction; the lock is released on every path. False, with nothing changed and nothing
-// shown, when the lock is refused. status receives the status texts and the percentage
-// (-1: hide the bar). A database failure is thrown after the rows are restored.
+// transaction; the lock is released on every path. The save stands on the project's row and on its
+// set of critical fields as the window read them (project, fields): both are read again, locked,
+// in the transaction, and another user's deletion or change of either since writes nothing (a
+// project as read with no row is one deleted). LockRefused, with nothing changed and nothing shown,
+// when the lock is refused. status receives the status texts and the percentage (-1: hide the bar);
+// " Critical list is updated." only once written. A database failure is thrown after the rows are
+// restored.
+enum class CriticalSave { Saved, LockRefused, ProjectGone, ProjectChanged, FieldsChanged };
 using CriticalStatus = std::function<void(const QString& status, int percent)>;
-bool SaveCriticalFields(std::int64_t projectId, const std::vector<int>& fieldIds, const CriticalStatus& status = {});
+CriticalSave SaveCriticalFields(std::int64_t projectId, const std::vector<int>& fieldIds, const db::RowsAsRead& project,
+                                const db::RowsAsRead& fields, const CriticalStatus& status = {});
 
 } // namespace quendle::records

@@ -3,6 +3,7 @@
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Identifier.h"
+#include "platform/db/RowsAsRead.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 
@@ -123,13 +124,22 @@ std::vector<ResultHeader> defaultResultHeaders(int listWidth)
             {QStringLiteral("Birth Date") + QString(20, u' ') + "D", listWidth / 10, false}};
 }
 
-std::vector<ColumnChoice> loadColumnChoices(db::Connection& main, const dataobjects::NAACCRInfo& layout)
+db::RowsAsRead readStoredColumns(db::Connection& main)
 {
+    return db::RowsAsRead::read(main, QStringLiteral("SELECT FieldName, Sequence FROM SearchOutputColumns "
+                                                     "ORDER BY Sequence, FieldName"));
+}
+
+std::vector<ColumnChoice> loadColumnChoices(db::Connection& main, const dataobjects::NAACCRInfo& layout,
+                                            db::RowsAsRead* stored)
+{
+    const db::RowsAsRead asRead = readStoredColumns(main);
     std::vector<ColumnChoice> choices;
     QSet<QString> configured;
-    for (const OutputColumnRow& row : readOutputColumns(main)) {
-        choices.push_back({row.fieldName, true});
-        configured.insert(row.fieldName.toUpper());
+    for (const QVariantList& row : asRead.rows()) {
+        const QString fieldName = row.at(0).toString().trimmed();
+        choices.push_back({fieldName, true});
+        configured.insert(fieldName.toUpper());
     }
     for (int i = 1; i <= layout.FieldCount(); ++i) {
         const QString name = layout.FieldName(i).trimmed();
@@ -139,12 +149,15 @@ std::vector<ColumnChoice> loadColumnChoices(db::Connection& main, const dataobje
             choices.push_back({name, false});
         }
     }
+    if (stored)
+        *stored = asRead;
     return choices;
 }
 
-void saveColumnChoices(db::Connection& main, const std::vector<ColumnChoice>& choices, const QString& logonUserId)
+bool saveColumnChoices(db::Connection& main, const std::vector<ColumnChoice>& choices, const QString& logonUserId,
+                       const db::RowsAsRead& stored)
 {
-    db::atomically(main, [&] {
+    return stored.writeOver(main, [&] {
         main.execute(QStringLiteral("DELETE FROM SearchOutputColumns"));
         for (std::size_t place = 0; place < choices.size(); ++place) {
             if (!choices[place].checked)
@@ -153,7 +166,7 @@ void saveColumnChoices(db::Connection& main, const std::vector<ColumnChoice>& ch
                                         "VALUES (?, ?, 500, ?)"),
                          {db::textValue(logonUserId), db::textValue(choices[place].fieldName), qint64(place)});
         }
-    });
+    }) == db::RowsAsRead::Now::AsRead;
 }
 
 void SaveOutputColumns(db::Connection& main, const std::vector<int>& headerWidths)

@@ -6,6 +6,7 @@
 
 namespace quendle::db {
 class Connection;
+class RowsAsRead;
 }
 namespace quendle::dataobjects {
 class NAACCRInfo;
@@ -65,11 +66,18 @@ struct ColumnChoice {
     bool checked = false;
     bool operator==(const ColumnChoice&) const = default;
 };
-std::vector<ColumnChoice> loadColumnChoices(db::Connection& main, const dataobjects::NAACCRInfo& layout);
+// stored, when given, receives the stored columns as the list was made from them.
+std::vector<ColumnChoice> loadColumnChoices(db::Connection& main, const dataobjects::NAACCRInfo& layout,
+                                            db::RowsAsRead* stored = nullptr);
+// The stored columns as the columns window reads them: their names and places (the widths are the
+// search list's, rewritten at every search, and no choice of the window).
+db::RowsAsRead readStoredColumns(db::Connection& main);
 
 // Replaces the stored columns with the checked choices (Sequence = place in the list, width
-// 500), in one transaction.
-void saveColumnChoices(db::Connection& main, const std::vector<ColumnChoice>& choices, const QString& logonUserId);
+// 500), in one transaction, only over the stored columns as the window read them: false, with
+// nothing written, when another user saved other columns since.
+bool saveColumnChoices(db::Connection& main, const std::vector<ColumnChoice>& choices, const QString& logonUserId,
+                       const db::RowsAsRead& stored);
 
 // Writes the widths of the result list's columns from the third onward onto the stored rows
 // by position (the first row takes the third column's width). Failures are passed over.

@@ -32,7 +32,7 @@ QString failureText(const QString& head, const AppError& e)
 
 frmColumns::frmColumns(ui::Prompter& prompter, const dataobjects::NAACCRInfo& layout,
                        std::function<std::vector<int>()> currentWidths, QWidget* parent)
-    : QDialog(parent), m_prompter(prompter), m_currentWidths(std::move(currentWidths))
+    : QDialog(parent), m_prompter(prompter), m_layout(layout), m_currentWidths(std::move(currentWidths))
 {
     setObjectName("frmColumns");
     setWindowTitle("Configure Output Columns");
@@ -62,13 +62,18 @@ frmColumns::frmColumns(ui::Prompter& prompter, const dataobjects::NAACCRInfo& la
     connect(cmdDown, &QPushButton::clicked, this, core::Guarded("cmdDown_Click", [this] { cmdDown_Click(); }));
     connect(cmdClose, &QPushButton::clicked, this, core::Guarded("cmdClose_Click", [this] { cmdClose_Click(); }));
 
-    try {
-        m_list = ColumnChoiceList(loadColumnChoices(mainConnection(), layout));
-    } catch (const AppError& e) {
-        prompter.msgBox(failureText("Error loading column configurations.", e), ui::Buttons::OK, ui::Icon::Critical,
-                        "Quendle");
-    }
+    load();
     showList();
+}
+
+void frmColumns::load()
+{
+    try {
+        m_list = ColumnChoiceList(loadColumnChoices(mainConnection(), m_layout, &m_stored));
+    } catch (const AppError& e) {
+        m_prompter.msgBox(failureText("Error loading column configurations.", e), ui::Buttons::OK, ui::Icon::Critical,
+                          "Quendle");
+    }
 }
 
 void frmColumns::showList()
@@ -102,11 +107,21 @@ bool frmColumns::cmdClose_Click()
 {
     if (m_prompter.msgBox("Do you want to save the changes?", ui::Buttons::YesNo, ui::Icon::None, "Quendle") ==
         ui::Answer::Yes) {
+        bool saved = false;
         try {
-            saveColumnChoices(mainConnection(), m_list.choices(), core::coreState().gstrLogonUserID);
+            saved = saveColumnChoices(mainConnection(), m_list.choices(), core::coreState().gstrLogonUserID, m_stored);
         } catch (const AppError& e) {
             m_prompter.msgBox(failureText("Error saving configurations.", e), ui::Buttons::OK, ui::Icon::Critical,
                               "Quendle");
+            return false;
+        }
+        if (!saved) {
+            // Another user's columns are kept; the window stays open on them.
+            m_prompter.msgBox("The output columns have been changed by another user since this window opened.\n"
+                              "Nothing was saved. The list shows them as they are now.",
+                              ui::Buttons::OK, ui::Icon::Critical, "Quendle");
+            load();
+            showList();
             return false;
         }
         SaveOutputColumns(mainConnection(), m_currentWidths ? m_currentWidths() : std::vector<int>{});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/search/SearchColumns.h"
+#include "platform/db/RowsAsRead.h"
 
 #include <QDialog>
 #include <functional>
@@ -38,11 +39,15 @@ public:
     bool cmdClose_Click();
 
 private:
+    // The list from the stored columns as they are now; a failure is reported.
+    void load();
     void showList();
 
     ui::Prompter& m_prompter;
+    const dataobjects::NAACCRInfo& m_layout;
     std::function<std::vector<int>()> m_currentWidths;
     ColumnChoiceList m_list;
+    db::RowsAsRead m_stored; // the stored columns the list was made from
 };
 
 } // namespace quendle::search

@@ -3,6 +3,8 @@
 #include "main/projects/ProjectStore.h"
 #include "main/projects/tests/ProjectFixture.h"
 #include "main/records/AbstractServices.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/testkit/QuestionsInTransactions.h"
 #include "platform/error/AppError.h"
 
 #include <QListWidget>
@@ -38,29 +40,166 @@ TEST_P(ProjectStore, AddWithTheLockRefusedAddsNothing)
 
 TEST_P(ProjectStore, AFailedAddReleasesTheLockAndLeavesNoRow)
 {
-    EXPECT_THROW(AddProject("TWICE", 2, kAnalytical, 0), AppError);
+    // A value the table refuses fails the insert.
+    conn().execute("DROP TABLE PROJECTS");
+    conn().execute("CREATE TABLE PROJECTS (PROJECTID INTEGER NOT NULL PRIMARY KEY, PROJECTNAME VARCHAR(10), "
+                   "PROJECTTYPE SMALLINT, PROJECTPRIORITY INTEGER, CASEIDGENERATED SMALLINT CHECK (CASEIDGENERATED <= 0))");
+    conn().execute("INSERT INTO PROJECTS VALUES (1, 'MAIN', 1, 1, -1), (2, 'BREAST', 1, 2, 0), (3, 'LUNG', 1, 3, 0), "
+                   "(4, 'SKIN', 1, 4, 0)");
+    EXPECT_THROW(AddProject("BAD", 7, kAnalytical, 5), AppError);
     EXPECT_FALSE(heldByUs("PRJ"));
-    EXPECT_EQ(value("SELECT PROJECTNAME FROM PROJECTS WHERE PROJECTID = 2").toString(), "BREAST");
+    EXPECT_EQ(count("SELECT * FROM PROJECTS WHERE PROJECTID = 7"), 0);
     EXPECT_EQ(priorities(1), "1:1 2:2 3:3 4:4");
+    EXPECT_FALSE(conn().inTransaction());
+}
+
+// The window checks its list, read when it opened; the add checks the ID and the name again in its
+// transaction, so that a project another user defined since is neither doubled nor a raw failure.
+TEST_P(ProjectStore, AnAddWhoseIdOrNameIsTakenMeanwhileWritesNothing)
+{
+    const struct {
+        const char* what;
+        const char* name;
+        int id;
+    } cases[] = {{"the ID", "TWICE", 2}, {"the name", "BREAST", 7}, {"both", "LUNG", 3}};
+    const QString stored = core::testing::rowsText(conn(), {"SELECT * FROM PROJECTS ORDER BY PROJECTID"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(AddProject(c.name, c.id, kAnalytical, 0), kChangedMeanwhile);
+        EXPECT_FALSE(heldByUs("PRJ"));
+        EXPECT_FALSE(conn().inTransaction());
+        EXPECT_EQ(core::testing::rowsText(conn(), {"SELECT * FROM PROJECTS ORDER BY PROJECTID"}), stored);
+        EXPECT_TRUE(prompts->messages().empty()); // the window says it, after the transaction
+    }
+    // A name differing only in letter case is another name, as in the window's own check.
+    EXPECT_EQ(AddProject("Lung", 7, kAnalytical, 0), -1);
+}
+
+// Until the add commits, no other workstation adds a project beside its check.
+TEST_P(ProjectStore, TheAddKeepsTheProjectsFromOtherWritersUntilItCommits)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's write transaction holds the whole database";
+    auto other = db::testkit::connectAsAnotherProgram(db().connectionString());
+    other->execute("SET lock_timeout = '200ms'");
+    bool refused = false;
+    db::atomically(conn(), [&] {
+        EXPECT_EQ(AddProject("NEW", 7, kAnalytical, 0), -1); // joined to this transaction
+        try {
+            other->execute("INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY) "
+                           "VALUES (8, 'NEW', 1, 6)");
+        } catch (const AppError&) {
+            refused = true;
+        }
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(count("SELECT * FROM PROJECTS WHERE PROJECTNAME = 'NEW'"), 1);
 }
 
 TEST_P(ProjectStore, ModifyChangesNameAndOptionOnly)
 {
-    EXPECT_EQ(ModifyProject(2, "MAMMA", -1), -1);
+    EXPECT_EQ(ModifyProject(2, "MAMMA", -1, ReadProjectRow(2)), -1);
     EXPECT_EQ(value("SELECT PROJECTNAME FROM PROJECTS WHERE PROJECTID = 2").toString(), "MAMMA");
     EXPECT_EQ(value("SELECT CASEIDGENERATED FROM PROJECTS WHERE PROJECTID = 2").toInt(), -1);
     EXPECT_EQ(GetProjectType(2), 1);
     EXPECT_EQ(priorities(1), "1:1 2:2 3:3 4:4");
     EXPECT_FALSE(heldByUs("PRJ"));
 
-    EXPECT_EQ(ModifyProject(9, "NONE", 0), 0);
+    EXPECT_EQ(ModifyProject(9, "NONE", 0, ReadProjectRow(9)), 0);
     EXPECT_EQ(prompts->lastMessage().text(), "Unable to locate project ID.  Contact your administrator.");
     EXPECT_EQ(prompts->lastMessage().title(), "Modify Project");
     EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
 
     lockedByOther("PRJ");
-    EXPECT_EQ(ModifyProject(2, "OTHER", 0), 0);
+    EXPECT_EQ(ModifyProject(2, "OTHER", 0, ReadProjectRow(2)), 0);
     EXPECT_EQ(value("SELECT PROJECTNAME FROM PROJECTS WHERE PROJECTID = 2").toString(), "MAMMA");
+}
+
+// Update and Delete write only over the project row as the window read it: another user's change of
+// it since, or its deletion, writes nothing and keeps the other change.
+TEST_P(ProjectStore, ModifyAndDeleteWriteOnlyOverTheRowAsRead)
+{
+    const struct {
+        const char* what;
+        const char* otherSql; // another administrator's write after the window read project 2
+        int expected;
+    } cases[] = {
+        {"nobody acting", nullptr, -1},
+        {"renamed", "UPDATE PROJECTS SET PROJECTNAME = 'MAMMA' WHERE PROJECTID = 2", kChangedMeanwhile},
+        {"its PatientID option set", "UPDATE PROJECTS SET CASEIDGENERATED = -1 WHERE PROJECTID = 2", kChangedMeanwhile},
+        {"deleted", "DELETE FROM PROJECTS WHERE PROJECTID = 2", kGoneMeanwhile},
+        {"another project's priority moved", "UPDATE PROJECTS SET PROJECTPRIORITY = 2 WHERE PROJECTID = 1", -1},
+    };
+    auto other = db::testkit::connectAsAnotherProgram(db().connectionString());
+    const QString restore = "DELETE FROM PROJECTS WHERE PROJECTID IN (1, 2);"
+                            "INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY, CASEIDGENERATED) "
+                            "VALUES (1, 'MAIN', 1, 1, -1), (2, 'BREAST', 1, 2, 0)";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        conn().executeScript(restore);
+        conn().execute("DELETE FROM CRITICALFIELDS");
+        conn().execute("INSERT INTO CRITICALFIELDS (PROJECTID, FIELDID) VALUES (2, 390)");
+        db::RowsAsRead shown = ReadProjectRow(2);
+        if (c.otherSql)
+            other->execute(c.otherSql);
+        const QString nameAfter =
+            c.expected == -1 ? QString("OWN") : value("SELECT PROJECTNAME FROM PROJECTS WHERE PROJECTID = 2").toString();
+        EXPECT_EQ(ModifyProject(2, "OWN", 0, shown), c.expected);
+        EXPECT_EQ(value("SELECT PROJECTNAME FROM PROJECTS WHERE PROJECTID = 2").toString(), nameAfter);
+        EXPECT_FALSE(heldByUs("PRJ"));
+        EXPECT_FALSE(conn().inTransaction());
+
+        conn().executeScript(restore);
+        shown = ReadProjectRow(2);
+        if (c.otherSql)
+            other->execute(c.otherSql);
+        const qint64 rowsBefore = count("SELECT * FROM PROJECTS WHERE PROJECTID = 2");
+        EXPECT_EQ(DeleteProject(2, 2, shown), c.expected == -1 ? 0 : c.expected);
+        EXPECT_EQ(count("SELECT * FROM PROJECTS WHERE PROJECTID = 2"), c.expected == -1 ? 0 : rowsBefore);
+        EXPECT_EQ(count("SELECT * FROM CRITICALFIELDS WHERE PROJECTID = 2"), c.expected == -1 ? 0 : 1);
+        EXPECT_FALSE(heldByUs("PRJ"));
+        EXPECT_FALSE(heldByUs("CRF"));
+    }
+    EXPECT_TRUE(prompts->messages().empty());
+}
+
+// The priorities are stored only over the type's list as the window read it.
+TEST_P(ProjectStore, PrioritiesAreStoredOnlyOverTheListAsRead)
+{
+    const struct {
+        const char* what;
+        const char* otherSql;
+        bool stored;
+    } cases[] = {
+        {"nobody acting", nullptr, true},
+        {"another user's order saved", "UPDATE PROJECTS SET PROJECTPRIORITY = 5 - PROJECTPRIORITY WHERE PROJECTTYPE = 1",
+         false},
+        {"a project of the type added",
+         "INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY) VALUES (9, 'NEW', 1, 5)", false},
+        {"a project of the type deleted", "DELETE FROM PROJECTS WHERE PROJECTID = 4", false},
+        {"a project renamed", "UPDATE PROJECTS SET PROJECTNAME = 'MAMMA' WHERE PROJECTID = 2", true},
+        {"the other type's order saved", "UPDATE PROJECTS SET PROJECTPRIORITY = 3 WHERE PROJECTID = 12", true},
+    };
+    auto other = db::testkit::connectAsAnotherProgram(db().connectionString());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        conn().execute("DELETE FROM PROJECTS WHERE PROJECTID IN (1, 2, 3, 4, 9)");
+        conn().execute("INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY, CASEIDGENERATED) "
+                       "VALUES (1, 'MAIN', 1, 1, -1), (2, 'BREAST', 1, 2, 0), (3, 'LUNG', 1, 3, 0), (4, 'SKIN', 1, 4, 0)");
+        const PriorityList list = ReadPriorityList(kAnalytical);
+        ASSERT_EQ(list.projects.size(), 4u);
+        EXPECT_EQ(list.projects[1], (std::pair<std::int64_t, QString>{2, "BREAST"}));
+        if (c.otherSql)
+            other->execute(c.otherSql);
+        const QString before = priorities(1);
+        EXPECT_EQ(SaveProjectPriorities({4, 3, 2, 1}, list.asRead), c.stored ? -1 : kChangedMeanwhile);
+        EXPECT_EQ(priorities(1), c.stored ? "4:1 3:2 2:3 1:4" : before);
+        EXPECT_FALSE(heldByUs("PRJ"));
+    }
+    // As the window stored them, they are the list read again.
+    const PriorityList again = ReadPriorityList(kAnalytical);
+    EXPECT_EQ(SaveProjectPriorities({1, 2, 3, 4}, PrioritiesAsSaved(kAnalytical, {4, 3, 2, 1})), -1);
+    EXPECT_EQ(SaveProjectPriorities({4, 3, 2, 1}, again.asRead), kChangedMeanwhile);
 }
 
 TEST_P(ProjectStore, DeleteClosesThePriorityGapOfItsTypeAndDropsItsCriticalFields)
@@ -68,7 +207,7 @@ TEST_P(ProjectStore, DeleteClosesThePriorityGapOfItsTypeAndDropsItsCriticalField
     conn().execute("INSERT INTO CRITICALFIELDS (PROJECTID, FIELDID) VALUES (2, 390), (2, 400), (3, 390)");
     addPatient(100, "DOE,JANE", {2});
     addTumor(1001, 100, "00", {2});
-    EXPECT_EQ(DeleteProject(2, 2), 0);
+    EXPECT_EQ(DeleteProject(2, 2, ReadProjectRow(2)), 0);
     EXPECT_EQ(priorities(1), "1:1 3:2 4:3");
     EXPECT_EQ(priorities(2), "5:1 12:2");
     EXPECT_EQ(count("SELECT * FROM CRITICALFIELDS WHERE PROJECTID = 2"), 0);
@@ -87,7 +226,7 @@ TEST_P(ProjectStore, AProjectCarriedByAbstractsOfAnyStatusIsKept)
         addAbstract(id, 0, 0, "00", status);
         flag(id++, 3);
     }
-    EXPECT_EQ(DeleteProject(3, 2), 4);
+    EXPECT_EQ(DeleteProject(3, 2, ReadProjectRow(3)), 4);
     EXPECT_EQ(count("SELECT * FROM PROJECTS WHERE PROJECTID = 3"), 1);
     EXPECT_EQ(count("SELECT * FROM CRITICALFIELDS WHERE PROJECTID = 3"), 1);
     EXPECT_FALSE(heldByUs("CRF"));
@@ -96,10 +235,10 @@ TEST_P(ProjectStore, AProjectCarriedByAbstractsOfAnyStatusIsKept)
 TEST_P(ProjectStore, DeleteWithTheLockRefusedGivesItsOwnCode)
 {
     lockedByOther("CRF");
-    EXPECT_EQ(DeleteProject(4, 2), kDeleteLockRefused);
+    EXPECT_EQ(DeleteProject(4, 2, ReadProjectRow(4)), kDeleteLockRefused);
     EXPECT_EQ(count("SELECT * FROM PROJECTS WHERE PROJECTID = 4"), 1);
     EXPECT_FALSE(heldByUs("PRJ")); // all groups or none
-    EXPECT_THROW(DeleteProject(21, 2), AppError);
+    EXPECT_THROW(DeleteProject(21, 2, ReadProjectRow(21)), AppError);
 }
 
 TEST_P(ProjectStore, LookupsAndTheCaseReset)

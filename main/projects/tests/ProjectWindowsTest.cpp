@@ -8,6 +8,7 @@
 #include "main/projects/tests/ProjectFixture.h"
 #include "main/shell/Commands.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
+#include "platform/db/testkit/QuestionsInTransactions.h"
 #include "testsupport/KeyboardLists.h"
 #include "testsupport/TypedKeys.h"
 #include "testsupport/WhenModal.h"
@@ -23,7 +24,19 @@ using namespace quendle;
 using namespace quendle::projects;
 
 namespace {
-class ProjectWindows : public testkit::ProjectDb {};
+class ProjectWindows : public testkit::ProjectDb {
+protected:
+    // Another administrator's program, writing after the window read what it shows.
+    void byAnotherUser(const QString& sql)
+    {
+        if (!m_other)
+            m_other = db::testkit::connectAsAnotherProgram(db().connectionString());
+        m_other->execute(sql);
+    }
+
+private:
+    std::shared_ptr<db::Connection> m_other;
+};
 QUENDLE_DB_TEST(ProjectWindows);
 
 QStringList texts(const std::vector<ProjectLine>& lines)
@@ -137,6 +150,149 @@ TEST_P(ProjectWindows, UpdateKeepsTheTypeAndReportsSuccess)
     none.open();
     none.update();
     EXPECT_EQ(prompts->lastMessage().text(), "Please select a project from the current projects list first.");
+}
+
+// Update and Delete stand on the project as the window showed it. Another administrator's change
+// since is refused plainly, their change kept and shown; a project deleted meanwhile is said so.
+TEST_P(ProjectWindows, UpdateAndDeleteRefuseAnotherAdministratorsChangeSinceTheProjectWasShown)
+{
+    const struct {
+        const char* what;
+        const char* otherSql;
+        const char* said; // how the refusal begins
+        const char* nameShown; // the boxes after it
+    } cases[] = {
+        {"renamed", "UPDATE PROJECTS SET PROJECTNAME = 'MAMMA' WHERE PROJECTID = 2",
+         "Project BREAST (ID 2) has been changed by another user since it was shown.\n", "MAMMA"},
+        {"its PatientID option set", "UPDATE PROJECTS SET CASEIDGENERATED = -1 WHERE PROJECTID = 2",
+         "Project BREAST (ID 2) has been changed by another user since it was shown.\n", "BREAST"},
+        {"deleted", "DELETE FROM PROJECTS WHERE PROJECTID = 2",
+         "Project BREAST (ID 2) has been deleted by another user since it was shown.\n", ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool deleting : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (deleting ? ", Delete" : ", Update"));
+            conn().execute("DELETE FROM PROJECTS WHERE PROJECTID = 2");
+            conn().execute("INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY, CASEIDGENERATED) "
+                           "VALUES (2, 'BREAST', 1, 2, 0)");
+            prompts->clear();
+            ProjectDefinition d;
+            d.open();
+            d.chooseProject(lineOf(d, 2));
+            byAnotherUser(c.otherSql);
+            const QString rows = core::testing::rowsText(conn(), {"SELECT * FROM PROJECTS ORDER BY PROJECTID"});
+            if (deleting) {
+                prompts->answer(ui::Answer::OK);
+                d.remove();
+            } else {
+                d.name = "OWN";
+                d.update();
+            }
+            EXPECT_EQ(core::testing::rowsText(conn(), {"SELECT * FROM PROJECTS ORDER BY PROJECTID"}), rows);
+            ASSERT_FALSE(prompts->messages().empty());
+            const auto& said = prompts->lastMessage();
+            const bool gone = QString(c.nameShown).isEmpty();
+            if (deleting && gone) {
+                EXPECT_EQ(said.text(), "Project BREAST (ID 2) has already been deleted by another user.");
+            } else {
+                EXPECT_TRUE(said.text().startsWith(c.said)) << said.text().toStdString();
+                EXPECT_TRUE(said.text().contains(deleting ? "Nothing was deleted." : "Nothing was saved."));
+            }
+            EXPECT_EQ(said.title(), deleting ? "Delete Project" : "Update Project Settings");
+            EXPECT_EQ(said.icon(), ui::Icon::Critical);
+            for (const auto& m : prompts->messages())
+                EXPECT_NE(m.text(), "Project settings are successfully updated.");
+            // The list and the boxes as they are now.
+            EXPECT_EQ(d.name, c.nameShown);
+            EXPECT_EQ(lineOf(d, 2) >= 0, QString(c.nameShown) != "");
+            if (lineOf(d, 2) >= 0) {
+                EXPECT_TRUE(d.projects[std::size_t(lineOf(d, 2))].text.startsWith(c.nameShown));
+            }
+        }
+    }
+}
+
+// Once refused, the project shown as it is now is updated over that.
+TEST_P(ProjectWindows, AfterARefusalTheProjectAsShownNowCanBeUpdated)
+{
+    ProjectDefinition d;
+    d.open();
+    d.chooseProject(lineOf(d, 2));
+    byAnotherUser("UPDATE PROJECTS SET PROJECTNAME = 'MAMMA' WHERE PROJECTID = 2");
+    d.name = "OWN";
+    d.update();
+    EXPECT_EQ(value("SELECT PROJECTNAME FROM PROJECTS WHERE PROJECTID = 2").toString(), "MAMMA");
+    d.name = "OWN";
+    d.update();
+    EXPECT_EQ(prompts->lastMessage().text(), "Project settings are successfully updated.");
+    EXPECT_EQ(value("SELECT PROJECTNAME FROM PROJECTS WHERE PROJECTID = 2").toString(), "OWN");
+    // The row as the window wrote it is the one the next update stands on.
+    d.generateCaseId = true;
+    d.update();
+    EXPECT_EQ(prompts->lastMessage().text(), "Project settings are successfully updated.");
+    EXPECT_EQ(value("SELECT CASEIDGENERATED FROM PROJECTS WHERE PROJECTID = 2").toInt(), -1);
+}
+
+// The ID and the name are checked again inside the add: a project another administrator defined
+// since the list was read gives the window's own duplicate message, and shows that project.
+TEST_P(ProjectWindows, AddRefusesAProjectOfTheSameIdOrNameDefinedMeanwhile)
+{
+    const struct {
+        const char* what;
+        const char* otherSql;
+        int shownId;
+    } cases[] = {
+        {"the same name", "INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY) "
+                          "VALUES (8, 'NEW', 2, 3)", 8},
+        {"the same ID", "INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY) "
+                        "VALUES (7, 'OTHER', 1, 5)", 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        conn().execute("DELETE FROM PROJECTS WHERE PROJECTID IN (7, 8)");
+        prompts->clear();
+        ProjectDefinition d;
+        d.open();
+        byAnotherUser(c.otherSql);
+        d.name = "NEW";
+        d.id = "7";
+        d.add();
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_EQ(prompts->lastMessage().text(), "Duplicate project ID/NAME is not allowed.");
+        EXPECT_EQ(prompts->lastMessage().title(), "Duplicate Project");
+        EXPECT_EQ(count("SELECT * FROM PROJECTS"), 7);
+        EXPECT_EQ(count("SELECT * FROM PROJECTS WHERE PROJECTNAME = 'NEW'"), QString(c.what) == "the same name" ? 1 : 0);
+        EXPECT_EQ(d.id, QString::number(c.shownId));
+        EXPECT_EQ(d.projects.size(), 7u);
+        EXPECT_EQ(d.projects[std::size_t(d.selectedProject)].itemData, c.shownId);
+    }
+}
+
+TEST_P(ProjectWindows, PrioritiesChangedMeanwhileAreRefusedAndShownAsTheyAreNow)
+{
+    ProjectDefinition d;
+    d.open();
+    d.selectedPriority = 3;
+    d.moveUp();
+    byAnotherUser("INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY) VALUES (9, 'NEW', 1, 5)");
+    d.savePriority();
+    EXPECT_EQ(prompts->lastMessage().text(),
+              "Another user has changed the analytic projects since their priorities were shown (a priority moved, or "
+              "a project added or deleted).\nNothing was saved. The priorities are shown as they are now.");
+    EXPECT_EQ(prompts->lastMessage().title(), "Project Priority");
+    EXPECT_EQ(priorities(1), "1:1 2:2 3:3 4:4 9:5");
+    ASSERT_EQ(texts(d.priority), (QStringList{"MAIN", "BREAST", "LUNG", "SKIN", "NEW"}));
+    // Saved over the list as shown now; then saved again over the priorities as the window saved them.
+    d.selectedPriority = 4;
+    d.moveUp();
+    d.savePriority();
+    EXPECT_EQ(prompts->lastMessage().text(), "Analytic project priority is saved.");
+    EXPECT_EQ(priorities(1), "1:1 2:2 3:3 9:4 4:5");
+    d.selectedPriority = 0;
+    d.moveDown();
+    d.savePriority();
+    EXPECT_EQ(prompts->lastMessage().text(), "Analytic project priority is saved.");
+    EXPECT_EQ(priorities(1), "2:1 1:2 3:3 9:4 4:5");
 }
 
 TEST_P(ProjectWindows, DeleteAsksThenRemovesOrNamesTheCarryingAbstracts)
@@ -278,6 +434,20 @@ dataobjects::NAACCRInfo critLayout()
         .title("Primary Site")
         .build();
 }
+int lineOfProject(const std::vector<ProjectLine>& lines, std::int64_t id)
+{
+    for (int i = 0; i < int(lines.size()); ++i)
+        if (lines[std::size_t(i)].itemData == id)
+            return i;
+    return -1;
+}
+int fromLine(const CriticalFieldSelection& s, int fieldId)
+{
+    for (int i = 0; i < int(s.from.size()); ++i)
+        if (s.from[std::size_t(i)].fieldId == fieldId)
+            return i;
+    return -1;
+}
 } // namespace
 
 TEST_P(ProjectWindows, CriticalFieldsAreChosenPerProjectAndSavedInOrder)
@@ -322,6 +492,108 @@ TEST_P(ProjectWindows, CriticalFieldsAreChosenPerProjectAndSavedInOrder)
     s.save();
     EXPECT_EQ(count("SELECT * FROM CRITICALFIELDS WHERE PROJECTID = 2"), 0);
     EXPECT_EQ(s.status, " Critical list is updated.");
+}
+
+// The save stands on the project and on its critical fields as the window read them: another
+// administrator's deletion of the project, change of it, or save of its list since writes nothing.
+TEST_P(ProjectWindows, CriticalFieldsAreSavedOnlyOverTheProjectAndTheListAsShown)
+{
+    const struct {
+        const char* what;
+        const char* otherSql;
+        const char* said;
+        const char* labelAfter;
+        const char* storedAfter; // project 2's critical fields, by FIELDID
+    } cases[] = {
+        {"nobody acting", nullptr, nullptr, " For BREAST", "390 400"},
+        {"the project deleted", "DELETE FROM PROJECTS WHERE PROJECTID = 2",
+         "Project BREAST has been deleted by another user since it was listed.\nNothing was saved.", "", "390"},
+        {"the project renamed, or deleted and another defined under its number",
+         "UPDATE PROJECTS SET PROJECTNAME = 'COLON' WHERE PROJECTID = 2",
+         "Project BREAST has been changed by another user since it was chosen.\nNothing was saved. The projects are "
+         "shown as they are now.",
+         " For COLON", "390"},
+        {"another list saved", "INSERT INTO CRITICALFIELDS (PROJECTID, FIELDID) VALUES (2, 410)",
+         "The critical fields of project BREAST have been changed by another user since they were shown.\nNothing was "
+         "saved. The list shows them as they are now.",
+         " For BREAST", "390 410"},
+        {"another list saved, emptied", "DELETE FROM CRITICALFIELDS WHERE PROJECTID = 2",
+         "The critical fields of project BREAST have been changed by another user since they were shown.\nNothing was "
+         "saved. The list shows them as they are now.",
+         " For BREAST", ""},
+        {"another project's list saved", "INSERT INTO CRITICALFIELDS (PROJECTID, FIELDID) VALUES (3, 410)", nullptr,
+         " For BREAST", "390 400"},
+    };
+    const auto layout = critLayout();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        conn().execute("DELETE FROM CRITICALFIELDS");
+        conn().execute("DELETE FROM PROJECTS WHERE PROJECTID = 2");
+        conn().execute("INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY) "
+                       "VALUES (2, 'BREAST', 1, 2)");
+        conn().execute("INSERT INTO CRITICALFIELDS (PROJECTID, FIELDID) VALUES (2, 390)");
+        prompts->clear();
+        CriticalFieldSelection s(layout);
+        s.open();
+        s.chooseProject(lineOfProject(s.projects, 2)); // BREAST
+        ASSERT_EQ(s.to.size(), 1u);
+        s.selectedFrom = fromLine(s, 400);
+        s.addItem();
+        if (c.otherSql)
+            byAnotherUser(c.otherSql);
+        s.save();
+        QStringList stored;
+        auto rs = db::Recordset::open(conn(), "SELECT FIELDID FROM CRITICALFIELDS WHERE PROJECTID = 2 ORDER BY FIELDID");
+        for (; !rs.eof(); rs.moveNext())
+            stored << rs.value(0).toString();
+        EXPECT_EQ(stored.join(' '), c.storedAfter);
+        EXPECT_EQ(s.projectLabel, c.labelAfter);
+        if (!c.said) {
+            EXPECT_TRUE(prompts->messages().empty());
+            EXPECT_EQ(s.status, " Critical list is updated.");
+            continue;
+        }
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_EQ(prompts->lastMessage().text(), c.said);
+        EXPECT_EQ(prompts->lastMessage().title(), "Critical Fields Selection");
+        EXPECT_NE(s.status, " Critical list is updated.");
+        // The window shows the project and its stored list as they are now.
+        QStringList shown;
+        for (const auto& f : s.to)
+            shown << QString::number(f.fieldId);
+        shown.sort();
+        EXPECT_EQ(shown.join(' '), QString(c.labelAfter).isEmpty() ? "" : c.storedAfter);
+        EXPECT_EQ(s.projectId != 0, !QString(c.labelAfter).isEmpty());
+    }
+}
+
+// A project deleted after the list was read is said so when it is chosen; a later save of the list
+// shown then is one over the list as saved.
+TEST_P(ProjectWindows, CriticalFieldsOfAProjectDeletedBeforeItWasChosenAreNotShown)
+{
+    const auto layout = critLayout();
+    CriticalFieldSelection s(layout);
+    s.open();
+    byAnotherUser("DELETE FROM PROJECTS WHERE PROJECTID = 2");
+    s.chooseProject(lineOfProject(s.projects, 2));
+    EXPECT_EQ(prompts->lastMessage().text(),
+              "Project BREAST has been deleted by another user since it was listed.\nNothing was saved.");
+    EXPECT_EQ(s.projectId, 0);
+    EXPECT_EQ(s.projects.size(), 5u);
+    s.save();
+    EXPECT_EQ(prompts->lastMessage().title(), "Project Missing");
+    EXPECT_EQ(count("SELECT * FROM CRITICALFIELDS"), 0);
+
+    s.chooseProject(lineOfProject(s.projects, 1)); // MAIN
+    s.selectedFrom = fromLine(s, 390);
+    s.addItem();
+    s.save();
+    EXPECT_EQ(s.status, " Critical list is updated.");
+    s.selectedFrom = fromLine(s, 400);
+    s.addItem();
+    s.save();
+    EXPECT_EQ(s.status, " Critical list is updated.");
+    EXPECT_EQ(count("SELECT * FROM CRITICALFIELDS WHERE PROJECTID = 1"), 2);
 }
 
 TEST_P(ProjectWindows, CriticalFieldsWindowListsItemsAndProjects)

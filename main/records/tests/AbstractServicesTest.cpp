@@ -4,6 +4,7 @@
 #include "main/fieldgrid/FieldGrid.h"
 
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
+#include "platform/db/RowsAsRead.h"
 #include "platform/error/AppError.h"
 
 using namespace quendle;
@@ -21,6 +22,14 @@ protected:
                        "VALUES (2, 'TWO', 1, 1, -1), (3, 'THREE', 1, 2, 0)");
         // Project 1 names items 390 and 400, project 3 item 390, project 12 item 410.
         conn().execute("INSERT INTO CRITICALFIELDS (PROJECTID, FIELDID) VALUES (1, 390), (1, 400), (3, 390), (12, 410)");
+    }
+    // Project 1 defined, and its row and critical fields as a window reads them.
+    std::pair<db::RowsAsRead, db::RowsAsRead> projectOneAsRead()
+    {
+        if (count("SELECT * FROM PROJECTS WHERE ProjectID = 1") == 0)
+            conn().execute("INSERT INTO PROJECTS (ProjectID, ProjectName, ProjectType) VALUES (1, 'ONE', 1)");
+        return {db::RowsAsRead::read(conn(), "SELECT PROJECTID FROM PROJECTS WHERE PROJECTID = 1"),
+                db::RowsAsRead::read(conn(), "SELECT FIELDID FROM CRITICALFIELDS WHERE PROJECTID = 1 ORDER BY FIELDID")};
     }
     static std::array<int, 21> flags(std::initializer_list<int> projects)
     {
@@ -87,13 +96,15 @@ TEST_P(AbstractServices, LoadAndSaveCriticalFields)
 
     std::vector<std::pair<QString, int>> shown;
     const auto status = [&](const QString& s, int p) { shown.emplace_back(s, p); };
-    EXPECT_TRUE(SaveCriticalFields(1, {410, 420}, status));
+    auto [project, fields] = projectOneAsRead();
+    EXPECT_EQ(SaveCriticalFields(1, {410, 420}, project, fields, status), CriticalSave::Saved);
     EXPECT_EQ(count("SELECT * FROM CRITICALFIELDS WHERE PROJECTID = 1"), 2);
     EXPECT_EQ(count("SELECT * FROM CRITICALFIELDS WHERE PROJECTID = 1 AND FIELDID = 420"), 1);
     EXPECT_EQ(shown.back().first, " Critical list is updated.");
     EXPECT_TRUE(value("SELECT LOCKSTATUS FROM LOCKMANAGER WHERE TABLENAME = 'CRF'").isNull()); // released
 
-    EXPECT_TRUE(SaveCriticalFields(1, {}));
+    std::tie(project, fields) = projectOneAsRead();
+    EXPECT_EQ(SaveCriticalFields(1, {}, project, fields), CriticalSave::Saved);
     EXPECT_EQ(count("SELECT * FROM CRITICALFIELDS WHERE PROJECTID = 1"), 0);
     EXPECT_EQ(count("SELECT * FROM CRITICALFIELDS"), 2);
 }
@@ -102,7 +113,8 @@ TEST_P(AbstractServices, SaveCriticalFieldsLockedOrFailingChangesNothing)
 {
     // Another workstation holds "CRF".
     conn().execute("UPDATE LOCKMANAGER SET USERID = 'ZZ', LOCKSTATUS = 'L' WHERE TABLENAME = 'CRF'");
-    EXPECT_FALSE(SaveCriticalFields(1, {500}));
+    auto [project, fields] = projectOneAsRead();
+    EXPECT_EQ(SaveCriticalFields(1, {500}, project, fields), CriticalSave::LockRefused);
     EXPECT_EQ(count("SELECT * FROM CRITICALFIELDS WHERE PROJECTID = 1"), 2);
     EXPECT_EQ(value("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = 'CRF'").toString(), "ZZ"); // not ours to free
     conn().execute("UPDATE LOCKMANAGER SET USERID = NULL, LOCKSTATUS = NULL WHERE TABLENAME = 'CRF'");
@@ -111,7 +123,8 @@ TEST_P(AbstractServices, SaveCriticalFieldsLockedOrFailingChangesNothing)
     conn().execute("DROP TABLE CRITICALFIELDS");
     conn().execute("CREATE TABLE CRITICALFIELDS (PROJECTID INTEGER NOT NULL, FIELDID INTEGER NOT NULL CHECK (FIELDID > 0))");
     conn().execute("INSERT INTO CRITICALFIELDS (PROJECTID, FIELDID) VALUES (1, 390)");
-    EXPECT_THROW(SaveCriticalFields(1, {400, -5}), AppError);
+    std::tie(project, fields) = projectOneAsRead();
+    EXPECT_THROW(SaveCriticalFields(1, {400, -5}, project, fields), AppError);
     EXPECT_EQ(count("SELECT * FROM CRITICALFIELDS WHERE PROJECTID = 1 AND FIELDID = 390"), 1);
     EXPECT_EQ(count("SELECT * FROM CRITICALFIELDS"), 1);
     EXPECT_FALSE(conn().inTransaction());

@@ -8,6 +8,7 @@
 #include "main/shell/frmQuendle.h"
 #include "main/shell/testkit/IdleLogout.h"
 #include "platform/db/NulText.h"
+#include "platform/db/testkit/QuestionsInTransactions.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "platform/ui/WindowRegistry.h"
 #include "testsupport/KeyboardLists.h"
@@ -272,6 +273,39 @@ TEST_P(CaseSearchWindow, ColumnsWindowSavesTheChoiceAndTheSearchShowsIt)
     prompter.answer(ui::Answer::No);
     EXPECT_TRUE(again.cmdClose_Click());
     EXPECT_EQ(readOutputColumns(conn()).size(), 2u);
+}
+
+// The columns are saved only over the stored columns as the window read them: another user's columns
+// saved since are kept, the window stays open and shows them, and the next Close saves over them.
+TEST_P(CaseSearchWindow, ColumnsSavedByAnotherUserMeanwhileAreKept)
+{
+    conn().execute("INSERT INTO SearchOutputColumns (userid, FieldName, FieldWidth, Sequence) VALUES ('AB', 'SEX', 500, 0)");
+    frmColumns columns(prompter, layout(), {});
+    ASSERT_EQ(columns.list().choices().front(), (ColumnChoice{"SEX", true}));
+    auto other = db::testkit::connectAsAnotherProgram(db().connectionString());
+    // Another user's search rewrites the widths: no choice of this window, no conflict.
+    other->execute("UPDATE SearchOutputColumns SET FieldWidth = 900");
+    other->execute("INSERT INTO SearchOutputColumns (userid, FieldName, FieldWidth, Sequence) VALUES ('ZZ', 'RACE1', 500, 1)");
+    columns.lstColumns->item(0)->setCheckState(Qt::Unchecked);
+    prompter.answer(ui::Answer::Yes);
+    EXPECT_FALSE(columns.cmdClose_Click());
+    EXPECT_EQ(prompter.lastMessage().text(), "The output columns have been changed by another user since this window "
+                                             "opened.\nNothing was saved. The list shows them as they are now.");
+    EXPECT_EQ(prompter.lastMessage().icon(), ui::Icon::Critical);
+    auto rows = readOutputColumns(conn());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].fieldName, "RACE1");
+    ASSERT_GE(columns.lstColumns->count(), 2);
+    EXPECT_EQ(columns.lstColumns->item(1)->text(), "RACE1");
+    EXPECT_EQ(columns.lstColumns->item(1)->checkState(), Qt::Checked);
+
+    other->execute("UPDATE SearchOutputColumns SET FieldWidth = 700");
+    columns.lstColumns->item(1)->setCheckState(Qt::Unchecked);
+    prompter.answer(ui::Answer::Yes);
+    EXPECT_TRUE(columns.cmdClose_Click());
+    rows = readOutputColumns(conn());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].fieldName, "SEX");
 }
 
 QUENDLE_DB_TEST(CaseSearchWindow);

@@ -1,6 +1,8 @@
 #include "main/search/CaseSearch.h"
 #include "main/search/SearchColumns.h"
 #include "main/search/tests/SearchFixture.h"
+#include "platform/db/RowsAsRead.h"
+#include "platform/db/testkit/QuestionsInTransactions.h"
 #include "testsupport/ExpectAppError.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +19,7 @@ protected:
         std::vector<ColumnChoice> choices;
         for (const QString& f : fields)
             choices.push_back({f, true});
-        saveColumnChoices(conn(), choices, "ABC");
+        EXPECT_TRUE(saveColumnChoices(conn(), choices, "ABC", readStoredColumns(conn())));
     }
 };
 
@@ -26,7 +28,7 @@ TEST_P(SearchColumnsDb, ChoicesListTheConfiguredFieldsFirstThenTheCandidates)
     // Checked at places 0, 2 and 5: stored with those places, listed first on reopening.
     std::vector<ColumnChoice> choices{{"SEX", true},   {"RACE1", false}, {"DatePtUpdated", true},
                                       {"NAMEX", false}, {"SOCSEC", false}, {"RACE2", true}};
-    saveColumnChoices(conn(), choices, "ABC");
+    EXPECT_TRUE(saveColumnChoices(conn(), choices, "ABC", readStoredColumns(conn())));
     const auto rows = readOutputColumns(conn());
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].fieldName, "SEX");
@@ -55,9 +57,47 @@ TEST_P(SearchColumnsDb, ChoicesListTheConfiguredFieldsFirstThenTheCandidates)
     // Saving with nothing checked empties the table: the search goes back to its default list.
     for (auto& c : choices)
         c.checked = false;
-    saveColumnChoices(conn(), choices, "ABC");
+    EXPECT_TRUE(saveColumnChoices(conn(), choices, "ABC", readStoredColumns(conn())));
     EXPECT_TRUE(readOutputColumns(conn()).empty());
     EXPECT_EQ(searchCases(conn(), layout(), {"A", "", "", "", {1, 3}}, 9000).headers, defaultResultHeaders(9000));
+}
+
+TEST_P(SearchColumnsDb, ChoicesAreSavedOnlyOverTheStoredColumnsAsRead)
+{
+    const struct {
+        const char* what;
+        const char* otherSql; // another user's write after the window read the columns
+        bool saved;
+    } cases[] = {
+        {"nobody acting", nullptr, true},
+        {"another set saved", "UPDATE SearchOutputColumns SET FieldName = 'RACE2' WHERE FieldName = 'RACE1'", false},
+        {"another order saved", "UPDATE SearchOutputColumns SET Sequence = 2 - Sequence", false},
+        {"a column added", "INSERT INTO SearchOutputColumns (FieldName, Sequence) VALUES ('NAMEX', 5)", false},
+        {"every column removed", "DELETE FROM SearchOutputColumns", false},
+        {"the widths a search wrote", "UPDATE SearchOutputColumns SET FieldWidth = 1200", true},
+    };
+    auto other = db::testkit::connectAsAnotherProgram(db().connectionString());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        configure({"SEX", "RACE1"});
+        db::RowsAsRead stored;
+        const auto listed = loadColumnChoices(conn(), layout(), &stored);
+        ASSERT_EQ(listed[1], (ColumnChoice{"RACE1", true}));
+        if (c.otherSql)
+            other->execute(c.otherSql);
+        const auto before = readOutputColumns(conn());
+        EXPECT_EQ(saveColumnChoices(conn(), {{"DatePtUpdated", true}}, "ABC", stored), c.saved);
+        const auto after = readOutputColumns(conn());
+        if (c.saved) {
+            ASSERT_EQ(after.size(), 1u);
+            EXPECT_EQ(after[0].fieldName, "DatePtUpdated");
+        } else {
+            ASSERT_EQ(after.size(), before.size());
+            for (std::size_t i = 0; i < after.size(); ++i)
+                EXPECT_EQ(after[i].fieldName, before[i].fieldName);
+        }
+        EXPECT_FALSE(conn().inTransaction());
+    }
 }
 
 TEST_P(SearchColumnsDb, ConfiguredColumnsComeFromTheTablesTheLayoutNames)
