@@ -158,11 +158,23 @@ bool RemoveConfigChooser::remove(ui::Prompter& prompter, db::Connection& main, c
     if (typed == s.gstrAbstractConfig || typed == s.gstrConsolidatedConfig)
         question += QStringLiteral("Active Configuration Selected!\n");
     question += QStringLiteral("Do you want to delete this configuration ?");
+    // Deleted only as it stood when the question was asked.
+    const ConfigAsRead asRead = ReadConfigAsRead(main, typed);
     if (prompter.msgBox(question, ui::Buttons::YesNo, ui::Icon::Exclamation, title) != ui::Answer::Yes)
         return false;
-    if (!RemoveConfig(main, typed))
+    switch (RemoveConfig(main, asRead)) {
+    case RemoveOutcome::Removed:
+        break;
+    case RemoveOutcome::Gone:
         prompter.msgBox(QStringLiteral("Configuration ") + typed + QStringLiteral(" not found!"), ui::Buttons::OK,
                         ui::Icon::Exclamation, title);
+        break;
+    case RemoveOutcome::Changed:
+        prompter.msgBox(typed + QStringLiteral("\nThis configuration was changed by another user since it was "
+                                               "chosen.\nNothing was deleted."),
+                        ui::Buttons::OK, ui::Icon::Exclamation, title);
+        break;
+    }
     return true;
 }
 

@@ -336,28 +336,29 @@ bool SaveConfig(const QString& name, const SaveChoices& choices)
     return SaveConfig(mainConnection(), name, choices);
 }
 
-bool RemoveConfig(db::Connection& main, const QString& name)
+RemoveOutcome RemoveConfig(db::Connection& main, const ConfigAsRead& asRead)
 {
+    if (asRead.row.empty())
+        return RemoveOutcome::Gone;
     core::TickActivity();
-    const bool removed = db::atomically(main, [&] {
-        const QVariant id = main.scalar(
-            main.dialect().lockingRead(QStringLiteral("SELECT configid FROM preferences WHERE ConfigName = ?")),
-            {db::textValue(name)});
-        if (id.isNull())
-            return false;
-        // Removed by this delete only: one another user removed meanwhile is not found.
-        if (main.execute(QStringLiteral("DELETE FROM preferences WHERE configid = ?"), {id}) == 0)
-            return false;
+    const auto now = db::atomically(main, [&] {
+        const db::RowsAsRead::Now found = recheckConfig(main, asRead);
+        if (found != db::RowsAsRead::Now::AsRead)
+            return found;
+        const QVariant id = asRead.row.value(ConfigId);
+        main.execute(QStringLiteral("DELETE FROM preferences WHERE configid = ?"), {id});
         main.execute(QStringLiteral("DELETE FROM EditConfigExceptions WHERE configid = ?"), {id});
-        return true;
+        return found;
     });
+    if (now != db::RowsAsRead::Now::AsRead)
+        return now == db::RowsAsRead::Now::Gone ? RemoveOutcome::Gone : RemoveOutcome::Changed;
     EditState& s = editState();
-    if (removed && name == s.gstrConfigName) {
+    if (asRead.name == s.gstrConfigName) {
         s.gstrConfigName = QString::fromLatin1(kUntitledConfig);
         s.gblnDefaultConfig = false;
         s.gConfigAsRead = ConfigAsRead{};
     }
-    return removed;
+    return RemoveOutcome::Removed;
 }
 
 } // namespace quendle::edits

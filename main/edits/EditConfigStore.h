@@ -65,10 +65,12 @@ std::int32_t MkEditExcept();
 // The next free configuration number: the largest stored plus 1, or 1 for an empty table.
 std::int32_t NextConfigID(db::Connection& main);
 
-// Deletes the named configuration and its exception rows in one transaction; false when no row
-// bears the name. When it was the loaded configuration, that becomes "Untitled" and loses its
+// Deletes the configuration and its exception rows in one transaction, only as they were read
+// when the clerk was asked (another user's save of it since gives Changed, its removal Gone, and
+// nothing is deleted). When it was the loaded configuration, that becomes "Untitled" and loses its
 // default mark; the default names are left as they are.
-bool RemoveConfig(db::Connection& main, const QString& name);
+enum class RemoveOutcome { Removed, Changed, Gone };
+RemoveOutcome RemoveConfig(db::Connection& main, const ConfigAsRead& asRead);
 
 // The option an exception row stands for, from its flag columns.
 std::int32_t ExceptionOption(bool suppress, bool skipEmpty, bool skipFail, bool suppressWarn);

@@ -36,6 +36,16 @@ protected:
         return d;
     }
 
+    // The only definition: "Smiths" by ABC, selecting with sql; nothing asked or said yet.
+    void onlySmiths(const QString& sql)
+    {
+        conn().execute("DELETE FROM ExtractID");
+        conn().execute("DELETE FROM ExtractFields");
+        prompter.answerInput(QString("Smiths"));
+        ASSERT_TRUE(as("ABC").Save(definition(sql)));
+        prompter.clear();
+    }
+
     ui::ScriptedPrompter prompter;
     std::int64_t counter = 0; // a fresh registry's counter: the reserved ids are skipped
 };
@@ -178,11 +188,7 @@ TEST_P(SavedExtractsDb, DeleteSaysItWasDoneOnlyWhenItDeletedTheDefinitionAsRead)
     auto other = db::testkit::connectAsAnotherProgram(db().connectionString());
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
-        conn().execute("DELETE FROM ExtractID");
-        conn().execute("DELETE FROM ExtractFields");
-        prompter.answerInput(QString("Smiths"));
-        ASSERT_TRUE(as("ABC").Save(definition("SELECT 1 FROM Patients")));
-        prompter.clear();
+        onlySmiths("SELECT 1 FROM Patients");
         prompter.whenAsked([&] {
             if (road.theirs)
                 other->execute(road.theirs);
@@ -216,11 +222,7 @@ TEST_P(SavedExtractsDb, SaveWritesOnlyOverTheDefinitionAsRead)
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
-        conn().execute("DELETE FROM ExtractID");
-        conn().execute("DELETE FROM ExtractFields");
-        prompter.answerInput(QString("Smiths"));
-        ASSERT_TRUE(as("ABC").Save(definition("SELECT 1 FROM Patients")));
-        prompter.clear();
+        onlySmiths("SELECT 1 FROM Patients");
         int asked = 0;
         prompter.whenAsked([&] {
             if (++asked == 2 && road.theirs) // at the overwrite question, after the name

@@ -276,8 +276,8 @@ TEST_P(ConfigStore, RemovingDeletesTheRowAndItsExceptionsTogether)
     conn().execute("INSERT INTO EditConfigExceptions (configid, EditName, suppress) VALUES (1, 'Sex Required', -1)");
     conn().execute("INSERT INTO EditConfigExceptions (configid, EditName, suppress) VALUES (2, 'Sex, Consolidated', -1)");
     ASSERT_TRUE(FillConfig(prompter, engine, conn(), "Default Abstracts"));
-    EXPECT_FALSE(RemoveConfig(conn(), "Nothing"));
-    ASSERT_TRUE(RemoveConfig(conn(), "Default Abstracts"));
+    EXPECT_EQ(RemoveConfig(conn(), ReadConfigAsRead(conn(), "Nothing")), RemoveOutcome::Gone);
+    ASSERT_EQ(RemoveConfig(conn(), ReadConfigAsRead(conn(), "Default Abstracts")), RemoveOutcome::Removed);
     EXPECT_EQ(conn().count("SELECT * FROM preferences"), 1);
     EXPECT_EQ(conn().count("SELECT * FROM EditConfigExceptions"), 1);
     EXPECT_EQ(editState().gstrConfigName, "Untitled");

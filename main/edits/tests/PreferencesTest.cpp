@@ -12,6 +12,7 @@
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/RowsAsRead.h"
+#include "platform/db/testkit/QuestionsInTransactions.h"
 #include "testsupport/WhenModal.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <utility>
 
 using namespace quendle;
 using namespace quendle::edits;
@@ -319,6 +321,42 @@ TEST_P(Choosers, RemoveAsksAndDeletesTheRowWithItsOptions)
     EXPECT_TRUE(remove.remove(prompter, conn(), "alpha"));
     EXPECT_EQ(conn().count("SELECT * FROM preferences WHERE configid = 3"), 0);
     EXPECT_EQ(conn().count("SELECT * FROM EditConfigExceptions WHERE configid = 3"), 0);
+}
+
+// Remove deletes the configuration only as it stood when "Do you want to delete" was asked: one
+// another user saved while the question was up is kept and said, one removed meanwhile is said not
+// found; nothing says it was deleted.
+TEST_P(Choosers, RemoveDeletesOnlyTheConfigurationAsItWasAsked)
+{
+    auto other = db::testkit::connectAsAnotherProgram(db().connectionString());
+    const struct {
+        const char* name;
+        const char* theirs;
+        QString said;
+        qint64 left;
+    } roads[] = {
+        {"its options saved", "UPDATE preferences SET SkipFail = -1 WHERE configid = 3",
+         "alpha\nThis configuration was changed by another user since it was chosen.\nNothing was deleted.", 1},
+        {"an exception added", "INSERT INTO EditConfigExceptions (configid, EditName, suppress) VALUES (3, 'Age', -1)",
+         "alpha\nThis configuration was changed by another user since it was chosen.\nNothing was deleted.", 1},
+        {"removed", "DELETE FROM preferences WHERE configid = 3", "Configuration alpha not found!", 0},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        RemoveConfigChooser remove;
+        remove.activate(conn());
+        prompter.clear();
+        bool asked = false;
+        prompter.whenAsked([&] {
+            if (!std::exchange(asked, true)) // while "Do you want to delete" is up
+                other->execute(road.theirs);
+        });
+        prompter.answer(ui::Answer::Yes);
+        EXPECT_TRUE(remove.remove(prompter, conn(), "alpha"));
+        prompter.whenAsked({});
+        EXPECT_EQ(prompter.lastMessage().text(), road.said);
+        EXPECT_EQ(conn().count("SELECT * FROM preferences WHERE configid = 3"), road.left);
+    }
 }
 
 TEST_P(Choosers, TheActiveChoiceFollowsTheGridsKind)
