@@ -21,10 +21,12 @@ int main(int argc, char** argv)
             ADD_FAILURE() << "A question waits on the clerk while a write transaction is open on "
                           << open.join(", ").toStdString() << ": " << question.toStdString();
     });
-    // Every write transaction locks rows in the program's one order: two workstations' writes never
-    // wait on each other in a circle.
-    quendle::db::setLockOrderWatch([](const QString& what) {
-        ADD_FAILURE() << "A write locked rows out of the lock order: " << what.toStdString();
+    // Every write transaction of the program locks tables and rows in its one order: two
+    // workstations' writes never wait on each other in a circle. Another program's, which a test
+    // makes on purpose, is not watched.
+    quendle::db::setLockOrderWatch([](const quendle::db::Connection& connection, const QString& what) {
+        if (!quendle::db::testkit::standsForAnotherProgram(connection))
+            ADD_FAILURE() << "A write locked out of the lock order: " << what.toStdString();
     });
     return RUN_ALL_TESTS();
 }

@@ -107,7 +107,7 @@ SavedExtracts::Written SavedExtracts::write(ExtractDefinition& definition, const
         definition.id = existing->definition.id;
     } else {
         // No other workstation saves a definition beside this one until it is written.
-        db::lockTableForInsert(m_main, QStringLiteral("ExtractID"));
+        db::lockTable(m_main, QStringLiteral("ExtractID"));
         if (m_main.count(QStringLiteral("SELECT 1 FROM ExtractID WHERE ExtractName = ?"), {name}) > 0)
             return Written::NameTaken;
         // Drawn here, so that a save refused by its checks uses no number. The built-in extracts

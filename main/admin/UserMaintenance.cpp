@@ -286,7 +286,7 @@ UserMaintenance::Update UserMaintenance::insertUser()
         db::atomically(m_main, [&] {
             // Another workstation may have added the ID since the password box found it free; from
             // here on none adds it until this insert ends.
-            db::lockTableForInsert(m_main, QStringLiteral("USERS"));
+            db::lockTable(m_main, QStringLiteral("USERS"));
             taken = m_main.scalar("SELECT 1 FROM USERS WHERE USERID = ?", {m_userId}).isValid();
             if (!taken)
                 m_main.execute("INSERT INTO USERS (USERID, NAME, PASSWORD, ADMIN, EDITOR, VIEWER, LINKER, TABLEEDITOR) "

@@ -1,5 +1,6 @@
 #include "main/core/CoreState.h"
 
+#include "main/core/LockOrder.h"
 #include "platform/ui/Prompter.h"
 
 namespace quendle::core {
@@ -7,7 +8,11 @@ namespace quendle::core {
 namespace {
 CoreState& instance()
 {
-    static CoreState state;
+    // Whatever runs on the program's state writes in the one lock order, watched.
+    static CoreState state = [] {
+        WatchLockOrder();
+        return CoreState{};
+    }();
     return state;
 }
 } // namespace

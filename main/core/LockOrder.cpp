@@ -33,6 +33,22 @@ QString stepName(int step)
 
 } // namespace
 
+void WatchLockOrder()
+{
+    db::setTableLockOrder([](const QString& table) {
+        if (table == QLatin1String("patients"))
+            return 1;
+        if (table.startsWith(QLatin1String("patients_")) || table.startsWith(QLatin1String("medicalsum")) ||
+            table.startsWith(QLatin1String("abstracts")))
+            return 2;
+        if (table == QLatin1String("baseids"))
+            return 3;
+        if (table == QLatin1String("lockmanager"))
+            return db::kLockedAlone;
+        return 0;
+    });
+}
+
 void NoteLocked(db::Connection& connection, LockedRow row, std::int64_t key)
 {
     if (!connection.inTransaction())
@@ -44,10 +60,10 @@ void NoteLocked(db::Connection& connection, LockedRow row, std::int64_t key)
     const int highest = notes.value(kStep, 0).toInt();
     const int step = stepOf(row);
     if (highest > step)
-        db::lockOrderBroken(name + " locked after " + stepName(highest));
+        db::lockOrderBroken(connection, name + " locked after " + stepName(highest));
     if (row == LockedRow::Case) {
         if (notes.contains(kHighestCase) && notes.value(kHighestCase).toLongLong() > key)
-            db::lockOrderBroken(name + " locked after case " + notes.value(kHighestCase).toString());
+            db::lockOrderBroken(connection, name + " locked after case " + notes.value(kHighestCase).toString());
         notes[kHighestCase] = qMax(notes.value(kHighestCase, QVariant::fromValue<qint64>(key)).toLongLong(), qint64(key));
     }
     notes[name] = true;
@@ -59,9 +75,8 @@ void LockCaseRow(db::Connection& connection, std::int64_t patientId)
     if (!connection.inTransaction() || connection.transactionNotes().contains(nameOf(LockedRow::Case, patientId)))
         return;
     NoteLocked(connection, LockedRow::Case, patientId);
-    if (connection.engine() == db::Engine::PostgreSQL)
-        db::readLocked(connection, QStringLiteral("SELECT PatientID FROM PATIENTS WHERE PatientID = ?"),
-                       {QVariant::fromValue<qint64>(patientId)});
+    db::lockRows(connection, QStringLiteral("SELECT PatientID FROM PATIENTS WHERE PatientID = ?"),
+                 {QVariant::fromValue<qint64>(patientId)});
 }
 
 void LockCaseRows(db::Connection& connection, std::int64_t patientId)
@@ -69,14 +84,17 @@ void LockCaseRows(db::Connection& connection, std::int64_t patientId)
     if (!connection.inTransaction())
         return;
     LockCaseRow(connection, patientId);
-    if (connection.engine() != db::Engine::PostgreSQL)
-        return;
     const QVariantList id{QVariant::fromValue<qint64>(patientId)};
-    for (const QVariantList& r :
-         db::readLocked(connection, QStringLiteral("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ? ORDER BY MedRefID"), id))
+    const QString tumors = QStringLiteral("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ? ORDER BY MedRefID");
+    const QString abstracts = QStringLiteral("SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ? ORDER BY AbsRefID");
+    if (connection.engine() != db::Engine::PostgreSQL) {
+        db::lockRows(connection, tumors, id);
+        db::lockRows(connection, abstracts, id);
+        return;
+    }
+    for (const QVariantList& r : db::readLocked(connection, tumors, id))
         NoteLocked(connection, LockedRow::Tumor, r.value(0).toLongLong());
-    for (const QVariantList& r :
-         db::readLocked(connection, QStringLiteral("SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ? ORDER BY AbsRefID"), id))
+    for (const QVariantList& r : db::readLocked(connection, abstracts, id))
         NoteLocked(connection, LockedRow::Abstract, r.value(0).toLongLong());
 }
 
@@ -90,8 +108,7 @@ void LockAbstractRows(db::Connection& connection, std::int64_t absRefId)
     if (patientId > 0)
         LockCaseRow(connection, patientId);
     NoteLocked(connection, LockedRow::Abstract, absRefId);
-    if (connection.engine() == db::Engine::PostgreSQL)
-        db::readLocked(connection, QStringLiteral("SELECT AbsRefID FROM ABSTRACTS WHERE AbsRefID = ?"), id);
+    db::lockRows(connection, QStringLiteral("SELECT AbsRefID FROM ABSTRACTS WHERE AbsRefID = ?"), id);
 }
 
 void LockCounters(db::Connection& connection)
@@ -101,8 +118,7 @@ void LockCounters(db::Connection& connection)
     QVariantHash& notes = connection.transactionNotes();
     if (notes.contains(kCounters))
         return;
-    if (connection.engine() == db::Engine::PostgreSQL)
-        db::readLocked(connection, QStringLiteral("SELECT BaseIDName FROM BaseIDs ORDER BY BaseIDName"));
+    db::lockRows(connection, QStringLiteral("SELECT BaseIDName FROM BaseIDs ORDER BY BaseIDName"));
     notes[kCounters] = true;
     notes[kStep] = 3;
 }

@@ -14,10 +14,20 @@ namespace quendle::core {
 //   2. then the rows of those cases and of the abstracts being filed into them: tumour summaries
 //      (MEDICALSUM) and abstracts (ABSTRACTS); never a case row after one of these;
 //   3. then the counters (BaseIDs): all of them at once, by name; never a row of 1 or 2 after them.
-// Table groups (LOCKMANAGER) are locked by name, in transactions of their own. On SQLite the write
-// transaction holds the whole database from its start, so the order only shows on PostgreSQL; it is
-// noted and checked on both.
+// Table groups (LOCKMANAGER) are locked by name, in transactions of their own.
+// A table lock (the sign-on's on USERS, a write's that checks a key or name is free: db::lockTable)
+// comes before any row of its table in the same transaction, and a locking read takes its table
+// first, for rows (db::readLocked): a write that locked a row and then asked for its table could wait
+// in a circle on one that took the table first.
+// On SQLite the write transaction holds the whole database from its start, so the order only shows
+// on PostgreSQL; it is noted and checked on both: each connection notes what its statements lock
+// (db::TransactionLocks) against the tables' order below, and the rows noted here by key.
 enum class LockedRow { Case, Tumor, Abstract };
+
+// Gives the connections' watch the order of the tables above: PATIENTS, then the case's other
+// rows (its numbered tables, MEDICALSUM..., ABSTRACTS...), then BaseIDs; LOCKMANAGER alone. Made
+// once, with the program's state.
+void WatchLockOrder();
 
 // Notes a row the transaction open on connection locks now (a locking read or a write of it),
 // checking it against the order; nothing outside a transaction. A row noted before is no new lock.

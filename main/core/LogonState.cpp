@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/OpenConnection.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/RowsAsRead.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Prompter.h"
@@ -27,8 +28,7 @@ template <typename T>
 T serialisedOnUsers(db::Connection& c, const std::function<T()>& work)
 {
     return db::atomically(c, [&] {
-        if (c.engine() == db::Engine::PostgreSQL)
-            c.exec("LOCK TABLE USERS IN SHARE ROW EXCLUSIVE MODE");
+        db::lockTable(c, QStringLiteral("USERS"));
         return work();
     });
 }

@@ -266,7 +266,7 @@ SaveOutcome SaveConfigAs(db::Connection& main, const QString& name, const SaveCh
     ConfigAsRead written;
     db::atomically(main, [&] {
         // A configuration may be added under the name: none is added beside this save's look.
-        db::lockTableForInsert(main, QStringLiteral("preferences"));
+        db::lockTable(main, QStringLiteral("preferences"));
         if (overLoaded) {
             switch (recheckConfig(main, s.gConfigAsRead)) {
             case db::RowsAsRead::Now::AsRead: break;
@@ -276,9 +276,10 @@ SaveOutcome SaveConfigAs(db::Connection& main, const QString& name, const SaveCh
         }
         // Looked for here, its row locked as read: a configuration saved under the name since the
         // caller decided is not written over unasked.
-        const QVariant found = main.scalar(
-            main.dialect().lockingRead(QStringLiteral("SELECT configid FROM preferences WHERE ConfigName = ?")),
-            {db::textValue(name)});
+        const auto named =
+            db::readLocked(main, QStringLiteral("SELECT configid FROM preferences WHERE ConfigName = ?"),
+                           {db::textValue(name)});
+        const QVariant found = named.empty() ? QVariant() : named.front().value(0);
         if (!found.isNull() && !replace && !overLoaded) {
             outcome = SaveOutcome::NameTaken;
             return;

@@ -83,7 +83,7 @@ int AddProject(const QString& name, std::int64_t projectId, std::int64_t type, s
     return db::atomically(conn, [&] {
         // The window checked its list, read when it opened: checked again here, with no project
         // added, renamed or deleted until the insert commits.
-        db::lockTableForInsert(conn, "PROJECTS");
+        db::lockTable(conn, "PROJECTS");
         core::TickActivity();
         if (conn.count("SELECT PROJECTID FROM PROJECTS WHERE PROJECTID = ? OR PROJECTNAME = ?",
                        {qint64(projectId), name}) > 0)

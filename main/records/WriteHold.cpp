@@ -7,7 +7,6 @@
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Recordset.h"
 #include "platform/db/RowsAsRead.h"
 #include "platform/error/ErrorNumbers.h"
 #include "platform/ui/Prompter.h"
@@ -147,13 +146,13 @@ AbstractState WriteHold::abstract(std::int64_t absRefId)
     auto& conn = mainConnection();
     core::NoteLocked(conn, core::LockedRow::Abstract, absRefId);
     const bool held = take(false, id, refuseInUse);
-    auto row = db::Recordset::open(conn,
-                                   conn.dialect().lockingRead(QStringLiteral(
-                                       "SELECT Status1, Status2, PatientID, MedRefID, AbstractLockedBy FROM "
-                                       "ABSTRACTS WHERE AbsRefID = ?")),
-                                   {key(absRefId)});
-    if (row.eof())
+    const auto rows = db::readLocked(
+        conn,
+        QStringLiteral("SELECT Status1, Status2, PatientID, MedRefID, AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = ?"),
+        {key(absRefId)});
+    if (rows.empty())
         RefuseAbstractGone(absRefId);
+    const QVariantList& row = rows.front();
     // A lock this program holds may have been released by an administrator since, and taken by
     // another user.
     if (held)
@@ -186,14 +185,13 @@ void WriteHold::caseOf(std::int64_t patientId)
     auto& conn = mainConnection();
     core::NoteLocked(conn, core::LockedRow::Case, patientId);
     const bool held = take(true, id, refuseInUse);
-    auto row = db::Recordset::open(
-        conn, conn.dialect().lockingRead(QStringLiteral("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = ?")),
-        {key(patientId)});
-    if (row.eof())
+    const auto rows =
+        db::readLocked(conn, QStringLiteral("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = ?"), {key(patientId)});
+    if (rows.empty())
         throw RecordUnavailable(RecordUnavailable::Why::Gone, RecordUnavailable::Record::Case,
                                 QStringLiteral("Case ID %1 no longer exists.").arg(patientId));
     if (held)
-        stillOurs(true, id, row.value(0), refuseInUse);
+        stillOurs(true, id, rows.front().value(0), refuseInUse);
 }
 
 void WriteHold::stillOurs(bool isCase, const QString& id, const QVariant& lockedBy,
@@ -216,10 +214,9 @@ void WriteHold::tumorOf(std::int64_t patientId, std::int64_t medRefId)
 {
     auto& conn = mainConnection();
     core::NoteLocked(conn, core::LockedRow::Tumor, medRefId);
-    if (!conn.scalar(conn.dialect().lockingRead(
-                         QStringLiteral("SELECT 1 FROM MEDICALSUM WHERE MedRefID = ? AND PatientID = ?")),
-                     {key(medRefId), key(patientId)})
-             .isValid())
+    if (db::readLocked(conn, QStringLiteral("SELECT 1 FROM MEDICALSUM WHERE MedRefID = ? AND PatientID = ?"),
+                       {key(medRefId), key(patientId)})
+            .empty())
         throw RecordUnavailable(
             RecordUnavailable::Why::Gone, RecordUnavailable::Record::Tumor,
             QStringLiteral("The tumor (MedRefID %1) of case ID %2 no longer exists.").arg(medRefId).arg(patientId));

@@ -124,7 +124,7 @@ bool DoctorTable::add(const DoctorFields& f)
             return false;
         added = db::atomically(m_catvals, [&] {
             // Checked again where no other workstation can add it until the insert ends.
-            db::lockTableForInsert(m_catvals, QStringLiteral("DOCTORQUERY"));
+            db::lockTable(m_catvals, QStringLiteral("DOCTORQUERY"));
             if (taken())
                 return false;
             QStringList columns{"DOCID"};

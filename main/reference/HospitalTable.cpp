@@ -161,7 +161,7 @@ bool HospitalTable::add(const HospitalFields& f)
         taken = !db::atomically(m_catvals, [&] {
             // Checked again where no other workstation can add or rename a hospital until the
             // insert ends; names are unique without regard to letter case.
-            db::lockTableForInsert(m_catvals, QStringLiteral("HOSPCODES"));
+            db::lockTable(m_catvals, QStringLiteral("HOSPCODES"));
             if (m_catvals.count("SELECT 1 FROM HOSPCODES WHERE " + kSameCode + " OR UPPER(label) = UPPER(?)",
                                 {codeKey(code), name}) > 0)
                 return false;
@@ -213,13 +213,14 @@ HospitalTable::Change HospitalTable::change(const HospitalFields& f)
             return Change::NotSaved;
         db::RowsAsRead written;
         db::atomically(m_catvals, [&] {
+            // No other workstation gives a hospital this name until the change ends; the table is
+            // taken before its row, as every writer of it takes them.
+            db::lockTable(m_catvals, QStringLiteral("HOSPCODES"));
             switch (asRead.recheck(m_catvals)) {
             case db::RowsAsRead::Now::AsRead: break;
             case db::RowsAsRead::Now::Changed: outcome = Outcome::Changed; return;
             case db::RowsAsRead::Now::Gone: outcome = Outcome::Gone; return;
             }
-            // No other workstation gives a hospital this name until the change ends.
-            db::lockTableForInsert(m_catvals, QStringLiteral("HOSPCODES"));
             if (m_catvals.count("SELECT 1 FROM HOSPCODES WHERE value <> ? AND UPPER(label) = UPPER(?)", {code, name}) > 0) {
                 outcome = Outcome::NameTaken;
                 return;

@@ -100,23 +100,23 @@ QString writeConflictText()
                           "again.");
 }
 
-std::function<void(const QString&)>& lockOrderWatch()
+LockOrderWatch& lockOrderWatch()
 {
-    static std::function<void(const QString&)> watch;
+    static LockOrderWatch watch;
     return watch;
 }
 
-void setLockOrderWatch(std::function<void(const QString& what)> watch)
+LockOrderWatch setLockOrderWatch(LockOrderWatch watch)
 {
-    lockOrderWatch() = std::move(watch);
+    return std::exchange(lockOrderWatch(), std::move(watch));
 }
 
-void lockOrderBroken(const QString& what)
+void lockOrderBroken(const Connection& connection, const QString& what)
 {
     if (lockOrderWatch())
-        lockOrderWatch()(what);
+        lockOrderWatch()(connection, what);
     else
-        qWarning().noquote() << "A write locked rows out of the lock order:" << what;
+        qWarning().noquote() << "A write on" << connection.databaseName() << "locked out of the lock order:" << what;
 }
 
 std::chrono::milliseconds currentLockWaitLength()
@@ -159,6 +159,15 @@ void Connection::afterTransaction(std::function<void()> work)
         m_afterTransaction.push_back(std::move(work));
     else
         work();
+}
+
+void Connection::endTransaction()
+{
+    m_inTransaction = false;
+    m_transactionFailed = false;
+    m_transactionFailure = {};
+    m_locks.clear();
+    transactionEnded();
 }
 
 void Connection::transactionEnded()
@@ -295,13 +304,10 @@ void Connection::close()
     }
     m_open = false;
     m_lost = false;
-    m_inTransaction = false;
-    m_transactionFailed = false;
-    m_transactionFailure = {};
     // What waited for a transaction closed with the connection (its reports) runs now; it may be the
     // destructor's closing, which raises nothing.
     try {
-        transactionEnded();
+        endTransaction();
     } catch (...) {
         qWarning("A report that waited for the end of a transaction failed as the connection closed.");
     }
@@ -518,6 +524,10 @@ void Connection::checkStatement(const QString& sql, const QVariantList& params)
         m_errors = {e};
         throw AppError(int(e.number), e.source, e.description);
     }
+    // What the statement is about to lock, as the server will lock it, for the lock-order watch.
+    if (m_inTransaction)
+        for (const TableHeld& lock : locksOf(sql))
+            m_locks.note(*this, lock.table, lock.held);
 }
 
 namespace {
@@ -705,6 +715,10 @@ void Connection::commitTrans()
 {
     if (!m_inTransaction)
         throw AppError(int(kGenericError), engineName(m_engine), "No transaction is open on this connection.");
+    // PostgreSQL answers the COMMIT of a transaction one of its statements failed with a rollback,
+    // not an error: it is refused here as the failure it is.
+    if (!m_transactionFailed && !m_lost && serverTransaction(m_db) == ServerTransaction::Failed)
+        m_transactionFailed = true;
     if (m_transactionFailed) {
         const DriverError failure = m_transactionFailure.number != 0
             ? m_transactionFailure
@@ -716,15 +730,24 @@ void Connection::commitTrans()
     try {
         exec("COMMIT");
     } catch (...) {
-        // A failed commit leaves the transaction open on SQLite (busy); roll it back so that
-        // the flag and the database agree.
-        try { exec("ROLLBACK"); } catch (...) {}
-        m_inTransaction = false;
-        transactionEnded();
+        // The server refused the COMMIT (a serialization failure, a lost session) and has ended
+        // the transaction; SQLite keeps it open when busy. Either way it is rolled back here, past
+        // the mark the refusal left, so that the flags and the database agree and the next
+        // statement runs.
+        const QList<DriverError> refusal = m_errors;
+        m_transactionFailed = false;
+        m_transactionFailure = {};
+        if (!m_lost && serverTransaction(m_db) != ServerTransaction::None) {
+            try {
+                exec("ROLLBACK");
+            } catch (...) {
+            }
+        }
+        m_errors = refusal;
+        endTransaction();
         throw;
     }
-    m_inTransaction = false;
-    transactionEnded();
+    endTransaction();
 }
 
 void Connection::rollbackTrans()
@@ -740,12 +763,12 @@ void Connection::rollbackTrans()
             exec("ROLLBACK");
         } catch (const AppError& e) {
             if (!isConnectionLost(e)) {
-                transactionEnded();
+                endTransaction();
                 throw;
             }
         }
     }
-    transactionEnded();
+    endTransaction();
 }
 
 void Connection::failTransaction()
@@ -758,17 +781,26 @@ void Connection::failTransaction()
 void Connection::savepoint(const QString& name)
 {
     exec("SAVEPOINT " + checkedIdentifier(name));
+    m_locks.savepoint(name);
 }
 
 void Connection::releaseSavepoint(const QString& name)
 {
     exec("RELEASE SAVEPOINT " + checkedIdentifier(name));
+    m_locks.releaseSavepoint(name);
 }
 
 void Connection::rollbackToSavepoint(const QString& name)
 {
     exec("ROLLBACK TO SAVEPOINT " + checkedIdentifier(name));
     m_transactionNotes.clear();
+    m_locks.rollbackToSavepoint(name);
+}
+
+void Connection::noteHeld(const QString& table, Held held)
+{
+    if (m_inTransaction)
+        m_locks.note(*this, table, held);
 }
 
 QStringList Connection::tables() const

@@ -4,6 +4,7 @@
 #include "platform/db/Engine.h"
 #include "platform/db/ServerWrite.h"
 #include "platform/db/StatementCache.h"
+#include "platform/db/TableLocks.h"
 #include "platform/error/AppError.h"
 #include "platform/error/ErrorNumbers.h"
 
@@ -94,10 +95,13 @@ struct LockWaitWatch {
 };
 void setLockWaitWatch(LockWaitWatch watch);
 
-// A write transaction locked a row against the program's one lock order: told to the watch when one
-// is set (the tests fail on it), else to the log.
-void setLockOrderWatch(std::function<void(const QString& what)> watch);
-void lockOrderBroken(const QString& what);
+class Connection;
+// A write transaction on connection locked a table or a row against the program's one lock order:
+// told to the watch when one is set (the tests fail on it), else to the log. Gives back the watch
+// it replaces.
+using LockOrderWatch = std::function<void(const Connection& connection, const QString& what)>;
+LockOrderWatch setLockOrderWatch(LockOrderWatch watch);
+void lockOrderBroken(const Connection& connection, const QString& what);
 
 // A database connection on Qt SQL. Used from one thread; each object has its own Qt
 // connection name. Failures are thrown as quendle::AppError and kept in errors().
@@ -114,7 +118,9 @@ void lockOrderBroken(const QString& what);
 // its whole transaction: it fails with the WriteConflict error, and so does every later statement
 // (a savepoint's rollback included) until the transaction is rolled back; nothing is retried inside
 // it. A wait for a row another's transaction holds ends after 20 seconds with the DatabaseBusy
-// error, which ends the transaction the same way.
+// error, which ends the transaction the same way. A COMMIT the server refuses (a serialization
+// failure found at the end, a transaction it had already failed) ends the transaction too, nothing of
+// it kept: commitTrans raises, and the connection's next statement runs as on a fresh one.
 //
 // SQLite: a statement waits kSqliteBusyTimeoutMs for a write lock another program holds; when it
 // is still held the statement fails with the DatabaseBusy error, SQLite's own words going to the
@@ -202,6 +208,13 @@ public:
     // far); cleared when the transaction ends, and when it goes back to a savepoint, which on
     // PostgreSQL lets go of the locks taken after it.
     QVariantHash& transactionNotes() { return m_transactionNotes; }
+    // What the open write transaction locks, for the lock-order watch: every statement's own locks
+    // are noted as it is sent (locksOf); work that locks without a statement of its own (SQLite,
+    // whose write transaction holds the whole database already) notes them here. Nothing outside a
+    // transaction.
+    void noteHeld(const QString& table, Held held);
+    // The open transaction holds a lock on the table itself (whole, or for its rows).
+    bool holdsTable(const QString& table) const { return m_inTransaction && m_locks.holdsTable(table); }
     void savepoint(const QString& name);
     void releaseSavepoint(const QString& name);
     void rollbackToSavepoint(const QString& name);
@@ -285,7 +298,11 @@ private:
     DriverError m_transactionFailure;
     bool m_clerkDecides = false;
     QVariantHash m_transactionNotes;
+    TransactionLocks m_locks;
     std::vector<std::function<void()>> m_afterTransaction;
+    // The open transaction is over (committed, rolled back, or refused by the server at its COMMIT):
+    // nothing of it, a mark of its failure included, stays on the connection.
+    void endTransaction();
     void transactionEnded();
     friend class ClerkDecidesTransaction;
     // SQLite: how long a statement waits for another program's write lock.

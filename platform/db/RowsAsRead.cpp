@@ -37,9 +37,51 @@ bool sameValue(const QVariant& a, const QVariant& b)
 
 } // namespace
 
+namespace {
+
+// Before a transaction locks rows of a table, it takes the table in the mode its row writers share
+// (PostgreSQL: ROW EXCLUSIVE, which a later UPDATE or DELETE needs anyway): a write that locked a
+// row and then asked for its table's write lock could wait, in a circle, on a transaction that
+// took the table whole before that row. Once a transaction; SQLite notes it only.
+void takeTablesFirst(Connection& connection, const QString& select)
+{
+    if (!connection.inTransaction())
+        return;
+    for (const QString& table : tablesRead(select)) {
+        if (connection.holdsTable(table))
+            continue;
+        if (connection.engine() == Engine::PostgreSQL)
+            connection.execute("LOCK TABLE " + checkedIdentifier(table) + " IN ROW EXCLUSIVE MODE");
+        else
+            connection.noteHeld(table, Held::TableForRows);
+    }
+}
+
+void noteRowsLocked(Connection& connection, const QString& select)
+{
+    for (const QString& table : tablesRead(select))
+        connection.noteHeld(table, Held::LockedRows);
+}
+
+} // namespace
+
 std::vector<QVariantList> readLocked(Connection& connection, const QString& select, const QVariantList& params)
 {
+    takeTablesFirst(connection, select);
+    noteRowsLocked(connection, select);
     return readAll(connection, connection.dialect().lockingRead(select), params);
+}
+
+void lockRows(Connection& connection, const QString& select, const QVariantList& params)
+{
+    if (!connection.inTransaction())
+        return;
+    if (connection.engine() == Engine::PostgreSQL) {
+        readLocked(connection, select, params);
+        return;
+    }
+    takeTablesFirst(connection, select);
+    noteRowsLocked(connection, select);
 }
 
 bool sameRows(const std::vector<QVariantList>& a, const std::vector<QVariantList>& b)
@@ -92,10 +134,12 @@ RowsAsRead::Now RowsAsRead::writeOver(Connection& connection, const std::functio
     return now;
 }
 
-void lockTableForInsert(Connection& connection, const QString& table)
+void lockTable(Connection& connection, const QString& table)
 {
     if (connection.engine() == Engine::PostgreSQL)
         connection.execute("LOCK TABLE " + checkedIdentifier(table) + " IN SHARE ROW EXCLUSIVE MODE");
+    else
+        connection.noteHeld(table, Held::WholeTable);
 }
 
 } // namespace quendle::db

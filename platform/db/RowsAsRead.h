@@ -10,9 +10,14 @@ namespace quendle::db {
 class Connection;
 
 // Rows read inside the transaction that writes, kept locked as read until it ends (PostgreSQL:
-// FOR UPDATE; SQLite's write transaction holds the whole database already). No aggregate,
-// DISTINCT or GROUP BY in select.
+// FOR UPDATE; SQLite's write transaction holds the whole database already). The tables they are read
+// from are locked first, for their rows (the lock order: a table before any row of it). No
+// aggregate, DISTINCT or GROUP BY in select.
 std::vector<QVariantList> readLocked(Connection& connection, const QString& select, const QVariantList& params = {});
+// The rows select gives locked as readLocked locks them, for a write that needs them held but not
+// read: on SQLite, whose write transaction holds them already, nothing is read. Inside a
+// transaction only.
+void lockRows(Connection& connection, const QString& select, const QVariantList& params = {});
 // Two reads gave the same rows: values compare as stored, a Null only with a Null.
 bool sameRows(const std::vector<QVariantList>& a, const std::vector<QVariantList>& b);
 
@@ -51,10 +56,12 @@ private:
     std::vector<QVariantList> m_rows;
 };
 
-// Before an insert checks inside its transaction that its key or name is still free: until the
-// transaction ends no other workstation adds, changes or deletes a row of table, while readers go
-// on (PostgreSQL: a table lock that conflicts with itself; SQLite's write transaction holds the
-// whole database already). Inside a transaction only.
-void lockTableForInsert(Connection& connection, const QString& table);
+// Before a write checks inside its transaction that a key or name is still free (an insert, a
+// rename), or for work that must see no other writer of the table: until the transaction ends no
+// other workstation adds, changes or deletes a row of table, while readers go on (PostgreSQL: a
+// table lock that conflicts with itself; SQLite's write transaction holds the whole database
+// already). Taken before any row of the table in the transaction (the lock order). Inside a
+// transaction only.
+void lockTable(Connection& connection, const QString& table);
 
 } // namespace quendle::db

@@ -151,6 +151,25 @@ bool serverSessionEnded(const QSqlDatabase& database, QString* why)
     return true;
 }
 
+ServerTransaction serverTransaction(const QSqlDatabase& database)
+{
+    if (!database.isValid() || database.driverName() != QLatin1String("QPSQL"))
+        return ServerTransaction::Unknown;
+    PGconn* conn = serverConnection(database);
+    if (!conn || !settled(conn))
+        return ServerTransaction::Unknown;
+    switch (PQtransactionStatus(conn)) {
+    case PQTRANS_IDLE:
+        return ServerTransaction::None;
+    case PQTRANS_INTRANS:
+        return ServerTransaction::Open;
+    case PQTRANS_INERROR:
+        return ServerTransaction::Failed;
+    default:
+        return ServerTransaction::Unknown;
+    }
+}
+
 ServerWrite writeWithValues(const QSqlDatabase& database, ServerStatements& statements, const QString& sql,
                             const QVariantList& params, int& rows, QSqlError& error)
 {

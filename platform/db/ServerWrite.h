@@ -49,6 +49,12 @@ private:
 // trip), with libpq's words in why when given. False for a database of another driver.
 bool serverSessionEnded(const QSqlDatabase& database, QString* why = nullptr);
 
+// PostgreSQL: the state of the server's transaction on database, once the results still due have
+// been read: none, open, or failed by one of its statements, so that the server can only roll it
+// back (its COMMIT would answer with a rollback, not an error). Unknown for another driver.
+enum class ServerTransaction { Unknown, None, Open, Failed };
+ServerTransaction serverTransaction(const QSqlDatabase& database);
+
 // Runs sql with params; on Done rows holds the count of rows it changed, on Failed error holds the
 // server's error as Qt's driver reports it.
 ServerWrite writeWithValues(const QSqlDatabase& database, ServerStatements& statements, const QString& sql,

@@ -18,17 +18,16 @@ protected:
     void SetUp() override
     {
         CoreDb::SetUp();
-        db::setLockOrderWatch([this](const QString& what) { broken << what; });
+        programsWatch = db::setLockOrderWatch([this](const db::Connection&, const QString& what) { broken << what; });
     }
     void TearDown() override
     {
         // The test program's own watch again.
-        db::setLockOrderWatch([](const QString& what) {
-            ADD_FAILURE() << "A write locked rows out of the lock order: " << what.toStdString();
-        });
+        db::setLockOrderWatch(programsWatch);
         CoreDb::TearDown();
     }
     QStringList broken;
+    db::LockOrderWatch programsWatch;
 };
 
 // One step of a write: a row locked, or the counters.

@@ -15,14 +15,14 @@ std::vector<const Connection*>& othersConnections()
     return others;
 }
 
-bool isAnotherProgramsConnection(const Connection* c)
+} // namespace
+
+bool standsForAnotherProgram(const Connection& connection)
 {
     const std::lock_guard lock(g_othersMutex);
     const auto& others = othersConnections();
-    return std::find(others.begin(), others.end(), c) != others.end();
+    return std::find(others.begin(), others.end(), &connection) != others.end();
 }
-
-} // namespace
 
 AnotherProgramsConnection::AnotherProgramsConnection(const Connection& connection) : m_connection(&connection)
 {
@@ -53,7 +53,7 @@ QStringList programsWriteTransactions()
 {
     QStringList open;
     for (const Connection* c : Connection::withOpenTransaction())
-        if (!c->clerkDecidesTransaction() && !isAnotherProgramsConnection(c))
+        if (!c->clerkDecidesTransaction() && !standsForAnotherProgram(*c))
             open << c->databaseName();
     return open;
 }

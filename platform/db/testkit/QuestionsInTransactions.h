@@ -22,6 +22,9 @@ private:
     const Connection* m_connection;
 };
 
+// The connection stands for another program now.
+bool standsForAnotherProgram(const Connection& connection);
+
 // A new open connection to the database standing for another program as long as it lives.
 std::shared_ptr<Connection> connectAsAnotherProgram(const QString& connectionString);
 

@@ -119,7 +119,11 @@ TEST_P(RowsAsReadTest, TheCheckedRowsAndTheInsertedTableStayLockedUntilTheWriteE
             EXPECT_TRUE(isDatabaseBusy(e)) << e.description().toStdString();
         }
         other->execute("UPDATE doc SET city = 'LEEDS' WHERE code = 'B2'"); // a row not checked
-        lockTableForInsert(conn(), "doc");
+        tx.commit();
+    }
+    {
+        Transaction tx(conn());
+        lockTable(conn(), "doc");
         try {
             other->execute("INSERT INTO doc VALUES ('Z1', 'ZED', NULL)");
             ADD_FAILURE() << "another connection inserted beside an insert's check";

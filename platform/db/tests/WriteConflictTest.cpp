@@ -85,3 +85,59 @@ TEST_P(WriteConflictTest, ADeadlockEndsTheBrokenTransactionWholeInPlainWords)
 }
 
 QUENDLE_DB_TEST(WriteConflictTest);
+
+// A registry whose transactions the server runs serializable: two workstations each read what the
+// other writes, and the second COMMIT is refused. That write is refused plainly, nothing of it kept,
+// and the connection's next read and next write transaction run.
+TEST_P(WriteConflictTest, ACommitTheServerRefusesLeavesTheConnectionWorking)
+{
+    conn().execute("SET default_transaction_isolation = 'serializable'");
+    other->execute("SET default_transaction_isolation = 'serializable'");
+    {
+        Transaction tx(conn());
+        conn().scalar("SELECT n FROM counter WHERE name = 'second'");
+        conn().execute("UPDATE counter SET n = n + 1 WHERE name = 'first'");
+        conn().execute("INSERT INTO note VALUES (1)");
+        other->beginTrans();
+        other->scalar("SELECT n FROM counter WHERE name = 'first'");
+        other->execute("UPDATE counter SET n = n + 10 WHERE name = 'second'");
+        other->commitTrans();
+        try {
+            tx.commit();
+            ADD_FAILURE() << "the server let both transactions commit";
+        } catch (const AppError& e) {
+            EXPECT_TRUE(isWriteConflict(e)) << e.description().toStdString();
+            EXPECT_EQ(e.description(), writeConflictText());
+        }
+    }
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_FALSE(conn().transactionFailed());
+    EXPECT_FALSE(conn().transactionBroken());
+    // Nothing of it was kept; the other's write landed.
+    EXPECT_EQ(conn().count("SELECT id FROM note"), 0);
+    EXPECT_EQ(conn().scalar("SELECT n FROM counter WHERE name = 'first'").toInt(), 0);
+    EXPECT_EQ(conn().scalar("SELECT n FROM counter WHERE name = 'second'").toInt(), 10);
+    // The next write transaction on the same connection lands.
+    atomically(conn(), [&] {
+        conn().execute("UPDATE counter SET n = n + 1 WHERE name = 'first'");
+        conn().execute("INSERT INTO note VALUES (2)");
+    });
+    EXPECT_EQ(other->scalar("SELECT n FROM counter WHERE name = 'first'").toInt(), 1);
+    EXPECT_EQ(other->count("SELECT id FROM note"), 1);
+}
+
+// A statement of the transaction failed and its failure was passed over: the server can only roll
+// the transaction back, and its COMMIT says so, never that the work was saved.
+TEST_P(WriteConflictTest, ACommitOfATransactionTheServerFailedIsRefused)
+{
+    {
+        Transaction tx(conn());
+        conn().execute("INSERT INTO note VALUES (1)");
+        EXPECT_THROW(conn().execute("INSERT INTO note VALUES (1)"), AppError);
+        EXPECT_THROW(tx.commit(), AppError);
+    }
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(conn().count("SELECT id FROM note"), 0);
+    atomically(conn(), [&] { conn().execute("INSERT INTO note VALUES (1)"); });
+    EXPECT_EQ(conn().count("SELECT id FROM note"), 1);
+}

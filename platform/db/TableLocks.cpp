@@ -1,0 +1,308 @@
+#include "platform/db/TableLocks.h"
+
+#include "platform/db/Connection.h"
+
+#include <algorithm>
+
+namespace quendle::db {
+
+namespace {
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+// Reads the words of a statement: names, quoted names and single characters, skipping blanks.
+class Words {
+public:
+    explicit Words(QStringView sql) : m_sql(sql) {}
+
+    bool atEnd()
+    {
+        skipBlanks();
+        return m_at >= m_sql.size();
+    }
+    // The next word without taking it.
+    QStringView peek()
+    {
+        const qsizetype at = m_at;
+        const QStringView word = next();
+        m_at = at;
+        return word;
+    }
+    QStringView next()
+    {
+        skipBlanks();
+        if (m_at >= m_sql.size())
+            return {};
+        const qsizetype from = m_at;
+        // A text in quotes is one word, whatever it holds ('' inside it included).
+        if (m_sql[m_at] == QLatin1Char('\'')) {
+            do {
+                const qsizetype close = m_sql.indexOf(QLatin1Char('\''), m_at + 1);
+                m_at = close < 0 ? m_sql.size() : close + 1;
+            } while (m_at < m_sql.size() && m_sql[m_at] == QLatin1Char('\''));
+            return m_sql.mid(from, m_at - from);
+        }
+        if (m_sql[m_at] == QLatin1Char('"')) {
+            const qsizetype close = m_sql.indexOf(QLatin1Char('"'), m_at + 1);
+            m_at = close < 0 ? m_sql.size() : close + 1;
+            return m_sql.mid(from + 1, std::max<qsizetype>(0, m_at - from - 2));
+        }
+        if (!isNameChar(m_sql[m_at])) {
+            ++m_at;
+            return m_sql.mid(from, 1);
+        }
+        while (m_at < m_sql.size() && isNameChar(m_sql[m_at]))
+            ++m_at;
+        return m_sql.mid(from, m_at - from);
+    }
+    bool take(const char* keyword)
+    {
+        if (peek().compare(QLatin1String(keyword), Qt::CaseInsensitive) != 0)
+            return false;
+        next();
+        return true;
+    }
+    // A table's name, its schema left out.
+    QString tableName()
+    {
+        QStringView name = next();
+        while (peek() == QLatin1String(".")) {
+            next();
+            name = next();
+        }
+        return name.toString().toLower();
+    }
+
+private:
+    void skipBlanks()
+    {
+        while (m_at < m_sql.size() && m_sql[m_at].isSpace())
+            ++m_at;
+    }
+    QStringView m_sql;
+    qsizetype m_at = 0;
+};
+
+bool holdsOthersRows(Held held)
+{
+    return held == Held::LockedRows || held == Held::WrittenRows;
+}
+
+std::function<int(const QString&)>& tableRank()
+{
+    static std::function<int(const QString&)> rank;
+    return rank;
+}
+
+int rankOf(const QString& table)
+{
+    return tableRank() ? tableRank()(table) : 0;
+}
+
+// LOCK [TABLE] [ONLY] name [, ...] [IN mode MODE] [NOWAIT]
+std::vector<TableHeld> tableLocksOf(Words& w)
+{
+    w.take("TABLE");
+    QStringList tables;
+    do {
+        w.take("ONLY");
+        tables << w.tableName();
+    } while (w.take(","));
+    Held held = Held::WholeTable; // ACCESS EXCLUSIVE when no mode is named
+    if (w.take("IN")) {
+        const QString first = w.next().toString().toUpper();
+        const QString second = w.peek().toString().toUpper();
+        const bool sharedByRowWriters =
+            (first == QLatin1String("ROW") && (second == QLatin1String("SHARE") || second == QLatin1String("EXCLUSIVE"))) ||
+            (first == QLatin1String("ACCESS") && second == QLatin1String("SHARE"));
+        if (sharedByRowWriters)
+            held = Held::TableForRows;
+    }
+    std::vector<TableHeld> out;
+    for (const QString& t : tables)
+        out.push_back({t, held});
+    return out;
+}
+
+// A SELECT that keeps its rows locked ends in FOR UPDATE, FOR NO KEY UPDATE, FOR SHARE or FOR KEY
+// SHARE, with OF, NOWAIT or SKIP LOCKED after it.
+bool locksItsRows(QStringView select)
+{
+    Words w(select);
+    bool locking = false;
+    while (!w.atEnd()) {
+        if (!w.take("FOR")) {
+            w.next();
+            continue;
+        }
+        w.take("NO");
+        w.take("KEY");
+        locking = w.take("UPDATE") || w.take("SHARE");
+    }
+    return locking;
+}
+
+} // namespace
+
+QStringList tablesRead(QStringView select)
+{
+    // Words that end a table's alias.
+    static const QStringList clauses{"WHERE", "ORDER", "GROUP", "HAVING", "LIMIT", "FOR", "ON", "USING", "JOIN",
+                                     "INNER", "LEFT", "RIGHT", "FULL", "CROSS", "NATURAL", "UNION", "AS"};
+    const auto isAlias = [&](QStringView word) {
+        return !word.isEmpty() && isNameChar(word.front()) && !clauses.contains(word.toString(), Qt::CaseInsensitive);
+    };
+    QStringList tables;
+    const auto add = [&](const QString& table) {
+        if (!table.isEmpty() && !tables.contains(table))
+            tables << table;
+    };
+    Words w(select);
+    int depth = 0;
+    while (!w.atEnd()) {
+        const QStringView word = w.next();
+        if (word == QLatin1String("(")) {
+            ++depth;
+            continue;
+        }
+        if (word == QLatin1String(")")) {
+            --depth;
+            continue;
+        }
+        const bool from = word.compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0;
+        if (depth != 0 || !(from || word.compare(QLatin1String("JOIN"), Qt::CaseInsensitive) == 0) ||
+            w.peek() == QLatin1String("("))
+            continue;
+        add(w.tableName());
+        // FROM a x, b y
+        while (from) {
+            w.take("AS");
+            if (isAlias(w.peek()))
+                w.next();
+            if (!w.take(","))
+                break;
+            add(w.tableName());
+        }
+    }
+    return tables;
+}
+
+std::vector<TableHeld> locksOf(QStringView sql)
+{
+    Words w(sql);
+    const QStringView verb = w.next();
+    const auto is = [&](const char* keyword) { return verb.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0; };
+    if (is("LOCK"))
+        return tableLocksOf(w);
+    if (is("UPDATE")) {
+        w.take("ONLY");
+        return {{w.tableName(), Held::WrittenRows}};
+    }
+    if (is("DELETE") && w.take("FROM")) {
+        w.take("ONLY");
+        return {{w.tableName(), Held::WrittenRows}};
+    }
+    if (is("INSERT") && w.take("INTO"))
+        return {{w.tableName(), Held::NewRows}};
+    if (is("SELECT") && locksItsRows(sql)) {
+        std::vector<TableHeld> out;
+        for (const QString& t : tablesRead(sql))
+            out.push_back({t, Held::LockedRows});
+        return out;
+    }
+    return {};
+}
+
+void setTableLockOrder(std::function<int(const QString& table)> rank)
+{
+    tableRank() = std::move(rank);
+}
+
+bool TransactionLocks::took(const QString& table, std::initializer_list<Held> kinds) const
+{
+    return std::any_of(m_taken.begin(), m_taken.end(), [&](const TableHeld& t) {
+        return t.table == table && std::find(kinds.begin(), kinds.end(), t.held) != kinds.end();
+    });
+}
+
+bool TransactionLocks::holdsTable(const QString& table) const
+{
+    return took(table.toLower(), {Held::WholeTable, Held::TableForRows});
+}
+
+void TransactionLocks::note(const Connection& connection, const QString& tableName, Held held)
+{
+    const QString table = tableName.toLower();
+    const TableHeld lock{table, held};
+    if (std::find(m_taken.begin(), m_taken.end(), lock) != m_taken.end())
+        return;
+    switch (held) {
+    case Held::WholeTable:
+        if (took(table, {Held::TableForRows, Held::LockedRows, Held::WrittenRows, Held::NewRows}))
+            lockOrderBroken(connection, QStringLiteral("the table %1 locked whole after rows of it").arg(table));
+        break;
+    case Held::TableForRows:
+        break;
+    case Held::LockedRows:
+        if (!holdsTable(table))
+            lockOrderBroken(connection, QStringLiteral("rows of %1 locked before the table").arg(table));
+        break;
+    case Held::WrittenRows:
+    case Held::NewRows:
+        break;
+    }
+    // The tables' order is one of rows others may hold: new rows are nobody else's, and an insert
+    // waits on no one's row.
+    if (holdsOthersRows(held)) {
+        const int rank = rankOf(table);
+        const bool firstOfTable = !took(table, {Held::LockedRows, Held::WrittenRows});
+        for (const TableHeld& t : m_taken) {
+            if (t.table == table || !holdsOthersRows(t.held))
+                continue;
+            const int before = rankOf(t.table);
+            if (rank == kLockedAlone || before == kLockedAlone) {
+                lockOrderBroken(connection, QStringLiteral("rows of %1 locked in a transaction that locked rows of %2")
+                                    .arg(table, t.table));
+                break;
+            }
+            if (firstOfTable && rank > 0 && before > rank) {
+                lockOrderBroken(connection, QStringLiteral("rows of %1 locked after rows of %2").arg(table, t.table));
+                break;
+            }
+        }
+    }
+    m_taken.push_back(lock);
+}
+
+void TransactionLocks::savepoint(const QString& name)
+{
+    m_savepoints.emplace_back(name, m_taken.size());
+}
+
+void TransactionLocks::releaseSavepoint(const QString& name)
+{
+    const auto it = std::find_if(m_savepoints.rbegin(), m_savepoints.rend(), [&](const auto& s) { return s.first == name; });
+    if (it != m_savepoints.rend())
+        m_savepoints.erase(std::next(it).base(), m_savepoints.end());
+}
+
+void TransactionLocks::rollbackToSavepoint(const QString& name)
+{
+    const auto it = std::find_if(m_savepoints.rbegin(), m_savepoints.rend(), [&](const auto& s) { return s.first == name; });
+    if (it == m_savepoints.rend())
+        return;
+    m_taken.resize(std::min(m_taken.size(), it->second));
+    // The savepoint stays; those made after it are gone.
+    m_savepoints.erase(it.base(), m_savepoints.end());
+}
+
+void TransactionLocks::clear()
+{
+    m_taken.clear();
+    m_savepoints.clear();
+}
+
+} // namespace quendle::db

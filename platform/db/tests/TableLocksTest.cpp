@@ -1,0 +1,255 @@
+// What a write transaction locks, read off its statements, and the one order it keeps: a table
+// before any row of it, the program's tables in their order, table groups in transactions of their
+// own.
+#include "platform/db/TableLocks.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/RowsAsRead.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/testkit/DbTest.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace quendle;
+using namespace quendle::db;
+
+namespace quendle::db {
+void PrintTo(const TableHeld& t, std::ostream* os)
+{
+    *os << t.table.toStdString() << ":" << int(t.held);
+}
+} // namespace quendle::db
+
+namespace {
+
+TEST(TableLocks, StatementsSayWhatTheyLock)
+{
+    struct Case {
+        const char* sql;
+        std::vector<TableHeld> locks;
+    };
+    const Case cases[] = {
+        {"LOCK TABLE USERS IN SHARE ROW EXCLUSIVE MODE", {{"users", Held::WholeTable}}},
+        {"lock table public.Users in row exclusive mode", {{"users", Held::TableForRows}}},
+        {"LOCK TABLE doc IN ACCESS SHARE MODE", {{"doc", Held::TableForRows}}},
+        {"LOCK TABLE doc IN SHARE MODE NOWAIT", {{"doc", Held::WholeTable}}},
+        {"LOCK a, ONLY b", {{"a", Held::WholeTable}, {"b", Held::WholeTable}}},
+        {"UPDATE PATIENTS SET CaseLockedBy = ? WHERE PatientID = ?", {{"patients", Held::WrittenRows}}},
+        {"DELETE FROM \"ABSTRACTS\" WHERE AbsRefID = ?", {{"abstracts", Held::WrittenRows}}},
+        {"  insert into ICULOG (a) VALUES (?)", {{"iculog", Held::NewRows}}},
+        {"SELECT PatientID FROM PATIENTS WHERE PatientID = ? FOR UPDATE", {{"patients", Held::LockedRows}}},
+        {"SELECT a.Status1 FROM ABSTRACTS a JOIN MEDICALSUM m ON m.MedRefID = a.MedRefID WHERE a.AbsRefID = ? "
+         "FOR UPDATE",
+         {{"abstracts", Held::LockedRows}, {"medicalsum", Held::LockedRows}}},
+        {"SELECT x FROM t1, t2 AS b WHERE b.y = t1.y FOR NO KEY UPDATE",
+         {{"t1", Held::LockedRows}, {"t2", Held::LockedRows}}},
+        {"SELECT x FROM t WHERE y IN (SELECT z FROM u) FOR SHARE", {{"t", Held::LockedRows}}},
+        {"SELECT PatientID FROM PATIENTS WHERE PatientID = ?", {}},
+        {"SELECT 'it is FOR UPDATE' FROM t", {}},
+        {"SAVEPOINT quendle_sp_1", {}},
+        {"COMMIT", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(locksOf(QString::fromLatin1(c.sql)), c.locks);
+    }
+}
+
+// One step of a transaction's locking.
+struct Step {
+    enum Kind { Lock, Savepoint, BackToSavepoint } kind = Lock;
+    QString table;
+    Held held = Held::NewRows;
+};
+Step lock(const char* table, Held held) { return {Step::Lock, table, held}; }
+Step savepoint() { return {Step::Savepoint, {}, {}}; }
+Step backToSavepoint() { return {Step::BackToSavepoint, {}, {}}; }
+
+struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    bool inOrder;
+};
+
+class TableLocksOrder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_programsWatch = setLockOrderWatch([this](const Connection&, const QString& what) { m_broken << what; });
+    }
+    void TearDown() override
+    {
+        setLockOrderWatch(m_programsWatch);
+        setTableLockOrder({});
+    }
+    void check(const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            m_broken.clear();
+            TransactionLocks locks;
+            for (const Step& s : c.steps) {
+                if (s.kind == Step::Lock)
+                    locks.note(m_connection, s.table, s.held);
+                else if (s.kind == Step::Savepoint)
+                    locks.savepoint("sp");
+                else
+                    locks.rollbackToSavepoint("sp");
+            }
+            EXPECT_EQ(m_broken.isEmpty(), c.inOrder) << m_broken.join("; ").toStdString();
+        }
+    }
+
+private:
+    Connection m_connection; // never opened: it names the transaction only
+    QStringList m_broken;
+    LockOrderWatch m_programsWatch;
+};
+
+TEST_F(TableLocksOrder, ATableIsLockedBeforeAnyRowOfIt)
+{
+    check({
+        {"a locking read after its table, for rows", {lock("t", Held::TableForRows), lock("t", Held::LockedRows)}, true},
+        {"a locking read and a write after the table whole",
+         {lock("t", Held::WholeTable), lock("t", Held::LockedRows), lock("t", Held::WrittenRows)},
+         true},
+        {"a write alone takes its table with its rows", {lock("t", Held::WrittenRows), lock("t", Held::NewRows)}, true},
+        {"a locking read with no lock on its table", {lock("t", Held::LockedRows)}, false},
+        {"the table whole after a locking read of it",
+         {lock("t", Held::TableForRows), lock("t", Held::LockedRows), lock("t", Held::WholeTable)},
+         false},
+        {"the table whole after a write of it", {lock("t", Held::WrittenRows), lock("t", Held::WholeTable)}, false},
+        {"the table whole after an insert into it", {lock("t", Held::NewRows), lock("t", Held::WholeTable)}, false},
+        {"another table whole after rows of this one",
+         {lock("t", Held::WrittenRows), lock("u", Held::WholeTable)},
+         true},
+        {"the table whole after rows a savepoint let go of",
+         {savepoint(), lock("t", Held::WrittenRows), backToSavepoint(), lock("t", Held::WholeTable)},
+         true},
+        {"the table whole after rows taken before the savepoint",
+         {lock("t", Held::WrittenRows), savepoint(), backToSavepoint(), lock("t", Held::WholeTable)},
+         false},
+    });
+}
+
+TEST_F(TableLocksOrder, TheProgramsTablesKeepTheirOrder)
+{
+    setTableLockOrder([](const QString& table) {
+        if (table == "case")
+            return 1;
+        if (table == "row")
+            return 2;
+        if (table == "counter")
+            return 3;
+        return table == "group" ? kLockedAlone : 0;
+    });
+    const auto locked = [](const char* table) { return std::vector<Step>{lock(table, Held::TableForRows), lock(table, Held::LockedRows)}; };
+    const auto steps = [](std::initializer_list<std::vector<Step>> parts) {
+        std::vector<Step> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    check({
+        {"a case, its rows, the counters",
+         steps({locked("case"), {lock("row", Held::WrittenRows)}, locked("counter")}),
+         true},
+        {"a row before its case", {lock("row", Held::WrittenRows), lock("case", Held::WrittenRows)}, false},
+        {"the counters before a case", steps({locked("counter"), {lock("case", Held::WrittenRows)}}), false},
+        {"a new case after rows: nobody else's", {lock("row", Held::WrittenRows), lock("case", Held::NewRows)}, true},
+        {"the case taken first, written again after the counters",
+         steps({{lock("case", Held::WrittenRows)}, locked("counter"), {lock("case", Held::WrittenRows)}}),
+         true},
+        {"tables without a place anywhere",
+         {lock("log", Held::WrittenRows), lock("case", Held::WrittenRows), lock("log", Held::NewRows)},
+         true},
+        {"table groups alone", steps({{lock("group", Held::NewRows)}, locked("group"), {lock("group", Held::WrittenRows)}}), true},
+        {"table groups beside new rows", steps({{lock("log", Held::NewRows)}, locked("group")}), true},
+        {"table groups inside another write", steps({{lock("log", Held::WrittenRows)}, locked("group")}), false},
+        {"a write after table groups", steps({locked("group"), {lock("log", Held::WrittenRows)}}), false},
+    });
+}
+
+// What the program's statements lock is what the connection notes, on both engines.
+class TableLocksDb : public testkit::DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        conn().execute("CREATE TABLE doc (code VARCHAR(10) PRIMARY KEY, name VARCHAR(20))");
+        conn().execute("INSERT INTO doc VALUES ('A1', 'ADAMS')");
+        m_programsWatch = setLockOrderWatch([this](const Connection&, const QString& what) { broken << what; });
+    }
+    void TearDown() override
+    {
+        setLockOrderWatch(m_programsWatch);
+        DbTest::TearDown();
+    }
+    // The mode the transaction of the test's connection holds the table in, as the server says.
+    QString modeHeld(const QString& table)
+    {
+        return conn()
+            .scalar("SELECT mode FROM pg_locks WHERE pid = pg_backend_pid() AND locktype = 'relation' AND "
+                    "relation = ?::regclass ORDER BY mode",
+                    {table})
+            .toString();
+    }
+    QStringList broken;
+
+private:
+    LockOrderWatch m_programsWatch;
+};
+
+TEST_P(TableLocksDb, AWriteTakesItsTablesBeforeTheirRows)
+{
+    const QString row = "SELECT code, name FROM doc WHERE code = ?";
+    {
+        // A locking read takes its table first, for rows, as a later write of them needs it.
+        Transaction tx(conn());
+        EXPECT_EQ(readLocked(conn(), row, {"A1"}).size(), 1u);
+        if (engine() == Engine::PostgreSQL) {
+            EXPECT_EQ(modeHeld("doc"), "RowExclusiveLock");
+        }
+        conn().execute("UPDATE doc SET name = 'ABBOT' WHERE code = 'A1'");
+        tx.commit();
+    }
+    EXPECT_TRUE(broken.isEmpty()) << broken.join("; ").toStdString();
+    {
+        // The table whole, then its rows: in order.
+        Transaction tx(conn());
+        lockTable(conn(), "doc");
+        if (engine() == Engine::PostgreSQL) {
+            EXPECT_EQ(modeHeld("doc"), "ShareRowExclusiveLock");
+        }
+        readLocked(conn(), row, {"A1"});
+        conn().execute("DELETE FROM doc WHERE code = 'Z9'");
+        tx.commit();
+    }
+    EXPECT_TRUE(broken.isEmpty()) << broken.join("; ").toStdString();
+    {
+        // The table whole after a row of it: a write that could wait in a circle.
+        Transaction tx(conn());
+        readLocked(conn(), row, {"A1"});
+        lockTable(conn(), "doc");
+        tx.rollback();
+    }
+    EXPECT_EQ(broken, QStringList{"the table doc locked whole after rows of it"});
+    if (engine() == Engine::PostgreSQL) {
+        // A locking read of the program's own, past readLocked, is seen all the same.
+        broken.clear();
+        Transaction tx(conn());
+        conn().exec("SELECT code FROM doc WHERE code = 'A1' FOR UPDATE");
+        tx.rollback();
+        EXPECT_EQ(broken, QStringList{"rows of doc locked before the table"});
+    }
+    // Outside a transaction nothing is locked, and a new transaction starts afresh.
+    broken.clear();
+    conn().execute("UPDATE doc SET name = 'ADAMS' WHERE code = 'A1'");
+    atomically(conn(), [&] { lockTable(conn(), "doc"); });
+    EXPECT_TRUE(broken.isEmpty()) << broken.join("; ").toStdString();
+}
+
+QUENDLE_DB_TEST(TableLocksDb);
+
+} // namespace
