@@ -196,7 +196,7 @@ void AddTumor(std::int64_t medRefId, Abstracts& abs, Tumor& tumor, const NAACCRI
     {
         DisplaySwitch keepAbs(abs);
         abs.SetDisplayValues(false);
-        bool duplicate = true;
+        bool duplicate = false;
         try {
             core::TickActivity();
             duplicate = mainConnection()
@@ -204,8 +204,10 @@ void AddTumor(std::int64_t medRefId, Abstracts& abs, Tumor& tumor, const NAACCRI
                                     {text(abs.Fields("PATIENTID")).trimmed().toLongLong(),
                                      abs.Fields("SEQNUMCENTR") ? QVariant(*abs.Fields("SEQNUMCENTR")) : QVariant()})
                             .isValid();
-        } catch (const AppError&) {
-            duplicate = true; // a test that cannot be run refuses as well
+        } catch (const AppError& e) {
+            // A test that cannot be run refuses the tumour for what stopped it (a lost connection,
+            // a broken transaction), never as a duplicate.
+            passOn(e, "AddTumor");
         }
         if (duplicate)
             throw AppError(kDuplicateTumor, "AddTumor",
