@@ -577,15 +577,25 @@ TEST_P(CaseRecordsTest, AVoidIsWrittenOnlyWhileItsDuplicateIsFiledAsFound)
             EXPECT_EQ(count("SELECT * FROM REKEYLOG WHERE ActionCode = 7 AND AbstractID = 7002"), 1);
             continue;
         }
-        try {
-            voided->write();
-            ADD_FAILURE() << "the void was written";
-        } catch (const RecordUnavailable& e) {
-            EXPECT_EQ(e.why(), RecordUnavailable::Why::Changed);
-            EXPECT_EQ(e.description(),
-                      "The existing abstract (AbsRefID = 7001) has been changed by another user "
-                      "since AbsRefID = 7002 was found to be its duplicate.\nAbsRefID = 7002 was "
-                      "not voided. Nothing was saved.");
+        // Said as nothing saved, or, after an earlier part of the action was committed, as that part
+        // staying saved.
+        const std::pair<std::optional<SavedBefore>, QString> said[] = {
+            {std::nullopt, "Nothing was saved."},
+            {SavedBefore{"The consolidated values of Case ID 55 were saved", 7002, "voided"},
+             "It stays pending. The consolidated values of Case ID 55 were saved."},
+        };
+        for (const auto& [savedBefore, notDone] : said) {
+            try {
+                voided->write(savedBefore);
+                ADD_FAILURE() << "the void was written";
+            } catch (const RecordUnavailable& e) {
+                EXPECT_EQ(e.why(), RecordUnavailable::Why::Changed);
+                EXPECT_EQ(e.description(),
+                          "The existing abstract (AbsRefID = 7001) has been changed by another user "
+                          "since AbsRefID = 7002 was found to be its duplicate.\nAbsRefID = 7002 "
+                          "was not voided. " +
+                              notDone);
+            }
         }
         tx.rollback();
         EXPECT_EQ(count("SELECT * FROM REKEYLOG"), 0);
