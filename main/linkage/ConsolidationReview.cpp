@@ -115,10 +115,11 @@ void holdReviewed(records::WriteHold& hold, const ConsolidationReview::Run& run)
     hold.tumorOf(run.patientId, run.medRefId);
 }
 
-// A refused review says so; true when nothing is left to review (the window closes).
-bool reviewRefused(const records::RecordUnavailable& refusal, std::int64_t absRefId)
+// A refused review says so, after lead (what was saved and not done); true when nothing is left to
+// review (the window closes).
+bool reviewRefused(const records::RecordUnavailable& refusal, std::int64_t absRefId, const QString& lead = {})
 {
-    records::ShowUnavailable(refusal, ui::prompter());
+    records::ShowUnavailable(refusal, ui::prompter(), lead);
     if (refusal.abstractLeft())
         letGoOfAbstract(absRefId);
     return refusal.why() != records::RecordUnavailable::Why::InUse;
@@ -379,6 +380,9 @@ public:
     // holds it and it still awaits this review); its list row goes or is repainted; "Update" opens
     // the case editor.
     void finish();
+    // Once the case's values are committed, what a later refusal or failure says stays saved and
+    // what was not done; nothing before.
+    std::optional<records::SavedBefore> savedBefore() const;
 
 private:
     // A field the review set, with the value it held before.
@@ -423,6 +427,8 @@ private:
     std::optional<records::DuplicateVoid> m_voided; // a duplicate voided: written with the abstract
     bool m_remove = false;
     int m_answer = -1;
+    bool m_caseSaved = false; // the case's values are committed: they stay whatever comes after
+    QString m_notDone;        // what the abstract's write is to do, for a refusal's words
 };
 
 Acceptance::Acceptance(const ConsolidationReview& review, CaseItems& caseAsRead,
@@ -526,7 +532,17 @@ void Acceptance::commitCase(db::Transaction& tx)
         throw;
     }
     tx.commit();
+    m_caseSaved = true;
     m_caseAsRead = ReadCaseItems(*m_patient, *m_tumor);
+}
+
+std::optional<records::SavedBefore> Acceptance::savedBefore() const
+{
+    if (!m_caseSaved)
+        return std::nullopt;
+    return records::SavedBefore{
+        QStringLiteral("The consolidated values of Case ID %1 were saved").arg(m_review.run().patientId),
+        m_review.run().absRefId, m_notDone};
 }
 
 bool Acceptance::fileIncomplete(db::Transaction& tx)
@@ -541,6 +557,7 @@ bool Acceptance::fileIncomplete(db::Transaction& tx)
         return false;
     setField(*m_abstract, "Status2", 8);
     setField(*m_abstract, "STATUSDATE2", m_today);
+    m_notDone = QStringLiteral("sent back to pending for consolidation");
     return true;
 }
 
@@ -596,6 +613,7 @@ bool Acceptance::checkDuplicates()
         m_voided);
     if (m_answer != -1) {
         m_remove = true;
+        m_notDone = m_voided ? QStringLiteral("voided") : QStringLiteral("removed from pending");
         return true;
     }
     return runEdits();
@@ -606,6 +624,7 @@ void Acceptance::holdForEdits()
     setField(*m_abstract, "Status1", dataobjects::kStatusFiledNewFacility);
     setField(*m_abstract, "Status2", 10);
     setField(*m_abstract, "STATUSDATE2", m_today);
+    m_notDone = QStringLiteral("held for edits");
 }
 
 void Acceptance::fileOut()
@@ -614,6 +633,7 @@ void Acceptance::fileOut()
     setField(*m_abstract, "STATUSDATE2", m_today);
     setField(*m_abstract, "HeldFor", QString());
     m_remove = true;
+    m_notDone = QStringLiteral("removed from pending");
 }
 
 bool Acceptance::runEdits()
@@ -660,16 +680,18 @@ bool Acceptance::runEdits()
 
 void Acceptance::saveAbstract()
 {
+    // After the case's values were committed a refusal says they stay saved.
+    const std::optional<records::SavedBefore> saved = savedBefore();
     db::Transaction tx(connection());
     holdReviewed(m_hold, m_review.run());
     if (m_voided)
-        m_voided->write();
+        m_voided->write(saved);
     try {
         m_abstract->Update();
     } catch (const AppError& e) {
         // The record layer found the abstract changed by another user since Accept read it.
         if (records::ChangedSinceRead(e))
-            throw records::AbstractChanged(m_review.run().absRefId);
+            throw saved ? saved->abstractChanged() : records::AbstractChanged(m_review.run().absRefId);
         throw;
     }
     tx.commit();
@@ -704,15 +726,19 @@ void Acceptance::finish()
 // - incomplete: saved, and on OK the abstract goes back to pending for consolidation (Status2 8);
 // - complete: staging; a failure holds the abstract for staging (103/11) or keeps the window
 //   open; then the duplicate check (always, whatever the settings say), the consolidated edits,
-//   and the abstract filed (Status2 0) or held for edits (103/10).
+//   and the abstract filed (Status2 0) or held for edits (103/10);
+// - the case's values are committed before those questions and stay whatever comes after: a later
+//   refusal or failure says so and names what was not done to the abstract.
 bool ConsolidationReview::accept()
 {
     ui::HourglassGuard hourglass;
     records::WriteHold hold;
+    std::optional<Acceptance> acceptance;
+    // Once the case's values are committed, every box that ends the Accept says they stay saved.
+    const auto savedBefore = [&] { return acceptance ? acceptance->savedBefore() : std::nullopt; };
     try {
         // Accept holds the abstract, its case and tumour, and finds the items it covers as the review
         // read them; the case is read for the write at that moment.
-        std::optional<Acceptance> acceptance;
         const auto holdAndRead = [&] {
             holdReviewed(hold, m_run);
             acceptance.emplace(*this, m_caseAsRead, core::RecordFactory(), hold);
@@ -737,12 +763,19 @@ bool ConsolidationReview::accept()
         return true;
     } catch (const records::RecordUnavailable& e) {
         hourglass.end();
-        return reviewRefused(e, m_run.absRefId);
+        const auto saved = savedBefore();
+        return reviewRefused(e, m_run.absRefId, saved ? saved->lead() : QString());
     } catch (const std::exception& e) {
+        hourglass.end();
+        const auto saved = savedBefore();
         const auto* app = dynamic_cast<const AppError*>(&e);
-        ui::prompter().msgBox((app ? app->description() : QString::fromUtf8(e.what())) + "(" +
-                                  QString::number(app ? app->number() : 0) + ")",
-                              ui::Buttons::OK, ui::Icon::Critical, kTitle);
+        QString text;
+        if (app && db::isPlainFailure(*app))
+            text = saved ? saved->plainFailure(*app) : app->description(); // plainly, without a number
+        else
+            text = (saved ? saved->lead() : QString()) + (app ? app->description() : QString::fromUtf8(e.what())) +
+                "(" + QString::number(app ? app->number() : 0) + ")";
+        ui::prompter().msgBox(text, ui::Buttons::OK, ui::Icon::Critical, kTitle);
         return false;
     }
 }

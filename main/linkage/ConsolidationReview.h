@@ -88,6 +88,9 @@ public:
     // changed and saved since refuses it, nothing written, and ends the review; the abstract stays
     // pending for the engine to run again on the stored case. The same for the abstract changed
     // since Accept read it, and for the duplicate a void stands on no longer filed as it was found.
+    // The case's values are saved before the duplicate and edits questions (no question waits inside
+    // a write transaction): a refusal or failure after that says they stay saved and what was not
+    // done to the abstract, never that nothing was saved.
     bool accept();
     // Sends the abstract back to pending for consolidation (Status2 8). It writes the abstract
     // alone and holds only that, refused as Accept is when the abstract is held, disposed of or

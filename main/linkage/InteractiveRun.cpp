@@ -137,7 +137,13 @@ public:
         // The case's row first, in the one lock order; the abstract is checked before the case still.
         if (m_patientId > 0)
             core::LockCaseRow(records::mainConnection(), m_patientId);
-        m_hold.abstractAsRead(m_absRefId, m_abstract);
+        try {
+            m_hold.abstractAsRead(m_absRefId, m_abstract);
+        } catch (const records::RecordUnavailable& e) {
+            if (e.why() == records::RecordUnavailable::Why::Changed && m_saved)
+                throw m_saved->abstractChanged();
+            throw;
+        }
         if (m_patientId > 0)
             m_hold.caseOf(m_patientId);
         if (medRefId > 0)
@@ -166,10 +172,13 @@ public:
             abstract.Update();
         } catch (const AppError& e) {
             if (records::ChangedSinceRead(e))
-                throw records::AbstractChanged(m_absRefId);
+                throw m_saved ? m_saved->abstractChanged() : records::AbstractChanged(m_absRefId);
             throw;
         }
     }
+    // The run committed part of its work before its questions: a later refusal of the abstract's
+    // write over another user's change says what stays saved.
+    void savedBefore(const records::SavedBefore& saved) { m_saved = saved; }
     // The run stored the abstract: its later writes find it so.
     void stored(const Abstracts& abstract)
     {
@@ -188,6 +197,7 @@ private:
     std::int64_t m_absRefId = 0;
     std::int64_t m_patientId = 0;
     records::AbstractState m_abstract;
+    std::optional<records::SavedBefore> m_saved;
 };
 
 void disableManualDisposition()
@@ -324,11 +334,18 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, HeldRecords& held, con
             }
         }
     }
-    {
+    // The consolidation was committed before the first box: a refusal or failure of the filing
+    // says it stays saved (never that nothing was saved), and what was not done.
+    const records::SavedBefore saved{
+        QStringLiteral("The consolidation of Case ID %1 was saved").arg(kept.patientId), kept.absRefId,
+        voided ? QStringLiteral("voided")
+               : (remove ? QStringLiteral("removed from pending") : QStringLiteral("held for edits"))};
+    held.savedBefore(saved);
+    try {
         db::Transaction tx(records::mainConnection());
         held.check(keyField(abstract, "MedRefID"));
         if (voided)
-            voided->write();
+            voided->write(saved);
         if (remove) {
             trace(QStringLiteral("user selected to remove this abstract from pending."));
             records::WriteRekeyRow({kept.patientId, 23, QStringLiteral("Completely disposed from pending"),
@@ -340,6 +357,12 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, HeldRecords& held, con
         tx.commit();
         held.stored(abstract);
         trace(QStringLiteral("after update."));
+    } catch (const records::RecordUnavailable& e) {
+        throw saved.refused(e);
+    } catch (const AppError& e) {
+        if (!db::isPlainFailure(e))
+            throw;
+        throw AppError(e.number(), e.source(), saved.plainFailure(e));
     }
     if (voided)
         voided->tell();

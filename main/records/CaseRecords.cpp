@@ -196,7 +196,7 @@ void AddTumor(std::int64_t medRefId, Abstracts& abs, Tumor& tumor, const NAACCRI
     {
         DisplaySwitch keepAbs(abs);
         abs.SetDisplayValues(false);
-        bool duplicate = true;
+        bool duplicate = false;
         try {
             core::TickActivity();
             duplicate = mainConnection()
@@ -204,8 +204,10 @@ void AddTumor(std::int64_t medRefId, Abstracts& abs, Tumor& tumor, const NAACCRI
                                     {text(abs.Fields("PATIENTID")).trimmed().toLongLong(),
                                      abs.Fields("SEQNUMCENTR") ? QVariant(*abs.Fields("SEQNUMCENTR")) : QVariant()})
                             .isValid();
-        } catch (const AppError&) {
-            duplicate = true; // a test that cannot be run refuses as well
+        } catch (const AppError& e) {
+            // A test that cannot be run refuses the tumour for what stopped it (a lost connection,
+            // a broken transaction), never as a duplicate.
+            passOn(e, "AddTumor");
         }
         if (duplicate)
             throw AppError(kDuplicateTumor, "AddTumor",
@@ -365,16 +367,56 @@ bool SaveMedSumGrid(Tumor& tumor, const core::FieldGrid& grid, const std::option
 
 // ---------------------------------------------------------------------------------------------
 
-void DuplicateVoid::write() const
+QString SavedBefore::lead() const
 {
+    if (notDone.isEmpty())
+        return saved + QStringLiteral(".\n");
+    return saved + QStringLiteral(", but Abstract ID %1 was not %2.\n").arg(absRefId).arg(notDone);
+}
+
+RecordUnavailable SavedBefore::abstractChanged() const
+{
+    const QString left = notDone.isEmpty()
+        ? QStringLiteral("It stays pending as the other user left it.")
+        : QStringLiteral("It was not %1; it stays pending as the other user left it.").arg(notDone);
+    return RecordUnavailable(RecordUnavailable::Why::Changed, RecordUnavailable::Record::Abstract,
+                             QStringLiteral("Abstract ID %1 has been changed by another user since it was opened.\n"
+                                            "%2 %3. Open the abstract again to see the change.")
+                                 .arg(absRefId)
+                                 .arg(left, saved));
+}
+
+RecordUnavailable SavedBefore::refused(const RecordUnavailable& refusal) const
+{
+    if (refusal.why() == RecordUnavailable::Why::Changed)
+        return refusal;
+    return RecordUnavailable(refusal.why(), refusal.record(), lead() + refusal.description(), refusal.title());
+}
+
+QString SavedBefore::plainFailure(const AppError& failure) const
+{
+    if (db::isDatabaseBusy(failure))
+        return lead() +
+            QStringLiteral("The registry database is busy with another workstation's work and did not "
+                           "answer in time. Try again in a moment.");
+    if (db::isWriteConflict(failure))
+        return lead() + QStringLiteral("Another user was saving the same records at the same moment. Try again.");
+    return lead() + failure.description();
+}
+
+void DuplicateVoid::write(const std::optional<SavedBefore>& savedBefore) const
+{
+    const QString notDone = savedBefore ? QStringLiteral("It stays pending. %1.").arg(savedBefore->saved)
+                                        : QStringLiteral("Nothing was saved.");
     StillAsRead(QStringLiteral("SELECT PatientID, MedRefID, Status1, Status2 FROM ABSTRACTS WHERE AbsRefID = ?"),
                 {QVariant::fromValue<qint64>(duplicateId)}, duplicateAsRead,
                 RecordUnavailable(RecordUnavailable::Why::Changed, RecordUnavailable::Record::Abstract,
                                   QStringLiteral("The existing abstract (AbsRefID = %1) has been changed by another "
                                                  "user since AbsRefID = %2 was found to be its duplicate.\n"
-                                                 "AbsRefID = %2 was not voided. Nothing was saved.")
+                                                 "AbsRefID = %2 was not voided. %3")
                                       .arg(duplicateId)
-                                      .arg(log.abstractId)));
+                                      .arg(log.abstractId)
+                                      .arg(notDone)));
     WriteRekeyRow(log);
 }
 

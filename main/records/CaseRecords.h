@@ -1,6 +1,7 @@
 #pragma once
 
 #include "main/records/CaseLog.h"
+#include "main/records/WriteHold.h"
 
 #include <QString>
 #include <QVariant>
@@ -70,16 +71,38 @@ bool SaveMedSumGrid(dataobjects::Tumor& tumor, const core::FieldGrid& grid, cons
 
 // ---- Duplicates and sequence numbers over record objects ----
 
+// What an action had saved before its questions when a later write of it is refused: the refusal
+// says what stays saved and what was not done, never that nothing was saved. (The action commits
+// that part first because no question waits inside a write transaction.)
+struct SavedBefore {
+    QString saved;             // "The consolidated values of Case ID 55 were saved" (no full stop)
+    std::int64_t absRefId = 0; // the abstract the later write was to store
+    QString notDone;           // what that write was to do ("removed from pending"); empty: not yet decided
+
+    // The line put before a refusal that says only why ("Abstract ID n is in use by user X."), or
+    // before a failure's own words.
+    QString lead() const;
+    // The refusal of the abstract's write over another user's change of it since it was read: it
+    // stays pending as that user left it.
+    RecordUnavailable abstractChanged() const;
+    // A refusal raised by the later write, with what stays saved put before its reason. A change
+    // another user made is passed on as it is: its words say themselves what was saved.
+    RecordUnavailable refused(const RecordUnavailable& refusal) const;
+    // A failure said in the program's plain words (db::isPlainFailure), with what stays saved: the
+    // busy registry's and the write conflict's own words would say that nothing was saved.
+    QString plainFailure(const AppError& failure) const;
+};
+
 // A duplicate's void as the add, update or void box decided it. write() belongs in the transaction
 // that stores the voided abstract, after the last box: the existing abstract must still be filed as
-// it was found (its case, tumour and states, read locked), else RecordUnavailable and nothing
-// written; then the REKEYLOG row (code 7). tell() says the abstract was voided, once that
-// transaction has committed.
+// it was found (its case, tumour and states, read locked), else RecordUnavailable and nothing of
+// that transaction written ("Nothing was saved.", or what savedBefore says stays saved); then the
+// REKEYLOG row (code 7). tell() says the abstract was voided, once that transaction has committed.
 struct DuplicateVoid {
     RekeyRow log;
     std::int64_t duplicateId = 0;
     std::vector<QVariantList> duplicateAsRead; // PatientID, MedRefID, Status1, Status2
-    void write() const;
+    void write(const std::optional<SavedBefore>& savedBefore = std::nullopt) const;
     void tell() const;
 };
 

@@ -186,9 +186,10 @@ TEST_P(Review, WithoutTheBoxTheAbstractIsLeftAsItWas)
         auto r = review();
         r->pick(1, 2);
         EXPECT_FALSE(r->accept()) << duplicate;
+        // The case's values were committed before the question: the box says they stay saved.
         EXPECT_EQ(prompts->lastMessage().text(),
-                  "The add, update or void question cannot be asked: the abstract is "
-                  "left as it was.(91)")
+                  "The consolidated values of Case ID 55 were saved.\nThe add, update or void question cannot be "
+                  "asked: the abstract is left as it was.(91)")
             << duplicate;
         EXPECT_EQ(abstractState(7002), "103/8 M501 S00") << duplicate;
         EXPECT_EQ(value("SELECT COUNT(*) FROM REKEYLOG").toInt(), 0) << duplicate;
@@ -421,6 +422,10 @@ TEST_P(Review, AChangeSavedWhileAcceptAsksIsRefusedTheSameWay)
 
 const QString kAcceptsNotice = "Consolidation completed successfully. Consolidated record will now be checked for "
                                "Collaborative Stage Calculation";
+// What a refusal after the last question says first: the case's values stay, the abstract's filing
+// was not done.
+const QString kSavedNotRemoved =
+    "The consolidated values of Case ID 55 were saved, but Abstract ID 7002 was not removed from pending.\n";
 
 // The review's window holds the abstract and its case. While Accept's first box is up an administrator gives that
 // hold back and another user takes the case, and may save a change of an item the review keeps
@@ -505,8 +510,9 @@ TEST_P(Review, AcceptIsRefusedAnItemItKeepsChangedWhileItsFirstBoxWasUp)
 // answered. While that question is up an administrator gives the abstract's hold back and another
 // user takes the abstract, disposes of it, or holds it for a colleague (which the filing would write
 // over: the record layer refuses it, and the clerk reads the plain refusal, not the database's words
-// and number): the abstract's write looks again inside its transaction and is refused plainly, the
-// abstract left as the other user left it.
+// and number): the abstract's write looks again inside its transaction and is refused in one plain
+// box, the abstract left as the other user left it. The box says that the case's consolidated values
+// stay saved and the abstract was not removed from pending, never that nothing was saved.
 TEST_P(Review, TheAbstractIsFiledOnlyWhileAcceptHoldsItAfterTheLastQuestion)
 {
     const struct {
@@ -517,15 +523,18 @@ TEST_P(Review, TheAbstractIsFiledOnlyWhileAcceptHoldsItAfterTheLastQuestion)
     } cases[] = {
         {"the abstract taken",
          {"UPDATE ABSTRACTS SET AbstractLockedBy = 'ZZ' WHERE AbsRefID = 7002"},
-         "Abstract ID 7002 is in use by user ZZ.\n" + core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ"),
+         kSavedNotRemoved + "Abstract ID 7002 is in use by user ZZ.\n" +
+             core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ"),
          "103/8 M501 S00"},
         {"the abstract disposed of",
          {"UPDATE ABSTRACTS SET Status2 = 0, STATUSDATE2 = '20260304' WHERE AbsRefID = 7002"},
-         "Selected abstract has already been disposed by another user.",
+         kSavedNotRemoved + "Selected abstract has already been disposed by another user.",
          "103/0 M501 S00"},
         {"the abstract held for a colleague",
          {"UPDATE ABSTRACTS SET HeldFor = 'ZZ' WHERE AbsRefID = 7002"},
-         records::AbstractChanged(7002).description(),
+         "Abstract ID 7002 has been changed by another user since it was opened.\nIt was not removed from "
+         "pending; it stays pending as the other user left it. The consolidated values of Case ID 55 were saved. "
+         "Open the abstract again to see the change.",
          "103/8 M501 S00"},
     };
     for (const auto& c : cases) {
@@ -554,10 +563,14 @@ TEST_P(Review, TheAbstractIsFiledOnlyWhileAcceptHoldsItAfterTheLastQuestion)
         r->accept();
         prompts->whenAsked({});
         ASSERT_FALSE(before.isEmpty()) << core::testing::messageTexts(*prompts).join(" | ").toStdString();
+        // One box after the question, the refusal.
+        ASSERT_EQ(prompts->messages().size(), 4u) << core::testing::messageTexts(*prompts).join(" | ").toStdString();
         EXPECT_EQ(prompts->lastMessage().text(), c.refusal);
+        EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
         EXPECT_EQ(core::testing::rowsText(conn(), {"SELECT * FROM ABSTRACTS WHERE AbsRefID = 7002"}), before);
         EXPECT_EQ(abstractState(7002), c.state);
         EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "2");
+        EXPECT_EQ(count("SELECT * FROM REKEYLOG"), 0);
     }
 }
 
@@ -587,8 +600,11 @@ TEST_P(Review, ADuplicateVoidIsLoggedWithItsWrite)
         const qint64 voidRows = count("SELECT * FROM REKEYLOG WHERE ActionCode = 7 AND AbstractID = 7002");
         if (taken) {
             EXPECT_EQ(core::testing::messageTexts(*prompts),
-                      QStringList({kAcceptsNotice, "Abstract ID 7002 is in use by user ZZ.\n" +
-                                                       core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ")}));
+                      QStringList({kAcceptsNotice,
+                                   "The consolidated values of Case ID 55 were saved, but Abstract ID "
+                                   "7002 was not voided.\nAbstract ID 7002 is in use by user ZZ.\n" +
+                                       core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ")}));
+            EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "2");
             EXPECT_EQ(voidRows, 0);
             EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
         } else {
@@ -601,10 +617,11 @@ TEST_P(Review, ADuplicateVoidIsLoggedWithItsWrite)
 }
 
 // Accept's duplicate check found abstract 7001, of the same facility, filed under the tumour. While
-// the add, update or void box is up another user voids 7001 or moves it to tumour 502 (after an
-// administrator gave Accept's lock on the case back): the void stood on 7001 being filed there, so
-// the abstract's write is refused plainly, with no void and no log row; the review ends and the
-// abstract waits in pending for consolidation, still listed.
+// the add, update or void box is up another user voids 7001, moves it to tumour 502 or holds it in
+// pending for edits (after an administrator gave Accept's lock on the case back): the void stood on
+// 7001 being filed there, so the abstract's write is refused in one plain box, with no void and no
+// log row; the review ends and the abstract waits in pending for consolidation, still listed. The
+// case's consolidated values were committed before the box: they stay, and the box says so.
 TEST_P(Review, AVoidIsWrittenOnlyWhileTheDuplicateIsFiledWhereTheBoxFoundIt)
 {
     const struct {
@@ -615,10 +632,13 @@ TEST_P(Review, AVoidIsWrittenOnlyWhileTheDuplicateIsFiledWhereTheBoxFoundIt)
          "UPDATE ABSTRACTS SET Status1 = 97, PatientID = 0, MedRefID = 0, SeqNumCentr = '00' WHERE AbsRefID = 7001"},
         {"the duplicate moved to another tumour",
          "UPDATE ABSTRACTS SET MedRefID = 502, SeqNumCentr = '01' WHERE AbsRefID = 7001"},
+        {"the duplicate held in pending for edits",
+         "UPDATE ABSTRACTS SET Status1 = 103, Status2 = 10 WHERE AbsRefID = 7001"},
     };
     const auto rows = [this] {
-        return core::testing::rowsText(
-            conn(), {"SELECT * FROM ABSTRACTS ORDER BY AbsRefID", "SELECT * FROM REKEYLOG ORDER BY RekeyID"});
+        return core::testing::rowsText(conn(),
+                                       {"SELECT * FROM ABSTRACTS ORDER BY AbsRefID",
+                                        "SELECT * FROM REKEYLOG ORDER BY RekeyID", "SELECT COUNT(*) FROM ICULOG"});
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -645,12 +665,65 @@ TEST_P(Review, AVoidIsWrittenOnlyWhileTheDuplicateIsFiledWhereTheBoxFoundIt)
                   QStringList({kAcceptsNotice,
                                "The existing abstract (AbsRefID = 7001) has been changed by another user since "
                                "AbsRefID = 7002 was found to be its duplicate.\nAbsRefID = 7002 was not voided. "
-                               "Nothing was saved."}));
+                               "It stays pending. The consolidated values of Case ID 55 were saved."}));
         EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
         EXPECT_EQ(rows(), afterOther);
+        EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "2");
         EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
         EXPECT_TRUE(window.isEmpty()) << window.join(" | ").toStdString();
     }
+}
+
+// While the last question is up another workstation writes the abstract and keeps its transaction
+// open past the program's wait (on SQLite it holds the registry's write lock, on PostgreSQL the
+// abstract's row). The filing is refused in one plain box that says the case's consolidated values
+// stay saved and the abstract was not removed from pending (the busy registry's own words would say
+// that nothing was saved); nothing more is written. Once that workstation is done, Accept again
+// files the abstract and logs no value twice.
+TEST_P(Review, AFilingHeldUpByAnotherWorkstationSaysWhatStaysSaved)
+{
+    // The pending window's own locks, kept after the Accept.
+    ASSERT_TRUE(core::DataServices().lockAbstract("7002"));
+    ASSERT_TRUE(core::DataServices().lockCase("55"));
+    auto r = review();
+    r->pick(1, 2);
+    conn().setBusyTimeout(200);
+    if (engine() == db::Engine::PostgreSQL)
+        conn().execute("SET lock_timeout = '200ms'");
+    std::shared_ptr<db::Connection> other;
+    QString afterCase;
+    prompts->whenAsked([&] {
+        if (prompts->messages().size() != 2 || other)
+            return; // the third box: "... Do you want to remove this abstract from pending?"
+        afterCase = acceptWrites(conn());
+        other = db::testkit::connectAsAnotherProgram(db().connectionString());
+        other->beginTrans();
+        other->execute("UPDATE ABSTRACTS SET HeldFor = HeldFor WHERE AbsRefID = 7002");
+    });
+    prompts->clear();
+    queue({Answer::Yes});
+    EXPECT_FALSE(r->accept()); // the window stays open
+    prompts->whenAsked({});
+    ASSERT_TRUE(other);
+    other->rollbackTrans();
+    ASSERT_EQ(prompts->messages().size(), 4u) << core::testing::messageTexts(*prompts).join(" | ").toStdString();
+    EXPECT_EQ(prompts->lastMessage().text(),
+              kSavedNotRemoved +
+                  "The registry database is busy with another workstation's work and did not answer in "
+                  "time. Try again in a moment.");
+    EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+    EXPECT_EQ(acceptWrites(conn()), afterCase);
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+    EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "2");
+    EXPECT_TRUE(window.isEmpty()) << window.join(" | ").toStdString();
+
+    const qint64 logged = count("SELECT * FROM ICULOG");
+    prompts->clear();
+    queue({Answer::Yes});
+    EXPECT_TRUE(r->accept());
+    EXPECT_EQ(abstractState(7002), "103/0 M501 S00");
+    EXPECT_EQ(count("SELECT * FROM ICULOG"), logged);
+    EXPECT_EQ(window, QStringList({"remove 3", "init 2"}));
 }
 
 // Accept's first box waits on the clerk before its transaction begins: another workstation saves

@@ -256,7 +256,9 @@ TEST_P(InteractiveRun, AWriteAfterAQuestionFindsItsRecordsAsRead)
                                               {"UPDATE ABSTRACTS SET Status1 = 97, Status2 = 0, PatientID = 0, "
                                                "MedRefID = 0 WHERE AbsRefID = 7002"});
              },
-         .said = "Selected abstract has already been disposed by another user.",
+         // The consolidation was saved before the question: the refusal says so.
+         .said = "The consolidation of Case ID 55 was saved, but Abstract ID 7002 was not removed from pending.\n"
+                 "Selected abstract has already been disposed by another user.",
          .state = "97/0 M0 S00"},
     };
     const auto rows = [this] {
@@ -308,7 +310,8 @@ TEST_P(InteractiveRun, AWriteAfterAQuestionFindsItsRecordsAsRead)
 // tumour. While the box is up another user voids 7001 or moves it to another tumour (after an
 // administrator gave the run's lock on the case back): Void stood on 7001 being filed there, so its
 // write is refused plainly, nothing of it written (no void, no log row), and the abstract waits in
-// pending as the run last stored it. With nobody in between it is voided.
+// pending as the run last stored it. The consolidation, saved before the box, stays, and the refusal
+// says so. With nobody in between it is voided.
 TEST_P(InteractiveRun, AVoidIsWrittenOnlyWhileTheDuplicateIsFiledWhereTheBoxFoundIt)
 {
     const struct {
@@ -357,7 +360,7 @@ TEST_P(InteractiveRun, AVoidIsWrittenOnlyWhileTheDuplicateIsFiledWhereTheBoxFoun
             EXPECT_EQ(texts().value(2),
                       "The existing abstract (AbsRefID = 7001) has been changed by another user "
                       "since AbsRefID = 7002 was found to be its duplicate.\nAbsRefID = 7002 was "
-                      "not voided. Nothing was saved.");
+                      "not voided. It stays pending. The consolidation of Case ID 55 was saved.");
             EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
             EXPECT_EQ(rows(), afterOther);
             EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
@@ -374,7 +377,9 @@ TEST_P(InteractiveRun, AVoidIsWrittenOnlyWhileTheDuplicateIsFiledWhereTheBoxFoun
 // While "... Do you want to remove this abstract from pending?" is up another user holds the abstract
 // for a colleague (Hold Abstract, after an administrator gave the run's lock back). The filing would
 // write over that change: the record layer refuses it, and the clerk reads the plain refusal, not
-// the database's words and number. Nothing is written; the abstract waits in pending, held.
+// the database's words and number. Nothing more is written; the abstract waits in pending, held. The
+// consolidation was saved before the question ("... database was updated."): the refusal says it
+// stays saved.
 TEST_P(InteractiveRun, AFilingOverAnotherUsersChangeOfTheAbstractIsRefusedPlainly)
 {
     makeCase();
@@ -389,7 +394,10 @@ TEST_P(InteractiveRun, AFilingOverAnotherUsersChangeOfTheAbstractIsRefusedPlainl
     prompts->whenAsked({});
     ASSERT_EQ(texts().size(), 4);
     EXPECT_EQ(texts()[2], "Consolidated record passed all edits. Do you want to remove this abstract from pending?");
-    EXPECT_EQ(texts()[3], records::AbstractChanged(7002).description());
+    EXPECT_EQ(texts()[3],
+              "Abstract ID 7002 has been changed by another user since it was opened.\nIt was not "
+              "removed from pending; it stays pending as the other user left it. The consolidation of "
+              "Case ID 55 was saved. Open the abstract again to see the change.");
     EXPECT_FALSE(texts()[3].contains("2147217864"));
     EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
     EXPECT_EQ(abstractState(7002), "103/8 M501 S00");

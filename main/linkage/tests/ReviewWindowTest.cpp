@@ -129,7 +129,8 @@ TEST_P(ReviewWindow, PickTypeAndAccept)
 // While the last question of Accept is up ("... Do you want to remove this abstract from pending?")
 // another user holds the abstract for a colleague (after an administrator gave the review's lock
 // back). The filing would write over that: the clerk reads the plain refusal in one box, not the
-// database's words and number, nothing is filed and the review closes.
+// database's words and number, nothing is filed and the review closes. The case's values, saved
+// before the question, stay, and the box says so.
 TEST_P(ReviewWindow, AcceptOverAHoldTakenWhileItsLastQuestionWasUpIsRefusedPlainly)
 {
     frmLogGrid* w = open();
@@ -146,9 +147,13 @@ TEST_P(ReviewWindow, AcceptOverAHoldTakenWhileItsLastQuestionWasUpIsRefusedPlain
     ASSERT_EQ(prompts->messages().size(), 4u) << core::testing::messageTexts(*prompts).join(" | ").toStdString();
     EXPECT_EQ(prompts->messages()[2].text(),
               "Consolidated record passed all the edits.\nDo you want to remove this abstract from pending?");
-    EXPECT_EQ(prompts->lastMessage().text(), records::AbstractChanged(7002).description());
+    EXPECT_EQ(prompts->lastMessage().text(),
+              "Abstract ID 7002 has been changed by another user since it was opened.\nIt was not removed from "
+              "pending; it stays pending as the other user left it. The consolidated values of Case ID 55 were "
+              "saved. Open the abstract again to see the change.");
     EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
     EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+    EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "2");
     EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 7002").toString(), "ZZ");
     EXPECT_TRUE(window.isEmpty()) << window.join(" | ").toStdString(); // still listed
     QApplication::processEvents();

@@ -493,7 +493,7 @@ TEST_P(HeldWrites, TheEngineButtonsVoidOfADuplicateIsRefusedOnceAnotherUserVoide
                            "consolidation log.",
                            "The existing abstract (AbsRefID = 31) has been changed by another user "
                            "since AbsRefID = 22 was found to be its duplicate.\nAbsRefID = 22 was "
-                           "not voided. Nothing was saved."}));
+                           "not voided. It stays pending. The consolidation of Case ID 300 was saved."}));
     EXPECT_EQ(written(), afterOther);
     EXPECT_EQ(rekeyCodes(), QList<int>());
     EXPECT_EQ(state(22), "103/8 P300");

@@ -12,6 +12,7 @@
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/testkit/SessionEndingRead.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
@@ -191,6 +192,47 @@ TEST_P(CaseRecordsTest, AddingADuplicateTumourIsRefused)
     a->SetField("SeqNumCentr", QString("01"));
     AddTumor(502, *a, *t, *layout);
     EXPECT_EQ(a->Fields("MedRefID"), FieldValue("502"));
+}
+
+// The duplicate test cannot run its query: the tumour is refused for what stopped it, said as the
+// connection says it (a lost session plainly, once), never as a duplicate; the tumour is untouched.
+TEST_P(CaseRecordsTest, ADuplicateTestThatCannotRunSaysWhy)
+{
+    makeCase();
+    const struct {
+        const char* name;
+        bool postgresOnly;
+        std::function<void()> breakIt;
+    } cases[] = {
+        {"a transaction a failed write broke", false, [this] { conn().failTransaction(); }},
+        {"the server's session lost", true, [this] { db::testkit::endSessionOnFirstReadOf(conn(), "MEDICALSUM"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.postgresOnly && engine() != db::Engine::PostgreSQL)
+            continue;
+        auto a = factory->GetAbstracts(-1, -1, -1);
+        AddAbstract(7002, record({{"LastName", "DOE"}}), *a, *layout);
+        a->SetField("PatientID", QString("55"));
+        a->SetField("SeqNumCentr", QString("01")); // no tumour of the case has it
+        auto t = factory->GetTumors(-1, -1);
+        db::Transaction tx(conn());
+        c.breakIt();
+        const AppError e = caughtAppError([&] { AddTumor(502, *a, *t, *layout); });
+        EXPECT_NE(e.number(), kDuplicateTumor);
+        EXPECT_FALSE(e.description().contains("duplicate")) << e.description().toStdString();
+        if (c.postgresOnly) {
+            EXPECT_TRUE(db::isConnectionLost(e));
+            EXPECT_EQ(core::PlainOr(e, "detailed"), db::connectionLostText());
+        } else {
+            // As the connection refuses any statement of that transaction.
+            const AppError any = caughtAppError([&] { conn().scalar("SELECT 1"); });
+            EXPECT_EQ(e.number(), any.number());
+            EXPECT_EQ(e.description(), any.description());
+        }
+        EXPECT_TRUE(t->IsEOF());
+        EXPECT_EQ(a->Fields("MedRefID"), FieldValue("0"));
+    }
 }
 
 TEST_P(CaseRecordsTest, AddPatientFailuresAndANullLastName)
@@ -535,15 +577,25 @@ TEST_P(CaseRecordsTest, AVoidIsWrittenOnlyWhileItsDuplicateIsFiledAsFound)
             EXPECT_EQ(count("SELECT * FROM REKEYLOG WHERE ActionCode = 7 AND AbstractID = 7002"), 1);
             continue;
         }
-        try {
-            voided->write();
-            ADD_FAILURE() << "the void was written";
-        } catch (const RecordUnavailable& e) {
-            EXPECT_EQ(e.why(), RecordUnavailable::Why::Changed);
-            EXPECT_EQ(e.description(),
-                      "The existing abstract (AbsRefID = 7001) has been changed by another user "
-                      "since AbsRefID = 7002 was found to be its duplicate.\nAbsRefID = 7002 was "
-                      "not voided. Nothing was saved.");
+        // Said as nothing saved, or, after an earlier part of the action was committed, as that part
+        // staying saved.
+        const std::pair<std::optional<SavedBefore>, QString> said[] = {
+            {std::nullopt, "Nothing was saved."},
+            {SavedBefore{"The consolidated values of Case ID 55 were saved", 7002, "voided"},
+             "It stays pending. The consolidated values of Case ID 55 were saved."},
+        };
+        for (const auto& [savedBefore, notDone] : said) {
+            try {
+                voided->write(savedBefore);
+                ADD_FAILURE() << "the void was written";
+            } catch (const RecordUnavailable& e) {
+                EXPECT_EQ(e.why(), RecordUnavailable::Why::Changed);
+                EXPECT_EQ(e.description(),
+                          "The existing abstract (AbsRefID = 7001) has been changed by another user "
+                          "since AbsRefID = 7002 was found to be its duplicate.\nAbsRefID = 7002 "
+                          "was not voided. " +
+                              notDone);
+            }
         }
         tx.rollback();
         EXPECT_EQ(count("SELECT * FROM REKEYLOG"), 0);
