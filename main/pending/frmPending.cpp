@@ -14,6 +14,7 @@
 #include "main/linkage/frmLogGrid.h"
 #include "main/pending/PendingDialogs.h"
 #include "main/pending/PendingDisposition.h"
+#include "main/pending/PendingHold.h"
 #include "main/pending/PendingHooks.h"
 #include "main/pending/PendingList.h"
 #include "main/pending/PendingRemarks.h"
@@ -549,6 +550,8 @@ void frmPending::ShowNextPending(int row)
         break;
     }
     PaintPending(row, status2);
+    // The holder as read now: the one a hold writes over.
+    ShowHolder(m_list, row, m_session.heldFor);
     fraDisposeOptions->setEnabled(true);
     EnableManualDisposition();
 
@@ -1056,20 +1059,41 @@ void frmPending::cmdClose1_Click()
 
 void frmPending::holdAbstract()
 {
-    // A question of this window's: the window stays while it waits for its answer.
-    frmHoldAbstract dialog(records::mainConnection(), this);
-    ui::execQuestion(dialog);
-    records::WriteHold hold;
-    if (m_session.selectedPAbstract != 0 && !dialog.heldFor().isEmpty()) {
+    const auto refused = [this](const records::RecordUnavailable& e) {
+        records::ShowUnavailable(e, m_prompter);
+        letGo(e);
+    };
+    // An abstract another user holds or has disposed of is refused before a user is chosen in vain.
+    if (m_session.selectedPAbstract != 0) {
         try {
+            records::WriteHold hold;
             hold.pendingAbstract(m_session.selectedPAbstract);
         } catch (const records::RecordUnavailable& e) {
-            records::ShowUnavailable(e, m_prompter);
-            letGo(e);
+            refused(e);
             return;
         }
     }
-    HoldAbstract(m_session.selectedPAbstract, dialog.heldFor(), m_list, m_list->rowOf(m_session.selectedPAbstract));
+    // A question of this window's: the window stays while it waits for its answer.
+    frmHoldAbstract dialog(records::mainConnection(), this);
+    ui::execQuestion(dialog);
+    const std::int64_t absRefId = m_session.selectedPAbstract;
+    const QString userId = dialog.heldFor();
+    if (absRefId == 0 || userId.isEmpty())
+        return;
+    // Written only over the holder shown, while the window holds the abstract (again, when an
+    // administrator or the engine run let it go) and it is still pending.
+    std::optional<QString> onFile;
+    try {
+        onFile = HoldAbstract(absRefId, userId, m_session.heldFor, m_list, m_list->rowOf(absRefId));
+    } catch (const records::RecordUnavailable& e) {
+        refused(e);
+        return;
+    }
+    // The clerk has the holder on file in front of them now: a hold chosen again writes over it.
+    m_session.heldFor = onFile.value_or(userId);
+    if (onFile)
+        m_prompter.msgBox(HolderChangedText(absRefId, *onFile, userId), ui::Buttons::OK, ui::Icon::Critical,
+                          QStringLiteral("Quendle"));
 }
 
 // ---- Commands ----

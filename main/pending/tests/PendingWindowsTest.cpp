@@ -33,6 +33,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace quendle;
@@ -883,6 +884,86 @@ TEST_P(PendingWindowsTest, ADispositionHeldUpByAnotherProgramsWriteIsNamedPlainl
     }
     EXPECT_EQ(texts(), QStringList{"Abstract ID 21 has been voided."});
     EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 21").toInt(), 97);
+}
+
+// Suspend Abstract, once the window's hold on the abstract is gone (an administrator's Unlock
+// Abstract, the engine run that left it pending without its lock), writes the holder only over the
+// holder the window shows: another clerk's holder stored while the user was chosen is refused in one
+// plain box and kept, nothing written, and the list shows it; chosen again, the hold writes over the
+// holder now shown. With nobody acting it holds as before, the lock staying the window's or let go as
+// it was.
+TEST_P(PendingWindowsTest, SuspendAbstractWritesOnlyOverTheHolderTheWindowShows)
+{
+    core::frmQuendle main(*prompts);
+    main.show();
+    QPointer<frmPending> w = openByCommandOn(21);
+    ASSERT_FALSE(w.isNull());
+    ASSERT_EQ(lockOf(21), "AB");
+    const int row = w->listModel()->rowOf(21);
+    const int heldColumn = w->listModel()->columnHeaded("HeldFor");
+    ASSERT_GT(heldColumn, 0);
+    EXPECT_TRUE(main.action("cmdHoldAbstract")->isVisible());
+    // The main window's Suspend Abstract: in the hold dialog, meanwhile happens, then user is chosen.
+    const auto suspend = [&](const QString& user, const std::function<void()>& meanwhile) {
+        testsupport::WhenModal<frmHoldAbstract> dialog([&](frmHoldAbstract& d) {
+            meanwhile();
+            for (int i = 0; i < d.lstUsers->count(); ++i)
+                if (HoldUserOfLine(d.lstUsers->item(i)->text()) == user)
+                    d.lstUsers->setCurrentRow(i);
+            d.cmdOk->click();
+        });
+        prompts->clear();
+        main.toolButton("cmdHoldAbstract")->click();
+        EXPECT_TRUE(dialog.ran());
+    };
+    const auto heldFor = [this] { return value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 21").toString(); };
+    const struct {
+        const char* name;
+        std::function<void()> holdGone;
+        QString theirs; // the holder another clerk stores while the dialog is up
+        QString lockAfter;
+    } roads[] = {
+        {"Unlock Abstract, another clerk holds it for CD", [this] { conn().execute(
+             "UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = 21"); },
+         "CD", "AB"},
+        {"the engine run let it go, another clerk holds it for nobody", [&] { w->session().releaseAbstractLock(); },
+         "", ""},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        road.holdGone();
+        QString before;
+        suspend("AB", [&] {
+            abstractChangedByAnotherUser(
+                21, {road.theirs.isEmpty() ? QString("UPDATE ABSTRACTS SET HeldFor = NULL WHERE AbsRefID = 21")
+                                           : "UPDATE ABSTRACTS SET HeldFor = '" + road.theirs + "' WHERE AbsRefID = 21"});
+            before = snapshot();
+        });
+        EXPECT_EQ(texts(), QStringList{"Another user has changed for whom abstract ID 21 is held since it was shown: "
+                                       "it is now held for " +
+                                       (road.theirs.isEmpty() ? QString("nobody") : road.theirs) +
+                                       ".\nIt was not held for AB. Choose Suspend Abstract again to hold it for AB "
+                                       "all the same."});
+        for (const auto& shown : prompts->messages())
+            EXPECT_EQ(shown.icon(), ui::Icon::Critical);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(heldFor(), road.theirs);
+        EXPECT_EQ(w->listModel()->cell(row, heldColumn), road.theirs);
+        EXPECT_EQ(w->session().selectedPAbstract, 21);
+        EXPECT_FALSE(conn().inTransaction());
+
+        // Chosen again, nobody acting: written over the holder now shown.
+        suspend("AB", [] {});
+        EXPECT_EQ(texts(), QStringList{});
+        EXPECT_EQ(heldFor(), "AB");
+        EXPECT_EQ(w->listModel()->cell(row, heldColumn), "AB");
+        EXPECT_EQ(lockOf(21), road.lockAfter);
+    }
+
+    w->cmdClose1->click();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    uninstallPendingWindows();
 }
 
 QUENDLE_DB_TEST(PendingWindowsTest);
