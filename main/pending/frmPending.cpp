@@ -430,6 +430,7 @@ void frmPending::InitializeForm()
     }
     gridType = {};
     gridKey = {};
+    gridMedRefId = {};
     selectedGrid = 0;
     grdPending->grid().setRows(1);
     grdPending->grid().setCols(1);
@@ -693,7 +694,11 @@ void frmPending::LoadMatchedCase()
     gridKey = {QString(), QString::number(caseId),
                tumors->IsEOF() ? QString() : text(tumors->Fields(QStringLiteral("SeqNumCentr"))),
                abstracts->IsEOF() ? QString() : text(abstracts->Fields(QStringLiteral("AbsRefID")))};
+    gridMedRefId = {0, 0, tumors->IsEOF() ? 0 : text(tumors->Fields(QStringLiteral("MedRefID"))).toLongLong(), 0};
+    // No slot selected: no grid stands coloured as the selected one.
     selectedGrid = 0;
+    for (int n = 1; n <= 4; ++n)
+        (n == 4 ? grdPending : GridNum[n])->grid().setBackColor(core::FieldGrid::kWhite);
     colourCaptions();
 }
 
@@ -764,6 +769,7 @@ void frmPending::loadIntoGrid(int slot, int tag, const QString& key)
         fraGrid[slot]->setTitle(prefix + QStringLiteral("-Tumor Summary, TumSeq:") + seq.trimmed());
         gridType[slot] = QStringLiteral("M");
         gridKey[slot] = seq;
+        gridMedRefId[slot] = text(t->Fields(QStringLiteral("MedRefID"))).toLongLong();
     } else if (tag == 2) {
         auto a = factory.GetAbstracts(key.toLongLong(), -1, -1);
         if (a->IsEOF()) {
@@ -805,15 +811,16 @@ void frmPending::cmdAbsText_Click()
     }
     if (kind != u"P" && kind != u"M")
         return;
-    // The notes go to the record the slot shows: its own patient, or the case's tumour of that number.
+    // The notes go to the record the slot shows: its own patient, or the case's tumour by its
+    // MedRefID, while it still has the number shown.
     const bool patient = kind == u"P";
     const NotesOf of{patient, patient ? key.toLongLong() : qlonglong(m_session.matchedCaseId),
-                     patient ? QString() : key};
+                     patient ? QString() : key, patient ? 0 : qlonglong(gridMedRefId[selectedGrid])};
     QString shown;
     try {
         shown = m_notes.open(of);
     } catch (const records::RecordUnavailable& e) {
-        records::ShowUnavailable(e, m_prompter);
+        refuseNotes(e, {});
         return;
     }
     QString patientNotes = patient ? shown : QString();
@@ -840,7 +847,7 @@ void frmPending::cmdAbsText_Click()
                     (onFile->isEmpty() ? QStringLiteral("(none)") : *onFile),
                 ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
     } catch (const records::RecordUnavailable& e) {
-        records::ShowUnavailable(e, m_prompter, notSaved);
+        refuseNotes(e, notSaved);
     } catch (const AppError& e) {
         if (!db::isConnectionLost(e) && !db::isDatabaseBusy(e))
             throw;
@@ -850,6 +857,20 @@ void frmPending::cmdAbsText_Click()
             m_lossToldSession = m_session.connectionSession();
         }
     }
+}
+
+void frmPending::refuseNotes(const records::RecordUnavailable& refusal, const QString& lead)
+{
+    if (refusal.record() != records::RecordUnavailable::Record::Tumor ||
+        refusal.why() != records::RecordUnavailable::Why::Changed) {
+        records::ShowUnavailable(refusal, m_prompter, lead);
+        return;
+    }
+    // Another user renumbered the case's tumours: the case is shown again as it stands, so that no
+    // tumour is read under a number it no longer has.
+    m_prompter.msgBox(lead + refusal.description() + QStringLiteral("\nThe case is shown again as it is stored now."),
+                      ui::Buttons::OK, ui::Icon::Critical, refusal.title());
+    LoadMatchedCase();
 }
 
 void frmPending::cmdTextPending_Click()
