@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 namespace quendle::db {
 class Connection;
@@ -18,8 +19,17 @@ class PendingListModel;
 QStringList LoadHoldUsers(db::Connection& main);
 // The user ID of a list line: its text before the first tab.
 QString HoldUserOfLine(const QString& line);
-// Stores the holder of the abstract being worked (none: nothing changes) and shows it in the
-// list's "HeldFor" column of that row when the list has one.
-void HoldAbstract(std::int64_t absRefId, const QString& userId, PendingListModel* list, int row);
+// The holder in the list's "HeldFor" column of the row, when the list has one.
+void ShowHolder(PendingListModel* list, int row, const QString& holder);
+// Stores the holder of the abstract being worked (none: nothing changes), only over the holder the
+// window shows (asShown): in the transaction that writes, the abstract is held, still pending, and
+// its holder read again, locked. nullopt when written. Otherwise another user changed the holder
+// since: nothing was written and the answer is the holder on file. The row shows the holder on file
+// either way. An abstract another user holds, has disposed of or deleted raises RecordUnavailable,
+// nothing written.
+std::optional<QString> HoldAbstract(std::int64_t absRefId, const QString& userId, const QString& asShown,
+                                    PendingListModel* list, int row);
+// The refusal of a hold over another user's change of the holder: what is on file, what was not done.
+QString HolderChangedText(std::int64_t absRefId, const QString& onFile, const QString& userId);
 
 } // namespace quendle::pending

@@ -1,26 +1,29 @@
 #include "main/pending/PendingRemarks.h"
 
+#include "main/core/LockOrder.h"
 #include "main/records/CaseLog.h"
 #include "main/records/WriteHold.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Recordset.h"
+#include "platform/db/RowsAsRead.h"
 #include "platform/db/Transaction.h"
 
 namespace quendle::pending {
 
 namespace {
 
-const QString kRemarks = QStringLiteral("REMARKS");
+// The notes' record as the window shows it: a patient by its PatientID, a tumour by its MedRefID
+// in its case, with its number.
+QString selectOf(const NotesOf& of)
+{
+    return of.patient ? QStringLiteral("SELECT REMARKS FROM PATIENTS WHERE PatientID = ?")
+                      : QStringLiteral("SELECT REMARKS, SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ? AND PatientID = ?");
+}
 
-// The record of the notes, editable by its key.
-db::Recordset openNotes(db::Connection& main, const NotesOf& of)
+QVariantList paramsOf(const NotesOf& of)
 {
     if (of.patient)
-        return db::Recordset::openTable(main, QStringLiteral("PATIENTS"), {QStringLiteral("PatientID")},
-                                        QStringLiteral("PatientID = ?"), {of.patientId});
-    return db::Recordset::openTable(main, QStringLiteral("MEDICALSUM"), {QStringLiteral("MedRefID")},
-                                    QStringLiteral("PatientID = ? AND SeqNumCentr = ?"),
-                                    {of.patientId, db::textValue(of.seqNumCentr)});
+        return {of.patientId};
+    return {of.medRefId, of.patientId};
 }
 
 [[noreturn]] void refuseGone(const NotesOf& of)
@@ -35,12 +38,32 @@ db::Recordset openNotes(db::Connection& main, const NotesOf& of)
                                 .arg(of.patientId));
 }
 
-QString notesOnFile(db::Connection& main, const NotesOf& of)
+// Another user's renumbering (Case Structure) gave the tumour shown another number: its notes are
+// no longer those of the tumour the clerk reads of that number.
+[[noreturn]] void refuseRenumbered(const NotesOf& of, const QString& now)
 {
-    const db::Recordset row = openNotes(main, of);
-    if (row.eof())
+    using records::RecordUnavailable;
+    throw RecordUnavailable(RecordUnavailable::Why::Changed, RecordUnavailable::Record::Tumor,
+                            QStringLiteral("The tumor shown with sequence %1 of case ID %2 has been given %3 by "
+                                           "another user since it was shown.")
+                                .arg(of.seqNumCentr)
+                                .arg(of.patientId)
+                                .arg(now.isEmpty() ? QStringLiteral("no sequence number")
+                                                   : QStringLiteral("sequence %1").arg(now)));
+}
+
+// The notes of the record as shown, from its rows as read; a record gone or renumbered is refused.
+QString notesOfRows(const NotesOf& of, const std::vector<QVariantList>& rows)
+{
+    if (rows.empty())
         refuseGone(of);
-    return row.text(kRemarks);
+    const QVariantList& row = rows.front();
+    if (!of.patient) {
+        const QString now = row.value(1).toString().trimmed();
+        if (now != of.seqNumCentr.trimmed())
+            refuseRenumbered(of, now);
+    }
+    return row.value(0).toString();
 }
 
 } // namespace
@@ -65,34 +88,30 @@ QString PendingRemarks::tumorRemarks(qlonglong patientId, const QString& seqNumC
 
 QString PendingRemarks::notes(const NotesOf& of) const
 {
-    return notesOnFile(m_main, of);
+    return notesOfRows(of, db::RowsAsRead::read(m_main, selectOf(of), paramsOf(of)).rows());
 }
 
-std::optional<QString> PendingRemarks::saveNotes(const NotesOf& of, const QString& notes, const QString& asRead)
+std::optional<QString> PendingRemarks::saveNotes(const NotesOf& of, const QString& notes, const QString& asRead,
+                                                 const std::function<void()>& hold)
 {
-    try {
-        return db::atomically(m_main, [&]() -> std::optional<QString> {
-            db::Recordset row = openNotes(m_main, of);
-            if (row.eof())
-                refuseGone(of);
-            const QString onFile = row.text(kRemarks);
-            if (onFile != asRead)
-                return onFile;
-            row.setValue(kRemarks, notes.trimmed());
-            row.update();
-            return std::nullopt;
-        });
-    } catch (const AppError& e) {
-        // Another user's save came between the read and the write: the guard wrote nothing.
-        if (e.number() != int(db::kRowChangedError))
-            throw;
-    }
-    return notesOnFile(m_main, of);
+    return db::atomically(m_main, [&]() -> std::optional<QString> {
+        if (hold)
+            hold();
+        if (!of.patient)
+            core::NoteLocked(m_main, core::LockedRow::Tumor, of.medRefId);
+        const QString onFile = notesOfRows(of, db::readLocked(m_main, selectOf(of), paramsOf(of)));
+        if (onFile != asRead)
+            return onFile;
+        const QString update = of.patient ? QStringLiteral("UPDATE PATIENTS SET REMARKS = ? WHERE PatientID = ?")
+                                          : QStringLiteral("UPDATE MEDICALSUM SET REMARKS = ? WHERE MedRefID = ?");
+        m_main.execute(update, {db::textValue(notes.trimmed()), of.patient ? of.patientId : of.medRefId});
+        return std::nullopt;
+    });
 }
 
 PendingNotes::Key PendingNotes::key(const NotesOf& of)
 {
-    return {of.patient, of.patientId, of.patient ? QString() : of.seqNumCentr};
+    return {of.patient, of.patientId, of.patient ? 0 : of.medRefId};
 }
 
 QString PendingNotes::open(const NotesOf& of)
@@ -112,9 +131,12 @@ std::optional<QString> PendingNotes::save(const NotesOf& of, const QString& type
     const Key k = key(of);
     Shown& shown = m_shown[k];
     shown.typed = typed.trimmed();
+    // The case held: a lock an administrator gave back is taken again, to stay the window's; then
+    // checked again inside the transaction that writes, its row locked before the tumour's.
     records::WriteHold hold;
     hold.caseOf(of.patientId);
-    const std::optional<QString> onFile = PendingRemarks(records::mainConnection()).saveNotes(of, typed, shown.asRead);
+    const std::optional<QString> onFile = PendingRemarks(records::mainConnection())
+                                              .saveNotes(of, typed, shown.asRead, [&] { hold.caseOf(of.patientId); });
     if (!onFile) {
         m_shown.erase(k);
         return std::nullopt;

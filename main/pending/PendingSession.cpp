@@ -45,6 +45,7 @@ void PendingSession::release()
                                [&] {
                                    selectedPAbstract = 0;
                                    assignedPatientId = 0;
+                                   heldFor.clear();
                                    if (caseId != 0)
                                        m_services.unlockCase(QString::number(caseId));
                                }});
@@ -71,6 +72,10 @@ PendingSession::Take PendingSession::take(std::int64_t absRefId, int row, int& s
     selectedPAbstract = absRefId;
     SelectedIndex = row;
     m_abstractLocked = true;
+    heldFor = main.scalar(QStringLiteral("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = ?"),
+                          {QVariant::fromValue<qlonglong>(absRefId)})
+                  .toString()
+                  .trimmed();
     return Take::Taken;
 }
 

@@ -29,6 +29,9 @@ public:
     int SelectedIndex = -1;             // its row in the list (model row)
     std::int64_t matchedCaseId = 0;     // m_lngMatchedCaseID (locked); 0 none
     std::int64_t assignedPatientId = 0; // m_lngAssignedPatientID
+    // For whom the abstract taken is held (empty: nobody), as read when it was taken, as the window
+    // shows it, and as its holds wrote it since.
+    QString heldFor;
 
     enum class Take {
         Same,        // the abstract being worked was chosen again: nothing done
@@ -39,7 +42,7 @@ public:
     };
     // Takes the abstract of a list row: releases the previous one, checks that the abstract is
     // still pending, locks it and checks again under the lock (a disposal that slipped in
-    // between is caught, and the lock given back).
+    // between is caught, and the lock given back), and reads its holder.
     Take take(std::int64_t absRefId, int row, int& status2, ui::Prompter& prompter);
 
     enum class Open {

@@ -14,6 +14,7 @@
 #include "main/linkage/frmLogGrid.h"
 #include "main/pending/PendingDialogs.h"
 #include "main/pending/PendingDisposition.h"
+#include "main/pending/PendingHold.h"
 #include "main/pending/PendingHooks.h"
 #include "main/pending/PendingList.h"
 #include "main/pending/PendingRemarks.h"
@@ -429,6 +430,7 @@ void frmPending::InitializeForm()
     }
     gridType = {};
     gridKey = {};
+    gridMedRefId = {};
     selectedGrid = 0;
     grdPending->grid().setRows(1);
     grdPending->grid().setCols(1);
@@ -549,6 +551,8 @@ void frmPending::ShowNextPending(int row)
         break;
     }
     PaintPending(row, status2);
+    // The holder as read now: the one a hold writes over.
+    ShowHolder(m_list, row, m_session.heldFor);
     fraDisposeOptions->setEnabled(true);
     EnableManualDisposition();
 
@@ -690,7 +694,11 @@ void frmPending::LoadMatchedCase()
     gridKey = {QString(), QString::number(caseId),
                tumors->IsEOF() ? QString() : text(tumors->Fields(QStringLiteral("SeqNumCentr"))),
                abstracts->IsEOF() ? QString() : text(abstracts->Fields(QStringLiteral("AbsRefID")))};
+    gridMedRefId = {0, 0, tumors->IsEOF() ? 0 : text(tumors->Fields(QStringLiteral("MedRefID"))).toLongLong(), 0};
+    // No slot selected: no grid stands coloured as the selected one.
     selectedGrid = 0;
+    for (int n = 1; n <= 4; ++n)
+        (n == 4 ? grdPending : GridNum[n])->grid().setBackColor(core::FieldGrid::kWhite);
     colourCaptions();
 }
 
@@ -761,6 +769,7 @@ void frmPending::loadIntoGrid(int slot, int tag, const QString& key)
         fraGrid[slot]->setTitle(prefix + QStringLiteral("-Tumor Summary, TumSeq:") + seq.trimmed());
         gridType[slot] = QStringLiteral("M");
         gridKey[slot] = seq;
+        gridMedRefId[slot] = text(t->Fields(QStringLiteral("MedRefID"))).toLongLong();
     } else if (tag == 2) {
         auto a = factory.GetAbstracts(key.toLongLong(), -1, -1);
         if (a->IsEOF()) {
@@ -802,15 +811,16 @@ void frmPending::cmdAbsText_Click()
     }
     if (kind != u"P" && kind != u"M")
         return;
-    // The notes go to the record the slot shows: its own patient, or the case's tumour of that number.
+    // The notes go to the record the slot shows: its own patient, or the case's tumour by its
+    // MedRefID, while it still has the number shown.
     const bool patient = kind == u"P";
     const NotesOf of{patient, patient ? key.toLongLong() : qlonglong(m_session.matchedCaseId),
-                     patient ? QString() : key};
+                     patient ? QString() : key, patient ? 0 : qlonglong(gridMedRefId[selectedGrid])};
     QString shown;
     try {
         shown = m_notes.open(of);
     } catch (const records::RecordUnavailable& e) {
-        records::ShowUnavailable(e, m_prompter);
+        refuseNotes(e, {});
         return;
     }
     QString patientNotes = patient ? shown : QString();
@@ -837,7 +847,7 @@ void frmPending::cmdAbsText_Click()
                     (onFile->isEmpty() ? QStringLiteral("(none)") : *onFile),
                 ui::Buttons::OK, ui::Icon::Critical, QStringLiteral("Quendle"));
     } catch (const records::RecordUnavailable& e) {
-        records::ShowUnavailable(e, m_prompter, notSaved);
+        refuseNotes(e, notSaved);
     } catch (const AppError& e) {
         if (!db::isConnectionLost(e) && !db::isDatabaseBusy(e))
             throw;
@@ -847,6 +857,20 @@ void frmPending::cmdAbsText_Click()
             m_lossToldSession = m_session.connectionSession();
         }
     }
+}
+
+void frmPending::refuseNotes(const records::RecordUnavailable& refusal, const QString& lead)
+{
+    if (refusal.record() != records::RecordUnavailable::Record::Tumor ||
+        refusal.why() != records::RecordUnavailable::Why::Changed) {
+        records::ShowUnavailable(refusal, m_prompter, lead);
+        return;
+    }
+    // Another user renumbered the case's tumours: the case is shown again as it stands, so that no
+    // tumour is read under a number it no longer has.
+    m_prompter.msgBox(lead + refusal.description() + QStringLiteral("\nThe case is shown again as it is stored now."),
+                      ui::Buttons::OK, ui::Icon::Critical, refusal.title());
+    LoadMatchedCase();
 }
 
 void frmPending::cmdTextPending_Click()
@@ -1056,20 +1080,41 @@ void frmPending::cmdClose1_Click()
 
 void frmPending::holdAbstract()
 {
-    // A question of this window's: the window stays while it waits for its answer.
-    frmHoldAbstract dialog(records::mainConnection(), this);
-    ui::execQuestion(dialog);
-    records::WriteHold hold;
-    if (m_session.selectedPAbstract != 0 && !dialog.heldFor().isEmpty()) {
+    const auto refused = [this](const records::RecordUnavailable& e) {
+        records::ShowUnavailable(e, m_prompter);
+        letGo(e);
+    };
+    // An abstract another user holds or has disposed of is refused before a user is chosen in vain.
+    if (m_session.selectedPAbstract != 0) {
         try {
+            records::WriteHold hold;
             hold.pendingAbstract(m_session.selectedPAbstract);
         } catch (const records::RecordUnavailable& e) {
-            records::ShowUnavailable(e, m_prompter);
-            letGo(e);
+            refused(e);
             return;
         }
     }
-    HoldAbstract(m_session.selectedPAbstract, dialog.heldFor(), m_list, m_list->rowOf(m_session.selectedPAbstract));
+    // A question of this window's: the window stays while it waits for its answer.
+    frmHoldAbstract dialog(records::mainConnection(), this);
+    ui::execQuestion(dialog);
+    const std::int64_t absRefId = m_session.selectedPAbstract;
+    const QString userId = dialog.heldFor();
+    if (absRefId == 0 || userId.isEmpty())
+        return;
+    // Written only over the holder shown, while the window holds the abstract (again, when an
+    // administrator or the engine run let it go) and it is still pending.
+    std::optional<QString> onFile;
+    try {
+        onFile = HoldAbstract(absRefId, userId, m_session.heldFor, m_list, m_list->rowOf(absRefId));
+    } catch (const records::RecordUnavailable& e) {
+        refused(e);
+        return;
+    }
+    // The clerk has the holder on file in front of them now: a hold chosen again writes over it.
+    m_session.heldFor = onFile.value_or(userId);
+    if (onFile)
+        m_prompter.msgBox(HolderChangedText(absRefId, *onFile, userId), ui::Buttons::OK, ui::Icon::Critical,
+                          QStringLiteral("Quendle"));
 }
 
 // ---- Commands ----

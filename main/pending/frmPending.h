@@ -111,6 +111,8 @@ public:
     // Grid slots: kind ("P", "M", "A"; slot 4 "N") and key of slots 1..3, the selected slot.
     std::array<QString, 5> gridType;
     std::array<QString, 4> gridKey;
+    // The MedRefID of the tumour a slot of kind "M" shows (its key is the tumour's number).
+    std::array<std::int64_t, 4> gridMedRefId{};
     int selectedGrid = 0;
 
 protected:
@@ -141,6 +143,8 @@ private:
     void colourCaptions();
     // The window's locks, given back; a loss of the connection already told is not told again.
     void releaseLocks();
+    // A refusal of the notes of a slot, with lead (what was not done) before it.
+    void refuseNotes(const records::RecordUnavailable& refusal, const QString& lead);
 
     ui::Prompter& m_prompter;
     PendingSession m_session;

@@ -1,6 +1,7 @@
 #include "main/records/AbstractServices.h"
 
 #include "main/core/DataServices.h"
+#include "main/core/LockOrder.h"
 #include "main/core/Rights.h"
 #include "main/fieldgrid/FieldGrid.h"
 #include "main/records/CaseLog.h"
@@ -8,6 +9,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/RowsAsRead.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/Prompter.h"
 
 #include <QHash>
@@ -15,11 +17,26 @@
 
 namespace quendle::records {
 
-void SetHeldFor(std::int64_t absRefId, const QString& heldFor)
+std::optional<QString> SetHeldFor(std::int64_t absRefId, const QString& heldFor, const QString& asRead)
 {
     core::TickActivity();
-    mainConnection().execute("UPDATE ABSTRACTS SET HeldFor = ? WHERE AbsRefID = ?",
-                             {db::textValue(heldFor), qint64(absRefId)});
+    auto& conn = mainConnection();
+    return db::atomically(conn, [&]() -> std::optional<QString> {
+        core::NoteLocked(conn, core::LockedRow::Abstract, absRefId);
+        const auto rows =
+            db::readLocked(conn, QStringLiteral("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = ?"), {qint64(absRefId)});
+        if (rows.empty())
+            return std::nullopt;
+        // Null and the empty text are one: held for nobody. Held already as asked: nothing to change.
+        const QString onFile = rows.front().value(0).toString().trimmed();
+        if (onFile == heldFor.trimmed())
+            return std::nullopt;
+        if (onFile != asRead.trimmed())
+            return onFile;
+        conn.execute(QStringLiteral("UPDATE ABSTRACTS SET HeldFor = ? WHERE AbsRefID = ?"),
+                     {db::textValue(heldFor), qint64(absRefId)});
+        return std::nullopt;
+    });
 }
 
 std::int64_t IsCaseIDGenerated(std::int64_t projectId)

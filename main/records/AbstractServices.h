@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quendle::core {
@@ -18,9 +19,11 @@ class RowsAsRead;
 
 namespace quendle::records {
 
-// Stores for whom a pending abstract is held (empty: nobody). An AbsRefID without a row
-// changes nothing.
-void SetHeldFor(std::int64_t absRefId, const QString& heldFor);
+// Stores for whom a pending abstract is held (empty: nobody), only over the holder as the caller
+// read it (asRead; Null and the empty text are one): in one transaction (joining one open), the
+// holder is read again, locked, and another one stored since writes nothing and is the answer.
+// nullopt when written or held so already; an AbsRefID without a row changes nothing.
+std::optional<QString> SetHeldFor(std::int64_t absRefId, const QString& heldFor, const QString& asRead);
 
 // The project's CaseIDGenerated flag as a whole number; 0 when the project has no row.
 std::int64_t IsCaseIDGenerated(std::int64_t projectId);

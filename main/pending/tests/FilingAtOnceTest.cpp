@@ -23,6 +23,21 @@ namespace {
 
 constexpr int kRounds = 24;
 
+// PostgreSQL: the server session waiter waits for a lock the session holder holds (asked on
+// watcher); false when it did not within twenty seconds.
+bool waitsOn(db::Connection& watcher, qint64 waiter, qint64 holder)
+{
+    for (int i = 0; i < 800; ++i) {
+        if (watcher.scalar("SELECT COUNT(*) FROM unnest(pg_blocking_pids(CAST(? AS integer))) AS b(pid) "
+                           "WHERE b.pid = CAST(? AS integer)",
+                           {waiter, holder})
+                .toInt() > 0)
+            return true;
+        QThread::msleep(25);
+    }
+    return false;
+}
+
 // One workstation in a child process: a connection and a program state of its own on the test's
 // registry, filing one abstract each time the test says go and telling what it saw.
 class Station {
@@ -191,6 +206,11 @@ TEST_P(FilingAtOnce, ANewTumorWithItsRenumberingAndANewPatientBothLandInEitherOr
 // Another program takes the counters and then waits for the case a New Tumor is filing into, while
 // the filing waits for the counters: the server breaks the filing's transaction. Nothing of it is
 // kept, nothing is tried again inside it, and one plain box says so.
+// The server's victim is fixed whatever the machine's speed: only the filing's session looks for a
+// circle (the other program's look is set far out), and the filing asks for the counters only once
+// the other program already waits for the case, so that its one look, a second later, finds the
+// circle whole. Until then a third program holds the case's tumour, where the filing waits holding
+// its case.
 TEST_P(FilingAtOnce, AFilingTheServerBreaksForADeadlockIsRefusedPlainlyWithNothingWritten)
 {
     if (engine() != db::Engine::PostgreSQL)
@@ -199,19 +219,31 @@ TEST_P(FilingAtOnce, AFilingTheServerBreaksForADeadlockIsRefusedPlainlyWithNothi
     const QString before = snapshot();
     const QString countersBefore =
         core::testing::rowsText(conn(), {"SELECT BaseIDName, BaseID FROM BaseIDs ORDER BY BaseIDName"});
+    auto gate = db::testkit::connectAsAnotherProgram(db().connectionString());
+    gate->beginTrans();
+    gate->execute("SELECT MedRefID FROM MEDICALSUM WHERE MedRefID = 5000 FOR UPDATE");
     auto other = db::testkit::connectAsAnotherProgram(db().connectionString());
-    other->execute("SET deadlock_timeout = '20s'"); // this program finds the circle first
+    other->execute("SET deadlock_timeout = '1h'");
+    other->execute("SET lock_timeout = 0");
     other->beginTrans();
     other->execute("SELECT BaseIDName FROM BaseIDs ORDER BY BaseIDName FOR UPDATE");
+    const qint64 gateSession = db::testkit::sessionOf(*gate);
+    const qint64 otherSession = db::testkit::sessionOf(*other);
     auto theirs = std::async(std::launch::async, [&] {
-        // Once the filing waits for the counters, the other program asks for its case.
-        EXPECT_TRUE(db::testkit::waitsForALock(*other, mine));
+        // The filing holds its case and waits at its tumour: the other program asks for the case.
+        EXPECT_TRUE(waitsOn(*other, mine, gateSession));
         other->execute("SELECT PatientID FROM PATIENTS WHERE PatientID = 1000 FOR UPDATE");
         other->execute("UPDATE BaseIDs SET BaseID = BaseID WHERE BaseIDName = 'RekeyLog'");
         other->commitTrans();
     });
+    auto opened = std::async(std::launch::async, [&] {
+        // The other program waits for the case: the filing goes on, to the counters.
+        EXPECT_TRUE(waitsOn(*gate, otherSession, mine));
+        gate->rollbackTrans();
+    });
     prompts->answer(Answer::No);
     const auto out = DisposeAbstract(newTumor(0), *prompts);
+    opened.get();
     theirs.get();
     EXPECT_FALSE(out.disposed);
     ASSERT_EQ(prompts->messages().size(), 1u) << texts().join("\n").toStdString();

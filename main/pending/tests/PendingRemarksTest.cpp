@@ -41,7 +41,7 @@ TEST_P(PendingRemarksTest, SavingWritesTheRemarksTrimmedToThatRecordOnly)
 {
     PendingRemarks remarks(conn());
     EXPECT_EQ(remarks.saveNotes({true, 300, {}}, "  moved away  ", ""), std::nullopt);
-    EXPECT_EQ(remarks.saveNotes({false, 300, "01"}, " looked again\n", ""), std::nullopt);
+    EXPECT_EQ(remarks.saveNotes({false, 300, "01", 3002}, " looked again\n", ""), std::nullopt);
     EXPECT_EQ(value("SELECT REMARKS FROM PATIENTS WHERE PatientID = 300").toString(), "moved away");
     EXPECT_EQ(value("SELECT REMARKS FROM MEDICALSUM WHERE MedRefID = 3002").toString(), "looked again");
     EXPECT_TRUE(value("SELECT REMARKS FROM MEDICALSUM WHERE MedRefID = 3001").isNull());
@@ -63,8 +63,8 @@ TEST_P(PendingRemarksTest, NotesAreWrittenOnlyOverTheNotesReadBefore)
     } cases[] = {
         {"patient, changed since", {true, 300, {}}, "", QString("theirs"), "theirs"},
         {"patient, as read", {true, 300, {}}, "theirs", std::nullopt, "mine"},
-        {"tumour, Null as empty", {false, 300, "00"}, "", std::nullopt, "mine"},
-        {"tumour, changed since", {false, 300, "01"}, "old", QString(""), ""},
+        {"tumour, Null as empty", {false, 300, "00", 3001}, "", std::nullopt, "mine"},
+        {"tumour, changed since", {false, 300, "01", 3002}, "old", QString(""), ""},
     };
     PendingRemarks remarks(conn());
     for (const auto& c : cases) {
@@ -77,9 +77,24 @@ TEST_P(PendingRemarksTest, NotesAreWrittenOnlyOverTheNotesReadBefore)
         return testsupport::expectAppError(errnum::RecordUnavailable, call).description();
     };
     EXPECT_EQ(refusal([&] {
-                  remarks.saveNotes({false, 300, "05"}, "mine", "");
+                  remarks.saveNotes({false, 300, "05", 3005}, "mine", "");
               }),
               "The tumor (sequence 05) of case ID 300 no longer exists.");
+    // A tumour by its MedRefID, only while it has the number shown, in its case.
+    conn().execute("UPDATE MEDICALSUM SET REMARKS = NULL");
+    conn().execute("UPDATE MEDICALSUM SET SeqNumCentr = '02' WHERE MedRefID = 3001");
+    conn().execute("UPDATE MEDICALSUM SET SeqNumCentr = '00' WHERE MedRefID = 3002");
+    EXPECT_EQ(refusal([&] { remarks.saveNotes({false, 300, "00", 3001}, "mine", ""); }),
+              "The tumor shown with sequence 00 of case ID 300 has been given sequence 02 by another user since it "
+              "was shown.");
+    EXPECT_EQ(refusal([&] { remarks.notes({false, 300, "00", 3001}); }),
+              "The tumor shown with sequence 00 of case ID 300 has been given sequence 02 by another user since it "
+              "was shown.");
+    EXPECT_EQ(refusal([&] { remarks.saveNotes({false, 301, "02", 3001}, "mine", ""); }),
+              "The tumor (sequence 02) of case ID 301 no longer exists.");
+    EXPECT_EQ(core::testing::rowsText(conn(), {"SELECT MedRefID, SeqNumCentr, REMARKS FROM MEDICALSUM ORDER BY MedRefID"}),
+              "3001|02|<null>|\n3002|00|<null>|\n--\n");
+    EXPECT_FALSE(conn().inTransaction());
     EXPECT_EQ(refusal([&] { remarks.notes({true, 301, {}}); }), "Case ID 301 no longer exists.");
 }
 

@@ -33,6 +33,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace quendle;
@@ -883,6 +884,188 @@ TEST_P(PendingWindowsTest, ADispositionHeldUpByAnotherProgramsWriteIsNamedPlainl
     }
     EXPECT_EQ(texts(), QStringList{"Abstract ID 21 has been voided."});
     EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 21").toInt(), 97);
+}
+
+// Suspend Abstract, once the window's hold on the abstract is gone (an administrator's Unlock
+// Abstract, the engine run that left it pending without its lock), writes the holder only over the
+// holder the window shows: another clerk's holder stored while the user was chosen is refused in one
+// plain box and kept, nothing written, and the list shows it; chosen again, the hold writes over the
+// holder now shown. With nobody acting it holds as before, the lock staying the window's or let go as
+// it was.
+TEST_P(PendingWindowsTest, SuspendAbstractWritesOnlyOverTheHolderTheWindowShows)
+{
+    core::frmQuendle main(*prompts);
+    main.show();
+    QPointer<frmPending> w = openByCommandOn(21);
+    ASSERT_FALSE(w.isNull());
+    ASSERT_EQ(lockOf(21), "AB");
+    const int row = w->listModel()->rowOf(21);
+    const int heldColumn = w->listModel()->columnHeaded("HeldFor");
+    ASSERT_GT(heldColumn, 0);
+    EXPECT_TRUE(main.action("cmdHoldAbstract")->isVisible());
+    // The main window's Suspend Abstract: in the hold dialog, meanwhile happens, then user is chosen.
+    const auto suspend = [&](const QString& user, const std::function<void()>& meanwhile) {
+        testsupport::WhenModal<frmHoldAbstract> dialog([&](frmHoldAbstract& d) {
+            meanwhile();
+            for (int i = 0; i < d.lstUsers->count(); ++i)
+                if (HoldUserOfLine(d.lstUsers->item(i)->text()) == user)
+                    d.lstUsers->setCurrentRow(i);
+            d.cmdOk->click();
+        });
+        prompts->clear();
+        main.toolButton("cmdHoldAbstract")->click();
+        EXPECT_TRUE(dialog.ran());
+    };
+    const auto heldFor = [this] { return value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 21").toString(); };
+    const struct {
+        const char* name;
+        std::function<void()> holdGone;
+        QString theirs; // the holder another clerk stores while the dialog is up
+        QString lockAfter;
+    } roads[] = {
+        {"Unlock Abstract, another clerk holds it for CD", [this] { conn().execute(
+             "UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = 21"); },
+         "CD", "AB"},
+        {"the engine run let it go, another clerk holds it for nobody", [&] { w->session().releaseAbstractLock(); },
+         "", ""},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        road.holdGone();
+        QString before;
+        suspend("AB", [&] {
+            abstractChangedByAnotherUser(
+                21, {road.theirs.isEmpty() ? QString("UPDATE ABSTRACTS SET HeldFor = NULL WHERE AbsRefID = 21")
+                                           : "UPDATE ABSTRACTS SET HeldFor = '" + road.theirs + "' WHERE AbsRefID = 21"});
+            before = snapshot();
+        });
+        EXPECT_EQ(texts(), QStringList{"Another user has changed for whom abstract ID 21 is held since it was shown: "
+                                       "it is now held for " +
+                                       (road.theirs.isEmpty() ? QString("nobody") : road.theirs) +
+                                       ".\nIt was not held for AB. Choose Suspend Abstract again to hold it for AB "
+                                       "all the same."});
+        for (const auto& shown : prompts->messages())
+            EXPECT_EQ(shown.icon(), ui::Icon::Critical);
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(heldFor(), road.theirs);
+        EXPECT_EQ(w->listModel()->cell(row, heldColumn), road.theirs);
+        EXPECT_EQ(w->session().selectedPAbstract, 21);
+        EXPECT_FALSE(conn().inTransaction());
+
+        // Chosen again, nobody acting: written over the holder now shown.
+        suspend("AB", [] {});
+        EXPECT_EQ(texts(), QStringList{});
+        EXPECT_EQ(heldFor(), "AB");
+        EXPECT_EQ(w->listModel()->cell(row, heldColumn), "AB");
+        EXPECT_EQ(lockOf(21), road.lockAfter);
+    }
+
+    w->cmdClose1->click();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    uninstallPendingWindows();
+}
+
+// A tumour's notes go to that tumour, by its MedRefID, and only while it has the number the window
+// shows: another user's Case Structure that gives the number to another tumour while the Notes window
+// is open, or before it opens, refuses the notes in one plain box, nothing written, the numbers kept
+// as the other user set them, and the case is shown again as stored. What the clerk typed is kept for
+// that tumour and saved once it is shown under its number now. With the window's hold on the case
+// gone and nobody acting, the notes are written as before.
+TEST_P(PendingWindowsTest, TumourNotesGoOnlyToTheTumourShownUnderItsNumber)
+{
+    addTumor(3002, 300, "01");
+    core::frmQuendle main(*prompts);
+    main.show();
+    const QString notSaved = "The notes were not saved; they are shown again when these notes are next opened.\n";
+    const QString renumbered = "The tumor shown with sequence 00 of case ID 300 has been given sequence 02 by another "
+                               "user since it was shown.\nThe case is shown again as it is stored now.";
+    // Case Structure by another user: tumour 3001 (00), with its abstract, becomes 02, and 3002 takes 00.
+    const auto caseStructure = [this] {
+        caseChangedByAnotherUser(300, {"UPDATE MEDICALSUM SET SeqNumCentr = '02' WHERE MedRefID = 3001",
+                                       "UPDATE MEDICALSUM SET SeqNumCentr = '00' WHERE MedRefID = 3002",
+                                       "UPDATE ABSTRACTS SET SeqNumCentr = '02' WHERE AbsRefID = 31"});
+    };
+    const auto numbers = [this] {
+        return core::testing::rowsText(conn(), {"SELECT MedRefID, SeqNumCentr FROM MEDICALSUM ORDER BY MedRefID"});
+    };
+    const struct {
+        const char* name;
+        std::function<void()> beforeOpening;
+        std::function<void()> whileOpen;
+        QStringList said;
+    } roads[] = {
+        {"Case Structure while the Notes window is open", [] {}, caseStructure, {notSaved + renumbered}},
+        {"Case Structure before the Notes window opens", caseStructure, [] {}, {renumbered}},
+        {"the case given back, nobody acting", [this] { caseGivenBack(300, false); }, [] {}, {}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        conn().execute("UPDATE MEDICALSUM SET SeqNumCentr = '00', REMARKS = NULL WHERE MedRefID = 3001");
+        conn().execute("UPDATE MEDICALSUM SET SeqNumCentr = '01', REMARKS = NULL WHERE MedRefID = 3002");
+        conn().execute("UPDATE ABSTRACTS SET SeqNumCentr = '00' WHERE AbsRefID = 31");
+        QPointer<frmPending> w = openByCommandOn(22);
+        ASSERT_FALSE(w.isNull());
+        ASSERT_EQ(w->session().matchedCaseId, 300);
+        ASSERT_EQ(w->fraGrid[2]->title(), "G2-Tumor Summary, TumSeq:00");
+        w->GridMouseDown(2);
+        road.beforeOpening();
+        const QString notesBefore = allNotes();
+        prompts->clear();
+        const auto shown = notesWindow(*w, [&](case_editor::frmNotes& n) {
+            road.whileOpen();
+            saveTyped(n, "  second look ");
+        });
+        EXPECT_EQ(texts(), road.said);
+        for (const auto& box : prompts->messages())
+            EXPECT_EQ(box.icon(), ui::Icon::Critical);
+        EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "AB");
+        if (road.said.isEmpty()) {
+            EXPECT_EQ(shown, "");
+            EXPECT_EQ(value("SELECT REMARKS FROM MEDICALSUM WHERE MedRefID = 3001").toString(), "second look");
+            EXPECT_TRUE(value("SELECT REMARKS FROM MEDICALSUM WHERE MedRefID = 3002").isNull());
+        } else {
+            // Refused before it opens, the Notes window does not open: nothing is typed in vain.
+            EXPECT_EQ(shown.has_value(), road.said.front().startsWith(notSaved));
+            EXPECT_EQ(allNotes(), notesBefore);
+            EXPECT_EQ(numbers(), "3001|02|\n3002|00|\n--\n");
+            // The case as stored: its tumour of 00 now is 3002.
+            EXPECT_EQ(w->fraGrid[2]->title(), "G2-Tumor Summary, TumSeq:00");
+            EXPECT_EQ(w->gridMedRefId[2], 3002);
+            EXPECT_EQ(w->selectedGrid, 0);
+            EXPECT_EQ(w->GridNum[2]->grid().backColor(), core::FieldGrid::kWhite);
+            // The tumour shown now under its number 02, from the outline: the notes typed for it come
+            // back and are saved on it alone.
+            QTreeWidgetItem* tumour = nullptr;
+            auto* root = w->outlinecase->topLevelItem(0);
+            for (int i = 0; root && i < root->childCount(); ++i)
+                if (root->child(i)->text(0).endsWith("M:3001"))
+                    tumour = root->child(i);
+            ASSERT_NE(tumour, nullptr);
+            EXPECT_TRUE(tumour->text(0).startsWith("02-"));
+            w->rbgrids[0]->setChecked(true);
+            w->outlinecase_Click(tumour);
+            EXPECT_EQ(w->fraGrid[1]->title(), "G1-Tumor Summary, TumSeq:02");
+            w->GridMouseDown(1);
+            prompts->clear();
+            const auto again = notesWindow(*w, [](case_editor::frmNotes& n) {
+                if (n.txtNotes->toPlainText().isEmpty())
+                    n.txtNotes->setPlainText("second look");
+                n.cmdSave->click();
+            });
+            EXPECT_EQ(again, road.said.front().startsWith(notSaved) ? "second look" : "");
+            EXPECT_EQ(texts(), QStringList{});
+            EXPECT_EQ(value("SELECT REMARKS FROM MEDICALSUM WHERE MedRefID = 3001").toString(), "second look");
+            EXPECT_TRUE(value("SELECT REMARKS FROM MEDICALSUM WHERE MedRefID = 3002").isNull());
+            EXPECT_EQ(numbers(), "3001|02|\n3002|00|\n--\n");
+        }
+        EXPECT_FALSE(conn().inTransaction());
+        w->cmdClose1->click();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+    }
+    uninstallPendingWindows();
 }
 
 QUENDLE_DB_TEST(PendingWindowsTest);

@@ -42,12 +42,20 @@ protected:
 
 TEST_P(AbstractServices, HeldForAndCaseIdGeneration)
 {
-    SetHeldFor(11, "O'B");
+    // Over the holder as read, Null read as nobody.
+    EXPECT_EQ(SetHeldFor(11, "O'B", ""), std::nullopt);
     EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 11").toString(), "O'B");
-    SetHeldFor(11, "");
+    EXPECT_EQ(SetHeldFor(11, "", "O'B"), std::nullopt);
     EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 11").toString(), "");
     EXPECT_FALSE(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 11").isNull());
-    SetHeldFor(77, "AB"); // no row: nothing happens
+    // Another holder stored since: nothing written, that holder the answer.
+    conn().execute("UPDATE ABSTRACTS SET HeldFor = 'CD' WHERE AbsRefID = 11");
+    EXPECT_EQ(SetHeldFor(11, "AB", ""), QString("CD"));
+    EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 11").toString(), "CD");
+    EXPECT_EQ(SetHeldFor(11, "CD", ""), std::nullopt); // held so already
+    EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 11").toString(), "CD");
+    EXPECT_FALSE(conn().inTransaction());
+    EXPECT_EQ(SetHeldFor(77, "AB", ""), std::nullopt); // no row: nothing happens
     EXPECT_EQ(IsCaseIDGenerated(2), -1);
     EXPECT_EQ(IsCaseIDGenerated(3), 0);
     EXPECT_EQ(IsCaseIDGenerated(9), 0);
