@@ -254,8 +254,9 @@ void TransactionLocks::note(const Connection& connection, const QString& tableNa
     case Held::NewRows:
         break;
     }
-    // The tables' order is one of rows others may hold: new rows are nobody else's, and an insert
-    // waits on no one's row.
+    // Table groups lock no rows beside theirs. The tables' order is one of the rows a write locks to
+    // stand on (its locking reads): the rows it writes are those of a case it holds already, or its
+    // own new rows, which the order by key of the case rows covers (main/core/LockOrder.h).
     if (holdsOthersRows(held)) {
         const int rank = rankOf(table);
         const bool firstOfTable = !took(table, {Held::LockedRows, Held::WrittenRows});
@@ -268,7 +269,7 @@ void TransactionLocks::note(const Connection& connection, const QString& tableNa
                                     .arg(table, t.table));
                 break;
             }
-            if (firstOfTable && rank > 0 && before > rank) {
+            if (held == Held::LockedRows && t.held == Held::LockedRows && firstOfTable && rank > 0 && before > rank) {
                 lockOrderBroken(connection, QStringLiteral("rows of %1 locked after rows of %2").arg(table, t.table));
                 break;
             }

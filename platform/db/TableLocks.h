@@ -30,11 +30,11 @@ std::vector<TableHeld> locksOf(QStringView sql);
 // The tables a SELECT reads: the one after FROM and each after JOIN, lower case.
 QStringList tablesRead(QStringView select);
 
-// The program's order of tables, for the lock-order watch: a table of rank r > 0 never has its
-// first row locked or written after a row of a table of a higher rank in the same transaction; the
-// rows of a table ranked kLockedAlone are locked in transactions that lock no other rows; rank 0 has
-// no place in the order. New rows (inserts) are nobody else's and keep no order. Unset: no table has
-// a place.
+// The program's order of tables, for the lock-order watch: a table of rank r > 0 never has its rows
+// first locked by a locking read after a locking read of a table of a higher rank in the same
+// transaction; the rows of a table ranked kLockedAlone are locked or written in transactions that
+// lock or write no other rows (new rows, inserts, are nobody else's and count for neither); rank 0
+// has no place in the order. Unset: no table has a place.
 inline constexpr int kLockedAlone = -1;
 void setTableLockOrder(std::function<int(const QString& table)> rank);
 

@@ -217,7 +217,7 @@ TEST_P(TerminationDb, ARepeatedSignalEndsAtOnceOnlyAnEndingHeldUp)
 }
 
 // Ending at once, the program gives back its marks and locks on the main connection. A job's
-// transaction open there (its writes, a lock it took, a write of it that failed) is undone first:
+// transaction open there (its writes, a write of it that failed) is undone first:
 // the process's end would undo the marks given back inside it too.
 TEST_P(TerminationDb, EndingAtOnceUndoesAJobsTransactionAndGivesTheMarksBack)
 {
@@ -241,9 +241,10 @@ TEST_P(TerminationDb, EndingAtOnceUndoesAJobsTransactionAndGivesTheMarksBack)
         ASSERT_TRUE(DataServices().lockTables("ABS"));
         std::optional<db::Transaction> job;
         if (c.inTransaction) {
+            // Table groups are taken in transactions of their own, before the job's.
+            ASSERT_TRUE(DataServices().lockTables("MED"));
             job.emplace(*coreState().gconMain);
             coreState().gconMain->execute("UPDATE USERS SET NAME = 'Job' WHERE USERID = 'ABC'");
-            ASSERT_TRUE(DataServices().lockTables("MED"));
             if (c.writeFails)
                 coreState().gconMain->failTransaction();
         }
@@ -276,9 +277,9 @@ TEST_P(TerminationDb, ARepeatedSignalUndoesAJobsTransactionAndGivesTheMarksBack)
     QObject::connect(&termination, &TerminationSignals::received, [&] { EndOnTermination(nullptr, &window); });
 
     auto job = std::make_unique<LongJobGuard>();
+    ASSERT_TRUE(DataServices().lockTables("MED"));
     auto work = std::make_unique<db::Transaction>(main);
     main.execute("UPDATE USERS SET NAME = 'Job' WHERE USERID = 'ABC'");
-    ASSERT_TRUE(DataServices().lockTables("MED"));
     ASSERT_EQ(std::raise(SIGTERM), 0);
     ASSERT_TRUE(processUntil([] { return TerminationSignals::requested(); }));
     processFor(300);
