@@ -7,8 +7,6 @@
 #include "AdminFixture.h"
 #include "main/core/LogonState.h"
 #include "main/core/testkit/Workstation.h"
-#include "platform/db/testkit/LockWaits.h"
-#include "platform/db/testkit/QuestionsInTransactions.h"
 
 using namespace quendle;
 using namespace quendle::admin;
@@ -56,25 +54,12 @@ protected:
         };
         return std::make_unique<Workstation>(db().connectionString(), "USR", std::vector<Workstation::Action>{signOn});
     }
-    // Runs the first workstation's action, then the second's, both while another program holds the
-    // user's row (PostgreSQL), so that each waits where its lock order makes it wait; then lets the
-    // row go. On SQLite the two simply start at once.
+    // The two actions at the same moment, in the order given, with the user's row held meanwhile.
     void atOnce(Workstation& first, int firstAction, Workstation& second, int secondAction)
     {
-        if (engine() != db::Engine::PostgreSQL) {
-            first.go(firstAction);
-            second.go(secondAction);
-            return;
-        }
-        auto holder = db::testkit::connectAsAnotherProgram(db().connectionString());
-        auto watcher = db::testkit::connectAsAnotherProgram(db().connectionString());
-        holder->beginTrans();
-        holder->exec("SELECT USERID FROM USERS WHERE USERID = 'USR' FOR UPDATE");
-        first.go(firstAction);
-        ASSERT_TRUE(db::testkit::waitsForALock(*watcher, first.session()));
-        second.go(secondAction);
-        ASSERT_TRUE(db::testkit::waitsForALock(*watcher, second.session()));
-        holder->commitTrans();
+        core::testing::runAtOnce(engine(), db().connectionString(),
+                                 "SELECT USERID FROM USERS WHERE USERID = 'USR' FOR UPDATE", {first, firstAction},
+                                 {second, secondAction});
     }
 };
 

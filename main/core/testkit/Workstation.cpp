@@ -3,8 +3,11 @@
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
 #include "platform/db/Connection.h"
+#include "platform/db/testkit/LockWaits.h"
+#include "platform/db/testkit/QuestionsInTransactions.h"
 
 #include <QStringList>
+#include <gtest/gtest.h>
 #include <exception>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,6 +103,28 @@ void Workstation::go(int action)
 {
     if (!writeAll(m_go, &action, sizeof action))
         m_session = -1;
+}
+
+void runAtOnce(db::Engine engine, const QString& connectionString, const QString& lockingRead, Started first,
+               Started second)
+{
+    if (engine != db::Engine::PostgreSQL) {
+        first.workstation.go(first.action);
+        second.workstation.go(second.action);
+        return;
+    }
+    const auto sessionOf = [](const Started& s) { return s.session >= 0 ? s.session : s.workstation.session(); };
+    auto holder = db::testkit::connectAsAnotherProgram(connectionString);
+    auto watcher = db::testkit::connectAsAnotherProgram(connectionString);
+    holder->beginTrans();
+    holder->exec(lockingRead);
+    first.workstation.go(first.action);
+    const bool firstWaits = db::testkit::waitsForALock(*watcher, sessionOf(first));
+    second.workstation.go(second.action);
+    const bool secondWaits = firstWaits && db::testkit::waitsForALock(*watcher, sessionOf(second));
+    holder->commitTrans();
+    EXPECT_TRUE(firstWaits) << "the first workstation never waited";
+    EXPECT_TRUE(secondWaits) << "the second workstation never waited";
 }
 
 QString Workstation::outcome()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/Engine.h"
 #include "platform/ui/ScriptedPrompter.h"
 
 #include <QString>
@@ -35,5 +36,22 @@ private:
     int m_said = -1;
     qint64 m_session = -1;
 };
+
+// One workstation's action, for runAtOnce: session is the server session that waits (its main
+// connection's when not given).
+struct Started {
+    Workstation& workstation;
+    int action;
+    qint64 session = -1;
+};
+
+// Two workstations' actions at the same moment, in a set order. On PostgreSQL another program holds
+// the rows lockingRead locks (on the database of connectionString) while the first is started and
+// waited on until it waits for a lock, then the second likewise; then the rows are let go, so that
+// each waits where its lock order makes it wait. On SQLite both simply start at once. Both are
+// started whatever happens, so that both tell their outcome (Workstation::outcome); one that never
+// waited fails the test.
+void runAtOnce(db::Engine engine, const QString& connectionString, const QString& lockingRead, Started first,
+               Started second);
 
 } // namespace quendle::core::testing

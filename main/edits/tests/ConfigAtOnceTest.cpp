@@ -9,8 +9,6 @@
 #include "main/edits/ConfigDialogs.h"
 #include "main/edits/EditConfigStore.h"
 #include "main/edits/SystemPreferences.h"
-#include "platform/db/testkit/LockWaits.h"
-#include "platform/db/testkit/QuestionsInTransactions.h"
 
 #include <QSqlQuery>
 
@@ -93,28 +91,12 @@ protected:
         };
         return std::make_unique<Workstation>(db().connectionString(), "AD2", std::vector<Workstation::Action>{remove});
     }
-    // Runs the first workstation's action, then the second's, both while another program holds
-    // Pair's row (PostgreSQL), so that each waits where its lock order makes it wait; then lets the
-    // row go. On SQLite the two simply start at once.
+    // The two actions at the same moment, in the order given, with Pair's row held meanwhile.
     void atOnce(Workstation& first, int firstAction, Workstation& second, int secondAction)
     {
-        if (GetParam() != db::Engine::PostgreSQL) {
-            first.go(firstAction);
-            second.go(secondAction);
-            return;
-        }
-        auto holder = db::testkit::connectAsAnotherProgram(db().connectionString());
-        auto watcher = db::testkit::connectAsAnotherProgram(db().connectionString());
-        holder->beginTrans();
-        holder->exec("SELECT configid FROM preferences WHERE configid = 5 FOR UPDATE");
-        // Both actions are started whatever happens, so that both tell their outcome.
-        first.go(firstAction);
-        const bool firstWaits = db::testkit::waitsForALock(*watcher, first.session());
-        second.go(secondAction);
-        const bool secondWaits = firstWaits && db::testkit::waitsForALock(*watcher, second.session());
-        holder->commitTrans();
-        EXPECT_TRUE(firstWaits);
-        EXPECT_TRUE(secondWaits);
+        core::testing::runAtOnce(GetParam(), db().connectionString(),
+                                 "SELECT configid FROM preferences WHERE configid = 5 FOR UPDATE", {first, firstAction},
+                                 {second, secondAction});
     }
     // Pair as stored: its Suppress Warnings and its edits' options, or "none".
     QString storedPair()

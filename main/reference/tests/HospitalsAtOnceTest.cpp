@@ -7,12 +7,12 @@
 #include "main/reference/HospitalTable.h"
 #include "main/reference/tests/ReferenceFixture.h"
 #include "platform/db/testkit/LockWaits.h"
-#include "platform/db/testkit/QuestionsInTransactions.h"
 
 #include <QSqlQuery>
 
 using namespace quendle;
 using namespace quendle::reference;
+using core::testing::Started;
 using core::testing::Workstation;
 
 namespace {
@@ -111,33 +111,11 @@ protected:
         }
         return std::make_unique<Workstation>(db().connectionString(), "AD2", std::move(imports));
     }
-    // The first workstation's action, then the second's, both while another program holds hospital
-    // 7's row (PostgreSQL), so that each waits where its lock order makes it wait; then the row is
-    // let go. On SQLite the two simply start at once.
-    // Both actions are started whatever happens, so that both tell their outcome.
-    struct Started {
-        Workstation& workstation;
-        int action;
-        qint64 session;
-    };
+    // The two actions at the same moment, in the order given, with hospital 7's row held meanwhile.
     void atOnce(Started first, Started second)
     {
-        if (GetParam() != db::Engine::PostgreSQL) {
-            first.workstation.go(first.action);
-            second.workstation.go(second.action);
-            return;
-        }
-        auto holder = db::testkit::connectAsAnotherProgram(db().connectionString());
-        auto watcher = db::testkit::connectAsAnotherProgram(db().connectionString());
-        holder->beginTrans();
-        holder->exec("SELECT value FROM HOSPCODES WHERE value = '7' FOR UPDATE");
-        first.workstation.go(first.action);
-        const bool firstWaits = db::testkit::waitsForALock(*watcher, first.session);
-        second.workstation.go(second.action);
-        const bool secondWaits = firstWaits && db::testkit::waitsForALock(*watcher, second.session);
-        holder->commitTrans();
-        EXPECT_TRUE(firstWaits);
-        EXPECT_TRUE(secondWaits);
+        core::testing::runAtOnce(GetParam(), db().connectionString(),
+                                 "SELECT value FROM HOSPCODES WHERE value = '7' FOR UPDATE", first, second);
     }
     QStringList storedRows()
     {
