@@ -119,13 +119,15 @@ std::vector<QVariantList> tumorsOf(dataobjects::Tumor& tumors)
 // box, where an administrator may have given a lock back and another user taken, changed or deleted
 // the record: the program's locks still its own (one given back and taken by nobody is taken again),
 // the abstract as read, the case and the tumour still there. Anything else refuses the write
-// plainly, nothing of it written.
+// plainly, nothing of it written. Once the run has committed part of its work, saved says what
+// stays saved and what the next write was to do, for that write's refusal or failure.
 class HeldRecords {
 public:
     // Held from the run's start: medRefId, the tumour it consolidates into at once (0 none).
-    HeldRecords(const Abstracts& abstract, const RunHold& caller, std::int64_t medRefId)
+    HeldRecords(const Abstracts& abstract, const RunHold& caller, std::int64_t medRefId,
+                std::optional<records::SavedBefore>& saved)
         : m_hold(caller.hold ? *caller.hold : m_own.emplace()), m_absRefId(keyField(abstract, "AbsRefID")),
-          m_patientId(keyField(abstract, "PatientID"))
+          m_patientId(keyField(abstract, "PatientID")), m_saved(saved)
     {
         m_abstract = caller.abstractAsFiled ? *caller.abstractAsFiled : m_hold.abstract(m_absRefId);
         check(medRefId);
@@ -176,9 +178,33 @@ public:
             throw;
         }
     }
-    // The run committed part of its work before its questions: a later refusal of the abstract's
-    // write over another user's change says what stays saved.
-    void savedBefore(const records::SavedBefore& saved) { m_saved = saved; }
+    // A commit of the run: what it saved stays saved whatever its later writes meet.
+    void committed(const QString& what)
+    {
+        if (!m_saved)
+            m_saved = records::SavedBefore{{}, m_absRefId, {}};
+        m_saved->alsoSaved(what);
+        m_saved->notDone.clear();
+    }
+    // What the run's next write is to do to the abstract ("removed from pending"), said when it is
+    // refused after a commit; empty: nothing beyond storing it as the run left it.
+    void toDo(const QString& notDone)
+    {
+        if (m_saved)
+            m_saved->notDone = notDone;
+    }
+    // The closing write stores the abstract as the run left it: what that adds to it as stored.
+    void toStore(const Abstracts& abstract)
+    {
+        const int status2 = intField(abstract, "Status2");
+        if (status2 != m_abstract.status2 && status2 == 8)
+            toDo(QStringLiteral("put in pending for consolidation"));
+        else if (status2 != m_abstract.status2 && status2 == 11)
+            toDo(QStringLiteral("put in pending for CS calculation"));
+        else
+            toDo({});
+    }
+    const std::optional<records::SavedBefore>& saved() const { return m_saved; }
     // The run stored the abstract: its later writes find it so.
     void stored(const Abstracts& abstract)
     {
@@ -197,7 +223,7 @@ private:
     std::int64_t m_absRefId = 0;
     std::int64_t m_patientId = 0;
     records::AbstractState m_abstract;
-    std::optional<records::SavedBefore> m_saved;
+    std::optional<records::SavedBefore>& m_saved;
 };
 
 void disableManualDisposition()
@@ -254,6 +280,9 @@ NewTumorEnd newTumorRoad(dataobjects::RecordObjectFactory& factory, Abstracts& a
                                 QString::number(added.seqNumCentr.toInt()), added.medRefId, absRefId});
         tx.commit();
         held.stored(abstract);
+        held.committed(QStringLiteral("The abstract was filed to new tumor %1 (MedRefID %2)")
+                           .arg(added.seqNumCentr)
+                           .arg(added.medRefId));
         trace(QStringLiteral("after logging"));
     }
     outputs.MedRefID = added.medRefId;
@@ -336,16 +365,13 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, HeldRecords& held, con
     }
     // The consolidation was committed before the first box: a refusal or failure of the filing
     // says it stays saved (never that nothing was saved), and what was not done.
-    const records::SavedBefore saved{
-        QStringLiteral("The consolidation of Case ID %1 was saved").arg(kept.patientId), kept.absRefId,
-        voided ? QStringLiteral("voided")
-               : (remove ? QStringLiteral("removed from pending") : QStringLiteral("held for edits"))};
-    held.savedBefore(saved);
-    try {
+    held.toDo(voided ? QStringLiteral("voided")
+                     : (remove ? QStringLiteral("removed from pending") : QStringLiteral("held for edits")));
+    {
         db::Transaction tx(records::mainConnection());
         held.check(keyField(abstract, "MedRefID"));
         if (voided)
-            voided->write(saved);
+            voided->write(held.saved());
         if (remove) {
             trace(QStringLiteral("user selected to remove this abstract from pending."));
             records::WriteRekeyRow({kept.patientId, 23, QStringLiteral("Completely disposed from pending"),
@@ -357,12 +383,6 @@ int fileOutOfPending(CaseObjects& c, Abstracts& abstract, HeldRecords& held, con
         tx.commit();
         held.stored(abstract);
         trace(QStringLiteral("after update."));
-    } catch (const records::RecordUnavailable& e) {
-        throw saved.refused(e);
-    } catch (const AppError& e) {
-        if (!db::isPlainFailure(e))
-            throw;
-        throw AppError(e.number(), e.source(), saved.plainFailure(e));
     }
     if (voided)
         voided->tell();
@@ -390,6 +410,8 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
     const bool shown = abstract.DisplayValues();
     CaseObjects c;
     ui::HourglassGuard hourglass;
+    // What the run committed so far: a later refusal or failure says it stays saved.
+    std::optional<records::SavedBefore> savedBefore;
     try {
         trace(QStringLiteral("In FennickInteractive"));
         abstract.SetDisplayValues(false);
@@ -398,7 +420,7 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
             outputs.Disposition = QStringLiteral("CONSOLIDATE");
             outputs.MedRefID = keyField(abstract, "MedRefID");
         }
-        HeldRecords held(abstract, caller, outputs.MedRefID);
+        HeldRecords held(abstract, caller, outputs.MedRefID, savedBefore);
         factory.setOpenMode(dataobjects::OpenMode::FetchCase);
         c = fetchCase(factory, abstract);
         trace(QStringLiteral("Got Patient"));
@@ -463,6 +485,8 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
                                             keyField(abstract, "AbsRefID")});
                 });
                 held.stored(abstract);
+                held.committed(
+                    QStringLiteral("The abstract was linked to tumor %1 (MedRefID %2)").arg(seq).arg(outputs.MedRefID));
                 trace(QStringLiteral("after logging"));
             }
         }
@@ -470,9 +494,14 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
         bool saved = false;
         int lastAnswer = -1;
         Kept kept;
+        // What the pending list and the review show once the abstract is stored: the row repainted
+        // (and manual disposition disabled), the review opened.
+        bool repaint = false;
+        std::optional<std::int64_t> reviewLog;
         if (!closeOutNow && (linkage == QLatin1String("CONSOLIDATE") || linkage == QLatin1String("NEW")) &&
             consolidationAnswer == ui::Answer::Yes) {
             reviewLinkageResult() = linkage;
+            held.toDo(QStringLiteral("consolidated"));
             trace(QStringLiteral("before consolidation run: ") + QString::number(keyField(abstract, "AbsRefID")));
             ConsolidationSteps steps = consolidate(factory, c, abstract, outputs.MedRefID, outputs.Disposition);
             trace(QStringLiteral("after consolidation run: ") + QString::number(keyField(abstract, "AbsRefID")));
@@ -486,14 +515,6 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
             QString outcome = steps.ran ? steps.outcome : QString();
             std::optional<ui::Answer> reviewAnswer;
             QString csError;
-            const auto openReview = [&] {
-                // Nobody is left to review it: the program is ending (the log stays for later).
-                if (core::StopRequested())
-                    return;
-                // The case as this run read it and left it: the review's values were worked out from it.
-                OpenConsolidationReview(steps.logId, keyField(*c.patient, "PatientID"), keyField(*c.tumors, "MedRefID"),
-                                        keyField(abstract, "AbsRefID"), 1, ReadCaseItems(*c.patient, *c.tumors));
-            };
             const bool savesCase =
                 outcome == QLatin1String("Update Database") || outcome == QLatin1String("Do Not Update Database");
             bool caseChanged = false;
@@ -524,6 +545,8 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
                     if (savesCase)
                         db::atomically(factory.connection(), [&] { saveConsolidated(c, steps); });
                     caseWrite->commit();
+                    held.committed(QStringLiteral("The consolidation of Case ID %1 was saved")
+                                       .arg(keyField(*c.patient, "PatientID")));
                 }
             } catch (const AppError& e) {
                 if (!records::ChangedSinceRead(e))
@@ -557,10 +580,9 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
                                        ui::Buttons::OKCancel);
                 }
                 if (reviewAnswer) {
-                    paintRow(intField(abstract, "Status2"));
-                    disableManualDisposition();
+                    repaint = true;
                     if (*reviewAnswer == ui::Answer::OK)
-                        openReview();
+                        reviewLog = steps.logId;
                 }
             } else if (outcome == QLatin1String("Update Database") ||
                        outcome == QLatin1String("Do Not Update Database")) {
@@ -570,7 +592,7 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
                 if (*reviewAnswer == ui::Answer::OK) {
                     setField(abstract, "Status2", 8);
                     setField(abstract, "STATUSDATE2", today);
-                    openReview();
+                    reviewLog = steps.logId;
                 }
             }
             kept = {keyField(abstract, "PatientID"), keyField(abstract, "MedRefID"), keyField(abstract, "AbsRefID"),
@@ -585,13 +607,28 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
 
         trace(QStringLiteral("At closeall."));
         const std::int64_t joined = keyField(abstract, "MedRefID");
-        abstract.SetDisplayValues(shown);
+        const std::int64_t absRefId = keyField(abstract, "AbsRefID");
+        const int status2Left = intField(abstract, "Status2");
         if (!saved)
+            held.toStore(abstract);
+        abstract.SetDisplayValues(shown);
+        if (!saved) {
             db::atomically(records::mainConnection(), [&] {
                 held.check(joined);
                 held.write(abstract);
             });
+        }
         trace(QStringLiteral("after update."));
+        // The list and the review follow the abstract as stored.
+        if (repaint) {
+            paintRow(status2Left);
+            disableManualDisposition();
+        }
+        // Nobody is left to review it when the program is ending (the log stays for later). The case
+        // as this run read it and left it: the review's values were worked out from it.
+        if (reviewLog && !core::StopRequested())
+            OpenConsolidationReview(*reviewLog, keyField(*c.patient, "PatientID"), keyField(*c.tumors, "MedRefID"),
+                                    absRefId, 1, ReadCaseItems(*c.patient, *c.tumors));
         c.close();
         trace(QStringLiteral("after recordsets are closed."));
         if (lastAnswer == 1) {
@@ -605,10 +642,11 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
         // A question was answered by nobody: the abstract stays as the run last stored it.
         abstract.SetDisplayValues(shown);
     } catch (const records::RecordUnavailable& e) {
-        // Refused after the rollback: the abstract stays as the run last stored it.
+        // Refused after the rollback: the abstract stays as the run last stored it, and what the run
+        // committed before stays saved.
         abstract.SetDisplayValues(shown);
         hourglass.end();
-        records::ShowUnavailable(e, ui::prompter());
+        records::ShowUnavailable(savedBefore ? savedBefore->refused(e) : e, ui::prompter());
     } catch (const std::exception& e) {
         try {
             trace(QStringLiteral("in error section."));
@@ -620,11 +658,14 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
         if (dynamic_cast<const ShownError*>(&e))
             return;
         if (app && db::isPlainFailure(*app)) {
-            // No fault of the run: named plainly, once.
-            ui::prompter().msgBox(app->description(), ui::Buttons::OK, ui::Icon::Critical, kTitle);
+            // No fault of the run: named plainly, once (the busy registry's own words would say that
+            // nothing was saved).
+            ui::prompter().msgBox(savedBefore ? savedBefore->plainFailure(*app) : app->description(), ui::Buttons::OK,
+                                  ui::Icon::Critical, kTitle);
             return;
         }
         ui::prompter().msgBox(QStringLiteral("Error in ExecuteFennickInteractive.\n") +
+                                  (savedBefore ? savedBefore->lead() : QString()) +
                                   (app ? app->description() : QString::fromUtf8(e.what())) + "(" +
                                   QString::number(app ? app->number() : 0) + ")",
                               ui::Buttons::OK, ui::Icon::Critical, kTitle);

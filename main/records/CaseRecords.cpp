@@ -367,6 +367,15 @@ bool SaveMedSumGrid(Tumor& tumor, const core::FieldGrid& grid, const std::option
 
 // ---------------------------------------------------------------------------------------------
 
+void SavedBefore::alsoSaved(const QString& more)
+{
+    if (saved.isEmpty() || more.isEmpty()) {
+        saved += more;
+        return;
+    }
+    saved += QStringLiteral(" and ") + more.left(1).toLower() + more.mid(1);
+}
+
 QString SavedBefore::lead() const
 {
     if (notDone.isEmpty())

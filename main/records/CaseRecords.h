@@ -79,6 +79,9 @@ struct SavedBefore {
     std::int64_t absRefId = 0; // the abstract the later write was to store
     QString notDone;           // what that write was to do ("removed from pending"); empty: not yet decided
 
+    // What a later commit of the same action saved, said after what was saved before ("A and b").
+    void alsoSaved(const QString& more);
+
     // The line put before a refusal that says only why ("Abstract ID n is in use by user X."), or
     // before a failure's own words.
     QString lead() const;

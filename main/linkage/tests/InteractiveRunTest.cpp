@@ -55,11 +55,11 @@ protected:
         LinkageRunDb::TearDown();
     }
 
-    void run(std::int64_t medRefId = 0, const QString& disposition = {})
+    void run(std::int64_t medRefId = 0, const QString& disposition = {}, const RunHold& caller = {})
     {
         auto a = incoming();
         outputs = {medRefId, disposition, {}};
-        ExecuteFennickInteractive(*a, outputs);
+        ExecuteFennickInteractive(*a, outputs, caller);
         for (const auto& m : prompts->messages())
             EXPECT_FALSE(m.text().startsWith("Error in ExecuteFennickInteractive")) << m.text().toStdString();
         EXPECT_EQ(prompts->pendingAnswers(), 0u);
@@ -77,6 +77,26 @@ protected:
         return out;
     }
     qint64 rekeyRows(int code) { return conn().count("SELECT * FROM REKEYLOG WHERE ActionCode = ?", {code}); }
+    // What the run may write: the case, its tumours, the abstracts and the log.
+    QString writtenRows()
+    {
+        return core::testing::rowsText(
+            conn(),
+            {"SELECT PatientID, FirstName FROM PATIENTS ORDER BY PatientID",
+             "SELECT MedRefID, PatientID, SeqNumCentr FROM MEDICALSUM ORDER BY MedRefID",
+             "SELECT MedRefID, Laterality, DxConf FROM MEDICALSUM_2 ORDER BY MedRefID",
+             "SELECT AbsRefID, PatientID, MedRefID, SeqNumCentr, Status1, Status2, STATUSDATE2, HeldFor FROM "
+             "ABSTRACTS ORDER BY AbsRefID",
+             "SELECT ActionCode FROM REKEYLOG ORDER BY RekeyID"});
+    }
+    // No case at all, and the next tumour numbered 901 again.
+    void emptyTables()
+    {
+        for (const char* table : {"ABSTRACTS", "Abstracts_2", "Abstracts_3", "MEDICALSUM", "MEDICALSUM_2", "PATIENTS",
+                                  "PATIENTS_2", "REKEYLOG"})
+            conn().execute(QString("DELETE FROM ") + table);
+        conn().execute("UPDATE BaseIDs SET BaseID = 900 WHERE BaseIDName = 'MedicalSum'");
+    }
     // Case 55 with tumour 501 as stored.
     CaseItems storedCase()
     {
@@ -243,7 +263,10 @@ TEST_P(InteractiveRun, AWriteAfterAQuestionFindsItsRecordsAsRead)
          .answers = {Answer::Yes, Answer::Yes},
          .asked = 2,
          .act = [this] { caseGivenBack(55); },
-         .said = core::testing::inUseText("Case ID 55"),
+         // The new tumour was saved before the question: the refusal says so.
+         .said = "The abstract was filed to new tumor 02 (MedRefID 901), but Abstract ID 7002 was not "
+                 "consolidated.\n" +
+             core::testing::inUseText("Case ID 55"),
          .state = "102/8 M901 S02",
          .caseHolder = "ZZ"},
         {.name = "the abstract voided while its removal from pending is asked",
@@ -256,8 +279,9 @@ TEST_P(InteractiveRun, AWriteAfterAQuestionFindsItsRecordsAsRead)
                                               {"UPDATE ABSTRACTS SET Status1 = 97, Status2 = 0, PatientID = 0, "
                                                "MedRefID = 0 WHERE AbsRefID = 7002"});
              },
-         // The consolidation was saved before the question: the refusal says so.
-         .said = "The consolidation of Case ID 55 was saved, but Abstract ID 7002 was not removed from pending.\n"
+         // The link and the consolidation were saved before the question: the refusal says so.
+         .said = "The abstract was linked to tumor 00 (MedRefID 501) and the consolidation of Case ID 55 was "
+                 "saved, but Abstract ID 7002 was not removed from pending.\n"
                  "Selected abstract has already been disposed by another user.",
          .state = "97/0 M0 S00"},
     };
@@ -310,8 +334,8 @@ TEST_P(InteractiveRun, AWriteAfterAQuestionFindsItsRecordsAsRead)
 // tumour. While the box is up another user voids 7001 or moves it to another tumour (after an
 // administrator gave the run's lock on the case back): Void stood on 7001 being filed there, so its
 // write is refused plainly, nothing of it written (no void, no log row), and the abstract waits in
-// pending as the run last stored it. The consolidation, saved before the box, stays, and the refusal
-// says so. With nobody in between it is voided.
+// pending as the run last stored it. The link and the consolidation, saved before the box, stay, and
+// the refusal says so. With nobody in between it is voided.
 TEST_P(InteractiveRun, AVoidIsWrittenOnlyWhileTheDuplicateIsFiledWhereTheBoxFoundIt)
 {
     const struct {
@@ -360,7 +384,8 @@ TEST_P(InteractiveRun, AVoidIsWrittenOnlyWhileTheDuplicateIsFiledWhereTheBoxFoun
             EXPECT_EQ(texts().value(2),
                       "The existing abstract (AbsRefID = 7001) has been changed by another user "
                       "since AbsRefID = 7002 was found to be its duplicate.\nAbsRefID = 7002 was "
-                      "not voided. It stays pending. The consolidation of Case ID 55 was saved.");
+                      "not voided. It stays pending. The abstract was linked to tumor 00 (MedRefID 501) and the "
+                      "consolidation of Case ID 55 was saved.");
             EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
             EXPECT_EQ(rows(), afterOther);
             EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
@@ -378,8 +403,8 @@ TEST_P(InteractiveRun, AVoidIsWrittenOnlyWhileTheDuplicateIsFiledWhereTheBoxFoun
 // for a colleague (Hold Abstract, after an administrator gave the run's lock back). The filing would
 // write over that change: the record layer refuses it, and the clerk reads the plain refusal, not
 // the database's words and number. Nothing more is written; the abstract waits in pending, held. The
-// consolidation was saved before the question ("... database was updated."): the refusal says it
-// stays saved.
+// link and the consolidation were saved before the question ("... database was updated."): the
+// refusal says they stay saved.
 TEST_P(InteractiveRun, AFilingOverAnotherUsersChangeOfTheAbstractIsRefusedPlainly)
 {
     makeCase();
@@ -396,14 +421,216 @@ TEST_P(InteractiveRun, AFilingOverAnotherUsersChangeOfTheAbstractIsRefusedPlainl
     EXPECT_EQ(texts()[2], "Consolidated record passed all edits. Do you want to remove this abstract from pending?");
     EXPECT_EQ(texts()[3],
               "Abstract ID 7002 has been changed by another user since it was opened.\nIt was not "
-              "removed from pending; it stays pending as the other user left it. The consolidation of "
-              "Case ID 55 was saved. Open the abstract again to see the change.");
+              "removed from pending; it stays pending as the other user left it. The abstract was linked to "
+              "tumor 00 (MedRefID 501) and the consolidation of Case ID 55 was saved. Open the abstract again "
+              "to see the change.");
     EXPECT_FALSE(texts()[3].contains("2147217864"));
     EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
     EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
     EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 7002").toString(), "ZZ");
     EXPECT_EQ(rekeyRows(23), 0);
     EXPECT_TRUE(window.isEmpty()) << window.join("\n").toStdString(); // still listed
+}
+
+// The run commits part of its work before its last question: the link to the tumour, the new tumour,
+// the consolidation of the case (also of an abstract its caller filed just before). While that
+// question is up another user puts the abstract in pending for edits, takes it, disposes of it, takes
+// the case or deletes the tumour (after an administrator gave the run's lock back): the closing
+// write of the abstract is refused in one plain box that says what stays saved and what was not done
+// to the abstract, never that nothing was saved. Nothing more is written, the list row is not
+// repainted and no review opens. With nobody acting the run ends as before.
+TEST_P(InteractiveRun, AClosingWriteRefusedAfterACommitSaysWhatStaysSaved)
+{
+    const QString kReview = "review 4242 P55 M501 A7002 mode 1";
+    const struct Road {
+        const char* name;
+        QString disposition;                              // the engine's linkage
+        QString before = {};                              // the abstract as the run finds it
+        std::optional<records::AbstractState> filed = {}; // as its caller filed it before the run
+        bool stagingFails = false;
+        std::vector<Answer> answers;
+        std::size_t asked; // the other user acts while this box (1 first) is up
+        QString question;  // how that box begins
+        std::function<void()> act;
+        QString said;
+        QString state; // of 7002 after the refusal
+        QString caseHolder = {};
+        QString abstractHolder = {};
+        QString stateUnhindered; // with nobody acting
+        QStringList windowUnhindered = {};
+    } roads[] = {
+        {.name = "linked and consolidated, the abstract put in pending for edits while the log is offered",
+         .disposition = "Consolidate",
+         .answers = {Answer::Yes, Answer::OK},
+         .asked = 2,
+         .question = "Consolidation completed successfully and database was updated.",
+         .act =
+             [this] {
+                 abstractChangedByAnotherUser(7002, {"UPDATE ABSTRACTS SET Status2 = 10 WHERE AbsRefID = 7002"});
+             },
+         .said = "Abstract ID 7002 has been changed by another user since it was opened.\nIt stays pending as the "
+                 "other user left it. The abstract was linked to tumor 00 (MedRefID 501) and the consolidation of "
+                 "Case ID 55 was saved. Open the abstract again to see the change.",
+         .state = "103/10 M501 S00",
+         .stateUnhindered = "103/8 M501 S00",
+         .windowUnhindered = {kReview}},
+        {.name = "a new tumour, the abstract taken while consolidation is offered (No)",
+         .disposition = "New",
+         .answers = {Answer::Yes, Answer::No},
+         .asked = 2,
+         .question = "Fennick disposed the Abstract as new tumor 02",
+         .act =
+             [this] {
+                 conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE "
+                                "AbsRefID = 7002");
+                 ASSERT_TRUE(anotherUser().lockAbstract("7002"));
+             },
+         .said =
+             "The abstract was filed to new tumor 02 (MedRefID 901).\n" + core::testing::inUseText("Abstract ID 7002"),
+         .state = "102/8 M901 S02",
+         .abstractHolder = "ZZ",
+         .stateUnhindered = "102/8 M901 S02"},
+        {.name = "linked, staging failed, the abstract disposed of while the log is offered",
+         .disposition = "Consolidate",
+         .stagingFails = true,
+         .answers = {Answer::Yes, Answer::OK, Answer::OK},
+         .asked = 4,
+         .question = "Click Ok to view consolidation log and correct CS values.",
+         .act =
+             [this] { abstractChangedByAnotherUser(7002, {"UPDATE ABSTRACTS SET Status2 = 0 WHERE AbsRefID = 7002"}); },
+         .said = "The abstract was linked to tumor 00 (MedRefID 501), but Abstract ID 7002 was not put in pending "
+                 "for CS calculation.\nSelected abstract has already been disposed by another user.",
+         .state = "103/0 M501 S00",
+         .stateUnhindered = "103/11 M501 S00",
+         .windowUnhindered = {"paint 3 11", "disable", kReview}},
+        {.name = "straight to consolidation, the case taken while the log is offered",
+         .disposition = "Consolidate",
+         .before = "UPDATE ABSTRACTS SET Status1 = 103, Status2 = 9, MedRefID = 501 WHERE AbsRefID = 7002",
+         .answers = {Answer::OK},
+         .asked = 1,
+         .question = "Consolidation completed successfully and database was updated.",
+         .act = [this] { caseGivenBack(55); },
+         .said = "The consolidation of Case ID 55 was saved, but Abstract ID 7002 was not put in pending for "
+                 "consolidation.\n" +
+             core::testing::inUseText("Case ID 55"),
+         .state = "103/9 M501 S00",
+         .caseHolder = "ZZ",
+         .stateUnhindered = "103/8 M501 S00",
+         .windowUnhindered = {kReview}},
+        {.name = "filed by the caller, the tumour deleted while the log is offered",
+         .disposition = "Consolidate",
+         .before = "UPDATE ABSTRACTS SET Status1 = 103, Status2 = 0, MedRefID = 501 WHERE AbsRefID = 7002",
+         .filed = records::AbstractState{103, 0, 55, 501},
+         .answers = {Answer::OK},
+         .asked = 1,
+         .question = "Consolidation completed successfully and database was updated.",
+         .act =
+             [this] {
+                 caseChangedByAnotherUser(
+                     55,
+                     {"DELETE FROM MEDICALSUM WHERE MedRefID = 501", "DELETE FROM MEDICALSUM_2 WHERE MedRefID = 501"});
+             },
+         .said = "The consolidation of Case ID 55 was saved, but Abstract ID 7002 was not put in pending for "
+                 "consolidation.\nThe tumor (MedRefID 501) of case ID 55 no longer exists.",
+         .state = "103/0 M501 S00",
+         .stateUnhindered = "103/8 M501 S00",
+         .windowUnhindered = {kReview}},
+    };
+    for (const Road& road : roads) {
+        for (const bool anotherUserActs : {false, true}) {
+            SCOPED_TRACE(std::string(road.name) + (anotherUserActs ? "" : ", nobody acting"));
+            makeCase({{"SeqNumHosp", "02"}});
+            if (!road.before.isEmpty())
+                conn().execute(road.before);
+            script->disposition = road.disposition;
+            script->medRefId = 501;
+            stagingFails = road.stagingFails;
+            prompts->clear();
+            window.clear();
+            for (Answer a : road.answers)
+                prompts->answer(a);
+            std::size_t asked = 0;
+            QString afterOther;
+            prompts->whenAsked([&] {
+                if (++asked == road.asked && anotherUserActs) {
+                    road.act();
+                    afterOther = writtenRows();
+                }
+            });
+            run(road.filed ? 501 : 0, road.filed ? "CONSOLIDATE" : QString(), {nullptr, road.filed});
+            prompts->whenAsked({});
+            EXPECT_TRUE(texts().value(road.asked - 1).startsWith(road.question)) << texts().join(" | ").toStdString();
+            if (anotherUserActs) {
+                EXPECT_EQ(texts().size(), road.asked + 1) << texts().join(" | ").toStdString();
+                EXPECT_EQ(texts().value(road.asked), road.said);
+                EXPECT_FALSE(texts().value(road.asked).contains("Nothing was saved"));
+                EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+                EXPECT_EQ(writtenRows(), afterOther);
+                EXPECT_EQ(abstractState(7002), road.state);
+                EXPECT_TRUE(window.isEmpty()) << window.join("\n").toStdString();
+            } else {
+                EXPECT_EQ(texts().size(), road.asked) << texts().join(" | ").toStdString();
+                EXPECT_EQ(abstractState(7002), road.stateUnhindered);
+                EXPECT_EQ(window, road.windowUnhindered);
+            }
+            EXPECT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 55").toString(),
+                      anotherUserActs ? road.caseHolder : QString());
+            EXPECT_EQ(value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 7002").toString(),
+                      anotherUserActs ? road.abstractHolder : QString());
+            emptyTables();
+        }
+    }
+}
+
+// While "... database was updated. Click Ok to view consolidation log." is up another workstation
+// writes the abstract and keeps its transaction open past the program's wait (on SQLite it holds the
+// registry's write lock, on PostgreSQL the abstract's row). The closing write fails in one plain box
+// that says the link and the consolidation stay saved (the busy registry's own words would say that
+// nothing was saved); nothing more is written and no review opens. Once that workstation is done, the
+// abstract goes straight to the engine in the next run.
+TEST_P(InteractiveRun, AClosingWriteHeldUpByAnotherWorkstationSaysWhatStaysSaved)
+{
+    makeCase();
+    script->disposition = "Consolidate";
+    script->medRefId = 501;
+    conn().setBusyTimeout(200);
+    if (engine() == db::Engine::PostgreSQL)
+        conn().execute("SET lock_timeout = '200ms'");
+    std::shared_ptr<db::Connection> other;
+    QString afterOther;
+    prompts->whenAsked([&] {
+        if (prompts->messages().size() != 1 || other)
+            return; // the second box: "Consolidation completed successfully ..."
+        other = db::testkit::connectAsAnotherProgram(db().connectionString());
+        other->beginTrans();
+        other->execute("UPDATE ABSTRACTS SET HeldFor = HeldFor WHERE AbsRefID = 7002");
+        afterOther = writtenRows();
+    });
+    queue({Answer::Yes, Answer::OK});
+    run();
+    prompts->whenAsked({});
+    ASSERT_TRUE(other);
+    other->rollbackTrans();
+    ASSERT_EQ(texts().size(), 3) << texts().join(" | ").toStdString();
+    EXPECT_EQ(texts()[2],
+              "The abstract was linked to tumor 00 (MedRefID 501) and the consolidation of Case ID 55 "
+              "was saved.\nThe registry database is busy with another workstation's work and did not "
+              "answer in time. Try again in a moment.");
+    EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+    EXPECT_EQ(writtenRows(), afterOther);
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+    EXPECT_EQ(value("SELECT FirstName FROM PATIENTS WHERE PatientID = 55").toString(), "JOANNA");
+    EXPECT_TRUE(window.isEmpty()) << window.join("\n").toStdString();
+
+    prompts->clear();
+    queue({Answer::OK});
+    run();
+    EXPECT_EQ(texts(),
+              QStringList({"Consolidation completed successfully and database was updated.\nClick Ok to "
+                           "view consolidation log."}));
+    EXPECT_EQ(script->linkCalls, 1);
+    EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+    EXPECT_EQ(window, QStringList({"review 4242 P55 M501 A7002 mode 1"}));
 }
 
 // PostgreSQL: the new tumour's number is given from the case's tumours as read inside the
