@@ -130,6 +130,12 @@ public:
           m_patientId(keyField(abstract, "PatientID")), m_saved(saved)
     {
         m_abstract = caller.abstractAsFiled ? *caller.abstractAsFiled : m_hold.abstract(m_absRefId);
+        // The caller's disposition filed the abstract before its box: that stays whatever the run
+        // meets.
+        if (caller.abstractAsFiled)
+            committed(QStringLiteral("The abstract was filed to the tumor of MedRefID %1 in Case ID %2")
+                          .arg(caller.abstractAsFiled->medRefId)
+                          .arg(caller.abstractAsFiled->patientId));
         check(medRefId);
     }
     // Inside the transaction that writes, before anything is written; medRefId: the tumour the

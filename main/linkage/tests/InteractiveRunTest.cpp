@@ -530,8 +530,9 @@ TEST_P(InteractiveRun, AClosingWriteRefusedAfterACommitSaysWhatStaysSaved)
                      55,
                      {"DELETE FROM MEDICALSUM WHERE MedRefID = 501", "DELETE FROM MEDICALSUM_2 WHERE MedRefID = 501"});
              },
-         .said = "The consolidation of Case ID 55 was saved, but Abstract ID 7002 was not put in pending for "
-                 "consolidation.\nThe tumor (MedRefID 501) of case ID 55 no longer exists.",
+         .said = "The abstract was filed to the tumor of MedRefID 501 in Case ID 55 and the consolidation of Case "
+                 "ID 55 was saved, but Abstract ID 7002 was not put in pending for consolidation.\nThe tumor "
+                 "(MedRefID 501) of case ID 55 no longer exists.",
          .state = "103/0 M501 S00",
          .stateUnhindered = "103/8 M501 S00",
          .windowUnhindered = {kReview}},

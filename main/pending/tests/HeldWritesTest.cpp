@@ -132,6 +132,15 @@ public:
         caseTakenByOtherUser();
         deleteCaseByOtherUser(300);
     }
+    // An administrator gives this program's locks on case 300 and abstract 21 back; another user puts
+    // the abstract in pending for edits.
+    void abstractHeldForEditsByOtherUser()
+    {
+        otherUser();
+        otherConn->execute("UPDATE PATIENTS SET CaseLockedBy = NULL, CaseLockedTime = NULL WHERE PatientID = 300");
+        otherConn->execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL, Status2 = 10 "
+                           "WHERE AbsRefID = 21");
+    }
     // An administrator gives this program's lock on abstract 21 back; another user voids it.
     void abstractVoidedByOtherUser()
     {
@@ -621,23 +630,33 @@ TEST_P(HeldWrites, ARefusedDispositionUsesNoNumber)
 // The consolidation a New Facility disposition offers runs on the abstract as the disposition filed
 // it, into the case and tumour it gave. While "... Click Ok to run tumor consolidation." is up
 // another user (after an administrator gave the window's lock back) opens the case, voids the
-// abstract, or deletes the tumour: OK is refused in one plain box before the engine is asked, nothing
-// written, the other user's lock kept.
+// abstract, puts it in pending for edits, or deletes the tumour: OK is refused in one plain box
+// before the engine is asked, nothing written, the other user's lock kept. The box says that the
+// filing stays, never that nothing was saved.
 TEST_P(HeldWrites, TheConsolidationADispositionOffersRunsOnlyOnWhatItFiled)
 {
+    const QString filed = "The abstract was filed to the tumor of MedRefID 3001 in Case ID 300.\n";
     const struct Road {
         Act act;
         QString state;
         bool otherHolds;
     } roads[] = {
-        {{"case opened", [](HeldWrites& t) { t.caseTakenByOtherUser(); }, inUseText("Case ID 300"), "Quendle"},
+        {{"case opened", [](HeldWrites& t) { t.caseTakenByOtherUser(); }, filed + inUseText("Case ID 300"), "Quendle"},
          "103/0 P300",
          true},
-        {{"abstract voided", [](HeldWrites& t) { t.abstractVoidedByOtherUser(); }, kDisposed, "Abstract Not Pending"},
+        {{"abstract voided", [](HeldWrites& t) { t.abstractVoidedByOtherUser(); }, filed + kDisposed,
+          "Abstract Not Pending"},
          "97/0 P0",
          false},
+        {{"abstract put in pending for edits", [](HeldWrites& t) { t.abstractHeldForEditsByOtherUser(); },
+          "Abstract ID 21 has been changed by another user since it was opened.\nIt stays pending as the other user "
+          "left it. The abstract was filed to the tumor of MedRefID 3001 in Case ID 300. Open the abstract again to "
+          "see the change.",
+          "Quendle"},
+         "103/10 P300",
+         false},
         {{"tumour deleted", [](HeldWrites& t) { t.tumorDeletedByOtherUser(); },
-          "The tumor (MedRefID 3001) of case ID 300 no longer exists.", "Quendle"},
+          filed + "The tumor (MedRefID 3001) of case ID 300 no longer exists.", "Quendle"},
          "103/0 P300",
          false},
     };
