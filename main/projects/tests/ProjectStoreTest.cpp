@@ -29,13 +29,14 @@ TEST_P(ProjectStore, AddTakesTheNextPriorityOfItsTypeByCount)
     EXPECT_FALSE(heldByUs("PRJ"));
 }
 
+// Refused in the lock service's one box, naming the group and its holder.
 TEST_P(ProjectStore, AddWithTheLockRefusedAddsNothing)
 {
     lockedByOther("PRJ");
     EXPECT_EQ(AddProject("NEW", 7, kAnalytical, 0), 0);
     EXPECT_EQ(count("SELECT * FROM PROJECTS WHERE PROJECTID = 7"), 0);
     EXPECT_EQ(value("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = 'PRJ'").toString(), "ZZ");
-    EXPECT_TRUE(prompts->messages().empty());
+    EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{core::testing::groupInUseText("PRJ")});
 }
 
 TEST_P(ProjectStore, AFailedAddReleasesTheLockAndLeavesNoRow)

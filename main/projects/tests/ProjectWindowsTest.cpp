@@ -322,14 +322,16 @@ TEST_P(ProjectWindows, DeleteAsksThenRemovesOrNamesTheCarryingAbstracts)
     EXPECT_EQ(texts(d.priority), (QStringList{"MAIN", "LUNG", "SKIN"}));
     EXPECT_EQ(priorities(1), "1:1 3:2 4:3");
 
-    // A refused lock ends silently (no "1 abstracts" message).
+    // A refused lock ends with the lock service's box only (no "1 abstracts" message of the window).
     lockedByOther("CRF");
     d.chooseProject(lineOf(d, 4));
     const auto shown = prompts->messages().size();
     prompts->answer(ui::Answer::OK);
     d.remove();
-    EXPECT_EQ(prompts->messages().size(), shown + 1); // the question only
+    ASSERT_EQ(prompts->messages().size(), shown + 2); // the question, then the refusal
+    EXPECT_EQ(prompts->lastMessage().text(), core::testing::groupInUseText("CRF"));
     EXPECT_NE(lineOf(d, 4), -1);
+    EXPECT_EQ(count("SELECT * FROM PROJECTS WHERE PROJECTID = 4"), 1);
 }
 
 TEST_P(ProjectWindows, PrioritiesMoveInTheListAndAreSavedInOrder)
