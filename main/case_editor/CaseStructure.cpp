@@ -78,17 +78,19 @@ std::int64_t caseNumber(const QString& text)
 // Runs a restructuring routine under the table-group lock code and inside one transaction on
 // the main connection: the routine's changes, its log row and the project resets stand or fall
 // together, and the lock is released on every path. Nothing when another workstation holds the
-// lock, or when another user holds one of the cases it writes (0: none), which the window holds
-// (an administrator may have released it since, and another user taken it), or when such a case
-// is no longer as the window shows it (stillAsShown raises, inside the transaction, before the
-// work), or when the work refuses to write a record another user holds (raising RecordUnavailable
-// in its transaction): that is said plainly, once the transaction is undone; nothing either when a
-// step of the work failed and said so (ShownError).
+// lock past the lock service's wait (which says so; the cases shown are read again), or when
+// another user holds one of the cases it writes (0: none), which the window holds (an
+// administrator may have released it since, and another user taken it), or when such a case is no
+// longer as the window shows it (stillAsShown raises, inside the transaction, before the work), or
+// when the work refuses to write a record another user holds (raising RecordUnavailable in its
+// transaction): that is said plainly, once the transaction is undone; nothing either when a step of
+// the work failed and said so (ShownError). The lock is taken before the transaction begins: its
+// wait holds no row.
 template <class Work>
-auto underTableLock(const QString& code, std::initializer_list<std::int64_t> cases,
-                    const std::function<void(std::int64_t)>& stillAsShown, Work&& work)
-    -> std::optional<decltype(work())>
+auto underTableLock(const QString& code, std::initializer_list<std::int64_t> cases, const CaseStructure::Shown& shown,
+                    Work&& work) -> std::optional<decltype(work())>
 {
+    const auto& stillAsShown = shown.stillAsShown;
     records::WriteHold hold;
     const auto refused = [](const records::RecordUnavailable& e) {
         ui::ShowDefaultPointer();
@@ -102,8 +104,10 @@ auto underTableLock(const QString& code, std::initializer_list<std::int64_t> cas
         refused(e);
         return std::nullopt;
     }
-    if (!core::DataServices().lockTables(code))
+    if (!core::DataServices().lockTables(code)) {
+        shown.readAgain();
         return std::nullopt;
+    }
     projects::HeldTableLock held(code);
     try {
         return db::atomically(records::mainConnection(), [&] {
@@ -456,9 +460,21 @@ void CaseStructure::stillAsShown(std::int64_t caseId) const
         throw records::CaseChanged(caseId, "Nothing was changed.");
 }
 
-std::function<void(std::int64_t)> CaseStructure::asShown() const
+CaseStructure::Shown CaseStructure::asShown()
 {
-    return [this](std::int64_t caseId) { stillAsShown(caseId); };
+    return {[this](std::int64_t caseId) { stillAsShown(caseId); }, [this] { showAsStored(); }};
+}
+
+void CaseStructure::showAsStored()
+{
+    // The choices stay, so that Apply can be pressed again; a record no longer there is no longer
+    // selected.
+    reloadSource(false);
+    if (m_lToCaseID != 0) {
+        if (LoadCaseStructure(*m_factory, m_lToCaseID, m_to) != kLoadOk)
+            m_to.clear();
+        m_toShape = records::CaseShape(m_lToCaseID);
+    }
 }
 
 const OutlineNode& CaseStructure::selected() const

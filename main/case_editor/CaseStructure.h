@@ -27,6 +27,12 @@ std::array<int, 21>& KeyProjectFlags();
 // program's prompter, titled "Case Structuring Utility" or after the action.
 class CaseStructure {
 public:
+    // The cases shown: checked inside an action's transaction, and read again after an action the
+    // table lock refused, so that the outlines show them as stored.
+    struct Shown {
+        std::function<void(std::int64_t)> stillAsShown;
+        std::function<void()> readAgain;
+    };
     enum class Box { None, BadCase, ChgTumSeq, MedSumCase, MedSumTumSeq, AbstCase, AbstTumSeq };
     // SetOptionGroups modes.
     enum Mode { kModeNone = -1, kModeReset = 0, kModePatient = 1, kModeTumor = 2, kModeAbstract = 3 };
@@ -112,7 +118,8 @@ private:
     // Raises records::RecordUnavailable when a case the window shows (source or target) was changed
     // by another user since it was read: its tumours, their numbers, its abstracts or their states.
     void stillAsShown(std::int64_t caseId) const;
-    std::function<void(std::int64_t)> asShown() const;
+    Shown asShown();
+    void showAsStored();
 
     std::shared_ptr<dataobjects::RecordObjectFactory> m_factory;
     std::int64_t m_lFromCaseID = 0;

@@ -145,14 +145,48 @@ bool NonAnalyticUpdate::offerSave(bool leaving)
         records::ShowUnavailable(e, ask(), leaving ? QString::fromUtf16(kAbstractNotSaved) : QString());
         return false;
     }
-    // Changes would be lost without a word: say so, and stay unless the window goes whatever happens.
-    if (leaving)
-        ask().msgBox(QString::fromUtf16(kAbstractNotSaved) + "Another user is saving abstracts.", ui::Buttons::OK,
-                     ui::Icon::Critical, "Save Abstract");
-    else
-        ask().msgBox("The abstract could not be saved: another user is saving abstracts.  Please try again.",
-                     ui::Buttons::OK, ui::Icon::Exclamation, "Save Abstract");
+    // The table group stayed in use: the lock service has said that nothing was saved. The window
+    // stays (unless it goes whatever happens), showing the abstract as stored.
+    if (!leaving)
+        showAsStored();
     return false;
+}
+
+void NonAnalyticUpdate::readAbstract(std::int64_t id)
+{
+    m_stateAsRead = readState(id);
+    outline = nonAnalyticServices().loadOutline(id);
+    OpenedAbstract opened = nonAnalyticServices().loadAbstract(grdAbs, id);
+    projectFlags = opened.projectFlags;
+    m_asRead = std::move(opened.asRead);
+    // Columns 2 to 5 carry data only.
+    if (grdAbs.rows() > 1 && grdAbs.cols() >= 6) {
+        grdAbs.setFixedRows(1);
+        grdAbs.setFixedCols(0);
+        grdAbs.setColWidth(0, 2400);
+        grdAbs.setColWidth(1, 3000);
+        for (int c = 2; c <= 5; ++c)
+            grdAbs.setColWidth(c, 1);
+    }
+    entry.gblnDataChanged = false;
+    fraGridCaption = "Abs#: " + QString::number(id);
+}
+
+void NonAnalyticUpdate::showAsStored()
+{
+    if (m_lCurrentAbsRefID == 0)
+        return;
+    const int row = entry.field.giEditRow;
+    const int top = grdAbs.topRow();
+    readAbstract(m_lCurrentAbsRefID);
+    const int ready = row >= 1 && row < grdAbs.rows() ? row : 1;
+    // The grid where the clerk left it: the same row current, scrolled as it was.
+    if (ready < grdAbs.rows()) {
+        grdAbs.setRow(ready);
+        if (top >= grdAbs.fixedRows() && top <= grdAbs.maxTopRow())
+            grdAbs.setTopRow(top);
+    }
+    chooseRow(ready);
 }
 
 void NonAnalyticUpdate::releaseAbstract()
@@ -216,27 +250,12 @@ void NonAnalyticUpdate::chooseAbstract(int line)
         return;
     m_lCurrentAbsRefID = id;
     try {
-        m_stateAsRead = readState(id);
-        outline = nonAnalyticServices().loadOutline(id);
-        OpenedAbstract opened = nonAnalyticServices().loadAbstract(grdAbs, id);
-        projectFlags = opened.projectFlags;
-        m_asRead = std::move(opened.asRead);
+        readAbstract(id);
     } catch (...) {
         releaseAbstract();
         clearDisplay(2);
         throw;
     }
-    // Columns 2 to 5 carry data only.
-    if (grdAbs.rows() > 1 && grdAbs.cols() >= 6) {
-        grdAbs.setFixedRows(1);
-        grdAbs.setFixedCols(0);
-        grdAbs.setColWidth(0, 2400);
-        grdAbs.setColWidth(1, 3000);
-        for (int c = 2; c <= 5; ++c)
-            grdAbs.setColWidth(c, 1);
-    }
-    entry.gblnDataChanged = false;
-    fraGridCaption = "Abs#: " + QString::number(id);
     chooseRow(1);
     matchDown.fill(false);
 }
@@ -272,11 +291,15 @@ bool NonAnalyticUpdate::save()
         return false;
     }
     try {
-        return saveUnderLock(true);
+        if (saveUnderLock(true))
+            return true;
     } catch (const records::RecordUnavailable& e) {
         records::ShowUnavailable(e, ask());
         return false;
     }
+    // The table group stayed in use, said by the lock service: nothing was saved.
+    showAsStored();
+    return false;
 }
 
 void NonAnalyticUpdate::text()
@@ -289,9 +312,10 @@ void NonAnalyticUpdate::text()
     if (!nonAnalyticServices().editText(m_lCurrentAbsRefID, fraGridCaption))
         return;
     try {
+        // Refused for the table group: the lock service has said so; the text the dialog kept goes
+        // with the abstract read again.
         if (!saveUnderLock(false))
-            ask().msgBox("The abstract could not be saved: another user is saving abstracts.  Please try again.",
-                         ui::Buttons::OK, ui::Icon::Exclamation, "Abstract Text");
+            showAsStored();
     } catch (const records::RecordUnavailable& e) {
         records::ShowUnavailable(e, ask());
     }

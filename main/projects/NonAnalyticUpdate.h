@@ -112,17 +112,18 @@ public:
     void chooseProject(int line);
     void chooseAbstract(int line);
     void chooseRow(int row);
-    // True when saved (or nothing to save because of a refused lock: false). Refused in one plain
-    // box, nothing written, when another user holds the abstract or changed and saved an item of
-    // it since the window read it (until the abstract is chosen again).
+    // True when saved. Refused in one plain box, nothing written, when another user holds the
+    // abstract or changed and saved an item of it since the window read it (until the abstract is
+    // chosen again); or when the "ABS" table group stays in use (the lock service's box), after
+    // which the window shows the abstract as stored.
     bool save();
     void text();
     void transfer();
     void toggleMatch(int index, bool down);
     // Closing (the button or the title bar): false when the user must stay (the save was refused
-    // its table lock), never while the program ends, when that refusal is told as not saved. A save
-    // cut short by the lost connection is told as not saved, once, and the window goes; the
-    // abstract's lock goes with the window on every way out.
+    // its table lock: the abstract is shown as stored), never while the program ends. A save cut
+    // short by the lost connection is told as not saved, once, and the window goes; the abstract's
+    // lock goes with the window on every way out.
     bool close();
 
 private:
@@ -130,6 +131,10 @@ private:
     // leaving (the window goes whatever the answer), when a change that could not be saved is
     // told as not saved.
     bool offerSave(bool leaving);
+    // Reads the abstract into the window: its state, outline, grid and record as read.
+    void readAbstract(std::int64_t id);
+    // The open abstract read again, its edits dropped, the same grid row ready.
+    void showAsStored();
     void releaseAbstract();
     void clearDisplay(int mode);
     bool saveUnderLock(bool commitEntry);

@@ -216,6 +216,21 @@ void ProjectDefinition::update()
         refusedMeanwhile(result, number, false);
         return;
     }
+    if (result == kNameTakenMeanwhile) {
+        // Another administrator gave a project this name since the list was read: the list as it is
+        // now shows that project, selected.
+        readProjects();
+        refillPriority();
+        m_shown = {};
+        int clash = -1;
+        for (int k = 0; k < int(projects.size()) && clash < 0; ++k)
+            if (nameOfLine(projects[std::size_t(k)]) == n && projects[std::size_t(k)].itemData != number)
+                clash = k;
+        chooseProject(clash >= 0 ? clash : lineOfId(number));
+        ask().msgBox("Duplicate project ID/NAME is not allowed.", ui::Buttons::OK, ui::Icon::Critical,
+                     "Duplicate Project");
+        return;
+    }
     if (result == 0)
         return;
     const int old = lineOfId(number);

@@ -110,12 +110,23 @@ int ModifyProject(std::int64_t projectId, const QString& name, std::int64_t case
     if (!core::DataServices().lockTables("PRJ"))
         return 0;
     HeldTableLock lock("PRJ");
-    core::TickActivity();
-    return meanwhile(asRead.writeOver(conn, [&] {
+    return db::atomically(conn, [&] {
+        // The table before its row (the one lock order): no project is added, renamed or deleted
+        // until the update commits.
+        db::lockTable(conn, "PROJECTS");
+        core::TickActivity();
+        if (const auto now = asRead.recheck(conn); now != db::RowsAsRead::Now::AsRead)
+            return meanwhile(now);
+        // The window checked the name against its list, read when it opened: checked again here.
+        core::TickActivity();
+        if (conn.count("SELECT PROJECTID FROM PROJECTS WHERE PROJECTNAME = ? AND PROJECTID <> ?",
+                       {name, qint64(projectId)}) > 0)
+            return kNameTakenMeanwhile;
         core::TickActivity();
         conn.execute("UPDATE PROJECTS SET PROJECTNAME = ?, CASEIDGENERATED = ? WHERE PROJECTID = ?",
                      {name, qint64(caseIdGenerated), qint64(projectId)});
-    }));
+        return -1;
+    });
 }
 
 std::int64_t DeleteProject(std::int64_t projectId, std::int64_t /*mode*/, const db::RowsAsRead& asRead)

@@ -26,6 +26,8 @@ QString ProjectColumn(std::int64_t projectId);
 // that ID or name since), or deleted the project.
 inline constexpr int kChangedMeanwhile = -2;
 inline constexpr int kGoneMeanwhile = -3;
+// Update: another project has been given the name since the window read its list.
+inline constexpr int kNameTakenMeanwhile = -4;
 
 // The project row as the definition window reads and shows it, by its ID (no row: empty). Update
 // and Delete write only over it; its priority is not part of it (other projects' deletions and the
@@ -41,7 +43,8 @@ int AddProject(const QString& name, std::int64_t projectId, std::int64_t type, s
 
 // -1 changed (name and case identifier option only) over the row as read; 0 when the form read no
 // row (after the message "Unable to locate project ID.  Contact your administrator.") or the lock
-// is refused; kChangedMeanwhile or kGoneMeanwhile when another user changed or deleted it since.
+// is refused; kChangedMeanwhile or kGoneMeanwhile when another user changed or deleted it since;
+// kNameTakenMeanwhile when, checked again inside the transaction, another project has the name.
 int ModifyProject(std::int64_t projectId, const QString& name, std::int64_t caseIdGenerated,
                   const db::RowsAsRead& asRead);
 

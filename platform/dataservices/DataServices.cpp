@@ -6,8 +6,12 @@
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
 
+#include <QDebug>
 #include <QRegularExpression>
+#include <QSqlQuery>
+#include <algorithm>
 #include <exception>
+#include <thread>
 #include <utility>
 
 namespace quendle::dataservices {
@@ -299,42 +303,122 @@ QStringList DataServices::tableGroups(const QString& code)
     return out;
 }
 
+namespace {
+
+QString placeholders(qsizetype n)
+{
+    return QStringList(n, QStringLiteral("?")).join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QString DataServices::TableGroupRefusal::text() const
+{
+    QStringList lines;
+    for (const HeldGroup& h : held) {
+        QString line = "Table group " + h.group;
+        if (!h.description.trimmed().isEmpty())
+            line += " (" + h.description.trimmed() + ")";
+        line += " is in use by user " + h.userId;
+        if (!h.userName.trimmed().isEmpty())
+            line += " (" + h.userName.trimmed() + ")";
+        lines << line + '.';
+    }
+    lines << QStringLiteral("Nothing was saved. Try again in a moment.");
+    return lines.join('\n');
+}
+
+bool DataServices::tryTableGroups(db::Connection& c, const QStringList& groups, TableGroupRefusal& refusal)
+{
+    // The groups' rows by name, as every writer of several of them takes them: two workstations
+    // never wait on each other in a circle.
+    QStringList byName = groups;
+    byName.sort();
+    const QVariantList names(byName.begin(), byName.end());
+    const QString in = placeholders(groups.size());
+    return keepIfTrue(c, [&] {
+        const QString insert = c.dialect().insertIgnore("LOCKMANAGER", {"TABLENAME"}, {"TABLENAME"});
+        for (const QString& g : byName)
+            c.execute(insert, {g});
+        db::readLocked(c, QString("SELECT TABLENAME FROM LOCKMANAGER WHERE TABLENAME IN (%1) ORDER BY TABLENAME").arg(in),
+                       names);
+        QVariantList params{m_userId, c.dialect().timestampValue(m_clock())};
+        params += names;
+        params << m_userId;
+        // One write takes every group that is free or already ours; all or nothing.
+        const int n = c.execute(QString("UPDATE LOCKMANAGER SET USERID = ?, LOCKSTATUS = 'L', LOCKTIME = ? "
+                                        "WHERE TABLENAME IN (%1) AND "
+                                        "(LOCKSTATUS IS NULL OR LOCKSTATUS <> 'L' OR USERID = ?)")
+                                    .arg(in),
+                                params);
+        if (n == groups.size())
+            return true;
+        // Who holds them, read while their rows are locked.
+        refusal.held.clear();
+        QStringList notTaken = byName;
+        QStringList heldByNobody;
+        c.readRows(QString("SELECT LOCKMANAGER.TABLENAME, LOCKMANAGER.USERID, LOCKMANAGER.DESCRIPTION, USERS.NAME, "
+                           "LOCKMANAGER.LOCKSTATUS FROM LOCKMANAGER LEFT JOIN USERS ON USERS.USERID = "
+                           "LOCKMANAGER.USERID WHERE LOCKMANAGER.TABLENAME IN (%1) ORDER BY LOCKMANAGER.TABLENAME")
+                       .arg(in),
+                   names, [&](const QSqlQuery& q) {
+                       const QString group = q.value(0).toString().trimmed();
+                       notTaken.removeAll(group);
+                       if (q.value(4).toString() != u"L")
+                           return;
+                       const QString holder = q.value(1).toString().trimmed();
+                       if (holder.isEmpty())
+                           heldByNobody << group;
+                       else if (holder != m_userId)
+                           refusal.held.append({group, q.value(2).toString(), holder, q.value(3).toString()});
+                   });
+        if (refusal.held.isEmpty()) {
+            // Not another workstation's moment: nothing to wait for.
+            QStringList why;
+            if (!heldByNobody.isEmpty())
+                why << "marked locked by no user: " + heldByNobody.join(", ");
+            if (!notTaken.isEmpty())
+                why << "not in LOCKMANAGER: " + notTaken.join(", ");
+            throw AppError(errnum::GenericError, QStringLiteral("DataServices"),
+                           "The table groups " + byName.join(", ") + " could not be locked (" +
+                               (why.isEmpty() ? QStringLiteral("the lock was not written") : why.join("; ")) + ").");
+        }
+        return false;
+    });
+}
+
 bool DataServices::lockTables(const QString& code)
 {
     const QStringList groups = tableGroups(code);
     if (groups.isEmpty() || m_userId.isEmpty())
         return false;
     db::Connection& c = main();
-    QStringList marks;
-    for (int i = 0; i < groups.size(); ++i)
-        marks << "?";
-    // The groups' rows by name, as every writer of several of them takes them: two workstations
-    // never wait on each other in a circle.
-    QStringList byName = groups;
-    byName.sort();
-    const bool taken = keepIfTrue(c, [&] {
-        const QString insert = c.dialect().insertIgnore("LOCKMANAGER", {"TABLENAME"}, {"TABLENAME"});
-        for (const QString& g : byName)
-            c.execute(insert, {g});
-        db::readLocked(c, QString("SELECT TABLENAME FROM LOCKMANAGER WHERE TABLENAME IN (%1) ORDER BY TABLENAME")
-                              .arg(marks.join(", ")),
-                       QVariantList(byName.begin(), byName.end()));
-        QVariantList params{m_userId, c.dialect().timestampValue(m_clock())};
-        for (const QString& g : groups)
-            params << g;
-        params << m_userId;
-        // One write takes every group that is free or already ours; all or nothing.
-        const int n = c.execute(QString("UPDATE LOCKMANAGER SET USERID = ?, LOCKSTATUS = 'L', LOCKTIME = ? "
-                                        "WHERE TABLENAME IN (%1) AND "
-                                        "(LOCKSTATUS IS NULL OR LOCKSTATUS <> 'L' OR USERID = ?)")
-                                    .arg(marks.join(", ")),
-                                params);
-        return n == groups.size();
-    });
-    if (taken)
-        for (const QString& g : groups)
-            hold({LockKind::TableGroup, tableGroupName(g), tableReleaseSql(1, false), {g, m_userId}});
-    return taken;
+    // One try only inside the caller's transaction: a wait would hold the caller's rows meanwhile.
+    const bool mayWait = !c.inTransaction();
+    const auto deadline = std::chrono::steady_clock::now() + m_tableGroupWait;
+    TableGroupRefusal refusal;
+    while (!tryTableGroups(c, groups, refusal)) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!mayWait || left.count() <= 0 || (m_waitGivesUp && m_waitGivesUp())) {
+            // Said once the transaction the try joined (the caller's) has ended: no box while it
+            // holds rows.
+            c.afterTransaction([report = m_reportRefusal, refusal] {
+                if (report)
+                    report(refusal);
+                else
+                    qWarning().noquote() << refusal.text();
+            });
+            return false;
+        }
+        const auto step = std::min(left, kTableGroupWaitStep);
+        if (m_pause)
+            m_pause(step);
+        else
+            std::this_thread::sleep_for(step);
+    }
+    for (const QString& g : groups)
+        hold({LockKind::TableGroup, tableGroupName(g), tableReleaseSql(1, false), {g, m_userId}});
+    return true;
 }
 
 bool DataServices::unlockTables(const QString& code, int adminFlag)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -88,8 +89,40 @@ public:
     void setReleaseFailureReport(ReleaseFailureReport report) { m_reportReleaseFailure = std::move(report); }
 
     // Table groups: a code is a run of three-letter groups ("ABSMEDDEM" = ABS, MED, DEM),
-    // all taken or none.
+    // all taken or none. Groups are held only around one write, so a group another workstation
+    // holds is waited for (tableGroupWait), tried again in short steps, each try a transaction of
+    // its own: nothing is held while it waits. It is not waited for inside a transaction the caller
+    // has open (the caller's rows would be held meanwhile), nor once the wait watch gives up (the
+    // program is to end now). A group still held is refused, told once through the refusal report
+    // (after the caller's transaction, when there is one, has ended). A group no other user holds
+    // and yet not taken (its row marked locked by nobody, or missing) raises AppError.
     bool lockTables(const QString& code);
+    static constexpr std::chrono::milliseconds kTableGroupWait{5000};
+    static constexpr std::chrono::milliseconds kTableGroupWaitStep{50};
+    // Tests shorten the wait.
+    void setTableGroupWait(std::chrono::milliseconds wait) { m_tableGroupWait = wait; }
+    std::chrono::milliseconds tableGroupWait() const { return m_tableGroupWait; }
+    // The pause between two tries; it sleeps without running window events. Tests replace it; an
+    // empty function restores the sleep.
+    using Pause = std::function<void(std::chrono::milliseconds)>;
+    void setTableGroupPause(Pause pause) { m_pause = std::move(pause); }
+    // Asked before every pause: true ends the wait at once.
+    void setWaitWatch(std::function<bool()> giveUp) { m_waitGivesUp = std::move(giveUp); }
+    // Who holds the groups a lockTables refused.
+    struct HeldGroup {
+        QString group;
+        QString description; // LOCKMANAGER.DESCRIPTION, may be empty
+        QString userId;
+        QString userName; // USERS.NAME, empty when USERS has no such user
+    };
+    struct TableGroupRefusal {
+        QList<HeldGroup> held;
+        // "Table group ABS (Abstracts) is in use by user ZZ (ZOE ZED).", a line a group, then
+        // "Nothing was saved. Try again in a moment."
+        QString text() const;
+    };
+    using RefusalReport = std::function<void(const TableGroupRefusal& refusal)>;
+    void setRefusalReport(RefusalReport report) { m_reportRefusal = std::move(report); }
     bool unlockTables(const QString& code, int adminFlag = 0);
     // The groups of a code, or empty when the code is not a run of three-letter groups.
     static QStringList tableGroups(const QString& code);
@@ -102,6 +135,9 @@ private:
                  const QString& timeColumn, const QString& noun);
     bool unlockRow(const QString& table, const QString& keyColumn, const QVariant& key, const QString& byColumn,
                    const QString& timeColumn, bool anyHolder, const QString& noun);
+    // One try at the groups, in a transaction of its own (or a savepoint of the caller's): true when
+    // all were taken; otherwise refusal says who holds them.
+    bool tryTableGroups(db::Connection& c, const QStringList& groups, TableGroupRefusal& refusal);
 
     QString m_applicationName;
     bool m_clientServer = false;
@@ -126,6 +162,10 @@ private:
     // Shared with the work the main connection runs when the server answers again.
     std::shared_ptr<QList<LeftLock>> m_leftLocks = std::make_shared<QList<LeftLock>>();
     ReleaseFailureReport m_reportReleaseFailure;
+    RefusalReport m_reportRefusal;
+    std::chrono::milliseconds m_tableGroupWait = kTableGroupWait;
+    Pause m_pause;
+    std::function<bool()> m_waitGivesUp;
     // Keeps a release the lost connection prevented, for the server's return.
     void keepForLater(db::Connection& c, LeftLock lock);
     static void releaseLocks(db::Connection& c, QList<LeftLock>& locks, const ReleaseFailureReport& report);

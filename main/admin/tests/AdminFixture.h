@@ -15,6 +15,7 @@ protected:
     void SetUp() override
     {
         CoreDb::SetUp();
+        promptThrough(prompter);
         resetAdminState();
         signOnAs("ADM");
         addUser("ADM", "ADMINISTRATOR", {-1, 0, -1, 0, 0}, -1);

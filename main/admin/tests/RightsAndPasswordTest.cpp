@@ -51,6 +51,7 @@ TEST_P(UserRightsDb, LoadAndSave)
     const RightBoxes all = ApplyRightClick({}, RightBox::Consolidator, true);
     holdGroup("USR");
     EXPECT_EQ(rights.save("USR", "PLAIN USER", all), UserRights::Saved::NotWritten);
+    EXPECT_EQ(prompter.lastMessage().text(), core::testing::groupInUseText("USR", "ZZZ")); // the lock service's box
     EXPECT_EQ(column("USR", "VIEWER").toInt(), 0);
     freeGroup("USR");
     EXPECT_EQ(rights.save("USR", "PLAIN USER", all), UserRights::Saved::Written);
@@ -196,6 +197,7 @@ TEST_P(AdminPasswordDb, ChangeThePassword)
     EXPECT_EQ(w.changeStep("newpw"), AdminPassword::Change::Next);
     holdGroup("ADM");
     EXPECT_EQ(w.changeStep("NEWPW"), AdminPassword::Change::LockRefused);
+    EXPECT_EQ(prompter.lastMessage().text(), core::testing::groupInUseText("ADM", "ZZZ")); // the lock service's box
     EXPECT_EQ(w.step(), 3);
     freeGroup("ADM");
     EXPECT_EQ(w.changeStep("NEWPW"), AdminPassword::Change::Changed);

@@ -102,6 +102,7 @@ TEST_P(UserMaintenanceDb, RefusedLockKeepsTheConfirmationForAnotherTry)
     startAdd(f, "JONES, ANN", "JAN", "pass1");
     holdGroup("USR");
     const auto u = f.passwordStep("PASS1");
+    EXPECT_EQ(prompter.lastMessage().text(), core::testing::groupInUseText("USR", "ZZZ")); // the lock service's box
     EXPECT_FALSE(u.clearPassword);
     EXPECT_EQ(f.prompt(), "Confirm Password");
     EXPECT_EQ(f.stage(), 2);

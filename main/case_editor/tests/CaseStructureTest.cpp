@@ -6,7 +6,10 @@
 #include "testsupport/QtPrinters.h"
 
 #include <QWidget>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 
 using namespace quendle;
 using namespace quendle::case_editor;
@@ -146,11 +149,27 @@ protected:
         for (Answer a : answers)
             prompts->answer(a);
     }
-    // Another workstation holds the table groups.
+    // Another workstation holds the table groups, past the program's wait.
     void holdTablesElsewhere(const QStringList& groups)
     {
         for (const QString& g : groups)
-            conn().execute("UPDATE LOCKMANAGER SET USERID = 'ZZ', LOCKSTATUS = 'L' WHERE TABLENAME = ?", {g});
+            core::testing::holdTableGroup(conn(), g, "ZZ");
+    }
+    // Tumour 1002 of case 100 chosen to move to case 300 as its tumour 06.
+    void chooseTumourMove()
+    {
+        pick(OutlineTag::Tumor, 1002);
+        cs->chooseTumorOption(3);
+        target(Box::MedSumCase, 300, "06");
+        shown();
+    }
+    // The outline's lines, one a node.
+    static QStringList lines(const CaseOutline& outline)
+    {
+        QStringList out;
+        for (int i = 0; i < outline.size(); ++i)
+            out << outline.node(i).text;
+        return out;
     }
 
     std::unique_ptr<CaseStructure> cs;
@@ -823,7 +842,8 @@ TEST_P(CaseStructureTest, MoveAbstractWithinTheCaseKeepsTheCaseLocked)
     EXPECT_EQ(caseLock(100), "");
 }
 
-// A table group held by another workstation ends the action after the questions, silently.
+// A table group another workstation holds past the wait ends the action after its questions in the
+// lock service's one box, naming the groups held and their holder; nothing is written.
 TEST_P(CaseStructureTest, TableGroupHeldElsewhere)
 {
     makeCases();
@@ -831,13 +851,119 @@ TEST_P(CaseStructureTest, TableGroupHeldElsewhere)
     open(100);
     const QString before = snapshot();
     applyEveryActionOfCase100([&](int questions) {
-        EXPECT_EQ(int(shown().size()), questions);
+        // The deletions take ABS, DEM and MED; the change of sequence ABS and MED; the others ABS.
+        const QStringList groups = questions == 2   ? QStringList{"ABS", "DEM", "MED"}
+                                   : questions == 0 ? QStringList{"ABS", "MED"}
+                                                    : QStringList{"ABS"};
+        const QStringList said = shown();
+        EXPECT_EQ(int(said.size()), questions + 1);
+        EXPECT_EQ(said.isEmpty() ? QString() : said.last(), "Quendle|" + core::testing::groupsInUseText(groups));
         EXPECT_EQ(prompts->pendingAnswers(), 0u);
         EXPECT_EQ(cs->fromCaseId(), 100);
     });
     EXPECT_EQ(snapshot(), before);
     EXPECT_TRUE(rekey().isEmpty());
     EXPECT_EQ(count("SELECT TABLENAME FROM LOCKMANAGER WHERE USERID = 'ZZ' AND LOCKSTATUS = 'L'"), 3);
+}
+
+// A move refused for its table groups leaves the outlines showing both cases as they are stored now
+// (another user changed them meanwhile, while an administrator had given them back), the choices
+// kept: Apply, once the groups are free, moves the tumour of the case as shown now.
+TEST_P(CaseStructureTest, AMoveRefusedForItsTableGroupsShowsTheCasesAsStored)
+{
+    makeCases();
+    open(100);
+    chooseTumourMove();
+    caseChangedByAnotherUser(100, {"UPDATE MEDICALSUM SET SeqNumCentr = '07' WHERE MedRefID = 1001",
+                                   "UPDATE ABSTRACTS SET SeqNumCentr = '07' WHERE MedRefID = 1001"});
+    caseChangedByAnotherUser(300, {"UPDATE MEDICALSUM SET PSite = 'C341' WHERE MedRefID = 3001"});
+    const QStringList fromBefore = lines(cs->fromOutline());
+    holdTablesElsewhere({"MED"});
+    const QString stored = snapshot();
+    queue({Answer::Yes});
+    cs->apply();
+    EXPECT_EQ(shown(), (QStringList{"Re-assign Tumor Summary|Are you sure you want to re-assign Tumor Summary for "
+                                    "sequence of tumor 02 to a different case.",
+                                    "Quendle|" + core::testing::groupInUseText("MED")}));
+    EXPECT_EQ(snapshot(), stored);
+    EXPECT_TRUE(rekey().isEmpty());
+    // The outline read again: tumour 1001 is 07 now; tumour 1002 stays chosen, and so does the move.
+    EXPECT_NE(lines(cs->fromOutline()), fromBefore);
+    EXPECT_TRUE(cs->fromOutline().node(node(OutlineTag::Tumor, 1001)).text.startsWith("07"));
+    EXPECT_EQ(cs->fromOutline().node(cs->selectedNode()).recordId, 1002);
+    EXPECT_EQ(cs->tumorOption(), 3);
+    EXPECT_EQ(cs->text(Box::MedSumCase), "300");
+    EXPECT_EQ(caseLock(100), "AB");
+    EXPECT_EQ(caseLock(300), "AB");
+
+    core::testing::freeTableGroup(conn(), "MED");
+    queue({Answer::Yes});
+    cs->apply();
+    const QStringList said = shown();
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_EQ(said.last(), "Assign Tumor Summary|Tumor Summary has been successfully transfered to Case ID: 300");
+    EXPECT_EQ(abs(10021), "300 06 102");
+    EXPECT_EQ(heldTableLocks(), 0);
+}
+
+// Another workstation holding the groups a move needs for the moment of its own write: the move waits
+// for it, in pauses that hold nothing, and lands with nothing said but its own words.
+TEST_P(CaseStructureTest, AMoveWaitsForTheTableGroupsHeldForAMoment)
+{
+    makeCases();
+    open(100);
+    chooseTumourMove();
+    int pauses = 0;
+    core::testing::holdTableGroupForAMoment(conn(), "DEM", "ZZ", &pauses);
+    queue({Answer::Yes});
+    cs->apply();
+    EXPECT_EQ(pauses, 1);
+    const QStringList said = shown();
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_EQ(said.last(), "Assign Tumor Summary|Tumor Summary has been successfully transfered to Case ID: 300");
+    EXPECT_EQ(abs(10021), "300 06 102");
+    EXPECT_EQ(heldTableLocks(), 0);
+}
+
+// Another workstation writing under the same groups at the same moment, on a thread of its own: the
+// window's move waits until that write has let the groups go, and both land.
+TEST_P(CaseStructureTest, AMoveAndAnotherWorkstationsWriteAtTheSameMomentBothLand)
+{
+    makeCases();
+    open(100);
+    chooseTumourMove();
+    std::promise<void> held;
+    std::future<void> heldNow = held.get_future();
+    QString otherFailure;
+    std::thread other([&, where = db().connectionString()] {
+        try {
+            auto c = db::Connection::connect(where);
+            dataservices::DataServices ds;
+            ds.setMainConnection(c);
+            ds.setUserID("ZZ");
+            if (!ds.lockTables("MEDABS"))
+                otherFailure = "not taken";
+            held.set_value();
+            c->execute("UPDATE PATIENTS SET NameX = 'WRITTEN,ELSEWHERE' WHERE PatientID = 200");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the write's moment
+            ds.unlockTables("MEDABS");
+        } catch (const AppError& e) {
+            otherFailure = e.description();
+        }
+    });
+    heldNow.wait();
+    // However slow the machine, the other write ends well within this.
+    core::DataServices().setTableGroupWait(std::chrono::minutes(2));
+    queue({Answer::Yes});
+    cs->apply();
+    other.join();
+    EXPECT_EQ(otherFailure, "");
+    const QStringList said = shown();
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_EQ(said.last(), "Assign Tumor Summary|Tumor Summary has been successfully transfered to Case ID: 300");
+    EXPECT_EQ(abs(10021), "300 06 102");
+    EXPECT_EQ(value("SELECT NameX FROM PATIENTS WHERE PatientID = 200").toString(), "WRITTEN,ELSEWHERE");
+    EXPECT_EQ(heldTableLocks(), 0);
 }
 
 // The window's source case given back by an administrator and taken by another user since: every

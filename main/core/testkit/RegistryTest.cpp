@@ -10,6 +10,11 @@
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/DeliveredLayout.h"
 
+#include <QHash>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 namespace quendle::core::testing {
 
 void applyMainSchema(db::Connection& connection, bool withRows)
@@ -47,9 +52,65 @@ void addKeyRows(db::Connection& connection, const QStringList& tables, const QSt
         connection.execute("INSERT INTO " + table + " (" + keyColumn + ") VALUES (?)", {id});
 }
 
+namespace {
+// Long enough for the program to try again once, short enough to keep a test fast.
+constexpr std::chrono::milliseconds kShortGroupWait{30};
+} // namespace
+
 void holdTableGroup(db::Connection& connection, const QString& group, const QString& holder)
 {
     connection.execute("UPDATE LOCKMANAGER SET USERID = ?, LOCKSTATUS = 'L' WHERE TABLENAME = ?", {holder, group});
+    DataServices().setTableGroupWait(kShortGroupWait);
+}
+
+void holdTableGroupForAMoment(db::Connection& connection, const QString& group, const QString& holder, int* pauses)
+{
+    connection.execute("UPDATE LOCKMANAGER SET USERID = ?, LOCKSTATUS = 'L' WHERE TABLENAME = ?", {holder, group});
+    DataServices().setTableGroupWait(dataservices::DataServices::kTableGroupWait);
+    auto released = std::make_shared<bool>(false);
+    DataServices().setTableGroupPause([&connection, group, holder, pauses, released](std::chrono::milliseconds step) {
+        if (pauses)
+            ++*pauses;
+        if (*released) {
+            std::this_thread::sleep_for(step);
+            return;
+        }
+        *released = true;
+        connection.execute("UPDATE LOCKMANAGER SET USERID = NULL, LOCKSTATUS = NULL WHERE TABLENAME = ? AND USERID = ?",
+                           {group, holder});
+    });
+}
+
+namespace {
+// A line of the box: the group as the delivered LOCKMANAGER rows describe it.
+QString groupLine(const QString& group, const QString& holder, const QString& holderName)
+{
+    static const QHash<QString, QString> described{{"ABS", "Abstracts"}, {"MED", "Tumor summaries"},
+                                                   {"DEM", "Patients"},  {"PRJ", "Projects"},
+                                                   {"CRF", "Critical fields"}, {"USR", "Users"},
+                                                   {"ADM", "Administrator password"}, {"DOC", "Doctors"},
+                                                   {"HOS", "Hospitals"}};
+    const QString description = described.value(group);
+    return "Table group " + group + (description.isEmpty() ? QString() : " (" + description + ")") +
+        " is in use by user " + holder + (holderName.isEmpty() ? QString() : " (" + holderName + ")") + ".\n";
+}
+const QString kGroupRefusalEnd = QStringLiteral(
+    "Nothing was saved. Try again in a moment.\nIf it stays in use, an administrator can release it in "
+    "Administration > Unlock Tables.");
+} // namespace
+
+QString groupInUseText(const QString& group, const QString& holder, const QString& holderName)
+{
+    return groupLine(group, holder, holderName) + kGroupRefusalEnd;
+}
+
+QString groupsInUseText(QStringList groups, const QString& holder)
+{
+    groups.sort();
+    QString text;
+    for (const QString& g : groups)
+        text += groupLine(g, holder, {});
+    return text + kGroupRefusalEnd;
 }
 
 void freeTableGroup(db::Connection& connection, const QString& group)
@@ -134,6 +195,12 @@ void RegistryTest::scriptPrompts()
     ui::setPrompter(prompts);
 }
 
+void RegistryTest::promptThrough(ui::Prompter& prompter)
+{
+    ui::setPrompter(std::shared_ptr<ui::Prompter>(std::shared_ptr<void>(), &prompter)); // not owned
+    m_prompterInstalled = true;
+}
+
 QString inUseText(const QString& what, const QString& holder)
 {
     return what + " is in use by user " + holder + ".\n" + ClearMarksRemedy(MarkKind::Lock, holder);
@@ -187,7 +254,7 @@ void RegistryTest::TearDown()
 {
     m_anotherUser.reset();
     m_anotherConnection.reset();
-    if (prompts)
+    if (prompts || m_prompterInstalled)
         ui::setPrompter(nullptr);
     if (m_waitsSkipped)
         SetBusyWaitSleeper({});

@@ -44,9 +44,20 @@ void flagProjects(db::Connection& connection, const QString& table, const QStrin
 // Rows holding only their key in the given tables (a case's second and third tables).
 void addKeyRows(db::Connection& connection, const QStringList& tables, const QString& keyColumn, qint64 id);
 
-// Another workstation's user holds a table group; free releases it.
+// Another workstation's user holds a table group, past the program's wait for it (made short, so
+// that the test stays fast); free releases it.
 void holdTableGroup(db::Connection& connection, const QString& group, const QString& holder);
 void freeTableGroup(db::Connection& connection, const QString& group);
+// Another workstation's user holds a table group for a moment: the program, waiting for it, finds
+// it released after its first pause (which sleeps nothing). Pauses are counted in pauses.
+void holdTableGroupForAMoment(db::Connection& connection, const QString& group, const QString& holder,
+                              int* pauses = nullptr);
+// The one box of a table group another user holds past the wait: "Table group ABS (Abstracts) is
+// in use by user ZZ ..." (group as LOCKMANAGER names it, holder's name when USERS has it).
+QString groupInUseText(const QString& group, const QString& holder = QStringLiteral("ZZ"),
+                       const QString& holderName = {});
+// The same box for several groups held by one user, a line a group in order of their names.
+QString groupsInUseText(QStringList groups, const QString& holder = QStringLiteral("ZZ"));
 
 // The texts of the messages a scripted prompter was shown, in order.
 QStringList messageTexts(const ui::ScriptedPrompter& prompter);
@@ -85,6 +96,9 @@ protected:
     void skipWaits();
     // A scripted prompter installed as the program's (prompts).
     void scriptPrompts();
+    // The fixture's own prompter installed as the program's, for what the program's services say
+    // through it (the lock service's refusals), as they do to the windows' own in the program.
+    void promptThrough(ui::Prompter& prompter);
     // Another user's program on a connection of its own (made on first use), signed on as userId.
     dataservices::DataServices& anotherUser(const QString& userId = QStringLiteral("ZZ"));
     // An administrator gives the case's lock back (Unlock Case/Abstract) and, with taken, another
@@ -113,6 +127,7 @@ private:
     bool m_stateUsed = false;
     bool m_todayFixed = false;
     bool m_waitsSkipped = false;
+    bool m_prompterInstalled = false;
 };
 
 } // namespace quendle::core::testing

@@ -69,6 +69,7 @@ protected:
             EXPECT_FALSE(ignore);
             return ignoreAnswer;
         };
+        s.loadOutline = [](std::int64_t id) { return std::vector<OutlineEntry>{{"Abstract " + QString::number(id), 0}}; };
         s.pendingLoaded = [this] { return pendingOpen; };
         s.closePending = [this] { pendingOpen = false; };
     }
@@ -215,27 +216,82 @@ TEST_P(NonAnalytic, LeavingChangesAsksAndDropsOrSaves)
     EXPECT_EQ(saved, QStringList{"4:Remark=KEEP"});
 }
 
-TEST_P(NonAnalytic, ARefusedSaveBeforeASwitchKeepsTheAbstractOpen)
+// A save refused for the table group another user holds past the wait: the lock service's one box
+// says so and nothing is written; the window stays on the abstract, read again as stored (the edits
+// dropped, so that nothing stale is saved later), whether Save, the Save Options before a switch or
+// a closing, or the text dialog's save asked for it. While the program ends the window goes, with
+// the same one box.
+TEST_P(NonAnalytic, ARefusedSaveShowsTheAbstractAsStoredInOneBox)
+{
+    const struct {
+        const char* name;
+        std::function<void(NonAnalyticUpdate&)> act;
+        bool ending;
+    } roads[] = {
+        {"Save", [](NonAnalyticUpdate& w) { EXPECT_FALSE(w.save()); }, false},
+        {"Save Options before a switch", [this](NonAnalyticUpdate& w) { w.chooseAbstract(lineOf(w.abstracts, 4)); },
+         false},
+        {"Save Options at Close", [](NonAnalyticUpdate& w) { EXPECT_FALSE(w.close()); }, false},
+        {"the text dialog's save",
+         [this](NonAnalyticUpdate& w) {
+             textSaves = true;
+             w.text();
+         },
+         false},
+        {"Save Options while the program ends", [](NonAnalyticUpdate& w) { EXPECT_TRUE(w.close()); }, true},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        core::testing::freeTableGroup(conn(), "ABS");
+        core::coreState().gblnClosing = false;
+        textSaves = false;
+        NonAnalyticUpdate w(layout);
+        w.open();
+        openAbstract(w, 12, 2);
+        edit(w, 2, "NOTE");
+        lockedByOther("ABS");
+        prompts->clear();
+        loaded.clear();
+        core::coreState().gblnClosing = road.ending;
+        road.act(w);
+        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{core::testing::groupInUseText("ABS")});
+        EXPECT_TRUE(saved.isEmpty());
+        EXPECT_EQ(value("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = 'ABS'").toString(), "ZZ");
+        if (road.ending) {
+            EXPECT_EQ(w.m_lCurrentAbsRefID, 0);
+            EXPECT_TRUE(value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 2").toString().trimmed().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(w.m_lCurrentAbsRefID, 2);
+        EXPECT_EQ(loaded, QList<std::int64_t>{2}); // read again
+        EXPECT_FALSE(w.entry.gblnDataChanged);
+        EXPECT_EQ(w.grdAbs.text(2, 1), "");
+        EXPECT_EQ(w.grdAbs.text(2, 4), "0");
+        EXPECT_EQ(w.entry.field.giEditRow, 2); // the same row stands ready, with its stored value
+        EXPECT_EQ(w.entry.txtItem, "");
+        // Nothing is left to save: the window closes without a question.
+        prompts->clear();
+        EXPECT_TRUE(w.close());
+        EXPECT_TRUE(prompts->messages().empty());
+        EXPECT_TRUE(saved.isEmpty());
+    }
+}
+
+// The "ABS" group another user holds for a moment is waited for: the save lands, nothing said.
+TEST_P(NonAnalytic, ASaveWaitsForTheTableGroupHeldForAMoment)
 {
     NonAnalyticUpdate w(layout);
     w.open();
     openAbstract(w, 12, 2);
     edit(w, 2, "NOTE");
-    lockedByOther("ABS");
-    w.chooseAbstract(lineOf(w.abstracts, 4));
-    EXPECT_EQ(w.m_lCurrentAbsRefID, 2);
-    EXPECT_TRUE(w.entry.gblnDataChanged);
-    EXPECT_EQ(prompts->lastMessage().title(), "Save Abstract");
-    EXPECT_EQ(prompts->lastMessage().text(),
-              "The abstract could not be saved: another user is saving abstracts.  Please try again.");
-    EXPECT_FALSE(w.close());
-    // While the program ends the window goes whatever happens: nobody can try again, and the
-    // change is told as not saved.
-    core::coreState().gblnClosing = true;
-    EXPECT_TRUE(w.close());
-    EXPECT_EQ(prompts->lastMessage().text(), "The abstract was not saved.\nAnother user is saving abstracts.");
-    EXPECT_TRUE(saved.isEmpty());
-    EXPECT_TRUE(value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 2").toString().trimmed().isEmpty());
+    prompts->clear();
+    int pauses = 0;
+    core::testing::holdTableGroupForAMoment(conn(), "ABS", "ZZ", &pauses);
+    EXPECT_TRUE(w.save());
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(saved, QStringList{"2:Remark=NOTE"});
+    EXPECT_TRUE(prompts->messages().empty());
+    EXPECT_FALSE(heldByUs("ABS"));
 }
 
 TEST_P(NonAnalytic, TransferChecksCriticalFieldsAsksAndSendsToPending)

@@ -29,13 +29,14 @@ TEST_P(ProjectStore, AddTakesTheNextPriorityOfItsTypeByCount)
     EXPECT_FALSE(heldByUs("PRJ"));
 }
 
+// Refused in the lock service's one box, naming the group and its holder.
 TEST_P(ProjectStore, AddWithTheLockRefusedAddsNothing)
 {
     lockedByOther("PRJ");
     EXPECT_EQ(AddProject("NEW", 7, kAnalytical, 0), 0);
     EXPECT_EQ(count("SELECT * FROM PROJECTS WHERE PROJECTID = 7"), 0);
     EXPECT_EQ(value("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = 'PRJ'").toString(), "ZZ");
-    EXPECT_TRUE(prompts->messages().empty());
+    EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{core::testing::groupInUseText("PRJ")});
 }
 
 TEST_P(ProjectStore, AFailedAddReleasesTheLockAndLeavesNoRow)
@@ -113,6 +114,70 @@ TEST_P(ProjectStore, ModifyChangesNameAndOptionOnly)
     lockedByOther("PRJ");
     EXPECT_EQ(ModifyProject(2, "OTHER", 0, ReadProjectRow(2)), 0);
     EXPECT_EQ(value("SELECT PROJECTNAME FROM PROJECTS WHERE PROJECTID = 2").toString(), "MAMMA");
+}
+
+// The update checks the new name again in its transaction: a name another user gave a project since
+// (an add, a rename) writes nothing; letter case makes another name, as in the window's own check.
+TEST_P(ProjectStore, AnUpdateToANameTakenMeanwhileWritesNothing)
+{
+    const struct {
+        const char* what;
+        const char* otherSql;
+        int expected;
+    } cases[] = {
+        {"added under it", "INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY) "
+                           "VALUES (8, 'MAMMA', 1, 5)", kNameTakenMeanwhile},
+        {"another renamed to it", "UPDATE PROJECTS SET PROJECTNAME = 'MAMMA' WHERE PROJECTID = 12", kNameTakenMeanwhile},
+        {"another named in other letters", "UPDATE PROJECTS SET PROJECTNAME = 'Mamma' WHERE PROJECTID = 3", -1},
+        {"its own name kept", nullptr, -1},
+    };
+    auto other = db::testkit::connectAsAnotherProgram(db().connectionString());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        conn().execute("DELETE FROM PROJECTS WHERE PROJECTID = 8");
+        conn().execute("UPDATE PROJECTS SET PROJECTNAME = 'BREAST' WHERE PROJECTID = 2");
+        conn().execute("UPDATE PROJECTS SET PROJECTNAME = 'LUNG' WHERE PROJECTID = 3");
+        conn().execute("UPDATE PROJECTS SET PROJECTNAME = 'OUTREACH' WHERE PROJECTID = 12");
+        const db::RowsAsRead shown = ReadProjectRow(2);
+        const QString name = c.otherSql ? "MAMMA" : "BREAST";
+        if (c.otherSql)
+            other->execute(c.otherSql);
+        const QString rows = core::testing::rowsText(conn(), {"SELECT * FROM PROJECTS ORDER BY PROJECTID"});
+        EXPECT_EQ(ModifyProject(2, name, -1, shown), c.expected);
+        if (c.expected == -1) {
+            EXPECT_EQ(value("SELECT CASEIDGENERATED FROM PROJECTS WHERE PROJECTID = 2").toInt(), -1);
+            EXPECT_EQ(value("SELECT PROJECTNAME FROM PROJECTS WHERE PROJECTID = 2").toString(), name);
+        } else {
+            EXPECT_EQ(core::testing::rowsText(conn(), {"SELECT * FROM PROJECTS ORDER BY PROJECTID"}), rows);
+        }
+        EXPECT_FALSE(heldByUs("PRJ"));
+        EXPECT_FALSE(conn().inTransaction());
+    }
+    EXPECT_TRUE(prompts->messages().empty()); // the window says it, after the transaction
+}
+
+// Until the update commits, no other workstation gives a project the name beside its check.
+TEST_P(ProjectStore, TheUpdateKeepsTheProjectsFromOtherWritersUntilItCommits)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite's write transaction holds the whole database";
+    auto other = db::testkit::connectAsAnotherProgram(db().connectionString());
+    other->execute("SET lock_timeout = '200ms'");
+    int refused = 0;
+    db::atomically(conn(), [&] {
+        EXPECT_EQ(ModifyProject(2, "MAMMA", 0, ReadProjectRow(2)), -1); // joined to this transaction
+        for (const char* sql : {"INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY) "
+                                "VALUES (8, 'MAMMA', 1, 6)",
+                                "UPDATE PROJECTS SET PROJECTNAME = 'MAMMA' WHERE PROJECTID = 3"}) {
+            try {
+                other->execute(sql);
+            } catch (const AppError&) {
+                ++refused;
+            }
+        }
+    });
+    EXPECT_EQ(refused, 2);
+    EXPECT_EQ(count("SELECT * FROM PROJECTS WHERE PROJECTNAME = 'MAMMA'"), 1);
 }
 
 // Update and Delete write only over the project row as the window read it: another user's change of

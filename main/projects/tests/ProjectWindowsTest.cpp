@@ -233,6 +233,58 @@ TEST_P(ProjectWindows, AfterARefusalTheProjectAsShownNowCanBeUpdated)
     EXPECT_EQ(value("SELECT CASEIDGENERATED FROM PROJECTS WHERE PROJECTID = 2").toInt(), -1);
 }
 
+// The new name is checked again inside the update: a name another administrator gave a project since
+// the list was read (a project added under it, or another renamed to it) gives the duplicate
+// message, writes nothing and shows that project; with nobody acting the rename goes through.
+TEST_P(ProjectWindows, UpdateRefusesANameGivenToAnotherProjectMeanwhile)
+{
+    const struct {
+        const char* what;
+        const char* otherSql;
+        qint64 shownId; // the project of that name, shown after the refusal (0: none, the update lands)
+    } cases[] = {
+        {"a project added under it",
+         "INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY) VALUES (8, 'MAMMA', 2, 3)", 8},
+        {"another project renamed to it", "UPDATE PROJECTS SET PROJECTNAME = 'MAMMA' WHERE PROJECTID = 3", 3},
+        {"nobody acting", nullptr, 0},
+        {"another name given", "UPDATE PROJECTS SET PROJECTNAME = 'LUNGS' WHERE PROJECTID = 3", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        conn().execute("DELETE FROM PROJECTS WHERE PROJECTID = 8");
+        conn().execute("UPDATE PROJECTS SET PROJECTNAME = 'BREAST' WHERE PROJECTID = 2");
+        conn().execute("UPDATE PROJECTS SET PROJECTNAME = 'LUNG' WHERE PROJECTID = 3");
+        prompts->clear();
+        ProjectDefinition d;
+        d.open();
+        d.chooseProject(lineOf(d, 2));
+        d.name = "MAMMA";
+        if (c.otherSql)
+            byAnotherUser(c.otherSql);
+        const QString rows = core::testing::rowsText(conn(), {"SELECT * FROM PROJECTS ORDER BY PROJECTID"});
+        d.update();
+        ASSERT_EQ(prompts->messages().size(), 1u);
+        EXPECT_FALSE(conn().inTransaction());
+        EXPECT_FALSE(heldByUs("PRJ"));
+        if (c.shownId == 0) {
+            EXPECT_EQ(prompts->lastMessage().text(), "Project settings are successfully updated.");
+            EXPECT_EQ(value("SELECT PROJECTNAME FROM PROJECTS WHERE PROJECTID = 2").toString(), "MAMMA");
+            continue;
+        }
+        EXPECT_EQ(prompts->lastMessage().text(), "Duplicate project ID/NAME is not allowed.");
+        EXPECT_EQ(prompts->lastMessage().title(), "Duplicate Project");
+        EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
+        EXPECT_EQ(core::testing::rowsText(conn(), {"SELECT * FROM PROJECTS ORDER BY PROJECTID"}), rows);
+        EXPECT_EQ(count("SELECT * FROM PROJECTS WHERE PROJECTNAME = 'MAMMA'"), 1);
+        // The list as it is now, the project of that name selected and shown.
+        EXPECT_EQ(d.projects.size(), size_t(count("SELECT * FROM PROJECTS")));
+        ASSERT_GE(d.selectedProject, 0);
+        EXPECT_EQ(d.projects[std::size_t(d.selectedProject)].itemData, c.shownId);
+        EXPECT_EQ(d.id, QString::number(c.shownId));
+        EXPECT_EQ(d.name, "MAMMA");
+    }
+}
+
 // The ID and the name are checked again inside the add: a project another administrator defined
 // since the list was read gives the window's own duplicate message, and shows that project.
 TEST_P(ProjectWindows, AddRefusesAProjectOfTheSameIdOrNameDefinedMeanwhile)
@@ -322,14 +374,16 @@ TEST_P(ProjectWindows, DeleteAsksThenRemovesOrNamesTheCarryingAbstracts)
     EXPECT_EQ(texts(d.priority), (QStringList{"MAIN", "LUNG", "SKIN"}));
     EXPECT_EQ(priorities(1), "1:1 3:2 4:3");
 
-    // A refused lock ends silently (no "1 abstracts" message).
+    // A refused lock ends with the lock service's box only (no "1 abstracts" message of the window).
     lockedByOther("CRF");
     d.chooseProject(lineOf(d, 4));
     const auto shown = prompts->messages().size();
     prompts->answer(ui::Answer::OK);
     d.remove();
-    EXPECT_EQ(prompts->messages().size(), shown + 1); // the question only
+    ASSERT_EQ(prompts->messages().size(), shown + 2); // the question, then the refusal
+    EXPECT_EQ(prompts->lastMessage().text(), core::testing::groupInUseText("CRF"));
     EXPECT_NE(lineOf(d, 4), -1);
+    EXPECT_EQ(count("SELECT * FROM PROJECTS WHERE PROJECTID = 4"), 1);
 }
 
 TEST_P(ProjectWindows, PrioritiesMoveInTheListAndAreSavedInOrder)

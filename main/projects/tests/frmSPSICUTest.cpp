@@ -697,9 +697,9 @@ TEST_P(SPSICUProgram, AnAbstractIsTransferredOnlyAsTheWindowShowsIt)
 }
 
 // The program ends with a change typed: a termination signal answers the Save Options prompt as
-// its close box does, without showing it; at Exit a save refused for the table lock another user
-// holds no longer keeps the window open, and the change is told as not saved (nobody can try
-// again). Either way the window goes and its lock with it.
+// its close box does, without showing it; at Exit a save refused for the table group another user
+// holds past the wait no longer keeps the window open, the lock service's one box telling that
+// nothing was saved. Either way the window goes and its lock with it.
 TEST_P(SPSICUProgram, AnEndingProgramClosesTheWindowAndLetsTheAbstractGo)
 {
     struct Road {
@@ -709,10 +709,7 @@ TEST_P(SPSICUProgram, AnEndingProgramClosesTheWindowAndLetsTheAbstractGo)
         QStringList messages;
     } roads[] = {
         {"a termination signal", true, 0, {}},
-        {"Exit with the table group held elsewhere",
-         false,
-         1,
-         {"The abstract was not saved.\nAnother user is saving abstracts."}},
+        {"Exit with the table group held elsewhere", false, 1, {core::testing::groupInUseText("ABS")}},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);

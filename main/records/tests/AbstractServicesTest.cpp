@@ -119,10 +119,11 @@ TEST_P(AbstractServices, LoadAndSaveCriticalFields)
 
 TEST_P(AbstractServices, SaveCriticalFieldsLockedOrFailingChangesNothing)
 {
-    // Another workstation holds "CRF".
-    conn().execute("UPDATE LOCKMANAGER SET USERID = 'ZZ', LOCKSTATUS = 'L' WHERE TABLENAME = 'CRF'");
+    // Another workstation holds "CRF" past the wait: the lock service's box says so.
+    core::testing::holdTableGroup(conn(), "CRF", "ZZ");
     auto [project, fields] = projectOneAsRead();
     EXPECT_EQ(SaveCriticalFields(1, {500}, project, fields), CriticalSave::LockRefused);
+    EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{core::testing::groupInUseText("CRF")});
     EXPECT_EQ(count("SELECT * FROM CRITICALFIELDS WHERE PROJECTID = 1"), 2);
     EXPECT_EQ(value("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = 'CRF'").toString(), "ZZ"); // not ours to free
     conn().execute("UPDATE LOCKMANAGER SET USERID = NULL, LOCKSTATUS = NULL WHERE TABLENAME = 'CRF'");

@@ -8,6 +8,11 @@ using namespace quendle::reference;
 
 class DoctorTableDb : public reference::testing::ReferenceWithMainDb {
 protected:
+    void SetUp() override
+    {
+        ReferenceWithMainDb::SetUp();
+        promptThrough(prompter);
+    }
     DoctorTable table()
     {
         return DoctorTable(conn(), conn(), core::DataServices(), prompter,
@@ -47,6 +52,7 @@ TEST_P(DoctorTableDb, AddFindChange)
 
     holdGroup("DOC");
     EXPECT_EQ(t.change(doctor("123", "JONES")), DoctorTable::Change::NotSaved);
+    EXPECT_EQ(prompter.lastMessage().text(), core::testing::groupInUseText("DOC", "ZZZ")); // the lock service's box
     holdGroup("DOC", false);
     EXPECT_EQ(conn().scalar("SELECT LASTNAME FROM DOCTORQUERY").toString(), "SMITH");
     EXPECT_EQ(t.change(doctor("123", "JONES")), DoctorTable::Change::Saved);

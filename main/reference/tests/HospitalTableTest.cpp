@@ -8,6 +8,11 @@ using namespace quendle::reference;
 
 class HospitalTableDb : public reference::testing::ReferenceWithMainDb {
 protected:
+    void SetUp() override
+    {
+        ReferenceWithMainDb::SetUp();
+        promptThrough(prompter);
+    }
     HospitalTable table() { return HospitalTable(conn(), conn(), core::DataServices(), prompter); }
     ui::ScriptedPrompter prompter;
 };
@@ -48,6 +53,7 @@ TEST_P(HospitalTableDb, ChangeUnderTheLock)
     auto t = table();
     holdGroup("HOS");
     EXPECT_EQ(t.change({"7", "B CLINIC", "BOB", {}}), HospitalTable::Change::NotSaved);
+    EXPECT_EQ(prompter.lastMessage().text(), core::testing::groupInUseText("HOS", "ZZZ")); // the lock service's box
     EXPECT_EQ(conn().scalar("SELECT label FROM HOSPCODES").toString(), "A CLINIC");
     holdGroup("HOS", false);
     EXPECT_EQ(t.change({"7", " B CLINIC ", "BOB", {}}), HospitalTable::Change::Saved);

@@ -6,6 +6,8 @@
 #include "platform/error/AppError.h"
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -25,10 +27,12 @@ void makeLockTables(Connection& c)
         "CREATE TABLE ABSTRACTS (AbsRefID INTEGER PRIMARY KEY, AbstractLockedBy VARCHAR(3), AbstractLockedT @TIMESTAMP@);"
         "CREATE TABLE LOCKMANAGER (TABLENAME VARCHAR(3) NOT NULL PRIMARY KEY, USERID VARCHAR(3), "
         "DESCRIPTION VARCHAR(100), LOCKSTATUS VARCHAR(1), LOCKTIME @TIMESTAMP@);"
+        "CREATE TABLE USERS (USERID VARCHAR(3) NOT NULL PRIMARY KEY, NAME VARCHAR(40));"
+        "INSERT INTO USERS (USERID, NAME) VALUES ('ANN', 'ANN ARBOR');"
         "INSERT INTO PATIENTS (PatientID, NameX) VALUES (1, 'A,B,');"
         "INSERT INTO PATIENTS (PatientID, NameX) VALUES (2, 'C,D,');"
         "INSERT INTO ABSTRACTS (AbsRefID, AbstractLockedBy) VALUES (10, '');"
-        "INSERT INTO LOCKMANAGER (TABLENAME) VALUES ('ABS')"));
+        "INSERT INTO LOCKMANAGER (TABLENAME, DESCRIPTION) VALUES ('ABS', 'Abstracts')"));
 }
 
 } // namespace
@@ -44,10 +48,34 @@ protected:
         bobConn = db().connect();
         bob.setMainConnection(bobConn);
         bob.setUserID("BOB");
+        // A group held now is held past the wait, unless a test waits; each refusal is noted.
+        for (DataServices* ds : {&ann, &bob}) {
+            ds->setTableGroupWait(std::chrono::milliseconds(0));
+            ds->setRefusalReport([this](const DataServices::TableGroupRefusal& r) { refusals << r.text(); });
+        }
+    }
+    // The pauses of a wait are counted and run pause(n) for the nth, sleeping nothing.
+    void countPauses(DataServices& ds, std::function<void(int)> pause = {})
+    {
+        ds.setTableGroupPause([this, pause](std::chrono::milliseconds step) {
+            EXPECT_GT(step.count(), 0);
+            EXPECT_LE(step, DataServices::kTableGroupWaitStep);
+            ++pauses;
+            if (pause)
+                pause(pauses);
+        });
+    }
+    QString holder(const QString& group)
+    {
+        return conn()
+            .scalar("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = ? AND LOCKSTATUS = 'L'", {group})
+            .toString();
     }
     DataServices ann;
     DataServices bob;
     std::shared_ptr<Connection> bobConn;
+    QStringList refusals;
+    int pauses = 0;
 };
 
 TEST_P(DataServicesDb, CaseLockRefusesOthersUntilReleased)
@@ -115,30 +143,35 @@ TEST_P(DataServicesDb, BadGroupCodesAreRefused)
     EXPECT_EQ(DataServices::tableGroups("PRJCRF"), QStringList({"PRJ", "CRF"}));
 }
 
+// Inside a transaction the caller has open a group is tried once, never waited for (the caller's
+// rows would be held meanwhile), and the refusal is said once that transaction has ended.
 TEST_P(DataServicesDb, LockInsideACallersTransactionKeepsItsWork)
 {
     ASSERT_TRUE(bob.lockTables("CRF"));
+    ann.setTableGroupWait(std::chrono::hours(1));
+    countPauses(ann);
     db::Transaction tx(conn());
     conn().execute("UPDATE PATIENTS SET NameX = 'X' WHERE PatientID = 1");
     EXPECT_FALSE(ann.lockTables("ABSCRF")); // refused: the ABS part is undone, the caller's work stays
+    EXPECT_EQ(pauses, 0);
+    EXPECT_TRUE(refusals.isEmpty());
     EXPECT_TRUE(conn().inTransaction());
     EXPECT_TRUE(ann.lockTables("PRJ"));
     tx.commit();
+    EXPECT_EQ(refusals, QStringList{"Table group CRF is in use by user BOB.\nNothing was saved. Try again in a moment."});
     EXPECT_EQ(conn().scalar("SELECT NameX FROM PATIENTS WHERE PatientID = 1").toString(), "X");
     EXPECT_EQ(conn().count("SELECT * FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 2);
     EXPECT_TRUE(bob.lockTables("ABS"));
 }
 
-TEST_P(DataServicesDb, TwoWorkstationsRacingForOneLockOnlyOneWins)
+TEST_P(DataServicesDb, TwoWorkstationsRacingForOneCaseLockOnlyOneWins)
 {
     const QString cs = db().connectionString();
     for (int round = 0; round < 5; ++round) {
         const QString caseId = round % 2 ? "1" : "2";
         conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL");
-        conn().execute("UPDATE LOCKMANAGER SET LOCKSTATUS = NULL, USERID = NULL");
         std::atomic<int> ready{0};
         std::atomic<int> caseWins{0};
-        std::atomic<int> tableWins{0};
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back([&, t] {
@@ -151,15 +184,156 @@ TEST_P(DataServicesDb, TwoWorkstationsRacingForOneLockOnlyOneWins)
                 }
                 if (ds.lockCase(caseId))
                     ++caseWins;
-                if (ds.lockTables("ABSMED"))
-                    ++tableWins;
             });
         }
         for (auto& th : threads)
             th.join();
         EXPECT_EQ(caseWins, 1);
-        EXPECT_EQ(tableWins, 1);
     }
+}
+
+// Workstations writing under the same groups at the same moment all land, one after the other:
+// each waits for the group another holds around its write, and never two hold it at once.
+TEST_P(DataServicesDb, WorkstationsTakingTheSameGroupsAtOnceAllLand)
+{
+    constexpr int kStations = 4;
+    constexpr int kRounds = 10;
+    const QString cs = db().connectionString();
+    std::atomic<int> ready{0};
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> landed{0};
+    std::vector<QString> failures(kStations);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kStations; ++t) {
+        threads.emplace_back([&, t] {
+            try {
+                auto c = Connection::connect(cs);
+                DataServices ds;
+                ds.setMainConnection(c);
+                ds.setUserID(QString("U%1").arg(t));
+                // Far longer than any write holds the groups: the outcome does not hang on speed.
+                ds.setTableGroupWait(std::chrono::minutes(2));
+                ds.setRefusalReport([&, t](const DataServices::TableGroupRefusal& r) { failures[t] += r.text(); });
+                ++ready;
+                while (ready < kStations) {
+                }
+                for (int round = 0; round < kRounds; ++round) {
+                    // Taken in different orders and mixes: ABSMED, MEDABS, ABS, MED.
+                    static const char* codes[] = {"ABSMED", "MEDABS", "ABS", "MED"};
+                    if (!ds.lockTables(codes[(t + round) % 4]))
+                        continue;
+                    if (++inside > 1)
+                        ++overlaps;
+                    c->execute("UPDATE PATIENTS SET NameX = ? WHERE PatientID = 1", {QString("U%1 %2").arg(t).arg(round)});
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the write's moment
+                    --inside;
+                    if (ds.unlockTables(codes[(t + round) % 4]))
+                        ++landed;
+                }
+            } catch (const AppError& e) {
+                failures[t] += e.description();
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    for (int t = 0; t < kStations; ++t)
+        EXPECT_EQ(failures[t], "") << t;
+    EXPECT_EQ(landed, kStations * kRounds);
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_EQ(conn().count("SELECT 1 FROM LOCKMANAGER WHERE LOCKSTATUS = 'L'"), 0);
+}
+
+// A group another workstation holds for a moment is waited for, in pauses between tries that hold
+// nothing: the other's release lands in the pause, and the lock is taken with nothing said.
+TEST_P(DataServicesDb, AGroupHeldForAMomentIsWaitedFor)
+{
+    ASSERT_TRUE(ann.lockTables("ABS"));
+    bob.setTableGroupWait(DataServices::kTableGroupWait);
+    countPauses(bob, [&](int n) {
+        EXPECT_FALSE(bobConn->inTransaction());
+        if (n == 2) {
+            EXPECT_TRUE(ann.unlockTables("ABS")); // its own write, not held up by the waiting Bob
+        }
+    });
+    EXPECT_TRUE(bob.lockTables("MEDABS"));
+    EXPECT_EQ(pauses, 2);
+    EXPECT_EQ(holder("ABS"), "BOB");
+    EXPECT_EQ(holder("MED"), "BOB");
+    EXPECT_TRUE(refusals.isEmpty());
+}
+
+// A group still held after the wait is refused once, naming each group held and its holder (with
+// the user's name where USERS has it); nothing of the code is taken.
+TEST_P(DataServicesDb, AGroupHeldPastTheWaitIsRefusedNamingItsHolder)
+{
+    conn().execute("INSERT INTO LOCKMANAGER (TABLENAME, DESCRIPTION) VALUES ('DEM', 'Patients')");
+    conn().execute("INSERT INTO LOCKMANAGER (TABLENAME) VALUES ('MED')");
+    DataServices cy;
+    cy.setMainConnection(sharedConn());
+    cy.setUserID("CY");
+    ASSERT_TRUE(ann.lockTables("ABS"));
+    ASSERT_TRUE(cy.lockTables("MED"));
+    const struct {
+        const char* code;
+        QString said;
+    } cases[] = {
+        {"ABS", "Table group ABS (Abstracts) is in use by user ANN (ANN ARBOR).\nNothing was saved. Try again in a moment."},
+        {"DEMMED", "Table group MED is in use by user CY.\nNothing was saved. Try again in a moment."},
+        {"MEDDEMABS",
+         "Table group ABS (Abstracts) is in use by user ANN (ANN ARBOR).\nTable group MED is in use by user CY.\n"
+         "Nothing was saved. Try again in a moment."},
+    };
+    bob.setTableGroupWait(std::chrono::milliseconds(120));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        refusals.clear();
+        pauses = 0;
+        countPauses(bob, [](int) { std::this_thread::sleep_for(DataServices::kTableGroupWaitStep); });
+        EXPECT_FALSE(bob.lockTables(c.code));
+        EXPECT_GE(pauses, 1);
+        EXPECT_EQ(refusals, QStringList{c.said});
+        EXPECT_EQ(conn().count("SELECT 1 FROM LOCKMANAGER WHERE USERID = 'BOB'"), 0);
+        EXPECT_EQ(bob.heldLocks(), 0);
+    }
+    EXPECT_EQ(holder("ABS"), "ANN");
+    EXPECT_EQ(holder("MED"), "CY");
+    EXPECT_EQ(holder("DEM"), "");
+}
+
+// The wait ends at once when its watch gives up (the program is to end now): refused as any
+// group still held.
+TEST_P(DataServicesDb, TheWaitEndsWhenItsWatchGivesUp)
+{
+    ASSERT_TRUE(ann.lockTables("ABS"));
+    bob.setTableGroupWait(std::chrono::hours(1));
+    bool ending = false;
+    bob.setWaitWatch([&] { return ending; });
+    countPauses(bob, [&](int) { ending = true; });
+    EXPECT_FALSE(bob.lockTables("ABS"));
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(refusals.size(), 1);
+    EXPECT_EQ(holder("ABS"), "ANN");
+}
+
+// A group marked locked by nobody is no other workstation's moment: an error said as such, not a
+// refusal, nothing taken and nothing waited for.
+TEST_P(DataServicesDb, AGroupLockedByNobodyIsAnError)
+{
+    conn().execute("UPDATE LOCKMANAGER SET LOCKSTATUS = 'L', USERID = NULL WHERE TABLENAME = 'ABS'");
+    bob.setTableGroupWait(std::chrono::hours(1));
+    countPauses(bob);
+    try {
+        bob.lockTables("MEDABS");
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.description(), "The table groups ABS, MED could not be locked (marked locked by no user: ABS).");
+    }
+    EXPECT_EQ(pauses, 0);
+    EXPECT_TRUE(refusals.isEmpty());
+    EXPECT_EQ(conn().count("SELECT 1 FROM LOCKMANAGER WHERE USERID = 'BOB'"), 0);
+    EXPECT_FALSE(conn().inTransaction());
 }
 
 // What a holder took and did not give back is released at its end, all of it and nothing of
