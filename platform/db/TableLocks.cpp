@@ -239,16 +239,23 @@ void TransactionLocks::note(const Connection& connection, const QString& tableNa
     const TableHeld lock{table, held};
     if (std::find(m_taken.begin(), m_taken.end(), lock) != m_taken.end())
         return;
+    // Each break once a transaction, however many of its statements repeat it.
+    const auto broken = [&](const QString& what) {
+        if (m_told.contains(what))
+            return;
+        m_told << what;
+        lockOrderBroken(connection, what);
+    };
     switch (held) {
     case Held::WholeTable:
         if (took(table, {Held::TableForRows, Held::LockedRows, Held::WrittenRows, Held::NewRows}))
-            lockOrderBroken(connection, QStringLiteral("the table %1 locked whole after rows of it").arg(table));
+            broken(QStringLiteral("the table %1 locked whole after rows of it").arg(table));
         break;
     case Held::TableForRows:
         break;
     case Held::LockedRows:
         if (!holdsTable(table))
-            lockOrderBroken(connection, QStringLiteral("rows of %1 locked before the table").arg(table));
+            broken(QStringLiteral("rows of %1 locked before the table").arg(table));
         break;
     case Held::WrittenRows:
     case Held::NewRows:
@@ -265,12 +272,12 @@ void TransactionLocks::note(const Connection& connection, const QString& tableNa
                 continue;
             const int before = rankOf(t.table);
             if (rank == kLockedAlone || before == kLockedAlone) {
-                lockOrderBroken(connection, QStringLiteral("rows of %1 locked in a transaction that locked rows of %2")
+                broken(QStringLiteral("rows of %1 locked in a transaction that locked rows of %2")
                                     .arg(table, t.table));
                 break;
             }
             if (held == Held::LockedRows && t.held == Held::LockedRows && firstOfTable && rank > 0 && before > rank) {
-                lockOrderBroken(connection, QStringLiteral("rows of %1 locked after rows of %2").arg(table, t.table));
+                broken(QStringLiteral("rows of %1 locked after rows of %2").arg(table, t.table));
                 break;
             }
         }
@@ -304,6 +311,7 @@ void TransactionLocks::clear()
 {
     m_taken.clear();
     m_savepoints.clear();
+    m_told.clear();
 }
 
 } // namespace quendle::db

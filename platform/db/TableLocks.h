@@ -59,6 +59,7 @@ private:
     bool took(const QString& table, std::initializer_list<Held> kinds) const;
     std::vector<TableHeld> m_taken; // each (table, kind) once, in the order first taken
     std::vector<std::pair<QString, std::size_t>> m_savepoints;
+    QStringList m_told; // the breaks told so far
 };
 
 } // namespace quendle::db

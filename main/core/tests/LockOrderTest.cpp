@@ -4,6 +4,7 @@
 #include "main/core/testkit/CoreDbFixture.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/testkit/LockOrderBreaks.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -15,19 +16,7 @@ namespace {
 
 class LockOrderDb : public core::testing::CoreDb {
 protected:
-    void SetUp() override
-    {
-        CoreDb::SetUp();
-        programsWatch = db::setLockOrderWatch([this](const db::Connection&, const QString& what) { broken << what; });
-    }
-    void TearDown() override
-    {
-        // The test program's own watch again.
-        db::setLockOrderWatch(programsWatch);
-        CoreDb::TearDown();
-    }
-    QStringList broken;
-    db::LockOrderWatch programsWatch;
+    db::testkit::LockOrderBreaks breaks;
 };
 
 // One step of a write: a row locked, or the counters.
@@ -61,7 +50,7 @@ TEST_P(LockOrderDb, AWriteLocksCasesThenTheirRowsThenTheCounters)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        broken.clear();
+        breaks.clear();
         db::Transaction tx(conn());
         for (const Step& s : c.steps) {
             if (s.row)
@@ -70,10 +59,10 @@ TEST_P(LockOrderDb, AWriteLocksCasesThenTheirRowsThenTheCounters)
                 LockCounters(conn());
         }
         tx.rollback();
-        EXPECT_EQ(broken.isEmpty(), c.inOrder) << broken.join("; ").toStdString();
+        EXPECT_EQ(breaks.seen().isEmpty(), c.inOrder) << breaks.seen().join("; ").toStdString();
     }
     // A new transaction starts the order afresh; outside one nothing is locked.
-    broken.clear();
+    breaks.clear();
     NoteLocked(conn(), LockedRow::Abstract, 3);
     NoteLocked(conn(), LockedRow::Case, 5);
     {
@@ -87,7 +76,7 @@ TEST_P(LockOrderDb, AWriteLocksCasesThenTheirRowsThenTheCounters)
         NoteLocked(conn(), LockedRow::Case, 2);
         tx.commit();
     }
-    EXPECT_TRUE(broken.isEmpty()) << broken.join("; ").toStdString();
+    EXPECT_TRUE(breaks.seen().isEmpty()) << breaks.seen().join("; ").toStdString();
 }
 
 QUENDLE_DB_TEST(LockOrderDb);

@@ -5,6 +5,7 @@
 #include "main/core/TerminationSignals.h"
 #include "main/core/testkit/CoreDbFixture.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/testkit/LockOrderBreaks.h"
 
 #include <QCoreApplication>
 #include <chrono>
@@ -70,9 +71,12 @@ TEST_P(TableGroupWait, TheBoxComesOnceTheCallersTransactionHasEnded)
     core::DataServices().setTableGroupWait(std::chrono::hours(1));
     pausesRun();
     {
+        // A table group inside another write, which the program never takes: the watch says so.
+        const db::testkit::LockOrderBreaks breaks;
         db::Transaction tx(conn());
         conn().execute("UPDATE USERS SET NAME = 'ANNA BELL' WHERE USERID = 'AB'");
         EXPECT_FALSE(core::DataServices().lockTables("CRF"));
+        EXPECT_EQ(breaks.seen(), QStringList{"rows of lockmanager locked in a transaction that locked rows of users"});
         EXPECT_EQ(pauses, 0);
         EXPECT_TRUE(prompts->messages().empty());
         tx.commit();

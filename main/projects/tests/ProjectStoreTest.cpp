@@ -4,6 +4,7 @@
 #include "main/projects/tests/ProjectFixture.h"
 #include "main/records/AbstractServices.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/testkit/LockOrderBreaks.h"
 #include "platform/db/testkit/QuestionsInTransactions.h"
 #include "platform/error/AppError.h"
 
@@ -164,8 +165,11 @@ TEST_P(ProjectStore, TheUpdateKeepsTheProjectsFromOtherWritersUntilItCommits)
     auto other = db::testkit::connectAsAnotherProgram(db().connectionString());
     other->execute("SET lock_timeout = '200ms'");
     int refused = 0;
+    // The update joined to this transaction, to hold it open: its table group then lies inside
+    // another write, which the program never does, and the watch says so.
+    const db::testkit::LockOrderBreaks breaks;
     db::atomically(conn(), [&] {
-        EXPECT_EQ(ModifyProject(2, "MAMMA", 0, ReadProjectRow(2)), -1); // joined to this transaction
+        EXPECT_EQ(ModifyProject(2, "MAMMA", 0, ReadProjectRow(2)), -1);
         for (const char* sql : {"INSERT INTO PROJECTS (PROJECTID, PROJECTNAME, PROJECTTYPE, PROJECTPRIORITY) "
                                 "VALUES (8, 'MAMMA', 1, 6)",
                                 "UPDATE PROJECTS SET PROJECTNAME = 'MAMMA' WHERE PROJECTID = 3"}) {
@@ -178,6 +182,7 @@ TEST_P(ProjectStore, TheUpdateKeepsTheProjectsFromOtherWritersUntilItCommits)
     });
     EXPECT_EQ(refused, 2);
     EXPECT_EQ(count("SELECT * FROM PROJECTS WHERE PROJECTNAME = 'MAMMA'"), 1);
+    EXPECT_EQ(breaks.seen(), QStringList{"rows of projects locked in a transaction that locked rows of lockmanager"});
 }
 
 // Update and Delete write only over the project row as the window read it: another user's change of

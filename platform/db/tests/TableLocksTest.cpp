@@ -7,6 +7,7 @@
 #include "platform/db/RowsAsRead.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/testkit/DbTest.h"
+#include "platform/db/testkit/LockOrderBreaks.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -74,20 +75,12 @@ struct Case {
 
 class TableLocksOrder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_programsWatch = setLockOrderWatch([this](const Connection&, const QString& what) { m_broken << what; });
-    }
-    void TearDown() override
-    {
-        setLockOrderWatch(m_programsWatch);
-        setTableLockOrder({});
-    }
+    void TearDown() override { setTableLockOrder({}); }
     void check(const std::vector<Case>& cases)
     {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
-            m_broken.clear();
+            m_breaks.clear();
             TransactionLocks locks;
             for (const Step& s : c.steps) {
                 if (s.kind == Step::Lock)
@@ -97,14 +90,13 @@ protected:
                 else
                     locks.rollbackToSavepoint("sp");
             }
-            EXPECT_EQ(m_broken.isEmpty(), c.inOrder) << m_broken.join("; ").toStdString();
+            EXPECT_EQ(m_breaks.seen().isEmpty(), c.inOrder) << m_breaks.seen().join("; ").toStdString();
         }
     }
 
 private:
     Connection m_connection; // never opened: it names the transaction only
-    QStringList m_broken;
-    LockOrderWatch m_programsWatch;
+    testkit::LockOrderBreaks m_breaks;
 };
 
 TEST_F(TableLocksOrder, ATableIsLockedBeforeAnyRowOfIt)
@@ -180,12 +172,6 @@ protected:
         DbTest::SetUp();
         conn().execute("CREATE TABLE doc (code VARCHAR(10) PRIMARY KEY, name VARCHAR(20))");
         conn().execute("INSERT INTO doc VALUES ('A1', 'ADAMS')");
-        m_programsWatch = setLockOrderWatch([this](const Connection&, const QString& what) { broken << what; });
-    }
-    void TearDown() override
-    {
-        setLockOrderWatch(m_programsWatch);
-        DbTest::TearDown();
     }
     // The mode the transaction of the test's connection holds the table in, as the server says.
     QString modeHeld(const QString& table)
@@ -196,10 +182,7 @@ protected:
                     {table})
             .toString();
     }
-    QStringList broken;
-
-private:
-    LockOrderWatch m_programsWatch;
+    testkit::LockOrderBreaks breaks;
 };
 
 TEST_P(TableLocksDb, AWriteTakesItsTablesBeforeTheirRows)
@@ -215,7 +198,7 @@ TEST_P(TableLocksDb, AWriteTakesItsTablesBeforeTheirRows)
         conn().execute("UPDATE doc SET name = 'ABBOT' WHERE code = 'A1'");
         tx.commit();
     }
-    EXPECT_TRUE(broken.isEmpty()) << broken.join("; ").toStdString();
+    EXPECT_TRUE(breaks.seen().isEmpty()) << breaks.seen().join("; ").toStdString();
     {
         // The table whole, then its rows: in order.
         Transaction tx(conn());
@@ -227,7 +210,7 @@ TEST_P(TableLocksDb, AWriteTakesItsTablesBeforeTheirRows)
         conn().execute("DELETE FROM doc WHERE code = 'Z9'");
         tx.commit();
     }
-    EXPECT_TRUE(broken.isEmpty()) << broken.join("; ").toStdString();
+    EXPECT_TRUE(breaks.seen().isEmpty()) << breaks.seen().join("; ").toStdString();
     {
         // The table whole after a row of it: a write that could wait in a circle.
         Transaction tx(conn());
@@ -235,20 +218,20 @@ TEST_P(TableLocksDb, AWriteTakesItsTablesBeforeTheirRows)
         lockTable(conn(), "doc");
         tx.rollback();
     }
-    EXPECT_EQ(broken, QStringList{"the table doc locked whole after rows of it"});
+    EXPECT_EQ(breaks.seen(), QStringList{"the table doc locked whole after rows of it"});
     if (engine() == Engine::PostgreSQL) {
         // A locking read of the program's own, past readLocked, is seen all the same.
-        broken.clear();
+        breaks.clear();
         Transaction tx(conn());
         conn().exec("SELECT code FROM doc WHERE code = 'A1' FOR UPDATE");
         tx.rollback();
-        EXPECT_EQ(broken, QStringList{"rows of doc locked before the table"});
+        EXPECT_EQ(breaks.seen(), QStringList{"rows of doc locked before the table"});
     }
     // Outside a transaction nothing is locked, and a new transaction starts afresh.
-    broken.clear();
+    breaks.clear();
     conn().execute("UPDATE doc SET name = 'ADAMS' WHERE code = 'A1'");
     atomically(conn(), [&] { lockTable(conn(), "doc"); });
-    EXPECT_TRUE(broken.isEmpty()) << broken.join("; ").toStdString();
+    EXPECT_TRUE(breaks.seen().isEmpty()) << breaks.seen().join("; ").toStdString();
 }
 
 QUENDLE_DB_TEST(TableLocksDb);
