@@ -392,6 +392,10 @@ frmQuery::frmQuery(ui::Prompter& prompter, std::shared_ptr<db::Connection> conne
 
 frmQuery::~frmQuery()
 {
+    // The column grid works on the tool's columns: it goes before the tool, not with the children
+    // after it.
+    delete m_columnDefs;
+    m_columnDefs = nullptr;
     ui::WindowRegistry::instance().remove(this);
 }
 

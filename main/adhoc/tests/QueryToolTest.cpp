@@ -295,9 +295,10 @@ TEST_P(QueryToolDb, NoRunningBoxStandsOverAQuestion)
     EXPECT_FALSE(runningBoxStands());
 }
 
-// The window ends with a result in its grid, another shown before it: deleted while shown, or
-// closed and so deleted. Its grid and headers read nothing of the tool once the tool is gone (the
-// sanitized build reports a read of freed memory), and the grid shows the last result until then.
+// The window ends with a result in its grid, another shown before it, and its column grid open:
+// deleted while shown, or closed and so deleted. Its grid, headers and column grid read nothing of
+// the tool once the tool is gone (the sanitized build reports a read of freed memory), and the grid
+// shows the last result until then.
 TEST_P(QueryToolDb, AWindowEndsWithAResultShownAndReadsNothingFreed)
 {
     for (const bool closed : {false, true}) {
@@ -313,6 +314,11 @@ TEST_P(QueryToolDb, AWindowEndsWithAResultShownAndReadsNothingFreed)
         ASSERT_EQ(grid->columnCount(), 2);
         EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString().toUpper(), "LASTNAME");
         EXPECT_EQ(grid->index(1, 1).data().toString(), "Jones");
+        ASSERT_TRUE(window->tool().SetColumns());
+        frmColumnDefs& columns = window->columnDefs();
+        columns.refresh();
+        columns.show();
+        columns.rowClicked(1);
         if (closed) {
             EXPECT_TRUE(window->close());
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
