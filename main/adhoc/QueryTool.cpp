@@ -66,7 +66,7 @@ bool QueryTool::Run(const QString& sql)
                                           "closed or invalid in this context."));
         bxRecordset reader;
         reader.OpenRecordset(sql, *m_connection, m_cancelRequested);
-        m_result = std::move(reader.recordset());
+        m_result = std::make_shared<const db::Recordset>(std::move(reader.recordset()));
         m_hasResult = true;
         m_recordSource = sql;
     } catch (const AppError& e) {
@@ -108,7 +108,7 @@ std::optional<QString> QueryTool::Open()
 bool QueryTool::SetColumns()
 {
     try {
-        m_columns = SeedColumns(m_result, m_layout.get());
+        m_columns = SeedColumns(*m_result, m_layout.get());
     } catch (const AppError& e) {
         showFailure(e, QString::fromUtf16(kQueryToolTitle));
         return false;

@@ -45,7 +45,10 @@ public:
     // (said in a message). The caption grows by "-" and the file's path.
     std::optional<QString> Open();
 
-    const db::Recordset& result() const { return m_result; }
+    const db::Recordset& result() const { return *m_result; }
+    // The same result shared: a view showing it keeps it for as long as it shows it, whatever
+    // becomes of the tool.
+    std::shared_ptr<const db::Recordset> sharedResult() const { return m_result; }
     bool hasResult() const { return m_hasResult; }
     // The statement behind the shown result (what Save As runs again).
     const QString& recordSource() const { return m_recordSource; }
@@ -72,7 +75,7 @@ private:
     ui::Prompter& m_prompter;
     std::shared_ptr<db::Connection> m_connection;
     std::shared_ptr<const dataobjects::NAACCRInfo> m_layout;
-    db::Recordset m_result;
+    std::shared_ptr<const db::Recordset> m_result = std::make_shared<const db::Recordset>();
     bool m_hasResult = false;
     QString m_recordSource;
     QString m_status;

@@ -83,44 +83,44 @@ private:
 
 } // namespace
 
-// The shown result, read-only: the tool itself writes nothing.
+// The shown result, read-only: the tool itself writes nothing. The model holds the result it
+// shows, so that the grid and its headers never read a result the tool (a member of the window,
+// gone before the QWidget base closes the window) no longer holds.
 class ResultModel : public QAbstractTableModel {
 public:
-    explicit ResultModel(const QueryTool& tool, QObject* parent)
-        : QAbstractTableModel(parent)
-        , m_tool(tool)
-    {
-    }
-    void refresh()
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void show(std::shared_ptr<const db::Recordset> result)
     {
         beginResetModel();
+        m_result = std::move(result);
         endResetModel();
     }
     int rowCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() || !m_tool.hasResult() ? 0 : m_tool.result().recordCount();
+        return parent.isValid() || !m_result ? 0 : m_result->recordCount();
     }
     int columnCount(const QModelIndex& parent = {}) const override
     {
-        return parent.isValid() || !m_tool.hasResult() ? 0 : m_tool.result().fieldCount();
+        return parent.isValid() || !m_result ? 0 : m_result->fieldCount();
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole || !index.isValid())
+        if (role != Qt::DisplayRole || !index.isValid() || !m_result)
             return {};
-        return ValueText(m_tool.result().valueAt(index.row(), index.column()));
+        return ValueText(m_result->valueAt(index.row(), index.column()));
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         if (role != Qt::DisplayRole)
             return {};
         if (orientation == Qt::Horizontal)
-            return m_tool.result().fieldName(section);
+            return m_result ? m_result->fieldName(section) : QVariant();
         return section + 1;
     }
 
 private:
-    const QueryTool& m_tool;
+    std::shared_ptr<const db::Recordset> m_result;
 };
 
 frmColumnDefs::frmColumnDefs(QueryTool& tool, QWidget* owner)
@@ -368,7 +368,7 @@ frmQuery::frmQuery(ui::Prompter& prompter, std::shared_ptr<db::Connection> conne
     dgResult = new QTableView(central);
     dgResult->setObjectName(QStringLiteral("dgResult"));
     dgResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_model = new ResultModel(m_tool, this);
+    m_model = new ResultModel(this);
     dgResult->setModel(m_model);
     cmdRun = button(QStringLiteral("Run Query"), "cmdRun", central);
     auto* column = new QVBoxLayout(central);
@@ -392,6 +392,10 @@ frmQuery::frmQuery(ui::Prompter& prompter, std::shared_ptr<db::Connection> conne
 
 frmQuery::~frmQuery()
 {
+    // The column grid works on the tool's columns: it goes before the tool, not with the children
+    // after it.
+    delete m_columnDefs;
+    m_columnDefs = nullptr;
     ui::WindowRegistry::instance().remove(this);
 }
 
@@ -421,7 +425,7 @@ void frmQuery::runQuery()
     StatusBar1->repaint();
     const bool shown = whileRunning([this] { return m_tool.Run(txtSQL->toPlainText()); });
     if (shown)
-        m_model->refresh();
+        m_model->show(m_tool.sharedResult());
     StatusBar1->showMessage(m_tool.status());
     StatusBar1->repaint();
 }

@@ -218,6 +218,14 @@ frmEdSetOptions::frmEdSetOptions(ui::Prompter& prompter, TrelkaLibrary& engine, 
     connect(UpperFUDt, &QLineEdit::editingFinished, this, [this] { dateLeft(UpperFUDt, DateBox::UpperFU); });
 }
 
+frmEdSetOptions::~frmEdSetOptions()
+{
+    // The QDialog base hides the window after the form is gone: a date box left then would check
+    // its date against nothing.
+    for (QLineEdit* box : {LowerBDt, UpperDXDt, UpperFUDt})
+        box->disconnect(this);
+}
+
 bool frmEdSetOptions::load()
 {
     if (!m_model.open())

@@ -22,6 +22,7 @@ class frmEdSetOptions : public QDialog {
     Q_OBJECT
 public:
     frmEdSetOptions(ui::Prompter& prompter, TrelkaLibrary& engine, db::Connection& main, QWidget* owner = nullptr);
+    ~frmEdSetOptions() override;
 
     // The Administration menu's command: the window opened modal (after the right check the
     // command table makes).

@@ -212,6 +212,9 @@ frmLogGrid::frmLogGrid(std::unique_ptr<ConsolidationReview> review, QWidget* own
 
 frmLogGrid::~frmLogGrid()
 {
+    // The QDialog base hides the window after the review is gone: a New Value being typed is then
+    // committed as the focus leaves it, and must reach nothing of the window.
+    m_compare->disconnect(this);
     ui::WindowRegistry::instance().remove(this);
 }
 

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -294,6 +295,41 @@ TEST_P(QueryToolDb, NoRunningBoxStandsOverAQuestion)
     EXPECT_FALSE(runningBoxStands());
 }
 
+// The window ends with a result in its grid, another shown before it, and its column grid open:
+// deleted while shown, or closed and so deleted. Its grid, headers and column grid read nothing of
+// the tool once the tool is gone (the sanitized build reports a read of freed memory), and the grid
+// shows the last result until then.
+TEST_P(QueryToolDb, AWindowEndsWithAResultShownAndReadsNothingFreed)
+{
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed" : "deleted while shown");
+        QPointer<frmQuery> window = new frmQuery(prompter, sharedConn(), layout);
+        window->show();
+        for (const char* sql : {"SELECT LastName FROM PATIENTS", "SELECT PATIENTID, LastName FROM PATIENTS"}) {
+            window->txtSQL->setPlainText(sql);
+            window->cmdRun->click();
+            QApplication::processEvents();
+        }
+        const QAbstractItemModel* grid = window->dgResult->model();
+        ASSERT_EQ(grid->columnCount(), 2);
+        EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString().toUpper(), "LASTNAME");
+        EXPECT_EQ(grid->index(1, 1).data().toString(), "Jones");
+        ASSERT_TRUE(window->tool().SetColumns());
+        frmColumnDefs& columns = window->columnDefs();
+        columns.refresh();
+        columns.show();
+        columns.rowClicked(1);
+        if (closed) {
+            EXPECT_TRUE(window->close());
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        } else {
+            delete window.data();
+        }
+        EXPECT_TRUE(window.isNull());
+    }
+    EXPECT_TRUE(prompter.messages().empty());
+}
+
 TEST_P(QueryToolDb, OpenLoadsAStatementAndGrowsTheCaption)
 {
     QTemporaryDir dir;
@@ -351,3 +387,4 @@ TEST_P(QueryToolDb, SaveAsWindowEnablesTheEntriesOfTheChosenLayout)
 }
 
 QUENDLE_DB_TEST(QueryToolDb);
+

@@ -13,13 +13,16 @@
 #include "platform/db/Recordset.h"
 #include "platform/db/RowsAsRead.h"
 #include "platform/db/testkit/QuestionsInTransactions.h"
+#include "testsupport/TypedKeys.h"
 #include "testsupport/WhenModal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <utility>
@@ -406,6 +409,25 @@ TEST_P(PreferenceWindows, SystemPreferencesSavesWhatTheUserTicks)
     EXPECT_FALSE(window.isVisible());
     EXPECT_NE(storedFlag("Default Abstracts", "SkipFail"), 0);
     EXPECT_EQ(conn().scalar("SELECT UpperDXDt FROM preferences WHERE configid = 1").toString(), "12312029");
+}
+
+// The window is deleted while shown with a date being typed: the box, left as the window goes,
+// checks nothing against a form that is gone (the sanitized build reports the call into a window
+// already destroyed), and nothing is asked.
+TEST_P(PreferenceWindows, AWindowDeletedWhileADateIsTypedReadsNothingFreed)
+{
+    QPointer<frmEdSetOptions> window = new frmEdSetOptions(prompter, engine, conn());
+    ASSERT_TRUE(window->load());
+    window->show();
+    QApplication::setActiveWindow(window);
+    window->UpperDXDt->setFocus();
+    window->UpperDXDt->end(false);
+    testsupport::typeIntoWindow(window, "1");
+    ASSERT_EQ(QApplication::focusWidget(), window->UpperDXDt);
+    const std::size_t asked = prompter.messages().size();
+    delete window.data();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(prompter.messages().size(), asked);
 }
 
 TEST_P(PreferenceWindows, IndividualEditsToggleAndWriteOnOk)

@@ -4,12 +4,15 @@
 #include "main/records/WriteHold.h"
 #include "platform/config/UserSettings.h"
 #include "platform/ui/HelpService.h"
+#include "testsupport/TypedKeys.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -206,6 +209,27 @@ TEST_P(ReviewWindow, APrintoutNothingCanShowIsSaidWhereItWasWritten)
     EXPECT_EQ(prompts->lastMessage().buttons(), ui::Buttons::OK);
     EXPECT_EQ(prompts->lastMessage().title(), "Quendle");
     EXPECT_TRUE(openReviewWindow() != nullptr); // the review stays
+}
+
+// The window is deleted while shown with a New Value being typed: the value, committed as the
+// focus leaves it, reaches nothing of the window once the review is gone (the sanitized build
+// reports the call into a window already destroyed), and nothing is asked.
+TEST_P(ReviewWindow, AWindowDeletedWhileANewValueIsTypedReadsNothingFreed)
+{
+    QPointer<frmLogGrid> w = open();
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(w);
+    QTableWidget* grid = w->grdCompare();
+    grid->setFocus();
+    grid->setCurrentCell(0, 3);
+    grid->editItem(grid->item(0, 3));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    testsupport::typeIntoWindow(editor, "<<REVIEW>>");
+    prompts->clear();
+    delete w.data();
+    EXPECT_TRUE(w.isNull());
+    EXPECT_TRUE(prompts->messages().empty()) << prompts->lastMessage().text().toStdString();
 }
 
 TEST_P(ReviewWindow, ARunWithoutAuditedFieldsOpensNothing)

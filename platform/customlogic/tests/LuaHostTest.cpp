@@ -483,6 +483,9 @@ TEST_F(LuaHostTest, GarbageNearTheMemoryLimitIsCollectedNotStopped)
     LuaHost::Limits limits;
     limits.memoryBytes = 8u << 20;
     limits.textBytes = 2u << 20; // texts of a little over 1 MB
+    // The churn takes seconds in a sanitized build: the time limit, which this test is not about,
+    // stays out of reach however slow the machine.
+    limits.milliseconds = 10 * 60'000;
     LuaHost host(limits);
     host.open(write("churn.lua", R"lua(
 function Churn()
