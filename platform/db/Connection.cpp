@@ -511,11 +511,21 @@ void Connection::ensureSession()
     }
 }
 
+void Connection::releaseFailed()
+{
+    // Freeing a failed prepared statement sends a DEALLOCATE of Qt's driver, which drops the rows
+    // of a statement still being read: so it goes before the next statement is sent, never after.
+    // A failed transaction refuses it: it then waits for the ROLLBACK, which reads no rows.
+    if (m_failed && (m_engine != Engine::PostgreSQL || serverTransaction(m_db) != ServerTransaction::Failed))
+        m_failed.reset();
+}
+
 void Connection::checkStatement(const QString& sql, const QVariantList& params)
 {
     ensureSession();
     if (m_transactionFailed)
         throwTransactionFailure();
+    releaseFailed();
     const auto textHoldsNul = [](const QVariant& v) {
         return v.metaType().id() == QMetaType::QString && holdsNul(v.toString());
     };

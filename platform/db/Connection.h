@@ -273,6 +273,8 @@ private:
     void runWorkWhenBack();
     // The statement just failed because the session ended.
     bool sessionEnded(const QSqlError& error) const;
+    // Frees the last failed statement, unless the server's transaction failed (see m_failed).
+    void releaseFailed();
     // Refuses a statement on a closed connection, or one whose text or values hold NUL.
     void checkStatement(const QString& sql, const QVariantList& params);
     // PostgreSQL: runs a statement with values on its kept prepared form, for a caller that
@@ -310,8 +312,9 @@ private:
     std::chrono::steady_clock::time_point m_lockWaitBegan;
     static int waitForLock(void* connection, int tries);
     QList<DriverError> m_errors;
-    // The last failed statement, kept until a later statement succeeds: on PostgreSQL its
-    // prepared form can only be freed once the failed transaction is rolled back.
+    // The last failed statement, kept until the next statement is sent, or while the transaction it
+    // failed stays open on PostgreSQL, whose server frees its prepared form only once that is rolled
+    // back: until the statement after the ROLLBACK succeeds.
     std::shared_ptr<QSqlQuery> m_failed;
     // PostgreSQL: statements with values kept prepared by their text. Qt's driver makes each
     // QSqlQuery a PREPARE, an EXECUTE and a DEALLOCATE, three round trips to the server; a kept

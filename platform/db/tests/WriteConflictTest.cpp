@@ -7,6 +7,9 @@
 #include "platform/db/testkit/QuestionsInTransactions.h"
 #include "platform/error/AppError.h"
 
+#include <QDateTime>
+#include <QSqlQuery>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -140,4 +143,83 @@ TEST_P(WriteConflictTest, ACommitOfATransactionTheServerFailedIsRefused)
     EXPECT_EQ(conn().count("SELECT id FROM note"), 0);
     atomically(conn(), [&] { conn().execute("INSERT INTO note VALUES (1)"); });
     EXPECT_EQ(conn().count("SELECT id FROM note"), 1);
+}
+
+namespace {
+QList<int> numbersRead(Connection& c, const QString& sql, const QVariantList& params = {})
+{
+    QList<int> read;
+    c.readRows(sql, params, [&](const QSqlQuery& q) { read << q.value(0).toInt(); });
+    return read;
+}
+} // namespace
+
+// A registry whose server runs every transaction serializable: a workstation's kept prepared write
+// waits for another program's write to the same row, which commits, and the server refuses it.
+// Whatever comes next on the connection (a read of rows with or without values, a scalar, a count, a
+// write, a transaction), after a refusal inside or outside a transaction, runs and reads every row.
+TEST_P(WriteConflictTest, AStatementTheServerRefusedLeavesTheConnectionReadingOn)
+{
+    const QList<int> stored{10, 0};
+    const std::vector<std::pair<const char*, std::function<void(Connection&)>>> nextOnes{
+        {"a read of rows with values",
+         [&](Connection& c) { EXPECT_EQ(numbersRead(c, "SELECT n FROM counter WHERE n >= ? ORDER BY name", {0}), stored); }},
+        {"a read of rows without values",
+         [&](Connection& c) { EXPECT_EQ(numbersRead(c, "SELECT n FROM counter ORDER BY name"), stored); }},
+        {"a read of rows inside a transaction",
+         [&](Connection& c) {
+             atomically(c, [&] {
+                 EXPECT_EQ(numbersRead(c, "SELECT n FROM counter WHERE n >= ? ORDER BY name", {0}), stored);
+             });
+         }},
+        {"a scalar", [](Connection& c) { EXPECT_EQ(c.scalar("SELECT n FROM counter WHERE name = ?", {"first"}).toInt(), 10); }},
+        {"a count", [](Connection& c) { EXPECT_EQ(c.count("SELECT name FROM counter WHERE n >= ?", {0}), 2); }},
+        {"a write", [](Connection& c) { EXPECT_EQ(c.execute("UPDATE counter SET n = ? WHERE name = ?", {5, "second"}), 1); }},
+        {"a write transaction",
+         [](Connection& c) {
+             atomically(c, [&] { c.execute("INSERT INTO note VALUES (?)", {7}); });
+             EXPECT_EQ(c.count("SELECT id FROM note"), 1);
+         }},
+    };
+    conn().execute("ALTER TABLE counter ADD COLUMN stamp TIMESTAMP");
+    for (const bool inTransaction : {false, true}) {
+        for (const auto& [name, next] : nextOnes) {
+            SCOPED_TRACE(std::string(name) + (inTransaction ? ", after a refusal inside a transaction" : ""));
+            conn().execute("UPDATE counter SET n = 0, stamp = NULL");
+            conn().execute("DELETE FROM note");
+            // Every session of the registry runs serializable, as on a server set so.
+            auto ours = Connection::connect(db().connectionString());
+            ours->execute("SET default_transaction_isolation = 'serializable'");
+            auto theirs = testkit::connectAsAnotherProgram(db().connectionString());
+            theirs->execute("SET default_transaction_isolation = 'serializable'");
+            auto watcher = testkit::connectAsAnotherProgram(db().connectionString());
+            const qint64 ourSession = testkit::sessionOf(*ours);
+            theirs->beginTrans();
+            theirs->execute("UPDATE counter SET n = 10 WHERE name = 'first'");
+            // A write with a time among its values, which the connection keeps prepared.
+            auto refused = std::async(std::launch::async, [&, inTransaction = inTransaction] {
+                const auto write = [&] {
+                    ours->execute("UPDATE counter SET n = ?, stamp = ? WHERE name = ?",
+                                  {1, QDateTime::currentDateTime(), "first"});
+                };
+                if (inTransaction)
+                    atomically(*ours, write);
+                else
+                    write();
+            });
+            ASSERT_TRUE(testkit::waitsForALock(*watcher, ourSession));
+            theirs->commitTrans();
+            try {
+                refused.get();
+                ADD_FAILURE() << "the server let a write over another's committed one through";
+            } catch (const AppError& e) {
+                EXPECT_TRUE(isWriteConflict(e)) << e.description().toStdString();
+            }
+            EXPECT_FALSE(ours->inTransaction());
+            next(*ours);
+            // And the statements after it.
+            EXPECT_EQ(numbersRead(*ours, "SELECT n FROM counter WHERE name <> ? ORDER BY name", {""}).size(), 2);
+            EXPECT_EQ(ours->scalar("SELECT COUNT(*) FROM counter").toInt(), 2);
+        }
+    }
 }
