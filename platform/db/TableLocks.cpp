@@ -13,7 +13,8 @@ bool isNameChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
 
-// Reads the words of a statement: names, quoted names and single characters, skipping blanks.
+// Reads the words of a statement: names, quoted names and single characters, skipping blanks and
+// comments.
 class Words {
 public:
     explicit Words(QStringView sql) : m_sql(sql) {}
@@ -65,6 +66,13 @@ public:
         next();
         return true;
     }
+    // The next word is a name (quoted or not), not a mark, a value or a sign.
+    bool atName()
+    {
+        skipBlanks();
+        return m_at < m_sql.size() &&
+            (m_sql[m_at] == QLatin1Char('"') || (isNameChar(m_sql[m_at]) && !m_sql[m_at].isDigit()));
+    }
     // A table's name, its schema left out.
     QString tableName()
     {
@@ -75,12 +83,53 @@ public:
         }
         return name.toString().toLower();
     }
+    // At "(": what the parentheses hold, taken with them.
+    QStringView enclosed()
+    {
+        if (next() != QLatin1String("("))
+            return {};
+        const qsizetype from = m_at;
+        int depth = 1;
+        while (!atEnd()) {
+            const qsizetype at = m_at;
+            const QStringView word = next();
+            if (word == QLatin1String("("))
+                ++depth;
+            else if (word == QLatin1String(")") && --depth == 0)
+                return m_sql.mid(from, at - from);
+        }
+        return m_sql.mid(from);
+    }
+    // What is left of the statement.
+    QStringView rest() const { return m_sql.mid(m_at); }
 
 private:
     void skipBlanks()
     {
-        while (m_at < m_sql.size() && m_sql[m_at].isSpace())
-            ++m_at;
+        for (;;) {
+            while (m_at < m_sql.size() && m_sql[m_at].isSpace())
+                ++m_at;
+            if (m_sql.mid(m_at).startsWith(QLatin1String("--"))) {
+                const qsizetype end = m_sql.indexOf(QLatin1Char('\n'), m_at);
+                m_at = end < 0 ? m_sql.size() : end + 1;
+            } else if (m_sql.mid(m_at).startsWith(QLatin1String("/*"))) {
+                // Comments of this kind nest.
+                int depth = 0;
+                do {
+                    if (m_sql.mid(m_at).startsWith(QLatin1String("/*"))) {
+                        ++depth;
+                        m_at += 2;
+                    } else if (m_sql.mid(m_at).startsWith(QLatin1String("*/"))) {
+                        --depth;
+                        m_at += 2;
+                    } else {
+                        ++m_at;
+                    }
+                } while (depth > 0 && m_at < m_sql.size());
+            } else {
+                return;
+            }
+        }
     }
     QStringView m_sql;
     qsizetype m_at = 0;
@@ -128,16 +177,21 @@ std::vector<TableHeld> tableLocksOf(Words& w)
 }
 
 // A SELECT that keeps its rows locked ends in FOR UPDATE, FOR NO KEY UPDATE, FOR SHARE or FOR KEY
-// SHARE, with OF, NOWAIT or SKIP LOCKED after it.
+// SHARE, with OF, NOWAIT or SKIP LOCKED after it; a FOR inside parentheses is another's (a sub-query's,
+// SUBSTRING's).
 bool locksItsRows(QStringView select)
 {
     Words w(select);
     bool locking = false;
+    int depth = 0;
     while (!w.atEnd()) {
-        if (!w.take("FOR")) {
-            w.next();
+        const QStringView word = w.next();
+        if (word == QLatin1String("("))
+            ++depth;
+        else if (word == QLatin1String(")"))
+            --depth;
+        if (depth != 0 || word.compare(QLatin1String("FOR"), Qt::CaseInsensitive) != 0)
             continue;
-        }
         w.take("NO");
         w.take("KEY");
         locking = w.take("UPDATE") || w.take("SHARE");
@@ -162,8 +216,9 @@ QStringList tablesRead(QStringView select)
     };
     Words w(select);
     int depth = 0;
+    QStringView word;
     while (!w.atEnd()) {
-        const QStringView word = w.next();
+        const QStringView previous = std::exchange(word, w.next());
         if (word == QLatin1String("(")) {
             ++depth;
             continue;
@@ -173,8 +228,12 @@ QStringList tablesRead(QStringView select)
             continue;
         }
         const bool from = word.compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0;
+        // IS [NOT] DISTINCT FROM compares; it names no table.
         if (depth != 0 || !(from || word.compare(QLatin1String("JOIN"), Qt::CaseInsensitive) == 0) ||
-            w.peek() == QLatin1String("("))
+            (from && previous.compare(QLatin1String("DISTINCT"), Qt::CaseInsensitive) == 0))
+            continue;
+        w.take("ONLY");
+        if (!w.atName())
             continue;
         add(w.tableName());
         // FROM a x, b y
@@ -182,7 +241,7 @@ QStringList tablesRead(QStringView select)
             w.take("AS");
             if (isAlias(w.peek()))
                 w.next();
-            if (!w.take(","))
+            if (!w.take(",") || !w.atName())
                 break;
             add(w.tableName());
         }
@@ -193,6 +252,29 @@ QStringList tablesRead(QStringView select)
 std::vector<TableHeld> locksOf(QStringView sql)
 {
     Words w(sql);
+    // WITH name [(columns)] AS [[NOT] MATERIALIZED] (statement), ... statement: each statement locks.
+    if (w.take("WITH")) {
+        std::vector<TableHeld> out;
+        const auto add = [&](const std::vector<TableHeld>& locks) {
+            for (const TableHeld& lock : locks)
+                if (std::find(out.begin(), out.end(), lock) == out.end())
+                    out.push_back(lock);
+        };
+        w.take("RECURSIVE");
+        do {
+            w.next();
+            if (w.peek() == QLatin1String("("))
+                w.enclosed();
+            w.take("AS");
+            w.take("NOT");
+            w.take("MATERIALIZED");
+            if (w.peek() != QLatin1String("("))
+                break;
+            add(locksOf(w.enclosed()));
+        } while (w.take(","));
+        add(locksOf(w.rest()));
+        return out;
+    }
     const QStringView verb = w.next();
     const auto is = [&](const char* keyword) { return verb.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0; };
     if (is("LOCK"))

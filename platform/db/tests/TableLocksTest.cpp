@@ -50,10 +50,57 @@ TEST(TableLocks, StatementsSayWhatTheyLock)
         {"SELECT 'it is FOR UPDATE' FROM t", {}},
         {"SAVEPOINT quendle_sp_1", {}},
         {"COMMIT", {}},
+        // Comments, before the statement and inside it.
+        {"-- the holder\nUPDATE ABSTRACTS SET HeldFor = ? WHERE AbsRefID = ?", {{"abstracts", Held::WrittenRows}}},
+        {"/* a /* nested */ note */ DELETE FROM doc WHERE code = ?", {{"doc", Held::WrittenRows}}},
+        {"SELECT code FROM doc -- not FOR UPDATE\n WHERE code = ?", {}},
+        {"SELECT code FROM doc /* FOR UPDATE */ WHERE code = ?", {}},
+        {"SELECT code FROM doc WHERE name = '--' FOR UPDATE", {{"doc", Held::LockedRows}}},
+        // WITH before the statement, and statements inside it.
+        {"WITH x AS (SELECT 1) UPDATE doc SET name = ? WHERE code = ?", {{"doc", Held::WrittenRows}}},
+        {"with recursive n(i) as (select 1 union all select i + 1 from n where i < 3) delete from doc where code = ?",
+         {{"doc", Held::WrittenRows}}},
+        {"WITH d AS NOT MATERIALIZED (DELETE FROM ADMINPASS RETURNING *) SELECT * FROM d",
+         {{"adminpass", Held::WrittenRows}}},
+        {"WITH w1 AS (INSERT INTO PATIENTS (PatientID, NameX) VALUES (?, ?)), w2 AS (INSERT INTO PATIENTS2 "
+         "(PatientID) VALUES (?)) INSERT INTO PATIENTS3 (PatientID, Sex) VALUES (?, ?)",
+         {{"patients", Held::NewRows}, {"patients2", Held::NewRows}, {"patients3", Held::NewRows}}},
+        {"WITH c AS (SELECT PatientID FROM PATIENTS WHERE PatientID = ? FOR UPDATE) SELECT * FROM c",
+         {{"patients", Held::LockedRows}}},
+        // Words that read like a table's place, and are not.
+        {"SELECT code FROM doc WHERE name IS NOT DISTINCT FROM ? AND code = ? FOR UPDATE", {{"doc", Held::LockedRows}}},
+        {"SELECT SUBSTRING(name FROM 1 FOR 2) FROM doc WHERE EXTRACT(YEAR FROM stamp) = ?", {}},
+        {"SELECT code FROM doc WHERE code IN (SELECT code FROM doc2 FOR UPDATE)", {}},
+        {"INSERT INTO doc (code, name) VALUES (?, ?) ON CONFLICT (code) DO NOTHING", {{"doc", Held::NewRows}}},
+        {"INSERT INTO doc (code, name) SELECT code, name FROM doc2 WHERE code = ?", {{"doc", Held::NewRows}}},
+        {"UPDATE doc SET name = d.name FROM doc2 d WHERE d.code = doc.code", {{"doc", Held::WrittenRows}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
         EXPECT_EQ(locksOf(QString::fromLatin1(c.sql)), c.locks);
+    }
+}
+
+TEST(TableLocks, ASelectNamesTheTablesItReads)
+{
+    struct Case {
+        const char* select;
+        QStringList tables;
+    };
+    const Case cases[] = {
+        {"SELECT a FROM t WHERE b = ?", {"t"}},
+        {"SELECT a FROM s.t x JOIN u ON u.k = x.k LEFT JOIN \"V\" v ON v.k = x.k", {"t", "u", "v"}},
+        {"SELECT a FROM t, u AS y WHERE y.k = t.k", {"t", "u"}},
+        {"SELECT a FROM t WHERE b IS NOT DISTINCT FROM ? AND c IS DISTINCT FROM ?", {"t"}},
+        {"SELECT a FROM t WHERE b IS NOT DISTINCT FROM (SELECT c FROM u)", {"t"}},
+        {"-- why\nSELECT a /* FROM u */ FROM t", {"t"}},
+        {"SELECT a FROM ONLY t", {"t"}},
+        {"SELECT EXTRACT(YEAR FROM b) FROM t", {"t"}},
+        {"SELECT a FROM (SELECT a FROM t) q", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.select);
+        EXPECT_EQ(tablesRead(QString::fromLatin1(c.select)), c.tables);
     }
 }
 
@@ -231,6 +278,65 @@ TEST_P(TableLocksDb, AWriteTakesItsTablesBeforeTheirRows)
     breaks.clear();
     conn().execute("UPDATE doc SET name = 'ADAMS' WHERE code = 'A1'");
     atomically(conn(), [&] { lockTable(conn(), "doc"); });
+    EXPECT_TRUE(breaks.seen().isEmpty()) << breaks.seen().join("; ").toStdString();
+}
+
+// Every statement the connection sends is read for what it locks, however it begins: a write after
+// a comment or a WITH, and the rows a multi-table insert adds, come before a lock of their table
+// whole; a FOR UPDATE in a comment locks nothing; a locking read that compares with IS NOT DISTINCT
+// FROM takes its one table first.
+TEST_P(TableLocksDb, EveryStatementIsReadForWhatItLocks)
+{
+    conn().execute("CREATE TABLE doc2 (code VARCHAR(10) PRIMARY KEY)");
+    const QString brokenOrder = "the table doc locked whole after rows of it";
+    struct Case {
+        const char* what;
+        QString sql;
+        QVariantList params;
+        bool postgresOnly;
+    };
+    const std::vector<Case> writes{
+        {"after a line comment", "-- the name\nUPDATE doc SET name = ? WHERE code = ?", {"ABBOT", "A1"}, false},
+        {"after a block comment", "/* the name */ UPDATE doc SET name = ? WHERE code = ?", {"ABBOT", "A1"}, false},
+        {"after WITH", "WITH x AS (SELECT 1) UPDATE doc SET name = ? WHERE code = ?", {"ABBOT", "A1"}, false},
+        {"a delete after WITH", "WITH x AS (SELECT 1) DELETE FROM doc WHERE code = ?", {"Z9"}, false},
+        {"an insert inside WITH", "WITH w1 AS (INSERT INTO doc (code, name) VALUES (?, ?)) INSERT INTO doc2 (code) VALUES (?)",
+         {"B2", "BAKER", "B2"}, true},
+    };
+    for (const Case& c : writes) {
+        if (c.postgresOnly && engine() != Engine::PostgreSQL)
+            continue;
+        SCOPED_TRACE(c.what);
+        breaks.clear();
+        Transaction tx(conn());
+        conn().execute(c.sql, c.params);
+        lockTable(conn(), "doc");
+        tx.rollback();
+        EXPECT_EQ(breaks.seen(), QStringList{brokenOrder});
+    }
+    breaks.clear();
+    {
+        Transaction tx(conn());
+        conn().exec("SELECT code FROM doc WHERE code = 'A1' -- FOR UPDATE would lock\n");
+        lockTable(conn(), "doc");
+        EXPECT_EQ(readLocked(conn(), "SELECT code FROM doc WHERE " + conn().dialect().nullSafeEquals("name", "?"),
+                             {"ADAMS"})
+                      .size(),
+                  1u);
+        tx.commit();
+    }
+    EXPECT_TRUE(breaks.seen().isEmpty()) << breaks.seen().join("; ").toStdString();
+    {
+        Transaction tx(conn());
+        EXPECT_EQ(readLocked(conn(), "SELECT code FROM doc WHERE " + conn().dialect().nullSafeEquals("name", "?"),
+                             {"ADAMS"})
+                      .size(),
+                  1u);
+        if (engine() == Engine::PostgreSQL) {
+            EXPECT_EQ(modeHeld("doc"), "RowExclusiveLock");
+        }
+        tx.commit();
+    }
     EXPECT_TRUE(breaks.seen().isEmpty()) << breaks.seen().join("; ").toStdString();
 }
 
