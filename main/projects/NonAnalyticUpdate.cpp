@@ -106,6 +106,7 @@ void NonAnalyticUpdate::open()
     r.type = kNonAnalytical;
     projects = ProjectLines(r);
     projects.push_back({"Voids", kVoidsItem});
+    selectedProject = -1;
     m_lCurrentAbsRefID = 0;
     entry.gblnDataChanged = false;
 }
@@ -207,6 +208,7 @@ void NonAnalyticUpdate::chooseProject(int line)
         return;
     releaseAbstract();
     clearDisplay(1);
+    selectedProject = line;
     const auto& chosen = projects[std::size_t(line)];
     auto& s = nonAnalyticServices();
     ui::DefaultPointerOnExit pointer; // the project loader leaves its hourglass to us

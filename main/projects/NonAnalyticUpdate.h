@@ -79,6 +79,7 @@ inline constexpr char16_t kAbstractNotSaved[] = u"The abstract was not saved.\n"
 class NonAnalyticUpdate {
 public:
     std::vector<ProjectLine> projects; // non-analytical projects, then "Voids"
+    int selectedProject = -1;          // the project whose abstracts are listed
     bool ignorePriority = false;
     std::vector<ProjectLine> abstracts;
     bool absListEnabled = false;

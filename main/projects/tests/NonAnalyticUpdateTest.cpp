@@ -287,6 +287,7 @@ TEST_P(NonAnalytic, ARefusedSaveKeepsTheAbstractAndItsEditsAfterOneBox)
         const bool gridEdited = road.written != "2:";
         const auto kept = [&] {
             EXPECT_EQ(w.m_lCurrentAbsRefID, 2);
+            EXPECT_EQ(w.selectedProject, lineOf(w.projects, 12));
             EXPECT_EQ(w.selectedAbstract, lineOf(w.abstracts, 2));
             EXPECT_TRUE(loaded.isEmpty()); // not read again
             EXPECT_TRUE(w.entry.gblnDataChanged);

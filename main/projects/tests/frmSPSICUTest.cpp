@@ -371,7 +371,6 @@ protected:
         w.cmdText->click();
         return shown;
     }
-
 };
 QUENDLE_DB_TEST(SPSICUProgram);
 
@@ -624,10 +623,11 @@ TEST_P(SPSICUProgram, AnotherUsersChangeOfTheSameItemIsNeverWrittenOver)
 }
 
 // Another workstation holds the "ABS" table group past the wait (its program ended without giving
-// it back). Save, the Text window's save, choosing the abstract again and Close, their Save Options
-// answered Save Changes, are each refused in the lock service's one box, nothing written: the window
-// stays on the abstract with the site typed in its grid and the text typed in its Text window, still
-// marked changed. The group free, the next Save writes them all, and Close asks nothing.
+// it back). Save, the Text window's save, choosing the abstract again or another project and Close,
+// their Save Options answered Save Changes, are each refused in the lock service's one box, nothing
+// written: the window stays on the project and the abstract with the site typed in its grid and the
+// text typed in its Text window, still marked changed. The group free, the next Save writes them
+// all, and Close asks nothing.
 TEST_P(SPSICUProgram, ASaveRefusedForTheTableGroupKeepsEveryEditForTheNextSave)
 {
     useProgramsOwnMain();
@@ -639,7 +639,7 @@ TEST_P(SPSICUProgram, ASaveRefusedForTheTableGroupKeepsEveryEditForTheNextSave)
     core::testing::holdTableGroup(conn(), "ABS", "ZZ");
     const auto stored = [this] {
         return value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 5").toString() + "|" +
-               value("SELECT REMARKS FROM ABSTRACTS WHERE AbsRefID = 5").toString().trimmed();
+            value("SELECT REMARKS FROM ABSTRACTS WHERE AbsRefID = 5").toString().trimmed();
     };
     const QString asStored = stored();
     ASSERT_TRUE(asStored.startsWith("C500|"));
@@ -658,6 +658,13 @@ TEST_P(SPSICUProgram, ASaveRefusedForTheTableGroupKeepsEveryEditForTheNextSave)
         {"the Text window's save", [&] { saveText(*w, "SEEN AT CLINIC"); }},
         {"choosing the abstract again",
          [&] { withSaveChanges([&] { emit w->lstAbstracts->itemClicked(w->lstAbstracts->item(0)); }); }},
+        {"choosing another project",
+         [&] {
+             withSaveChanges([&] {
+                 w->lstProjects->setCurrentRow(1);
+                 emit w->lstProjects->itemClicked(w->lstProjects->item(1));
+             });
+         }},
         {"Close", [&] { withSaveChanges([&] { w->cmdClosed->click(); }); }},
         {"Save again", [&] { w->cmdSave->click(); }},
     };
@@ -673,6 +680,10 @@ TEST_P(SPSICUProgram, ASaveRefusedForTheTableGroupKeepsEveryEditForTheNextSave)
         EXPECT_EQ(count("SELECT * FROM ICULOG"), 0);
         EXPECT_EQ(w->update().m_lCurrentAbsRefID, 5);
         EXPECT_EQ(lockOf5(), "AB");
+        // The lists show the project and the abstract still on screen.
+        EXPECT_EQ(w->lstProjects->currentRow(), 0);
+        EXPECT_EQ(w->lstAbstracts->count(), 1);
+        EXPECT_EQ(w->lstAbstracts->currentRow(), 0);
         EXPECT_TRUE(w->update().entry.gblnDataChanged);
         EXPECT_EQ(shownSite(*w), "C619");
         EXPECT_EQ(w->txtItem->text(), "C619");
