@@ -106,6 +106,7 @@ void NonAnalyticUpdate::open()
     r.type = kNonAnalytical;
     projects = ProjectLines(r);
     projects.push_back({"Voids", kVoidsItem});
+    selectedProject = -1;
     m_lCurrentAbsRefID = 0;
     entry.gblnDataChanged = false;
 }
@@ -146,9 +147,7 @@ bool NonAnalyticUpdate::offerSave(bool leaving)
         return false;
     }
     // The table group stayed in use: the lock service has said that nothing was saved. The window
-    // stays (unless it goes whatever happens), showing the abstract as stored.
-    if (!leaving)
-        showAsStored();
+    // stays with the edits (unless it goes whatever happens), so that the next try writes them.
     return false;
 }
 
@@ -170,23 +169,6 @@ void NonAnalyticUpdate::readAbstract(std::int64_t id)
     }
     entry.gblnDataChanged = false;
     fraGridCaption = "Abs#: " + QString::number(id);
-}
-
-void NonAnalyticUpdate::showAsStored()
-{
-    if (m_lCurrentAbsRefID == 0)
-        return;
-    const int row = entry.field.giEditRow;
-    const int top = grdAbs.topRow();
-    readAbstract(m_lCurrentAbsRefID);
-    const int ready = row >= 1 && row < grdAbs.rows() ? row : 1;
-    // The grid where the clerk left it: the same row current, scrolled as it was.
-    if (ready < grdAbs.rows()) {
-        grdAbs.setRow(ready);
-        if (top >= grdAbs.fixedRows() && top <= grdAbs.maxTopRow())
-            grdAbs.setTopRow(top);
-    }
-    chooseRow(ready);
 }
 
 void NonAnalyticUpdate::releaseAbstract()
@@ -226,6 +208,7 @@ void NonAnalyticUpdate::chooseProject(int line)
         return;
     releaseAbstract();
     clearDisplay(1);
+    selectedProject = line;
     const auto& chosen = projects[std::size_t(line)];
     auto& s = nonAnalyticServices();
     ui::DefaultPointerOnExit pointer; // the project loader leaves its hourglass to us
@@ -267,6 +250,10 @@ void NonAnalyticUpdate::chooseRow(int row)
 
 bool NonAnalyticUpdate::saveUnderLock(bool commitEntry)
 {
+    // The value in the entry box goes into the grid first, marked changed: a refusal keeps it with
+    // the other edits, and no box of the commit is answered while the group is held.
+    if (commitEntry)
+        entry.commit(grdAbs);
     // Written only while this window holds the abstract still (an administrator may have released
     // it, another user taken it): RecordUnavailable otherwise, nothing written.
     records::WriteHold hold;
@@ -274,8 +261,6 @@ bool NonAnalyticUpdate::saveUnderLock(bool commitEntry)
     if (!core::DataServices().lockTables("ABS"))
         return false;
     HeldTableLock lock("ABS");
-    if (commitEntry)
-        entry.commit(grdAbs);
     nonAnalyticServices().saveAbstract(m_lCurrentAbsRefID, grdAbs, m_asRead.get());
     for (int r = 1; r < grdAbs.rows(); ++r)
         if (grdAbs.cols() > 4 && grdAbs.text(r, 4) == "1")
@@ -297,8 +282,7 @@ bool NonAnalyticUpdate::save()
         records::ShowUnavailable(e, ask());
         return false;
     }
-    // The table group stayed in use, said by the lock service: nothing was saved.
-    showAsStored();
+    // The table group stayed in use, said by the lock service: nothing was saved, the edits stay.
     return false;
 }
 
@@ -311,11 +295,11 @@ void NonAnalyticUpdate::text()
     // Only this dialog's own save counts, and the save takes the "ABS" lock like any other.
     if (!nonAnalyticServices().editText(m_lCurrentAbsRefID, fraGridCaption))
         return;
+    // The text the dialog kept is a change of the window until it is written: a refused save
+    // leaves it for the next Save, and Close asks about it.
+    entry.gblnDataChanged = true;
     try {
-        // Refused for the table group: the lock service has said so; the text the dialog kept goes
-        // with the abstract read again.
-        if (!saveUnderLock(false))
-            showAsStored();
+        saveUnderLock(false);
     } catch (const records::RecordUnavailable& e) {
         records::ShowUnavailable(e, ask());
     }

@@ -79,6 +79,7 @@ inline constexpr char16_t kAbstractNotSaved[] = u"The abstract was not saved.\n"
 class NonAnalyticUpdate {
 public:
     std::vector<ProjectLine> projects; // non-analytical projects, then "Voids"
+    int selectedProject = -1;          // the project whose abstracts are listed
     bool ignorePriority = false;
     std::vector<ProjectLine> abstracts;
     bool absListEnabled = false;
@@ -114,27 +115,28 @@ public:
     void chooseRow(int row);
     // True when saved. Refused in one plain box, nothing written, when another user holds the
     // abstract or changed and saved an item of it since the window read it (until the abstract is
-    // chosen again); or when the "ABS" table group stays in use (the lock service's box), after
-    // which the window shows the abstract as stored.
+    // chosen again); or when the "ABS" table group stays in use (the lock service's box). Every
+    // refusal keeps the edits on screen, marked changed: the group once free, the next Save writes
+    // them.
     bool save();
+    // The Text window over the abstract's texts; its save writes the abstract. A refused write
+    // keeps the text typed as a change of the window, written by the next Save.
     void text();
     void transfer();
     void toggleMatch(int index, bool down);
-    // Closing (the button or the title bar): false when the user must stay (the save was refused
-    // its table lock: the abstract is shown as stored), never while the program ends. A save cut
-    // short by the lost connection is told as not saved, once, and the window goes; the abstract's
-    // lock goes with the window on every way out.
+    // Closing (the button or the title bar): false when the user must stay (the save was refused:
+    // the edits stay on screen), never while the program ends. A save cut short by the lost
+    // connection is told as not saved, once, and the window goes; the abstract's lock goes with the
+    // window on every way out.
     bool close();
 
 private:
-    // The Save Options question before leaving an abstract with changes; false: stay, unless
-    // leaving (the window goes whatever the answer), when a change that could not be saved is
-    // told as not saved.
+    // The Save Options question before leaving an abstract with changes; false: stay with the
+    // abstract and its edits, unless leaving (the window goes whatever the answer), when a change
+    // that could not be saved is told as not saved.
     bool offerSave(bool leaving);
     // Reads the abstract into the window: its state, outline, grid and record as read.
     void readAbstract(std::int64_t id);
-    // The open abstract read again, its edits dropped, the same grid row ready.
-    void showAsStored();
     void releaseAbstract();
     void clearDisplay(int mode);
     bool saveUnderLock(bool commitEntry);

@@ -297,8 +297,11 @@ void frmSPSICU::pull()
 void frmSPSICU::push()
 {
     m_pushing = true;
+    // A switch its refused save kept from happening leaves the list on the project still shown.
     if (lstProjects->count() != int(m_logic->projects.size()))
-        fillLines(lstProjects, m_logic->projects, -1);
+        fillLines(lstProjects, m_logic->projects, m_logic->selectedProject);
+    else
+        lstProjects->setCurrentRow(m_logic->selectedProject);
     fillLines(lstAbstracts, m_logic->abstracts, m_logic->selectedAbstract);
     fraAbsList->setEnabled(m_logic->absListEnabled);
     fraGrid->setTitle(" Selected Non-analytical Abstract   " + m_logic->fraGridCaption);

@@ -59,7 +59,10 @@ protected:
                     marked << grid.text(r, 0) + "=" + grid.text(r, 1);
             saved << QString::number(id) + ":" + marked.join(",");
         };
-        s.saveOptions = [this] { return saveAnswer; };
+        s.saveOptions = [this] {
+            ++asked;
+            return saveAnswer;
+        };
         s.editText = [this](std::int64_t, const QString& caption) {
             textCaptions << caption;
             return textSaves;
@@ -108,6 +111,7 @@ protected:
     bool ignoreAnswer = false;
     bool pendingOpen = false;
     int missingShown = 0;
+    int asked = 0; // Save Options questions
 };
 QUENDLE_DB_TEST(NonAnalytic);
 
@@ -217,44 +221,62 @@ TEST_P(NonAnalytic, LeavingChangesAsksAndDropsOrSaves)
 }
 
 // A save refused for the table group another user holds past the wait: the lock service's one box
-// says so and nothing is written; the window stays on the abstract, read again as stored (the edits
-// dropped, so that nothing stale is saved later), whether Save, the Save Options before a switch or
-// a closing, or the text dialog's save asked for it. While the program ends the window goes, with
+// says so and nothing is written; the window stays on the abstract, not read again, with every edit
+// on screen and marked changed (a value still in the entry box is committed first), whether Save,
+// the Save Options before a switch or a closing, or the text dialog's save asked for it; a text
+// saved in the dialog alone is a change too. Close meanwhile asks, and stays when refused again;
+// the group once free, the next Save writes them all. While the program ends the window goes, with
 // the same one box.
-TEST_P(NonAnalytic, ARefusedSaveShowsTheAbstractAsStoredInOneBox)
+TEST_P(NonAnalytic, ARefusedSaveKeepsTheAbstractAndItsEditsAfterOneBox)
 {
+    const auto committed = [this](NonAnalyticUpdate& w) { edit(w, 2, "NOTE"); };
+    const auto typedOnly = [](NonAnalyticUpdate& w) {
+        w.chooseRow(2);
+        w.entry.txtItem = "NOTE";
+    };
+    const auto nothing = [](NonAnalyticUpdate&) {};
+    const auto textSaved = [this](NonAnalyticUpdate& w) {
+        textSaves = true;
+        w.text();
+        textSaves = false;
+    };
     const struct {
         const char* name;
+        std::function<void(NonAnalyticUpdate&)> type;
         std::function<void(NonAnalyticUpdate&)> act;
         bool ending;
+        QString written; // by the Save once the group is free
     } roads[] = {
-        {"Save", [](NonAnalyticUpdate& w) { EXPECT_FALSE(w.save()); }, false},
-        {"Save Options before a switch", [this](NonAnalyticUpdate& w) { w.chooseAbstract(lineOf(w.abstracts, 4)); },
-         false},
-        {"Save Options at Close", [](NonAnalyticUpdate& w) { EXPECT_FALSE(w.close()); }, false},
-        {"the text dialog's save",
-         [this](NonAnalyticUpdate& w) {
-             textSaves = true;
-             w.text();
-         },
-         false},
-        {"Save Options while the program ends", [](NonAnalyticUpdate& w) { EXPECT_TRUE(w.close()); }, true},
+        {"Save", committed, [](NonAnalyticUpdate& w) { EXPECT_FALSE(w.save()); }, false, "2:Remark=NOTE"},
+        {"Save with the value still in the entry box", typedOnly, [](NonAnalyticUpdate& w) { EXPECT_FALSE(w.save()); },
+         false, "2:Remark=NOTE"},
+        {"Save Options before a switch of abstract", committed,
+         [this](NonAnalyticUpdate& w) { w.chooseAbstract(lineOf(w.abstracts, 4)); }, false, "2:Remark=NOTE"},
+        {"Save Options before a switch of project", committed,
+         [this](NonAnalyticUpdate& w) { w.chooseProject(lineOf(w.projects, 5)); }, false, "2:Remark=NOTE"},
+        {"Save Options at Close", committed, [](NonAnalyticUpdate& w) { EXPECT_FALSE(w.close()); }, false,
+         "2:Remark=NOTE"},
+        {"the text dialog's save", committed, textSaved, false, "2:Remark=NOTE"},
+        {"the text dialog's save, nothing else typed", nothing, textSaved, false, "2:"},
+        {"Save Options while the program ends", committed, [](NonAnalyticUpdate& w) { EXPECT_TRUE(w.close()); }, true,
+         ""},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         core::testing::freeTableGroup(conn(), "ABS");
         core::coreState().gblnClosing = false;
-        textSaves = false;
+        saved.clear();
         NonAnalyticUpdate w(layout);
         w.open();
         openAbstract(w, 12, 2);
-        edit(w, 2, "NOTE");
+        road.type(w);
         lockedByOther("ABS");
         prompts->clear();
         loaded.clear();
         core::coreState().gblnClosing = road.ending;
         road.act(w);
-        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{core::testing::groupInUseText("ABS")});
+        const QStringList oneBox{core::testing::groupInUseText("ABS")};
+        EXPECT_EQ(core::testing::messageTexts(*prompts), oneBox);
         EXPECT_TRUE(saved.isEmpty());
         EXPECT_EQ(value("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = 'ABS'").toString(), "ZZ");
         if (road.ending) {
@@ -262,18 +284,40 @@ TEST_P(NonAnalytic, ARefusedSaveShowsTheAbstractAsStoredInOneBox)
             EXPECT_TRUE(value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 2").toString().trimmed().isEmpty());
             continue;
         }
-        EXPECT_EQ(w.m_lCurrentAbsRefID, 2);
-        EXPECT_EQ(loaded, QList<std::int64_t>{2}); // read again
-        EXPECT_FALSE(w.entry.gblnDataChanged);
-        EXPECT_EQ(w.grdAbs.text(2, 1), "");
-        EXPECT_EQ(w.grdAbs.text(2, 4), "0");
-        EXPECT_EQ(w.entry.field.giEditRow, 2); // the same row stands ready, with its stored value
-        EXPECT_EQ(w.entry.txtItem, "");
-        // Nothing is left to save: the window closes without a question.
+        const bool gridEdited = road.written != "2:";
+        const auto kept = [&] {
+            EXPECT_EQ(w.m_lCurrentAbsRefID, 2);
+            EXPECT_EQ(w.selectedProject, lineOf(w.projects, 12));
+            EXPECT_EQ(w.selectedAbstract, lineOf(w.abstracts, 2));
+            EXPECT_TRUE(loaded.isEmpty()); // not read again
+            EXPECT_TRUE(w.entry.gblnDataChanged);
+            EXPECT_EQ(w.grdAbs.text(2, 1), gridEdited ? "NOTE" : "");
+            EXPECT_EQ(w.grdAbs.text(2, 4), gridEdited ? "1" : "0");
+        };
+        kept();
+        if (gridEdited) {
+            EXPECT_EQ(w.entry.field.giEditRow, 2);
+            EXPECT_EQ(w.entry.txtItem, "NOTE");
+        }
+        // Close asks about the edits; refused again, the window stays with them.
         prompts->clear();
-        EXPECT_TRUE(w.close());
-        EXPECT_TRUE(prompts->messages().empty());
+        asked = 0;
+        EXPECT_FALSE(w.close());
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(core::testing::messageTexts(*prompts), oneBox);
         EXPECT_TRUE(saved.isEmpty());
+        kept();
+        // The group free, the next Save writes them all, and nothing is left to ask about.
+        core::testing::freeTableGroup(conn(), "ABS");
+        prompts->clear();
+        EXPECT_TRUE(w.save());
+        EXPECT_EQ(saved, QStringList{road.written});
+        EXPECT_FALSE(w.entry.gblnDataChanged);
+        EXPECT_EQ(w.grdAbs.text(2, 4), "0");
+        asked = 0;
+        EXPECT_TRUE(w.close());
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(prompts->messages().empty());
     }
 }
 

@@ -338,7 +338,39 @@ protected:
     {
         return value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 5").toString().trimmed();
     }
-
+    // The primary site the window's grid shows.
+    static QString shownSite(frmSPSICU& w)
+    {
+        const auto& grid = w.update().grdAbs;
+        for (int r = 1; r < grid.rows(); ++r)
+            if (grid.text(r, 0) == "PSite")
+                return grid.text(r, 1).trimmed();
+        return QString();
+    }
+    // The Text window opened by its button, its first text typed in and saved.
+    static void saveText(frmSPSICU& w, const QString& text)
+    {
+        QTimer::singleShot(0, [text] {
+            if (auto* t = qobject_cast<case_editor::frmText*>(QApplication::activeModalWidget())) {
+                t->txtAllText->setPlainText(text);
+                t->cmdSave->click();
+            }
+        });
+        w.cmdText->click();
+    }
+    // The first text the Text window shows, opened by its button and closed unchanged.
+    static QString shownText(frmSPSICU& w)
+    {
+        QString shown = "<not shown>";
+        QTimer::singleShot(0, [&shown] {
+            if (auto* t = qobject_cast<case_editor::frmText*>(QApplication::activeModalWidget())) {
+                shown = t->txtAllText->toPlainText();
+                t->cmdClose->click();
+            }
+        });
+        w.cmdText->click();
+        return shown;
+    }
 };
 QUENDLE_DB_TEST(SPSICUProgram);
 
@@ -520,23 +552,6 @@ TEST_P(SPSICUProgram, AnotherUsersChangeOfTheSameItemIsNeverWrittenOver)
     QPointer<frmSPSICU> w = openWithAChange();
     ASSERT_FALSE(w.isNull());
     abstractChangedByAnotherUser(5, {"UPDATE ABSTRACTS SET PSite = 'C341' WHERE AbsRefID = 5"});
-    const auto shownSite = [&] {
-        const auto& grid = w->update().grdAbs;
-        for (int r = 1; r < grid.rows(); ++r)
-            if (grid.text(r, 0) == "PSite")
-                return grid.text(r, 1).trimmed();
-        return QString();
-    };
-    // The Text window, its first text typed in and saved.
-    const auto textSaved = [&](const QString& text) {
-        QTimer::singleShot(0, [text] {
-            if (auto* t = qobject_cast<case_editor::frmText*>(QApplication::activeModalWidget())) {
-                t->txtAllText->setPlainText(text);
-                t->cmdSave->click();
-            }
-        });
-        w->cmdText->click();
-    };
     struct Road {
         const char* name;
         std::function<void()> write;
@@ -544,7 +559,7 @@ TEST_P(SPSICUProgram, AnotherUsersChangeOfTheSameItemIsNeverWrittenOver)
     const Road roads[] = {
         {"Save", [&] { w->cmdSave->click(); }},
         {"Save again", [&] { w->cmdSave->click(); }},
-        {"the Text window's save", [&] { textSaved("SEEN AT CLINIC"); }},
+        {"the Text window's save", [&] { saveText(*w, "SEEN AT CLINIC"); }},
         {"Close's Save Options",
          [&] {
              SavePromptAnswers saveChanges(true);
@@ -563,7 +578,7 @@ TEST_P(SPSICUProgram, AnotherUsersChangeOfTheSameItemIsNeverWrittenOver)
         EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "C341");
         EXPECT_EQ(count("SELECT * FROM ICULOG"), 0);
         EXPECT_TRUE(w->update().entry.gblnDataChanged);
-        EXPECT_EQ(shownSite(), "C619");
+        EXPECT_EQ(shownSite(*w), "C619");
     }
 
     // Chosen again, the change given up: the stored site, and the window saves again.
@@ -571,7 +586,7 @@ TEST_P(SPSICUProgram, AnotherUsersChangeOfTheSameItemIsNeverWrittenOver)
         SavePromptAnswers dontSave(false);
         emit w->lstAbstracts->itemClicked(w->lstAbstracts->item(0));
     }
-    EXPECT_EQ(shownSite(), "C341");
+    EXPECT_EQ(shownSite(*w), "C341");
     testkit::typeSite(*w, "C620");
     prompts->clear();
     w->cmdSave->click();
@@ -584,7 +599,7 @@ TEST_P(SPSICUProgram, AnotherUsersChangeOfTheSameItemIsNeverWrittenOver)
     testkit::typeSite(*w, "C621");
     w->cmdSave->click();
     abstractChangedByAnotherUser(5, {"UPDATE ABSTRACTS SET RepHosp = '0000000078' WHERE AbsRefID = 5"});
-    textSaved("FOLLOWED UP");
+    saveText(*w, "FOLLOWED UP");
     EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{});
     EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "C621");
     EXPECT_EQ(value("SELECT RepHosp FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "0000000078");
@@ -605,6 +620,95 @@ TEST_P(SPSICUProgram, AnotherUsersChangeOfTheSameItemIsNeverWrittenOver)
     EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{changed});
     EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "C342");
     EXPECT_EQ(lockOf5(), "");
+}
+
+// Another workstation holds the "ABS" table group past the wait (its program ended without giving
+// it back). Save, the Text window's save, choosing the abstract again or another project and Close,
+// their Save Options answered Save Changes, are each refused in the lock service's one box, nothing
+// written: the window stays on the project and the abstract with the site typed in its grid and the
+// text typed in its Text window, still marked changed. The group free, the next Save writes them
+// all, and Close asks nothing.
+TEST_P(SPSICUProgram, ASaveRefusedForTheTableGroupKeepsEveryEditForTheNextSave)
+{
+    useProgramsOwnMain();
+    core::testing::freeTableGroup(conn(), "ABS");
+    core::frmQuendle main(*prompts);
+    main.show();
+    QPointer<frmSPSICU> w = openWithAChange();
+    ASSERT_FALSE(w.isNull());
+    core::testing::holdTableGroup(conn(), "ABS", "ZZ");
+    const auto stored = [this] {
+        return value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 5").toString() + "|" +
+            value("SELECT REMARKS FROM ABSTRACTS WHERE AbsRefID = 5").toString().trimmed();
+    };
+    const QString asStored = stored();
+    ASSERT_TRUE(asStored.startsWith("C500|"));
+    struct Road {
+        const char* name;
+        std::function<void()> write;
+    };
+    const auto withSaveChanges = [&](const std::function<void()>& act) {
+        SavePromptAnswers saveChanges(true);
+        act();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(saveChanges.shown(), 1);
+    };
+    const Road roads[] = {
+        {"Save", [&] { w->cmdSave->click(); }},
+        {"the Text window's save", [&] { saveText(*w, "SEEN AT CLINIC"); }},
+        {"choosing the abstract again",
+         [&] { withSaveChanges([&] { emit w->lstAbstracts->itemClicked(w->lstAbstracts->item(0)); }); }},
+        {"choosing another project",
+         [&] {
+             withSaveChanges([&] {
+                 w->lstProjects->setCurrentRow(1);
+                 emit w->lstProjects->itemClicked(w->lstProjects->item(1));
+             });
+         }},
+        {"Close", [&] { withSaveChanges([&] { w->cmdClosed->click(); }); }},
+        {"Save again", [&] { w->cmdSave->click(); }},
+    };
+    bool textTyped = false;
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        prompts->clear();
+        road.write();
+        textTyped = textTyped || road.name == std::string("the Text window's save");
+        ASSERT_FALSE(w.isNull());
+        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{core::testing::groupInUseText("ABS")});
+        EXPECT_EQ(stored(), asStored);
+        EXPECT_EQ(count("SELECT * FROM ICULOG"), 0);
+        EXPECT_EQ(w->update().m_lCurrentAbsRefID, 5);
+        EXPECT_EQ(lockOf5(), "AB");
+        // The lists show the project and the abstract still on screen.
+        EXPECT_EQ(w->lstProjects->currentRow(), 0);
+        EXPECT_EQ(w->lstAbstracts->count(), 1);
+        EXPECT_EQ(w->lstAbstracts->currentRow(), 0);
+        EXPECT_TRUE(w->update().entry.gblnDataChanged);
+        EXPECT_EQ(shownSite(*w), "C619");
+        EXPECT_EQ(w->txtItem->text(), "C619");
+        if (textTyped) {
+            EXPECT_EQ(shownText(*w), "SEEN AT CLINIC");
+        }
+    }
+
+    // The group free: the next Save writes the site and the text, and nothing is left to ask about.
+    core::testing::freeTableGroup(conn(), "ABS");
+    prompts->clear();
+    w->cmdSave->click();
+    EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{});
+    EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "C619");
+    EXPECT_TRUE(value("SELECT REMARKS FROM ABSTRACTS WHERE AbsRefID = 5").toString().contains("SEEN AT CLINIC"));
+    EXPECT_FALSE(w->update().entry.gblnDataChanged);
+    {
+        SavePromptAnswers anyAnswer(false);
+        w->cmdClosed->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(anyAnswer.shown(), 0);
+    }
+    EXPECT_TRUE(w.isNull());
+    EXPECT_EQ(lockOf5(), "");
+    EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{});
 }
 
 // The Transfer to Pending of the open abstract. While "Transfer current abstract to Pending
