@@ -2,6 +2,7 @@
 
 #include "main/core/Rights.h"
 #include "platform/db/Connection.h"
+#include "platform/db/RowsAsRead.h"
 #include "platform/db/StatementCache.h"
 #include "platform/db/Transaction.h"
 #include "platform/error/AppError.h"
@@ -31,6 +32,10 @@ HospitalImportResult ImportHospitalFile(db::Connection& catvals, const QString& 
     core::TickActivity();
     HospitalImportResult result;
     db::Transaction tx(catvals);
+    // Taken before the old rows are read and deleted: another import at the same moment waits
+    // for this one to end and then replaces the rows it stored, instead of missing them and
+    // breaking the table's keys.
+    db::lockTable(catvals, QStringLiteral("HOSPCODES"));
 
     QHash<std::int64_t, QVariant> facilityTypes;
     {

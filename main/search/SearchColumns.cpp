@@ -157,16 +157,22 @@ std::vector<ColumnChoice> loadColumnChoices(db::Connection& main, const dataobje
 bool saveColumnChoices(db::Connection& main, const std::vector<ColumnChoice>& choices, const QString& logonUserId,
                        const db::RowsAsRead& stored)
 {
-    return stored.writeOver(main, [&] {
-        main.execute(QStringLiteral("DELETE FROM SearchOutputColumns"));
-        for (std::size_t place = 0; place < choices.size(); ++place) {
-            if (!choices[place].checked)
-                continue;
-            main.execute(QStringLiteral("INSERT INTO SearchOutputColumns (userid, FieldName, FieldWidth, Sequence) "
-                                        "VALUES (?, ?, 500, ?)"),
-                         {db::textValue(logonUserId), db::textValue(choices[place].fieldName), qint64(place)});
-        }
-    }) == db::RowsAsRead::Now::AsRead;
+    db::Transaction tx(main);
+    // The table before the columns are checked: a save at the same moment over the same columns
+    // waits for this one and then finds them changed, even where none were stored (no row to lock).
+    db::lockTable(main, QStringLiteral("SearchOutputColumns"));
+    if (stored.recheck(main) != db::RowsAsRead::Now::AsRead)
+        return false;
+    main.execute(QStringLiteral("DELETE FROM SearchOutputColumns"));
+    for (std::size_t place = 0; place < choices.size(); ++place) {
+        if (!choices[place].checked)
+            continue;
+        main.execute(QStringLiteral("INSERT INTO SearchOutputColumns (userid, FieldName, FieldWidth, Sequence) "
+                                    "VALUES (?, ?, 500, ?)"),
+                     {db::textValue(logonUserId), db::textValue(choices[place].fieldName), qint64(place)});
+    }
+    tx.commit();
+    return true;
 }
 
 void SaveOutputColumns(db::Connection& main, const std::vector<int>& headerWidths)

@@ -1,3 +1,5 @@
+#include "main/core/CoreState.h"
+#include "main/core/testkit/Workstation.h"
 #include "main/search/CaseSearch.h"
 #include "main/search/SearchColumns.h"
 #include "main/search/tests/SearchFixture.h"
@@ -173,6 +175,65 @@ TEST_P(SearchColumnsDb, WidthsAreSavedByPositionFromTheThirdColumn)
         for (const OutputColumnRow& r : readOutputColumns(conn()))
             stored.push_back(r.width);
         EXPECT_EQ(stored, c.stored);
+    }
+}
+
+TEST_P(SearchColumnsDb, TwoSavesAtOnceFromTheSameColumnsOneLandsTheOtherIsRefused)
+{
+    // Two administrators' columns windows, opened on the same stored columns: action 0 reads them
+    // as the window opens, action 1 saves the one field the administrator checked.
+    struct Window {
+        db::RowsAsRead stored;
+    };
+    const auto columnsWindow = [&](const QString& user, const QString& field) {
+        auto window = std::make_shared<Window>();
+        const auto open = [window](ui::ScriptedPrompter&) {
+            window->stored = readStoredColumns(*core::coreState().gconMain);
+            return QString::number(window->stored.rows().size());
+        };
+        const auto save = [window, user, field](ui::ScriptedPrompter&) {
+            return saveColumnChoices(*core::coreState().gconMain, {{field, true}}, user, window->stored)
+                ? QString("saved")
+                : QString("refused");
+        };
+        return std::make_unique<core::testing::Workstation>(
+            db().connectionString(), user, std::vector<core::testing::Workstation::Action>{open, save});
+    };
+    auto ann = columnsWindow("ANN", "SEX");
+    auto bob = columnsWindow("BOB", "NAMEX");
+    ASSERT_TRUE(ann->started() && bob->started());
+    const struct {
+        const char* what;
+        QStringList stored;
+    } cases[] = {{"no columns stored", {}}, {"columns stored", {"RACE1", "SOCSEC"}}};
+    for (const auto& c : cases) {
+        for (int round = 0; round < 4; ++round) {
+            const bool annFirst = round % 2 == 0;
+            SCOPED_TRACE(
+                QString("%1, round %2: %3 first").arg(c.what).arg(round).arg(annFirst ? "ANN" : "BOB").toStdString());
+            conn().execute("DELETE FROM SearchOutputColumns");
+            for (const QString& field : c.stored)
+                conn().execute("INSERT INTO SearchOutputColumns (FieldName, Sequence) VALUES (?, 0)", {field});
+            for (auto* w : {ann.get(), bob.get()}) {
+                w->go(0);
+                ASSERT_EQ(w->outcome(), QString::number(c.stored.size()));
+            }
+            const core::testing::Started annSaves{*ann, 1};
+            const core::testing::Started bobSaves{*bob, 1};
+            core::testing::runAtOnce(GetParam(), db().connectionString(),
+                                     "LOCK TABLE SearchOutputColumns IN SHARE MODE", annFirst ? annSaves : bobSaves,
+                                     annFirst ? bobSaves : annSaves);
+            const std::string got = ("ANN " + ann->outcome() + ", BOB " + bob->outcome()).toStdString();
+            QStringList stored;
+            for (const OutputColumnRow& r : readOutputColumns(conn()))
+                stored << r.fieldName;
+
+            // The later save finds the columns another administrator saved since its window read
+            // them: refused, the other's kept whole (on SQLite either may come first).
+            const bool annLanded = GetParam() == db::Engine::PostgreSQL ? annFirst : got.starts_with("ANN saved");
+            EXPECT_EQ(got, annLanded ? "ANN saved, BOB refused" : "ANN refused, BOB saved");
+            EXPECT_EQ(stored.join(", ").toStdString(), annLanded ? "SEX" : "NAMEX");
+        }
     }
 }
 
