@@ -679,6 +679,78 @@ TEST_P(HeldWrites, TheConsolidationADispositionOffersRunsOnlyOnWhatItFiled)
     }
 }
 
+// Abstract 21, held for CD when it is taken, is filed as a New Facility or a New Tumor of case 300
+// in the window opened by the program's command; the consolidation offered fails in the engine and
+// leaves it pending and shown. The filing stored it held for nobody, and the list shows that. The main
+// window's Suspend Abstract then writes over the window's own filing with no refusal, the holder
+// written and shown; another user's holder stored while the user was chosen is still refused, kept
+// and shown.
+TEST_P(HeldWrites, SuspendAfterTheWindowsOwnFilingWritesOverIt)
+{
+    conn().execute("INSERT INTO USERS (USERID, NAME) VALUES ('AB', 'Ann Bell'), ('CD', 'Carl Dunn')");
+    script->consolidateFails = true;
+    const struct Road {
+        const char* name;
+        int option;
+        const char* seq;
+        QString state;
+        QString theirs; // the holder another user stores while the hold dialog is up; empty: nobody acts
+    } roads[] = {
+        {"New Facility", kNewFacility, "00", "103/8 P300", ""},
+        {"New Tumor", kNewTumor, "02", "102/8 P300", ""},
+        {"New Facility, another user holds it for ZZ meanwhile", kNewFacility, "00", "103/8 P300", "ZZ"},
+        {"New Tumor, another user holds it for ZZ meanwhile", kNewTumor, "02", "102/8 P300", "ZZ"},
+    };
+    core::frmQuendle main(*prompts);
+    main.show();
+    const auto heldFor = [this] { return value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 21").toString(); };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        reset();
+        resetTumors();
+        conn().execute("UPDATE ABSTRACTS SET HeldFor = 'CD' WHERE AbsRefID = 21");
+        QPointer<frmPending> w = testkit::openByCommandOn(21);
+        ASSERT_FALSE(w.isNull());
+        const int heldColumn = w->listModel()->columnHeaded("HeldFor");
+        ASSERT_GT(heldColumn, 0);
+        ASSERT_EQ(w->listModel()->cell(w->listModel()->rowOf(21), heldColumn), "CD");
+        testkit::assignIn(*w, 300);
+        prompts->answer(Answer::OK); // "... Click Ok to run (tumor) consolidation."
+        w->optDispose[road.option]->click();
+        QTest::keyClicks(w->txtTumSeq, road.seq);
+        w->cmdSave->click();
+        ASSERT_EQ(state(21), road.state) << texts().join(" | ").toStdString();
+        ASSERT_EQ(w->session().selectedPAbstract, 21);
+        const int row = w->listModel()->rowOf(21);
+        EXPECT_EQ(heldFor(), "");
+        EXPECT_EQ(w->listModel()->cell(row, heldColumn), "");
+
+        prompts->clear();
+        QString before;
+        testkit::suspendFor(main, "AB", [&] {
+            if (!road.theirs.isEmpty())
+                abstractChangedByAnotherUser(
+                    21, {"UPDATE ABSTRACTS SET HeldFor = '" + road.theirs + "' WHERE AbsRefID = 21"});
+            before = written();
+        });
+        if (road.theirs.isEmpty()) {
+            EXPECT_EQ(texts(), QStringList{});
+            EXPECT_EQ(heldFor(), "AB");
+        } else {
+            EXPECT_EQ(texts(), QStringList{"Another user has changed for whom abstract ID 21 is held since it was "
+                                           "shown: it is now held for ZZ.\nIt was not held for AB. Choose Suspend "
+                                           "Abstract again to hold it for AB all the same."});
+            EXPECT_EQ(written(), before);
+        }
+        EXPECT_EQ(w->listModel()->cell(row, heldColumn), heldFor());
+        EXPECT_EQ(w->session().selectedPAbstract, 21);
+        w->cmdClose1->click();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+    }
+}
+
 // The consolidation review stays open beside the pending window and takes no lock while it waits.
 // Accept and Reject write only while they hold the abstract, which still awaits the review, its
 // case and its tumour: a record another user disposed of ends the review with nothing written
