@@ -476,38 +476,66 @@ TEST_P(HeldWrites, TheEngineButtonsLinkIsRefusedOverATumourRenumberedWhileItAske
     }
 }
 
-// The engine button's filing of abstract 22 finds abstract 31, of the same facility, filed under
-// tumour 3001, and asks whether to add, update or void it. While that box is up another user (after
-// an administrator gave the run's lock on the case back) voids 31 and closes the case: Void stood on
-// 31 being filed there, so it is refused in one plain box, and nothing said it was voided; no void
-// and no log row written, 22 still pending for consolidation and listed.
-TEST_P(HeldWrites, TheEngineButtonsVoidOfADuplicateIsRefusedOnceAnotherUserVoidedTheDuplicate)
+// The engine button's filing of abstract 22, or the consolidation a New Facility disposition of 21
+// offers, finds abstract 31, of the same facility, filed under tumour 3001, and asks whether to add,
+// update or void it. While that box is up another user (after an administrator gave the run's lock
+// on the case back) voids 31 and closes the case: Void stood on 31 being filed there, so it is
+// refused in one plain box, and nothing said it was voided; no void and no log row written. The box
+// says what the abstract is as stored: 22 still pending for consolidation and listed, 21 filed by the
+// disposition, its row gone.
+TEST_P(HeldWrites, TheVoidOfADuplicateIsRefusedOnceAnotherUserVoidedTheDuplicate)
 {
-    openWindow();
-    clickRow(22);
-    QString afterOther;
-    whenShown("frmAddUpdateVoid", [this, &afterOther](QWidget* box) {
-        caseTakenByOtherUser();
-        otherConn->execute("UPDATE ABSTRACTS SET Status1 = 97, PatientID = 0, MedRefID = 0 WHERE AbsRefID = 31");
-        otherUser().unlockCase("300");
-        afterOther = written();
-        static_cast<frmAddUpdateVoid*>(box)->cmdButton[0]->click(); // Void
-    });
-    prompts->clear();
-    prompts->answer(Answer::Cancel);
-    window->cmdFennick->click();
-    ASSERT_FALSE(afterOther.isEmpty()) << texts().join(" | ").toStdString();
-    EXPECT_EQ(texts(),
-              QStringList({"Consolidation completed successfully and database was updated.\nClick Ok to view "
-                           "consolidation log.",
-                           "The existing abstract (AbsRefID = 31) has been changed by another user "
-                           "since AbsRefID = 22 was found to be its duplicate.\nAbsRefID = 22 was "
-                           "not voided. It stays pending. The consolidation of Case ID 300 was saved."}));
-    EXPECT_EQ(written(), afterOther);
-    EXPECT_EQ(rekeyCodes(), QList<int>());
-    EXPECT_EQ(state(22), "103/8 P300");
-    EXPECT_GE(window->listModel()->rowOf(22), 0);
-    EXPECT_EQ(caseLock(300), "");
+    const struct Road {
+        const char* name;
+        qint64 absRefId;
+        QString stays;
+        QString state;
+    } roads[] = {
+        {"the engine button on 22", 22, "It stays pending. The consolidation of Case ID 300 was saved.",
+         "103/8 P300"},
+        {"the New Facility disposition of 21", 21,
+         "It stays filed. The abstract was filed to the tumor of MedRefID 3001 in Case ID 300 and the "
+         "consolidation of Case ID 300 was saved.",
+         "103/0 P300"},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 102, PatientID = 300, MedRefID = 3001 WHERE AbsRefID = 31");
+        QString afterOther;
+        whenShown("frmAddUpdateVoid", [this, &afterOther](QWidget* box) {
+            caseTakenByOtherUser();
+            otherConn->execute("UPDATE ABSTRACTS SET Status1 = 97, PatientID = 0, MedRefID = 0 WHERE AbsRefID = 31");
+            otherUser().unlockCase("300");
+            afterOther = written();
+            static_cast<frmAddUpdateVoid*>(box)->cmdButton[0]->click(); // Void
+        });
+        if (road.absRefId == 22) {
+            reset();
+            openWindow();
+            clickRow(22);
+            prompts->answer(Answer::Cancel); // the log
+            window->cmdFennick->click();
+        } else {
+            takeAbstract21For300();
+            prompts->answer(Answer::OK).answer(Answer::Cancel); // run tumor consolidation? the log
+            window->optDispose[kNewFacility]->click();
+            QTest::keyClicks(window->txtTumSeq, "00");
+            window->cmdSave->click();
+        }
+        ASSERT_FALSE(afterOther.isEmpty()) << texts().join(" | ").toStdString();
+        EXPECT_EQ(texts().mid(texts().size() - 2),
+                  QStringList({"Consolidation completed successfully and database was updated.\nClick Ok to view "
+                               "consolidation log.",
+                               QString("The existing abstract (AbsRefID = 31) has been changed by another user since "
+                                       "AbsRefID = %1 was found to be its duplicate.\nAbsRefID = %1 was not voided. ")
+                                       .arg(road.absRefId) +
+                                   road.stays}));
+        EXPECT_EQ(written(), afterOther);
+        EXPECT_EQ(rekeyCodes(), road.absRefId == 22 ? QList<int>() : QList<int>({12}));
+        EXPECT_EQ(state(road.absRefId), road.state);
+        EXPECT_EQ(window->listModel()->rowOf(road.absRefId) >= 0, road.absRefId == 22);
+        EXPECT_EQ(caseLock(300), "");
+    }
 }
 
 // A New Tumor disposition into the assigned case. While its missing fields are shown another user
