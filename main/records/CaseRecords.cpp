@@ -432,16 +432,14 @@ RecordUnavailable SavedBefore::abstractChanged() const
     case AbstractNow::Is::Gone:
         return RecordUnavailable(Why::Gone, RecordUnavailable::Record::Abstract,
                                  QStringLiteral("Abstract ID %1 has been deleted by another user.").arg(absRefId));
-    case AbstractNow::Is::InUse:
-        return AbstractInUse(absRefId, now.holder);
+    case AbstractNow::Is::InUse: return AbstractInUse(absRefId, now.holder);
     case AbstractNow::Is::Filed:
         return RecordUnavailable(Why::NotPending, RecordUnavailable::Record::Abstract,
                                  QStringLiteral("Abstract ID %1 has been changed by another user since it was "
                                                 "opened.\nIt is not pending: it is filed as the other user left it.")
                                      .arg(absRefId),
                                  QStringLiteral("Abstract Not Pending"));
-    case AbstractNow::Is::Pending:
-        break;
+    case AbstractNow::Is::Pending: break;
     }
     const QString left = notDone.isEmpty()
         ? QStringLiteral("It stays pending as the other user left it.")

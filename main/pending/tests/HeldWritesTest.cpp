@@ -491,8 +491,7 @@ TEST_P(HeldWrites, TheVoidOfADuplicateIsRefusedOnceAnotherUserVoidedTheDuplicate
         QString stays;
         QString state;
     } roads[] = {
-        {"the engine button on 22", 22, "It stays pending. The consolidation of Case ID 300 was saved.",
-         "103/8 P300"},
+        {"the engine button on 22", 22, "It stays pending. The consolidation of Case ID 300 was saved.", "103/8 P300"},
         {"the New Facility disposition of 21", 21,
          "It stays filed. The abstract was filed to the tumor of MedRefID 3001 in Case ID 300 and the "
          "consolidation of Case ID 300 was saved.",
@@ -765,9 +764,10 @@ TEST_P(HeldWrites, SuspendAfterTheWindowsOwnFilingWritesOverIt)
             EXPECT_EQ(texts(), QStringList{});
             EXPECT_EQ(heldFor(), "AB");
         } else {
-            EXPECT_EQ(texts(), QStringList{"Another user has changed for whom abstract ID 21 is held since it was "
-                                           "shown: it is now held for ZZ.\nIt was not held for AB. Choose Suspend "
-                                           "Abstract again to hold it for AB all the same."});
+            EXPECT_EQ(texts(),
+                      QStringList{"Another user has changed for whom abstract ID 21 is held since it was "
+                                  "shown: it is now held for ZZ.\nIt was not held for AB. Choose Suspend "
+                                  "Abstract again to hold it for AB all the same."});
             EXPECT_EQ(written(), before);
         }
         EXPECT_EQ(w->listModel()->cell(row, heldColumn), heldFor());

@@ -624,29 +624,30 @@ TEST_P(CaseRecordsTest, AnAbstractsRefusalAfterASaveSaysWhatItIsAsStored)
     makeCase();
     using Why = RecordUnavailable::Why;
     const SavedBefore saved{"The consolidated values of Case ID 55 were saved", 7001, "removed from pending"};
+    const QString staysPending =
+        "Abstract ID 7001 has been changed by another user since it was opened.\nIt was not removed from pending; it "
+        "stays pending as the other user left it. The consolidated values of Case ID 55 were saved. Open the abstract "
+        "again to see the change.";
     const struct {
         const char* name;
         QString stored;
         Why why;
         QString said;
     } cases[] = {
-        {"still pending, held by this user", "UPDATE ABSTRACTS SET Status1 = 103, Status2 = 10, AbstractLockedBy = 'AB' "
-         "WHERE AbsRefID = 7001", Why::Changed,
-         "Abstract ID 7001 has been changed by another user since it was opened.\nIt was not removed from pending; "
-         "it stays pending as the other user left it. The consolidated values of Case ID 55 were saved. Open the "
-         "abstract again to see the change."},
-        {"pending for a patient", "UPDATE ABSTRACTS SET Status1 = 99, Status2 = 0, AbstractLockedBy = NULL WHERE "
-         "AbsRefID = 7001", Why::Changed,
-         "Abstract ID 7001 has been changed by another user since it was opened.\nIt was not removed from pending; "
-         "it stays pending as the other user left it. The consolidated values of Case ID 55 were saved. Open the "
-         "abstract again to see the change."},
+        {"still pending, held by this user",
+         "UPDATE ABSTRACTS SET Status1 = 103, Status2 = 10, AbstractLockedBy = 'AB' WHERE AbsRefID = 7001",
+         Why::Changed, staysPending},
+        {"pending for a patient",
+         "UPDATE ABSTRACTS SET Status1 = 99, Status2 = 0, AbstractLockedBy = NULL WHERE AbsRefID = 7001", Why::Changed,
+         staysPending},
         {"filed", "UPDATE ABSTRACTS SET Status1 = 103, Status2 = 0, AbstractLockedBy = NULL WHERE AbsRefID = 7001",
          Why::NotPending,
          "Abstract ID 7001 has been changed by another user since it was opened.\nIt is not pending: it is filed as "
          "the other user left it."},
-        {"held by another user", "UPDATE ABSTRACTS SET Status1 = 103, Status2 = 8, AbstractLockedBy = 'ZZ' WHERE "
-         "AbsRefID = 7001", Why::InUse, "Abstract ID 7001 is in use by user ZZ.\n" +
-         core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ")},
+        {"held by another user",
+         "UPDATE ABSTRACTS SET Status1 = 103, Status2 = 8, AbstractLockedBy = 'ZZ' WHERE "
+         "AbsRefID = 7001",
+         Why::InUse, "Abstract ID 7001 is in use by user ZZ.\n" + core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ")},
         {"deleted", "DELETE FROM ABSTRACTS WHERE AbsRefID = 7001", Why::Gone,
          "Abstract ID 7001 has been deleted by another user."},
     };
