@@ -97,12 +97,16 @@ void letGoOfAbstract(std::int64_t absRefId)
 }
 
 // Holds the abstract under review for as long as a write runs; it must still await this review
-// (pending, in this case and tumour).
+// (pending, in this case and tumour). Refused as it is stored: disposed of, or changed by another
+// user while it stays pending (elsewhere, or for a patient).
 void holdAwaitingReview(records::WriteHold& hold, const ConsolidationReview::Run& run)
 {
     const records::AbstractState state = hold.abstract(run.absRefId);
-    if (state.status2 <= 0 || state.patientId != run.patientId || state.medRefId != run.medRefId)
+    if (state.status2 > 0 && state.patientId == run.patientId && state.medRefId == run.medRefId)
+        return;
+    if (!state.pending())
         records::RefuseNotPending();
+    throw records::AbstractChanged(run.absRefId);
 }
 
 // Accept writes the case and its tumour too, so it holds them as well.
@@ -680,10 +684,20 @@ bool Acceptance::runEdits()
 
 void Acceptance::saveAbstract()
 {
-    // After the case's values were committed a refusal says they stay saved.
+    // After the case's values were committed a refusal says they stay saved, and what became of the
+    // abstract as read inside the refused transaction.
     const std::optional<records::SavedBefore> saved = savedBefore();
+    const auto changed = [&] {
+        return saved ? saved->abstractChanged() : records::AbstractChanged(m_review.run().absRefId);
+    };
     db::Transaction tx(connection());
-    holdReviewed(m_hold, m_review.run());
+    try {
+        holdReviewed(m_hold, m_review.run());
+    } catch (const records::RecordUnavailable& e) {
+        if (e.why() == records::RecordUnavailable::Why::Changed)
+            throw changed();
+        throw;
+    }
     if (m_voided)
         m_voided->write(saved);
     try {
@@ -691,7 +705,7 @@ void Acceptance::saveAbstract()
     } catch (const AppError& e) {
         // The record layer found the abstract changed by another user since Accept read it.
         if (records::ChangedSinceRead(e))
-            throw saved ? saved->abstractChanged() : records::AbstractChanged(m_review.run().absRefId);
+            throw changed();
         throw;
     }
     tx.commit();

@@ -52,7 +52,7 @@ struct DisposeInput {
 };
 
 struct DisposeOutcome {
-    bool disposed = false;
+    bool disposed = false; // filed, and held for nobody since
     std::int64_t patientId = 0;
     std::int64_t medRefId = 0;
     QString seqNumCentr;

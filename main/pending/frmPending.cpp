@@ -589,6 +589,7 @@ void frmPending::ShowNextPending(int row)
                               ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
         } else if (ownPatient == 0) {
             ReturnToPendingForPatient(*m_pendingAbstract);
+            PaintPending(row, 0); // as it stored it: pending for a patient
             m_prompter.msgBox(QStringLiteral("This abstract is not attached to any Patient.\n"
                                              "Please reassign a Patient from the potential match list."),
                               ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
@@ -1010,6 +1011,12 @@ void frmPending::cmdSave_Click()
     if (out.connectionLost) {
         m_lossTold = true;
         m_lossToldSession = m_session.connectionSession();
+    }
+    if (out.disposed && m_session.selectedPAbstract == in.absRefId) {
+        // Still shown (its consolidation may leave it pending): the filing stored it held for nobody,
+        // and a hold writes over that, this window's own write.
+        m_session.heldFor.clear();
+        ShowHolder(m_list, m_list->rowOf(in.absRefId), m_session.heldFor);
     }
     if (out.consolidationRun)
         followUpLinkage();

@@ -3,6 +3,7 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/Connections.h"
 #include "main/core/CoreState.h"
+#include "main/core/DataServices.h"
 #include "main/core/DateHelpers.h"
 #include "main/core/ErrorReporter.h"
 #include "main/core/FieldHelpers.h"
@@ -16,7 +17,9 @@
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/NAACCRInfo.h"
 #include "platform/dataobjects/RecordObjects.h"
+#include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
+#include "platform/db/RowsAsRead.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Prompter.h"
@@ -383,12 +386,65 @@ QString SavedBefore::lead() const
     return saved + QStringLiteral(", but Abstract ID %1 was not %2.\n").arg(absRefId).arg(notDone);
 }
 
+namespace {
+
+// An abstract whose write was refused, as stored now: read inside the refused transaction, which holds
+// its row already, so that the refusal says what is stored, never what the action expected.
+struct AbstractNow {
+    enum class Is { Pending, Filed, Gone, InUse };
+    Is is = Is::Gone;
+    QString holder; // InUse: the user who holds it
+};
+
+AbstractNow readAbstractNow(std::int64_t absRefId)
+{
+    auto q = mainConnection().exec(
+        QStringLiteral("SELECT Status1, Status2, AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = ?"),
+        {QVariant::fromValue<qint64>(absRefId)});
+    if (!q.next())
+        return {};
+    const QString holder = q.value(2).toString().trimmed();
+    if (!holder.isEmpty() && holder.compare(core::DataServices().userID(), Qt::CaseInsensitive) != 0)
+        return {AbstractNow::Is::InUse, holder};
+    const AbstractState state{q.value(0).toInt(), q.value(1).toInt(), 0, 0};
+    return {state.pending() ? AbstractNow::Is::Pending : AbstractNow::Is::Filed, {}};
+}
+
+// What stays of an abstract whose write was refused over another record's change.
+QString staysAs(const AbstractNow& now)
+{
+    switch (now.is) {
+    case AbstractNow::Is::Pending: return QStringLiteral("It stays pending.");
+    case AbstractNow::Is::Filed: return QStringLiteral("It stays filed.");
+    case AbstractNow::Is::InUse: return QStringLiteral("It is in use by user %1.").arg(now.holder);
+    case AbstractNow::Is::Gone: break;
+    }
+    return QStringLiteral("It has been deleted by another user.");
+}
+
+} // namespace
+
 RecordUnavailable SavedBefore::abstractChanged() const
 {
+    using Why = RecordUnavailable::Why;
+    const AbstractNow now = readAbstractNow(absRefId);
+    switch (now.is) {
+    case AbstractNow::Is::Gone:
+        return RecordUnavailable(Why::Gone, RecordUnavailable::Record::Abstract,
+                                 QStringLiteral("Abstract ID %1 has been deleted by another user.").arg(absRefId));
+    case AbstractNow::Is::InUse: return AbstractInUse(absRefId, now.holder);
+    case AbstractNow::Is::Filed:
+        return RecordUnavailable(Why::NotPending, RecordUnavailable::Record::Abstract,
+                                 QStringLiteral("Abstract ID %1 has been changed by another user since it was "
+                                                "opened.\nIt is not pending: it is filed as the other user left it.")
+                                     .arg(absRefId),
+                                 QStringLiteral("Abstract Not Pending"));
+    case AbstractNow::Is::Pending: break;
+    }
     const QString left = notDone.isEmpty()
         ? QStringLiteral("It stays pending as the other user left it.")
         : QStringLiteral("It was not %1; it stays pending as the other user left it.").arg(notDone);
-    return RecordUnavailable(RecordUnavailable::Why::Changed, RecordUnavailable::Record::Abstract,
+    return RecordUnavailable(Why::Changed, RecordUnavailable::Record::Abstract,
                              QStringLiteral("Abstract ID %1 has been changed by another user since it was opened.\n"
                                             "%2 %3. Open the abstract again to see the change.")
                                  .arg(absRefId)
@@ -415,17 +471,22 @@ QString SavedBefore::plainFailure(const AppError& failure) const
 
 void DuplicateVoid::write(const std::optional<SavedBefore>& savedBefore) const
 {
-    const QString notDone = savedBefore ? QStringLiteral("It stays pending. %1.").arg(savedBefore->saved)
-                                        : QStringLiteral("Nothing was saved.");
-    StillAsRead(QStringLiteral("SELECT PatientID, MedRefID, Status1, Status2 FROM ABSTRACTS WHERE AbsRefID = ?"),
-                {QVariant::fromValue<qint64>(duplicateId)}, duplicateAsRead,
-                RecordUnavailable(RecordUnavailable::Why::Changed, RecordUnavailable::Record::Abstract,
-                                  QStringLiteral("The existing abstract (AbsRefID = %1) has been changed by another "
-                                                 "user since AbsRefID = %2 was found to be its duplicate.\n"
-                                                 "AbsRefID = %2 was not voided. %3")
-                                      .arg(duplicateId)
-                                      .arg(log.abstractId)
-                                      .arg(notDone)));
+    if (!db::sameRows(ReadForWrite(QStringLiteral("SELECT PatientID, MedRefID, Status1, Status2 FROM ABSTRACTS "
+                                                  "WHERE AbsRefID = ?"),
+                                   {QVariant::fromValue<qint64>(duplicateId)}),
+                      duplicateAsRead)) {
+        QString notDone = QStringLiteral("Nothing was saved.");
+        if (savedBefore) {
+            notDone = QStringLiteral("%1 %2.").arg(staysAs(readAbstractNow(log.abstractId)), savedBefore->saved);
+        }
+        throw RecordUnavailable(RecordUnavailable::Why::Changed, RecordUnavailable::Record::Abstract,
+                                QStringLiteral("The existing abstract (AbsRefID = %1) has been changed by another "
+                                               "user since AbsRefID = %2 was found to be its duplicate.\n"
+                                               "AbsRefID = %2 was not voided. %3")
+                                    .arg(duplicateId)
+                                    .arg(log.abstractId)
+                                    .arg(notDone));
+    }
     WriteRekeyRow(log);
 }
 

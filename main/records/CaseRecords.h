@@ -85,8 +85,10 @@ struct SavedBefore {
     // The line put before a refusal that says only why ("Abstract ID n is in use by user X."), or
     // before a failure's own words.
     QString lead() const;
-    // The refusal of the abstract's write over another user's change of it since it was read: it
-    // stays pending as that user left it.
+    // The refusal of the abstract's write over another user's change of it since it was read, in
+    // words of the abstract as stored now: read here, inside the refused transaction. Still pending:
+    // it stays pending as that user left it, with what stays saved. Filed, deleted or held by another
+    // user: said so, and the caller puts lead() before it as before any other refusal.
     RecordUnavailable abstractChanged() const;
     // A refusal raised by the later write, with what stays saved put before its reason. A change
     // another user made is passed on as it is: its words say themselves what was saved.
@@ -99,8 +101,8 @@ struct SavedBefore {
 // A duplicate's void as the add, update or void box decided it. write() belongs in the transaction
 // that stores the voided abstract, after the last box: the existing abstract must still be filed as
 // it was found (its case, tumour and states, read locked), else RecordUnavailable and nothing of
-// that transaction written ("Nothing was saved.", or what savedBefore says stays saved); then the
-// REKEYLOG row (code 7). tell() says the abstract was voided, once that transaction has committed.
+// that transaction written ("Nothing was saved.", or what savedBefore says stays saved after what
+// stays of the abstract, read there); then the REKEYLOG row (code 7). tell() says the abstract was voided, once that transaction has committed.
 struct DuplicateVoid {
     RekeyRow log;
     std::int64_t duplicateId = 0;

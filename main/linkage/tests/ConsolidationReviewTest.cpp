@@ -508,39 +508,52 @@ TEST_P(Review, AcceptIsRefusedAnItemItKeepsChangedWhileItsFirstBoxWasUp)
 
 // The case is saved before the edits' last question; the abstract is filed only once it is
 // answered. While that question is up an administrator gives the abstract's hold back and another
-// user takes the abstract, disposes of it, or holds it for a colleague (which the filing would write
-// over: the record layer refuses it, and the clerk reads the plain refusal, not the database's words
-// and number): the abstract's write looks again inside its transaction and is refused in one plain
-// box, the abstract left as the other user left it. The box says that the case's consolidated values
-// stay saved and the abstract was not removed from pending, never that nothing was saved.
+// user takes the abstract, disposes of it, files it into another case where it waits for
+// consolidation, or holds it for a colleague (which the filing would write over: the record layer
+// refuses it, and the clerk reads the plain refusal, not the database's words and number): the
+// abstract's write looks again inside its transaction and is refused in one plain box, the abstract
+// left as the other user left it. The box says that the case's consolidated values stay saved and
+// the abstract was not removed from pending, never that nothing was saved, and what the abstract is
+// as stored then: disposed of (its row leaves the pending list), or still pending (its row stays).
 TEST_P(Review, TheAbstractIsFiledOnlyWhileAcceptHoldsItAfterTheLastQuestion)
 {
+    const QString staysPending =
+        "Abstract ID 7002 has been changed by another user since it was opened.\nIt was not removed from "
+        "pending; it stays pending as the other user left it. The consolidated values of Case ID 55 were saved. "
+        "Open the abstract again to see the change.";
     const struct {
         const char* name;
         QStringList anotherUsersWork;
         QString refusal;
         QString state;
+        bool rowLeaves;
     } cases[] = {
         {"the abstract taken",
          {"UPDATE ABSTRACTS SET AbstractLockedBy = 'ZZ' WHERE AbsRefID = 7002"},
          kSavedNotRemoved + "Abstract ID 7002 is in use by user ZZ.\n" +
              core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ"),
-         "103/8 M501 S00"},
+         "103/8 M501 S00",
+         false},
         {"the abstract disposed of",
          {"UPDATE ABSTRACTS SET Status2 = 0, STATUSDATE2 = '20260304' WHERE AbsRefID = 7002"},
          kSavedNotRemoved + "Selected abstract has already been disposed by another user.",
-         "103/0 M501 S00"},
+         "103/0 M501 S00",
+         true},
+        {"the abstract filed into another case, waiting for consolidation there",
+         {"UPDATE ABSTRACTS SET PatientID = 56, MedRefID = 561, STATUSDATE2 = '20260304' WHERE AbsRefID = 7002"},
+         staysPending,
+         "103/8 M561 S00",
+         false},
         {"the abstract held for a colleague",
          {"UPDATE ABSTRACTS SET HeldFor = 'ZZ' WHERE AbsRefID = 7002"},
-         "Abstract ID 7002 has been changed by another user since it was opened.\nIt was not removed from "
-         "pending; it stays pending as the other user left it. The consolidated values of Case ID 55 were saved. "
-         "Open the abstract again to see the change.",
-         "103/8 M501 S00"},
+         staysPending,
+         "103/8 M501 S00",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 8, HeldFor = NULL, AbstractLockedBy = NULL, "
-                       "AbstractLockedT = NULL WHERE AbsRefID = 7002");
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 8, PatientID = 55, MedRefID = 501, HeldFor = "
+                       "NULL, AbstractLockedBy = NULL, AbstractLockedT = NULL WHERE AbsRefID = 7002");
         ASSERT_TRUE(core::DataServices().lockAbstract("7002"));
         auto r = review();
         r->pick(1, 2);
@@ -569,6 +582,7 @@ TEST_P(Review, TheAbstractIsFiledOnlyWhileAcceptHoldsItAfterTheLastQuestion)
         EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Critical);
         EXPECT_EQ(core::testing::rowsText(conn(), {"SELECT * FROM ABSTRACTS WHERE AbsRefID = 7002"}), before);
         EXPECT_EQ(abstractState(7002), c.state);
+        EXPECT_EQ(window.contains("remove 3"), c.rowLeaves) << window.join(" | ").toStdString();
         EXPECT_EQ(value("SELECT Laterality FROM MEDICALSUM_2 WHERE MedRefID = 501").toString(), "2");
         EXPECT_EQ(count("SELECT * FROM REKEYLOG"), 0);
     }

@@ -8,17 +8,24 @@
 #include "main/linkage/LogicEngineCalls.h"
 #include "main/linkage/frmLogGrid.h"
 #include "main/linkage/testkit/ScriptedEngine.h"
+#include "main/pending/PendingDialogs.h"
+#include "main/pending/PendingHold.h"
 #include "main/pending/PendingLinkage.h"
 #include "main/pending/PendingList.h"
 #include "main/pending/frmPending.h"
 #include "main/shell/Commands.h"
+#include "main/shell/frmQuendle.h"
 #include "platform/dataservices/DataServices.h"
+#include "platform/ui/WindowRegistry.h"
+#include "testsupport/WhenModal.h"
 
 #include <QListWidget>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 namespace quendle::pending::testkit {
 
@@ -51,6 +58,58 @@ inline void clickListRow(frmPending& window, qint64 absRefId)
 {
     ASSERT_GE(window.listModel()->rowOf(absRefId), 0) << absRefId;
     QTest::mouseClick(window.lstPAbs->viewport(), Qt::LeftButton, {}, listRowCentre(window, absRefId));
+}
+
+// The pending window opened by the program's command in the main window's work area, on the first
+// project, with the abstract taken; null when it did not open.
+inline QPointer<frmPending> openByCommandOn(qint64 absRefId)
+{
+    installPendingWindows();
+    testsupport::WhenModal<frmPendingProjects> chooser([](frmPendingProjects& d) {
+        d.lstPendingProjects->setCurrentRow(0);
+        d.cmdSelect->click();
+    });
+    core::MainCommands::handler("cmdPend")();
+    QPointer<frmPending> w = qobject_cast<frmPending*>(ui::WindowRegistry::instance().find("frmPending"));
+    if (!chooser.ran() || !w || !qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
+        ADD_FAILURE() << "the pending window did not open in the work area";
+        return nullptr;
+    }
+    emit w->lstPAbs->clicked(w->listModel()->index(w->listModel()->rowOf(absRefId), 0));
+    return w;
+}
+
+// The main window's Suspend Abstract: in the hold dialog, meanwhile happens, then user is chosen.
+inline void suspendFor(core::frmQuendle& main, const QString& user, const std::function<void()>& meanwhile)
+{
+    testsupport::WhenModal<frmHoldAbstract> dialog([&](frmHoldAbstract& d) {
+        meanwhile();
+        for (int i = 0; i < d.lstUsers->count(); ++i)
+            if (HoldUserOfLine(d.lstUsers->item(i)->text()) == user)
+                d.lstUsers->setCurrentRow(i);
+        d.cmdOk->click();
+    });
+    main.toolButton("cmdHoldAbstract")->click();
+    EXPECT_TRUE(dialog.ran());
+}
+
+// A click on the match entry of a case in the window.
+inline void clickMatchIn(frmPending& window, qint64 patientId)
+{
+    for (int i = 0; i < window.lstMatch->count(); ++i)
+        if (window.lstMatch->item(i)->text().left(8).toLongLong() == patientId) {
+            QTest::mouseClick(window.lstMatch->viewport(), Qt::LeftButton, {},
+                              window.lstMatch->visualItemRect(window.lstMatch->item(i)).center());
+            return;
+        }
+    ADD_FAILURE() << "no match entry for case " << patientId;
+}
+// ... then "Assign PatientID".
+inline void assignIn(frmPending& window, qint64 patientId)
+{
+    clickMatchIn(window, patientId);
+    window.cmdTransfer->click();
+    ASSERT_EQ(window.session().assignedPatientId, patientId);
 }
 
 // Case 300 with tumour 3001 ("00") and its filed abstract 31; abstract 21 waits for a patient and
@@ -113,22 +172,8 @@ protected:
     }
     void clickRow(qint64 absRefId) { clickListRow(*window, absRefId); }
     // A click on the match entry of a case, then "Assign PatientID".
-    void clickMatch(qint64 patientId)
-    {
-        for (int i = 0; i < window->lstMatch->count(); ++i)
-            if (window->lstMatch->item(i)->text().left(8).toLongLong() == patientId) {
-                QTest::mouseClick(window->lstMatch->viewport(), Qt::LeftButton, {},
-                                  window->lstMatch->visualItemRect(window->lstMatch->item(i)).center());
-                return;
-            }
-        ADD_FAILURE() << "no match entry for case " << patientId;
-    }
-    void assign(qint64 patientId)
-    {
-        clickMatch(patientId);
-        window->cmdTransfer->click();
-        ASSERT_EQ(window->session().assignedPatientId, patientId);
-    }
+    void clickMatch(qint64 patientId) { clickMatchIn(*window, patientId); }
+    void assign(qint64 patientId) { assignIn(*window, patientId); }
     // The engine button on abstract 22: the engine leaves Laterality to review and the user views
     // the log; the reviewer takes the incoming value in the review window that opens.
     linkage::frmLogGrid* openReview()

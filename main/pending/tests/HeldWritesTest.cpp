@@ -476,38 +476,65 @@ TEST_P(HeldWrites, TheEngineButtonsLinkIsRefusedOverATumourRenumberedWhileItAske
     }
 }
 
-// The engine button's filing of abstract 22 finds abstract 31, of the same facility, filed under
-// tumour 3001, and asks whether to add, update or void it. While that box is up another user (after
-// an administrator gave the run's lock on the case back) voids 31 and closes the case: Void stood on
-// 31 being filed there, so it is refused in one plain box, and nothing said it was voided; no void
-// and no log row written, 22 still pending for consolidation and listed.
-TEST_P(HeldWrites, TheEngineButtonsVoidOfADuplicateIsRefusedOnceAnotherUserVoidedTheDuplicate)
+// The engine button's filing of abstract 22, or the consolidation a New Facility disposition of 21
+// offers, finds abstract 31, of the same facility, filed under tumour 3001, and asks whether to add,
+// update or void it. While that box is up another user (after an administrator gave the run's lock
+// on the case back) voids 31 and closes the case: Void stood on 31 being filed there, so it is
+// refused in one plain box, and nothing said it was voided; no void and no log row written. The box
+// says what the abstract is as stored: 22 still pending for consolidation and listed, 21 filed by the
+// disposition, its row gone.
+TEST_P(HeldWrites, TheVoidOfADuplicateIsRefusedOnceAnotherUserVoidedTheDuplicate)
 {
-    openWindow();
-    clickRow(22);
-    QString afterOther;
-    whenShown("frmAddUpdateVoid", [this, &afterOther](QWidget* box) {
-        caseTakenByOtherUser();
-        otherConn->execute("UPDATE ABSTRACTS SET Status1 = 97, PatientID = 0, MedRefID = 0 WHERE AbsRefID = 31");
-        otherUser().unlockCase("300");
-        afterOther = written();
-        static_cast<frmAddUpdateVoid*>(box)->cmdButton[0]->click(); // Void
-    });
-    prompts->clear();
-    prompts->answer(Answer::Cancel);
-    window->cmdFennick->click();
-    ASSERT_FALSE(afterOther.isEmpty()) << texts().join(" | ").toStdString();
-    EXPECT_EQ(texts(),
-              QStringList({"Consolidation completed successfully and database was updated.\nClick Ok to view "
-                           "consolidation log.",
-                           "The existing abstract (AbsRefID = 31) has been changed by another user "
-                           "since AbsRefID = 22 was found to be its duplicate.\nAbsRefID = 22 was "
-                           "not voided. It stays pending. The consolidation of Case ID 300 was saved."}));
-    EXPECT_EQ(written(), afterOther);
-    EXPECT_EQ(rekeyCodes(), QList<int>());
-    EXPECT_EQ(state(22), "103/8 P300");
-    EXPECT_GE(window->listModel()->rowOf(22), 0);
-    EXPECT_EQ(caseLock(300), "");
+    const struct Road {
+        const char* name;
+        qint64 absRefId;
+        QString stays;
+        QString state;
+    } roads[] = {
+        {"the engine button on 22", 22, "It stays pending. The consolidation of Case ID 300 was saved.", "103/8 P300"},
+        {"the New Facility disposition of 21", 21,
+         "It stays filed. The abstract was filed to the tumor of MedRefID 3001 in Case ID 300 and the "
+         "consolidation of Case ID 300 was saved.",
+         "103/0 P300"},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 102, PatientID = 300, MedRefID = 3001 WHERE AbsRefID = 31");
+        QString afterOther;
+        whenShown("frmAddUpdateVoid", [this, &afterOther](QWidget* box) {
+            caseTakenByOtherUser();
+            otherConn->execute("UPDATE ABSTRACTS SET Status1 = 97, PatientID = 0, MedRefID = 0 WHERE AbsRefID = 31");
+            otherUser().unlockCase("300");
+            afterOther = written();
+            static_cast<frmAddUpdateVoid*>(box)->cmdButton[0]->click(); // Void
+        });
+        if (road.absRefId == 22) {
+            reset();
+            openWindow();
+            clickRow(22);
+            prompts->answer(Answer::Cancel); // the log
+            window->cmdFennick->click();
+        } else {
+            takeAbstract21For300();
+            prompts->answer(Answer::OK).answer(Answer::Cancel); // run tumor consolidation? the log
+            window->optDispose[kNewFacility]->click();
+            QTest::keyClicks(window->txtTumSeq, "00");
+            window->cmdSave->click();
+        }
+        ASSERT_FALSE(afterOther.isEmpty()) << texts().join(" | ").toStdString();
+        EXPECT_EQ(texts().mid(texts().size() - 2),
+                  QStringList({"Consolidation completed successfully and database was updated.\nClick Ok to view "
+                               "consolidation log.",
+                               QString("The existing abstract (AbsRefID = 31) has been changed by another user since "
+                                       "AbsRefID = %1 was found to be its duplicate.\nAbsRefID = %1 was not voided. ")
+                                       .arg(road.absRefId) +
+                                   road.stays}));
+        EXPECT_EQ(written(), afterOther);
+        EXPECT_EQ(rekeyCodes(), road.absRefId == 22 ? QList<int>() : QList<int>({12}));
+        EXPECT_EQ(state(road.absRefId), road.state);
+        EXPECT_EQ(window->listModel()->rowOf(road.absRefId) >= 0, road.absRefId == 22);
+        EXPECT_EQ(caseLock(300), "");
+    }
 }
 
 // A New Tumor disposition into the assigned case. While its missing fields are shown another user
@@ -676,6 +703,79 @@ TEST_P(HeldWrites, TheConsolidationADispositionOffersRunsOnlyOnWhatItFiled)
         expectRefused(road.act, afterOther, road.otherHolds);
         EXPECT_EQ(script->consolidateCalls, consolidations);
         EXPECT_EQ(state(21), road.state);
+    }
+}
+
+// Abstract 21, held for CD when it is taken, is filed as a New Facility or a New Tumor of case 300
+// in the window opened by the program's command; the consolidation offered fails in the engine and
+// leaves it pending and shown. The filing stored it held for nobody, and the list shows that. The main
+// window's Suspend Abstract then writes over the window's own filing with no refusal, the holder
+// written and shown; another user's holder stored while the user was chosen is still refused, kept
+// and shown.
+TEST_P(HeldWrites, SuspendAfterTheWindowsOwnFilingWritesOverIt)
+{
+    conn().execute("INSERT INTO USERS (USERID, NAME) VALUES ('AB', 'Ann Bell'), ('CD', 'Carl Dunn')");
+    script->consolidateFails = true;
+    const struct Road {
+        const char* name;
+        int option;
+        const char* seq;
+        QString state;
+        QString theirs; // the holder another user stores while the hold dialog is up; empty: nobody acts
+    } roads[] = {
+        {"New Facility", kNewFacility, "00", "103/8 P300", ""},
+        {"New Tumor", kNewTumor, "02", "102/8 P300", ""},
+        {"New Facility, another user holds it for ZZ meanwhile", kNewFacility, "00", "103/8 P300", "ZZ"},
+        {"New Tumor, another user holds it for ZZ meanwhile", kNewTumor, "02", "102/8 P300", "ZZ"},
+    };
+    core::frmQuendle main(*prompts);
+    main.show();
+    const auto heldFor = [this] { return value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 21").toString(); };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        reset();
+        resetTumors();
+        conn().execute("UPDATE ABSTRACTS SET HeldFor = 'CD' WHERE AbsRefID = 21");
+        QPointer<frmPending> w = testkit::openByCommandOn(21);
+        ASSERT_FALSE(w.isNull());
+        const int heldColumn = w->listModel()->columnHeaded("HeldFor");
+        ASSERT_GT(heldColumn, 0);
+        ASSERT_EQ(w->listModel()->cell(w->listModel()->rowOf(21), heldColumn), "CD");
+        testkit::assignIn(*w, 300);
+        prompts->answer(Answer::OK); // "... Click Ok to run (tumor) consolidation."
+        w->optDispose[road.option]->click();
+        QTest::keyClicks(w->txtTumSeq, road.seq);
+        w->cmdSave->click();
+        ASSERT_EQ(state(21), road.state) << texts().join(" | ").toStdString();
+        ASSERT_EQ(w->session().selectedPAbstract, 21);
+        const int row = w->listModel()->rowOf(21);
+        EXPECT_EQ(heldFor(), "");
+        EXPECT_EQ(w->listModel()->cell(row, heldColumn), "");
+
+        prompts->clear();
+        QString before;
+        testkit::suspendFor(main, "AB", [&] {
+            if (!road.theirs.isEmpty())
+                abstractChangedByAnotherUser(
+                    21, {"UPDATE ABSTRACTS SET HeldFor = '" + road.theirs + "' WHERE AbsRefID = 21"});
+            before = written();
+        });
+        if (road.theirs.isEmpty()) {
+            EXPECT_EQ(texts(), QStringList{});
+            EXPECT_EQ(heldFor(), "AB");
+        } else {
+            EXPECT_EQ(texts(),
+                      QStringList{"Another user has changed for whom abstract ID 21 is held since it was "
+                                  "shown: it is now held for ZZ.\nIt was not held for AB. Choose Suspend "
+                                  "Abstract again to hold it for AB all the same."});
+            EXPECT_EQ(written(), before);
+        }
+        EXPECT_EQ(w->listModel()->cell(row, heldColumn), heldFor());
+        EXPECT_EQ(w->session().selectedPAbstract, 21);
+        w->cmdClose1->click();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
     }
 }
 

@@ -1,6 +1,6 @@
 #include "main/pending/frmPending.h"
 
-#include "PendingFixture.h"
+#include "EngineRoadFixture.h"
 #include "main/case_editor/CaseController.h"
 #include "main/case_editor/CaseEditorState.h"
 #include "main/case_editor/frmCompare.h"
@@ -115,24 +115,6 @@ protected:
         PendingDb::TearDown();
     }
     QString lockOf(qint64 abs) { return value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = ?", {abs}).toString(); }
-    // The window opened by the program's command in the main window's work area, on the first
-    // project, with the abstract taken; null when it did not open.
-    QPointer<frmPending> openByCommandOn(qint64 absRefId)
-    {
-        installPendingWindows();
-        testsupport::WhenModal<frmPendingProjects> chooser([](frmPendingProjects& d) {
-            d.lstPendingProjects->setCurrentRow(0);
-            d.cmdSelect->click();
-        });
-        core::MainCommands::handler("cmdPend")();
-        QPointer<frmPending> w = qobject_cast<frmPending*>(ui::WindowRegistry::instance().find("frmPending"));
-        if (!chooser.ran() || !w || !qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-            ADD_FAILURE() << "the pending window did not open in the work area";
-            return nullptr;
-        }
-        emit w->lstPAbs->clicked(w->listModel()->index(w->listModel()->rowOf(absRefId), 0));
-        return w;
-    }
     // The slot's notes opened by the window's Text button; in the Notes window the clerk does what
     // clerk says (and ends with Save or Close). The text the window opened on; none when it did not
     // open.
@@ -438,6 +420,7 @@ TEST_P(PendingWindowsTest, AnAbstractAwaitingConsolidationWithoutItsCaseIsReturn
                                              "Please reassign a Patient from the potential match list.");
     EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 24").toInt(), 99);
     EXPECT_EQ(value("SELECT Status2 FROM ABSTRACTS WHERE AbsRefID = 24").toInt(), 0);
+    EXPECT_EQ(w.listModel()->cell(w.listModel()->rowOf(24), 1), "0"); // shown as stored
     EXPECT_TRUE(w.cmdSave->isEnabled());
     w.ShowNextPending(w.listModel()->rowOf(25));
     EXPECT_EQ(prompts->lastMessage().text(), "This abstract has invalid PatientID assignment (PatientID = 777).\n"
@@ -816,7 +799,7 @@ TEST_P(PendingWindowsTest, WithTheServerOutOfReachTheLossIsSaidOnceAndTheFirstCl
         SCOPED_TRACE(road.name);
         core::frmQuendle main(*prompts);
         main.show();
-        QPointer<frmPending> w = openByCommandOn(22);
+        QPointer<frmPending> w = testkit::openByCommandOn(22);
         ASSERT_FALSE(w.isNull());
         ASSERT_EQ(lockOf(22), "AB");
         ASSERT_EQ(value("SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 300").toString(), "AB");
@@ -896,25 +879,16 @@ TEST_P(PendingWindowsTest, SuspendAbstractWritesOnlyOverTheHolderTheWindowShows)
 {
     core::frmQuendle main(*prompts);
     main.show();
-    QPointer<frmPending> w = openByCommandOn(21);
+    QPointer<frmPending> w = testkit::openByCommandOn(21);
     ASSERT_FALSE(w.isNull());
     ASSERT_EQ(lockOf(21), "AB");
     const int row = w->listModel()->rowOf(21);
     const int heldColumn = w->listModel()->columnHeaded("HeldFor");
     ASSERT_GT(heldColumn, 0);
     EXPECT_TRUE(main.action("cmdHoldAbstract")->isVisible());
-    // The main window's Suspend Abstract: in the hold dialog, meanwhile happens, then user is chosen.
     const auto suspend = [&](const QString& user, const std::function<void()>& meanwhile) {
-        testsupport::WhenModal<frmHoldAbstract> dialog([&](frmHoldAbstract& d) {
-            meanwhile();
-            for (int i = 0; i < d.lstUsers->count(); ++i)
-                if (HoldUserOfLine(d.lstUsers->item(i)->text()) == user)
-                    d.lstUsers->setCurrentRow(i);
-            d.cmdOk->click();
-        });
         prompts->clear();
-        main.toolButton("cmdHoldAbstract")->click();
-        EXPECT_TRUE(dialog.ran());
+        testkit::suspendFor(main, user, meanwhile);
     };
     const auto heldFor = [this] { return value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 21").toString(); };
     const struct {
@@ -1004,7 +978,7 @@ TEST_P(PendingWindowsTest, TumourNotesGoOnlyToTheTumourShownUnderItsNumber)
         conn().execute("UPDATE MEDICALSUM SET SeqNumCentr = '00', REMARKS = NULL WHERE MedRefID = 3001");
         conn().execute("UPDATE MEDICALSUM SET SeqNumCentr = '01', REMARKS = NULL WHERE MedRefID = 3002");
         conn().execute("UPDATE ABSTRACTS SET SeqNumCentr = '00' WHERE AbsRefID = 31");
-        QPointer<frmPending> w = openByCommandOn(22);
+        QPointer<frmPending> w = testkit::openByCommandOn(22);
         ASSERT_FALSE(w.isNull());
         ASSERT_EQ(w->session().matchedCaseId, 300);
         ASSERT_EQ(w->fraGrid[2]->title(), "G2-Tumor Summary, TumSeq:00");

@@ -3,6 +3,7 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
 #include "main/core/ErrorReporter.h"
+#include "main/core/LogonState.h"
 #include "main/core/Today.h"
 #include "main/core/testkit/RegistryTest.h"
 #include "main/fieldgrid/FieldGrid.h"
@@ -578,13 +579,23 @@ TEST_P(CaseRecordsTest, AVoidIsWrittenOnlyWhileItsDuplicateIsFiledAsFound)
             continue;
         }
         // Said as nothing saved, or, after an earlier part of the action was committed, as that part
-        // staying saved.
-        const std::pair<std::optional<SavedBefore>, QString> said[] = {
-            {std::nullopt, "Nothing was saved."},
-            {SavedBefore{"The consolidated values of Case ID 55 were saved", 7002, "voided"},
+        // staying saved after what stays of the abstract, as stored then.
+        const SavedBefore saved{"The consolidated values of Case ID 55 were saved", 7002, "voided"};
+        const struct {
+            std::optional<SavedBefore> savedBefore;
+            QString stored;
+            QString notDone;
+        } said[] = {
+            {std::nullopt, "UPDATE ABSTRACTS SET Status1 = 99 WHERE AbsRefID = 7002", "Nothing was saved."},
+            {saved, "UPDATE ABSTRACTS SET Status1 = 99 WHERE AbsRefID = 7002",
              "It stays pending. The consolidated values of Case ID 55 were saved."},
+            {saved, "UPDATE ABSTRACTS SET Status1 = 103, Status2 = 0 WHERE AbsRefID = 7002",
+             "It stays filed. The consolidated values of Case ID 55 were saved."},
         };
-        for (const auto& [savedBefore, notDone] : said) {
+        conn().execute("INSERT INTO ABSTRACTS (AbsRefID, PatientID, MedRefID, Status1, Status2) VALUES (7002, 55, "
+                       "501, 99, 0)");
+        for (const auto& [savedBefore, stored, notDone] : said) {
+            conn().execute(stored);
             try {
                 voided->write(savedBefore);
                 ADD_FAILURE() << "the void was written";
@@ -600,6 +611,55 @@ TEST_P(CaseRecordsTest, AVoidIsWrittenOnlyWhileItsDuplicateIsFiledAsFound)
         tx.rollback();
         EXPECT_EQ(count("SELECT * FROM REKEYLOG"), 0);
         EXPECT_EQ(core::testing::rowsText(conn(), {"SELECT * FROM ABSTRACTS WHERE AbsRefID = 7001"}), duplicate);
+    }
+}
+
+// The refusal of an abstract's write over another user's change, after an earlier part of the action
+// was committed, says what the abstract is as stored, read inside the refused transaction: still
+// pending (as the other user left it, with what stays saved), or filed, deleted or held by another
+// user (said so, for what stays saved to be put before it as before any other refusal).
+TEST_P(CaseRecordsTest, AnAbstractsRefusalAfterASaveSaysWhatItIsAsStored)
+{
+    signOn("AB");
+    makeCase();
+    using Why = RecordUnavailable::Why;
+    const SavedBefore saved{"The consolidated values of Case ID 55 were saved", 7001, "removed from pending"};
+    const QString staysPending =
+        "Abstract ID 7001 has been changed by another user since it was opened.\nIt was not removed from pending; it "
+        "stays pending as the other user left it. The consolidated values of Case ID 55 were saved. Open the abstract "
+        "again to see the change.";
+    const struct {
+        const char* name;
+        QString stored;
+        Why why;
+        QString said;
+    } cases[] = {
+        {"still pending, held by this user",
+         "UPDATE ABSTRACTS SET Status1 = 103, Status2 = 10, AbstractLockedBy = 'AB' WHERE AbsRefID = 7001",
+         Why::Changed, staysPending},
+        {"pending for a patient",
+         "UPDATE ABSTRACTS SET Status1 = 99, Status2 = 0, AbstractLockedBy = NULL WHERE AbsRefID = 7001", Why::Changed,
+         staysPending},
+        {"filed", "UPDATE ABSTRACTS SET Status1 = 103, Status2 = 0, AbstractLockedBy = NULL WHERE AbsRefID = 7001",
+         Why::NotPending,
+         "Abstract ID 7001 has been changed by another user since it was opened.\nIt is not pending: it is filed as "
+         "the other user left it."},
+        {"held by another user",
+         "UPDATE ABSTRACTS SET Status1 = 103, Status2 = 8, AbstractLockedBy = 'ZZ' WHERE "
+         "AbsRefID = 7001",
+         Why::InUse, "Abstract ID 7001 is in use by user ZZ.\n" + core::ClearMarksRemedy(core::MarkKind::Lock, "ZZ")},
+        {"deleted", "DELETE FROM ABSTRACTS WHERE AbsRefID = 7001", Why::Gone,
+         "Abstract ID 7001 has been deleted by another user."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db::Transaction tx(conn());
+        conn().execute(c.stored);
+        const RecordUnavailable refusal = saved.abstractChanged();
+        tx.rollback();
+        EXPECT_EQ(refusal.why(), c.why);
+        EXPECT_EQ(refusal.record(), RecordUnavailable::Record::Abstract);
+        EXPECT_EQ(refusal.description(), c.said);
     }
 }
 
