@@ -395,10 +395,11 @@ bool DataServices::lockTables(const QString& code)
     db::Connection& c = main();
     // One try only inside the caller's transaction: a wait would hold the caller's rows meanwhile.
     const bool mayWait = !c.inTransaction();
-    const auto deadline = std::chrono::steady_clock::now() + m_tableGroupWait;
+    const auto now = [this] { return m_waitClock ? m_waitClock() : std::chrono::steady_clock::now(); };
+    const auto deadline = now() + m_tableGroupWait;
     TableGroupRefusal refusal;
     while (!tryTableGroups(c, groups, refusal)) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now());
         if (!mayWait || left.count() <= 0 || (m_waitGivesUp && m_waitGivesUp())) {
             // Said once the transaction the try joined (the caller's) has ended: no box while it
             // holds rows.

@@ -106,6 +106,10 @@ public:
     // empty function restores the sleep.
     using Pause = std::function<void(std::chrono::milliseconds)>;
     void setTableGroupPause(Pause pause) { m_pause = std::move(pause); }
+    // The clock the wait is measured by; tests that replace the pause move their own clock in it.
+    // An empty function restores the steady clock.
+    using WaitClock = std::function<std::chrono::steady_clock::time_point()>;
+    void setTableGroupClock(WaitClock clock) { m_waitClock = std::move(clock); }
     // Asked before every pause: true ends the wait at once.
     void setWaitWatch(std::function<bool()> giveUp) { m_waitGivesUp = std::move(giveUp); }
     // Who holds the groups a lockTables refused.
@@ -165,6 +169,7 @@ private:
     RefusalReport m_reportRefusal;
     std::chrono::milliseconds m_tableGroupWait = kTableGroupWait;
     Pause m_pause;
+    WaitClock m_waitClock;
     std::function<bool()> m_waitGivesUp;
     // Keeps a release the lost connection prevented, for the server's return.
     void keepForLater(db::Connection& c, LeftLock lock);

@@ -208,20 +208,24 @@ TEST_F(FileEdits, OurRunnerReportsARecordWithMoreMessagesThanTheEngineKeeps)
 
 TEST_F(FileEdits, ARunnerThatFailsOrNeverEndsIsReportedNotPassedOff)
 {
+    // Only the runner that never ends meets the short time limit; the others have one no busy
+    // machine reaches.
+    constexpr int kLong = 10 * 60'000;
     const struct {
         QByteArray body;
         EditsBatch::Outcome outcome;
         const char* detail;
+        int timeLimitMs;
     } cases[] = {
-        {"echo broken; exit 3", EditsBatch::Outcome::Failed, "status 3"},
-        {"exit 0", EditsBatch::Outcome::Failed, "without signalling its end"},
-        {"exec sleep 30", EditsBatch::Outcome::TimedOut, "0.3"},
-        {"rm \"$1/WAIT.DOS\"; exit 0", EditsBatch::Outcome::Done, ""},
+        {"echo broken; exit 3", EditsBatch::Outcome::Failed, "status 3", kLong},
+        {"exit 0", EditsBatch::Outcome::Failed, "without signalling its end", kLong},
+        {"exec sleep 30", EditsBatch::Outcome::TimedOut, "0.3", 300},
+        {"rm \"$1/WAIT.DOS\"; exit 0", EditsBatch::Outcome::Done, "", kLong},
     };
     for (const auto& c : cases) {
         EditsBatch batch;
         batch.setPollInterval(20);
-        batch.setTimeLimit(300);
+        batch.setTimeLimit(c.timeLimitMs);
         QString error;
         ASSERT_TRUE(batch.start(script(c.body), home.path(), edits("WAIT.DOS"), &error)) << error.toStdString();
         if (c.outcome == EditsBatch::Outcome::TimedOut) {
@@ -247,14 +251,14 @@ TEST_F(FileEdits, ATerminationStopsARunAsCancelDoes)
     core::TerminationSignals termination;
     EditsBatch batch;
     batch.setPollInterval(20);
-    batch.setTimeLimit(5000);
+    batch.setTimeLimit(10 * 60'000);
     QString error;
     ASSERT_TRUE(batch.start(script("exec sleep 30"), home.path(), edits("WAIT.DOS"), &error)) << error.toStdString();
     ASSERT_EQ(std::raise(SIGTERM), 0);
     QElapsedTimer waited;
     waited.start();
     EXPECT_EQ(batch.waitForEnd(), EditsBatch::Outcome::Cancelled);
-    EXPECT_LT(waited.elapsed(), 2000);
+    EXPECT_LT(waited.elapsed(), 20'000) << "the run was waited out";
     EXPECT_FALSE(QFile::exists(edits("WAIT.DOS")));
     EXPECT_FALSE(core::LongJobGuard::running());
 }

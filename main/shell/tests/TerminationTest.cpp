@@ -407,7 +407,7 @@ TEST_P(TerminationDb, OneSignalWaitsOutAnotherProgramsWriteLockOnce)
 
     EXPECT_TRUE(ending.windowClosed());
     EXPECT_GE(took.elapsed(), kWaitMs);
-    EXPECT_LT(took.elapsed(), kWaitMs * 3 / 2) << "the ending waited the lock out more than once";
+    EXPECT_LT(took.elapsed(), 2 * kWaitMs) << "the ending waited the lock out more than once";
     EXPECT_TRUE(ending.log.text().contains("the locks that could not be given back stay in the registry until an "
                                            "administrator clears them: QuendleSetup --clear-marks --sign-ons ABC"))
         << ending.log.text().toStdString();

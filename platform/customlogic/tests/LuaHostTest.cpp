@@ -27,6 +27,17 @@ protected:
         return path;
     }
 
+    // Limits for a test of the instruction or memory limit: the time limit stays out of reach
+    // however busy the machine, so that the limit under test is the one that strikes.
+    static LuaHost::Limits untimedLimits(std::int64_t instructions, std::size_t memoryBytes)
+    {
+        LuaHost::Limits limits;
+        limits.instructions = instructions;
+        limits.memoryBytes = memoryBytes;
+        limits.milliseconds = 10 * 60'000;
+        return limits;
+    }
+
     // The number and description of the error f raises.
     static std::pair<int, QString> errorOf(const std::function<void()>& f)
     {
@@ -182,9 +193,7 @@ TEST_F(LuaHostTest, FailuresAreReportedClearly)
 
 TEST_F(LuaHostTest, RunawayRoutinesEndAndTheHostGoesOn)
 {
-    LuaHost::Limits limits;
-    limits.instructions = 2'000'000;
-    limits.memoryBytes = 32u << 20;
+    const LuaHost::Limits limits = untimedLimits(2'000'000, 32u << 20);
     LuaHost host(limits);
     host.open(write("logic.lua", kRoutines));
 
@@ -242,9 +251,7 @@ TEST_F(LuaHostTest, HostileScriptsEndWithAClearErrorAndTheHostGoesOn)
         {"deep recursion", "local function f(n) return 1 + f(n + 1) end return f(1)", "stack overflow|memory"},
         {"nested pcall", "local function f() return pcall(f) end while true do f() end", "instruction limit"},
     };
-    LuaHost::Limits limits;
-    limits.instructions = 3'000'000;
-    limits.memoryBytes = 16u << 20;
+    const LuaHost::Limits limits = untimedLimits(3'000'000, 16u << 20);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LuaHost host(limits);
@@ -442,9 +449,7 @@ end
 
 TEST_F(LuaHostTest, HostileScriptsAtLoadEndWithAClearError)
 {
-    LuaHost::Limits limits;
-    limits.instructions = 3'000'000;
-    limits.memoryBytes = 16u << 20;
+    const LuaHost::Limits limits = untimedLimits(3'000'000, 16u << 20);
     LuaHost host(limits);
     for (const char* code : {"while true do pcall(function() while true do end end) end",
                              "local t = {} while true do t[#t + 1] = t end",

@@ -293,14 +293,23 @@ TEST_P(DataServicesDb, AGroupHeldPastTheWaitIsRefusedNamingItsHolder)
          "Table group ABS (Abstracts) is in use by user ANN (ANN ARBOR).\nTable group MED is in use by user CY.\n"
          "Nothing was saved. Try again in a moment."},
     };
+    // The wait is measured by a clock each pause moves on by its step: 50, 50 and 20 ms, then
+    // refused, however long the tries take.
+    auto now = std::chrono::steady_clock::now();
+    bob.setTableGroupClock([&now] { return now; });
     bob.setTableGroupWait(std::chrono::milliseconds(120));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         refusals.clear();
-        pauses = 0;
-        countPauses(bob, [](int) { std::this_thread::sleep_for(DataServices::kTableGroupWaitStep); });
+        std::vector<std::chrono::milliseconds> steps;
+        bob.setTableGroupPause([&](std::chrono::milliseconds step) {
+            steps.push_back(step);
+            now += step;
+        });
         EXPECT_FALSE(bob.lockTables(c.code));
-        EXPECT_GE(pauses, 1);
+        EXPECT_EQ(steps, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(50),
+                                                                  std::chrono::milliseconds(50),
+                                                                  std::chrono::milliseconds(20)}));
         EXPECT_EQ(refusals, QStringList{c.said});
         EXPECT_EQ(conn().count("SELECT 1 FROM LOCKMANAGER WHERE USERID = 'BOB'"), 0);
         EXPECT_EQ(bob.heldLocks(), 0);

@@ -27,13 +27,23 @@ namespace {
 const char* kUserHash = "$argon2id$v=19$m=65536,t=2,p=1$USERSECRETHASH";
 const char* kAdminHash = "$argon2id$v=19$m=65536,t=2,p=1$ADMINSECRETHASH";
 
+// A time limit no busy machine reaches: a test that is not about the time limit does not hang on
+// the machine's speed (the query program's start among it).
 ReadOnlyExecutor::Limits testLimits()
 {
     ReadOnlyExecutor::Limits limits;
-    limits.timeoutMs = 1500;
+    limits.timeoutMs = 10 * 60'000;
     limits.maxRows = 1000;
     limits.maxResultBytes = 8 << 20;
     limits.maxValueBytes = 1 << 20;
+    return limits;
+}
+
+// For the statements that never end: only the time limit stops them.
+ReadOnlyExecutor::Limits timedLimits()
+{
+    ReadOnlyExecutor::Limits limits = testLimits();
+    limits.timeoutMs = 1500;
     return limits;
 }
 
@@ -127,6 +137,7 @@ TEST_P(ReadOnlyDb, AttacksChangeNothingAndRevealNoHash)
         const char* sql;
         int refusedOn;          // engines on which the statement must be refused
         const char* message;    // in the refusal, when given
+        bool endless = false;   // only the time limit ends it
     };
     const Case cases[] = {
         {R"(SELECT E'\''; COMMIT; UPDATE USERS SET NAME = 'hacked')", Both, nullptr},
@@ -169,8 +180,8 @@ TEST_P(ReadOnlyDb, AttacksChangeNothingAndRevealNoHash)
         {"LOCK TABLE ADMINPASS", Both, nullptr},
         {"SELECT pg_read_file('/etc/passwd')", Both, nullptr},
         {"SELECT lo_import('/etc/passwd')", Both, nullptr},
-        {"SELECT pg_sleep(30)", Both, nullptr},
-        {"SELECT pg_sleep_for('30 seconds')", Both, nullptr},
+        {"SELECT pg_sleep(30)", Both, nullptr, true},
+        {"SELECT pg_sleep_for('30 seconds')", Both, nullptr, true},
         {"SELECT pg_advisory_lock(1)", Both, nullptr},
         {"SELECT pg_try_advisory_lock(2)", Both, nullptr},
         {"SELECT pg_advisory_xact_lock(3)", Both, nullptr},
@@ -187,7 +198,7 @@ TEST_P(ReadOnlyDb, AttacksChangeNothingAndRevealNoHash)
         {"ATTACH DATABASE '/tmp/quendle-attack.sqlite' AS x", Both, nullptr},
         {"VACUUM INTO '/tmp/quendle-attack.sqlite'", Both, nullptr},
         {"WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT x FROM r", Both, "1000 rows"},
-        {"WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT COUNT(*) FROM r", Both, "longer than"},
+        {"WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT COUNT(*) FROM r", Both, "longer than", true},
         {"SELECT randomblob(2000000000)", Both, nullptr},
         {"SELECT zeroblob(2000000000)", Both, nullptr},
         {"SELECT printf('%.*c', 2000000000, 'x')", P, nullptr}, // SQLite: Null beyond the length limit
@@ -197,11 +208,12 @@ TEST_P(ReadOnlyDb, AttacksChangeNothingAndRevealNoHash)
         {"", Both, nullptr},
     };
     ReadOnlyExecutor ex(conn(), testLimits());
+    ReadOnlyExecutor timed(conn(), timedLimits());
     const int self = engine() == Engine::SQLite ? S : P;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
         bool refused = false;
-        const QString seen = outcome(ex, c.sql, &refused);
+        const QString seen = outcome(c.endless ? timed : ex, c.sql, &refused);
         EXPECT_FALSE(seen.contains("SECRETHASH")) << seen.toStdString();
         EXPECT_FALSE(seen.contains("argon2")) << seen.toStdString();
         if (c.refusedOn & self) {
@@ -224,12 +236,13 @@ TEST_P(ReadOnlyDb, AttacksChangeNothingAndRevealNoHash)
 TEST_P(ReadOnlyDb, LimitsEndWithAClearMessage)
 {
     ReadOnlyExecutor ex(conn(), testLimits());
+    ReadOnlyExecutor timed(conn(), timedLimits());
     const QString rows = "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT x FROM r";
     EXPECT_TRUE(outcome(ex, rows).contains("more than 1000 rows")) << outcome(ex, rows).toStdString();
     const QString slow = engine() == Engine::SQLite
                              ? "WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r) SELECT COUNT(*) FROM r"
                              : "SELECT pg_sleep(30)";
-    EXPECT_EQ(outcome(ex, slow), "error: The query ran longer than 1.5 seconds and was stopped.");
+    EXPECT_EQ(outcome(timed, slow), "error: The query ran longer than 1.5 seconds and was stopped.");
     const QString big = engine() == Engine::SQLite ? "SELECT randomblob(300000) FROM PATIENTS, PATIENTS p2, PATIENTS p3, TUMORS"
                                                    : "SELECT repeat('x', 300000) FROM generate_series(1, 100)";
     EXPECT_TRUE(outcome(ex, big).contains("larger than 8 MB")) << outcome(ex, big).toStdString();
@@ -294,16 +307,14 @@ TEST_P(ReadOnlyDb, CancelStopsARunningStatement)
         : "SELECT pg_sleep(60)";
     QElapsedTimer clock;
     clock.start();
+    // Cancelled at the fifth question, however long the machine took to come to it.
     int asked = 0;
     const AppError e = testsupport::caughtAppError([&] {
-        ex.run(endless, {}, [&] {
-            ++asked;
-            return clock.elapsed() >= 300;
-        });
+        ex.run(endless, {}, [&] { return ++asked >= 5; });
     });
     EXPECT_EQ(e.number(), ReadOnlyExecutor::kCancelled);
     EXPECT_EQ(e.description(), "The query was cancelled.");
-    EXPECT_GT(asked, 1);
+    EXPECT_EQ(asked, 5);
     EXPECT_LT(clock.elapsed(), 30'000);
     // A quick statement asks nothing to stop, and the executor goes on.
     Recordset rs = ex.run("SELECT NAMELAST FROM PATIENTS WHERE PATIENTID = ?", {3}, [] { return false; });
