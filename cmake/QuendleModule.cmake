@@ -40,7 +40,8 @@ function(quendle_testkit name)
   endif()
 endfunction()
 
-# A test executable from DIR/tests/*.cpp, registered with CTest.
+# A test executable from DIR/tests/*.cpp, registered with CTest under the label engine, platform or
+# program.
 #   quendle_tests(NAME DIR dir LIBS ... [QT])
 # QT: the tests get a main that creates a QApplication on the offscreen platform.
 # QUENDLE_SOURCE_DIR names the source tree (testsupport/SourcePath.h reads it).
@@ -60,9 +61,18 @@ function(quendle_tests name)
   else()
     target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main GTest::gmock)
   endif()
+  # A label says whose tests they are: the engines' (no Qt), the platform's, or the program's.
+  file(RELATIVE_PATH where ${PROJECT_SOURCE_DIR} ${A_DIR})
+  if(where MATCHES "^(strcmp|edits_engine|logic_engine)(/|$)")
+    set(label engine)
+  elseif(where MATCHES "^platform(/|$)")
+    set(label platform)
+  else()
+    set(label program)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600 LABELS ${label})
 endfunction()
 
 # A Google Benchmark executable, also run briefly by CTest so that CI builds and runs it.

@@ -207,9 +207,8 @@ void SaveAbstractGrid(dataobjects::Abstracts& abstracts, const core::FieldGrid& 
     try {
         abstracts.SetDisplayValues(false);
         const QString absRefId = QString::number(abstracts.Fields("ABSREFID").value_or("0").trimmed().toLongLong());
-        // The abstract's rows before the counter its audit rows take: the one lock order.
+        // The abstract's case, then the abstract: the one lock order.
         core::LockAbstractRows(records::mainConnection(), absRefId.toLongLong());
-        const FieldValue seq = abstracts.Fields("SEQNUMCENTR");
         abstracts.SetDisplayValues(true);
         const int total = grid.rows() - 1;
         int percent = 0;
@@ -231,11 +230,10 @@ void SaveAbstractGrid(dataobjects::Abstracts& abstracts, const core::FieldGrid& 
             const bool today = name.toUpper() == "DATEFACUPDATED";
             abstracts.SetDisplayValues(!today);
             const QString newValue = today ? records::todayStored() : value;
+            // No audit rows here: unlike Update Case's save, this window's changes leave no trace in
+            // ICULOG.
             const FieldValue current = abstracts.Fields(index);
             if (!current || *current != newValue) {
-                // A blank that stays blank is written but is no change to log.
-                if (!records::IsSameAuditValue(current, newValue))
-                    records::WriteAuditRow({"A", absRefId, seq, name, current, newValue});
                 if (today)
                     abstracts.SetStamp(name, newValue);
                 else

@@ -58,7 +58,7 @@ int LoadAbstractOutline(db::Connection& conn, std::int64_t absRefId, std::vector
 // Saves the open abstract from its grid: the flagged rows of its own fields (AbsRefID never;
 // DateFacUpdated takes today when flagged, as a stamp), NAMEX rebuilt (Null when a name part is
 // Null), REMARKS joined from gstrAbstractTexts when a text says something other than the stored
-// REMARKS, with one ICULOG row per changed field, all in one transaction. A failure (the commit's
+// REMARKS, all in one transaction, with no ICULOG rows. A failure (the commit's
 // too) undoes everything, puts the object back as it was before the save (the grid keeps the
 // values) and passes on; a field another user changed and saved since the object was read fails
 // it as records::AbstractChanged, and so does every later save over the same object.

@@ -134,7 +134,7 @@ TEST_P(NonAnalyticTest, AbstractOutline)
     EXPECT_EQ(lines.size(), 4u);
 }
 
-TEST_P(NonAnalyticTest, SavingFromTheGridWithAudit)
+TEST_P(NonAnalyticTest, SavingFromTheGridWritesNoAuditRows)
 {
     addNonAnalytic(10, "X", {4});
     core::FieldGrid grid("grdAbs");
@@ -154,7 +154,8 @@ TEST_P(NonAnalyticTest, SavingFromTheGridWithAudit)
     EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 10").toString(), "C619");
     EXPECT_EQ(value("SELECT NameX FROM ABSTRACTS WHERE AbsRefID = 10").toString(), "ROE,JANE,Q");
     EXPECT_EQ(count("SELECT * FROM ABSTRACTS WHERE AbsRefID = 99"), 0);
-    EXPECT_EQ(count("SELECT * FROM ICULOG WHERE DBTABLE = 'A' AND CaseID = '10'"), 2);
+    // Unlike Update Case's save, this one leaves no trace in the audit trail.
+    EXPECT_EQ(count("SELECT * FROM ICULOG"), 0);
     EXPECT_TRUE(value("SELECT DateFacUpdated FROM ABSTRACTS WHERE AbsRefID = 10").isNull());
     // A Null middle name makes NAMEX Null; the facility date takes today only when flagged.
     conn().execute("UPDATE ABSTRACTS SET MiddleName = NULL WHERE AbsRefID = 10");
@@ -164,6 +165,7 @@ TEST_P(NonAnalyticTest, SavingFromTheGridWithAudit)
     SaveAbstractGrid(*abs, grid, *layout);
     EXPECT_TRUE(value("SELECT NameX FROM ABSTRACTS WHERE AbsRefID = 10").isNull());
     EXPECT_EQ(value("SELECT DateFacUpdated FROM ABSTRACTS WHERE AbsRefID = 10").toString(), "20260304");
+    EXPECT_EQ(count("SELECT * FROM ICULOG"), 0);
 }
 
 TEST_P(NonAnalyticTest, AFailedGridSaveLeavesNothingWritten)
@@ -183,7 +185,7 @@ TEST_P(NonAnalyticTest, AFailedGridSaveLeavesNothingWritten)
     grid.setText(row(grid, "LastName"), 1, "ROE");
     SaveAbstractGrid(*abs, grid, *layout);
     EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 10").toString(), "C619");
-    EXPECT_EQ(count("SELECT * FROM ICULOG"), 2);
+    EXPECT_EQ(value("SELECT NameX FROM ABSTRACTS WHERE AbsRefID = 10").toString(), "ROE,JANE,Q");
 }
 
 // Another user's save of the abstract through the same save, in that user's own program: a
@@ -274,8 +276,8 @@ TEST_P(NonAnalyticTest, AnotherUsersSaveOfAnotherItemIsNoConflict)
 }
 
 // The commit of a save fails (here a deferred check of the database refuses it): nothing is
-// written and the abstract is as read again, so the next save writes the same changes with their
-// audit row, neither taking them for stored already nor refusing them as another user's change.
+// written and the abstract is as read again, so the next save writes the same changes, neither
+// taking them for stored already nor refusing them as another user's change.
 TEST_P(NonAnalyticTest, ASaveAfterAFailedCommitGoesThrough)
 {
     addNonAnalytic(10, "DOE,JANE,Q", {4});
@@ -301,7 +303,6 @@ TEST_P(NonAnalyticTest, ASaveAfterAFailedCommitGoesThrough)
     SaveAbstractGrid(*abs, grid, *layout);
     EXPECT_EQ(value("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 10").toString(), "C619");
     EXPECT_TRUE(value("SELECT REMARKS FROM ABSTRACTS WHERE AbsRefID = 10").toString().startsWith("FOLLOWED UP"));
-    EXPECT_EQ(count("SELECT * FROM ICULOG WHERE DBTABLE = 'A' AND CaseID = '10'"), 1);
 }
 
 QUENDLE_DB_TEST(NonAnalyticTest);

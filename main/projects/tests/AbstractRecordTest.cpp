@@ -61,8 +61,8 @@ TEST_P(AbstractRecord, TheCaseEditorsRecordAccessShowsAndSavesTheMarkedRows)
     nonAnalyticServices().saveAbstract(5, grid, opened.asRead.get());
     EXPECT_EQ(conn().scalar("SELECT DxDate FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "20110216");
     EXPECT_EQ(conn().scalar("SELECT RepHosp FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "0000000042");
-    // The save writes its field audit with it.
-    EXPECT_EQ(conn().scalar("SELECT fieldname FROM ICULOG WHERE CaseID = '5'").toString().toUpper(), "DXDATE");
+    // This window's saves leave no trace in the audit trail.
+    EXPECT_EQ(conn().count("SELECT 1 FROM ICULOG"), 0);
 }
 
 TEST_P(AbstractRecord, WithoutTheCaseEditorTheRecordServicesSayTheyAreNotAvailable)
