@@ -34,6 +34,13 @@ void ShowHolder(PendingListModel* list, int row, const QString& holder)
         list->setCell(row, column, holder);
 }
 
+QString HolderOnFile(db::Connection& main, std::int64_t absRefId)
+{
+    return main.scalar(QStringLiteral("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = ?"), {qint64(absRefId)})
+        .toString()
+        .trimmed();
+}
+
 std::optional<QString> HoldAbstract(std::int64_t absRefId, const QString& userId, const QString& asShown,
                                     PendingListModel* list, int row)
 {

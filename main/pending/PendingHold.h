@@ -21,6 +21,8 @@ QStringList LoadHoldUsers(db::Connection& main);
 QString HoldUserOfLine(const QString& line);
 // The holder in the list's "HeldFor" column of the row, when the list has one.
 void ShowHolder(PendingListModel* list, int row, const QString& holder);
+// For whom the abstract is held as stored now (empty: nobody).
+QString HolderOnFile(db::Connection& main, std::int64_t absRefId);
 // Stores the holder of the abstract being worked (none: nothing changes), only over the holder the
 // window shows (asShown): in the transaction that writes, the abstract is held, still pending, and
 // its holder read again, locked. nullopt when written. Otherwise another user changed the holder

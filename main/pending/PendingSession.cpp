@@ -2,6 +2,7 @@
 
 #include "main/core/Rights.h"
 #include "main/linkage/LinkageRun.h"
+#include "main/pending/PendingHold.h"
 #include "main/pending/PendingList.h"
 #include "main/records/CaseLog.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -72,10 +73,7 @@ PendingSession::Take PendingSession::take(std::int64_t absRefId, int row, int& s
     selectedPAbstract = absRefId;
     SelectedIndex = row;
     m_abstractLocked = true;
-    heldFor = main.scalar(QStringLiteral("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = ?"),
-                          {QVariant::fromValue<qlonglong>(absRefId)})
-                  .toString()
-                  .trimmed();
+    heldFor = HolderOnFile(main, absRefId);
     return Take::Taken;
 }
 

@@ -29,8 +29,8 @@ public:
     int SelectedIndex = -1;             // its row in the list (model row)
     std::int64_t matchedCaseId = 0;     // m_lngMatchedCaseID (locked); 0 none
     std::int64_t assignedPatientId = 0; // m_lngAssignedPatientID
-    // For whom the abstract taken is held (empty: nobody), as read when it was taken, as the window
-    // shows it, and as its holds wrote it since.
+    // For whom the abstract taken is held (empty: nobody), as read when it was taken or after the
+    // window's own filing, as the window shows it, and as its holds wrote it since.
     QString heldFor;
 
     enum class Take {

@@ -546,6 +546,7 @@ void frmPending::ShowNextPending(int row)
         }
         return;
     case PendingSession::Take::LockRefused:
+        highlightWorkedRow(); // none: the row another user holds does not stand highlighted as taken
         return;
     case PendingSession::Take::Taken:
         break;
@@ -1012,14 +1013,12 @@ void frmPending::cmdSave_Click()
         m_lossTold = true;
         m_lossToldSession = m_session.connectionSession();
     }
-    if (out.disposed && m_session.selectedPAbstract == in.absRefId) {
-        // Still shown (its consolidation may leave it pending): the filing stored it held for nobody,
-        // and a hold writes over that, this window's own write.
-        m_session.heldFor.clear();
-        ShowHolder(m_list, m_list->rowOf(in.absRefId), m_session.heldFor);
-    }
     if (out.consolidationRun)
         followUpLinkage();
+    // Its consolidation may leave the abstract listed, worked or let go: the row shows the holder
+    // the filing stored (a hold writes over that, this window's own write).
+    if (out.disposed)
+        showHolderOnFile(in.absRefId);
     if (out.abstractInUse) {
         InitializeForm();
         highlightWorkedRow();
@@ -1085,29 +1084,57 @@ void frmPending::cmdClose1_Click()
         close();
 }
 
+void frmPending::showHolderOnFile(std::int64_t absRefId)
+{
+    const int row = m_list->rowOf(absRefId);
+    if (row < 0)
+        return;
+    const QString onFile = HolderOnFile(records::mainConnection(), absRefId);
+    ShowHolder(m_list, row, onFile);
+    if (m_session.selectedPAbstract == absRefId)
+        m_session.heldFor = onFile;
+}
+
 void frmPending::holdAbstract()
 {
     const auto refused = [this](const records::RecordUnavailable& e) {
         records::ShowUnavailable(e, m_prompter);
         letGo(e);
     };
+    const auto noAbstract = [this] {
+        m_prompter.msgBox(QStringLiteral("Please select a pending abstract from selection list."), ui::Buttons::OK,
+                          ui::Icon::Information, QStringLiteral("Quendle"));
+    };
+    // No abstract worked (none taken, or let go after a filing or a run): nothing to hold.
+    if (m_session.selectedPAbstract == 0) {
+        noAbstract();
+        return;
+    }
     // An abstract another user holds or has disposed of is refused before a user is chosen in vain.
-    if (m_session.selectedPAbstract != 0) {
-        try {
-            records::WriteHold hold;
-            hold.pendingAbstract(m_session.selectedPAbstract);
-        } catch (const records::RecordUnavailable& e) {
-            refused(e);
-            return;
-        }
+    try {
+        records::WriteHold hold;
+        hold.pendingAbstract(m_session.selectedPAbstract);
+    } catch (const records::RecordUnavailable& e) {
+        refused(e);
+        return;
     }
     // A question of this window's: the window stays while it waits for its answer.
     frmHoldAbstract dialog(records::mainConnection(), this);
-    ui::execQuestion(dialog);
+    const bool confirmed = ui::execQuestion(dialog) == QDialog::Accepted;
     const std::int64_t absRefId = m_session.selectedPAbstract;
     const QString userId = dialog.heldFor();
-    if (absRefId == 0 || userId.isEmpty())
+    if (!confirmed)
         return;
+    // Ok never passes in silence: without an abstract or a user nothing is written, and that is said.
+    if (absRefId == 0) {
+        noAbstract();
+        return;
+    }
+    if (userId.isEmpty()) {
+        m_prompter.msgBox(QStringLiteral("No user was chosen. Abstract ID %1 was not held.").arg(absRefId),
+                          ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
+        return;
+    }
     // Written only over the holder shown, while the window holds the abstract (again, when an
     // administrator or the engine run let it go) and it is still pending.
     std::optional<QString> onFile;
@@ -1211,8 +1238,10 @@ void installPendingWindows()
             w->DisableManualDisposition();
     };
     link.InitializeForm = [](int) {
-        if (auto* w = shownPendingWindow())
+        if (auto* w = shownPendingWindow()) {
             w->InitializeForm();
+            w->highlightWorkedRow(); // none: no row stands highlighted with nothing loaded
+        }
     };
     // The duplicate and the edit-errors questions, over the window the user works in (the
     // pending window or the review). The edit-errors question centres its text.

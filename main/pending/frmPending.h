@@ -60,6 +60,8 @@ public:
     // Takes the worked row out of the list (no row stays highlighted); an emptied list leaves
     // nothing to run the engine on.
     void removePendingRow(int row);
+    // The list's highlight on the row of the abstract worked (none without one).
+    void highlightWorkedRow();
     // A click on a match entry (its row).
     void lstMatch_Click(int row);
     void cmdTransfer_Click();
@@ -136,8 +138,9 @@ private:
     // user holds is let go; a refused case changes nothing.
     void letGo(const records::RecordUnavailable& refusal);
     void removeSelectedRow();
-    // The list's highlight on the row of the abstract worked (none without one).
-    void highlightWorkedRow();
+    // The row of a listed abstract shows its holder as stored; the holder a hold writes over when
+    // the window works it.
+    void showHolderOnFile(std::int64_t absRefId);
     void setDisposeEnabled(bool on);
     void loadIntoGrid(int slot, int tag, const QString& key);
     void colourCaptions();

@@ -779,6 +779,168 @@ TEST_P(HeldWrites, SuspendAfterTheWindowsOwnFilingWritesOverIt)
     }
 }
 
+// Abstract 21, held for CD when it is taken, is filed on each road of the window opened by the
+// program's command. Where it stays listed, its row shows the holder the filing stored: nobody. Where
+// the consolidation the filing offers keeps it in pending for edits, the window lets it go: no row
+// stands highlighted, and Suspend Abstract is refused in one plain box before a user is chosen,
+// nothing written; taken again, Suspend writes the holder chosen and the row shows it.
+TEST_P(HeldWrites, TheListShowsTheHolderStoredAfterEachOfTheWindowsOwnFilings)
+{
+    conn().execute("INSERT INTO USERS (USERID, NAME) VALUES ('AB', 'Ann Bell'), ('CD', 'Carl Dunn')");
+    // Of a facility of its own: never a duplicate of the case's abstract 31.
+    conn().execute("UPDATE ABSTRACTS SET RepHosp = '0009021' WHERE AbsRefID = 21");
+    // The consolidation the filing offers, and what the row does after the filing.
+    enum Run { kNotRun, kPasses, kEditErrors, kEngineFails };
+    enum After { kGone, kLetGo, kWorked };
+    using enum Answer;
+    // The answers: review the other matches first? or run consolidation? Then update the case now?
+    // or view the log? and remove from pending? The box of edit errors is answered Cancel.
+    const struct Road {
+        const char* name;
+        int option;
+        const char* seq;
+        Run run;
+        std::vector<Answer> answers;
+        QString state; // as stored after, its start
+        After after;
+    } roads[] = {
+        {"New Patient", kNewPatient, "00", kNotRun, {No, No}, "101/0 P", kGone},
+        {"New Tumor, not consolidated", kNewTumor, "02", kNotRun, {Cancel, No}, "102/0 P300", kGone},
+        {"New Tumor, consolidated, filed", kNewTumor, "02", kPasses, {OK, Cancel, Yes}, "102/0 P300", kGone},
+        {"New Tumor, consolidated, kept", kNewTumor, "02", kPasses, {OK, Cancel, No}, "102/10 P300", kLetGo},
+        {"New Facility, consolidated, kept", kNewFacility, "00", kPasses, {OK, Cancel, No}, "103/10 P300", kLetGo},
+        {"New Facility, edit errors", kNewFacility, "00", kEditErrors, {OK, Cancel}, "103/10 P300", kLetGo},
+        {"New Tumor, the engine fails", kNewTumor, "02", kEngineFails, {OK}, "102/8 P300", kWorked},
+        {"Void", kVoid, "", kNotRun, {}, "97/0 P0", kGone},
+    };
+    core::frmQuendle main(*prompts);
+    main.show();
+    const auto heldFor = [this] { return value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 21").toString(); };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        reset();
+        resetTumors();
+        editMessages = road.run == kEditErrors ? 2 : 0;
+        script->consolidateFails = road.run == kEngineFails;
+        conn().execute("UPDATE ABSTRACTS SET HeldFor = 'CD' WHERE AbsRefID = 21");
+        QPointer<frmPending> w = testkit::openByCommandOn(21);
+        ASSERT_FALSE(w.isNull());
+        const int heldColumn = w->listModel()->columnHeaded("HeldFor");
+        ASSERT_GT(heldColumn, 0);
+        ASSERT_EQ(w->listModel()->cell(w->listModel()->rowOf(21), heldColumn), "CD");
+        testkit::clickListRow(*w, 21); // highlighted, as a click leaves the row taken
+        ASSERT_EQ(w->listModel()->absRefId(w->lstPAbs->currentIndex().row()), 21);
+        testkit::assignIn(*w, 300);
+        for (Answer a : road.answers)
+            prompts->answer(a);
+        if (road.run == kEditErrors)
+            whenShown("frmAddUpdateVoid",
+                      [](QWidget* box) { static_cast<frmAddUpdateVoid*>(box)->cmdButton[0]->click(); });
+        w->optDispose[road.option]->click();
+        QTest::keyClicks(w->txtTumSeq, road.seq);
+        w->cmdSave->click();
+        ASSERT_TRUE(state(21).startsWith(road.state))
+            << state(21).toStdString() << ": " << texts().join(" | ").toStdString();
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+        EXPECT_EQ(heldFor(), "");
+        const int row = w->listModel()->rowOf(21);
+        EXPECT_EQ(row >= 0, road.after != kGone);
+        if (road.after != kGone) {
+            EXPECT_EQ(w->listModel()->cell(row, heldColumn), "");
+            EXPECT_EQ(w->session().selectedPAbstract, road.after == kWorked ? 21 : 0);
+            if (road.after == kLetGo) {
+                EXPECT_FALSE(w->lstPAbs->selectionModel()->hasSelection());
+                EXPECT_FALSE(w->lstPAbs->currentIndex().isValid());
+                prompts->clear();
+                const QString before = written();
+                {
+                    testsupport::WhenModal<frmHoldAbstract> chooser([](frmHoldAbstract& d) { d.cmdCancel->click(); });
+                    main.toolButton("cmdHoldAbstract")->click();
+                    EXPECT_FALSE(chooser.ran());
+                }
+                EXPECT_EQ(texts(), QStringList{"Please select a pending abstract from selection list."});
+                EXPECT_EQ(written(), before);
+                testkit::clickListRow(*w, 21);
+                ASSERT_EQ(w->session().selectedPAbstract, 21) << texts().join(" | ").toStdString();
+                EXPECT_EQ(w->listModel()->absRefId(w->lstPAbs->currentIndex().row()), 21);
+            }
+            prompts->clear();
+            testkit::suspendFor(main, "AB", [] {});
+            EXPECT_EQ(texts(), QStringList{});
+            EXPECT_EQ(heldFor(), "AB");
+            EXPECT_EQ(w->listModel()->cell(row, heldColumn), "AB");
+        }
+        w->cmdClose1->click();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+    }
+    editMessages = 0;
+}
+
+// Suspend Abstract with the abstract worked never ends in silence: Ok with no user chosen says that
+// it was not held, nothing written; Cancel says nothing and writes nothing.
+TEST_P(HeldWrites, SuspendWithNoUserChosenSaysSo)
+{
+    conn().execute("INSERT INTO USERS (USERID, NAME) VALUES ('AB', 'Ann Bell'), ('CD', 'Carl Dunn')");
+    conn().execute("UPDATE ABSTRACTS SET HeldFor = 'CD' WHERE AbsRefID = 21");
+    core::frmQuendle main(*prompts);
+    main.show();
+    QPointer<frmPending> w = testkit::openByCommandOn(21);
+    ASSERT_FALSE(w.isNull());
+    ASSERT_EQ(w->session().selectedPAbstract, 21);
+    const struct {
+        const char* name;
+        std::function<void(frmHoldAbstract&)> answer;
+        QStringList said;
+    } answers[] = {
+        {"Ok, nobody chosen",
+         [](frmHoldAbstract& d) { d.cmdOk->click(); },
+         {"No user was chosen. Abstract ID 21 was not held."}},
+        {"Cancel, a user chosen",
+         [](frmHoldAbstract& d) {
+             d.lstUsers->setCurrentRow(0);
+             d.cmdCancel->click();
+         },
+         {}},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.name);
+        prompts->clear();
+        const QString before = written();
+        {
+            testsupport::WhenModal<frmHoldAbstract> chooser(a.answer);
+            main.toolButton("cmdHoldAbstract")->click();
+            EXPECT_TRUE(chooser.ran());
+        }
+        EXPECT_EQ(texts(), a.said);
+        EXPECT_EQ(written(), before);
+        EXPECT_EQ(w->listModel()->cell(w->listModel()->rowOf(21), w->listModel()->columnHeaded("HeldFor")), "CD");
+    }
+    w->cmdClose1->click();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A click on a row whose abstract another user holds takes nothing, without a message, and gives back
+// the abstract the window worked: no row stands highlighted as if it were taken.
+TEST_P(HeldWrites, ARowAnotherUserHoldsIsNotLeftHighlighted)
+{
+    openWindow();
+    clickRow(22);
+    ASSERT_EQ(window->session().selectedPAbstract, 22);
+    ASSERT_TRUE(otherUser().lockAbstract("21"));
+    prompts->clear();
+    clickRow(21);
+    EXPECT_EQ(texts(), QStringList{});
+    EXPECT_EQ(window->session().selectedPAbstract, 0);
+    EXPECT_EQ(abstractLock(21), "ZZ");
+    EXPECT_EQ(abstractLock(22), "");
+    EXPECT_FALSE(window->lstPAbs->selectionModel()->hasSelection());
+    EXPECT_FALSE(window->lstPAbs->currentIndex().isValid());
+    EXPECT_FALSE(window->fraDisposeOptions->isEnabled());
+}
+
 // The consolidation review stays open beside the pending window and takes no lock while it waits.
 // Accept and Reject write only while they hold the abstract, which still awaits the review, its
 // case and its tumour: a record another user disposed of ends the review with nothing written
