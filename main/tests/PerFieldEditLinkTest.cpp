@@ -39,7 +39,7 @@ protected:
         core.giLayoutFieldCount = core.gobjLayout->FieldCount();
         core.gstrEditsLayout = "Quendle Record A";
         core.gstrAltEditsLayout = "Quendle Record C";
-        core.gstrEditsMetafile = QUENDLE_DEMO_METAFILE;
+        core.gstrEditsMetafile = edits::testing::kDemoMetafile;
         ASSERT_TRUE(edits::InitEdits());
         conn().execute("INSERT INTO preferences (configid, ConfigName, ApplyTo, EditSetName, LowerBDt, UpperDXDt, "
                        "UpperFUDt) VALUES (5, 'Codes', 'A', 'Quendle Demo - Codes and Dates', '01011973', "

@@ -8,6 +8,7 @@
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/ExpectAppError.h"
 #include "testsupport/QtPrinters.h"
+#include "testsupport/SourcePath.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -238,7 +239,7 @@ TEST_P(LinkageRunDb, CustomLogicSetOfTheSampleScript)
 {
     conn().execute("UPDATE tblLinkageRules SET fActive = -1 WHERE strRuleName = 'S018010'");
     conn().execute("UPDATE tblAppParms SET strParameter = ? WHERE strKeyWord = 'FnkCustomLogicPath'",
-                   {QString(QUENDLE_FENNICK_SCRIPTS) + "/sample.lua"});
+                   {testsupport::sourcePath("logic_engine/scripts/sample.lua")});
     // Same year, eleven months apart: the dates differ for the rules, the routines consolidate.
     addRecord(abstract, 1, 0, "C187", "8140", "0", "3", "20200115", "0000000201");
     addRecord(tumours, 0, 51, "C187", "8144", "0", "3", "20201215", "");

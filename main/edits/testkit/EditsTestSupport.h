@@ -18,8 +18,9 @@
 
 namespace quendle::edits::testing {
 
-inline const QString kBuiltFolder = QStringLiteral(QUENDLE_TRELKA_DIR);
-inline const QString kDemoMetafile = QStringLiteral(QUENDLE_DEMO_METAFILE);
+// The folder of the built engine, and the demo metafile the build makes.
+extern const QString kBuiltFolder;
+extern const QString kDemoMetafile;
 inline const QString kMainLayout = QStringLiteral("Quendle Record A");
 inline const QString kAltLayout = QStringLiteral("Quendle Record C");
 

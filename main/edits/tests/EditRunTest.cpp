@@ -13,6 +13,7 @@
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataobjects/RecordText.h"
 #include "platform/text/Windows1252.h"
+#include "testsupport/SourcePath.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -218,12 +219,12 @@ TEST_P(EditRuns, OptionsAreAppliedAgainOnEveryRun)
 TEST_P(EditRuns, OptionsFollowTheLayoutAndHoldThroughAReload)
 {
     // The program's layout without the birth date: the engine's birth date is not run.
-    std::vector<dataobjects::LayoutRow> rows = dataobjects::readLayoutCsv(QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout/layout.csv"));
+    std::vector<dataobjects::LayoutRow> rows = dataobjects::readLayoutCsv(testsupport::sourcePath("data/layout/layout.csv"));
     for (dataobjects::LayoutRow& r : rows)
         if (r.itemNumber == 240)
             r.columnStart = r.fieldLength = 0; // an item without a place in the record
     const dataobjects::NAACCRInfo withoutBirth = dataobjects::NAACCRInfo::load(
-        rows, dataobjects::readLayoutSettingsCsv(QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout/layout-settings.csv")));
+        rows, dataobjects::readLayoutSettingsCsv(testsupport::sourcePath("data/layout/layout-settings.csv")));
     auto values = clean();
     values.push_back({240, "20100615"}); // born after the diagnosis
     const QString text = record(values);

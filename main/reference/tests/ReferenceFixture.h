@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "setup/lib/RegistrySetup.h"
 #include "setup/lib/ValidationData.h"
+#include "testsupport/SourcePath.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -21,7 +22,7 @@ protected:
     {
         RegistryTest::SetUp();
         cleanCoreState();
-        QFile file(QStringLiteral(QUENDLE_SOURCE_DIR) + "/data/validation/schema.sql");
+        QFile file(testsupport::sourcePath("data/validation/schema.sql"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QList<TableDefinition> definitions;
         QStringList statements;
