@@ -81,7 +81,8 @@ function(quendle_tests name)
   add_dependencies(tests_${label} ${name})
 endfunction()
 
-# A Google Benchmark executable, also run briefly by CTest so that CI builds and runs it.
+# A Google Benchmark executable, also run briefly by CTest so that CI builds and runs it; as a test
+# it builds small data sets (QUENDLE_BENCH_SMALL, testsupport/BenchSize.h).
 #   quendle_benchmark(NAME SOURCES ... LIBS ... [QT])
 # QT: the benchmark gets a main that creates a QCoreApplication first.
 function(quendle_benchmark name)
@@ -96,7 +97,7 @@ function(quendle_benchmark name)
     target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
   endif()
   add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.01)
-  set_tests_properties(${name} PROPERTIES LABELS bench ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${name} PROPERTIES LABELS bench ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUENDLE_BENCH_SMALL=1")
 endfunction()
 
 # Adds every sub-folder of the current folder that has a CMakeLists.txt.

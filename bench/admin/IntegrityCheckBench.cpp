@@ -4,6 +4,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/testkit/TestDatabase.h"
+#include "testsupport/BenchSize.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -47,7 +48,7 @@ struct Fixture {
 
 void BM_IntegrityCheck(benchmark::State& state)
 {
-    static Fixture fixture(50000);
+    static Fixture fixture(bench::sized(50000, 5000));
     for (auto _ : state) {
         admin::IntegrityCheck check(*fixture.conn, fixture.folder.path());
         const admin::IntegrityResult r = check.run();

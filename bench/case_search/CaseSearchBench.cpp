@@ -8,6 +8,7 @@
 #include "platform/db/testkit/TestDatabase.h"
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/BenchEngines.h"
+#include "testsupport/BenchSize.h"
 #include "testsupport/DeliveredLayout.h"
 
 #include <QElapsedTimer>
@@ -17,8 +18,9 @@ using namespace quendle;
 
 namespace {
 
-constexpr int kPatients = 100000;
-constexpr int kAbstracts = 200000;
+// Two abstracts per patient.
+const int kPatients = bench::sized(100000, 5000);
+const int kAbstracts = 2 * kPatients;
 constexpr int kScreenRows = 40;
 
 struct Registry {

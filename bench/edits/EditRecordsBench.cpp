@@ -19,6 +19,7 @@
 #include "platform/text/Windows1252.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/BenchSize.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ using namespace quendle;
 
 namespace {
 
-constexpr int kRecords = 10000;
+const int kRecords = bench::sized(10000, 500);
 
 // A main database with kRecords generated abstracts, and the engine started on the demo metafile
 // with the default abstract configuration loaded.

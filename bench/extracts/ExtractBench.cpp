@@ -10,6 +10,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/BenchEngines.h"
+#include "testsupport/BenchSize.h"
 #include "testsupport/DeliveredLayout.h"
 
 #include <QTemporaryDir>
@@ -22,7 +23,7 @@ using namespace quendle;
 
 namespace {
 
-constexpr int kTumors = 100'000;
+const int kTumors = bench::sized(100'000, 2'000);
 
 struct Fixture {
     db::testkit::TestDatabase database;

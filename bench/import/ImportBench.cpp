@@ -19,6 +19,7 @@
 #include "setup/lib/DeliveredData.h"
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/BenchEngines.h"
+#include "testsupport/BenchSize.h"
 #include "testsupport/DeliveredLayout.h"
 #include "testsupport/SourcePath.h"
 
@@ -31,9 +32,13 @@ using namespace quendle;
 
 namespace {
 
-constexpr int kRegistry = 50000;
-constexpr int kImported = 10000;
-constexpr int kChunk = 2000;
+// The registry five times the file: every fifteenth registered patient makes up the file's
+// third taken from it. Chunks divide the registry.
+const int kRegistry = bench::sized(50000, 1000);
+const int kImported = bench::sized(10000, 200);
+const int kChunk = bench::sized(2000, 200);
+// The record from which the memory growth is measured.
+const int kRssFrom = kImported / 10;
 
 // The generator draws surnames from a short list; a registry holds thousands. Each generated
 // patient gets one of 1,600 made-up surnames (two syllables), so that the matcher's blocks are
@@ -202,11 +207,11 @@ void ImportFile(benchmark::State& state, db::Engine engine)
     Fixture f(engine);
     ImportSession session(f);
     import::NaaccrImport& importer = session.importer;
-    long rssAt1000 = 0;
+    long rssAtFrom = 0;
     import::ImportObserver observer;
     observer.progress = [&](const import::ImportProgress& p) {
-        if (p.current == 1000)
-            rssAt1000 = residentKb();
+        if (p.current == kRssFrom)
+            rssAtFrom = residentKb();
     };
     double seconds = 0;
     import::ImportOutcome outcome;
@@ -231,7 +236,7 @@ void ImportFile(benchmark::State& state, db::Engine engine)
     auto counter = [&](const char* name, double value) { state.counters[bench::counterName(name, engine)] = value; };
     counter("abstracts_per_second", outcome.processed / seconds);
     counter("raw_insert_ratio", raw > 0 ? seconds / raw : 0);
-    counter("rss_growth_kb", double(rssEnd - rssAt1000));
+    counter("rss_growth_kb", double(rssEnd - rssAtFrom));
     counter("rss_kb", double(rssEnd));
     counter("new_cases", outcome.newCases);
     counter("pending_patient_linkage", outcome.counters.PendingPatientLinkage);

@@ -9,6 +9,7 @@
 #include "setup/lib/DeliveredData.h"
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/BenchEngines.h"
+#include "testsupport/BenchSize.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +34,7 @@ struct Fixture {
         linkage::LoadConsolidationParameters(*conn, settings);
         dataobjects::testkit::PopulationOptions options;
         options.seed = 5;
-        options.patients = 100000;
+        options.patients = bench::sized(100000, 2000);
         options.incoming = 1000;
         population = dataobjects::testkit::generateMatchingPopulation(options);
         dataobjects::testkit::writePopulation(*conn, population.registry,

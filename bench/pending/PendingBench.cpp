@@ -11,6 +11,7 @@
 #include "platform/ui/Prompter.h"
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/BenchEngines.h"
+#include "testsupport/BenchSize.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -19,8 +20,10 @@ using namespace quendle;
 
 namespace {
 
-constexpr int kPending = 50000;
-constexpr int kCases = 5000;
+const int kPending = bench::sized(50000, 2000);
+// Each disposition files a pending abstract into a case of its own: cases for 25 runs.
+const int kDispositions = bench::sized(200, 20);
+const int kCases = 25 * kDispositions;
 
 // Answers No to every question (the closing "update the case now?"); keeps the last text shown.
 class NoPrompter : public ui::Prompter {
@@ -152,6 +155,6 @@ void DisposeAsNewTumor(benchmark::State& state, db::Engine engine)
     state.counters[bench::counterName("ms_per_disposition", engine)] =
         benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
 }
-QUENDLE_ENGINE_BENCHMARK(DisposeAsNewTumor, b->Unit(benchmark::kMillisecond)->Iterations(200));
+QUENDLE_ENGINE_BENCHMARK(DisposeAsNewTumor, b->Unit(benchmark::kMillisecond)->Iterations(kDispositions));
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/testkit/TestDatabase.h"
+#include "testsupport/BenchSize.h"
 #include "testsupport/DeliveredLayout.h"
 #include "testsupport/SourcePath.h"
 
@@ -17,7 +18,7 @@ using namespace quendle;
 
 namespace {
 
-constexpr int kTumours = 200000;
+const int kTumours = bench::sized(200000, 5000);
 constexpr int kCurrentYear = 2026;
 
 struct Registry {

@@ -5,6 +5,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/db/testkit/TestDatabase.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/BenchSize.h"
 
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
@@ -13,7 +14,7 @@ using namespace quendle;
 
 namespace {
 
-constexpr int kDetailRows = 1000000;
+const int kDetailRows = bench::sized(1000000, 20000);
 constexpr int kScreenRows = 40;
 
 struct Fixture {
