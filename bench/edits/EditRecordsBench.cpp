@@ -20,6 +20,7 @@
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/BenchSize.h"
+#include "testsupport/SourcePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,7 +50,7 @@ struct Registry {
 
     Registry()
     {
-        const QString source = QStringLiteral(QUENDLE_SOURCE_DIR "/data/layout/");
+        const QString source = testsupport::sourcePath("data/layout/");
         layout = std::make_shared<dataobjects::NAACCRInfo>(dataobjects::NAACCRInfo::load(
             dataobjects::readLayoutCsv(source + "layout.csv"), dataobjects::readLayoutSettingsCsv(source + "layout-settings.csv")));
         db::Connection::OpenOptions create;
