@@ -61,13 +61,9 @@ TableLock::TableLock(dataservices::DataServices& services, const QString& code) 
 
 TableLock::~TableLock()
 {
-    if (!m_granted)
-        return;
-    try {
-        m_services.unlockTables(m_code);
-    } catch (...) {
-        // A lock left behind is released by an administrator; the write's own outcome stands.
-    }
+    // The write's own outcome stands; a release that fails is kept and given back later.
+    if (m_granted)
+        m_services.unlockTablesOrKeep(m_code);
 }
 
 } // namespace quendle::admin

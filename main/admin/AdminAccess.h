@@ -38,7 +38,8 @@ db::Connection& OpenConnection(const std::shared_ptr<db::Connection>& connection
 // A key press of Enter (either key).
 bool IsEnterKey(const QEvent* event);
 
-// A table-group lock for one write: taken when made, released on every path out.
+// A table-group lock for one write: taken when made, released on every path out (a release that
+// fails is kept by the data services and given back later).
 class TableLock {
 public:
     TableLock(dataservices::DataServices& services, const QString& code);

@@ -13,10 +13,12 @@ dataservices::DataServices& DataServices()
     if (!s.gobjDataServices) {
         using Services = dataservices::DataServices;
         s.gobjDataServices = std::make_shared<Services>();
-        s.gobjDataServices->setReleaseFailureReport([](Services::LockKind kind, const QString& what, const QString& why) {
-            ReportReleaseFailed(kind == Services::LockKind::TableGroup ? KeptMark::TableGroup : KeptMark::Record, what,
-                                why);
-        });
+        s.gobjDataServices->setReleaseFailureReport(
+            [](Services::LockKind kind, const QString& what, const QString& why, Services::KeptFor keptFor) {
+                ReportReleaseFailed(kind == Services::LockKind::TableGroup ? KeptMark::TableGroup : KeptMark::Record,
+                                    what, why,
+                                    keptFor == Services::KeptFor::Refusal ? KeptFor::Refusal : KeptFor::LostConnection);
+            });
         // A group still held after the wait: the one box of the refused action (its window adds none).
         s.gobjDataServices->setRefusalReport([](const Services::TableGroupRefusal& refusal) {
             ui::prompter().msgBox(refusal.text() +

@@ -2,11 +2,11 @@
 
 namespace quendle::core {
 
-// Gives back what the program's connections keep for the server's return (the locks and the
-// exclusive use a window could not give back while the server was out of reach) without waiting
-// for the user's next action: an idle workstation would keep the others out until the idle
-// log-out. The main window's timer runs a try every kKeptReleaseRetryMs; a try is no activity of
-// the user's.
+// Gives back what the program's connections keep for a later try (the locks and the exclusive use
+// a window could not give back while the server was out of reach, or that the server refused for
+// another's write at the same moment) without waiting for the user's next action: an idle
+// workstation would keep the others out until the idle log-out. The main window's timer runs a try
+// every kKeptReleaseRetryMs; a try is no activity of the user's.
 class KeptReleaseRetry {
 public:
     enum class Outcome {

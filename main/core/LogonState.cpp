@@ -33,6 +33,14 @@ T serialisedOnUsers(db::Connection& c, const std::function<T()>& work)
     });
 }
 
+// Counts this program's grants of the exclusive use: a release kept from before a later grant is
+// not that grant's to give back.
+quint64& exclusiveUseGrants()
+{
+    static quint64 grants = 0;
+    return grants;
+}
+
 } // namespace
 
 QStringList LoadUsers()
@@ -120,7 +128,10 @@ QString ClearSignOnsRemedy(const std::vector<SignedOnUser>& users)
 
 void LogOffUser(const QString& userId)
 {
-    mainConnection().execute("UPDATE USERS SET LogonStatus = 0 WHERE USERID = ?", {db::textValue(userId)});
+    db::Connection& c = mainConnection();
+    db::rerunOnWriteConflict(c, dataservices::DataServices::kReleaseTries, [&] {
+        c.execute("UPDATE USERS SET LogonStatus = 0 WHERE USERID = ?", {db::textValue(userId)});
+    });
 }
 
 bool TakeExclusiveUse(const QString& userId)
@@ -128,7 +139,10 @@ bool TakeExclusiveUse(const QString& userId)
     auto& s = coreState();
     s.gstrLoggedOnUsers.clear();
     s.otherUsersSignedOn.clear();
-    return TakeExclusiveUseOn(mainConnection(), userId, s.gstrLoggedOnUsers, &s.otherUsersSignedOn);
+    const bool granted = TakeExclusiveUseOn(mainConnection(), userId, s.gstrLoggedOnUsers, &s.otherUsersSignedOn);
+    if (granted)
+        ++exclusiveUseGrants();
+    return granted;
 }
 
 bool TakeExclusiveUseOn(db::Connection& c, const QString& userId, QString& loggedOnUsers,
@@ -156,22 +170,26 @@ bool TakeExclusiveUseOn(db::Connection& c, const QString& userId, QString& logge
     });
 }
 
-void ReportReleaseFailed(KeptMark mark, const QString& what, const QString& why)
+void ReportReleaseFailed(KeptMark mark, const QString& what, const QString& why, KeptFor keptFor)
 {
-    const QString kept = ", kept while the connection to the registry database was lost, could not be ";
-    const QString refused = " when the server answered again.";
+    const auto notDone = [keptFor](const QString& subject, const QString& done) {
+        if (keptFor == KeptFor::LostConnection)
+            return subject + ", kept while the connection to the registry database was lost, could not be " + done +
+                " when the server answered again.";
+        return subject + " could not be " + done + " at once, nor when Quendle tried again later.";
+    };
     QString text;
     switch (mark) {
     case KeptMark::ExclusiveUse:
-        text = "The exclusive use of the registry database" + kept + "given back" + refused +
+        text = notDone("The exclusive use of the registry database", "given back") +
             "\nExit Quendle to give it back, or an administrator can clear it with: QuendleSetup --clear-marks";
         break;
     case KeptMark::Record:
-        text = "The lock on " + what + kept + "released" + refused +
+        text = notDone("The lock on " + what, "released") +
             "\nAn administrator can release it in Administration > Unlock Case/Abstract.";
         break;
     case KeptMark::TableGroup:
-        text = "The lock on " + what + kept + "released" + refused +
+        text = notDone("The lock on " + what, "released") +
             "\nAn administrator can release it in Administration > Unlock Tables.";
         break;
     }
@@ -185,23 +203,32 @@ void ReleaseExclusiveUse(const QString& userId)
     if (userId.isEmpty())
         return;
     const auto release = [userId](db::Connection& c) {
-        c.execute("UPDATE USERS SET DBExclusiveUse = 0 WHERE USERID = ?", {db::textValue(userId)});
+        db::rerunOnWriteConflict(c, dataservices::DataServices::kReleaseTries, [&] {
+            c.execute("UPDATE USERS SET DBExclusiveUse = 0 WHERE USERID = ?", {db::textValue(userId)});
+        });
     };
     db::Connection& c = mainConnection();
+    const bool own = !c.inTransaction();
     try {
         release(c);
     } catch (const AppError& e) {
-        if (db::isConnectionLost(e))
-            c.whenBack("exclusive use " + userId, [release](db::Connection& back) {
-                try {
-                    release(back);
-                } catch (const AppError& failed) {
-                    if (db::isConnectionLost(failed))
-                        throw;
-                    ReportReleaseFailed(KeptMark::ExclusiveUse, {}, failed.description());
-                }
-            });
-        throw;
+        const bool lost = db::isConnectionLost(e);
+        if (!lost && !(own && db::isWriteConflict(e)))
+            throw;
+        const KeptFor keptFor = lost ? KeptFor::LostConnection : KeptFor::Refusal;
+        c.whenBack("exclusive use " + userId, [release, keptFor, grant = exclusiveUseGrants()](db::Connection& back) {
+            if (exclusiveUseGrants() != grant)
+                return; // granted again since: the mark is the new grant's
+            try {
+                release(back);
+            } catch (const AppError& failed) {
+                if (db::isConnectionLost(failed))
+                    throw;
+                ReportReleaseFailed(KeptMark::ExclusiveUse, {}, failed.description(), keptFor);
+            }
+        });
+        if (lost)
+            throw;
     }
 }
 

@@ -24,6 +24,8 @@ QString LoadUsersFailureMessage(int number, const QString& description);
 // without a mark. Checking and marking happen in one write, so two workstations cannot both
 // sign on under one ID.
 bool LogOnUser(const QString& userId, const ShowMessage& show);
+// Clears the user's sign-on mark; refused for another's write at the same moment, it runs again in
+// a new transaction.
 void LogOffUser(const QString& userId);
 
 // Grants exclusive use when at most one user is signed on, marking the caller's row; counting
@@ -32,7 +34,9 @@ void LogOffUser(const QString& userId);
 // otherUsersSignedOn holds them with their IDs.
 bool TakeExclusiveUse(const QString& userId);
 // A release the lost connection prevented is given back by the first statement that reaches the
-// server again (and by Exit); the loss is still raised.
+// server again (and by Exit); the loss is still raised. One the server refuses for another's write
+// at the same moment runs again in a new transaction; one it still refuses is kept the same way,
+// given back by the main window's retry (and by Exit), with nothing said unless that fails too.
 void ReleaseExclusiveUse(const QString& userId);
 
 // What the program gives back at its end, on the main connection: the user's sign-on mark, the
@@ -52,10 +56,12 @@ QString ClearMarksRemedy(MarkKind kind, const QString& userId = {});
 // cleared by its own ID.
 QString ClearSignOnsRemedy(const std::vector<SignedOnUser>& users);
 // Said once when a lock (what: "case 55", "table group ABS") or the exclusive use that the program
-// kept while the connection was lost could not be given back once the server answered: in plain
-// words, with the remedy; why, the database's own text, goes to the log.
+// kept while the connection was lost, or after the server refused its release, could not be given
+// back on the later try: in plain words, with the remedy; why, the database's own text, goes to
+// the log.
 enum class KeptMark { Record, TableGroup, ExclusiveUse };
-void ReportReleaseFailed(KeptMark mark, const QString& what, const QString& why);
+enum class KeptFor { LostConnection, Refusal };
+void ReportReleaseFailed(KeptMark mark, const QString& what, const QString& why, KeptFor keptFor);
 
 // The same on a given connection (another workstation's, in tests).
 bool LogOnUserOn(db::Connection& connection, const QString& userId, const ShowMessage& show);

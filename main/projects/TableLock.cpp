@@ -6,11 +6,9 @@ namespace quendle::projects {
 
 HeldTableLock::~HeldTableLock()
 {
-    try {
-        core::DataServices().unlockTables(m_code);
-    } catch (...) {
-        // A failed release must not hide the error that ends the operation.
-    }
+    // Raises nothing, so that it hides no error that ends the operation; a release that fails is
+    // kept and given back later.
+    core::DataServices().unlockTablesOrKeep(m_code);
 }
 
 } // namespace quendle::projects

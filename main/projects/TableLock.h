@@ -4,7 +4,8 @@
 
 namespace quendle::projects {
 
-// Holds a table-group lock the caller has taken and releases it on every path.
+// Holds a table-group lock the caller has taken and releases it on every path; a release that fails
+// is kept by the data services and given back later (DataServices::unlockTablesOrKeep).
 class HeldTableLock {
 public:
     explicit HeldTableLock(QString code) : m_code(std::move(code)) {}

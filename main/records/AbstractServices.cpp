@@ -106,15 +106,10 @@ std::vector<CriticalFieldItem> LoadCriticalFields(std::int64_t projectId, const 
 }
 
 namespace {
+// Released on every path out; a release that fails is kept and given back later.
 struct TableLock {
     QString code;
-    ~TableLock()
-    {
-        try {
-            core::DataServices().unlockTables(code);
-        } catch (...) {
-        }
-    }
+    ~TableLock() { core::DataServices().unlockTablesOrKeep(code); }
 };
 } // namespace
 

@@ -131,17 +131,23 @@ bool DataServices::unlockRow(const QString& table, const QString& keyColumn, con
         if (!anyHolder)
             forget(what);
     };
+    const bool own = !c.inTransaction();
+    int n = 0;
     try {
-        if (c.execute(sql, params) > 0) {
-            released();
-            return true;
-        }
+        db::rerunOnWriteConflict(c, kReleaseTries, [&] { n = c.execute(sql, params); });
     } catch (const AppError& e) {
-        if (db::isConnectionLost(e) && !anyHolder) {
-            forget(what);
-            keepForLater(c, {LockKind::Record, what, sql, params});
-        }
-        throw;
+        const bool lost = db::isConnectionLost(e);
+        if (anyHolder || !(lost || (own && db::isWriteConflict(e))))
+            throw;
+        forget(what);
+        keepForLater(c, {LockKind::Record, what, sql, params, 0, lost ? KeptFor::LostConnection : KeptFor::Refusal});
+        if (lost)
+            throw;
+        return false;
+    }
+    if (n > 0) {
+        released();
+        return true;
     }
     // Nothing released: fine when the row is free (or missing), refused when another holds it;
     // either way not ours.
@@ -220,6 +226,8 @@ bool DataServices::unlockAbstract(const QString& absRefId, int adminFlag)
 void DataServices::hold(LeftLock lock)
 {
     forget(lock.what);
+    // Taken again: a release kept from before would give back the new holder's lock.
+    m_leftLocks->removeIf([&](const LeftLock& left) { return left.what == lock.what; });
     lock.mark = ++m_lastMark;
     m_heldLocks.append(std::move(lock));
 }
@@ -244,11 +252,17 @@ void DataServices::releaseHeldLocks()
             continue;
         }
         try {
-            c.execute(lock.releaseSql, lock.params);
+            db::rerunOnWriteConflict(c, kReleaseTries, [&] { c.execute(lock.releaseSql, lock.params); });
         } catch (const AppError& e) {
             lost = db::isConnectionLost(e);
-            if (lost)
-                keepForLater(c, lock);
+            if (lost || db::isWriteConflict(e)) {
+                LeftLock kept = lock;
+                kept.keptFor = lost ? KeptFor::LostConnection : KeptFor::Refusal;
+                keepForLater(c, std::move(kept));
+            }
+            // A refusal kept so is given back, or said, by the left locks' release.
+            if (db::isWriteConflict(e))
+                continue;
             if (!failure || lost)
                 failure = std::current_exception();
         }
@@ -278,14 +292,14 @@ void DataServices::releaseLocks(db::Connection& c, QList<LeftLock>& locks, const
         const LeftLock lock = locks.takeFirst();
         try {
             // Only a lock still ours: another user may hold it since.
-            c.execute(lock.releaseSql, lock.params);
+            db::rerunOnWriteConflict(c, kReleaseTries, [&] { c.execute(lock.releaseSql, lock.params); });
         } catch (const AppError& e) {
             if (db::isConnectionLost(e)) {
                 locks.prepend(lock); // kept for the next time the server answers
                 throw;
             }
             if (report)
-                report(lock.kind, lock.what, e.description());
+                report(lock.kind, lock.what, e.description(), lock.keptFor);
         }
     }
 }
@@ -424,6 +438,20 @@ bool DataServices::lockTables(const QString& code)
 
 bool DataServices::unlockTables(const QString& code, int adminFlag)
 {
+    return releaseTables(code, adminFlag, false);
+}
+
+void DataServices::unlockTablesOrKeep(const QString& code) noexcept
+{
+    try {
+        releaseTables(code, 0, true);
+    } catch (...) {
+        // Kept for later; a lost connection is told by the next action that meets it.
+    }
+}
+
+bool DataServices::releaseTables(const QString& code, int adminFlag, bool keepEvery)
+{
     const QStringList groups = tableGroups(code);
     if (groups.isEmpty())
         return false;
@@ -441,9 +469,10 @@ bool DataServices::unlockTables(const QString& code, int adminFlag)
         for (const QString& g : groups)
             forget(tableGroupName(g));
     };
+    const bool own = !c.inTransaction();
     try {
         // The rows by name first, as lockTables takes them.
-        db::atomically(c, [&] {
+        db::rerunOnWriteConflict(c, kReleaseTries, [&] {
             db::readLocked(c,
                            QString("SELECT TABLENAME FROM LOCKMANAGER WHERE TABLENAME IN (%1) ORDER BY TABLENAME")
                                .arg(marks.join(", ")),
@@ -451,11 +480,20 @@ bool DataServices::unlockTables(const QString& code, int adminFlag)
             c.execute(sql, params);
         });
     } catch (const AppError& e) {
-        if (db::isConnectionLost(e) && adminFlag != 1) {
-            forgetGroups();
-            keepForLater(c, {LockKind::TableGroup, "table group " + groups.join(", "), sql, params});
-        }
-        throw;
+        const bool lost = db::isConnectionLost(e);
+        if (adminFlag == 1 || !(keepEvery || lost || (own && db::isWriteConflict(e))))
+            throw;
+        forgetGroups();
+        const KeptFor keptFor = lost ? KeptFor::LostConnection : KeptFor::Refusal;
+        // Each group as lockTables holds it: one taken again meanwhile drops only its own release.
+        for (const QString& g : groups)
+            keepForLater(
+                c, {LockKind::TableGroup, tableGroupName(g), tableReleaseSql(1, false), {g, m_userId}, 0, keptFor});
+        if (lost)
+            throw;
+        qWarning().noquote() << "The release of table group" << groups.join(", ")
+                             << "is kept for a later try:" << e.description().simplified();
+        return false;
     }
     const qint64 stillHeld = c.count(QString("SELECT 1 FROM LOCKMANAGER WHERE TABLENAME IN (%1) AND LOCKSTATUS = 'L'")
                                          .arg(marks.join(", ")),

@@ -69,23 +69,36 @@ public:
     quint64 caseHoldMark(const QString& caseId) const;
     quint64 abstractHoldMark(const QString& absRefId) const;
 
+    // A release of this holder's own lock runs in a transaction of its own; one the server refuses
+    // for another workstation's write at the same moment (a serialization failure or a deadlock,
+    // which ends that transaction) runs again in a new one, up to kReleaseTries runs in all. Inside
+    // a transaction the caller has open it runs once: the refusal fails the caller's write.
+    static constexpr int kReleaseTries = 3;
     // Case, abstract and table-group locks whose release failed because the connection to the
-    // database was lost (a window closed meanwhile) are kept and released on the first statement
-    // that reaches the server again (Connection::whenBack), or by releaseLeftLocks(), which the
+    // database was lost (a window closed meanwhile), or that the server still refused for a write
+    // at the same moment after the last run, are kept: the release raises the lost connection, and
+    // answers false (not free) with nothing raised for the refusal. They are released on the first statement that reaches the server
+    // again after a loss (Connection::whenBack), by the connection's try of the work it keeps
+    // (Connection::retryWorkWhenBack, the main window's retry), or by releaseLeftLocks(), which the
     // program's end runs: it fails as any write does while the server cannot be reached, and what
-    // is left stays for a later call. A release that fails otherwise is dropped and reported once,
-    // through the release failure report (what: "case 55", "abstract 7", "table group ABS").
+    // is left stays for a later call. A lock taken again meanwhile is no longer released so. A
+    // release that fails then otherwise is dropped and reported once, through the release failure
+    // report (what: "case 55", "abstract 7", "table group ABS").
     void releaseLeftLocks();
     qsizetype leftLocks() const { return m_leftLocks->size(); }
     // The case, abstract and table-group locks this component took and has not given back (a case
     // or abstract lock an administrator released stays among them until its window lets it go). The
     // program's end releases them all before it closes the connection (releaseHeldLocks), so no
     // lock outlives the program whatever window held it. Every release is tried; one the lost
-    // connection prevents is kept as above; the first failure is raised once all were tried.
+    // connection or the refusal prevents is kept as above; the first failure but a refusal is raised
+    // once all were tried.
     qsizetype heldLocks() const { return m_heldLocks.size(); }
     void releaseHeldLocks();
     enum class LockKind { Record, TableGroup };
-    using ReleaseFailureReport = std::function<void(LockKind kind, const QString& what, const QString& why)>;
+    // Why a release was kept: the lost connection, or the server's refusal.
+    enum class KeptFor { LostConnection, Refusal };
+    using ReleaseFailureReport =
+        std::function<void(LockKind kind, const QString& what, const QString& why, KeptFor keptFor)>;
     void setReleaseFailureReport(ReleaseFailureReport report) { m_reportReleaseFailure = std::move(report); }
 
     // Table groups: a code is a run of three-letter groups ("ABSMEDDEM" = ABS, MED, DEM),
@@ -128,6 +141,10 @@ public:
     using RefusalReport = std::function<void(const TableGroupRefusal& refusal)>;
     void setRefusalReport(RefusalReport report) { m_reportRefusal = std::move(report); }
     bool unlockTables(const QString& code, int adminFlag = 0);
+    // The release of a guard that held the groups around one write, whose own outcome stands: it
+    // raises nothing. A release that fails, whatever the reason, is kept as above, to be given back
+    // later or said once.
+    void unlockTablesOrKeep(const QString& code) noexcept;
     // The groups of a code, or empty when the code is not a run of three-letter groups.
     static QStringList tableGroups(const QString& code);
 
@@ -155,6 +172,7 @@ private:
         QString releaseSql; // the release, replayed as it was
         QVariantList params;
         quint64 mark = 0;
+        KeptFor keptFor = KeptFor::LostConnection;
     };
     // Taken and not given back, with the release of this holder's lock only.
     QList<LeftLock> m_heldLocks;
@@ -171,8 +189,10 @@ private:
     Pause m_pause;
     WaitClock m_waitClock;
     std::function<bool()> m_waitGivesUp;
-    // Keeps a release the lost connection prevented, for the server's return.
+    // Keeps a release the lost connection or the server's refusal prevented, for a later try.
     void keepForLater(db::Connection& c, LeftLock lock);
+    // The release of table groups; a failure that keepEvery or the rule above keeps is kept.
+    bool releaseTables(const QString& code, int adminFlag, bool keepEvery);
     static void releaseLocks(db::Connection& c, QList<LeftLock>& locks, const ReleaseFailureReport& report);
 };
 

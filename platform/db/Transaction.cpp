@@ -80,6 +80,20 @@ void Transaction::rollback()
     }
 }
 
+void rerunOnWriteConflict(Connection& connection, int tries, const std::function<void()>& work)
+{
+    const bool own = !connection.inTransaction();
+    for (int run = 1;; ++run) {
+        try {
+            atomically(connection, work);
+            return;
+        } catch (const AppError& e) {
+            if (!own || !isWriteConflict(e) || run >= tries || connection.inTransaction())
+                throw;
+        }
+    }
+}
+
 void abandonTransaction(Connection& connection)
 {
     connection.rollbackTrans();

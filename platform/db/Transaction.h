@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -74,5 +75,12 @@ auto atomically(Connection& connection, Work&& work)
 {
     return atomically(connection, Join::Savepoint, std::forward<Work>(work));
 }
+
+// Runs work as atomically does. In a transaction of its own, a run the server refuses for another's
+// write to the same rows at the same moment (WriteConflict, which has ended that transaction) is run
+// again whole in a new transaction, up to tries runs in all; the last refusal is raised. Inside a
+// transaction the caller has open the work runs once: the refusal has broken the caller's
+// transaction, which only its owner can undo.
+void rerunOnWriteConflict(Connection& connection, int tries, const std::function<void()>& work);
 
 } // namespace quendle::db

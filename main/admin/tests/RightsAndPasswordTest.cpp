@@ -127,6 +127,19 @@ TEST_P(UserRightsDb, TheRightsAreWrittenOnlyOverTheRightsAsShown)
     }
 }
 
+// The table-group lock of an administration write gives the group back though the server refuses
+// its release: run again at once, or kept and given back by the main window's retry, never left
+// marked unsaid.
+TEST_P(UserRightsDb, TheTableLockGivesTheGroupBackThoughTheServerRefusesTheRelease)
+{
+    expectRefusedReleasesGivenBack("USR", prompter, [](const std::function<void()>& meanwhile) {
+        const TableLock lock(core::DataServices(), QStringLiteral("USR"));
+        if (lock.granted())
+            meanwhile();
+        return lock.granted();
+    });
+}
+
 QUENDLE_DB_TEST(UserRightsDb);
 
 class AdminPasswordDb : public admin::testing::AdminDb {

@@ -3,16 +3,22 @@
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
 #include "main/core/ErrorReporter.h"
+#include "main/core/KeptReleaseRetry.h"
 #include "main/core/LogonState.h"
 #include "main/core/Today.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/testkit/CommitWhenWaitedOn.h"
+#include "platform/db/testkit/LockWaits.h"
+#include "platform/db/testkit/RefusedUpdates.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/CapturedLog.h"
 #include "testsupport/DeliveredLayout.h"
 
 #include <QHash>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace quendle::core::testing {
@@ -287,6 +293,63 @@ void RegistryTest::blockCounterWrites(const QString& counter)
 void RegistryTest::unblockCounterWrites(db::Connection& on)
 {
     on.execute(engine() == db::Engine::SQLite ? "DROP TRIGGER block_baseids" : "DROP TRIGGER block_baseids ON BaseIDs");
+}
+
+void RegistryTest::expectRefusedReleasesGivenBack(const QString& group, const ui::ScriptedPrompter& said,
+                                                  const GuardedWrite& write)
+{
+    const QString user = DataServices().userID();
+    const auto holder = [&] {
+        return conn()
+            .scalar("SELECT USERID FROM LOCKMANAGER WHERE TABLENAME = ? AND LOCKSTATUS = 'L'", {group})
+            .toString();
+    };
+    if (engine() == db::Engine::PostgreSQL) {
+        SCOPED_TRACE("refused once for a write at the same moment");
+        conn().exec("SET default_transaction_isolation = 'serializable'");
+        const qint64 session = db::testkit::sessionOf(conn());
+        testsupport::CapturedLog log;
+        std::optional<db::testkit::CommitWhenWaitedOn> theirs;
+        EXPECT_TRUE(write([&] {
+            theirs.emplace(db().connectionString(), "UPDATE LOCKMANAGER SET LOCKTIME = LOCKTIME WHERE TABLENAME = ?",
+                           QVariantList{group}, session);
+        }));
+        ASSERT_TRUE(theirs);
+        EXPECT_EQ(theirs->finish(), "");
+        EXPECT_TRUE(log.text().contains("(40001)")) << log.text().toStdString();
+        EXPECT_EQ(holder(), "");
+        EXPECT_EQ(DataServices().leftLocks(), 0);
+        EXPECT_EQ(DataServices().heldLocks(), 0);
+        EXPECT_TRUE(said.messages().empty()) << messageTexts(said).join('|').toStdString();
+        conn().exec("SET default_transaction_isolation = 'read committed'");
+    }
+    for (const bool refusedLater : {false, true}) {
+        SCOPED_TRACE(refusedLater ? "refused on the retry too" : "refused until the retry");
+        std::optional<db::testkit::RefusedUpdates> refused;
+        refused.emplace(conn(), "LOCKMANAGER", "OLD.LOCKSTATUS = 'L' AND NEW.LOCKSTATUS IS NULL");
+        EXPECT_TRUE(write([] {}));
+        EXPECT_EQ(holder(), user);
+        EXPECT_EQ(DataServices().leftLocks(), 1);
+        EXPECT_EQ(DataServices().heldLocks(), 0);
+        EXPECT_TRUE(said.messages().empty()) << messageTexts(said).join('|').toStdString();
+        if (!refusedLater)
+            refused.reset();
+        EXPECT_EQ(KeptReleaseRetry().tick(), KeptReleaseRetry::Outcome::GivenBack);
+        EXPECT_EQ(DataServices().leftLocks(), 0);
+        if (refusedLater) {
+            EXPECT_EQ(holder(), user);
+            EXPECT_EQ(messageTexts(said),
+                      QStringList{"The lock on table group " + group +
+                                  " could not be released at once, nor when Quendle tried again later.\nAn "
+                                  "administrator can release it in Administration > Unlock Tables."});
+            EXPECT_EQ(KeptReleaseRetry().tick(), KeptReleaseRetry::Outcome::NothingKept);
+            refused.reset();
+            freeTableGroup(conn(), group);
+        } else {
+            EXPECT_EQ(holder(), "");
+            EXPECT_TRUE(said.messages().empty()) << messageTexts(said).join('|').toStdString();
+        }
+    }
 }
 
 } // namespace quendle::core::testing

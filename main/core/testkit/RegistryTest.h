@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 
@@ -115,6 +116,16 @@ protected:
     // through again.
     void blockCounterWrites(const QString& counter = {});
     void unblockCounterWrites(db::Connection& on);
+    // A guard that holds a table group around one write gives the group back though the server
+    // refuses the release: refused once for another workstation's write to the group's row at the
+    // same moment (PostgreSQL, the program's sessions serializable), the release runs again and the
+    // group is free when the guard ends; refused until the main window's retry (both engines), it is
+    // kept with the group still marked, and the retry gives it back, or says once, with the remedy,
+    // that it could not. Nothing else is said (said: the prompter the program speaks through).
+    // write takes the group, calls meanwhile while it holds it and lets it go: true when it wrote.
+    using GuardedWrite = std::function<bool(const std::function<void()>& meanwhile)>;
+    void expectRefusedReleasesGivenBack(const QString& group, const ui::ScriptedPrompter& said,
+                                        const GuardedWrite& write);
 
     QVariant value(const QString& sql, const QVariantList& params = {}) { return conn().scalar(sql, params); }
     qint64 count(const QString& sql, const QVariantList& params = {}) { return conn().count(sql, params); }

@@ -1,14 +1,20 @@
 #include "main/core/Connections.h"
 #include "main/core/DataServices.h"
+#include "main/core/KeptReleaseRetry.h"
 #include "main/core/LogonState.h"
 #include "main/core/testkit/CoreDbFixture.h"
+#include "platform/db/testkit/CommitWhenWaitedOn.h"
+#include "platform/db/testkit/LockWaits.h"
+#include "platform/db/testkit/RefusedUpdates.h"
 #include "platform/error/AppError.h"
+#include "testsupport/CapturedLog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -218,6 +224,94 @@ TEST_P(LogonStateDb, SignOnAndExclusiveUseRacingNeverBothSucceed)
         EXPECT_FALSE(granted && signedOn) << "round " << round;
         EXPECT_TRUE(granted || signedOn) << "round " << round;
     }
+}
+
+// Another workstation's write to the user's row commits while the sign-off, or the release of the
+// exclusive use, waits for the row: the server, running serializable, refuses the release, which
+// runs again in a new transaction and lands. The mark is cleared when the call returns, with nothing
+// raised and nothing kept for later.
+TEST_P(LogonStateDb, AMarksReleaseRefusedForAWriteAtTheSameMomentRunsAgain)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite lets one writer in at a time";
+    addUser("ABC", "Ann", {0, 0, 0, 0, 0}, -1, -1);
+    conn().exec("SET default_transaction_isolation = 'serializable'");
+    const qint64 session = db::testkit::sessionOf(conn());
+    const struct {
+        const char* mark;
+        const char* column;
+        std::function<void()> giveBack;
+    } marks[] = {
+        {"the sign-on", "LogonStatus", [] { LogOffUser("ABC"); }},
+        {"the exclusive use", "DBExclusiveUse", [] { ReleaseExclusiveUse("ABC"); }},
+    };
+    for (const auto& m : marks) {
+        SCOPED_TRACE(m.mark);
+        testsupport::CapturedLog log;
+        db::testkit::CommitWhenWaitedOn theirs(db().connectionString(), "UPDATE USERS SET NAME = ? WHERE USERID = ?",
+                                               {m.mark, "ABC"}, session);
+        EXPECT_NO_THROW(m.giveBack());
+        EXPECT_EQ(theirs.finish(), "");
+        EXPECT_TRUE(log.text().contains("(40001)")) << log.text().toStdString();
+        EXPECT_EQ(flag(m.column, "ABC"), 0);
+        EXPECT_FALSE(conn().workWaitsForServer());
+        EXPECT_FALSE(conn().inTransaction());
+    }
+}
+
+// The server refuses the exclusive use's release at every run (a trigger raises its serialization
+// failure): the release raises nothing and keeps it, the mark still set, and the main window's retry
+// gives it back with nothing said; refused on the retry as well, it is said once, with the remedy.
+// The exclusive use granted again before the retry (another bulk job) is not given back by the
+// release kept from before.
+TEST_P(LogonStateDb, AnExclusiveUseRefusedAtEveryRunIsKeptForTheRetry)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite refuses no write for another's at the same moment";
+    using db::testkit::RefusedUpdates;
+    constexpr int kTries = dataservices::DataServices::kReleaseTries;
+    const QString released = "OLD.DBExclusiveUse = -1 AND NEW.DBExclusiveUse = 0";
+    scriptPrompts();
+    addUser("ABC", "Ann", {0, 0, 0, 0, 0}, -1);
+    const auto exclusive = [this] { return flag("DBExclusiveUse", "ABC"); };
+    {
+        ASSERT_TRUE(TakeExclusiveUse("ABC"));
+        RefusedUpdates refused(conn(), "USERS", released, RefusedUpdates::As::WriteConflict, kTries);
+        EXPECT_NO_THROW(ReleaseExclusiveUse("ABC"));
+        EXPECT_EQ(refused.tried(), kTries);
+        EXPECT_EQ(exclusive(), -1);
+        EXPECT_TRUE(conn().workWaitsForServer());
+        EXPECT_EQ(KeptReleaseRetry().tick(), KeptReleaseRetry::Outcome::GivenBack);
+        EXPECT_EQ(exclusive(), 0);
+        EXPECT_TRUE(prompts->messages().empty());
+    }
+    {
+        ASSERT_TRUE(TakeExclusiveUse("ABC"));
+        RefusedUpdates refused(conn(), "USERS", released, RefusedUpdates::As::WriteConflict, 2 * kTries);
+        EXPECT_NO_THROW(ReleaseExclusiveUse("ABC"));
+        EXPECT_EQ(KeptReleaseRetry().tick(), KeptReleaseRetry::Outcome::GivenBack);
+        EXPECT_EQ(refused.tried(), 2 * kTries);
+        EXPECT_EQ(exclusive(), -1);
+        EXPECT_EQ(core::testing::messageTexts(*prompts),
+                  QStringList{"The exclusive use of the registry database could not be given back at once, nor when "
+                              "Quendle tried again later.\nExit Quendle to give it back, or an administrator can clear "
+                              "it with: QuendleSetup --clear-marks"});
+        EXPECT_EQ(prompts->lastMessage().icon(), ui::Icon::Exclamation);
+        EXPECT_EQ(KeptReleaseRetry().tick(), KeptReleaseRetry::Outcome::NothingKept);
+    }
+    prompts->clear();
+    conn().execute("UPDATE USERS SET DBExclusiveUse = 0 WHERE USERID = 'ABC'");
+    ASSERT_TRUE(TakeExclusiveUse("ABC"));
+    {
+        RefusedUpdates refused(conn(), "USERS", released, RefusedUpdates::As::WriteConflict, kTries);
+        EXPECT_NO_THROW(ReleaseExclusiveUse("ABC"));
+    }
+    ASSERT_TRUE(TakeExclusiveUse("ABC"));
+    EXPECT_EQ(KeptReleaseRetry().tick(), KeptReleaseRetry::Outcome::GivenBack);
+    EXPECT_EQ(exclusive(), -1);
+    ReleaseExclusiveUse("ABC");
+    EXPECT_EQ(exclusive(), 0);
+    EXPECT_TRUE(prompts->messages().empty());
 }
 
 QUENDLE_DB_TEST(LogonStateDb);

@@ -1,6 +1,7 @@
 #include "main/fieldgrid/FieldGrid.h"
 #include "main/projects/ProjectLists.h"
 #include "main/projects/ProjectStore.h"
+#include "main/projects/TableLock.h"
 #include "main/projects/tests/ProjectFixture.h"
 #include "main/records/AbstractServices.h"
 #include "platform/db/Transaction.h"
@@ -28,6 +29,20 @@ TEST_P(ProjectStore, AddTakesTheNextPriorityOfItsTypeByCount)
     EXPECT_EQ(priorities(1), "20:1");
     EXPECT_EQ(value("SELECT CASEIDGENERATED FROM PROJECTS WHERE PROJECTID = 20").toInt(), -1);
     EXPECT_FALSE(heldByUs("PRJ"));
+}
+
+// The guard of a write under a table group gives the group back though the server refuses its
+// release: run again at once, or kept and given back by the main window's retry, never left marked
+// unsaid.
+TEST_P(ProjectStore, TheGroupsGuardGivesItBackThoughTheServerRefusesTheRelease)
+{
+    expectRefusedReleasesGivenBack("PRJ", *prompts, [](const std::function<void()>& meanwhile) {
+        if (!core::DataServices().lockTables("PRJ"))
+            return false;
+        HeldTableLock held("PRJ");
+        meanwhile();
+        return true;
+    });
 }
 
 // Refused in the lock service's one box, naming the group and its holder.

@@ -140,6 +140,23 @@ TEST_P(AbstractServices, SaveCriticalFieldsLockedOrFailingChangesNothing)
     EXPECT_TRUE(value("SELECT LOCKSTATUS FROM LOCKMANAGER WHERE TABLENAME = 'CRF'").isNull()); // freed
 }
 
+// The save gives the "CRF" group back though the server refuses its release: run again at once, or
+// kept and given back by the main window's retry, never left marked unsaid.
+TEST_P(AbstractServices, SaveCriticalFieldsGivesTheGroupBackThoughTheServerRefusesTheRelease)
+{
+    int field = 410;
+    expectRefusedReleasesGivenBack("CRF", *prompts, [&](const std::function<void()>& meanwhile) {
+        auto [project, fields] = projectOneAsRead();
+        // The last status comes once the list is written, before the group is let go.
+        const auto status = [&](const QString&, int percent) {
+            if (percent < 0)
+                meanwhile();
+        };
+        return SaveCriticalFields(1, {field++}, project, fields, status) == CriticalSave::Saved;
+    });
+    EXPECT_EQ(count("SELECT * FROM CRITICALFIELDS WHERE PROJECTID = 1"), 1);
+}
+
 QUENDLE_DB_TEST(AbstractServices);
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/testkit/DbTest.h"
+#include "platform/db/testkit/RefusedUpdates.h"
 #include "platform/db/testkit/TestDatabase.h"
 #include "platform/error/AppError.h"
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -408,7 +410,7 @@ TEST_P(DataServicesDb, LocksLeftDuringAnOutageAreReleasedByTheFirstStatementBack
         GTEST_SKIP() << "a SQLite file has no server session";
     QStringList reported;
     ann.setReleaseFailureReport(
-        [&](DataServices::LockKind, const QString& what, const QString&) { reported << what; });
+        [&](DataServices::LockKind, const QString& what, const QString&, DataServices::KeptFor) { reported << what; });
     ASSERT_TRUE(ann.lockCase("1"));
     ASSERT_TRUE(ann.lockCase("2"));
     ASSERT_TRUE(ann.lockAbstract("10"));
@@ -431,6 +433,41 @@ TEST_P(DataServicesDb, LocksLeftDuringAnOutageAreReleasedByTheFirstStatementBack
     ann.releaseLeftLocks();
     EXPECT_EQ(reported.size(), 1);
     bobConn->execute("ALTER TABLE ABSTRACTS_AWAY RENAME TO ABSTRACTS");
+}
+
+// The release of a guard that held a group around one write raises nothing, whatever fails, and
+// keeps the release: the group stays marked, no longer among the locks held, until the connection's
+// later try (the main window's retry) gives it back. One the database still refuses then is said
+// once, as a refusal, and the group stays marked.
+TEST_P(DataServicesDb, AGuardsReleaseThatFailsIsKeptForTheLaterTry)
+{
+    QStringList reported;
+    ann.setReleaseFailureReport(
+        [&](DataServices::LockKind kind, const QString& what, const QString& why, DataServices::KeptFor keptFor) {
+            EXPECT_EQ(kind, DataServices::LockKind::TableGroup);
+            EXPECT_EQ(keptFor, DataServices::KeptFor::Refusal);
+            EXPECT_TRUE(why.contains("row held")) << why.toStdString();
+            reported << what;
+        });
+    for (const bool refusedLater : {false, true}) {
+        SCOPED_TRACE(refusedLater ? "refused on the later try" : "given back on the later try");
+        ASSERT_TRUE(ann.lockTables("ABS"));
+        std::optional<testkit::RefusedUpdates> refused;
+        refused.emplace(conn(), "LOCKMANAGER", "OLD.LOCKSTATUS = 'L' AND NEW.LOCKSTATUS IS NULL");
+        EXPECT_NO_THROW(ann.unlockTablesOrKeep("ABS"));
+        EXPECT_EQ(holder("ABS"), "ANN");
+        EXPECT_EQ(ann.heldLocks(), 0);
+        EXPECT_EQ(ann.leftLocks(), 1);
+        EXPECT_FALSE(conn().inTransaction());
+        if (!refusedLater)
+            refused.reset();
+        EXPECT_TRUE(conn().retryWorkWhenBack());
+        EXPECT_EQ(ann.leftLocks(), 0);
+        EXPECT_EQ(holder("ABS"), refusedLater ? "ANN" : "");
+        EXPECT_EQ(reported, refusedLater ? QStringList{"table group ABS"} : QStringList{});
+        EXPECT_FALSE(conn().retryWorkWhenBack());
+    }
+    EXPECT_EQ(reported.size(), 1);
 }
 
 QUENDLE_DB_TEST(DataServicesDb);

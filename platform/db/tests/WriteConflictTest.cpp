@@ -5,6 +5,7 @@
 #include "platform/db/testkit/DbTest.h"
 #include "platform/db/testkit/LockWaits.h"
 #include "platform/db/testkit/QuestionsInTransactions.h"
+#include "platform/db/testkit/RefusedUpdates.h"
 #include "platform/error/AppError.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace quendle;
 using namespace quendle::db;
@@ -221,5 +223,52 @@ TEST_P(WriteConflictTest, AStatementTheServerRefusedLeavesTheConnectionReadingOn
             EXPECT_EQ(numbersRead(*ours, "SELECT n FROM counter WHERE name <> ? ORDER BY name", {""}).size(), 2);
             EXPECT_EQ(ours->scalar("SELECT COUNT(*) FROM counter").toInt(), 2);
         }
+    }
+}
+
+// A write in a transaction of its own that the server refuses for a write at the same moment (here a
+// trigger raises its serialization failure) runs again whole in a new transaction, up to the runs
+// allowed; the last refusal is raised, nothing of the write kept. Inside a caller's transaction it
+// runs once: the refusal has broken that transaction, which its owner undoes.
+TEST_P(WriteConflictTest, AWriteRefusedForAWriteAtTheSameMomentRunsAgainInANewTransaction)
+{
+    const struct {
+        const char* name;
+        int refusals;
+        bool callersTransaction;
+        int runs;
+        bool lands;
+    } cases[] = {
+        {"refused once", 1, false, 2, true},
+        {"refused at every run", 3, false, 3, false},
+        {"inside a caller's transaction", 1, true, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn().execute("UPDATE counter SET n = 0");
+        conn().execute("DELETE FROM note");
+        testkit::RefusedUpdates refused(conn(), "counter", "NEW.n > OLD.n", testkit::RefusedUpdates::As::WriteConflict,
+                                        c.refusals);
+        std::optional<Transaction> callers;
+        if (c.callersTransaction)
+            callers.emplace(conn());
+        int runs = 0;
+        try {
+            rerunOnWriteConflict(conn(), 3, [&] {
+                ++runs;
+                conn().execute("INSERT INTO note VALUES (?)", {runs});
+                conn().execute("UPDATE counter SET n = n + 1 WHERE name = 'first'");
+            });
+            EXPECT_TRUE(c.lands);
+        } catch (const AppError& e) {
+            EXPECT_FALSE(c.lands);
+            EXPECT_TRUE(isWriteConflict(e)) << e.description().toStdString();
+        }
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(conn().transactionBroken(), c.callersTransaction);
+        callers.reset();
+        EXPECT_FALSE(conn().inTransaction());
+        EXPECT_EQ(conn().count("SELECT id FROM note"), c.lands ? 1 : 0);
+        EXPECT_EQ(conn().scalar("SELECT n FROM counter WHERE name = 'first'").toInt(), c.lands ? 1 : 0);
     }
 }
