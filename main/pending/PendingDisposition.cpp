@@ -25,6 +25,7 @@
 #include "platform/ui/Prompter.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 namespace quendle::pending {
 
@@ -415,6 +416,11 @@ void voidAbstract(const DisposeInput& in, DisposeOutcome& out, records::WriteHol
 void FillRecordGrid(core::FieldGrid& grid, const dataobjects::RecordObject& record, const dataobjects::NAACCRInfo& layout)
 {
     namespace C = core::FieldGridColumn;
+    // The view hears the filled grid once: told of each row, it would fit its columns to every
+    // text again.
+    const bool redraw = grid.redraw();
+    grid.setRedraw(false);
+    const auto redrawAgain = qScopeGuard([&grid, redraw] { grid.setRedraw(redraw); });
     grid.setRows(1);
     grid.setCols(C::Count);
     grid.setText(0, C::Name, QString::fromUtf16(core::kFieldTitleHeader));

@@ -49,6 +49,9 @@ LockWaitWatch& lockWaitWatch()
 // The length of the wait the thread is in now (currentLockWaitLength).
 thread_local std::chrono::milliseconds t_lockWaitLength{0};
 
+// The busy timeout of new connections when not negative (setBusyTimeoutOfNewConnections).
+std::atomic<int> g_newBusyTimeoutMs{-1};
+
 // How long a wait for another program's write lock sleeps before it looks again.
 constexpr auto kLockWaitStep = std::chrono::milliseconds(20);
 
@@ -124,6 +127,11 @@ std::chrono::milliseconds currentLockWaitLength()
     return t_lockWaitLength;
 }
 
+void setBusyTimeoutOfNewConnections(int ms)
+{
+    g_newBusyTimeoutMs = ms;
+}
+
 void setLockWaitWatch(LockWaitWatch watch)
 {
     lockWaitWatch() = std::move(watch);
@@ -132,6 +140,8 @@ void setLockWaitWatch(LockWaitWatch watch)
 Connection::Connection()
     : m_name(QString("quendle-db-%1").arg(g_connectionCounter.fetch_add(1)))
 {
+    if (const int ms = g_newBusyTimeoutMs; ms >= 0)
+        m_busyTimeoutMs = ms;
     const std::lock_guard lock(g_connectionsMutex);
     liveConnections().push_back(this);
 }

@@ -9,4 +9,9 @@ namespace quendle::db {
 // its own; zero outside a wait.
 std::chrono::milliseconds currentLockWaitLength();
 
+// SQLite: the wait for another program's write lock of the connections made from now on, in place
+// of kSqliteBusyTimeoutMs; negative gives the default back. Tests shorten the waits of connections
+// the code under test opens for itself.
+void setBusyTimeoutOfNewConnections(int ms);
+
 } // namespace quendle::db

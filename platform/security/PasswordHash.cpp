@@ -3,6 +3,7 @@
 #include "platform/error/AppError.h"
 
 #include <QByteArray>
+#include <atomic>
 #include <sodium.h>
 
 namespace quendle::security {
@@ -15,10 +16,25 @@ void ensureSodium()
         throw AppError(-1, "Quendle", "The password library could not be started.");
 }
 
+struct Limits {
+    unsigned long long ops;
+    size_t memory;
+};
 // Interactive limits: a sign-on stays quick while a guess costs real work.
-constexpr unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-constexpr size_t kMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+constexpr Limits kInteractive{crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+constexpr Limits kLeast{crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+std::atomic<HashCost> g_cost{HashCost::Interactive};
+
+Limits limits()
+{
+    return g_cost == HashCost::Least ? kLeast : kInteractive;
+}
 } // namespace
+
+void setHashCost(HashCost cost)
+{
+    g_cost = cost;
+}
 
 QString normalizedPassword(const QString& typed)
 {
@@ -30,7 +46,8 @@ QString hashPassword(const QString& typed)
     ensureSodium();
     const QByteArray pw = normalizedPassword(typed).toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(out, pw.constData(), pw.size(), kOpsLimit, kMemLimit, crypto_pwhash_ALG_ARGON2ID13) != 0)
+    const Limits l = limits();
+    if (crypto_pwhash_str_alg(out, pw.constData(), pw.size(), l.ops, l.memory, crypto_pwhash_ALG_ARGON2ID13) != 0)
         throw AppError(-1, "Quendle", "Not enough memory to protect the password.");
     return QString::fromLatin1(out);
 }
@@ -54,8 +71,9 @@ PasswordCheck verifyPassword(const QString& typed, const QString& stored)
     const QByteArray h = stored.toLatin1();
     if (crypto_pwhash_str_verify(h.constData(), pw.constData(), pw.size()) != 0)
         return PasswordCheck::Mismatch;
-    return crypto_pwhash_str_needs_rehash(h.constData(), kOpsLimit, kMemLimit) != 0 ? PasswordCheck::MatchNeedsRehash
-                                                                                    : PasswordCheck::Match;
+    const Limits l = limits();
+    return crypto_pwhash_str_needs_rehash(h.constData(), l.ops, l.memory) != 0 ? PasswordCheck::MatchNeedsRehash
+                                                                               : PasswordCheck::Match;
 }
 
 } // namespace quendle::security

@@ -7,6 +7,12 @@ namespace quendle::security {
 // Passwords are compared the way users type them into the program: trimmed and upper-cased.
 QString normalizedPassword(const QString& typed);
 
+// The work a hash costs. The program hashes at Interactive; a test that hashes many passwords may
+// set Least, the library's minimum, and Interactive back at its end. A hash is checked against the
+// cost set at the time (an older cost is MatchNeedsRehash).
+enum class HashCost { Interactive, Least };
+void setHashCost(HashCost cost);
+
 // A salted Argon2id hash (libsodium crypto_pwhash_str) of the normalized password.
 QString hashPassword(const QString& typed);
 

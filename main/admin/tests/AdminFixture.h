@@ -4,6 +4,7 @@
 #include "main/core/DataServices.h"
 #include "main/core/testkit/CoreDbFixture.h"
 #include "platform/dataservices/DataServices.h"
+#include "platform/security/PasswordHash.h"
 #include "platform/ui/ScriptedPrompter.h"
 
 namespace quendle::admin::testing {
@@ -14,6 +15,8 @@ class AdminDb : public core::testing::CoreDb {
 protected:
     void SetUp() override
     {
+        // The tests hash and check many passwords: each at the library's least cost.
+        security::setHashCost(security::HashCost::Least);
         CoreDb::SetUp();
         promptThrough(prompter);
         resetAdminState();
@@ -24,6 +27,7 @@ protected:
     {
         resetAdminState();
         CoreDb::TearDown();
+        security::setHashCost(security::HashCost::Interactive);
     }
     void signOnAs(const QString& id)
     {

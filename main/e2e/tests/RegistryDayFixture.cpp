@@ -13,6 +13,7 @@
 #include "platform/config/UserSettings.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Recordset.h"
+#include "platform/security/PasswordHash.h"
 #include "platform/ui/WindowRegistry.h"
 #include "setup/lib/RegistrySetup.h"
 
@@ -48,6 +49,8 @@ bool settleApplication()
 void RegistryDay::SetUp()
 {
     ASSERT_TRUE(home.isValid() && work.isValid());
+    // The day hashes and checks passwords at each sign-on: at the library's least cost.
+    security::setHashCost(security::HashCost::Least);
     qputenv("QUENDLE_HOME", home.path().toUtf8());
     config::setUserSettings(std::make_shared<config::UserSettings>(work.filePath("user.ini")));
     setup::RegistryOptions options;
@@ -76,6 +79,7 @@ void RegistryDay::TearDown()
     config::setUserSettings(nullptr);
     serverDatabases.reset();
     qunsetenv("QUENDLE_HOME");
+    security::setHashCost(security::HashCost::Interactive);
 }
 
 core::frmQuendle* RegistryDay::startProgram(const QString& userId, const QString& password)

@@ -1,5 +1,6 @@
 #include "main/shell/frmQndAuthorize.h"
 #include "main/shell/testkit/ProgramFixture.h"
+#include "platform/db/LockWait.h"
 #include "platform/db/testkit/HeldWriteLock.h"
 #include "platform/error/AppError.h"
 #include "testsupport/CapturedLog.h"
@@ -185,12 +186,15 @@ protected:
             GTEST_SKIP() << "a server's lock waits follow its lock_timeout";
         loadDeliveredLayout();
         coreState().gconMain.reset(); // the start-up opens its own
+        // which waits briefly for the held lock, so that the test stays fast
+        db::setBusyTimeoutOfNewConnections(100);
         addUserWithPassword("ABC", "Abby Brown", "SECRET1");
         writeIni();
     }
     void TearDown() override
     {
         CloseMainConnection();
+        db::setBusyTimeoutOfNewConnections(-1);
         ProgramDb::TearDown();
     }
     QString stamp() { return conn().scalar("SELECT AppVersion FROM Version").toString(); }

@@ -184,17 +184,18 @@ TEST_P(WriteConflictTest, AStatementTheServerRefusedLeavesTheConnectionReadingOn
          }},
     };
     conn().execute("ALTER TABLE counter ADD COLUMN stamp TIMESTAMP");
+    // Every session of the registry runs serializable, as on a server set so. The other program
+    // and the watcher serve every round; ours is new in each.
+    auto theirs = testkit::connectAsAnotherProgram(db().connectionString());
+    theirs->execute("SET default_transaction_isolation = 'serializable'");
+    auto watcher = testkit::connectAsAnotherProgram(db().connectionString());
     for (const bool inTransaction : {false, true}) {
         for (const auto& [name, next] : nextOnes) {
             SCOPED_TRACE(std::string(name) + (inTransaction ? ", after a refusal inside a transaction" : ""));
             conn().execute("UPDATE counter SET n = 0, stamp = NULL");
             conn().execute("DELETE FROM note");
-            // Every session of the registry runs serializable, as on a server set so.
             auto ours = Connection::connect(db().connectionString());
             ours->execute("SET default_transaction_isolation = 'serializable'");
-            auto theirs = testkit::connectAsAnotherProgram(db().connectionString());
-            theirs->execute("SET default_transaction_isolation = 'serializable'");
-            auto watcher = testkit::connectAsAnotherProgram(db().connectionString());
             const qint64 ourSession = testkit::sessionOf(*ours);
             theirs->beginTrans();
             theirs->execute("UPDATE counter SET n = 10 WHERE name = 'first'");
