@@ -170,6 +170,29 @@ protected:
         ASSERT_EQ(abstractLock(21), "AB");
         ASSERT_EQ(caseLock(300), "AB");
     }
+    // For whom abstract 21 is held, as stored.
+    QString heldFor() { return value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 21").toString(); }
+    // Abstract 21, put back and held for CD, taken in the window the program's command opens, its
+    // row showing CD; heldColumn: the list's HeldFor column.
+    void openOn21HeldForCD(QPointer<frmPending>& w, int& heldColumn)
+    {
+        reset();
+        resetTumors();
+        conn().execute("UPDATE ABSTRACTS SET HeldFor = 'CD' WHERE AbsRefID = 21");
+        w = testkit::openByCommandOn(21);
+        ASSERT_FALSE(w.isNull());
+        heldColumn = w->listModel()->columnHeaded("HeldFor");
+        ASSERT_GT(heldColumn, 0);
+        ASSERT_EQ(w->listModel()->cell(w->listModel()->rowOf(21), heldColumn), "CD");
+    }
+    // The window closed by its Close button, and gone once its deferred delete has run.
+    static void closeByItsButton(QPointer<frmPending>& w)
+    {
+        w->cmdClose1->click();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(w.isNull());
+    }
     // The other user acts while the window's first question is up; afterOther: the registry as that
     // user left it.
     void actWhileAsked(const Act& act, QString& afterOther)
@@ -730,17 +753,11 @@ TEST_P(HeldWrites, SuspendAfterTheWindowsOwnFilingWritesOverIt)
     };
     core::frmQuendle main(*prompts);
     main.show();
-    const auto heldFor = [this] { return value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 21").toString(); };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
-        reset();
-        resetTumors();
-        conn().execute("UPDATE ABSTRACTS SET HeldFor = 'CD' WHERE AbsRefID = 21");
-        QPointer<frmPending> w = testkit::openByCommandOn(21);
-        ASSERT_FALSE(w.isNull());
-        const int heldColumn = w->listModel()->columnHeaded("HeldFor");
-        ASSERT_GT(heldColumn, 0);
-        ASSERT_EQ(w->listModel()->cell(w->listModel()->rowOf(21), heldColumn), "CD");
+        QPointer<frmPending> w;
+        int heldColumn = 0;
+        ASSERT_NO_FATAL_FAILURE(openOn21HeldForCD(w, heldColumn));
         testkit::assignIn(*w, 300);
         prompts->answer(Answer::OK); // "... Click Ok to run (tumor) consolidation."
         w->optDispose[road.option]->click();
@@ -772,10 +789,7 @@ TEST_P(HeldWrites, SuspendAfterTheWindowsOwnFilingWritesOverIt)
         }
         EXPECT_EQ(w->listModel()->cell(row, heldColumn), heldFor());
         EXPECT_EQ(w->session().selectedPAbstract, 21);
-        w->cmdClose1->click();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(w.isNull());
+        closeByItsButton(w);
     }
 }
 
@@ -815,19 +829,13 @@ TEST_P(HeldWrites, TheListShowsTheHolderStoredAfterEachOfTheWindowsOwnFilings)
     };
     core::frmQuendle main(*prompts);
     main.show();
-    const auto heldFor = [this] { return value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 21").toString(); };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
-        reset();
-        resetTumors();
         editMessages = road.run == kEditErrors ? 2 : 0;
         script->consolidateFails = road.run == kEngineFails;
-        conn().execute("UPDATE ABSTRACTS SET HeldFor = 'CD' WHERE AbsRefID = 21");
-        QPointer<frmPending> w = testkit::openByCommandOn(21);
-        ASSERT_FALSE(w.isNull());
-        const int heldColumn = w->listModel()->columnHeaded("HeldFor");
-        ASSERT_GT(heldColumn, 0);
-        ASSERT_EQ(w->listModel()->cell(w->listModel()->rowOf(21), heldColumn), "CD");
+        QPointer<frmPending> w;
+        int heldColumn = 0;
+        ASSERT_NO_FATAL_FAILURE(openOn21HeldForCD(w, heldColumn));
         testkit::clickListRow(*w, 21); // highlighted, as a click leaves the row taken
         ASSERT_EQ(w->listModel()->absRefId(w->lstPAbs->currentIndex().row()), 21);
         testkit::assignIn(*w, 300);
@@ -870,10 +878,7 @@ TEST_P(HeldWrites, TheListShowsTheHolderStoredAfterEachOfTheWindowsOwnFilings)
             EXPECT_EQ(heldFor(), "AB");
             EXPECT_EQ(w->listModel()->cell(row, heldColumn), "AB");
         }
-        w->cmdClose1->click();
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(w.isNull());
+        closeByItsButton(w);
     }
     editMessages = 0;
 }
@@ -917,9 +922,7 @@ TEST_P(HeldWrites, SuspendWithNoUserChosenSaysSo)
         EXPECT_EQ(written(), before);
         EXPECT_EQ(w->listModel()->cell(w->listModel()->rowOf(21), w->listModel()->columnHeaded("HeldFor")), "CD");
     }
-    w->cmdClose1->click();
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    closeByItsButton(w);
 }
 
 // A click on a row whose abstract another user holds takes nothing, without a message, and gives back

@@ -72,6 +72,18 @@ protected:
         };
     }
     QString holderOf(const Lock& lock) { return conn().scalar(lock.holder).toString(); }
+    // Ann's workstation on the connection given; every release said to her is a refusal, listed by
+    // what it frees.
+    static void signOnAnn(DataServices& ann, const std::shared_ptr<Connection>& ours, QStringList& reported)
+    {
+        ann.setMainConnection(ours);
+        ann.setUserID("ANN");
+        ann.setReleaseFailureReport(
+            [&reported](DataServices::LockKind, const QString& what, const QString&, DataServices::KeptFor keptFor) {
+                EXPECT_EQ(keptFor, DataServices::KeptFor::Refusal);
+                reported << what;
+            });
+    }
     // The condition of a release of the lock's row: its holder cleared.
     static QString released(const Lock& lock)
     {
@@ -128,11 +140,8 @@ TEST_P(SerializableServerTest, AReleaseRefusedForAWriteAtTheSameMomentRunsAgain)
 {
     auto ours = Connection::connect(db().connectionString());
     DataServices ann;
-    ann.setMainConnection(ours);
-    ann.setUserID("ANN");
     QStringList reported;
-    ann.setReleaseFailureReport(
-        [&](DataServices::LockKind, const QString& what, const QString&, DataServices::KeptFor) { reported << what; });
+    signOnAnn(ann, ours, reported);
     const qint64 ourSession = testkit::sessionOf(*ours);
     for (const Lock& lock : locks()) {
         SCOPED_TRACE(lock.what);
@@ -169,14 +178,8 @@ TEST_P(SerializableServerTest, AReleaseRefusedEveryRunIsKeptForTheLaterTry)
     constexpr int kTries = DataServices::kReleaseTries;
     auto ours = Connection::connect(db().connectionString());
     DataServices ann;
-    ann.setMainConnection(ours);
-    ann.setUserID("ANN");
     QStringList reported;
-    ann.setReleaseFailureReport(
-        [&](DataServices::LockKind, const QString& what, const QString&, DataServices::KeptFor keptFor) {
-            EXPECT_EQ(keptFor, DataServices::KeptFor::Refusal);
-            reported << what;
-        });
+    signOnAnn(ann, ours, reported);
     for (const Lock& lock : locks()) {
         SCOPED_TRACE(lock.what);
         reported.clear();
