@@ -319,7 +319,10 @@ frmUpdateCase* frmUpdateCase::Open(std::int64_t absRefId, std::int64_t medRefId)
         openWindow() = window;
         auto* main = qobject_cast<core::frmQuendle*>(ui::WindowRegistry::instance().find("frmQuendle"));
         if (main && main->mdiArea) {
-            core::AddMdiChild(main->mdiArea, window)->showMaximized();
+            QMdiSubWindow* frame = core::AddMdiChild(main->mdiArea, window);
+            // Back in front of another child (the pending window), it takes the main window's buttons again.
+            core::OnBecomingActive(frame, window, [window] { window->showEditsButtons(true); });
+            frame->showMaximized();
         } else {
             window->showMaximized();
         }

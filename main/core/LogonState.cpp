@@ -11,7 +11,9 @@
 #include "platform/ui/Prompter.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 #include <functional>
+#include <utility>
 
 namespace quendle::core {
 
@@ -39,6 +41,35 @@ quint64& exclusiveUseGrants()
 {
     static quint64 grants = 0;
     return grants;
+}
+
+// While the program ends, the releases that failed are gathered for the ending's one report
+// instead of a box each.
+struct FailedAtEnding {
+    QStringList locks;         // one text each: the lock that stays and its remedy
+    bool exclusiveUse = false; // a release of the exclusive use failed
+};
+FailedAtEnding* g_failedAtEnding = nullptr;
+
+// Whether one of the IDs is still marked holding the exclusive use (true when that cannot be read).
+bool exclusiveUseStays(const QStringList& ids)
+{
+    try {
+        for (const QString& id : ids)
+            if (mainConnection()
+                    .scalar("SELECT DBExclusiveUse FROM USERS WHERE USERID = ?", {db::textValue(id)})
+                    .toInt() == -1)
+                return true;
+        return false;
+    } catch (const AppError&) {
+        return true;
+    }
+}
+
+QString locksRemedy(KeptMark mark)
+{
+    return mark == KeptMark::TableGroup ? "An administrator can release it in Administration > Unlock Tables."
+                                        : "An administrator can release it in Administration > Unlock Case/Abstract.";
 }
 
 } // namespace
@@ -195,6 +226,13 @@ void ReportReleaseFailed(KeptMark mark, const QString& what, const QString& why,
     }
     // The server's own words (its error and where it arose) are for the log.
     qWarning().noquote() << text.section('\n', 0, 0) << "The database said:" << why.simplified();
+    if (g_failedAtEnding) {
+        if (mark == KeptMark::ExclusiveUse)
+            g_failedAtEnding->exclusiveUse = true;
+        else
+            g_failedAtEnding->locks << "The lock on " + what + " stays. " + locksRemedy(mark);
+        return;
+    }
     ui::prompter().msgBox(text, ui::Buttons::OK, ui::Icon::Exclamation, QStringLiteral("Quendle"));
 }
 
@@ -232,33 +270,84 @@ void ReleaseExclusiveUse(const QString& userId)
     }
 }
 
-void GiveBackMarksAndLocks()
+QStringList GiveBackMarksAndLocks()
 {
     auto& s = coreState();
-    const std::function<void()> steps[] = {
-        [&] { LogOffUser(s.gstrUserID); },
-        [&] { ReleaseExclusiveUse(s.gstrUserID); },
-        // Exclusive use is taken under the ID as picked at logon: give that back too.
-        [&] {
-            if (!s.gstrLogonUserID.isEmpty() && s.gstrLogonUserID != s.gstrUserID)
-                ReleaseExclusiveUse(s.gstrLogonUserID);
-        },
-        [] { DataServices().releaseHeldLocks(); },
-        [] { DataServices().releaseLeftLocks(); },
-    };
-    std::exception_ptr failure;
-    for (const auto& step : steps) {
+    const QString user = s.gstrUserID.trimmed().toUpper();
+    FailedAtEnding failed;
+    FailedAtEnding* const outer = std::exchange(g_failedAtEnding, &failed);
+    const auto restore = qScopeGuard([outer] { g_failedAtEnding = outer; });
+    bool lost = false;
+    bool signOnFailed = false;
+    bool locksFailed = false;
+    const auto attempt = [&lost](bool& stepFailed, const std::function<void()>& step) {
+        if (lost)
+            return; // nothing more reaches the server
         try {
             step();
-        } catch (const AppError& e) {
-            if (!failure)
-                failure = std::current_exception();
-            if (db::isConnectionLost(e))
-                break;
+        } catch (const std::exception& e) {
+            const auto* error = dynamic_cast<const AppError*>(&e);
+            lost = error && db::isConnectionLost(*error);
+            stepFailed = true;
+            qWarning().noquote() << "Quendle: a mark or lock could not be given back:"
+                                 << (error ? error->description() : QString::fromLocal8Bit(e.what())).simplified();
         }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    };
+    attempt(signOnFailed, [&] { LogOffUser(s.gstrUserID); });
+    // Exclusive use is taken under the ID as picked at logon: give that back too.
+    QStringList exclusiveIds{s.gstrUserID};
+    if (!s.gstrLogonUserID.isEmpty() && s.gstrLogonUserID != s.gstrUserID)
+        exclusiveIds << s.gstrLogonUserID;
+    for (const QString& id : exclusiveIds)
+        attempt(failed.exclusiveUse, [&] { ReleaseExclusiveUse(id); });
+    attempt(locksFailed, [] { DataServices().releaseHeldLocks(); });
+    // Once more: the locks given up after their box, those kept for a later try (refused just now
+    // among them) and what else the connection keeps (an exclusive use refused just now or before).
+    attempt(locksFailed, [] { DataServices().releaseGivenUpLocks(); });
+    attempt(locksFailed, [] { DataServices().releaseLeftLocks(); });
+    attempt(failed.exclusiveUse, [&] {
+        if (s.gconMain && s.gconMain->isOpen())
+            s.gconMain->retryWorkWhenBack();
+    });
+
+    const QString clearUser = "QuendleSetup --clear-marks --sign-ons " + (user.isEmpty() ? "USERID" : user);
+    if (lost)
+        return {"The connection to the registry database was lost: the sign-on mark of user " + user +
+                " stays, with the exclusive use and the locks Quendle held. An administrator can clear them with: " +
+                clearUser};
+    QStringList left;
+    if (signOnFailed)
+        left << "The sign-on mark of user " + user + " stays. An administrator can clear it with: " + clearUser;
+    // Named only where it stays: a release runs at every ending, held or not.
+    if (failed.exclusiveUse && exclusiveUseStays(exclusiveIds))
+        left << QStringLiteral("The exclusive use of the registry database stays. An administrator can clear it "
+                               "with: QuendleSetup --clear-marks");
+    left << failed.locks;
+    if (locksFailed && failed.locks.isEmpty())
+        left << "Locks Quendle held on cases, abstracts or table groups may stay. An administrator can release "
+                "them with: " +
+                clearUser;
+    return left;
+}
+
+void ReportLeftAtEnding(const QStringList& left)
+{
+    if (left.isEmpty())
+        return;
+    const QString user = coreState().gstrUserID.trimmed();
+    qWarning().noquote() << "Quendle: the sign-on and exclusive-use marks and the locks that could not be given back "
+                            "stay in the registry until an administrator clears them: QuendleSetup --clear-marks "
+                            "--sign-ons"
+                         << user;
+    for (const QString& line : left)
+        qWarning().noquote() << "Quendle:" << line;
+    // A termination signal's ending opens no window: the standard error says it.
+    if (ui::nobodyToAnswer())
+        return;
+    ui::prompter().msgBox(
+        QStringLiteral("Quendle could not give back everything it held in the registry database:\n\n") +
+            left.join(QStringLiteral("\n\n")),
+        ui::Buttons::OK, ui::Icon::Exclamation, QStringLiteral("Quendle"));
 }
 
 } // namespace quendle::core

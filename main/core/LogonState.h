@@ -39,12 +39,17 @@ bool TakeExclusiveUse(const QString& userId);
 // given back by the main window's retry (and by Exit), with nothing said unless that fails too.
 void ReleaseExclusiveUse(const QString& userId);
 
-// What the program gives back at its end, on the main connection: the user's sign-on mark, the
-// exclusive use (also under the ID as picked at logon), every lock a window or a piece of work
-// still holds and the locks kept while the connection was lost. Each is tried even when an
-// earlier one fails, but for a server out of reach: then nothing more can be given back. The
-// first failure is raised.
-void GiveBackMarksAndLocks();
+// What the program gives back at any ending, before the main connection closes: the user's sign-on
+// mark, the exclusive use (also under the ID as picked at logon), every lock a window or a piece of
+// work still holds, and once more every release kept on the connection for a later try (the lost
+// connection's, or one the server refused) or given up after its box. Each is tried even when an
+// earlier one fails, but for a server out of reach: then nothing more can be given back. Returns
+// what stays in the registry, one text each naming the mark or lock and its remedy; empty when
+// everything was given back. A release failure is not reported in a box of its own meanwhile.
+QStringList GiveBackMarksAndLocks();
+// Says once what an ending left in the registry (GiveBackMarksAndLocks): on the standard error, with
+// the command that clears it, and in one box when somebody is there to read it.
+void ReportLeftAtEnding(const QStringList& left);
 
 // The last sentence of every refusal caused by a mark: a mark left by a program that ended
 // without closing is cleared with QuendleSetup --clear-marks, a sign-on mark with --sign-ons and

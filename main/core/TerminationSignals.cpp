@@ -282,21 +282,22 @@ bool GiveBackAtOnce()
             db::abandonTransaction(*main);
         } catch (const AppError& e) {
             qWarning().noquote() << "Quendle: the running job's changes could not be undone:" << e.description();
+            const QString user = coreState().gstrUserID.trimmed().toUpper();
+            ReportLeftAtEnding({"The sign-on mark of user " + user +
+                                " stays, with the exclusive use and the locks Quendle held. An administrator can "
+                                "clear them with: QuendleSetup --clear-marks --sign-ons " +
+                                user});
             return false;
         }
     }
-    try {
-        GiveBackMarksAndLocks();
-        return true;
-    } catch (const AppError& e) {
-        qWarning().noquote() << "Quendle: the marks could not all be given back:" << e.description();
-        return false;
-    }
+    const QStringList left = GiveBackMarksAndLocks();
+    ReportLeftAtEnding(left);
+    return left.isEmpty();
 }
 
 void EndAtOnce(int signalNumber)
 {
-    if (!GiveBackAtOnce())
+    if (!GiveBackAtOnce() && !(coreState().gconMain && coreState().gconMain->isOpen()))
         qWarning().noquote() << "Quendle: the sign-on and exclusive-use marks and the locks that could not be "
                                 "given back stay in the registry until an administrator clears them: "
                                 "QuendleSetup --clear-marks --sign-ons"

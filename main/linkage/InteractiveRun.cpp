@@ -2,6 +2,7 @@
 #include "main/core/ActionGuard.h"
 #include "main/core/Connections.h"
 #include "main/core/DataServices.h"
+#include "main/core/LockOrder.h"
 #include "main/core/NobodysAnswer.h"
 #include "main/core/RecordLayout.h"
 #include "main/core/TerminationSignals.h"
@@ -12,7 +13,7 @@
 #include "main/linkage/LogicEngineCalls.h"
 #include "main/records/CaseLog.h"
 #include "main/records/CaseRecords.h"
-#include "main/core/LockOrder.h"
+#include "main/records/Restructure.h"
 #include "main/records/WriteHold.h"
 #include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/RecordObjects.h"
@@ -121,6 +122,13 @@ std::vector<QVariantList> tumorsOf(dataobjects::Tumor& tumors)
 // the abstract as read, the case and the tumour still there. Anything else refuses the write
 // plainly, nothing of it written. Once the run has committed part of its work, saved says what
 // stays saved and what the next write was to do, for that write's refusal or failure.
+// Pending for its consolidation, edits or staging: the run consolidates the abstract into the tumour
+// it is filed under, without linking it again.
+bool consolidatesWhereFiled(int status2)
+{
+    return status2 == 8 || status2 == 9 || status2 == 10 || status2 == 11;
+}
+
 class HeldRecords {
 public:
     // Held from the run's start: medRefId, the tumour it consolidates into at once (0 none).
@@ -136,15 +144,33 @@ public:
             committed(QStringLiteral("The abstract was filed to the tumor of MedRefID %1 in Case ID %2")
                           .arg(caller.abstractAsFiled->medRefId)
                           .arg(caller.abstractAsFiled->patientId));
+        else if (m_abstract.status1 > dataobjects::kStatusFiledAbove && m_abstract.medRefId > 0 &&
+                 !consolidatesWhereFiled(m_abstract.status2))
+            m_filedUnder = records::AbstractState{m_abstract.status1, 0, m_abstract.patientId, m_abstract.medRefId};
         check(medRefId);
     }
+    // The abstract was filed under a tumour when the run read it (linked at import, not consolidated):
+    // linked again it may leave that tumour, which is then settled as the reassignment settles it.
+    // True when it is the tumour's only abstract: the clerk is told before the run links it again.
+    bool leavesItsTumorEmpty() const
+    {
+        return m_filedUnder &&
+            records::mainConnection().count(
+                QStringLiteral("SELECT AbsRefID FROM ABSTRACTS WHERE MedRefID = ? AND "
+                               "AbsRefID <> ?"),
+                {QVariant::fromValue<qint64>(m_filedUnder->medRefId), QVariant::fromValue<qint64>(m_absRefId)}) == 0;
+    }
+    const std::optional<records::AbstractState>& filedUnder() const { return m_filedUnder; }
     // Inside the transaction that writes, before anything is written; medRefId: the tumour the
     // write joins, 0 none.
     void check(std::int64_t medRefId)
     {
-        // The case's row first, in the one lock order; the abstract is checked before the case still.
-        if (m_patientId > 0)
-            core::LockCaseRow(records::mainConnection(), m_patientId);
+        // The case rows first, in the one lock order (by PatientID, the case the abstract was filed
+        // in among them); the abstract is checked before the cases still.
+        const std::int64_t oldCase = m_filedUnder ? m_filedUnder->patientId : 0;
+        for (const std::int64_t caseId : {std::min(m_patientId, oldCase), std::max(m_patientId, oldCase)})
+            if (caseId > 0)
+                core::LockCaseRow(records::mainConnection(), caseId);
         try {
             m_hold.abstractAsRead(m_absRefId, m_abstract);
         } catch (const records::RecordUnavailable& e) {
@@ -154,6 +180,9 @@ public:
         }
         if (m_patientId > 0)
             m_hold.caseOf(m_patientId);
+        // The case it leaves is written too (its emptied tumour deleted).
+        if (oldCase > 0 && oldCase != m_patientId)
+            m_hold.caseOf(oldCase);
         if (medRefId > 0)
             m_hold.tumorOf(m_patientId, medRefId);
     }
@@ -174,6 +203,8 @@ public:
     }
     // Stores the abstract: over another user's change of it since the run read it (the record
     // layer's guard) the write is refused plainly.
+    // An abstract filed under a tumour that it leaves now: that tumour, left with no abstract, is
+    // deleted in the same write, and its case with it when nothing else is left in it.
     void write(Abstracts& abstract) const
     {
         try {
@@ -183,6 +214,8 @@ public:
                 throw m_saved ? m_saved->abstractChanged() : records::AbstractChanged(m_absRefId);
             throw;
         }
+        if (m_filedUnder && keyField(abstract, "MedRefID") != m_filedUnder->medRefId)
+            records::DeleteLeftTumor(m_filedUnder->patientId, m_filedUnder->medRefId);
     }
     // A commit of the run: what it saved stays saved whatever its later writes meet.
     void committed(const QString& what)
@@ -216,6 +249,9 @@ public:
     {
         m_abstract = {intField(abstract, "Status1"), intField(abstract, "Status2"), keyField(abstract, "PatientID"),
                       keyField(abstract, "MedRefID")};
+        // Left and settled: its old tumour is no concern of the run's later writes.
+        if (m_filedUnder && m_abstract.medRefId != m_filedUnder->medRefId)
+            m_filedUnder.reset();
     }
 
 private:
@@ -229,6 +265,8 @@ private:
     std::int64_t m_absRefId = 0;
     std::int64_t m_patientId = 0;
     records::AbstractState m_abstract;
+    // The tumour (and case) the abstract was filed under when the run read it, until it leaves it.
+    std::optional<records::AbstractState> m_filedUnder;
     std::optional<records::SavedBefore>& m_saved;
 };
 
@@ -422,7 +460,7 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
         trace(QStringLiteral("In FennickInteractive"));
         abstract.SetDisplayValues(false);
         const int status2 = intField(abstract, "Status2");
-        if (status2 == 8 || status2 == 9 || status2 == 10 || status2 == 11) {
+        if (consolidatesWhereFiled(status2)) {
             outputs.Disposition = QStringLiteral("CONSOLIDATE");
             outputs.MedRefID = keyField(abstract, "MedRefID");
         }
@@ -438,6 +476,21 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
 
         QString linkage = outputs.Disposition.toUpper();
         if (outputs.MedRefID <= 0) {
+            if (held.leavesItsTumorEmpty()) {
+                // Told first, as the reassignment tells it: the tumour goes if the abstract leaves it.
+                const auto& under = *held.filedUnder();
+                const QVariant seq =
+                    factory.connection().scalar(QStringLiteral("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ?"),
+                                                {QVariant::fromValue<qint64>(under.medRefId)});
+                ask(QStringLiteral("Abstract ID %1 is the only abstract of tumor %2 (MedRefID = %3) of case ID %4. "
+                                   "Should Fennick's run take it out of that tumor, the tumor will be deleted, and the "
+                                   "case with it when nothing else is left in it.")
+                        .arg(keyField(abstract, "AbsRefID"))
+                        .arg(seq.toString())
+                        .arg(under.medRefId)
+                        .arg(under.patientId),
+                    ui::Buttons::OK);
+            }
             trace(QStringLiteral("running tumor linkage"));
             QString ruleName;
             std::int64_t auditId = 0;

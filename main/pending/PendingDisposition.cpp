@@ -105,16 +105,34 @@ bool askSequenceZero(QString& seq, bool offered, ui::Prompter& prompter)
     return true;
 }
 
-// The abstract (still pending) and the case a disposition files it into, held: before the
-// disposition's boxes, and again inside the transaction that writes, after the last box, where an
-// administrator may have given a lock back and another user taken or deleted the record.
+// An abstract filed in a case already: a disposition would move it and leave its tumour without it.
+class AlreadyFiled : public AppError {
+public:
+    AlreadyFiled(std::int64_t absRefId, std::int64_t patientId)
+        : AppError(109, QStringLiteral("DisposeAbstract"),
+                   QStringLiteral("Abstract ID %1 is already filed in case ID %2 and cannot be disposed of again. "
+                                  "Nothing was saved.\nUse the 'Fennick' button to complete its consolidation, or "
+                                  "Case Structure to move it to another tumor or case.")
+                       .arg(absRefId)
+                       .arg(patientId))
+    {
+    }
+};
+
+// The abstract (still pending, still as the window shows it, not filed) and the case a disposition
+// files it into, held: before the disposition's boxes, and again inside the transaction that writes,
+// after the last box, where an administrator may have given a lock back and another user taken,
+// filed or deleted the record.
 void holdRecords(records::WriteHold& hold, const DisposeInput& in)
 {
     const bool intoCase = (in.option == kNewTumor || in.option == kNewFacility) && in.assignedPatientId != 0;
     // The case's row first, in the one lock order; the abstract is checked before the case still.
     if (intoCase)
         core::LockCaseRow(records::mainConnection(), in.assignedPatientId);
-    hold.pendingAbstract(in.absRefId);
+    const records::AbstractState state =
+        in.abstractAsShown ? hold.abstractAsRead(in.absRefId, *in.abstractAsShown) : hold.pendingAbstract(in.absRefId);
+    if (state.status1 > dataobjects::kStatusFiledAbove)
+        throw AlreadyFiled(in.absRefId, state.patientId);
     if (intoCase)
         hold.caseOf(in.assignedPatientId);
 }
@@ -505,6 +523,11 @@ DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter
     } catch (const ShownError&) {
         // Told already, once the transaction had been undone.
         out = {};
+    } catch (const AlreadyFiled& e) {
+        pointer.end();
+        prompter.msgBox(e.description(), ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Dispose Abstract"));
+        out = {};
+        out.alreadyFiled = true;
     } catch (const records::RecordUnavailable& e) {
         pointer.end();
         records::ShowUnavailable(e, prompter);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "main/records/AbstractServices.h"
+#include "main/records/WriteHold.h"
 
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quendle::core {
@@ -44,6 +46,9 @@ struct DisposeInput {
     QStringList matchEntries;           // lstMatch texts; the viewed mark follows the third tab
     const core::FieldGrid* pendingGrid = nullptr; // grdPending; built from the abstract when null
     bool consolidate = true;            // offer consolidation after a new tumour or facility
+    // The abstract's state as the window shows it: the filing writes only over that state (another
+    // user's filing or change since is refused). None: over the abstract as it stands, still pending.
+    std::optional<records::AbstractState> abstractAsShown;
     // Called once the abstract has left pending (not when it went on to consolidation), before
     // the closing question, and after the refusal of an abstract another user filed meanwhile:
     // the window drops the row and resets itself, releasing its locks.
@@ -60,7 +65,8 @@ struct DisposeOutcome {
     bool consolidationDeclined = false;
     std::int64_t openCaseId = 0;   // the user asked to update this case now
     bool noLongerPending = false;  // refused: another user filed it meanwhile (or it is gone)
-    bool abstractInUse = false;    // refused: another user holds the abstract
+    bool abstractInUse = false;    // refused: another user holds the abstract, or changed it since shown
+    bool alreadyFiled = false;     // refused: the abstract is filed in a case already
     bool connectionLost = false;   // not saved: the connection was lost (told once, in plain words)
 };
 
@@ -75,7 +81,9 @@ struct DisposeOutcome {
 // and a counter that stays locked says so itself, alone, once nothing was written.
 // Other refusals and failures end in "Error occurred while saving disposition." with nothing
 // written. A lost connection is told as "The disposition was not saved." with the lost
-// connection's own words.
+// connection's own words. An abstract filed in a case already (pending still for its consolidation,
+// its edits or its staging) is refused in one plain box, nothing written: filed again, it would leave
+// the tumour it was filed under without the abstract that supports it.
 DisposeOutcome DisposeAbstract(const DisposeInput& input, ui::Prompter& prompter);
 
 // The critical-fields check of the pending window: 999 after "A project association is

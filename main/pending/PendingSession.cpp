@@ -5,6 +5,7 @@
 #include "main/pending/PendingHold.h"
 #include "main/pending/PendingList.h"
 #include "main/records/CaseLog.h"
+#include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/RecordObjects.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Connection.h"
@@ -47,6 +48,7 @@ void PendingSession::release()
                                    selectedPAbstract = 0;
                                    assignedPatientId = 0;
                                    heldFor.clear();
+                                   shown = {};
                                    if (caseId != 0)
                                        m_services.unlockCase(QString::number(caseId));
                                }});
@@ -74,7 +76,26 @@ PendingSession::Take PendingSession::take(std::int64_t absRefId, int row, int& s
     SelectedIndex = row;
     m_abstractLocked = true;
     heldFor = HolderOnFile(main, absRefId);
+    readShownState();
     return Take::Taken;
+}
+
+void PendingSession::readShownState()
+{
+    if (selectedPAbstract == 0)
+        return;
+    core::TickActivity();
+    auto q = m_services.mainConnection()->exec(
+        QStringLiteral("SELECT Status1, Status2, PatientID, MedRefID FROM ABSTRACTS WHERE AbsRefID = ?"),
+        {QVariant::fromValue<qlonglong>(selectedPAbstract)});
+    shown = q.next() ? records::AbstractState{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toLongLong(),
+                                              q.value(3).toLongLong()}
+                     : records::AbstractState{};
+}
+
+bool PendingSession::shownFiled() const
+{
+    return shown.status1 > dataobjects::kStatusFiledAbove;
 }
 
 PendingSession::Open PendingSession::openCase(std::int64_t patientId, QString& remarks, ui::Prompter& prompter)

@@ -2,6 +2,7 @@
 
 #include "main/linkage/LinkageSettings.h"
 #include "main/linkage/PatientMatcher.h"
+#include "main/records/WriteHold.h"
 
 #include <QString>
 #include <cstdint>
@@ -32,6 +33,15 @@ public:
     // For whom the abstract taken is held (empty: nobody), as read when it was taken or after the
     // window's own filing, as the window shows it, and as its holds wrote it since.
     QString heldFor;
+    // The state of the abstract taken as the window shows it: as read under its lock when it was
+    // taken, and again after each of the program's own writes of it (readShownState). A filing
+    // writes only over this state: another user's filing since is refused.
+    records::AbstractState shown;
+    // Reads the stored state of the abstract taken into shown.
+    void readShownState();
+    // The abstract taken is filed in a case (pending still for consolidation, edits or staging):
+    // no manual disposition is offered for it.
+    bool shownFiled() const;
 
     enum class Take {
         Same,        // the abstract being worked was chosen again: nothing done

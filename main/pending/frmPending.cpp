@@ -138,6 +138,14 @@ void showHoldButton(bool visible)
             a->setVisible(visible);
 }
 
+void hideEditsButtons()
+{
+    if (auto* w = mainWindow())
+        for (const char* control : {"cmdEdits", "cmdActiveEdits"})
+            if (auto* a = w->action(QString::fromLatin1(control)))
+                a->setVisible(false);
+}
+
 } // namespace
 
 frmPending::frmPending(ui::Prompter& prompter, QWidget* parent)
@@ -455,6 +463,10 @@ void frmPending::EnableManualDisposition(bool on)
 void frmPending::PaintPending(int row, int status2)
 {
     m_list->paintPending(row, status2);
+    // The program's own write of the abstract worked (the window's, an engine run's, the review's):
+    // the window shows it as stored now.
+    if (row >= 0 && row == selectedRow())
+        m_session.readShownState();
 }
 
 int frmPending::selectedRow() const
@@ -555,7 +567,9 @@ void frmPending::ShowNextPending(int row)
     // The holder as read now: the one a hold writes over.
     ShowHolder(m_list, row, m_session.heldFor);
     fraDisposeOptions->setEnabled(true);
-    EnableManualDisposition();
+    // A filed abstract (pending for its consolidation, edits or staging) is not disposed of by hand,
+    // whether or not its case can be opened below.
+    EnableManualDisposition(!m_session.shownFiled());
 
     auto& factory = core::RecordFactory();
     factory.setOpenMode(dataobjects::OpenMode::FetchCase);
@@ -591,6 +605,7 @@ void frmPending::ShowNextPending(int row)
         } else if (ownPatient == 0) {
             ReturnToPendingForPatient(*m_pendingAbstract);
             PaintPending(row, 0); // as it stored it: pending for a patient
+            EnableManualDisposition();
             m_prompter.msgBox(QStringLiteral("This abstract is not attached to any Patient.\n"
                                              "Please reassign a Patient from the potential match list."),
                               ui::Buttons::OK, ui::Icon::Information, QStringLiteral("Quendle"));
@@ -895,6 +910,14 @@ void frmPending::showEvent(QShowEvent* event)
     });
 }
 
+void frmPending::becameActive()
+{
+    // The window worked now is this one: Suspend Abstract is offered, the case editor's edits
+    // buttons are not.
+    showHoldButton(true);
+    hideEditsButtons();
+}
+
 void frmPending::firstActivation()
 {
     showHoldButton(true);
@@ -944,10 +967,11 @@ void frmPending::cmdFennick_Click()
         return;
     }
     // The run writes the abstract and the assigned case: both held for it, the abstract still
-    // pending (after an earlier run it is shown without the window's lock).
+    // pending and as the window shows it (after an earlier run it is shown without the window's
+    // lock: another user may have filed it since).
     records::WriteHold hold;
     try {
-        hold.pendingAbstract(m_session.selectedPAbstract);
+        hold.abstractAsRead(m_session.selectedPAbstract, m_session.shown);
         hold.caseOf(m_session.assignedPatientId);
     } catch (const records::RecordUnavailable& e) {
         records::ShowUnavailable(e, m_prompter);
@@ -978,7 +1002,7 @@ void frmPending::followUpLinkage()
     int status2 = 0;
     if (AbstractPendingState(records::mainConnection(), m_session.selectedPAbstract, &status2) == 1) {
         PaintPending(m_list->rowOf(m_session.selectedPAbstract), status2);
-        if (status2 == 8)
+        if (status2 == 8 || m_session.shownFiled())
             DisableManualDisposition();
         // Shown still, without the window's lock.
         m_session.releaseAbstractLock();
@@ -1004,6 +1028,8 @@ void frmPending::cmdSave_Click()
     for (int i = 0; i < lstMatch->count(); ++i)
         in.matchEntries << lstMatch->item(i)->text();
     in.pendingGrid = &grdPending->grid();
+    if (m_session.selectedPAbstract != 0)
+        in.abstractAsShown = m_session.shown;
     in.leftPending = [this] {
         removeSelectedRow();
         InitializeForm();
@@ -1023,6 +1049,8 @@ void frmPending::cmdSave_Click()
         InitializeForm();
         highlightWorkedRow();
     }
+    if (out.alreadyFiled)
+        DisableManualDisposition();
     if (out.disposed || out.noLongerPending || out.abstractInUse)
         fraDisposeOptions->setEnabled(false);
     // "Update the current case now?" answered Yes: the case editor opens on it (this window's
@@ -1189,7 +1217,9 @@ void ShowPendingAbstracts(ui::Prompter& prompter)
     }
     auto* main = mainWindow();
     if (main && main->mdiArea) {
-        core::AddMdiChild(main->mdiArea, window)->showMaximized();
+        QMdiSubWindow* frame = core::AddMdiChild(main->mdiArea, window);
+        core::OnBecomingActive(frame, window, [w = window.data()] { w->becameActive(); });
+        frame->showMaximized();
     } else {
         window->show();
     }

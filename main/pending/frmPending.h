@@ -76,6 +76,8 @@ public:
     void cmdTextPending_Click();
     // First activation: an open non-analytic abstract update window must close first.
     void firstActivation();
+    // Each time the window becomes the work area's active window: the main window's buttons follow.
+    void becameActive();
     // "Suspend Abstract" of the main window.
     void holdAbstract();
 

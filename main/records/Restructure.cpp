@@ -446,6 +446,27 @@ int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QSt
     }
 }
 
+int DeleteLeftTumor(std::int64_t caseId, std::int64_t medRefId)
+{
+    auto& conn = mainConnection();
+    core::TickActivity();
+    const QVariant seq = conn.scalar("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ? AND PatientID = ?",
+                                     {qint64(medRefId), qint64(caseId)});
+    if (!seq.isValid() || conn.count("SELECT AbsRefID FROM ABSTRACTS WHERE MedRefID = ?", {qint64(medRefId)}) > 0)
+        return 3;
+    const bool lastOfCase = conn.count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ? AND MedRefID <> ?",
+                                       {qint64(caseId), qint64(medRefId)}) == 0 &&
+        conn.count("SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ?", {qint64(caseId)}) == 0;
+    if (lastOfCase) {
+        if (!DeleteCase(caseId, 0))
+            throw ShownError(AppError(errnum::NoCurrentRecord, "DeleteCase", "The emptied case was not deleted."));
+        return 1;
+    }
+    if (deleteTumor(caseId, medRefId, seq.toString(), 0) != -1)
+        throw ShownError(AppError(errnum::NoCurrentRecord, "DeleteTumor", "The emptied tumor was not deleted."));
+    return 2;
+}
+
 bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QString& newSeq)
 {
     if (patientId == 0) {

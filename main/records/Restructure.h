@@ -41,6 +41,13 @@ bool TransferToPending(std::int64_t absRefId);
 // past the checks.
 int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QString& targetTumSeq);
 
+// After a filed abstract has left the tumour (medRefId) of the case it was filed in, inside the
+// transaction that moved it, as the reassignment settles its old tumour: the tumour, left with no
+// abstract, is deleted; so is the case with it when it has no other tumour and no abstract names it
+// any more. 1 case deleted, 2 tumour deleted, 3 nothing (the tumour keeps an abstract, or is gone).
+// A deletion that fails has said so: ShownError, for the caller's whole write to fail.
+int DeleteLeftTumor(std::int64_t caseId, std::int64_t medRefId);
+
 // Gives the case's tumour OldSeq ("" counts as "00") the number NewSeq, with its filed
 // abstracts (and, for "00", the tumour's abstracts without a number); REKEYLOG code 4.
 // Refuses a number another tumour of the case holds. False when no filed abstract carries

@@ -201,16 +201,12 @@ void CloseMainWindow(ui::WindowRegistry& registry)
     // program does not wait on.
     ui::closeMenus();
     registry.closeAllExcept(QStringLiteral("frmQuendle"));
-    if (s.gconMain && s.gconMain->isOpen()) {
-        // The program ends either way; a mark that could not be cleared is reported, so that the
-        // administration can clear it. A session the server ended meanwhile is opened again by the
-        // first statement, which first gives back what was kept while the server was out of reach.
-        if (!RunGuarded(QStringLiteral("MDIForm_QueryUnload"), [] { GiveBackMarksAndLocks(); }))
-            qWarning().noquote() << "Quendle: the sign-on and exclusive-use marks and the locks that could not be "
-                                    "given back stay in the registry until an administrator clears them: "
-                                    "QuendleSetup --clear-marks --sign-ons"
-                                 << s.gstrUserID;
-    }
+    // The program ends either way; a mark or lock that could not be given back is said once, with
+    // its remedy, so that the administration can clear it. A session the server ended meanwhile is
+    // opened again by the first statement, which first gives back what was kept while the server was
+    // out of reach.
+    if (s.gconMain && s.gconMain->isOpen())
+        ReportLeftAtEnding(GiveBackMarksAndLocks());
     CloseMainConnection();
 }
 

@@ -62,6 +62,17 @@ QMdiSubWindow* AddMdiChild(QMdiArea* area, QWidget* window)
     return sub;
 }
 
+void OnBecomingActive(QMdiSubWindow* frame, QWidget* window, std::function<void()> activated)
+{
+    if (!frame || !frame->mdiArea())
+        return;
+    QObject::connect(frame->mdiArea(), &QMdiArea::subWindowActivated, window,
+                     [frame, activated = std::move(activated)](QMdiSubWindow* active) {
+                         if (active == frame)
+                             activated();
+                     });
+}
+
 void ShowMaximizedChild(QWidget* window)
 {
     auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());

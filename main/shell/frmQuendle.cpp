@@ -273,14 +273,11 @@ MainLoadOutcome frmQuendle::Load()
 void frmQuendle::endProgram()
 {
     // Ends at once, without the closing passes; a sign-on mark left behind would keep the ID out
-    // until an administrator cleared it, so it goes.
+    // until an administrator cleared it, so it goes, with anything else held. What stays is said.
     tmrLogout->stop();
     tmrKeptReleases->stop();
-    try {
-        if (coreState().gconMain && coreState().gconMain->isOpen())
-            LogOffUser(coreState().gstrUserID);
-    } catch (const AppError&) {
-    }
+    if (coreState().gconMain && coreState().gconMain->isOpen())
+        ReportLeftAtEnding(GiveBackMarksAndLocks());
     m_closed = true;
     m_endRequested = true;
     pnlBar->setVisible(false);

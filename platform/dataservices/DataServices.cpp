@@ -228,6 +228,7 @@ void DataServices::hold(LeftLock lock)
     forget(lock.what);
     // Taken again: a release kept from before would give back the new holder's lock.
     m_leftLocks->removeIf([&](const LeftLock& left) { return left.what == lock.what; });
+    m_givenUpLocks->removeIf([&](const LeftLock& left) { return left.what == lock.what; });
     lock.mark = ++m_lastMark;
     m_heldLocks.append(std::move(lock));
 }
@@ -274,17 +275,26 @@ void DataServices::releaseHeldLocks()
 void DataServices::keepForLater(db::Connection& c, LeftLock lock)
 {
     m_leftLocks->append(std::move(lock));
-    c.whenBack(QStringLiteral("left locks"), [locks = m_leftLocks, report = m_reportReleaseFailure](
-                                                 db::Connection& back) { releaseLocks(back, *locks, report); });
+    c.whenBack(QStringLiteral("left locks"),
+               [locks = m_leftLocks, givenUp = m_givenUpLocks, report = m_reportReleaseFailure](db::Connection& back) {
+                   releaseLocks(back, *locks, report, givenUp.get());
+               });
 }
 
 void DataServices::releaseLeftLocks()
 {
     if (!m_leftLocks->isEmpty())
-        releaseLocks(main(), *m_leftLocks, m_reportReleaseFailure);
+        releaseLocks(main(), *m_leftLocks, m_reportReleaseFailure, m_givenUpLocks.get());
 }
 
-void DataServices::releaseLocks(db::Connection& c, QList<LeftLock>& locks, const ReleaseFailureReport& report)
+void DataServices::releaseGivenUpLocks()
+{
+    if (!m_givenUpLocks->isEmpty())
+        releaseLocks(main(), *m_givenUpLocks, m_reportReleaseFailure, nullptr);
+}
+
+void DataServices::releaseLocks(db::Connection& c, QList<LeftLock>& locks, const ReleaseFailureReport& report,
+                                QList<LeftLock>* givenUp)
 {
     while (!locks.isEmpty()) {
         // Out of the list while it runs: the statement may open a session again, which runs the
@@ -300,6 +310,8 @@ void DataServices::releaseLocks(db::Connection& c, QList<LeftLock>& locks, const
             }
             if (report)
                 report(lock.kind, lock.what, e.description(), lock.keptFor);
+            if (givenUp)
+                givenUp->append(lock);
         }
     }
 }

@@ -82,10 +82,13 @@ public:
     // (Connection::retryWorkWhenBack, the main window's retry), or by releaseLeftLocks(), which the
     // program's end runs: it fails as any write does while the server cannot be reached, and what
     // is left stays for a later call. A lock taken again meanwhile is no longer released so. A
-    // release that fails then otherwise is dropped and reported once, through the release failure
-    // report (what: "case 55", "abstract 7", "table group ABS").
+    // release that fails then otherwise is reported once, through the release failure report (what:
+    // "case 55", "abstract 7", "table group ABS"), and given up: only the program's end tries it
+    // once more (releaseGivenUpLocks), reporting it again when it still fails.
     void releaseLeftLocks();
     qsizetype leftLocks() const { return m_leftLocks->size(); }
+    void releaseGivenUpLocks();
+    qsizetype givenUpLocks() const { return m_givenUpLocks->size(); }
     // The case, abstract and table-group locks this component took and has not given back (a case
     // or abstract lock an administrator released stays among them until its window lets it go). The
     // program's end releases them all before it closes the connection (releaseHeldLocks), so no
@@ -183,6 +186,8 @@ private:
     static QString tableGroupName(const QString& group) { return "table group " + group; }
     // Shared with the work the main connection runs when the server answers again.
     std::shared_ptr<QList<LeftLock>> m_leftLocks = std::make_shared<QList<LeftLock>>();
+    // Reported as still refused at the later try: tried once more at the program's end.
+    std::shared_ptr<QList<LeftLock>> m_givenUpLocks = std::make_shared<QList<LeftLock>>();
     ReleaseFailureReport m_reportReleaseFailure;
     RefusalReport m_reportRefusal;
     std::chrono::milliseconds m_tableGroupWait = kTableGroupWait;
@@ -193,7 +198,10 @@ private:
     void keepForLater(db::Connection& c, LeftLock lock);
     // The release of table groups; a failure that keepEvery or the rule above keeps is kept.
     bool releaseTables(const QString& code, int adminFlag, bool keepEvery);
-    static void releaseLocks(db::Connection& c, QList<LeftLock>& locks, const ReleaseFailureReport& report);
+    // Releases locks in turn; one that fails but for the lost connection is reported and, with
+    // givenUp, kept there.
+    static void releaseLocks(db::Connection& c, QList<LeftLock>& locks, const ReleaseFailureReport& report,
+                             QList<LeftLock>* givenUp);
 };
 
 } // namespace quendle::dataservices

@@ -4,6 +4,7 @@
 #include "main/linkage/tests/LinkageRunFixture.h"
 #include "main/records/WriteHold.h"
 #include "main/shell/testkit/IdleLogout.h"
+#include "platform/db/Recordset.h"
 #include "platform/db/testkit/QuestionsInTransactions.h"
 
 #include <QStringList>
@@ -937,6 +938,89 @@ TEST_P(InteractiveRun, APendingConsolidationGoesStraightToTheEngine)
     EXPECT_EQ(script->linkCalls, 0);
     EXPECT_EQ(script->consolidateCalls, 1);
     EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+}
+
+// An abstract linked at import and not consolidated is filed under its tumour; linked again, it may
+// leave it. The clerk is told first when it is that tumour's only abstract; the tumour it leaves
+// empty is deleted in the write that moves it, and its case with it when nothing else is left there,
+// as the reassignment settles it. A tumour that keeps another abstract, or that the abstract stays
+// in, stays.
+TEST_P(InteractiveRun, AFiledAbstractLinkedAgainTakesTheTumourItLeavesEmptyWithIt)
+{
+    const QString notice = "Abstract ID 7002 is the only abstract of tumor 60 (MedRefID = 502) of case ID 55. Should "
+                           "Fennick's run take it out of that tumor, the tumor will be deleted, and the case with it "
+                           "when nothing else is left in it.";
+    const auto filedUnder502 = [this](bool alone) {
+        emptyTables();
+        makeCase({{"SeqNumHosp", "02"}});
+        addTumor(502, 55, "60");
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 6, MedRefID = 502, SeqNumCentr = '60' WHERE "
+                       "AbsRefID = 7002");
+        if (!alone)
+            addAbstract(7003, 55, 502, "60", 103, 0);
+        prompts->clear();
+    };
+    const auto tumors = [this] {
+        QStringList ids;
+        for (auto rs = db::Recordset::open(conn(), "SELECT MedRefID FROM MEDICALSUM ORDER BY MedRefID"); !rs.eof();
+             rs.moveNext())
+            ids << rs.value(0).toString();
+        return ids.join('|');
+    };
+    const struct {
+        const char* name;
+        bool alone; // the abstract is its tumour's only one
+        const char* disposition;
+        std::optional<qint64> medRefId;
+        std::initializer_list<Answer> answers;
+        const char* abstract;
+        const char* tumors;
+    } cases[] = {
+        {"linked to the case's other tumour", true, "Consolidate", 501, {Answer::No}, "103/8 M501 S00", "501"},
+        {"filed under a new tumour", true, "New", std::nullopt, {Answer::Yes, Answer::No}, "102/8 M901 S02", "501|901"},
+        {"the tumour keeps another abstract", false, "Consolidate", 501, {Answer::No}, "103/8 M501 S00", "501|502"},
+        {"linked to the tumour it is filed under", true, "Consolidate", 502, {Answer::No}, "103/8 M502 S60", "501|502"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        filedUnder502(c.alone);
+        script->disposition = c.disposition;
+        script->medRefId = c.medRefId;
+        queue(c.answers);
+        run();
+        EXPECT_EQ(texts().first() == notice, c.alone) << texts().join('|').toStdString();
+        EXPECT_EQ(abstractState(7002), c.abstract);
+        EXPECT_EQ(tumors(), c.tumors);
+        const bool deleted = !QString(c.tumors).contains("502");
+        EXPECT_EQ(conn().count("SELECT 1 FROM MEDICALSUM_2 WHERE MedRefID = 502"), deleted ? 0 : 1);
+        EXPECT_EQ(rekeyRows(2), deleted ? 1 : 0);
+    }
+    {
+        SCOPED_TRACE("filed in another case, linked into case 55");
+        emptyTables();
+        makeCase();
+        addPatient(66);
+        addTumor(601, 66, "00");
+        conn().execute("UPDATE ABSTRACTS SET PatientID = 66, Status1 = 103, Status2 = 6, MedRefID = 601 WHERE AbsRefID "
+                       "= 7002");
+        prompts->clear();
+        script->medRefId = 501;
+        auto a = incoming();
+        a->SetDisplayValues(false);
+        a->SetField("PatientID", "55"); // the case the clerk assigned
+        queue({Answer::No});
+        outputs = {};
+        ExecuteFennickInteractive(*a, outputs);
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+        EXPECT_TRUE(texts().first().startsWith("Abstract ID 7002 is the only abstract of tumor 00 (MedRefID = 601) of "
+                                               "case ID 66."))
+            << texts().join('|').toStdString();
+        EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+        EXPECT_EQ(conn().count("SELECT 1 FROM PATIENTS WHERE PatientID = 66"), 0);
+        EXPECT_EQ(tumors(), "501");
+        EXPECT_EQ(rekeyRows(1), 1);
+        EXPECT_TRUE(core::DataServices().caseLockedBy("66").isEmpty());
+    }
 }
 
 TEST_P(InteractiveRun, AnUnknownTumourIsShownAndNothingSaved)

@@ -269,6 +269,95 @@ TEST_P(PendingDispositionTest, RefusalsWriteNothing)
     EXPECT_EQ(leftPending, 1);
 }
 
+// An abstract filed in a case already, pending still for its consolidation, edits or staging (as a
+// filing whose consolidation the clerk kept in pending leaves it), is not disposed of by hand again:
+// every road is refused in one plain box, nothing written and no number taken, so that its tumour
+// never loses the abstract that supports it. The window keeps it listed.
+TEST_P(PendingDispositionTest, AnAbstractFiledAlreadyIsNotDisposedOfAgain)
+{
+    addPatient(600, "FILED");
+    addTumor(6001, 600, "00");
+    addTumor(6002, 600, "01");
+    addAbstract(51, 102, 10, "FILED,,", "20050612", {1}, 600, "01", 6002);
+    addAbstract(52, 103, 6, "FILED,,", "20050612", {1}, 600, "00", 6001);
+    const char* counters = "SELECT BaseIDName, BaseID FROM BaseIDs ORDER BY BaseIDName";
+    const struct {
+        int option;
+        qint64 abs;
+        QString seq;
+        qint64 patient;
+    } cases[] = {
+        {kNewPatient, 51, "00", 0}, {kNewTumor, 51, "02", 600}, {kNewFacility, 51, "00", 600},
+        {kVoid, 51, "", 0},         {kNewTumor, 52, "02", 300}, {kVoid, 52, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("abstract %1, option %2").arg(c.abs).arg(c.option).toStdString());
+        const QString before = snapshot() + core::testing::rowsText(conn(), {counters});
+        prompts->clear();
+        leftPending = 0;
+        auto in = input(c.option, c.seq, c.patient);
+        in.absRefId = c.abs;
+        in.matchEntries = {"00000600                  090\t\t\t1"};
+        const auto out = DisposeAbstract(in, *prompts);
+        EXPECT_FALSE(out.disposed);
+        EXPECT_TRUE(out.alreadyFiled);
+        EXPECT_FALSE(out.noLongerPending);
+        EXPECT_EQ(leftPending, 0);
+        EXPECT_EQ(snapshot() + core::testing::rowsText(conn(), {counters}), before);
+        ASSERT_EQ(texts().size(), 1) << texts().join('|').toStdString();
+        EXPECT_EQ(texts().front(),
+                  QString("Abstract ID %1 is already filed in case ID 600 and cannot be disposed of "
+                          "again. Nothing was saved.\nUse the 'Fennick' button to complete its "
+                          "consolidation, or Case Structure to move it to another tumor or case.")
+                      .arg(c.abs));
+        EXPECT_EQ(prompts->lastMessage().title(), "Dispose Abstract");
+        EXPECT_FALSE(conn().inTransaction());
+        // The lock the disposition took for itself is given back.
+        EXPECT_TRUE(value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = ?", {c.abs}).isNull());
+    }
+}
+
+// The disposition writes only over the abstract as the window shows it: another user's filing since
+// (which keeps it "pending" for its edits) or another change of its state is refused plainly,
+// nothing written; the holder another user set is no change of its state.
+TEST_P(PendingDispositionTest, AFilingOverAnotherUsersChangeSinceTheAbstractWasShownIsRefused)
+{
+    const records::AbstractState shown{99, 2, 0, 0};
+    const struct {
+        const char* name;
+        const char* change;
+        bool refused;
+    } cases[] = {
+        {"filed by another user, kept pending for edits",
+         "UPDATE ABSTRACTS SET Status1 = 102, Status2 = 10, PatientID = 300, MedRefID = 3001 WHERE AbsRefID = 21",
+         true},
+        {"linked by another user's run", "UPDATE ABSTRACTS SET Status2 = 3 WHERE AbsRefID = 21", true},
+        {"held for another user", "UPDATE ABSTRACTS SET HeldFor = 'CD' WHERE AbsRefID = 21", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn().execute(
+            "UPDATE ABSTRACTS SET Status1 = 99, Status2 = 2, PatientID = 0, MedRefID = 0 WHERE AbsRefID = 21");
+        conn().execute(c.change);
+        const QString before = snapshot();
+        prompts->clear();
+        auto in = input(kVoid);
+        in.abstractAsShown = shown;
+        const auto out = DisposeAbstract(in, *prompts);
+        EXPECT_EQ(out.disposed, !c.refused);
+        if (!c.refused) {
+            EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 21").toInt(), 97);
+            continue;
+        }
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(texts(),
+                  QStringList{"Abstract ID 21 has been changed by another user since it was opened.\nNothing "
+                              "was saved. Open the abstract again to see the change."});
+        EXPECT_TRUE(out.abstractInUse);
+        EXPECT_FALSE(out.alreadyFiled);
+    }
+}
+
 // A counter the disposition cannot take a number from refuses the write, which undoes everything,
 // the numbers it took before and the renumbering of the case's tumour among it, and says so in one
 // box once nothing was written: in the disposition's words when the counter fails or is missing, in

@@ -24,7 +24,9 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -114,6 +116,12 @@ protected:
         linkage::setMatcherFactory({});
         PendingDb::TearDown();
     }
+    // Pending for its tumour's linkage, naming case 300 but filed in none: the manual disposition
+    // is offered for it.
+    void linkedNotFiled(qint64 abs)
+    {
+        conn().execute("UPDATE ABSTRACTS SET Status1 = 99, Status2 = 4, MedRefID = 0 WHERE AbsRefID = ?", {abs});
+    }
     QString lockOf(qint64 abs) { return value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = ?", {abs}).toString(); }
     // The slot's notes opened by the window's Text button; in the Notes window the clerk does what
     // clerk says (and ends with Save or Close). The text the window opened on; none when it did not
@@ -150,6 +158,7 @@ protected:
 
 TEST_P(PendingWindowsTest, TakingARowLocksItOpensItsOwnCaseAndAssignsIt)
 {
+    linkedNotFiled(22);
     frmPending w(*prompts);
     ASSERT_EQ(w.loadProject(1), 3);
     const int row = w.listModel()->rowOf(22);
@@ -309,6 +318,82 @@ TEST_P(PendingWindowsTest, SavingADispositionDropsTheRowAndReleasesTheLocks)
     EXPECT_EQ(w.listModel()->rowOf(21), -1);
     EXPECT_EQ(lockOf(21), "");
     EXPECT_FALSE(w.fraDisposeOptions->isEnabled());
+}
+
+// A filed abstract listed for its consolidation, edits or staging offers no manual disposition,
+// also when its own case cannot be opened because another user holds it; a pending one offers it
+// either way. Saved all the same, the disposition refuses it in one plain box, nothing written, and
+// the abstract stays listed and worked.
+TEST_P(PendingWindowsTest, AFiledAbstractOffersNoManualDispositionWhetherOrNotItsCaseOpens)
+{
+    frmPending w(*prompts);
+    w.loadProject(1);
+    const auto dispositionOffered = [&] {
+        QStringList on;
+        for (int i : {kNewPatient, kNewTumor, kNewFacility, kVoid})
+            if (w.optDispose[std::size_t(i)]->isEnabled())
+                on << w.optDispose[std::size_t(i)]->text();
+        const std::pair<const char*, QWidget*> controls[] = {
+            {"sequence", w.txtTumSeq}, {"save", w.cmdSave}, {"assign", w.cmdTransfer}};
+        for (const auto& [name, control] : controls)
+            if (control->isEnabled())
+                on << name;
+        return on.size() == 7 ? QString("all") : on.isEmpty() ? QString("none") : on.join(',');
+    };
+    for (const bool caseHeld : {false, true}) {
+        SCOPED_TRACE(caseHeld ? "its case held by another user" : "its case opened");
+        conn().execute("UPDATE PATIENTS SET CaseLockedBy = ? WHERE PatientID = 300",
+                       {caseHeld ? QVariant("CD") : QVariant(QMetaType::fromType<QString>())});
+        w.ShowNextPending(w.listModel()->rowOf(22));
+        ASSERT_EQ(w.session().selectedPAbstract, 22);
+        EXPECT_EQ(w.session().matchedCaseId, caseHeld ? 0 : 300);
+        EXPECT_EQ(dispositionOffered(), "none");
+        EXPECT_TRUE(w.cmdFennick->isEnabled());
+        w.ShowNextPending(w.listModel()->rowOf(21));
+        ASSERT_EQ(w.session().selectedPAbstract, 21);
+        EXPECT_EQ(dispositionOffered(), "all");
+    }
+    w.ShowNextPending(w.listModel()->rowOf(22));
+    w.optDispose[kVoid]->setChecked(true);
+    const QString before = snapshot();
+    prompts->clear();
+    w.cmdSave_Click();
+    EXPECT_EQ(texts(),
+              QStringList{"Abstract ID 22 is already filed in case ID 300 and cannot be disposed of again. "
+                          "Nothing was saved.\nUse the 'Fennick' button to complete its consolidation, or "
+                          "Case Structure to move it to another tumor or case."});
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(w.session().selectedPAbstract, 22);
+    EXPECT_GE(w.listModel()->rowOf(22), 0);
+    EXPECT_EQ(dispositionOffered(), "none");
+    EXPECT_EQ(lockOf(22), "AB");
+}
+
+// The window writes over the abstract only as it shows it: another user who took it once the
+// window's engine run had let it go, and filed it (kept pending for edits), is not filed over; the
+// window lets it go, and taken again it shows it as stored, offering no manual disposition.
+TEST_P(PendingWindowsTest, AFilingOverAnotherUsersFilingSinceTheWindowShowedItIsRefused)
+{
+    frmPending w(*prompts);
+    w.loadProject(1);
+    w.ShowNextPending(w.listModel()->rowOf(21));
+    ASSERT_EQ(w.session().selectedPAbstract, 21);
+    EXPECT_EQ(w.session().shown, (records::AbstractState{99, 2, 0, 0}));
+    w.session().releaseAbstractLock(); // as after the engine button's run
+    conn().execute("UPDATE ABSTRACTS SET Status1 = 102, Status2 = 10, PatientID = 300, MedRefID = 3001 WHERE "
+                   "AbsRefID = 21");
+    w.optDispose[kVoid]->setChecked(true);
+    const QString before = snapshot();
+    prompts->clear();
+    w.cmdSave_Click();
+    EXPECT_EQ(texts(),
+              QStringList{"Abstract ID 21 has been changed by another user since it was opened.\nNothing was "
+                          "saved. Open the abstract again to see the change."});
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(w.session().selectedPAbstract, 0);
+    w.ShowNextPending(w.listModel()->rowOf(21));
+    ASSERT_EQ(w.session().selectedPAbstract, 21);
+    EXPECT_FALSE(w.cmdSave->isEnabled());
 }
 
 TEST_P(PendingWindowsTest, UpdatingTheCaseNowOpensTheCaseEditorOnIt)
@@ -693,6 +778,7 @@ TEST_P(PendingWindowsTest, ThePendingAbstractsTextNeedsItsGridClickedFirst)
 
 TEST_P(PendingWindowsTest, LocksHeldElsewhereLeaveTheWindowQuiet)
 {
+    linkedNotFiled(22);
     conn().execute("UPDATE PATIENTS SET CaseLockedBy = 'CD' WHERE PatientID = 300");
     conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'CD' WHERE AbsRefID = 23");
     frmPending w(*prompts);
@@ -723,6 +809,7 @@ TEST_P(PendingWindowsTest, LocksHeldElsewhereLeaveTheWindowQuiet)
 // nothing loaded no disposition, save or engine run is offered.
 TEST_P(PendingWindowsTest, AnAbstractFiledMeanwhileLeavesNoRowHighlighted)
 {
+    linkedNotFiled(22);
     const auto other = db().connect();
     struct Road {
         const char* name;
@@ -795,6 +882,7 @@ TEST_P(PendingWindowsTest, WithTheServerOutOfReachTheLossIsSaidOnceAndTheFirstCl
         {"Close", false, db::connectionLostText()},
         {"Save Disposition, then Close", true, "The disposition was not saved.\n" + db::connectionLostText()},
     };
+    linkedNotFiled(22);
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         core::frmQuendle main(*prompts);
@@ -867,6 +955,54 @@ TEST_P(PendingWindowsTest, ADispositionHeldUpByAnotherProgramsWriteIsNamedPlainl
     }
     EXPECT_EQ(texts(), QStringList{"Abstract ID 21 has been voided."});
     EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 21").toInt(), 97);
+}
+
+// Suspend Abstract stands on the main window's toolbar whenever the pending window is the active
+// window: Update Case opened over it hides it (and shows its edits buttons), and it comes back, the
+// edits buttons going, when Update Case closes or the clerk turns back to the pending window; turned
+// to again, Update Case hides it again. Back, it suspends the abstract worked.
+TEST_P(PendingWindowsTest, SuspendAbstractComesBackWhenThePendingWindowIsActiveAgain)
+{
+    conn().execute("UPDATE USERS SET EDITOR = -1 WHERE USERID = 'AB'");
+    core::frmQuendle main(*prompts);
+    main.show();
+    QPointer<frmPending> w = testkit::openByCommandOn(21);
+    ASSERT_FALSE(w.isNull());
+    ASSERT_EQ(w->session().selectedPAbstract, 21);
+    auto* pendingFrame = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(pendingFrame, nullptr);
+    const auto buttons = [&] {
+        QStringList shown;
+        for (const char* control : {"cmdHoldAbstract", "cmdEdits", "cmdActiveEdits"})
+            if (main.action(control)->isVisible())
+                shown << control;
+        return shown.join(',');
+    };
+    EXPECT_EQ(buttons(), "cmdHoldAbstract");
+    for (const bool closes : {true, false}) {
+        SCOPED_TRACE(closes ? "Update Case closes" : "the clerk turns back to the pending window");
+        QPointer<case_editor::frmUpdateCase> editor = case_editor::OpenUpdateCase(300);
+        ASSERT_FALSE(editor.isNull());
+        auto* editorFrame = qobject_cast<QMdiSubWindow*>(editor->parentWidget());
+        ASSERT_NE(editorFrame, nullptr);
+        EXPECT_EQ(buttons(), "cmdEdits,cmdActiveEdits");
+        if (!closes) {
+            main.mdiArea->setActiveSubWindow(pendingFrame);
+            EXPECT_EQ(buttons(), "cmdHoldAbstract");
+            main.mdiArea->setActiveSubWindow(editorFrame);
+            EXPECT_EQ(buttons(), "cmdEdits,cmdActiveEdits");
+        }
+        ASSERT_TRUE(editor->close());
+        // Its frame follows it out (a queued close), and goes.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(editor.isNull());
+        EXPECT_EQ(main.mdiArea->activeSubWindow(), pendingFrame);
+        EXPECT_EQ(buttons(), "cmdHoldAbstract");
+    }
+    prompts->clear();
+    testkit::suspendFor(main, "CD", [] {});
+    EXPECT_EQ(value("SELECT HeldFor FROM ABSTRACTS WHERE AbsRefID = 21").toString(), "CD");
 }
 
 // Suspend Abstract, once the window's hold on the abstract is gone (an administrator's Unlock

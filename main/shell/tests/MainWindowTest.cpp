@@ -447,9 +447,11 @@ TEST_P(MainLoadDb, AMarkThatCannotBeClearedAtClosingIsReported)
         window.mnuMainExit();
     }
     EXPECT_FALSE(window.isVisible());
-    ASSERT_FALSE(prompter->messages().empty());
-    EXPECT_TRUE(prompter->lastMessage().text().startsWith(heldUpReport()))
-        << prompter->lastMessage().text().toStdString();
+    // Said once, naming the mark that stays and its remedy: nothing there to try again.
+    EXPECT_EQ(shownTexts(),
+              QStringList{"Quendle could not give back everything it held in the registry database:\n\n"
+                          "The sign-on mark of user ABC stays. An administrator can clear it with: "
+                          "QuendleSetup --clear-marks --sign-ons ABC"});
     EXPECT_FALSE(coreState().gconMain && coreState().gconMain->isOpen());
 }
 

@@ -11,6 +11,7 @@
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/testkit/RefusedUpdates.h"
 #include "platform/db/testkit/TestDatabase.h"
 #include "platform/db/testkit/ThrowawayServer.h"
 #include "platform/ui/WindowRegistry.h"
@@ -34,17 +35,22 @@ protected:
         if (engine() != db::Engine::PostgreSQL)
             GTEST_SKIP() << "a SQLite file has no server";
     }
-    // The main window loaded for ABC, signed on and marked, on connections its closing closes.
-    std::unique_ptr<frmQuendle> signedOnWindow()
+    // The program's state for the user, signed on (marked), on connections the closing closes.
+    void signedOn(const QString& user, const QString& marks)
     {
         writeIni();
-        conn().execute("UPDATE USERS SET LogonStatus = -1, DBExclusiveUse = -1 WHERE USERID = 'ABC'");
+        conn().execute("UPDATE USERS SET " + marks + " WHERE USERID = ?", {user});
         useProgramsOwnMain();
         auto& s = coreState();
-        s.gstrUserID = s.gstrLogonUserID = "ABC";
+        s.gstrUserID = s.gstrLogonUserID = user;
         s.gstrControlConnect = controlConnect;
         s.gstrCatvalsConnect = catvalsConnect;
         programHooks().InitEdits = [] { return true; };
+    }
+    // The main window loaded for ABC, signed on and holding the exclusive use.
+    std::unique_ptr<frmQuendle> signedOnWindow()
+    {
+        signedOn("ABC", "LogonStatus = -1, DBExclusiveUse = -1");
         auto window = std::make_unique<frmQuendle>(*prompter);
         EXPECT_EQ(window->Load(), MainLoadOutcome::Ready);
         return window;
@@ -244,6 +250,124 @@ TEST_P(ServerRestart, AKeptReleaseTheServerRefusesIsSaidOnceInPlainWordsWithTheR
             window->mnuMainExit();
         }
     }
+}
+
+// The server refuses, at every run, the release of every mark and lock the workstation holds
+// (another workstation writes the same rows at each moment). However Quendle ends, every release
+// still refused, or kept from before, is run once more before the connection closes; what still
+// stays is said once: at Exit in one box naming each mark and lock with its remedy (never "Try
+// again"), on a termination signal on the standard error alone. A lock given up after its box at
+// the idle try is run once more at Exit and given back, with nothing more said, once the server
+// takes it.
+TEST_P(ServerRestart, WhatTheServerStillRefusesToGiveBackAtTheEndIsSaidOnceWithItsRemedy)
+{
+    using db::testkit::RefusedUpdates;
+    addUser("ABC", "Abby", {-1, -1, -1, -1, -1});
+    addCase9055();
+    const auto marks = [this] {
+        return core::testing::rowsText(conn(),
+                                       {"SELECT LogonStatus, DBExclusiveUse FROM USERS WHERE USERID = 'ABC'",
+                                        "SELECT CaseLockedBy FROM PATIENTS WHERE PatientID = 9055",
+                                        "SELECT USERID, LOCKSTATUS FROM LOCKMANAGER WHERE TABLENAME = 'ABS'"});
+    };
+    const QString stays = "Quendle could not give back everything it held in the registry database:\n\n"
+                          "The sign-on mark of user ABC stays. An administrator can clear it with: QuendleSetup "
+                          "--clear-marks --sign-ons ABC\n\n"
+                          "The exclusive use of the registry database stays. An administrator can clear it with: "
+                          "QuendleSetup --clear-marks\n\n"
+                          "The lock on case 9055 stays. An administrator can release it in Administration > Unlock "
+                          "Case/Abstract.\n\n"
+                          "The lock on table group ABS stays. An administrator can release it in Administration > "
+                          "Unlock Tables.";
+    constexpr int kEvery = 1000;
+    const struct {
+        const char* name;
+        bool signal;
+    } roads[] = {{"Exit", false}, {"SIGTERM", true}};
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL");
+        core::testing::freeTableGroup(conn(), "ABS");
+        auto window = signedOnWindow();
+        ASSERT_TRUE(DataServices().lockCase("9055"));
+        ASSERT_TRUE(DataServices().lockTables("ABS"));
+        const QString held = marks();
+        {
+            RefusedUpdates users(conn(), "USERS",
+                                 "(OLD.LogonStatus = -1 AND NEW.LogonStatus = 0) OR (OLD.DBExclusiveUse = -1 AND "
+                                 "NEW.DBExclusiveUse = 0)",
+                                 RefusedUpdates::As::WriteConflict, kEvery);
+            RefusedUpdates cases(conn(), "PATIENTS", "OLD.CaseLockedBy IS NOT NULL AND NEW.CaseLockedBy IS NULL",
+                                 RefusedUpdates::As::WriteConflict, kEvery);
+            RefusedUpdates groups(conn(), "LOCKMANAGER", "OLD.LOCKSTATUS = 'L' AND NEW.LOCKSTATUS IS NULL",
+                                  RefusedUpdates::As::WriteConflict, kEvery);
+            prompter->clear();
+            testsupport::CapturedLog log;
+            if (road.signal)
+                EXPECT_TRUE(testkit::EndOnSignal(*window));
+            else
+                window->mnuMainExit();
+            EXPECT_FALSE(window->isVisible());
+            EXPECT_FALSE(coreState().gconMain);
+            EXPECT_EQ(marks(), held);
+            // Each release ran again after its first reruns were refused.
+            constexpr int kRuns = 2 * dataservices::DataServices::kReleaseTries;
+            EXPECT_GE(cases.tried(), kRuns);
+            EXPECT_GE(groups.tried(), kRuns);
+            // The sign-on's reruns, and the exclusive use's, once more.
+            EXPECT_GE(users.tried(), dataservices::DataServices::kReleaseTries + kRuns);
+            if (road.signal)
+                EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+            else
+                EXPECT_EQ(shownTexts(), QStringList{stays});
+            EXPECT_FALSE(shownTexts().join("").contains("Try again"));
+            for (const QString& line : stays.split("\n\n").mid(1))
+                EXPECT_TRUE(log.text().contains(line)) << line.toStdString() << "\n" << log.text().toStdString();
+        }
+        conn().execute("UPDATE USERS SET LogonStatus = 0, DBExclusiveUse = 0");
+    }
+
+    SCOPED_TRACE("given up at the idle try, given back at Exit");
+    conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL");
+    auto window = signedOnWindow();
+    ASSERT_TRUE(DataServices().lockCase("9055"));
+    const qsizetype givenUpBefore = DataServices().givenUpLocks();
+    {
+        RefusedUpdates cases(conn(), "PATIENTS", "OLD.CaseLockedBy IS NOT NULL AND NEW.CaseLockedBy IS NULL",
+                             RefusedUpdates::As::WriteConflict, kEvery);
+        EXPECT_FALSE(DataServices().unlockCase("9055")); // a window closing: kept for the idle try
+        prompter->clear();
+        keptReleasesTimerStrikes(*window);
+        EXPECT_EQ(shownTexts(),
+                  QStringList{"The lock on case 9055 could not be released at once, nor when Quendle "
+                              "tried again later.\nAn administrator can release it in Administration > "
+                              "Unlock Case/Abstract."});
+        EXPECT_EQ(DataServices().givenUpLocks(), givenUpBefore + 1);
+    }
+    prompter->clear();
+    window->mnuMainExit();
+    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+    EXPECT_TRUE(caseLockOf9055().isNull());
+    EXPECT_EQ(marksOfAbc(), 0);
+}
+
+// A main window's load that ends the program (the set-up user without the administrator's password)
+// gives back the sign-on mark; one the server still refuses to clear is said, with its remedy.
+TEST_P(ServerRestart, ALoadThatEndsTheProgramSaysTheSignOnMarkTheServerStillRefusesToClear)
+{
+    using db::testkit::RefusedUpdates;
+    addUser("QX9", "Set-up", {0, 0, 0, 0, 0});
+    signedOn("QX9", "LogonStatus = -1");
+    RefusedUpdates users(conn(), "USERS", "OLD.LogonStatus = -1 AND NEW.LogonStatus = 0",
+                         RefusedUpdates::As::WriteConflict, 1000);
+    prompter->answer(ui::Answer::No); // "Do you have the Administrator's Password?"
+    frmQuendle window(*prompter);
+    EXPECT_EQ(window.Load(), MainLoadOutcome::EndProgram);
+    EXPECT_EQ(prompter->lastMessage().text(),
+              "Quendle could not give back everything it held in the registry "
+              "database:\n\nThe sign-on mark of user QX9 stays. An administrator "
+              "can clear it with: QuendleSetup --clear-marks --sign-ons QX9");
+    EXPECT_EQ(conn().scalar("SELECT LogonStatus FROM USERS WHERE USERID = 'QX9'").toInt(), -1);
 }
 
 // The registry's server stopped for maintenance and started again while a user is signed on: a
