@@ -82,9 +82,12 @@ function(quendle_tests name)
 endfunction()
 
 # A Google Benchmark executable, also run briefly by CTest so that CI builds and runs it; as a test
-# it builds small data sets (QUENDLE_BENCH_SMALL, testsupport/BenchSize.h).
+# it builds small data sets (QUENDLE_BENCH_SMALL, testsupport/BenchSize.h). A benchmark whose check
+# of its result calls SkipWithError fails its test: the library's plain main still exits with 0, so
+# the test also fails on the library's console text for it.
 #   quendle_benchmark(NAME SOURCES ... LIBS ... [QT])
-# QT: the benchmark gets a main that creates a QCoreApplication first.
+# QT: the benchmark gets a main that creates a QCoreApplication first (and exits with 1 after an
+# error).
 function(quendle_benchmark name)
   cmake_parse_arguments(A "QT" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -97,7 +100,8 @@ function(quendle_benchmark name)
     target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
   endif()
   add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.01)
-  set_tests_properties(${name} PROPERTIES LABELS bench ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUENDLE_BENCH_SMALL=1")
+  set_tests_properties(${name} PROPERTIES LABELS bench ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUENDLE_BENCH_SMALL=1"
+                       FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
 endfunction()
 
 # Adds every sub-folder of the current folder that has a CMakeLists.txt.

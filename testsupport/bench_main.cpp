@@ -15,16 +15,36 @@
 
 namespace {
 
+// The library's reporter of one format, noting whether a run reported an error (a benchmark whose
+// check of its result failed), so that the program's exit status fails its test.
+template <typename Base>
+class ErrorNotingReporter : public Base {
+public:
+    using Base::Base;
+
+    bool failed() const { return m_failed; }
+
+    void ReportRuns(const std::vector<benchmark::BenchmarkReporter::Run>& runs) override
+    {
+        for (const benchmark::BenchmarkReporter::Run& run : runs)
+            m_failed = m_failed || run.error_occurred;
+        Base::ReportRuns(runs);
+    }
+
+private:
+    bool m_failed = false;
+};
+
 // The console report, followed by a table of the counters of benchmarks that ran on both engines
 // ("Name/SQLite" and "Name/PostgreSQL", PostgreSQL's counters named with "_pg"): one line per
 // counter with both figures side by side.
-class EngineTableReporter : public benchmark::ConsoleReporter {
+class EngineTableReporter : public ErrorNotingReporter<benchmark::ConsoleReporter> {
 public:
-    EngineTableReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+    EngineTableReporter() : ErrorNotingReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        ErrorNotingReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             // With repetitions the mean stands for the runs; otherwise the last run does.
             const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
@@ -94,9 +114,9 @@ private:
     std::map<std::string, bool> m_means;
 };
 
-// The display format the library will take: its environment default, then the last
+// The display format the library would take: its environment default, then the last
 // --benchmark_format= argument. Read before benchmark::Initialize, which removes the flags it knows.
-bool consoleFormat(int argc, char** argv)
+std::string displayFormat(int argc, char** argv)
 {
     const char* env = std::getenv("BENCHMARK_FORMAT");
     std::string format = env ? env : "console";
@@ -104,7 +124,15 @@ bool consoleFormat(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]).substr(0, flag.size()) == flag)
             format = argv[i] + flag.size();
-    return format == "console";
+    return format;
+}
+
+// Runs the benchmarks with reporter for display; 1 when a run reported an error.
+template <typename Reporter>
+int runWith(Reporter& reporter)
+{
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return reporter.failed() ? 1 : 0;
 }
 
 } // namespace
@@ -113,15 +141,25 @@ bool consoleFormat(int argc, char** argv)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const bool console = consoleFormat(argc, argv);
+    const std::string format = displayFormat(argc, argv);
     benchmark::Initialize(&argc, argv);
-    if (console) {
+    int status = 0;
+    if (format == "console") {
         EngineTableReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
+        status = runWith(reporter);
+    } else if (format == "json") {
+        ErrorNotingReporter<benchmark::JSONReporter> reporter;
+        status = runWith(reporter);
+    } else if (format == "csv") {
+        BENCHMARK_DISABLE_DEPRECATED_WARNING
+        ErrorNotingReporter<benchmark::CSVReporter> reporter;
+        BENCHMARK_RESTORE_DEPRECATED_WARNING
+        status = runWith(reporter);
     } else {
+        // The library refuses a format it does not know.
         benchmark::RunSpecifiedBenchmarks();
     }
     quendle::bench::endRun();
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

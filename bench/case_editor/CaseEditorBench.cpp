@@ -72,8 +72,14 @@ void LoadCaseIntoEditor(benchmark::State& state, db::Engine engine)
         const auto start = std::chrono::steady_clock::now();
         const bool loaded = controller.loadCase();
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (!loaded || controller.outline().size() < 26)
+        if (!loaded || controller.outline().size() < 26) {
             state.SkipWithError("the case did not load whole");
+            break;
+        }
+        if (controller.grid(1).rows() < 2 || controller.grid(2).rows() < 2 || controller.grid(3).rows() < 2) {
+            state.SkipWithError("a grid of the case was left without fields");
+            break;
+        }
     }
     state.counters[bench::counterName("ms_per_case", engine)] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
 }

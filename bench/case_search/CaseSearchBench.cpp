@@ -8,6 +8,7 @@
 #include "platform/db/testkit/TestDatabase.h"
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/BenchEngines.h"
+#include "testsupport/BenchKeep.h"
 #include "testsupport/BenchSize.h"
 #include "testsupport/DeliveredLayout.h"
 
@@ -22,6 +23,19 @@ namespace {
 const int kPatients = bench::sized(100000, 5000);
 const int kAbstracts = 2 * kPatients;
 constexpr int kScreenRows = 40;
+
+// The search's rows for names starting "AB": the patients of such names (all in an analytic
+// project) and their abstracts that are not filed (status 98 or 99).
+int namesFromAB()
+{
+    const auto ab = [](int i) { return i % 26 == 0 && (i / 26) % 26 == 1; };
+    int rows = 0;
+    for (int i = 1; i <= kPatients; ++i)
+        rows += ab(i);
+    for (int i = 1; i <= kAbstracts; ++i)
+        rows += ab(i) && (i % 10 == 0 || i % 10 == 5);
+    return rows;
+}
 
 struct Registry {
     db::testkit::TestDatabase database;
@@ -68,6 +82,7 @@ void FirstScreenByName(benchmark::State& state, db::Engine engine)
     Registry& r = bench::engineFixture<Registry>(engine);
     const search::SearchCriteria criteria{"AB", "", "", "", {1, 2, 3, 4}};
     double first = 0, all = 0;
+    std::size_t found = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -79,9 +94,12 @@ void FirstScreenByName(benchmark::State& state, db::Engine engine)
         all = timer.nsecsElapsed() / 1e6;
         if (rows < kScreenRows)
             first = all;
-        benchmark::DoNotOptimize(result.rows.size());
+        found = result.rows.size();
+        bench::keep(found);
         state.SetIterationTime(first / 1000);
     }
+    if (found != std::size_t(namesFromAB()))
+        state.SkipWithError("the search did not find every case and pending abstract of the names");
     state.counters[bench::counterName("ms_first_screen", engine)] = first;
     state.counters[bench::counterName("ms_all_rows", engine)] = all;
 }

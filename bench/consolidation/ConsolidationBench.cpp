@@ -10,6 +10,7 @@
 #include "platform/dataobjects/testkit/RecordFileGenerator.h"
 #include "platform/db/Recordset.h"
 #include "platform/db/testkit/TestDatabase.h"
+#include "testsupport/BenchKeep.h"
 #include "testsupport/DeliveredLayout.h"
 
 #include <QFile>
@@ -102,13 +103,17 @@ void ConsolidatePatientWith20Abstracts(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         f.engine.Consolidate(1, *p, *t, *a, history, *f.layout, tumor, patient, logId, 2);
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        benchmark::DoNotOptimize(logId);
-        if (logId <= 0)
+        bench::keep(logId);
+        if (logId <= 0) {
             state.SkipWithError("the run failed");
+            break;
+        }
         fields = f.rules->scalar(QStringLiteral("SELECT COUNT(*) FROM tblAuditConsolidationFields WHERE lngAID = ?"),
                                  {logId})
                      .toLongLong();
     }
+    if (!state.error_occurred() && fields <= 0)
+        state.SkipWithError("the run's audit has no rows of its fields");
     state.counters["audited_fields"] = double(fields);
     // Wall-clock milliseconds per run, audit included.
     state.counters["ms_consolidate_20"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);

@@ -19,6 +19,7 @@
 #include "platform/text/Windows1252.h"
 #include "platform/ui/ScriptedPrompter.h"
 #include "setup/lib/RegistrySetup.h"
+#include "testsupport/BenchKeep.h"
 #include "testsupport/BenchSize.h"
 #include "testsupport/SourcePath.h"
 
@@ -116,15 +117,19 @@ static void EngineBatchOverRecordTexts(benchmark::State& state)
 {
     Registry& r = registry();
     const edits::EditState& s = edits::editState();
-    std::int64_t messages = 0;
+    std::int64_t messages = 0, refused = 0;
     for (auto _ : state) {
         for (const QByteArray& t : r.texts) {
-            r.engine.UpdateRecord(s.glngMainRecord, t);
+            refused += r.engine.UpdateRecord(s.glngMainRecord, t) != 0;
             std::int32_t count = 0;
-            r.engine.RunBatch(s.glngEditSetHandle, s.glngEditFlags, &count);
+            refused += r.engine.RunBatch(s.glngEditSetHandle, s.glngEditFlags, &count) != 0;
             messages += count;
         }
     }
+    if (s.glngEditCount <= 0 || r.texts.size() != std::size_t(kRecords) || refused != 0)
+        state.SkipWithError("the engine refused a record or a run, or its set has no edits");
+    else if (messages != 0)
+        state.SkipWithError("a generated abstract failed an edit");
     const double records = double(state.iterations()) * double(r.texts.size());
     state.counters["edits_run_bench"] = benchmark::Counter(records, benchmark::Counter::kIsRate);
     state.counters["messages/record"] = double(messages) / records;
@@ -146,6 +151,10 @@ static void ProgramRunOverStoredAbstracts(benchmark::State& state)
                 ++failed;
         }
     }
+    if (failed != 0)
+        state.SkipWithError("the program's run failed for a stored abstract");
+    else if (messages != 0)
+        state.SkipWithError("a generated abstract failed an edit");
     const double records = double(state.iterations()) * double(r.texts.size());
     state.counters["edit_records_per_second"] = benchmark::Counter(records, benchmark::Counter::kIsRate);
     state.counters["messages/record"] = double(messages) / records;
@@ -163,7 +172,10 @@ static void RecordBytesFromTheRecordObjects(benchmark::State& state)
     for (auto _ : state)
         for (r.abstracts->MoveFirst(); !r.abstracts->IsEOF(); r.abstracts->MoveNext())
             bytes += r.factory->AbstractBytes(*r.abstracts, length).bytes.size();
-    benchmark::DoNotOptimize(bytes);
+    bench::keep(bytes);
+    // Each record's bytes as far as the run reads them.
+    if (length <= 0 || bytes != std::int64_t(state.iterations()) * kRecords * length)
+        state.SkipWithError("a record's bytes were not made to the length the run reads");
     state.counters["records_per_second"] =
         benchmark::Counter(double(state.iterations()) * double(r.texts.size()), benchmark::Counter::kIsRate);
 }
@@ -207,6 +219,10 @@ static void BatchRunnerOverAFile(benchmark::State& state)
         records += summary.records;
         messages += summary.messages;
     }
+    if (records != std::int64_t(state.iterations()) * kRecords)
+        state.SkipWithError("the runner did not read every record of the file");
+    else if (messages != 0)
+        state.SkipWithError("a generated abstract failed an edit");
     state.counters["batch_records_per_second"] = benchmark::Counter(double(records), benchmark::Counter::kIsRate);
     state.counters["messages/record"] = records ? double(messages) / double(records) : 0.0;
 }
@@ -232,6 +248,10 @@ static void SingleFieldCheckPerValue(benchmark::State& state)
                 ++failed;
         }
     }
+    if (records.size() != std::size_t(kRecords) || failed != 0)
+        state.SkipWithError("the single-field run failed for a record");
+    else if (messages != 0)
+        state.SkipWithError("a generated abstract's value failed an edit");
     const double checks = double(state.iterations()) * double(records.size());
     state.counters["checks_per_second"] = benchmark::Counter(checks, benchmark::Counter::kIsRate);
     state.counters["messages/check"] = double(messages) / checks;

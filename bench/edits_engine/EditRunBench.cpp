@@ -16,6 +16,9 @@ using namespace trelka;
 namespace {
 
 constexpr int kRecords = 10000;
+// What the set finds in them: messages, and abstracts with at least one.
+constexpr int64_t kMessagesPerRun = 16187;
+constexpr int64_t kFlaggedPerRun = 8593;
 
 long residentKb() {
     std::ifstream statm("/proc/self/statm");
@@ -100,16 +103,17 @@ struct Demo {
 // One iteration runs the set over all 10,000 abstracts.
 static void BatchRunOfTheLargestDemoSet(benchmark::State& state) {
     Demo d;
-    int64_t messages = 0;
+    int64_t messages = 0, refused = 0, flagged = 0;
     long before = 0;
     bool first = true;
     for (auto _ : state) {
         for (const auto& c : d.cases) {
             d.m.errors().beginCall();
-            d.m.records().update(d.record, c.c_str());
+            refused += d.m.records().update(d.record, c.c_str()) != 0;
             int32_t count = 0;
-            d.m.edits().runBatch(d.set, 1 | 2, count, 0, nullptr);
+            refused += d.m.edits().runBatch(d.set, 1 | 2, count, 0, nullptr) != 0;
             messages += count;
+            flagged += count > 0;
         }
         if (first) {  // after one full pass, every cache and pool has its working size
             state.PauseTiming();
@@ -117,6 +121,13 @@ static void BatchRunOfTheLargestDemoSet(benchmark::State& state) {
             first = false;
             state.ResumeTiming();
         }
+    }
+    // The generated abstracts are the same in every run (a fixed seed): so are the set's messages.
+    if (refused != 0) {
+        state.SkipWithError("the engine refused a record or a run of the set");
+    } else if (messages != state.iterations() * kMessagesPerRun ||
+               flagged != state.iterations() * kFlaggedPerRun) {
+        state.SkipWithError("the set did not give the generated abstracts their messages");
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
     state.counters["records/s"] = benchmark::Counter(double(state.iterations() * kRecords), benchmark::Counter::kIsRate);

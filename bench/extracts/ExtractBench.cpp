@@ -13,6 +13,7 @@
 #include "testsupport/BenchSize.h"
 #include "testsupport/DeliveredLayout.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -63,10 +64,17 @@ void NAACCRCallForData(benchmark::State& state, db::Engine engine)
 {
     Fixture f(engine);
     double seconds = 0;
+    std::int64_t written = 0;
+    qint64 fileSize = 0;
+    // The count the extract's summary report is given: the records written.
+    extracts::ExtractEngine::Hooks hooks;
+    hooks.summaryReport = [&](const extracts::ExtractRequest&, const extracts::ExtractSelection&, std::int64_t count) {
+        written = count;
+    };
     for (auto _ : state) {
         ui::ScriptedPrompter prompter;
         prompter.answer(ui::Answer::OK);
-        extracts::ExtractEngine engine(prompter, *f.conn, f.layout, f.folder.path());
+        extracts::ExtractEngine engine(prompter, *f.conn, f.layout, f.folder.path(), hooks);
         extracts::ExtractRequest r;
         r.extractId = extracts::kNAACCRCallForData;
         r.state = "WA";
@@ -78,10 +86,16 @@ void NAACCRCallForData(benchmark::State& state, db::Engine engine)
         r.stateRequestorItems = true;
         r.fileName = "bench.txt";
         const auto start = std::chrono::steady_clock::now();
-        if (!engine.ExtractCases(r))
+        if (!engine.ExtractCases(r)) {
             state.SkipWithError("the extract failed");
+            break;
+        }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        fileSize = QFileInfo(r.fileName).size();
     }
+    // Every tumour in one record of the record type's length, each ended by CR LF.
+    if (!state.error_occurred() && (written != kTumors || fileSize != written * (f.layout.RecordLength(3) + 2)))
+        state.SkipWithError("the extract did not write one record for each tumour");
     state.counters[bench::counterName("extract_records_per_second", engine)] =
         double(kTumors) * double(state.iterations()) / seconds;
 }

@@ -69,6 +69,7 @@ void BM_FnkExecFiveTumours(benchmark::State& state)
     add(facilities, 900, 0, "", "", "", "", "0000000301");
 
     std::int64_t audits = 0;
+    QString disposition;
     double ms = 0;
     for (auto _ : state) {
         abstract.current = tumours.current = facilities.current = 0;
@@ -77,11 +78,18 @@ void BM_FnkExecFiveTumours(benchmark::State& state)
         const auto start = std::chrono::steady_clock::now();
         engine.fnkExec(a, t, fs, true, outcome);
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        if (outcome.disposition == "Error")
+        if (outcome.disposition == "Error") {
             state.SkipWithError("the run failed");
+            break;
+        }
         audits = outcome.auditId;
+        disposition = outcome.disposition;
         benchmark::DoNotOptimize(outcome);
     }
+    // No tumour of the patient is the abstract's under the delivered rules; each call audits
+    // once, in a rules database of its own.
+    if (!state.error_occurred() && (disposition != "New" || audits != state.iterations()))
+        state.SkipWithError("the abstract was not linked as a new tumour with one audit per call");
     state.counters["audits"] = double(audits);
     // Wall-clock milliseconds per call, audit included.
     state.counters["ms_fnkexec"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);

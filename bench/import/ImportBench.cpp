@@ -202,6 +202,42 @@ struct ImportSession {
     import::NaaccrImport importer;
 };
 
+// What is wrong with the rows an import of the fixture's file left (empty when nothing): an
+// abstract in its three tables and a detail row for each record; a patient and a tumour, each in
+// two tables, for each new case (the registry has no tumours); every record a new case or pending,
+// the registry's third among the pending for patient linkage. One count per table.
+QString unlandedRows(Fixture& f, const import::ImportOutcome& outcome)
+{
+    auto rows = [&](const char* table, const QString& where) {
+        return f.conn->count(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(QLatin1String(table), where));
+    };
+    const QString all = QStringLiteral("1 = 1");
+    const QString newPatients = QStringLiteral("PatientID > %1").arg(kRegistry);
+    const linkage::ImportCounters& c = outcome.counters;
+    QStringList wrong;
+    if (outcome.totalRecords != kImported || outcome.processed != kImported)
+        wrong << QStringLiteral("%1 of %2 records processed").arg(outcome.processed).arg(kImported);
+    for (const char* table : {"ABSTRACTS", "ABSTRACTS_2", "ABSTRACTS_3", "ImportDetail"})
+        if (const qint64 n = rows(table, all); n != kImported)
+            wrong << QStringLiteral("%1 rows of %2").arg(n).arg(QLatin1String(table));
+    for (const char* table : {"PATIENTS", "PATIENTS_2"})
+        if (const qint64 n = rows(table, newPatients); n != outcome.newCases)
+            wrong << QStringLiteral("%1 new rows of %2").arg(n).arg(QLatin1String(table));
+    for (const char* table : {"MEDICALSUM", "MEDICALSUM_2"})
+        if (const qint64 n = rows(table, all); n != outcome.newCases)
+            wrong << QStringLiteral("%1 rows of %2").arg(n).arg(QLatin1String(table));
+    if (outcome.newCases <= 0 || c.PendingPatientLinkage < kImported / 3 ||
+        outcome.newCases + c.PendingPatientLinkage + c.PendingTumorSequence != kImported)
+        wrong << QStringLiteral("%1 new cases, %2 pending for patient linkage and %3 for the sequence")
+                     .arg(outcome.newCases)
+                     .arg(c.PendingPatientLinkage)
+                     .arg(c.PendingTumorSequence);
+    if (wrong.isEmpty())
+        return {};
+    return QStringLiteral("the import's rows did not land as the file's %1 records make them: ").arg(kImported) +
+        wrong.join(QStringLiteral("; "));
+}
+
 void ImportFile(benchmark::State& state, db::Engine engine)
 {
     Fixture f(engine);
@@ -225,6 +261,10 @@ void ImportFile(benchmark::State& state, db::Engine engine)
     const long rssEnd = residentKb();
     if (outcome.notImported) {
         state.SkipWithError(outcome.message.toStdString().c_str());
+        return;
+    }
+    if (const QString wrong = unlandedRows(f, outcome); !wrong.isEmpty()) {
+        state.SkipWithError(wrong.toStdString().c_str());
         return;
     }
     double raw = 0;

@@ -146,19 +146,26 @@ void ImportTimeRun(benchmark::State& state)
     dataobjects::RecordObjectFactory& factory = core::RecordFactory();
     linkage::ImportCounters counters;
     std::int64_t n = 0;
+    qint64 patient = 0;
+    linkage::LinkageOutputs outputs;
     for (auto _ : state) {
-        const qint64 patient = 1 + n % kCases;
+        patient = 1 + n % kCases;
         ++n;
         // The import's file transaction, undone afterwards so that every case stays as it was.
         auto tx = std::make_unique<db::Transaction>(*f.conn);
         auto abstract = factory.GetAbstracts(patient * 10 + 3, -1, -1);
-        linkage::LinkageOutputs outputs;
+        outputs = {};
         linkage::ExecuteFennick(*abstract, outputs, counters, {true});
         benchmark::DoNotOptimize(outputs);
         state.PauseTiming();
         tx.reset();
         state.ResumeTiming();
     }
+    // Each incoming abstract is its patient's one tumour: linked to it, consolidated as scripted and
+    // filed, with nothing to ask.
+    if (outputs.MedRefID != 1000 + patient || outputs.Disposition != QStringLiteral("0=Update Database") ||
+        counters.DisposedAtImport != n || counters.PendingTumorLinkage != 0 || !f.prompts->messages().empty())
+        state.SkipWithError("an abstract was not linked to its patient's tumour and filed");
     state.counters["ms_import_time_run"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
                                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["pending_linkage"] = benchmark::Counter(static_cast<double>(counters.PendingTumorLinkage));

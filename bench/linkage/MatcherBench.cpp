@@ -56,15 +56,32 @@ void MatchOneAbstract(benchmark::State& state, db::Engine engine)
     }
     std::size_t n = 0;
     std::size_t candidates = 0;
+    // Abstracts of registered patients with every item as the registry has it, and with every item
+    // but the social security number; and of those the ones whose patient was not found.
+    std::size_t known = 0, missed = 0;
     for (auto _ : state) {
         // A new matcher per call, as the program makes one.
         linkage::LocalMatcher matcher(f.parameters);
         matcher.setPotentialMatchScore(f.settings.giPotentialPatientMatch);
-        const QString answer = matcher.GetMatchingPatientIDs(*f.conn, abstracts[n % abstracts.size()]);
+        const std::size_t k = n % abstracts.size();
+        const QString answer = matcher.GetMatchingPatientIDs(*f.conn, abstracts[k]);
         candidates += static_cast<std::size_t>(answer.count(QLatin1Char(',')));
         benchmark::DoNotOptimize(answer);
+        const dataobjects::testkit::IncomingAbstract& in = f.population.incoming[k];
+        const QString patient = QLatin1Char(',') + QString::number(in.truePatient) + QLatin1Char(':');
+        if (in.kind == dataobjects::testkit::IncomingKind::Exact) {
+            ++known;
+            missed += !answer.startsWith(patient);
+        } else if (in.kind == dataobjects::testkit::IncomingKind::MissingSsn) {
+            ++known;
+            missed += !answer.contains(patient);
+        }
         ++n;
     }
+    // Every item as registered: the patient first; all but the number: among the candidates (another
+    // may score as high). The first abstract is of one kind or the other at either size.
+    if (known == 0 || missed != 0)
+        state.SkipWithError("an abstract with its patient's items as registered did not find the patient");
     state.counters[bench::counterName("ms_per_abstract", engine)] = benchmark::Counter(
         static_cast<double>(state.iterations()) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters[bench::counterName("candidates", engine)] =

@@ -4,6 +4,7 @@
 #include "main/core/DataServices.h"
 #include "main/pending/PendingDisposition.h"
 #include "main/pending/PendingList.h"
+#include "platform/dataobjects/AbstractStatus.h"
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/db/Transaction.h"
@@ -132,6 +133,7 @@ void DisposeAsNewTumor(benchmark::State& state, db::Engine engine)
     Fixture& f = fixture(engine);
     NoPrompter prompter;
     double totalMs = 0;
+    const int first = f.disposed + 1;
     for (auto _ : state) {
         const int k = ++f.disposed;
         if (k > kCases) {
@@ -152,6 +154,15 @@ void DisposeAsNewTumor(benchmark::State& state, db::Engine engine)
             break;
         }
     }
+    // Each abstract disposed of is filed as a new tumour in its own case, beside the case's tumour.
+    const int disposed = f.disposed - first + 1;
+    const qint64 filed =
+        f.conn->count("SELECT * FROM ABSTRACTS WHERE AbsRefID BETWEEN ? AND ? AND PatientID = AbsRefID AND Status1 = ?",
+                      {first, f.disposed, int(dataobjects::kStatusFiledNewTumor)});
+    const qint64 tumours =
+        f.conn->count("SELECT * FROM MEDICALSUM WHERE PatientID BETWEEN ? AND ?", {first, f.disposed});
+    if (!state.error_occurred() && (filed != disposed || tumours != 2 * disposed))
+        state.SkipWithError("a disposed abstract was not filed as a new tumour of its case");
     state.counters[bench::counterName("ms_per_disposition", engine)] =
         benchmark::Counter(totalMs, benchmark::Counter::kAvgIterations);
 }

@@ -58,8 +58,10 @@ void LoadCase(benchmark::State& state)
         auto p = f.factory->GetPatient(kPatient);
         auto t = f.factory->GetTumors(-1, kPatient);
         auto a = f.factory->GetAbstracts(-1, kPatient, -1);
-        if (t->RecordCount() != 3 || a->RecordCount() != 10)
+        if (p->IsEOF() || t->RecordCount() != 3 || a->RecordCount() != 10) {
             state.SkipWithError("the case did not load whole");
+            break;
+        }
         benchmark::DoNotOptimize(p->Fields("LastName"));
     }
 }
@@ -71,8 +73,9 @@ void LoadAndSaveCase(benchmark::State& state)
 {
     auto& f = fixture();
     int round = 0;
+    QString mark;
     for (auto _ : state) {
-        const QString mark = QString::number(round++ % 10);
+        mark = QString::number(round++ % 10);
         db::Transaction tx(*f.conn);
         auto p = f.factory->GetPatient(kPatient);
         auto t = f.factory->GetTumors(-1, kPatient);
@@ -91,6 +94,17 @@ void LoadAndSaveCase(benchmark::State& state)
         }
         tx.commit();
     }
+    // The last round's mark stands in every row it changed: one query per table.
+    const QString dateMark = QStringLiteral("2020010") + mark;
+    const qint64 patients =
+        f.conn->count("SELECT * FROM PATIENTS WHERE PatientID = ? AND VitalStatus = ?", {qint64(kPatient), mark});
+    const qint64 tumours = f.conn->count("SELECT * FROM MEDICALSUM_2 m2 JOIN MEDICALSUM m ON m.MedRefID = m2.MedRefID "
+                                         "WHERE m.PatientID = ? AND m2.DateTumUpdated = ?",
+                                         {qint64(kPatient), dateMark});
+    const qint64 abstracts =
+        f.conn->count("SELECT * FROM ABSTRACTS WHERE PatientID = ? AND Status2 = ?", {qint64(kPatient), mark});
+    if (patients != 1 || tumours != 3 || abstracts != 10)
+        state.SkipWithError("the case's saved rows do not carry the last round's changes");
 }
 BENCHMARK(LoadAndSaveCase);
 

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 using namespace quendle::report;
 
 namespace {
@@ -42,14 +44,39 @@ ReportDefinition makeReport(int rows)
     return r;
 }
 
+// What is wrong with a document laid out from makeReport(rows) (empty when nothing): every row
+// printed once in a detail band, a group footer for every hundred rows, the last page numbered
+// as the last of all.
+std::string misprinted(const Document& doc, int rows)
+{
+    int details = 0, footers = 0;
+    for (const Page& page : doc.pages) {
+        details += page.count(QStringLiteral("Section1"));
+        footers += page.count(QStringLiteral("Section7"));
+    }
+    const QStringList numbers = doc.textsOf(QStringLiteral("lblPage"));
+    const QString last = QStringLiteral("Page %1 of %1").arg(doc.pageCount());
+    if (details != rows)
+        return "the rows were not each printed once";
+    if (footers != (rows + 99) / 100)
+        return "a group did not end with its sums";
+    if (doc.pageCount() < 2 || numbers.size() != doc.pageCount() || numbers.last() != last)
+        return "the pages were not numbered as " + last.toStdString();
+    return {};
+}
+
 void BM_Paginate(benchmark::State& state)
 {
-    const ReportDefinition r = makeReport(static_cast<int>(state.range(0)));
+    const int rows = static_cast<int>(state.range(0));
+    const ReportDefinition r = makeReport(rows);
+    Document doc;
     for (auto _ : state) {
-        Document doc = paginate(r);
+        doc = paginate(r);
         benchmark::DoNotOptimize(doc.pages.data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    if (const std::string wrong = misprinted(doc, rows); !wrong.empty())
+        state.SkipWithError(wrong.c_str());
 }
 BENCHMARK(BM_Paginate)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
@@ -67,13 +94,23 @@ void BM_PaintPage(benchmark::State& state)
         QPainter p(&image);
         paintPage(p, doc.pages.front(), 100.0 / 1440, 100.0 / 1440);
     }
+    // Some ink on the page; the search stops at the first pixel found.
+    bool inked = false;
+    for (int y = 0; y < image.height() && !inked; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width() && !inked; ++x)
+            inked = line[x] != qRgb(255, 255, 255);
+    }
+    if (!inked)
+        state.SkipWithError("the page was painted blank");
 }
 BENCHMARK(BM_PaintPage)->Unit(benchmark::kMillisecond);
 
 void BM_RecordListing(benchmark::State& state)
 {
+    std::optional<quendle::print::RecordingPrintSurface> printer;
     for (auto _ : state) {
-        quendle::print::RecordingPrintSurface p;
+        quendle::print::RecordingPrintSurface& p = printer.emplace();
         for (int i = 0; i < state.range(0); ++i) {
             p.tab(5);
             p.printInline(QStringLiteral("Prompt %1:").arg(i));
@@ -83,6 +120,13 @@ void BM_RecordListing(benchmark::State& state)
         p.endDoc();
         benchmark::DoNotOptimize(p.jobs().data());
     }
+    // One job of every line, the prompt and its value on each.
+    qint64 lines = 0;
+    if (printer && printer->jobs().size() == 1)
+        for (const quendle::print::PrintedPage& page : printer->jobs().front().pages)
+            lines += qint64(page.lines.size());
+    if (lines != state.range(0) || printer->jobs().front().pages.front().lines.front().text() != "Prompt 0: value")
+        state.SkipWithError("the listing did not print each line in one job");
 }
 BENCHMARK(BM_RecordListing)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 #include "platform/dataobjects/CaseSchema.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/testkit/TestDatabase.h"
+#include "testsupport/BenchKeep.h"
 #include "testsupport/BenchSize.h"
 #include "testsupport/DeliveredLayout.h"
 #include "testsupport/SourcePath.h"
@@ -25,6 +26,8 @@ struct Registry {
     db::testkit::TestDatabase database{db::Engine::SQLite};
     std::shared_ptr<db::Connection> main = database.connect();
     std::shared_ptr<db::Connection> reports;
+    // Tumours the report counts: dated, in a year up to the current one.
+    qint64 inYearColumns = 0;
 
     Registry()
     {
@@ -63,11 +66,13 @@ struct Registry {
                 const int year = 1995 + int(random() % 33);
                 tumour.addBindValue(id);
                 tumour.addBindValue(id);
-                tumour.addBindValue(random() % 500 == 0 ? QVariant()
-                                                        : QVariant(QStringLiteral("%1%2%3")
-                                                                       .arg(year)
-                                                                       .arg(1 + random() % 12, 2, 10, QChar('0'))
-                                                                       .arg(1 + random() % 28, 2, 10, QChar('0'))));
+                const bool dated = random() % 500 != 0;
+                inYearColumns += dated && year <= kCurrentYear;
+                tumour.addBindValue(!dated ? QVariant()
+                                           : QVariant(QStringLiteral("%1%2%3")
+                                                          .arg(year)
+                                                          .arg(1 + random() % 12, 2, 10, QChar('0'))
+                                                          .arg(1 + random() % 28, 2, 10, QChar('0'))));
                 tumour.addBindValue(pick({"0", "2", "3", "3", "3", "1"}));
                 tumour.addBindValue(random() % 10 < 7 ? "OH" : "MI");
                 tumour.addBindValue(QStringLiteral("%1").arg(1 + random() % 180, 3, 10, QChar('0')));
@@ -102,8 +107,13 @@ void BM_FrequencyReport(benchmark::State& state)
         const report::DataTable table = reports::readFrequencyRows(*registry.reports);
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         rows = table.rowCount();
-        benchmark::DoNotOptimize(rows);
+        bench::keep(rows);
     }
+    // Each tumour in the year columns has one of the listed sexes: the sex rows add up to all.
+    const qint64 bySex =
+        registry.reports->scalar("SELECT SUM(Total) FROM FrequencyReport WHERE GroupSeq = 1").toLongLong();
+    if (rows == 0 || bySex != registry.inYearColumns)
+        state.SkipWithError("the sex rows do not count every tumour of the years shown");
     state.counters["rows"] = rows;
     // Wall-clock milliseconds per report run.
     state.counters["ms_frequency_report"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);

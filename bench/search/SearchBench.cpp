@@ -37,34 +37,48 @@ struct Fixture {
     }
 };
 
-void open(benchmark::State& state, const history::DetailQuery& query, const char* counter)
+// Opens the query's model; expectedRows: the rows the query selects.
+void open(benchmark::State& state, const history::DetailQuery& query, int expectedRows, const char* counter)
 {
     static Fixture f;
     double ms = 0;
+    int rows = 0, idsShown = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         history::ImportDetailModel model(*f.conn, query);
+        rows = model.rowCount();
+        idsShown = 0;
         for (int r = 0; r < kScreenRows && r < model.rowCount(); ++r)
-            for (int c = 0; c < model.columnCount(); ++c)
-                benchmark::DoNotOptimize(model.data(model.index(r, c)));
+            for (int c = 0; c < model.columnCount(); ++c) {
+                const QVariant value = model.data(model.index(r, c));
+                benchmark::DoNotOptimize(value);
+                idsShown += c == 0 && value.toLongLong() > 0;
+            }
         ms = timer.nsecsElapsed() / 1e6;
         state.SetIterationTime(ms / 1000);
     }
+    if (rows != expectedRows || idsShown != std::min(rows, kScreenRows))
+        state.SkipWithError("the grid does not hold the rows selected, or its first screen misses their keys");
     state.counters[counter] = ms;
 }
 
 void DetailOpen(benchmark::State& state)
 {
-    open(state, history::DetailQuery{}, "ms_detail_open");
+    open(state, history::DetailQuery{}, kDetailRows, "ms_detail_open");
 }
 BENCHMARK(DetailOpen)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void DetailSearchOpen(benchmark::State& state)
 {
+    // Names start with the letter of i % 26: Q for 16.
+    int named = 0;
+    for (int i = 1; i <= kDetailRows; ++i)
+        named += i % 26 == 16;
     open(state,
-         history::buildDetailQuery({history::DetailSearch::Kind::Equal, QStringLiteral("NameX"), QStringLiteral("Q"), {}}),
-         "ms_detail_search_open");
+         history::buildDetailQuery(
+             {history::DetailSearch::Kind::Equal, QStringLiteral("NameX"), QStringLiteral("Q"), {}}),
+         named, "ms_detail_search_open");
 }
 BENCHMARK(DetailSearchOpen)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

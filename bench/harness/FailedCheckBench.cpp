@@ -1,0 +1,38 @@
+// A benchmark whose check of its result fails, beside one whose check holds: CTest expects the
+// program's test to fail (bench/harness/CMakeLists.txt), so that a failed check cannot pass unseen.
+#include "testsupport/BenchKeep.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void CheckFails(benchmark::State& state)
+{
+    int sum = 0;
+    for (auto _ : state) {
+        sum = 0;
+        for (int i = 1; i <= 10; ++i)
+            sum += i;
+        quendle::bench::keep(sum);
+    }
+    // The check a benchmark makes when its work went wrong.
+    state.SkipWithError("the result is not what the work should give");
+}
+BENCHMARK(CheckFails);
+
+// Runs after the failed one: an error must not be forgotten by a later run that holds.
+void CheckHolds(benchmark::State& state)
+{
+    int sum = 0;
+    for (auto _ : state) {
+        sum = 0;
+        for (int i = 1; i <= 10; ++i)
+            sum += i;
+        quendle::bench::keep(sum);
+    }
+    if (sum != 55)
+        state.SkipWithError("the sum of 1 to 10 is not 55");
+}
+BENCHMARK(CheckHolds);
+
+} // namespace
