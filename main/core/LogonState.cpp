@@ -312,9 +312,7 @@ QStringList GiveBackMarksAndLocks()
 
     const QString clearUser = "QuendleSetup --clear-marks --sign-ons " + (user.isEmpty() ? "USERID" : user);
     if (lost)
-        return {"The connection to the registry database was lost: the sign-on mark of user " + user +
-                " stays, with the exclusive use and the locks Quendle held. An administrator can clear them with: " +
-                clearUser};
+        return {"The connection to the registry database was lost: " + EverythingHeldStays(user)};
     QStringList left;
     if (signOnFailed)
         left << "The sign-on mark of user " + user + " stays. An administrator can clear it with: " + clearUser;
@@ -328,6 +326,15 @@ QStringList GiveBackMarksAndLocks()
                 "them with: " +
                 clearUser;
     return left;
+}
+
+QString EverythingHeldStays(const QString& userId)
+{
+    const QString user = userId.trimmed().toUpper();
+    return "the sign-on mark of user " + user +
+        " stays, with any exclusive use and locks Quendle held. An administrator can clear them with: "
+        "QuendleSetup --clear-marks --sign-ons " +
+        (user.isEmpty() ? QStringLiteral("USERID") : user);
 }
 
 void ReportLeftAtEnding(const QStringList& left)

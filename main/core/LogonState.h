@@ -47,6 +47,9 @@ void ReleaseExclusiveUse(const QString& userId);
 // what stays in the registry, one text each naming the mark or lock and its remedy; empty when
 // everything was given back. A release failure is not reported in a box of its own meanwhile.
 QStringList GiveBackMarksAndLocks();
+// What an ending that could give nothing back leaves, with its remedy: "the sign-on mark of user X
+// stays, with any exclusive use and locks ...".
+QString EverythingHeldStays(const QString& userId);
 // Says once what an ending left in the registry (GiveBackMarksAndLocks): on the standard error, with
 // the command that clears it, and in one box when somebody is there to read it.
 void ReportLeftAtEnding(const QStringList& left);

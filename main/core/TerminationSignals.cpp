@@ -282,11 +282,8 @@ bool GiveBackAtOnce()
             db::abandonTransaction(*main);
         } catch (const AppError& e) {
             qWarning().noquote() << "Quendle: the running job's changes could not be undone:" << e.description();
-            const QString user = coreState().gstrUserID.trimmed().toUpper();
-            ReportLeftAtEnding({"The sign-on mark of user " + user +
-                                " stays, with the exclusive use and the locks Quendle held. An administrator can "
-                                "clear them with: QuendleSetup --clear-marks --sign-ons " +
-                                user});
+            ReportLeftAtEnding({"The running job's changes could not be undone: " +
+                                EverythingHeldStays(coreState().gstrUserID)});
             return false;
         }
     }

@@ -351,6 +351,25 @@ TEST_P(ServerRestart, WhatTheServerStillRefusesToGiveBackAtTheEndIsSaidOnceWithI
     EXPECT_EQ(marksOfAbc(), 0);
 }
 
+// Exit while the server is out of reach: nothing can be given back, and that is said once, in one
+// box naming what stays and its remedy; the marks are there for the administrator's command.
+TEST_P(ServerRestart, ExitWithTheServerOutOfReachSaysOnceWhatStays)
+{
+    addUser("ABC", "Abby", {-1, -1, -1, -1, -1});
+    auto window = signedOnWindow();
+    prompter->clear();
+    {
+        db::testkit::ServerOutOfReach down(*coreState().gconMain);
+        window->mnuMainExit();
+    }
+    EXPECT_EQ(shownTexts(), QStringList{"Quendle could not give back everything it held in the registry database:\n\n"
+                                        "The connection to the registry database was lost: the sign-on mark of user "
+                                        "ABC stays, with any exclusive use and locks Quendle held. An administrator "
+                                        "can clear them with: QuendleSetup --clear-marks --sign-ons ABC"});
+    EXPECT_FALSE(coreState().gconMain);
+    EXPECT_EQ(marksOfAbc(), 1);
+}
+
 // A main window's load that ends the program (the set-up user without the administrator's password)
 // gives back the sign-on mark; one the server still refuses to clear is said, with its remedy.
 TEST_P(ServerRestart, ALoadThatEndsTheProgramSaysTheSignOnMarkTheServerStillRefusesToClear)
