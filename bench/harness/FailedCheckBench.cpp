@@ -6,7 +6,8 @@
 
 namespace {
 
-void CheckFails(benchmark::State& state)
+// The work both time: the sum of 1 to 10, as the last iteration left it.
+int sumToTen(benchmark::State& state)
 {
     int sum = 0;
     for (auto _ : state) {
@@ -15,6 +16,12 @@ void CheckFails(benchmark::State& state)
             sum += i;
         quendle::bench::keep(sum);
     }
+    return sum;
+}
+
+void CheckFails(benchmark::State& state)
+{
+    sumToTen(state);
     // The check a benchmark makes when its work went wrong.
     state.SkipWithError("the result is not what the work should give");
 }
@@ -23,14 +30,7 @@ BENCHMARK(CheckFails);
 // Runs after the failed one: an error must not be forgotten by a later run that holds.
 void CheckHolds(benchmark::State& state)
 {
-    int sum = 0;
-    for (auto _ : state) {
-        sum = 0;
-        for (int i = 1; i <= 10; ++i)
-            sum += i;
-        quendle::bench::keep(sum);
-    }
-    if (sum != 55)
+    if (sumToTen(state) != 55)
         state.SkipWithError("the sum of 1 to 10 is not 55");
 }
 BENCHMARK(CheckHolds);
