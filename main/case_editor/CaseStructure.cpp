@@ -168,14 +168,22 @@ qint64 filedAbstractCount(std::int64_t caseId, const QString& seq, int status2, 
 
 // Why a re-assignment kept the tumour (or the case) it was to empty: the other abstracts filed with
 // the tumour, and who holds them.
-QString stillFiledWith(std::int64_t caseId, const QString& seq, std::int64_t movedId, bool wholeCase)
+QString stillFiledWith(const QString& subject, const std::vector<std::int64_t>& keepers)
 {
+    if (keepers.empty())
+        return {};
+    QStringList marks;
+    QVariantList ids;
+    for (const std::int64_t id : keepers) {
+        marks << "?";
+        ids << qint64(id);
+    }
     QStringList others;
     core::TickActivity();
     auto rs = db::Recordset::open(records::mainConnection(),
-                                  "SELECT AbsRefID, AbstractLockedBy FROM ABSTRACTS WHERE PatientID = ? AND "
-                                  "SeqNumCentr = ? AND AbsRefID <> ? ORDER BY AbsRefID",
-                                  {qint64(caseId), db::textValue(seq), qint64(movedId)});
+                                  "SELECT AbsRefID, AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID IN (" +
+                                      marks.join(",") + ") ORDER BY AbsRefID",
+                                  ids);
     for (; !rs.eof(); rs.moveNext()) {
         const QString holder = rs.text("AbstractLockedBy").trimmed();
         others << "Abstract ID " + QString::number(rs.integer("AbsRefID")) +
@@ -183,8 +191,8 @@ QString stillFiledWith(std::int64_t caseId, const QString& seq, std::int64_t mov
     }
     if (others.isEmpty())
         return {};
-    return "\n" + (wholeCase ? "Case ID " + QString::number(caseId) : "The Tumor Summary for tumor sequence " + seq) +
-        " was not deleted: " + others.join(", ") + (others.size() == 1 ? " is" : " are") + " still filed with it.";
+    return "\n" + subject + " was not deleted: " + others.join(", ") + (others.size() == 1 ? " is" : " are") +
+        " still filed with it.";
 }
 
 } // namespace
@@ -801,6 +809,7 @@ void CaseStructure::actMoveAbstract()
     }
     const QString absRefId = selectedAbsRefId();
     const AbstractStatus status = abstractStatus(absRefId);
+    const records::LeavingAbstract leaving(caseNumber(absRefId));
     const qint64 abstracts = filedAbstractCount(m_lFromCaseID, status.seq, status.status2, {8});
     core::TickActivity();
     const qint64 tumors =
@@ -836,7 +845,9 @@ void CaseStructure::actMoveAbstract()
         core::DataServices().lockCase(QString::number(m_lFromCaseID));
     // The question said the tumour (or the case) would go; other abstracts filed with it keep it.
     const QString kept = deletionAsked && *result == 3
-        ? stillFiledWith(m_lFromCaseID, status.seq, caseNumber(absRefId), tumors == 1)
+        ? stillFiledWith(tumors == 1 ? "Case ID " + QString::number(m_lFromCaseID)
+                                     : "The Tumor Summary for tumor sequence " + status.seq,
+                         leaving.othersOfTumor())
         : QString();
     inform("Abstract ID " + absRefId + " has been successfully re-assigned." + kept, "Assign Abstract");
     if (*result == 1) {

@@ -85,17 +85,19 @@ void LockCaseRows(db::Connection& connection, std::int64_t patientId)
         return;
     LockCaseRow(connection, patientId);
     const QVariantList id{QVariant::fromValue<qint64>(patientId)};
-    const QString tumors = QStringLiteral("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ? ORDER BY MedRefID");
-    const QString abstracts = QStringLiteral("SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ? ORDER BY AbsRefID");
-    if (connection.engine() != db::Engine::PostgreSQL) {
-        db::lockRows(connection, tumors, id);
-        db::lockRows(connection, abstracts, id);
-        return;
-    }
-    for (const QVariantList& r : db::readLocked(connection, tumors, id))
-        NoteLocked(connection, LockedRow::Tumor, r.value(0).toLongLong());
-    for (const QVariantList& r : db::readLocked(connection, abstracts, id))
-        NoteLocked(connection, LockedRow::Abstract, r.value(0).toLongLong());
+    LockRowsOf(connection, LockedRow::Tumor,
+               QStringLiteral("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ? ORDER BY MedRefID"), id);
+    LockRowsOf(connection, LockedRow::Abstract,
+               QStringLiteral("SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ? ORDER BY AbsRefID"), id);
+}
+
+std::vector<QVariantList> LockRowsOf(db::Connection& connection, LockedRow row, const QString& select,
+                                     const QVariantList& params)
+{
+    std::vector<QVariantList> rows = db::readLocked(connection, select, params);
+    for (const QVariantList& r : rows)
+        NoteLocked(connection, row, r.value(0).toLongLong());
+    return rows;
 }
 
 void LockAbstractRows(db::Connection& connection, std::int64_t absRefId)

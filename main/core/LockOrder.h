@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QString>
+#include <QVariant>
 #include <cstdint>
+#include <vector>
 
 namespace quendle::db {
 class Connection;
@@ -40,6 +43,11 @@ void LockCaseRow(db::Connection& connection, std::int64_t patientId);
 // Locks the case's row, then its tumour summaries by MedRefID and its abstracts by AbsRefID: for a
 // write that takes a counter before it changes rows of the case (an audited save).
 void LockCaseRows(db::Connection& connection, std::int64_t patientId);
+
+// Locks the tumour summaries or abstracts (as row says) that select gives, their key first, noting
+// each: for a write that is to change or delete rows it has not locked yet. The rows as read.
+std::vector<QVariantList> LockRowsOf(db::Connection& connection, LockedRow row, const QString& select,
+                                     const QVariantList& params);
 
 // Locks the abstract's row, after the row of the case it is filed into (when it is): for a write
 // of the abstract alone that takes a counter before it changes the abstract (an audited save).

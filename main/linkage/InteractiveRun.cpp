@@ -145,29 +145,29 @@ public:
                           .arg(caller.abstractAsFiled->medRefId)
                           .arg(caller.abstractAsFiled->patientId));
         else if (m_abstract.status1 > dataobjects::kStatusFiledAbove && m_abstract.medRefId > 0 &&
-                 !consolidatesWhereFiled(m_abstract.status2))
-            m_filedUnder = records::AbstractState{m_abstract.status1, 0, m_abstract.patientId, m_abstract.medRefId};
+                 !consolidatesWhereFiled(m_abstract.status2)) {
+            m_leaving.emplace(m_absRefId);
+            if (!m_leaving->tumor())
+                m_leaving.reset();
+        }
         check(medRefId);
     }
     // The abstract was filed under a tumour when the run read it (linked at import, not consolidated):
-    // linked again it may leave that tumour, which is then settled as the reassignment settles it.
-    // True when it is the tumour's only abstract: the clerk is told before the run links it again.
-    bool leavesItsTumorEmpty() const
+    // linked again it may leave that tumour, which is then settled as every move of a filed abstract
+    // settles it.
+    const std::optional<records::FiledTumor> filedUnder() const
     {
-        return m_filedUnder &&
-            records::mainConnection().count(
-                QStringLiteral("SELECT AbsRefID FROM ABSTRACTS WHERE MedRefID = ? AND "
-                               "AbsRefID <> ?"),
-                {QVariant::fromValue<qint64>(m_filedUnder->medRefId), QVariant::fromValue<qint64>(m_absRefId)}) == 0;
+        return m_leaving ? m_leaving->tumor() : std::nullopt;
     }
-    const std::optional<records::AbstractState>& filedUnder() const { return m_filedUnder; }
+    // True when no other abstract names that tumour: the clerk is told before the run links it again.
+    bool leavesItsTumorEmpty() const { return m_leaving && m_leaving->othersOfTumor().empty(); }
     // Inside the transaction that writes, before anything is written; medRefId: the tumour the
     // write joins, 0 none.
     void check(std::int64_t medRefId)
     {
         // The case rows first, in the one lock order (by PatientID, the case the abstract was filed
         // in among them); the abstract is checked before the cases still.
-        const std::int64_t oldCase = m_filedUnder ? m_filedUnder->patientId : 0;
+        const std::int64_t oldCase = m_leaving ? m_leaving->tumor()->caseId : 0;
         for (const std::int64_t caseId : {std::min(m_patientId, oldCase), std::max(m_patientId, oldCase)})
             if (caseId > 0)
                 core::LockCaseRow(records::mainConnection(), caseId);
@@ -185,6 +185,9 @@ public:
             m_hold.caseOf(oldCase);
         if (medRefId > 0)
             m_hold.tumorOf(m_patientId, medRefId);
+        // What leaving its tumour writes is locked before the write takes any counter.
+        if (m_leaving)
+            m_leaving->lock(m_patientId);
     }
     // A sequence number is given from the case's tumours as the run read them; they stay locked
     // as read until the number is written.
@@ -214,8 +217,9 @@ public:
                 throw m_saved ? m_saved->abstractChanged() : records::AbstractChanged(m_absRefId);
             throw;
         }
-        if (m_filedUnder && keyField(abstract, "MedRefID") != m_filedUnder->medRefId)
-            records::DeleteLeftTumor(m_filedUnder->patientId, m_filedUnder->medRefId);
+        if (m_leaving && keyField(abstract, "MedRefID") != m_leaving->tumor()->medRefId && m_leaving->settle() == 0)
+            throw ShownError(AppError(errnum::NoCurrentRecord, QStringLiteral("ExecuteFennickInteractive"),
+                                      QStringLiteral("The tumor the abstract left was not deleted.")));
     }
     // A commit of the run: what it saved stays saved whatever its later writes meet.
     void committed(const QString& what)
@@ -250,8 +254,8 @@ public:
         m_abstract = {intField(abstract, "Status1"), intField(abstract, "Status2"), keyField(abstract, "PatientID"),
                       keyField(abstract, "MedRefID")};
         // Left and settled: its old tumour is no concern of the run's later writes.
-        if (m_filedUnder && m_abstract.medRefId != m_filedUnder->medRefId)
-            m_filedUnder.reset();
+        if (m_leaving && m_abstract.medRefId != m_leaving->tumor()->medRefId)
+            m_leaving.reset();
     }
 
 private:
@@ -265,8 +269,8 @@ private:
     std::int64_t m_absRefId = 0;
     std::int64_t m_patientId = 0;
     records::AbstractState m_abstract;
-    // The tumour (and case) the abstract was filed under when the run read it, until it leaves it.
-    std::optional<records::AbstractState> m_filedUnder;
+    // The abstract filed under a tumour when the run read it, until it leaves it.
+    std::optional<records::LeavingAbstract> m_leaving;
     std::optional<records::SavedBefore>& m_saved;
 };
 
@@ -473,22 +477,21 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
         ui::Answer consolidationAnswer = ui::Answer::Yes;
         const QString today = records::todayStored();
         bool closeOutNow = false;
+        // Nothing of the abstract to store: it stays as the run found it.
+        bool leftAsItWas = false;
 
         QString linkage = outputs.Disposition.toUpper();
         if (outputs.MedRefID <= 0) {
             if (held.leavesItsTumorEmpty()) {
                 // Told first, as the reassignment tells it: the tumour goes if the abstract leaves it.
-                const auto& under = *held.filedUnder();
-                const QVariant seq =
-                    factory.connection().scalar(QStringLiteral("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ?"),
-                                                {QVariant::fromValue<qint64>(under.medRefId)});
+                const records::FiledTumor under = *held.filedUnder();
                 ask(QStringLiteral("Abstract ID %1 is the only abstract of tumor %2 (MedRefID = %3) of case ID %4. "
                                    "Should Fennick's run take it out of that tumor, the tumor will be deleted, and the "
                                    "case with it when nothing else is left in it.")
                         .arg(keyField(abstract, "AbsRefID"))
-                        .arg(seq.toString())
+                        .arg(under.seqNumCentr.value_or(QString()))
                         .arg(under.medRefId)
-                        .arg(under.patientId),
+                        .arg(under.caseId),
                     ui::Buttons::OK);
             }
             trace(QStringLiteral("running tumor linkage"));
@@ -510,13 +513,29 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
                         (ruleName.isEmpty() ? QStringLiteral(".") : QStringLiteral(", Rule Name: ") + ruleName),
                     ui::Buttons::OK);
             } else if (linkage == QLatin1String("ERROR")) {
-                setField(abstract, "Status1", dataobjects::kStatusPending);
-                setField(abstract, "STATUSDATE1", today);
-                setField(abstract, "Status2", 3);
-                setField(abstract, "STATUSDATE2", today);
+                // An abstract filed under a tumour stays as it was: back in pending and still naming
+                // that tumour, it would be neither filed nor out of it.
+                const std::optional<records::FiledTumor> under = held.filedUnder();
+                QString stays;
+                if (under) {
+                    abstract.CancelUpdate();
+                    leftAsItWas = true;
+                    stays = QStringLiteral("\nAbstract ID %1 stays filed under tumor %2 (MedRefID = %3) of case ID %4, "
+                                           "as it was.")
+                                .arg(keyField(abstract, "AbsRefID"))
+                                .arg(under->seqNumCentr.value_or(QString()))
+                                .arg(under->medRefId)
+                                .arg(under->caseId);
+                } else {
+                    setField(abstract, "Status1", dataobjects::kStatusPending);
+                    setField(abstract, "STATUSDATE1", today);
+                    setField(abstract, "Status2", 3);
+                    setField(abstract, "STATUSDATE2", today);
+                }
                 ask(QStringLiteral("Fennick could not link the Abstract to any tumor becuase of linkage ERROR.") +
                         (ruleName == QLatin1String(":") ? QStringLiteral(".")
-                                                         : QStringLiteral(", Rule Name: ") + ruleName),
+                                                        : QStringLiteral(", Rule Name: ") + ruleName) +
+                        stays,
                     ui::Buttons::OK, QString());
             } else if (linkage == QLatin1String("CONSOLIDATE")) {
                 trace(QStringLiteral("in consolidation"));
@@ -668,6 +687,8 @@ void ExecuteFennickInteractive(Abstracts& abstract, LinkageOutputs& outputs, con
         const std::int64_t joined = keyField(abstract, "MedRefID");
         const std::int64_t absRefId = keyField(abstract, "AbsRefID");
         const int status2Left = intField(abstract, "Status2");
+        if (leftAsItWas)
+            saved = true;
         if (!saved)
             held.toStore(abstract);
         abstract.SetDisplayValues(shown);

@@ -129,7 +129,8 @@ AddedTumor addNewTumor(dataobjects::RecordObjectFactory& factory, Abstracts& abs
         return {};
     const std::int64_t patientId = keyField(abstract, "PatientID");
     if (!decision.renumberFrom.isEmpty() && inUse.contains(decision.renumberFrom))
-        records::ResetTumorSequence(patientId, decision.renumberFrom, decision.renumberTo);
+        records::ResetTumorSequence(patientId, decision.renumberFrom, decision.renumberTo,
+                                    keyField(abstract, "AbsRefID"));
     AddedTumor added;
     added.medRefId = factory.NextID(QStringLiteral("MedicalSum"));
     added.seqNumCentr = decision.number;

@@ -3,6 +3,7 @@
 #include "main/core/Connections.h"
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
+#include "main/core/LockOrder.h"
 #include "main/core/Rights.h"
 #include "main/records/CaseLog.h"
 #include "main/records/WriteHold.h"
@@ -18,6 +19,7 @@
 #include <QList>
 #include <QPair>
 #include <QStringList>
+#include <algorithm>
 
 namespace quendle::records {
 
@@ -138,8 +140,9 @@ void refuseAbstractsHeldByOthers(const QString& whereSql, const QVariantList& wh
     const QString user = core::DataServices().userID().trimmed();
     core::TickActivity();
     for (const QVariantList& row :
-         ReadForWrite("SELECT AbsRefID, AbstractLockedBy FROM ABSTRACTS WHERE " + whereSql + " ORDER BY AbsRefID",
-                      whereParams)) {
+         core::LockRowsOf(mainConnection(), core::LockedRow::Abstract,
+                          "SELECT AbsRefID, AbstractLockedBy FROM ABSTRACTS WHERE " + whereSql + " ORDER BY AbsRefID",
+                          whereParams)) {
         const QString holder = row[1].isNull() ? QString() : row[1].toString().trimmed();
         if (!holder.isEmpty() && holder.compare(user, Qt::CaseInsensitive) != 0)
             throw AbstractInUse(row[0].toLongLong(), holder);
@@ -207,6 +210,7 @@ int deleteTumor(std::int64_t caseId, std::int64_t knownMedRefId, const QString& 
     try {
         auto& conn = mainConnection();
         db::Transaction tx(conn);
+        core::LockCaseRow(conn, caseId);
 
         // The tumour first: its abstracts are found by its MedRefID.
         core::TickActivity();
@@ -229,6 +233,8 @@ int deleteTumor(std::int64_t caseId, std::int64_t knownMedRefId, const QString& 
         const qint64 medRefId = tumor.integer("MedRefID");
         const QString projects = ProjectListText(projectFlags(tumor));
         tumor.close();
+        core::LockRowsOf(conn, core::LockedRow::Tumor, "SELECT MedRefID FROM MEDICALSUM WHERE MedRefID = ?",
+                         {medRefId});
 
         refuseAbstractsHeldByOthers("MedRefID = ?", {medRefId});
         detachAbstracts(conn, toPending, false, true, "MedRefID = ?", {medRefId});
@@ -269,11 +275,14 @@ bool DeleteCase(std::int64_t caseId, long abstractsAction)
     try {
         auto& conn = mainConnection();
         db::Transaction tx(conn);
+        core::LockCaseRow(conn, caseId);
 
         refuseAbstractsHeldByOthers("PatientID = ?", {qint64(caseId)});
         detachAbstracts(conn, toPending, true, true, "PatientID = ?", {qint64(caseId)});
 
         core::TickActivity();
+        core::LockRowsOf(conn, core::LockedRow::Tumor, "SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ?",
+                         {qint64(caseId)});
         deleteTumorRows(conn, "PatientID = ?", {qint64(caseId)});
 
         core::TickActivity();
@@ -355,6 +364,120 @@ bool TransferToPending(std::int64_t absRefId)
     }
 }
 
+LeavingAbstract::LeavingAbstract(std::int64_t absRefId) : m_absRefId(absRefId)
+{
+    auto& conn = mainConnection();
+    core::TickActivity();
+    auto abs = db::Recordset::open(conn, "SELECT PatientID, MedRefID, SeqNumCentr FROM ABSTRACTS WHERE AbsRefID = ?",
+                                   {qint64(absRefId)});
+    if (abs.eof())
+        return;
+    const qint64 caseId = abs.integer("PatientID");
+    const qint64 medRefId = abs.integer("MedRefID");
+    const std::optional<QString> seq = abs.optionalText("SeqNumCentr");
+    abs.close();
+    if (caseId <= 0)
+        return;
+    core::TickActivity();
+    auto tumor = medRefId > 0 ? db::Recordset::open(conn,
+                                                    "SELECT MedRefID, SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ? "
+                                                    "AND PatientID = ?",
+                                                    {medRefId, caseId})
+                              : db::Recordset();
+    if (!tumor.isOpen() || tumor.eof())
+        tumor = db::Recordset::open(conn,
+                                    "SELECT MedRefID, SeqNumCentr FROM MEDICALSUM WHERE PatientID = ? AND " +
+                                        QString(seq ? "SeqNumCentr = ?" : "SeqNumCentr IS NULL") + " ORDER BY MedRefID",
+                                    seq ? QVariantList{caseId, *seq} : QVariantList{caseId});
+    if (tumor.eof())
+        return;
+    m_tumor = FiledTumor{caseId, tumor.integer("MedRefID"), tumor.optionalText("SeqNumCentr")};
+}
+
+namespace {
+// The abstracts other than absRefId that name the tumour either way, as stored now: "SELECT AbsRefID"
+// with this added.
+QPair<QString, QVariantList> namingTumor(db::Connection& conn, const FiledTumor& tumor, std::int64_t absRefId)
+{
+    core::TickActivity();
+    const QVariant seq = conn.scalar("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ?", {qint64(tumor.medRefId)});
+    QVariantList params{qint64(absRefId), qint64(tumor.medRefId), qint64(tumor.caseId)};
+    QString byNumber = "SeqNumCentr IS NULL";
+    if (!seq.isNull()) {
+        byNumber = "SeqNumCentr = ?";
+        params << seq;
+    }
+    return {" FROM ABSTRACTS WHERE AbsRefID <> ? AND (MedRefID = ? OR (PatientID = ? AND " + byNumber + "))", params};
+}
+
+std::vector<std::int64_t> keysOf(db::Connection& conn, const QString& select, const QVariantList& params)
+{
+    std::vector<std::int64_t> keys;
+    for (auto rs = db::Recordset::open(conn, select, params); !rs.eof(); rs.moveNext())
+        keys.push_back(rs.value(0).toLongLong());
+    return keys;
+}
+} // namespace
+
+std::vector<std::int64_t> LeavingAbstract::othersOfTumor() const
+{
+    if (!m_tumor)
+        return {};
+    auto& conn = mainConnection();
+    const auto [where, params] = namingTumor(conn, *m_tumor, m_absRefId);
+    core::TickActivity();
+    return keysOf(conn, "SELECT AbsRefID" + where + " ORDER BY AbsRefID", params);
+}
+
+void LeavingAbstract::lock(std::int64_t toCaseId) const
+{
+    auto& conn = mainConnection();
+    const std::int64_t fromCaseId = m_tumor ? m_tumor->caseId : 0;
+    for (const std::int64_t caseId : {std::min(fromCaseId, toCaseId), std::max(fromCaseId, toCaseId)})
+        if (caseId > 0)
+            core::LockCaseRow(conn, caseId);
+    if (m_tumor) {
+        core::LockRowsOf(conn, core::LockedRow::Tumor, "SELECT MedRefID FROM MEDICALSUM WHERE MedRefID = ?",
+                         {qint64(m_tumor->medRefId)});
+        const auto [where, params] = namingTumor(conn, *m_tumor, m_absRefId);
+        core::LockRowsOf(conn, core::LockedRow::Abstract, "SELECT AbsRefID" + where + " ORDER BY AbsRefID", params);
+    }
+    core::LockRowsOf(conn, core::LockedRow::Abstract, "SELECT AbsRefID FROM ABSTRACTS WHERE AbsRefID = ?",
+                     {qint64(m_absRefId)});
+}
+
+int LeavingAbstract::settle() const
+{
+    if (!m_tumor)
+        return 3;
+    auto& conn = mainConnection();
+    const qint64 caseId = m_tumor->caseId;
+    const qint64 medRefId = m_tumor->medRefId;
+    core::TickActivity();
+    auto tumor = db::Recordset::open(conn, "SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ? AND PatientID = ?",
+                                     {medRefId, caseId});
+    // Gone already, or still the abstract's own tumour.
+    if (tumor.eof() ||
+        conn.scalar("SELECT MedRefID FROM ABSTRACTS WHERE AbsRefID = ?", {qint64(m_absRefId)}).toLongLong() == medRefId)
+        return 3;
+    const QString seq = tumor.optionalText("SeqNumCentr").value_or(QString());
+    tumor.close();
+    const auto [where, params] = namingTumor(conn, *m_tumor, m_absRefId);
+    core::TickActivity();
+    if (conn.count("SELECT AbsRefID" + where, params) > 0)
+        return 3;
+    // The case goes with its last tumour, unless the moved abstract still names it (back in pending
+    // with the case assigned); other abstracts naming it are detached with it.
+    core::TickActivity();
+    const bool lastOfCase =
+        conn.count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ? AND MedRefID <> ?", {caseId, medRefId}) == 0 &&
+        conn.count("SELECT AbsRefID FROM ABSTRACTS WHERE AbsRefID = ? AND PatientID = ?",
+                   {qint64(m_absRefId), caseId}) == 0;
+    if (lastOfCase)
+        return DeleteCase(caseId, 0) ? 1 : 0;
+    return deleteTumor(caseId, medRefId, seq, 0) == -1 ? 2 : 0;
+}
+
 int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QString& targetTumSeq)
 {
     const auto fail = [](int number, const QString& description) {
@@ -364,12 +487,11 @@ int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QSt
     try {
         auto& conn = mainConnection();
         core::TickActivity();
-        auto abs = db::Recordset::open(conn, "SELECT PatientID, MedRefID, SeqNumCentr, NameX FROM ABSTRACTS WHERE AbsRefID = ?",
+        auto abs = db::Recordset::open(conn, "SELECT PatientID, SeqNumCentr, NameX FROM ABSTRACTS WHERE AbsRefID = ?",
                                        {qint64(absRefId)});
         if (abs.eof())
             throw AppError(errnum::NoCurrentRecord, "ReassignAbstract", kNoCurrentRecordText);
         const qint64 oldCase = abs.integer("PatientID");
-        const qint64 oldMedRefId = abs.integer("MedRefID");
         const std::optional<QString> oldSeqValue = abs.optionalText("SeqNumCentr");
         const QString oldSeq = oldSeqValue.value_or(QString());
         const QString name = abs.text("NameX");
@@ -380,29 +502,20 @@ int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QSt
         }
 
         core::TickActivity();
-        const qint64 oldTumorCount = conn.scalar("SELECT COUNT(*) FROM MEDICALSUM WHERE PatientID = ?", {oldCase})
-                                         .toLongLong();
-        core::TickActivity();
         const QVariant target = conn.scalar("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ? AND SeqNumCentr = ? "
                                             "ORDER BY MedRefID",
                                             {qint64(targetCaseId), db::textValue(targetTumSeq)});
         if (!target.isValid())
             throw AppError(errnum::NoCurrentRecord, "ReassignAbstract", kNoCurrentRecordText);
         const qint64 targetMedRefId = target.toLongLong();
-        core::TickActivity();
-        const qint64 oldAbstractCount =
-            oldSeqValue ? conn.scalar("SELECT COUNT(*) FROM ABSTRACTS WHERE PatientID = ? AND SeqNumCentr = ?",
-                                      {oldCase, oldSeq})
-                              .toLongLong()
-                        : conn.scalar("SELECT COUNT(*) FROM ABSTRACTS WHERE PatientID = ? AND SeqNumCentr IS NULL",
-                                      {oldCase})
-                              .toLongLong();
+        const LeavingAbstract leaving(absRefId);
 
         // The target case's lock goes once the work is settled, whatever the outcome.
         ScopeExit unlock([targetCaseId] {
             core::DataServices().unlockCase(QString::number(targetCaseId), 0, false);
         });
         db::Transaction tx(conn); // the deletions below join it
+        leaving.lock(targetCaseId);
 
         const QString today = todayStored();
         core::TickActivity();
@@ -415,17 +528,9 @@ int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QSt
                         {"StatusDate1", today},
                         {"DateFacUpdated", today}});
 
-        int result = 3;
-        if (oldCase != 0 && oldTumorCount == 1 && oldAbstractCount == 1) {
-            if (!DeleteCase(oldCase, 0))
-                return fail(0, "");
-            result = 1;
-        } else if (oldCase != 0 && oldTumorCount > 1 && oldAbstractCount == 1) {
-            // The old tumour by its MedRefID when known (an abstract without a number names no tumour by it).
-            if (deleteTumor(oldCase, oldMedRefId, oldSeq, 0) != -1)
-                return fail(0, "");
-            result = 2;
-        }
+        const int result = leaving.settle();
+        if (result == 0)
+            return fail(0, "");
 
         QString text = "Abstract ID: " + QString::number(absRefId) + " is re-assigned to CaseID: " +
                        QString::number(targetCaseId) + ", TumSeq: " + targetTumSeq + " - " + name + ".  " +
@@ -446,28 +551,8 @@ int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QSt
     }
 }
 
-int DeleteLeftTumor(std::int64_t caseId, std::int64_t medRefId)
-{
-    auto& conn = mainConnection();
-    core::TickActivity();
-    const QVariant seq = conn.scalar("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ? AND PatientID = ?",
-                                     {qint64(medRefId), qint64(caseId)});
-    if (!seq.isValid() || conn.count("SELECT AbsRefID FROM ABSTRACTS WHERE MedRefID = ?", {qint64(medRefId)}) > 0)
-        return 3;
-    const bool lastOfCase = conn.count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ? AND MedRefID <> ?",
-                                       {qint64(caseId), qint64(medRefId)}) == 0 &&
-        conn.count("SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ?", {qint64(caseId)}) == 0;
-    if (lastOfCase) {
-        if (!DeleteCase(caseId, 0))
-            throw ShownError(AppError(errnum::NoCurrentRecord, "DeleteCase", "The emptied case was not deleted."));
-        return 1;
-    }
-    if (deleteTumor(caseId, medRefId, seq.toString(), 0) != -1)
-        throw ShownError(AppError(errnum::NoCurrentRecord, "DeleteTumor", "The emptied tumor was not deleted."));
-    return 2;
-}
-
-bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QString& newSeq)
+bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QString& newSeq,
+                        std::int64_t movingAbsRefId)
 {
     if (patientId == 0) {
         showCritical("Case number " + QString::number(patientId) + " not found.");
@@ -501,9 +586,12 @@ bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QSt
         const QString filed = oldIsZero ? kFiledCondition + " AND (SeqNumCentr = '00' OR " + unnumberedOwn + ")"
                                         : kFiledCondition + " AND SeqNumCentr = ?";
         const QVariant oldParam = oldIsZero ? QVariant(medRefId) : QVariant(oldSeq);
+        // The abstract being filed elsewhere is numbered by its own write.
+        const QString notMoving = " AND AbsRefID <> ?";
+        const QVariant moving = qint64(movingAbsRefId);
         core::TickActivity();
-        if (conn.count("SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ? AND " + filed,
-                       {qint64(patientId), oldParam}) == 0)
+        if (conn.count("SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ? AND " + filed + notMoving,
+                       {qint64(patientId), oldParam, moving}) == 0)
             return false; // nothing changed; the transaction is undone by its guard
 
         if (tumor.isValid()) {
@@ -519,12 +607,12 @@ bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QSt
         // number, whatever its status. Abstracts of the case's other tumours stay as they are.
         core::TickActivity();
         if (oldIsZero)
-            conn.execute("UPDATE ABSTRACTS SET SeqNumCentr = ? WHERE PatientID = ? AND ((SeqNumCentr = '00' AND "
-                         + kFiledCondition + ") OR " + unnumberedOwn + ")",
-                         {db::textValue(newSeq), qint64(patientId), medRefId});
+            conn.execute("UPDATE ABSTRACTS SET SeqNumCentr = ? WHERE PatientID = ? AND ((SeqNumCentr = '00' AND " +
+                             kFiledCondition + ") OR " + unnumberedOwn + ")" + notMoving,
+                         {db::textValue(newSeq), qint64(patientId), medRefId, moving});
         else
-            conn.execute("UPDATE ABSTRACTS SET SeqNumCentr = ? WHERE PatientID = ? AND " + filed,
-                         {db::textValue(newSeq), qint64(patientId), oldSeq});
+            conn.execute("UPDATE ABSTRACTS SET SeqNumCentr = ? WHERE PatientID = ? AND " + filed + notMoving,
+                         {db::textValue(newSeq), qint64(patientId), oldSeq, moving});
 
         core::TickActivity();
         WriteRekeyRow({patientId, 4,

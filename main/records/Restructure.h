@@ -3,6 +3,8 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace quendle::records {
 
@@ -34,29 +36,63 @@ bool DetachAbstract(std::int64_t absRefId, long detachMode);
 // clearing its record lock. No log row.
 bool TransferToPending(std::int64_t absRefId);
 
-// Files the abstract with the target case's tumour of that sequence number; deletes the old
-// case (1) or the old tumour (2) when the abstract was the last one there, else 3; REKEYLOG
-// code 8. 0 when refused or failed (nothing changed); the old case's or tumour's deletion refused
+// Files the abstract with the target case's tumour of that sequence number; the tumour it leaves is
+// settled as LeavingAbstract settles it: the old case deleted (1), the old tumour deleted (2), or
+// neither (3); REKEYLOG code 8. 0 when refused or failed (nothing changed); the old case's or tumour's deletion refused
 // raises its RecordUnavailable (nothing changed). The target case's lock is released on every path
 // past the checks.
 int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QString& targetTumSeq);
 
-// After a filed abstract has left the tumour (medRefId) of the case it was filed in, inside the
-// transaction that moved it, as the reassignment settles its old tumour: the tumour, left with no
-// abstract, is deleted; so is the case with it when it has no other tumour and no abstract names it
-// any more. 1 case deleted, 2 tumour deleted, 3 nothing (the tumour keeps an abstract, or is gone).
-// A deletion that fails has said so: ShownError, for the caller's whole write to fail.
-int DeleteLeftTumor(std::int64_t caseId, std::int64_t medRefId);
+// The tumour an abstract is filed under, as stored.
+struct FiledTumor {
+    std::int64_t caseId = 0;
+    std::int64_t medRefId = 0;
+    std::optional<QString> seqNumCentr; // none: the tumour has no number
+};
+
+// A filed abstract taken out of the tumour it is filed under. Every road that does it (the
+// reassignment, Fennick linking the abstract again) goes through this one move, so that no tumour or
+// case is left without an abstract that supports it. An abstract names its tumour either way: by its
+// MedRefID, or by its case and sequence number; both count, whatever the abstract's state.
+class LeavingAbstract {
+public:
+    // The tumour the abstract is filed under, as stored now: the tumour of its case that its MedRefID
+    // names, else its case's tumour of its number. None when it names no tumour on file.
+    explicit LeavingAbstract(std::int64_t absRefId);
+
+    std::int64_t absRefId() const { return m_absRefId; }
+    const std::optional<FiledTumor>& tumor() const { return m_tumor; }
+    // The tumour's other abstracts, as stored now (its number read again): their AbsRefIDs.
+    std::vector<std::int64_t> othersOfTumor() const;
+    // Inside the transaction that moves the abstract, before it takes any counter: the rows the move
+    // and its settling write are locked in the one lock order (the tumour's case and toCaseId by
+    // number, then the tumour and the abstracts that name it, the moving one among them).
+    void lock(std::int64_t toCaseId) const;
+    // In that transaction, after the abstract's own write has taken it out of the tumour: the tumour
+    // that no other abstract names is deleted, and its case with it when the case has no other tumour
+    // and the moved abstract does not name it any more (back in pending with the case assigned, it
+    // keeps it); the case's other abstracts go to pending or are voided with it, as DeleteCase does.
+    // 1 case deleted, 2 tumour deleted, 3 nothing (an abstract keeps it, the abstract did not leave
+    // it, or it is gone); 0 when the deletion failed, which it has said. RecordUnavailable: another
+    // user holds an abstract it would detach, nothing written.
+    int settle() const;
+
+private:
+    std::int64_t m_absRefId = 0;
+    std::optional<FiledTumor> m_tumor;
+};
 
 // Gives the case's tumour OldSeq ("" counts as "00") the number NewSeq, with its filed
-// abstracts (and, for "00", the tumour's abstracts without a number); REKEYLOG code 4.
+// abstracts (and, for "00", the tumour's abstracts without a number); REKEYLOG code 4. The abstract
+// movingAbsRefId, being filed elsewhere in the same write, keeps its number: its own write gives it.
 // Refuses a number another tumour of the case holds. False when no filed abstract carries
 // OldSeq (nothing changed). A failure shows "Error occurred while resetting Sequence
 // Number--Central" once its transaction has ended; on a transaction of its own it then returns
 // false, as a step of a caller's write it raises ShownError, so that the whole write fails and
 // says nothing more. A failure in plain words (another's write at the same moment, ...) is raised
 // for the caller to say.
-bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QString& newSeq);
+bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QString& newSeq,
+                        std::int64_t movingAbsRefId = 0);
 
 // Moves a tumour summary with its abstracts to another case under NewSeq; REKEYLOG code 5.
 // 1 moved; -1 moved and the emptied source case deleted; 9 refused by a check (message shown);

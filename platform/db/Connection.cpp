@@ -14,6 +14,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <mutex>
 #include <sqlite3.h>
 #include <thread>
@@ -183,6 +184,7 @@ void Connection::endTransaction()
 void Connection::transactionEnded()
 {
     m_transactionNotes.clear();
+    m_notesAtSavepoints.clear();
     // Work it adds runs at once: no transaction is open any more.
     for (const auto& work : std::exchange(m_afterTransaction, {}))
         work();
@@ -802,19 +804,41 @@ void Connection::savepoint(const QString& name)
 {
     exec("SAVEPOINT " + checkedIdentifier(name));
     m_locks.savepoint(name);
+    m_notesAtSavepoints.emplace_back(name, m_transactionNotes);
 }
+
+namespace {
+// The innermost savepoint of that name, or end.
+auto savepointNamed(std::vector<std::pair<QString, QVariantHash>>& savepoints, const QString& name)
+{
+    const auto it =
+        std::find_if(savepoints.rbegin(), savepoints.rend(), [&](const auto& s) { return s.first == name; });
+    return it == savepoints.rend() ? savepoints.end() : std::prev(it.base());
+}
+} // namespace
 
 void Connection::releaseSavepoint(const QString& name)
 {
     exec("RELEASE SAVEPOINT " + checkedIdentifier(name));
     m_locks.releaseSavepoint(name);
+    // The savepoint and those made after it are gone; what was noted since stays.
+    const auto it = savepointNamed(m_notesAtSavepoints, name);
+    if (it != m_notesAtSavepoints.end())
+        m_notesAtSavepoints.erase(it, m_notesAtSavepoints.end());
 }
 
 void Connection::rollbackToSavepoint(const QString& name)
 {
     exec("ROLLBACK TO SAVEPOINT " + checkedIdentifier(name));
-    m_transactionNotes.clear();
     m_locks.rollbackToSavepoint(name);
+    // The savepoint stays; those made after it are gone.
+    const auto it = savepointNamed(m_notesAtSavepoints, name);
+    if (it == m_notesAtSavepoints.end()) {
+        m_transactionNotes.clear();
+        return;
+    }
+    m_transactionNotes = it->second;
+    m_notesAtSavepoints.erase(std::next(it), m_notesAtSavepoints.end());
 }
 
 void Connection::noteHeld(const QString& table, Held held)

@@ -205,8 +205,9 @@ public:
     // The server broke the open transaction (WriteConflict): no statement of it can run again.
     bool transactionBroken() const { return m_transactionFailure.number != 0; }
     // Notes a write keeps for as long as the transaction open now lasts (what it has locked so
-    // far); cleared when the transaction ends, and when it goes back to a savepoint, which on
-    // PostgreSQL lets go of the locks taken after it.
+    // far); cleared when the transaction ends. Going back to a savepoint, which on PostgreSQL lets
+    // go of the locks taken after it but keeps those taken before, brings back the notes made
+    // before it.
     QVariantHash& transactionNotes() { return m_transactionNotes; }
     // What the open write transaction locks, for the lock-order watch: every statement's own locks
     // are noted as it is sent (locksOf); work that locks without a statement of its own (SQLite,
@@ -300,6 +301,8 @@ private:
     DriverError m_transactionFailure;
     bool m_clerkDecides = false;
     QVariantHash m_transactionNotes;
+    // The notes as they were at each savepoint still open, innermost last.
+    std::vector<std::pair<QString, QVariantHash>> m_notesAtSavepoints;
     TransactionLocks m_locks;
     std::vector<std::function<void()>> m_afterTransaction;
     // The open transaction is over (committed, rolled back, or refused by the server at its COMMIT):

@@ -79,6 +79,27 @@ TEST_P(LockOrderDb, AWriteLocksCasesThenTheirRowsThenTheCounters)
     EXPECT_TRUE(breaks.seen().isEmpty()) << breaks.seen().join("; ").toStdString();
 }
 
+// Going back to a savepoint lets go of what was locked after it, and of that only: rows locked before
+// it stay held, and locking them again after the counters is no new lock.
+TEST_P(LockOrderDb, ASavepointGoneBackToKeepsWhatWasLockedBeforeIt)
+{
+    db::Transaction tx(conn());
+    NoteLocked(conn(), LockedRow::Case, 5);
+    {
+        db::Transaction undone(conn());
+        NoteLocked(conn(), LockedRow::Tumor, 40);
+        LockCounters(conn());
+    }
+    NoteLocked(conn(), LockedRow::Abstract, 3); // the counters went with the savepoint
+    LockCounters(conn());
+    NoteLocked(conn(), LockedRow::Case, 5);
+    NoteLocked(conn(), LockedRow::Abstract, 3);
+    EXPECT_TRUE(breaks.seen().isEmpty()) << breaks.seen().join("; ").toStdString();
+    NoteLocked(conn(), LockedRow::Tumor, 40); // let go of with the savepoint: locked anew
+    EXPECT_EQ(breaks.seen(), QStringList{"tumor 40 locked after the counters"});
+    tx.rollback();
+}
+
 QUENDLE_DB_TEST(LockOrderDb);
 
 } // namespace

@@ -941,23 +941,30 @@ TEST_P(InteractiveRun, APendingConsolidationGoesStraightToTheEngine)
 }
 
 // An abstract linked at import and not consolidated is filed under its tumour; linked again, it may
-// leave it. The clerk is told first when it is that tumour's only abstract; the tumour it leaves
-// empty is deleted in the write that moves it, and its case with it when nothing else is left there,
-// as the reassignment settles it. A tumour that keeps another abstract, or that the abstract stays
-// in, stays.
+// leave it. The clerk is told first when no other abstract names that tumour; the tumour it leaves
+// so is deleted in the write that moves it, and its case with it when nothing else is left there, as
+// the reassignment settles it. An abstract names its tumour by its MedRefID or by its case and number:
+// either keeps the tumour. A tumour the abstract stays in stays, and so does one the linkage failed
+// to take it from: the abstract stays filed there as it was.
 TEST_P(InteractiveRun, AFiledAbstractLinkedAgainTakesTheTumourItLeavesEmptyWithIt)
 {
     const QString notice = "Abstract ID 7002 is the only abstract of tumor 60 (MedRefID = 502) of case ID 55. Should "
                            "Fennick's run take it out of that tumor, the tumor will be deleted, and the case with it "
                            "when nothing else is left in it.";
-    const auto filedUnder502 = [this](bool alone) {
+    // Another abstract of tumour 502 besides 7002, and how it names it.
+    enum class Keeper { None, Both, NumberOnly, MedRefIdOnly };
+    const auto filedUnder502 = [this](Keeper keeper) {
         emptyTables();
         makeCase({{"SeqNumHosp", "02"}});
         addTumor(502, 55, "60");
         conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 6, MedRefID = 502, SeqNumCentr = '60' WHERE "
                        "AbsRefID = 7002");
-        if (!alone)
+        if (keeper == Keeper::Both)
             addAbstract(7003, 55, 502, "60", 103, 0);
+        else if (keeper == Keeper::NumberOnly)
+            addAbstract(7003, 55, 0, "60", 103, 0);
+        else if (keeper == Keeper::MedRefIdOnly)
+            addAbstract(7003, 55, 502, "05", 99, 8);
         prompts->clear();
     };
     const auto tumors = [this] {
@@ -969,31 +976,56 @@ TEST_P(InteractiveRun, AFiledAbstractLinkedAgainTakesTheTumourItLeavesEmptyWithI
     };
     const struct {
         const char* name;
-        bool alone; // the abstract is its tumour's only one
+        Keeper keeper;
         const char* disposition;
         std::optional<qint64> medRefId;
         std::initializer_list<Answer> answers;
         const char* abstract;
         const char* tumors;
     } cases[] = {
-        {"linked to the case's other tumour", true, "Consolidate", 501, {Answer::No}, "103/8 M501 S00", "501"},
-        {"filed under a new tumour", true, "New", std::nullopt, {Answer::Yes, Answer::No}, "102/8 M901 S02", "501|901"},
-        {"the tumour keeps another abstract", false, "Consolidate", 501, {Answer::No}, "103/8 M501 S00", "501|502"},
-        {"linked to the tumour it is filed under", true, "Consolidate", 502, {Answer::No}, "103/8 M502 S60", "501|502"},
+        {"linked to the case's other tumour", Keeper::None, "Consolidate", 501, {Answer::No}, "103/8 M501 S00", "501"},
+        {"filed under a new tumour", Keeper::None, "New", std::nullopt, {Answer::Yes, Answer::No}, "102/8 M901 S02",
+         "501|901"},
+        {"sent back for review", Keeper::None, "Review", std::nullopt, {}, "99/4 M0 S00", "501"},
+        {"the tumour keeps another abstract", Keeper::Both, "Consolidate", 501, {Answer::No}, "103/8 M501 S00",
+         "501|502"},
+        {"another abstract names it by its number alone", Keeper::NumberOnly, "Consolidate", 501, {Answer::No},
+         "103/8 M501 S00", "501|502"},
+        {"another abstract names it by its MedRefID alone", Keeper::MedRefIdOnly, "Review", std::nullopt, {},
+         "99/4 M0 S00", "501|502"},
+        {"linked to the tumour it is filed under", Keeper::None, "Consolidate", 502, {Answer::No}, "103/8 M502 S60",
+         "501|502"},
+        {"a linkage error", Keeper::None, "Error", std::nullopt, {}, "103/6 M502 S60", "501|502"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        filedUnder502(c.alone);
+        filedUnder502(c.keeper);
         script->disposition = c.disposition;
         script->medRefId = c.medRefId;
         queue(c.answers);
         run();
-        EXPECT_EQ(texts().first() == notice, c.alone) << texts().join('|').toStdString();
+        EXPECT_EQ(texts().first() == notice, c.keeper == Keeper::None) << texts().join('|').toStdString();
         EXPECT_EQ(abstractState(7002), c.abstract);
+        EXPECT_EQ(value("SELECT PatientID FROM ABSTRACTS WHERE AbsRefID = 7002").toLongLong(), 55);
         EXPECT_EQ(tumors(), c.tumors);
         const bool deleted = !QString(c.tumors).contains("502");
         EXPECT_EQ(conn().count("SELECT 1 FROM MEDICALSUM_2 WHERE MedRefID = 502"), deleted ? 0 : 1);
         EXPECT_EQ(rekeyRows(2), deleted ? 1 : 0);
+        EXPECT_EQ(conn().count("SELECT 1 FROM PATIENTS WHERE PatientID = 55"), 1);
+        if (c.keeper != Keeper::None) { // the abstract that keeps the tumour is left as it was
+            EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 7003").toInt(),
+                      c.keeper == Keeper::MedRefIdOnly ? 99 : 103);
+        }
+    }
+    {
+        SCOPED_TRACE("a linkage error says the abstract stays where it was filed");
+        filedUnder502(Keeper::None);
+        script->disposition = "Error";
+        script->ruleName = ":";
+        run();
+        EXPECT_EQ(texts().last(), "Fennick could not link the Abstract to any tumor becuase of linkage ERROR..\nAbstract "
+                                  "ID 7002 stays filed under tumor 60 (MedRefID = 502) of case ID 55, as it was.");
+        EXPECT_EQ(rekeyRows(21) + rekeyRows(22), 0);
     }
     {
         SCOPED_TRACE("filed in another case, linked into case 55");
@@ -1005,6 +1037,7 @@ TEST_P(InteractiveRun, AFiledAbstractLinkedAgainTakesTheTumourItLeavesEmptyWithI
                        "= 7002");
         prompts->clear();
         script->medRefId = 501;
+        script->disposition = "Consolidate";
         auto a = incoming();
         a->SetDisplayValues(false);
         a->SetField("PatientID", "55"); // the case the clerk assigned
@@ -1020,6 +1053,110 @@ TEST_P(InteractiveRun, AFiledAbstractLinkedAgainTakesTheTumourItLeavesEmptyWithI
         EXPECT_EQ(tumors(), "501");
         EXPECT_EQ(rekeyRows(1), 1);
         EXPECT_TRUE(core::DataServices().caseLockedBy("66").isEmpty());
+    }
+    {
+        SCOPED_TRACE("sent back for review from its case's only tumour, the case assigned");
+        emptyTables();
+        addPatient(66);
+        addTumor(601, 66, "00");
+        addAbstract(7002, 66, 601, "00", 103, 6);
+        prompts->clear();
+        script->disposition = "Review";
+        run();
+        EXPECT_EQ(abstractState(7002), "99/4 M0 S00");
+        EXPECT_EQ(value("SELECT PatientID FROM ABSTRACTS WHERE AbsRefID = 7002").toLongLong(), 66);
+        EXPECT_EQ(tumors(), "");
+        EXPECT_EQ(conn().count("SELECT 1 FROM PATIENTS WHERE PatientID = 66"), 1); // the abstract still names it
+        EXPECT_EQ(rekeyRows(2), 1);
+    }
+    {
+        SCOPED_TRACE("filed in another case, a linkage error leaves it filed there");
+        emptyTables();
+        makeCase();
+        addPatient(66);
+        addTumor(601, 66, "00");
+        conn().execute("UPDATE ABSTRACTS SET PatientID = 66, Status1 = 103, Status2 = 6, MedRefID = 601 WHERE AbsRefID "
+                       "= 7002");
+        prompts->clear();
+        script->disposition = "Error";
+        auto a = incoming();
+        a->SetDisplayValues(false);
+        a->SetField("PatientID", "55");
+        outputs = {};
+        ExecuteFennickInteractive(*a, outputs);
+        EXPECT_EQ(abstractState(7002), "103/6 M601 S00");
+        EXPECT_EQ(value("SELECT PatientID FROM ABSTRACTS WHERE AbsRefID = 7002").toLongLong(), 66);
+        EXPECT_EQ(tumors(), "501|601");
+        EXPECT_EQ(conn().count("SELECT 1 FROM REKEYLOG"), 0);
+        for (const auto& m : prompts->messages())
+            EXPECT_FALSE(m.text().startsWith("Error in ExecuteFennickInteractive")) << m.text().toStdString();
+    }
+}
+
+// Linked again as a new tumour, an abstract filed under the case's tumour 00 leaves it while that
+// tumour is renumbered 01 for the new one: the abstract is numbered by its own write, another abstract
+// of the tumour goes to 01 with it, and the tumour it leaves with no abstract is deleted. A tumour left
+// in another case goes with its case. Every row is locked before the write takes a counter (the lock
+// order every test watches).
+TEST_P(InteractiveRun, AFiledAbstractLinkedAgainAsANewTumourFromTumour00)
+{
+    const struct {
+        const char* name;
+        bool secondAbstract; // 7001 is filed under tumour 501 too
+        bool fromOtherCase;  // 7002 is filed in case 66 under its tumour 601
+        const char* tumors;  // MedRefID and number
+        const char* logCodes;
+    } cases[] = {
+        {"with a second abstract", true, false, "501:01|901:02", "4|21"},
+        {"the tumour's only abstract", false, false, "901:02", "2|21"},
+        {"from another case", true, true, "501:01|901:02", "4|1|21"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyTables();
+        makeCase();
+        if (!c.secondAbstract && !c.fromOtherCase)
+            conn().execute("DELETE FROM ABSTRACTS WHERE AbsRefID = 7001");
+        if (c.fromOtherCase) {
+            addPatient(66);
+            addTumor(601, 66, "00");
+            conn().execute("UPDATE ABSTRACTS SET PatientID = 66, Status1 = 103, Status2 = 6, MedRefID = 601 WHERE "
+                           "AbsRefID = 7002");
+        } else {
+            conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 6, MedRefID = 501 WHERE AbsRefID = 7002");
+        }
+        prompts->clear();
+        script->disposition = "New";
+        script->medRefId.reset();
+        queue({Answer::Yes, Answer::No});
+        auto a = incoming();
+        a->SetDisplayValues(false);
+        a->SetField("PatientID", "55");
+        outputs = {};
+        ExecuteFennickInteractive(*a, outputs);
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+        for (const auto& m : prompts->messages())
+            EXPECT_FALSE(m.text().contains("another user") || m.text().startsWith("Error")) << m.text().toStdString();
+        // Told first when the abstract leaves its tumour with no other.
+        EXPECT_EQ(texts().first().startsWith("Abstract ID 7002 is the only abstract of tumor 00"),
+                  !c.secondAbstract || c.fromOtherCase)
+            << texts().join('|').toStdString();
+        EXPECT_EQ(abstractState(7002), "102/8 M901 S02");
+        EXPECT_EQ(value("SELECT PatientID FROM ABSTRACTS WHERE AbsRefID = 7002").toLongLong(), 55);
+        QStringList tumorRows;
+        for (auto rs = db::Recordset::open(conn(), "SELECT MedRefID, SeqNumCentr FROM MEDICALSUM ORDER BY MedRefID");
+             !rs.eof(); rs.moveNext())
+            tumorRows << rs.value(0).toString() + ":" + rs.value(1).toString();
+        EXPECT_EQ(tumorRows.join('|'), c.tumors);
+        if (c.secondAbstract) {
+            EXPECT_EQ(abstractState(7001), "101/0 M501 S01");
+        }
+        EXPECT_EQ(conn().count("SELECT 1 FROM PATIENTS WHERE PatientID = 66"), 0);
+        QStringList codes;
+        for (auto rs = db::Recordset::open(conn(), "SELECT ActionCode FROM REKEYLOG ORDER BY RekeyID"); !rs.eof();
+             rs.moveNext())
+            codes << rs.value(0).toString();
+        EXPECT_EQ(codes.join('|'), c.logCodes);
     }
 }
 

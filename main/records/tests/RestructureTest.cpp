@@ -3,7 +3,9 @@
 #include "main/records/WriteHold.h"
 #include "main/records/testkit/CaseFixture.h"
 
+#include "main/core/LockOrder.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/testkit/LockOrderBreaks.h"
 #include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
 #include "setup/lib/DeliveredData.h"
@@ -187,6 +189,8 @@ TEST_P(Restructure, DeleteTumorInsideCallersTransactionLeavesItToTheCaller)
 {
     const QString before = snapshot();
     db::Transaction tx(conn());
+    // A caller that writes the case more than once locks its rows first, before any counter.
+    core::LockCaseRows(conn(), 100);
     EXPECT_EQ(DeleteTumor(100, "01", 6), -1);
     EXPECT_TRUE(conn().inTransaction()); // not committed here
     EXPECT_EQ(count("SELECT * FROM MEDICALSUM WHERE MedRefID = 1001"), 0);
@@ -270,7 +274,7 @@ TEST_P(Restructure, ADeletionRefusesToDetachAnAbstractAnotherUserHolds)
     addPatient(300, "POE,EDGAR,");
     addTumor(3001, 300, "00");
     addAbstract(31, 300, 3001, "00");
-    addAbstract(32, 300, 3001, "05", 99); // pending, numbered apart: the move of 31 empties the case
+    addAbstract(32, 300, 0, "05", 99); // pending, on no tumour: the move of 31 empties the case
     conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'AB' WHERE AbsRefID = 31");
     conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'ZZ' WHERE AbsRefID IN (12, 13, 32)");
     struct Deletion {
@@ -428,6 +432,54 @@ TEST_P(Restructure, ReassignAbstractResults)
               value("SELECT MAX(RekeyID) FROM REKEYLOG WHERE ActionCode = 8").toLongLong());
 }
 
+// The tumour the abstract leaves goes only when no other abstract names it, by its MedRefID or by its
+// case and number, whatever that abstract's state: one that keeps it is left as it was, also when
+// another user holds it. The case goes with its last tumour; an abstract that names only the case
+// goes back to pending with it.
+TEST_P(Restructure, ReassignAbstractKeepsATumourAnotherAbstractNames)
+{
+    const struct {
+        const char* name;
+        std::function<void()> other; // beside abstract 31, the only one of tumour 3001
+        int result;
+        const char* tumors; // of case 300 after the move
+        bool caseStays;
+    } cases[] = {
+        {"none", [] {}, 1, "", false},
+        {"by its MedRefID alone", [this] { addAbstract(32, 300, 3001, "05", 99); }, 3, "3001", true},
+        {"by its case and number alone", [this] { addAbstract(32, 300, 0, "00"); }, 3, "3001", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* sql : {"DELETE FROM ABSTRACTS WHERE AbsRefID IN (31, 32)", "DELETE FROM REKEYLOG",
+                                "DELETE FROM MEDICALSUM WHERE MedRefID = 3001",
+                                "DELETE FROM MEDICALSUM_2 WHERE MedRefID = 3001",
+                                "DELETE FROM MEDICALSUM_3 WHERE MedRefID = 3001",
+                                "DELETE FROM PATIENTS WHERE PatientID = 300",
+                                "DELETE FROM PATIENTS_2 WHERE PatientID = 300"})
+            conn().execute(sql);
+        addPatient(300, "POE,EDGAR,");
+        addTumor(3001, 300, "00");
+        addAbstract(31, 300, 3001, "00");
+        c.other();
+        conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'ZZ' WHERE AbsRefID = 32");
+        const auto state32 = [this] {
+            return count("SELECT * FROM ABSTRACTS WHERE AbsRefID = 32") ? absState(32) : QString();
+        };
+        const QString other = state32();
+        EXPECT_EQ(ReassignAbstract(31, 100, "01"), c.result);
+        EXPECT_TRUE(absState(31).startsWith("100 1001 01 103 ")) << absState(31).toStdString();
+        QStringList tumors;
+        for (auto rs = db::Recordset::open(conn(), "SELECT MedRefID FROM MEDICALSUM WHERE PatientID = 300"); !rs.eof();
+             rs.moveNext())
+            tumors << rs.value(0).toString();
+        EXPECT_EQ(tumors.join('|'), c.tumors);
+        EXPECT_EQ(count("SELECT * FROM PATIENTS WHERE PatientID = 300"), c.caseStays ? 1 : 0);
+        EXPECT_EQ(state32(), other);
+        EXPECT_EQ(count("SELECT * FROM REKEYLOG WHERE ActionCode IN (1, 2)"), c.result == 3 ? 0 : 1);
+    }
+}
+
 TEST_P(Restructure, ReassignAbstractFailingCaseDeletionUndoesEverything)
 {
     addPatient(300, "POE,EDGAR,");
@@ -475,6 +527,54 @@ TEST_P(Restructure, ResetTumorSequenceRenumbersTheTumourAndOnlyItsAbstracts)
     EXPECT_EQ(rs.integer("AbstractID"), 0);
     EXPECT_FALSE(conn().inTransaction());
     EXPECT_FALSE(ui::IsHourglassShown());
+}
+
+// An abstract filed elsewhere in the same write keeps its number for its own write to give; when it was
+// the old number's only filed abstract, nothing is renumbered.
+TEST_P(Restructure, ResetTumorSequenceLeavesTheMovingAbstractsNumber)
+{
+    addAbstract(22, 200, 2001, "00");
+    EXPECT_TRUE(ResetTumorSequence(200, "00", "01", 21));
+    EXPECT_EQ(value("SELECT SeqNumCentr FROM ABSTRACTS WHERE AbsRefID = 21").toString(), "00");
+    EXPECT_EQ(value("SELECT SeqNumCentr FROM ABSTRACTS WHERE AbsRefID = 22").toString(), "01");
+    EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 2001").toString(), "01");
+
+    const QString before = snapshot();
+    EXPECT_FALSE(ResetTumorSequence(100, "02", "03", 13)); // tumour 02's only abstract
+    EXPECT_EQ(snapshot(), before);
+}
+
+// A deletion locks the rows it writes, telling the lock-order watch: a write that took the counters
+// before them is a break of the one order.
+TEST_P(Restructure, DeletionsTellTheLockOrderWatch)
+{
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        const char* tumor;
+        const char* abstract;
+    } deletions[] = {
+        {"a tumour", [] { DeleteTumor(100, "02", 6); }, "tumor 1002", "abstract 13"},
+        {"a case", [] { DeleteCase(100, 6); }, "tumor 1001", "abstract 11"},
+    };
+    for (const auto& d : deletions) {
+        SCOPED_TRACE(d.name);
+        for (const bool countersFirst : {false, true}) {
+            db::testkit::LockOrderBreaks breaks;
+            {
+                db::Transaction tx(conn());
+                if (countersFirst)
+                    core::LockCounters(conn());
+                d.run();
+            }
+            EXPECT_EQ(breaks.seen().contains(QString(d.tumor) + " locked after the counters"), countersFirst)
+                << breaks.seen().join('|').toStdString();
+            EXPECT_EQ(breaks.seen().contains(QString(d.abstract) + " locked after the counters"), countersFirst);
+            if (!countersFirst) {
+                EXPECT_EQ(breaks.seen(), QStringList());
+            }
+        }
+    }
 }
 
 TEST_P(Restructure, ResetTumorSequenceFromZeroLeavesAnotherTumoursUnnumberedFiledAbstracts)
