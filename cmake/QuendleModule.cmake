@@ -81,15 +81,22 @@ function(quendle_tests name)
   add_dependencies(tests_${label} ${name})
 endfunction()
 
+# A test's command that runs a benchmark program and passes only on its exit status and output
+# together (cmake/RunBenchmark.cmake):
+#   add_test(NAME ... COMMAND ${QUENDLE_RUN_BENCHMARK} STATUS [REQUIRE regex]... [REFUSE regex]... -- PROGRAM [ARG]...)
+set(QUENDLE_RUN_BENCHMARK ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_LIST_DIR}/RunBenchmark.cmake)
+
 # A Google Benchmark executable, also run briefly by CTest so that CI builds and runs it; as a test
 # it builds small data sets (QUENDLE_BENCH_SMALL, testsupport/BenchSize.h). A benchmark whose check
 # of its result calls SkipWithError fails its test: the library's plain main still exits with 0, so
 # the test also fails on the library's console text for it.
-#   quendle_benchmark(NAME SOURCES ... LIBS ... [QT])
+#   quendle_benchmark(NAME SOURCES ... LIBS ... [QT] [NO_TEST])
 # QT: the benchmark gets a main that creates a QCoreApplication first (and exits with 1 after an
 # error).
+# NO_TEST: the program only, for a caller that adds its tests and judges their runs itself (with
+# QUENDLE_RUN_BENCHMARK).
 function(quendle_benchmark name)
-  cmake_parse_arguments(A "QT" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "QT;NO_TEST" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   if(TARGET quendle_source_path)
     target_link_libraries(${name} PRIVATE quendle_source_path)
@@ -98,6 +105,9 @@ function(quendle_benchmark name)
     target_link_libraries(${name} PRIVATE ${A_LIBS} quendle_bench_main benchmark::benchmark)
   else()
     target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  endif()
+  if(A_NO_TEST)
+    return()
   endif()
   add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.01)
   set_tests_properties(${name} PROPERTIES LABELS bench ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUENDLE_BENCH_SMALL=1"

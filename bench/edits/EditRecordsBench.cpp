@@ -1,6 +1,8 @@
 // The program-side edit run over stored abstracts (record text made from the record objects, the
 // run, the messages read) against the engine's own batch over the same record texts, both with
-// the default abstract configuration, in one run.
+// the default abstract configuration, empty fields not skipped, in one run. Every tenth abstract
+// lacks its sex, which the configuration's set requires: the messages each run counts show that
+// the edits ran.
 #include <benchmark/benchmark.h>
 
 #include "main/core/CoreState.h"
@@ -36,9 +38,11 @@ using namespace quendle;
 namespace {
 
 const int kRecords = bench::sized(10000, 500);
+constexpr int kSexItem = 220;
 
 // A main database with kRecords generated abstracts, and the engine started on the demo metafile
-// with the default abstract configuration loaded.
+// with the default abstract configuration loaded, empty fields not skipped: its set, the required
+// items, then gives one message for each abstract without a sex, and none for the others.
 struct Registry {
     QTemporaryDir dir;
     std::shared_ptr<db::Connection> conn;
@@ -48,6 +52,7 @@ struct Registry {
     std::unique_ptr<dataobjects::RecordObjectFactory> factory;
     std::unique_ptr<dataobjects::Abstracts> abstracts;
     std::vector<QByteArray> texts; // the same records as the engine takes them
+    std::int64_t withoutSex = 0;   // the stored abstracts whose sex is blank
 
     Registry()
     {
@@ -67,6 +72,8 @@ struct Registry {
         for (abstracts->MoveFirst(); !abstracts->IsEOF(); abstracts->MoveNext())
             texts.push_back(text::EncodeWindows1252(factory->AbstractBuffer(*abstracts)));
 
+        // Skipped, an empty field would pass the edit that requires it.
+        conn->execute("UPDATE preferences SET SkipEmpty = 0 WHERE BxAbstractDefault <> 0");
         core::CoreState& core = core::coreState();
         core.gconMain = conn;
         core.gobjLayout = layout;
@@ -84,6 +91,7 @@ struct Registry {
         dataobjects::testkit::GeneratorOptions options;
         options.patients = kRecords / 2;
         options.withTexts = false;
+        options.fillPatientId = true; // required too
         const auto file = dataobjects::testkit::generateRecordFile(*layout, options);
         const int absRefId = layout->IndexOfField("AbsRefID");
         db::atomically(*conn, [&] {
@@ -98,6 +106,10 @@ struct Registry {
                     if (i != absRefId && a->IsOwnField(i) && !layout->IsTextField(i))
                         a->SetField(i, rec.values.at(i));
                 a->SetField("Status2", QStringLiteral("0"));
+                if (key % 10 == 0) {
+                    a->SetField("SEX", QString());
+                    ++withoutSex;
+                }
                 a->Update();
             }
         });
@@ -128,8 +140,8 @@ static void EngineBatchOverRecordTexts(benchmark::State& state)
     }
     if (s.glngEditCount <= 0 || r.texts.size() != std::size_t(kRecords) || refused != 0)
         state.SkipWithError("the engine refused a record or a run, or its set has no edits");
-    else if (messages != 0)
-        state.SkipWithError("a generated abstract failed an edit");
+    else if (r.withoutSex == 0 || messages != state.iterations() * r.withoutSex)
+        state.SkipWithError("the edits did not give one message for each abstract without a sex");
     const double records = double(state.iterations()) * double(r.texts.size());
     state.counters["edits_run_bench"] = benchmark::Counter(records, benchmark::Counter::kIsRate);
     state.counters["messages/record"] = double(messages) / records;
@@ -153,8 +165,8 @@ static void ProgramRunOverStoredAbstracts(benchmark::State& state)
     }
     if (failed != 0)
         state.SkipWithError("the program's run failed for a stored abstract");
-    else if (messages != 0)
-        state.SkipWithError("a generated abstract failed an edit");
+    else if (r.withoutSex == 0 || messages != state.iterations() * r.withoutSex)
+        state.SkipWithError("the edits did not give one message for each abstract without a sex");
     const double records = double(state.iterations()) * double(r.texts.size());
     state.counters["edit_records_per_second"] = benchmark::Counter(records, benchmark::Counter::kIsRate);
     state.counters["messages/record"] = double(messages) / records;
@@ -213,24 +225,26 @@ static void BatchRunnerOverAFile(benchmark::State& state)
     static edits::BatchEditsSession session(engine);
     static const bool opened = (session.open(settings), true);
     (void)opened;
-    std::int64_t records = 0, messages = 0;
+    std::int64_t records = 0, withMessages = 0, messages = 0;
     for (auto _ : state) {
         const edits::BatchSummary summary = session.run(settings);
         records += summary.records;
+        withMessages += summary.recordsWithMessages;
         messages += summary.messages;
     }
     if (records != std::int64_t(state.iterations()) * kRecords)
         state.SkipWithError("the runner did not read every record of the file");
-    else if (messages != 0)
-        state.SkipWithError("a generated abstract failed an edit");
+    else if (r.withoutSex == 0 || withMessages != state.iterations() * r.withoutSex ||
+             messages != state.iterations() * r.withoutSex)
+        state.SkipWithError("the edits did not give one message for each abstract without a sex");
     state.counters["batch_records_per_second"] = benchmark::Counter(double(records), benchmark::Counter::kIsRate);
     state.counters["messages/record"] = records ? double(messages) / double(records) : 0.0;
 }
 BENCHMARK(BatchRunnerOverAFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The value panel's check of one changed value: the single-field edits of that field over each
-// stored abstract's record text; a field with such edits (sex) and one without (the patient ID,
-// answered from the index without an engine call).
+// stored abstract's record text; two required fields, the sex (one message for each abstract
+// without it) and the patient ID (which every abstract has).
 static void SingleFieldCheckPerValue(benchmark::State& state)
 {
     Registry& r = registry();
@@ -248,13 +262,14 @@ static void SingleFieldCheckPerValue(benchmark::State& state)
                 ++failed;
         }
     }
+    const std::int64_t lacking = state.range(0) == kSexItem ? r.withoutSex : 0;
     if (records.size() != std::size_t(kRecords) || failed != 0)
         state.SkipWithError("the single-field run failed for a record");
-    else if (messages != 0)
-        state.SkipWithError("a generated abstract's value failed an edit");
+    else if (r.withoutSex == 0 || messages != state.iterations() * lacking)
+        state.SkipWithError("the field's edits did not give one message for each abstract that lacks it");
     const double checks = double(state.iterations()) * double(records.size());
     state.counters["checks_per_second"] = benchmark::Counter(checks, benchmark::Counter::kIsRate);
     state.counters["messages/check"] = double(messages) / checks;
     state.counters["failed_runs"] = double(failed);
 }
-BENCHMARK(SingleFieldCheckPerValue)->Arg(220)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SingleFieldCheckPerValue)->Arg(kSexItem)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,5 +1,6 @@
-// A benchmark whose check of its result fails, beside one whose check holds: CTest expects the
-// program's test to fail (bench/harness/CMakeLists.txt), so that a failed check cannot pass unseen.
+// A benchmark whose check of its result fails, beside one whose check holds: the program's tests
+// pass only when this check's error is what fails its run (bench/harness/CMakeLists.txt), so that a
+// failed check cannot pass unseen.
 #include "testsupport/BenchKeep.h"
 
 #include <benchmark/benchmark.h>
@@ -22,7 +23,7 @@ int sumToTen(benchmark::State& state)
 void CheckFails(benchmark::State& state)
 {
     sumToTen(state);
-    // The check a benchmark makes when its work went wrong.
+    // The check a benchmark makes when its work went wrong; the tests look for this message.
     state.SkipWithError("the result is not what the work should give");
 }
 BENCHMARK(CheckFails);

@@ -21,6 +21,8 @@ namespace {
 
 const int kTumours = bench::sized(200000, 5000);
 constexpr int kCurrentYear = 2026;
+// The race look-up's codes; the data also has a race the look-up lacks ("11").
+const QStringList kListedRaces{"01", "02", "03", "04", "05", "06", "07", "08", "10", "99"};
 
 struct Registry {
     db::testkit::TestDatabase database{db::Engine::SQLite};
@@ -28,6 +30,8 @@ struct Registry {
     std::shared_ptr<db::Connection> reports;
     // Tumours the report counts: dated, in a year up to the current one.
     qint64 inYearColumns = 0;
+    // Of those, the tumours whose race has a row in the race look-up.
+    qint64 inYearColumnsRaceListed = 0;
 
     Registry()
     {
@@ -39,7 +43,7 @@ struct Registry {
                     main->execute(QStringLiteral("INSERT INTO %1 (value, label) VALUES (?, ?)").arg(table), {c, "Code " + c});
             };
             lookup("SexTab", {"1", "2", "9"});
-            lookup("Race1Tab", {"01", "02", "03", "04", "05", "06", "07", "08", "10", "99"});
+            lookup("Race1Tab", kListedRaces);
             lookup("SpanOrgTab", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"});
             lookup("BehaviorTab", {"0", "1", "2", "3"});
             lookup("TypeRepSrcTab", {"1", "2", "3", "4", "5", "6", "7", "8"});
@@ -60,7 +64,8 @@ struct Registry {
             for (qint64 id = 1; id <= kTumours; ++id) {
                 patient.addBindValue(id);
                 patient.addBindValue(pick({"1", "2", "2", "9"}));
-                patient.addBindValue(pick({"01", "01", "01", "02", "03", "99", "11"}));
+                const QString race = pick({"01", "01", "01", "02", "03", "99", "11"});
+                patient.addBindValue(race);
                 patient.addBindValue(pick({"0", "0", "0", "1", "2", "9"}));
                 patient.exec();
                 const int year = 1995 + int(random() % 33);
@@ -68,6 +73,7 @@ struct Registry {
                 tumour.addBindValue(id);
                 const bool dated = random() % 500 != 0;
                 inYearColumns += dated && year <= kCurrentYear;
+                inYearColumnsRaceListed += dated && year <= kCurrentYear && kListedRaces.contains(race);
                 tumour.addBindValue(!dated ? QVariant()
                                            : QVariant(QStringLiteral("%1%2%3")
                                                           .arg(year)
@@ -109,11 +115,21 @@ void BM_FrequencyReport(benchmark::State& state)
         rows = table.rowCount();
         bench::keep(rows);
     }
-    // Each tumour in the year columns has one of the listed sexes: the sex rows add up to all.
-    const qint64 bySex =
-        registry.reports->scalar("SELECT SUM(Total) FROM FrequencyReport WHERE GroupSeq = 1").toLongLong();
-    if (rows == 0 || bySex != registry.inYearColumns)
-        state.SkipWithError("the sex rows do not count every tumour of the years shown");
+    // Each tumour in the year columns has a sex and a race: the rows of each group add up to all of
+    // them. Every sex has its row from the look-up, with its label; so has every race but one.
+    QSqlQuery sums = registry.reports->exec(
+        "SELECT SUM(CASE WHEN GroupSeq = 1 THEN Total ELSE 0 END), "
+        "SUM(CASE WHEN GroupSeq = 1 AND Label LIKE 'Code %' THEN Total ELSE 0 END), "
+        "SUM(CASE WHEN GroupSeq = 2 THEN Total ELSE 0 END), "
+        "SUM(CASE WHEN GroupSeq = 2 AND Label LIKE 'Code %' THEN Total ELSE 0 END) FROM FrequencyReport");
+    sums.next();
+    if (rows == 0 || sums.value(0).toLongLong() != registry.inYearColumns ||
+        sums.value(1).toLongLong() != registry.inYearColumns)
+        state.SkipWithError("the sex rows do not count every tumour of the years shown under its look-up row");
+    else if (sums.value(2).toLongLong() != registry.inYearColumns ||
+             sums.value(3).toLongLong() != registry.inYearColumnsRaceListed)
+        state.SkipWithError("the race rows do not count every tumour of the years shown, the listed races "
+                            "under their look-up rows");
     state.counters["rows"] = rows;
     // Wall-clock milliseconds per report run.
     state.counters["ms_frequency_report"] = benchmark::Counter(ms, benchmark::Counter::kAvgIterations);
