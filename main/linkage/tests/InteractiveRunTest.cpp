@@ -98,6 +98,28 @@ protected:
             conn().execute(QString("DELETE FROM ") + table);
         conn().execute("UPDATE BaseIDs SET BaseID = 900 WHERE BaseIDName = 'MedicalSum'");
     }
+    // Case 55 as makeCase leaves it, and case 66 whose only tumour 601 ("00") holds abstract 7002,
+    // linked at import and not consolidated.
+    void filedInCase66()
+    {
+        emptyTables();
+        makeCase();
+        addPatient(66);
+        addTumor(601, 66, "00");
+        conn().execute("UPDATE ABSTRACTS SET PatientID = 66, Status1 = 103, Status2 = 6, MedRefID = 601 WHERE AbsRefID "
+                       "= 7002");
+        prompts->clear();
+    }
+    // Fennick's run on abstract 7002 with the case the clerk assigned.
+    void runAssigned(qint64 patientId)
+    {
+        auto a = incoming();
+        a->SetDisplayValues(false);
+        a->SetField("PatientID", QString::number(patientId));
+        outputs = {};
+        ExecuteFennickInteractive(*a, outputs);
+        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+    }
     // Case 55 with tumour 501 as stored.
     CaseItems storedCase()
     {
@@ -1029,22 +1051,11 @@ TEST_P(InteractiveRun, AFiledAbstractLinkedAgainTakesTheTumourItLeavesEmptyWithI
     }
     {
         SCOPED_TRACE("filed in another case, linked into case 55");
-        emptyTables();
-        makeCase();
-        addPatient(66);
-        addTumor(601, 66, "00");
-        conn().execute("UPDATE ABSTRACTS SET PatientID = 66, Status1 = 103, Status2 = 6, MedRefID = 601 WHERE AbsRefID "
-                       "= 7002");
-        prompts->clear();
+        filedInCase66();
         script->medRefId = 501;
         script->disposition = "Consolidate";
-        auto a = incoming();
-        a->SetDisplayValues(false);
-        a->SetField("PatientID", "55"); // the case the clerk assigned
         queue({Answer::No});
-        outputs = {};
-        ExecuteFennickInteractive(*a, outputs);
-        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+        runAssigned(55);
         EXPECT_TRUE(texts().first().startsWith("Abstract ID 7002 is the only abstract of tumor 00 (MedRefID = 601) of "
                                                "case ID 66."))
             << texts().join('|').toStdString();
@@ -1071,19 +1082,9 @@ TEST_P(InteractiveRun, AFiledAbstractLinkedAgainTakesTheTumourItLeavesEmptyWithI
     }
     {
         SCOPED_TRACE("filed in another case, a linkage error leaves it filed there");
-        emptyTables();
-        makeCase();
-        addPatient(66);
-        addTumor(601, 66, "00");
-        conn().execute("UPDATE ABSTRACTS SET PatientID = 66, Status1 = 103, Status2 = 6, MedRefID = 601 WHERE AbsRefID "
-                       "= 7002");
-        prompts->clear();
+        filedInCase66();
         script->disposition = "Error";
-        auto a = incoming();
-        a->SetDisplayValues(false);
-        a->SetField("PatientID", "55");
-        outputs = {};
-        ExecuteFennickInteractive(*a, outputs);
+        runAssigned(55);
         EXPECT_EQ(abstractState(7002), "103/6 M601 S00");
         EXPECT_EQ(value("SELECT PatientID FROM ABSTRACTS WHERE AbsRefID = 7002").toLongLong(), 66);
         EXPECT_EQ(tumors(), "501|601");
@@ -1113,28 +1114,20 @@ TEST_P(InteractiveRun, AFiledAbstractLinkedAgainAsANewTumourFromTumour00)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        emptyTables();
-        makeCase();
-        if (!c.secondAbstract && !c.fromOtherCase)
-            conn().execute("DELETE FROM ABSTRACTS WHERE AbsRefID = 7001");
         if (c.fromOtherCase) {
-            addPatient(66);
-            addTumor(601, 66, "00");
-            conn().execute("UPDATE ABSTRACTS SET PatientID = 66, Status1 = 103, Status2 = 6, MedRefID = 601 WHERE "
-                           "AbsRefID = 7002");
+            filedInCase66();
         } else {
+            emptyTables();
+            makeCase();
+            if (!c.secondAbstract)
+                conn().execute("DELETE FROM ABSTRACTS WHERE AbsRefID = 7001");
             conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 6, MedRefID = 501 WHERE AbsRefID = 7002");
+            prompts->clear();
         }
-        prompts->clear();
         script->disposition = "New";
         script->medRefId.reset();
         queue({Answer::Yes, Answer::No});
-        auto a = incoming();
-        a->SetDisplayValues(false);
-        a->SetField("PatientID", "55");
-        outputs = {};
-        ExecuteFennickInteractive(*a, outputs);
-        EXPECT_EQ(prompts->pendingAnswers(), 0u);
+        runAssigned(55);
         for (const auto& m : prompts->messages())
             EXPECT_FALSE(m.text().contains("another user") || m.text().startsWith("Error")) << m.text().toStdString();
         // Told first when the abstract leaves its tumour with no other.
