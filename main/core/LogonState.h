@@ -44,8 +44,9 @@ void ReleaseExclusiveUse(const QString& userId);
 // work still holds, and once more every release kept on the connection for a later try (the lost
 // connection's, or one the server refused) or given up after its box. Each is tried even when an
 // earlier one fails, but for a server out of reach: then nothing more can be given back. Returns
-// what stays in the registry, one text each naming the mark or lock and its remedy; empty when
-// everything was given back. A release failure is not reported in a box of its own meanwhile.
+// what stays in the registry once the last run is over, one text naming each mark or lock once with
+// its remedy; empty when everything was given back. A release failure is not reported in a box of
+// its own meanwhile.
 QStringList GiveBackMarksAndLocks();
 // What an ending that could give nothing back leaves, with its remedy: "the sign-on mark of user X
 // stays, with any exclusive use and locks ...".

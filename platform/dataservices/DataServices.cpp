@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <algorithm>
 #include <exception>
@@ -289,8 +290,24 @@ void DataServices::releaseLeftLocks()
 
 void DataServices::releaseGivenUpLocks()
 {
-    if (!m_givenUpLocks->isEmpty())
-        releaseLocks(main(), *m_givenUpLocks, m_reportReleaseFailure, nullptr);
+    if (m_givenUpLocks->isEmpty())
+        return;
+    // Run from a list of their own: one still refused is given up again, and what the lost
+    // connection left stays given up before it.
+    QList<LeftLock> locks = std::exchange(*m_givenUpLocks, {});
+    const auto keepTheRest = qScopeGuard([&] { *m_givenUpLocks = locks + *m_givenUpLocks; });
+    releaseLocks(main(), locks, m_reportReleaseFailure, m_givenUpLocks.get());
+}
+
+QList<DataServices::NotGivenBack> DataServices::locksNotGivenBack() const
+{
+    QList<NotGivenBack> locks;
+    for (const QList<LeftLock>* list : {m_leftLocks.get(), m_givenUpLocks.get()})
+        for (const LeftLock& lock : *list)
+            if (std::none_of(locks.begin(), locks.end(),
+                             [&](const NotGivenBack& named) { return named.what == lock.what; }))
+                locks.append({lock.kind, lock.what});
+    return locks;
 }
 
 void DataServices::releaseLocks(db::Connection& c, QList<LeftLock>& locks, const ReleaseFailureReport& report,
