@@ -267,9 +267,26 @@ void ReleaseExclusiveUse(const QString& userId)
     }
 }
 
+EndingLockWaits::EndingLockWaits() : m_connection(coreState().gconMain)
+{
+    const auto c = m_connection.lock();
+    if (!c)
+        return;
+    m_before = c->lockWaitDeadline();
+    if (!m_before)
+        c->setLockWaitDeadline(std::chrono::steady_clock::now() + kEndingLockWait);
+}
+
+EndingLockWaits::~EndingLockWaits()
+{
+    if (const auto c = m_connection.lock())
+        c->setLockWaitDeadline(m_before);
+}
+
 QStringList GiveBackMarksAndLocks()
 {
     auto& s = coreState();
+    const EndingLockWaits brief;
     const QString user = s.gstrUserID.trimmed().toUpper();
     FailedAtEnding failed;
     FailedAtEnding* const outer = std::exchange(g_failedAtEnding, &failed);

@@ -257,13 +257,17 @@ void DataServices::releaseHeldLocks()
             db::rerunOnWriteConflict(c, kReleaseTries, [&] { c.execute(lock.releaseSql, lock.params); });
         } catch (const AppError& e) {
             lost = db::isConnectionLost(e);
-            if (lost || db::isWriteConflict(e)) {
+            // A server's wait for a row another's open transaction holds ran out: refused as by a
+            // write at the same moment. (An embedded registry's whole write lock is not tried again.)
+            const bool refused =
+                db::isWriteConflict(e) || (db::isDatabaseBusy(e) && c.engine() == db::Engine::PostgreSQL);
+            if (lost || refused) {
                 LeftLock kept = lock;
                 kept.keptFor = lost ? KeptFor::LostConnection : KeptFor::Refusal;
                 keepForLater(c, std::move(kept));
             }
             // A refusal kept so is given back, or said, by the left locks' release.
-            if (db::isWriteConflict(e))
+            if (refused)
                 continue;
             if (!failure || lost)
                 failure = std::current_exception();

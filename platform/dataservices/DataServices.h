@@ -93,8 +93,8 @@ public:
     // or abstract lock an administrator released stays among them until its window lets it go). The
     // program's end releases them all before it closes the connection (releaseHeldLocks), so no
     // lock outlives the program whatever window held it. Every release is tried; one the lost
-    // connection or the refusal prevents is kept as above; the first failure but a refusal is raised
-    // once all were tried.
+    // connection or the refusal prevents (or, on a server, another's transaction holding its row past
+    // the wait) is kept as above; the first failure but a refusal is raised once all were tried.
     qsizetype heldLocks() const { return m_heldLocks.size(); }
     void releaseHeldLocks();
     enum class LockKind { Record, TableGroup };
