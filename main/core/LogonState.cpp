@@ -43,10 +43,9 @@ quint64& exclusiveUseGrants()
     return grants;
 }
 
-// While the program ends, the releases that failed are gathered for the ending's one report
-// instead of a box each.
+// While the program ends, the releases that failed are said in the ending's one report instead of
+// a box each; the locks it names are those still kept after its last run (DataServices).
 struct FailedAtEnding {
-    QStringList locks;         // one text each: the lock that stays and its remedy
     bool exclusiveUse = false; // a release of the exclusive use failed
 };
 FailedAtEnding* g_failedAtEnding = nullptr;
@@ -229,8 +228,6 @@ void ReportReleaseFailed(KeptMark mark, const QString& what, const QString& why,
     if (g_failedAtEnding) {
         if (mark == KeptMark::ExclusiveUse)
             g_failedAtEnding->exclusiveUse = true;
-        else
-            g_failedAtEnding->locks << "The lock on " + what + " stays. " + locksRemedy(mark);
         return;
     }
     ui::prompter().msgBox(text, ui::Buttons::OK, ui::Icon::Exclamation, QStringLiteral("Quendle"));
@@ -270,9 +267,26 @@ void ReleaseExclusiveUse(const QString& userId)
     }
 }
 
+EndingLockWaits::EndingLockWaits() : m_connection(coreState().gconMain)
+{
+    const auto c = m_connection.lock();
+    if (!c)
+        return;
+    m_before = c->lockWaitDeadline();
+    if (!m_before)
+        c->setLockWaitDeadline(std::chrono::steady_clock::now() + kEndingLockWait);
+}
+
+EndingLockWaits::~EndingLockWaits()
+{
+    if (const auto c = m_connection.lock())
+        c->setLockWaitDeadline(m_before);
+}
+
 QStringList GiveBackMarksAndLocks()
 {
     auto& s = coreState();
+    const EndingLockWaits brief;
     const QString user = s.gstrUserID.trimmed().toUpper();
     FailedAtEnding failed;
     FailedAtEnding* const outer = std::exchange(g_failedAtEnding, &failed);
@@ -320,8 +334,14 @@ QStringList GiveBackMarksAndLocks()
     if (failed.exclusiveUse && exclusiveUseStays(exclusiveIds))
         left << QStringLiteral("The exclusive use of the registry database stays. An administrator can clear it "
                                "with: QuendleSetup --clear-marks");
-    left << failed.locks;
-    if (locksFailed && failed.locks.isEmpty())
+    // Each lock once, as its last run left it: a later run may have given back one refused before.
+    const auto locks = DataServices().locksNotGivenBack();
+    for (const auto& lock : locks) {
+        const KeptMark mark =
+            lock.kind == dataservices::DataServices::LockKind::TableGroup ? KeptMark::TableGroup : KeptMark::Record;
+        left << "The lock on " + lock.what + " stays. " + locksRemedy(mark);
+    }
+    if (locksFailed && locks.isEmpty())
         left << "Locks Quendle held on cases, abstracts or table groups may stay. An administrator can release "
                 "them with: " +
                 clearUser;

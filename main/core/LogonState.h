@@ -5,6 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace quendle::db {
@@ -44,9 +47,29 @@ void ReleaseExclusiveUse(const QString& userId);
 // work still holds, and once more every release kept on the connection for a later try (the lost
 // connection's, or one the server refused) or given up after its box. Each is tried even when an
 // earlier one fails, but for a server out of reach: then nothing more can be given back. Returns
-// what stays in the registry, one text each naming the mark or lock and its remedy; empty when
-// everything was given back. A release failure is not reported in a box of its own meanwhile.
+// what stays in the registry once the last run is over, one text naming each mark or lock once with
+// its remedy; empty when everything was given back. A release failure is not reported in a box of
+// its own meanwhile.
 QStringList GiveBackMarksAndLocks();
+// PostgreSQL: how long an ending's statements wait in all, counted from its start, for a row or a
+// table another workstation's open transaction holds (elsewhere a statement waits 20 seconds); later
+// ones wait for nothing held. A mark or lock not given back so stays, named with its remedy.
+inline constexpr std::chrono::milliseconds kEndingLockWait{2000};
+// While it lives, the main connection's statements wait for locks as an ending's (kEndingLockWait,
+// counted from the first of these that lives); the wait of before comes back at its end. Every
+// ending road holds one while it gives back what the program holds (GiveBackMarksAndLocks holds its
+// own), its windows' closing among it.
+class EndingLockWaits {
+public:
+    EndingLockWaits();
+    ~EndingLockWaits();
+    EndingLockWaits(const EndingLockWaits&) = delete;
+    EndingLockWaits& operator=(const EndingLockWaits&) = delete;
+
+private:
+    std::weak_ptr<db::Connection> m_connection;
+    std::optional<std::chrono::steady_clock::time_point> m_before;
+};
 // What an ending that could give nothing back leaves, with its remedy: "the sign-on mark of user X
 // stays, with any exclusive use and locks ...".
 QString EverythingHeldStays(const QString& userId);

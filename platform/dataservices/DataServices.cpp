@@ -8,6 +8,7 @@
 
 #include <QDebug>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <algorithm>
 #include <exception>
@@ -256,13 +257,17 @@ void DataServices::releaseHeldLocks()
             db::rerunOnWriteConflict(c, kReleaseTries, [&] { c.execute(lock.releaseSql, lock.params); });
         } catch (const AppError& e) {
             lost = db::isConnectionLost(e);
-            if (lost || db::isWriteConflict(e)) {
+            // A server's wait for a row another's open transaction holds ran out: refused as by a
+            // write at the same moment. (An embedded registry's whole write lock is not tried again.)
+            const bool refused =
+                db::isWriteConflict(e) || (db::isDatabaseBusy(e) && c.engine() == db::Engine::PostgreSQL);
+            if (lost || refused) {
                 LeftLock kept = lock;
                 kept.keptFor = lost ? KeptFor::LostConnection : KeptFor::Refusal;
                 keepForLater(c, std::move(kept));
             }
             // A refusal kept so is given back, or said, by the left locks' release.
-            if (db::isWriteConflict(e))
+            if (refused)
                 continue;
             if (!failure || lost)
                 failure = std::current_exception();
@@ -289,8 +294,24 @@ void DataServices::releaseLeftLocks()
 
 void DataServices::releaseGivenUpLocks()
 {
-    if (!m_givenUpLocks->isEmpty())
-        releaseLocks(main(), *m_givenUpLocks, m_reportReleaseFailure, nullptr);
+    if (m_givenUpLocks->isEmpty())
+        return;
+    // Run from a list of their own: one still refused is given up again, and what the lost
+    // connection left stays given up before it.
+    QList<LeftLock> locks = std::exchange(*m_givenUpLocks, {});
+    const auto keepTheRest = qScopeGuard([&] { *m_givenUpLocks = locks + *m_givenUpLocks; });
+    releaseLocks(main(), locks, m_reportReleaseFailure, m_givenUpLocks.get());
+}
+
+QList<DataServices::NotGivenBack> DataServices::locksNotGivenBack() const
+{
+    QList<NotGivenBack> locks;
+    for (const QList<LeftLock>* list : {m_leftLocks.get(), m_givenUpLocks.get()})
+        for (const LeftLock& lock : *list)
+            if (std::none_of(locks.begin(), locks.end(),
+                             [&](const NotGivenBack& named) { return named.what == lock.what; }))
+                locks.append({lock.kind, lock.what});
+    return locks;
 }
 
 void DataServices::releaseLocks(db::Connection& c, QList<LeftLock>& locks, const ReleaseFailureReport& report,

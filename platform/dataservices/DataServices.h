@@ -84,7 +84,7 @@ public:
     // is left stays for a later call. A lock taken again meanwhile is no longer released so. A
     // release that fails then otherwise is reported once, through the release failure report (what:
     // "case 55", "abstract 7", "table group ABS"), and given up: only the program's end tries it
-    // once more (releaseGivenUpLocks), reporting it again when it still fails.
+    // once more (releaseGivenUpLocks), reporting it again, and giving it up again, when it still fails.
     void releaseLeftLocks();
     qsizetype leftLocks() const { return m_leftLocks->size(); }
     void releaseGivenUpLocks();
@@ -93,11 +93,18 @@ public:
     // or abstract lock an administrator released stays among them until its window lets it go). The
     // program's end releases them all before it closes the connection (releaseHeldLocks), so no
     // lock outlives the program whatever window held it. Every release is tried; one the lost
-    // connection or the refusal prevents is kept as above; the first failure but a refusal is raised
-    // once all were tried.
+    // connection or the refusal prevents (or, on a server, another's transaction holding its row past
+    // the wait) is kept as above; the first failure but a refusal is raised once all were tried.
     qsizetype heldLocks() const { return m_heldLocks.size(); }
     void releaseHeldLocks();
     enum class LockKind { Record, TableGroup };
+    // The locks whose release is kept for a later try or was given up, each once, in the order they
+    // were kept: what the program's end names as staying once its last run is over.
+    struct NotGivenBack {
+        LockKind kind;
+        QString what;
+    };
+    QList<NotGivenBack> locksNotGivenBack() const;
     // Why a release was kept: the lost connection, or the server's refusal.
     enum class KeptFor { LostConnection, Refusal };
     using ReleaseFailureReport =

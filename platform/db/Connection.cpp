@@ -14,6 +14,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <iterator>
 #include <mutex>
 #include <sqlite3.h>
@@ -55,6 +56,9 @@ std::atomic<int> g_newBusyTimeoutMs{-1};
 
 // How long a wait for another program's write lock sleeps before it looks again.
 constexpr auto kLockWaitStep = std::chrono::milliseconds(20);
+
+// PostgreSQL: how long a statement waits for a lock another session holds.
+constexpr int kServerLockWaitMs = 20000;
 
 bool isSqliteString(const ConnectionString& cs)
 {
@@ -292,7 +296,7 @@ void Connection::openPostgres()
     exec("SET datestyle = 'ISO, MDY'");
     // A lock held by a long job of another workstation makes a write fail after a while
     // instead of freezing this one for good.
-    exec("SET lock_timeout = '20s'");
+    setSessionLockWait();
     // Kept statements are planned for their values each time, as fresh ones are: a plan made
     // once for any value would follow the table's figures of that moment (an import's tables
     // grow inside one transaction, unseen by the statistics).
@@ -304,6 +308,7 @@ void Connection::openPostgres()
 
 void Connection::close()
 {
+    m_sessionLockWaitMs = -1;
     m_failed.reset();
     m_kept.clear();
     m_serverStatements.forget();
@@ -333,6 +338,26 @@ QString Connection::redactedConnectionString() const
 void Connection::setBusyTimeout(int ms)
 {
     m_busyTimeoutMs = std::max(ms, 0);
+}
+
+void Connection::setSessionLockWait()
+{
+    int wanted = kServerLockWaitMs;
+    if (m_lockWaitDeadline) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(*m_lockWaitDeadline - std::chrono::steady_clock::now());
+        // Zero would wait for ever.
+        wanted = int(std::clamp<std::int64_t>(left.count(), 1, kServerLockWaitMs));
+    }
+    // Outside the server's transaction only: a setting changed inside one goes with its rollback
+    // (that of a transaction ended here whose ROLLBACK is the statement about to be sent among them).
+    if (wanted == m_sessionLockWaitMs || serverTransaction(m_db) != ServerTransaction::None)
+        return;
+    // Sent by itself: a statement through exec() comes here first.
+    QSqlQuery q(m_db);
+    if (!q.exec(QStringLiteral("SET lock_timeout = %1").arg(wanted)))
+        fail(q.lastError());
+    m_sessionLockWaitMs = wanted;
 }
 
 void Connection::fail(const QSqlError& error)
@@ -546,6 +571,8 @@ void Connection::checkStatement(const QString& sql, const QVariantList& params)
         m_errors = {e};
         throw AppError(int(e.number), e.source, e.description);
     }
+    if (m_engine == Engine::PostgreSQL && !m_inTransaction)
+        setSessionLockWait();
     // What the statement is about to lock, as the server will lock it, for the lock-order watch.
     if (m_inTransaction)
         for (const TableHeld& lock : locksOf(sql))

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quendle::db {
@@ -117,10 +118,11 @@ void lockOrderBroken(const Connection& connection, const QString& what);
 // PostgreSQL: a statement the server refuses for a deadlock or a serialization failure has ended
 // its whole transaction: it fails with the WriteConflict error, and so does every later statement
 // (a savepoint's rollback included) until the transaction is rolled back; nothing is retried inside
-// it. A wait for a row another's transaction holds ends after 20 seconds with the DatabaseBusy
-// error, which ends the transaction the same way. A COMMIT the server refuses (a serialization
-// failure found at the end, a transaction it had already failed) ends the transaction too, nothing of
-// it kept: commitTrans raises, and the connection's next statement runs as on a fresh one.
+// it. A wait for a row another's transaction holds ends after 20 seconds (sooner past a deadline,
+// setLockWaitDeadline) with the DatabaseBusy error, which ends the transaction the same way. A
+// COMMIT the server refuses (a serialization failure found at the end, a transaction it had already
+// failed) ends the transaction too, nothing of it kept: commitTrans raises, and the connection's
+// next statement runs as on a fresh one.
 //
 // SQLite: a statement waits kSqliteBusyTimeoutMs for a write lock another program holds; when it
 // is still held the statement fails with the DatabaseBusy error, SQLite's own words going to the
@@ -179,6 +181,14 @@ public:
     // SQLite: the wait of this connection's statements for another's write lock, in place of
     // kSqliteBusyTimeoutMs (tests shorten it). Nothing on PostgreSQL.
     void setBusyTimeout(int ms);
+    // PostgreSQL: the waits of the statements sent from now on for a row or a table another session
+    // holds end at the deadline, in place of the 20 seconds above (a millisecond once it has passed):
+    // the program's endings set it, so that another's open transaction holds none of them up for long.
+    // A transaction's statements wait as its first did. std::nullopt gives the 20 seconds back; a
+    // session opened again keeps the deadline. Nothing on SQLite.
+    using LockWaitDeadline = std::optional<std::chrono::steady_clock::time_point>;
+    void setLockWaitDeadline(LockWaitDeadline deadline) { m_lockWaitDeadline = deadline; }
+    LockWaitDeadline lockWaitDeadline() const { return m_lockWaitDeadline; }
 
     // Transactions. Only one level; savepoints serve nested work.
     void beginTrans();
@@ -312,6 +322,12 @@ private:
     friend class ClerkDecidesTransaction;
     // SQLite: how long a statement waits for another program's write lock.
     int m_busyTimeoutMs = kSqliteBusyTimeoutMs;
+    // PostgreSQL: the deadline of the lock waits (setLockWaitDeadline), and the wait the session has
+    // now in milliseconds (-1: none set yet).
+    LockWaitDeadline m_lockWaitDeadline;
+    int m_sessionLockWaitMs = -1;
+    // Gives the session the wait for locks that statements sent now are to have.
+    void setSessionLockWait();
     std::chrono::steady_clock::time_point m_lockWaitBegan;
     static int waitForLock(void* connection, int tries);
     QList<DriverError> m_errors;

@@ -11,6 +11,7 @@
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/dataservices/DataServices.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/testkit/LockWaits.h"
 #include "platform/db/testkit/RefusedUpdates.h"
 #include "platform/db/testkit/TestDatabase.h"
 #include "platform/db/testkit/ThrowawayServer.h"
@@ -347,6 +348,44 @@ TEST_P(ServerRestart, WhatTheServerStillRefusesToGiveBackAtTheEndIsSaidOnceWithI
     prompter->clear();
     window->mnuMainExit();
     EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+    EXPECT_TRUE(caseLockOf9055().isNull());
+    EXPECT_EQ(marksOfAbc(), 0);
+}
+
+// Releases the server refused are kept when it ends the workstation's session; Exit's first
+// statement opens a session again, which runs them first and gives up what it still refuses, and
+// Exit then runs the given-up ones once more. Its one box names each lock still held once, and not
+// one that the later run gave back.
+TEST_P(ServerRestart, ExitAfterTheSessionEndedNamesEachLockStillHeldOnce)
+{
+    using db::testkit::RefusedUpdates;
+    addUser("ABC", "Abby", {-1, -1, -1, -1, -1});
+    addCase9055();
+    core::testing::freeTableGroup(conn(), "ABS");
+    auto window = signedOnWindow();
+    ASSERT_TRUE(DataServices().lockCase("9055"));
+    ASSERT_TRUE(DataServices().lockTables("ABS"));
+    constexpr int kTries = dataservices::DataServices::kReleaseTries;
+    {
+        // The case's release refused at the window's closing and at the new session's first run;
+        // the group's at every run.
+        RefusedUpdates cases(conn(), "PATIENTS", "OLD.CaseLockedBy IS NOT NULL AND NEW.CaseLockedBy IS NULL",
+                             RefusedUpdates::As::WriteConflict, 2 * kTries);
+        RefusedUpdates groups(conn(), "LOCKMANAGER", "OLD.LOCKSTATUS = 'L' AND NEW.LOCKSTATUS IS NULL",
+                              RefusedUpdates::As::WriteConflict, 1000);
+        EXPECT_FALSE(DataServices().unlockCase("9055")); // windows closing: kept for a later try
+        EXPECT_FALSE(DataServices().unlockTables("ABS"));
+        EXPECT_EQ(DataServices().leftLocks(), 2);
+        conn().scalar("SELECT pg_terminate_backend(?, 10000)", {db::testkit::sessionOf(*coreState().gconMain)});
+        prompter->clear();
+        window->mnuMainExit();
+        EXPECT_GT(cases.tried(), 2 * kTries); // the case's release ran again after the new session's run
+    }
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(shownTexts(),
+              QStringList{"Quendle could not give back everything it held in the registry database:\n\n"
+                          "The lock on table group ABS stays. An administrator can release it in "
+                          "Administration > Unlock Tables."});
     EXPECT_TRUE(caseLockOf9055().isNull());
     EXPECT_EQ(marksOfAbc(), 0);
 }

@@ -2,11 +2,14 @@
 #include "main/core/Connections.h"
 #include "main/core/DataServices.h"
 #include "main/core/TerminationSignals.h"
+#include "main/core/testkit/AnotherProgramsTransaction.h"
 #include "main/shell/EndOnTermination.h"
 #include "main/shell/MainLoad.h"
 #include "main/shell/frmQndAuthorize.h"
 #include "main/shell/frmQuendle.h"
 #include "main/shell/testkit/ProgramFixture.h"
+#include "platform/dataobjects/CaseSchema.h"
+#include "platform/dataobjects/testkit/LayoutBuilder.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/testkit/HeldWriteLock.h"
 #include "platform/ui/Prompter.h"
@@ -477,6 +480,82 @@ TEST_P(TerminationDb, EndingAtOnceDuringASavesWaitNamesTheRemedy)
     };
     EXPECT_EXIT(saveWhileTheSignalIsRepeated(), ::testing::KilledBySignal(SIGTERM),
                 "stay in the registry until an administrator clears them: QuendleSetup --clear-marks --sign-ons ABC");
+}
+
+// PostgreSQL: another workstation's open transaction holds the rows of the program's marks (the
+// user's USERS row, the cases it locked) when a log-out's signal comes, or when the user exits. The
+// ending waits for them only briefly, whatever the rows: the program ends while that transaction is
+// still open, the marks and locks stay, and each of them is named once with its remedy, on the
+// standard error (and at Exit in its one box).
+TEST_P(TerminationDb, AnEndingWaitsBrieflyForRowsAnotherTransactionHolds)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "an embedded registry's ending waits for its write lock once";
+    writeIni();
+    addUser("ABC", "Abby", {0, 0, 0, 0, 0}, -1, -1);
+    dataobjects::createCaseTables(conn(), dataobjects::testkit::smallLayout().build());
+    conn().execute("INSERT INTO PATIENTS (PatientID) VALUES (9055), (9056), (9057)");
+    const QString marks = "SELECT USERID FROM USERS WHERE LogonStatus <> 0 AND DBExclusiveUse <> 0 UNION ALL "
+                          "SELECT CaseLockedBy FROM PATIENTS WHERE CaseLockedBy IS NOT NULL";
+    const QStringList stays{
+        "The sign-on mark of user ABC stays. An administrator can clear it with: QuendleSetup --clear-marks "
+        "--sign-ons ABC",
+        "The exclusive use of the registry database stays. An administrator can clear it with: QuendleSetup "
+        "--clear-marks",
+        "The lock on case 9055 stays. An administrator can release it in Administration > Unlock Case/Abstract.",
+        "The lock on case 9056 stays. An administrator can release it in Administration > Unlock Case/Abstract.",
+        "The lock on case 9057 stays. An administrator can release it in Administration > Unlock Case/Abstract.",
+    };
+    const auto otherStillOpen = [this] {
+        return conn().count("SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND state = "
+                            "'idle in transaction'") == 1;
+    };
+    for (const bool signal : {true, false}) {
+        SCOPED_TRACE(signal ? "SIGTERM" : "Exit");
+        conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL");
+        signOnAbc();
+        frmQuendle window(*prompter);
+        ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
+        DataServices().setMainConnection(coreState().gconMain);
+        DataServices().setUserID("ABC");
+        for (const char* id : {"9055", "9056", "9057"})
+            ASSERT_TRUE(DataServices().lockCase(id));
+        ASSERT_EQ(conn().count(marks), 4);
+        // Held until let go, fifteen seconds at most.
+        core::testing::AnotherProgramsTransaction other(
+            db().connectionString(),
+            {"UPDATE USERS SET NAME = NAME WHERE USERID = 'ABC'",
+             "UPDATE PATIENTS SET CaseLockedTime = CaseLockedTime WHERE PatientID IN (9055, 9056, 9057)"},
+            std::chrono::seconds(15));
+        ASSERT_TRUE(otherStillOpen());
+        TerminationSignals termination;
+        QObject::connect(&termination, &TerminationSignals::received, [&] { EndOnTermination(nullptr, &window); });
+        prompter->clear();
+        const testsupport::CapturedLog log;
+
+        if (signal) {
+            ASSERT_EQ(std::raise(SIGTERM), 0);
+            EXPECT_TRUE(processUntil([&] { return !window.isVisible(); }));
+        } else {
+            window.mnuMainExit();
+        }
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_TRUE(otherStillOpen()) << "the ending waited for the other transaction's end";
+        other.letGo();
+        EXPECT_EQ(other.finish(), QString());
+
+        EXPECT_EQ(conn().count(marks), 4);
+        for (const QString& line : stays)
+            EXPECT_EQ(log.text().count("Quendle: " + line), 1) << line.toStdString() << "\n"
+                                                               << log.text().toStdString();
+        if (signal)
+            EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+        else
+            EXPECT_EQ(shownTexts(),
+                      QStringList{"Quendle could not give back everything it held in the registry "
+                                  "database:\n\n" +
+                                  stays.join("\n\n")});
+    }
 }
 
 TEST_P(TerminationDb, ASignalAtTheLogonWindowCancelsIt)

@@ -9,7 +9,10 @@
 #include "testsupport/ExpectAppError.h"
 
 #include <QTemporaryDir>
+#include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace quendle;
 using namespace quendle::db;
@@ -345,6 +348,61 @@ TEST_P(ConnectionDb, ClosedConnectionRefusesWork)
     conn().close();
     EXPECT_THROW(conn().execute("SELECT 1"), AppError);
     EXPECT_EQ(conn().errors().first().number, 3704);
+}
+
+// PostgreSQL: the waits of a connection's statements for a row another session holds end at the
+// deadline set on it (the program's endings set one): before it they wait what is left, never more
+// than the 20 seconds of any other time; past it a write that meets a row another's open transaction
+// holds waits for nothing and fails as busy, in a transaction begun then and on a session opened
+// again too. Without a deadline the 20 seconds come back.
+TEST_P(ConnectionDb, LockWaitsEndAtTheDeadlineSet)
+{
+    if (engine() != Engine::PostgreSQL)
+        GTEST_SKIP() << "SQLite waits for another program's write lock by its busy timeout";
+    using std::chrono::steady_clock;
+    conn().execute("CREATE TABLE t (a INTEGER)");
+    conn().execute("INSERT INTO t (a) VALUES (1)");
+    const auto lockWaitMs = [this] {
+        return conn().scalar("SELECT setting FROM pg_settings WHERE name = 'lock_timeout'").toInt();
+    };
+    EXPECT_EQ(lockWaitMs(), 20000);
+    conn().setLockWaitDeadline(steady_clock::now() + std::chrono::seconds(2));
+    const int left = lockWaitMs();
+    EXPECT_GT(left, 1);
+    EXPECT_LE(left, 2000);
+    conn().setLockWaitDeadline(steady_clock::now() + std::chrono::minutes(5));
+    EXPECT_EQ(lockWaitMs(), 20000);
+    conn().setLockWaitDeadline(steady_clock::now());
+    EXPECT_EQ(lockWaitMs(), 1);
+
+    auto other = db().connect();
+    other->beginTrans();
+    other->execute("UPDATE t SET a = 2");
+    struct Road {
+        const char* name;
+        std::function<void()> write;
+    };
+    const Road roads[] = {
+        {"a write", [this] { conn().execute("UPDATE t SET a = ?", {3}); }},
+        {"a transaction", [this] { atomically(conn(), [this] { conn().execute("UPDATE t SET a = ?", {3}); }); }},
+        {"a session opened again",
+         [this] {
+             const QVariant pid = conn().scalar("SELECT pg_backend_pid()");
+             ASSERT_TRUE(db().connect()->scalar("SELECT pg_terminate_backend(?, 10000)", {pid}).toBool());
+             conn().execute("UPDATE t SET a = ?", {3});
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        EXPECT_TRUE(isDatabaseBusy(caughtAppError(road.write)));
+        EXPECT_FALSE(conn().inTransaction());
+        EXPECT_EQ(lockWaitMs(), 1);
+    }
+    EXPECT_TRUE(other->inTransaction());
+    other->rollbackTrans();
+    conn().setLockWaitDeadline(std::nullopt);
+    EXPECT_EQ(lockWaitMs(), 20000);
+    EXPECT_EQ(conn().execute("UPDATE t SET a = ?", {3}), 1);
 }
 
 QUENDLE_DB_TEST(ConnectionDb);
