@@ -2,6 +2,7 @@
 
 #include "main/core/ActionGuard.h"
 #include "main/core/CoreState.h"
+#include "main/core/LogonState.h"
 #include "platform/db/Connection.h"
 #include "platform/error/AppError.h"
 
@@ -27,6 +28,8 @@ KeptReleaseRetry::Outcome KeptReleaseRetry::tick()
         return Outcome::Deferred;
     m_trying = true;
     const auto tried = qScopeGuard([this] { m_trying = false; });
+    const BriefLockWaits brief({s.gconMain, s.gconControl, s.gconCatvals, s.gconLinkageRules},
+                               kKeptReleaseRetryLockWait);
     Outcome outcome = Outcome::GivenBack;
     for (const auto& c : connections) {
         if (!keeps(c))

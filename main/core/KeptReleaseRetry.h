@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 namespace quendle::core {
 
 // Gives back what the program's connections keep for a later try (the locks and the exclusive use
@@ -13,7 +15,8 @@ public:
         NothingKept, // no connection keeps work
         Deferred,    // a transaction is open on the connection, or a long job runs: the next try
         OutOfReach,  // the server still does not answer; nothing said, the work stays
-        GivenBack,   // the kept work ran; a release the server refused was said in a box of its own
+        GivenBack,   // the kept work ran; a release the server refused was said in a box of its own,
+                     // one whose row another workstation's open transaction holds stays for the next try
     };
     // One try on each program connection that keeps work.
     Outcome tick();
@@ -23,5 +26,8 @@ private:
 };
 
 inline constexpr int kKeptReleaseRetryMs = 30000;
+// How long a try waits in all for rows another workstation's open transaction holds, however many
+// releases it runs: the program does nothing else meanwhile.
+inline constexpr std::chrono::milliseconds kKeptReleaseRetryLockWait{1500};
 
 } // namespace quendle::core

@@ -233,55 +233,80 @@ void ReportReleaseFailed(KeptMark mark, const QString& what, const QString& why,
     ui::prompter().msgBox(text, ui::Buttons::OK, ui::Icon::Exclamation, QStringLiteral("Quendle"));
 }
 
+namespace {
+
+void releaseExclusiveUseOn(db::Connection& c, const QString& userId)
+{
+    db::rerunOnWriteConflict(c, dataservices::DataServices::kReleaseTries, [&] {
+        c.execute("UPDATE USERS SET DBExclusiveUse = 0 WHERE USERID = ?", {db::textValue(userId)});
+    });
+}
+
+// The release kept for the connection's later try (the server's return, the main window's retry,
+// the program's end). One whose row another workstation's open transaction still holds stays for
+// the next try, nothing said.
+void keepExclusiveUseRelease(db::Connection& c, const QString& userId, KeptFor keptFor, quint64 grant)
+{
+    c.whenBack("exclusive use " + userId, [userId, keptFor, grant](db::Connection& back) {
+        if (exclusiveUseGrants() != grant)
+            return; // granted again since: the mark is the new grant's
+        try {
+            releaseExclusiveUseOn(back, userId);
+        } catch (const AppError& failed) {
+            if (db::isConnectionLost(failed))
+                throw;
+            if (db::isDatabaseBusy(failed) && back.engine() == db::Engine::PostgreSQL) {
+                if (g_failedAtEnding)
+                    g_failedAtEnding->exclusiveUse = true;
+                keepExclusiveUseRelease(back, userId, keptFor, grant);
+                return;
+            }
+            ReportReleaseFailed(KeptMark::ExclusiveUse, {}, failed.description(), keptFor);
+        }
+    });
+}
+
+} // namespace
+
 void ReleaseExclusiveUse(const QString& userId)
 {
     if (userId.isEmpty())
         return;
-    const auto release = [userId](db::Connection& c) {
-        db::rerunOnWriteConflict(c, dataservices::DataServices::kReleaseTries, [&] {
-            c.execute("UPDATE USERS SET DBExclusiveUse = 0 WHERE USERID = ?", {db::textValue(userId)});
-        });
-    };
     db::Connection& c = mainConnection();
     const bool own = !c.inTransaction();
     try {
-        release(c);
+        releaseExclusiveUseOn(c, userId);
     } catch (const AppError& e) {
         const bool lost = db::isConnectionLost(e);
         if (!lost && !(own && db::isWriteConflict(e)))
             throw;
-        const KeptFor keptFor = lost ? KeptFor::LostConnection : KeptFor::Refusal;
-        c.whenBack("exclusive use " + userId, [release, keptFor, grant = exclusiveUseGrants()](db::Connection& back) {
-            if (exclusiveUseGrants() != grant)
-                return; // granted again since: the mark is the new grant's
-            try {
-                release(back);
-            } catch (const AppError& failed) {
-                if (db::isConnectionLost(failed))
-                    throw;
-                ReportReleaseFailed(KeptMark::ExclusiveUse, {}, failed.description(), keptFor);
-            }
-        });
+        keepExclusiveUseRelease(c, userId, lost ? KeptFor::LostConnection : KeptFor::Refusal, exclusiveUseGrants());
         if (lost)
             throw;
     }
 }
 
-EndingLockWaits::EndingLockWaits() : m_connection(coreState().gconMain)
+BriefLockWaits::BriefLockWaits(std::initializer_list<std::shared_ptr<db::Connection>> connections,
+                               std::chrono::milliseconds wait)
 {
-    const auto c = m_connection.lock();
-    if (!c)
-        return;
-    m_before = c->lockWaitDeadline();
-    if (!m_before)
-        c->setLockWaitDeadline(std::chrono::steady_clock::now() + kEndingLockWait);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (const auto& c : connections) {
+        if (!c)
+            continue;
+        m_before.push_back({c, c->lockWaitDeadline()});
+        if (!m_before.back().deadline)
+            c->setLockWaitDeadline(deadline);
+    }
 }
 
-EndingLockWaits::~EndingLockWaits()
+BriefLockWaits::~BriefLockWaits()
 {
-    if (const auto c = m_connection.lock())
-        c->setLockWaitDeadline(m_before);
+    for (const Before& before : m_before)
+        if (const auto c = before.connection.lock())
+            c->setLockWaitDeadline(before.deadline);
 }
+
+EndingLockWaits::EndingLockWaits() : BriefLockWaits({coreState().gconMain}, kEndingLockWait) {}
 
 QStringList GiveBackMarksAndLocks()
 {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,24 +52,32 @@ void ReleaseExclusiveUse(const QString& userId);
 // its remedy; empty when everything was given back. A release failure is not reported in a box of
 // its own meanwhile.
 QStringList GiveBackMarksAndLocks();
-// PostgreSQL: how long an ending's statements wait in all, counted from its start, for a row or a
-// table another workstation's open transaction holds (elsewhere a statement waits 20 seconds); later
-// ones wait for nothing held. A mark or lock not given back so stays, named with its remedy.
-inline constexpr std::chrono::milliseconds kEndingLockWait{2000};
-// While it lives, the main connection's statements wait for locks as an ending's (kEndingLockWait,
-// counted from the first of these that lives); the wait of before comes back at its end. Every
-// ending road holds one while it gives back what the program holds (GiveBackMarksAndLocks holds its
-// own), its windows' closing among it.
-class EndingLockWaits {
+// PostgreSQL: while it lives, the statements of the connections given wait for a row or a table
+// another workstation's open transaction holds no longer than wait in all, counted from its start
+// (or from an earlier one's, still living), where a statement waits 20 seconds elsewhere; later ones
+// wait for nothing held. The wait of before comes back at its end; a connection may close meanwhile.
+class BriefLockWaits {
 public:
-    EndingLockWaits();
-    ~EndingLockWaits();
-    EndingLockWaits(const EndingLockWaits&) = delete;
-    EndingLockWaits& operator=(const EndingLockWaits&) = delete;
+    BriefLockWaits(std::initializer_list<std::shared_ptr<db::Connection>> connections, std::chrono::milliseconds wait);
+    ~BriefLockWaits();
+    BriefLockWaits(const BriefLockWaits&) = delete;
+    BriefLockWaits& operator=(const BriefLockWaits&) = delete;
 
 private:
-    std::weak_ptr<db::Connection> m_connection;
-    std::optional<std::chrono::steady_clock::time_point> m_before;
+    struct Before {
+        std::weak_ptr<db::Connection> connection;
+        std::optional<std::chrono::steady_clock::time_point> deadline;
+    };
+    std::vector<Before> m_before;
+};
+// How long an ending's releases wait in all for rows another workstation holds. A mark or lock not
+// given back so stays, named with its remedy.
+inline constexpr std::chrono::milliseconds kEndingLockWait{2000};
+// The main connection's waits while an ending gives back what the program holds
+// (GiveBackMarksAndLocks holds one), once every window has closed with its questions and saves.
+class EndingLockWaits : public BriefLockWaits {
+public:
+    EndingLockWaits();
 };
 // What an ending that could give nothing back leaves, with its remedy: "the sign-on mark of user X
 // stays, with any exclusive use and locks ...".

@@ -21,6 +21,7 @@
 #include "platform/ui/WindowRegistry.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -197,20 +198,23 @@ void CloseMainWindow(ui::WindowRegistry& registry)
 {
     auto& s = coreState();
     s.gblnClosing = true;
+    // A menu up goes first, with nothing chosen: the idle log-out strikes over one in a window the
+    // program does not wait on.
+    ui::closeMenus();
     {
-        // The windows' releases wait for another's hold on their rows no longer than the rest.
-        const EndingLockWaits brief;
-        // A menu up goes first, with nothing chosen: the idle log-out strikes over one in a window
-        // the program does not wait on.
-        ui::closeMenus();
+        // The windows close with their questions, and a save the clerk asks for waits for another
+        // workstation's write as any save does; the locks they let go are given back below, once
+        // the last question is answered, with the ending's brief waits.
+        DataServices().setReleasesLeftToEnd(true);
+        const auto windowsClosed = qScopeGuard([] { DataServices().setReleasesLeftToEnd(false); });
         registry.closeAllExcept(QStringLiteral("frmQuendle"));
-        // The program ends either way; a mark or lock that could not be given back is said once,
-        // with its remedy, so that the administration can clear it. A session the server ended
-        // meanwhile is opened again by the first statement, which first gives back what was kept
-        // while the server was out of reach.
-        if (s.gconMain && s.gconMain->isOpen())
-            ReportLeftAtEnding(GiveBackMarksAndLocks());
     }
+    // The program ends either way; a mark or lock that could not be given back is said once, with
+    // its remedy, so that the administration can clear it. A session the server ended meanwhile is
+    // opened again by the first statement, which first gives back what was kept while the server
+    // was out of reach.
+    if (s.gconMain && s.gconMain->isOpen())
+        ReportLeftAtEnding(GiveBackMarksAndLocks());
     CloseMainConnection();
 }
 

@@ -1,12 +1,14 @@
 #include "SignedOnProgram.h"
 #include "main/ProgramAssembly.h"
 #include "main/case_editor/CaseEditorWidget.h"
+#include "main/case_editor/SavePrompt.h"
 #include "main/case_editor/frmReKey.h"
 #include "main/case_editor/frmText.h"
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "main/core/DataServices.h"
 #include "main/core/ProgramHooks.h"
+#include "main/core/testkit/AnotherProgramsTransaction.h"
 #include "main/edits/EditState.h"
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/linkage/PatientMatcher.h"
@@ -823,6 +825,135 @@ TEST_P(EndingRoads, ThePendingWindowAsksOnceToCloseTheNonAnalyticUpdate)
         EXPECT_EQ(locksHeld().join(", ").toStdString(), "");
         EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
         EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), "");
+    }
+}
+
+// PostgreSQL: another workstation's ordinary write holds, for three seconds after Exit, a row the
+// save of a window's change takes (the case, a tumour, the audit's counters, the abstract, the table
+// group's). "Save before exiting?" answered Yes waits for that write as the window's Save does and
+// lands: the change is stored, nothing is said but the question, and nothing is left held.
+TEST_P(EndingRoads, AnEndingSaveWaitsForAnotherWorkstationsWriteAndLands)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "an embedded registry's ending waits for its write lock as any write does";
+    core::testing::freeTableGroup(conn(), "ABS");
+    struct Held {
+        const char* name;
+        QString row;
+        bool updateCase; // else the non-analytic update
+    };
+    const Held helds[] = {
+        {"the case row", "UPDATE PATIENTS SET CaseLockedTime = CaseLockedTime WHERE PatientID = 55", true},
+        {"a tumour row", "UPDATE MEDICALSUM SET PSite = PSite WHERE MedRefID = 501", true},
+        {"the counters", "UPDATE BaseIDs SET BaseID = BaseID WHERE BaseIDName = 'ZURLog'", true},
+        {"the abstract row", "UPDATE ABSTRACTS SET PSite = PSite WHERE AbsRefID = 7201", false},
+        {"the table group's row", "UPDATE LOCKMANAGER SET LOCKTIME = LOCKTIME WHERE TABLENAME = 'ABS'", false},
+    };
+    for (const Held& held : helds) {
+        SCOPED_TRACE(held.name);
+        useProgramsOwnMain();
+        ui::setPrompter(prompts);
+        core::frmQuendle main(*prompts);
+        main.show();
+        if (held.updateCase)
+            openUpdateCaseWithAChange();
+        else
+            openNonAnalyticWithAChange();
+        const qint64 audits = conn().count("SELECT 1 FROM ICULOG WHERE CaseID = '55'");
+        prompts->clear();
+        prompts->answer(ui::Answer::Yes); // Update Case: save before exiting
+        {
+            // The non-analytic update asks in its own window.
+            testsupport::WhenModal<case_editor::SavePrompt> saveOptions([](case_editor::SavePrompt& w) {
+                w.cmdSave->click();
+            });
+            core::testing::AnotherProgramsTransaction other(db().connectionString(), {held.row},
+                                                            std::chrono::seconds(3));
+            main.mnuMainExit();
+            EXPECT_EQ(other.finish(), QString());
+            EXPECT_EQ(saveOptions.ran(), !held.updateCase);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(),
+                  held.updateCase ? "Case contents have been modified.  Do you wish to save case contents before exiting?"
+                                  : "");
+        prompts->clear();
+        if (held.updateCase) {
+            EXPECT_EQ(conn().scalar("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C619");
+            EXPECT_EQ(conn().count("SELECT 1 FROM ICULOG WHERE CaseID = '55'"), audits + 1);
+            conn().execute("UPDATE MEDICALSUM SET PSite = 'C500' WHERE MedRefID = 501");
+        } else {
+            EXPECT_EQ(conn().scalar("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 7201").toString(), "C619");
+            conn().execute("UPDATE ABSTRACTS SET PSite = 'C501' WHERE AbsRefID = 7201");
+        }
+        expectEndedWithNothingLeft(main, held.updateCase ? "frmZUR" : "frmSPSICU");
+    }
+}
+
+// PostgreSQL: another workstation's open transaction holds the rows of the locks a window holds
+// when the user exits. The window closes without a box of its own; the ending gives its locks back
+// with its brief wait, ends while that transaction is still open, and names each lock that stays
+// once, in its one box.
+TEST_P(EndingRoads, LocksAWindowCouldNotGiveBackAreNamedOnlyInTheEndingsBox)
+{
+    if (engine() != db::Engine::PostgreSQL)
+        GTEST_SKIP() << "an embedded registry's ending waits for its write lock once";
+    struct Window {
+        const char* name;
+        QStringList locks;
+        std::function<void()> open;
+    };
+    const Window windows[] = {
+        {"the pending window", {"abstract 7101", "case 55"}, [this] { openPendingAbstract(); }},
+        {"Update Case", {"case 55"}, [] { ASSERT_NE(case_editor::OpenUpdateCase(55), nullptr); }},
+        {"the non-analytic update", {"abstract 7201"}, [this] { openNonAnalytic(); }},
+    };
+    const auto otherStillOpen = [this] {
+        return conn().count("SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND state = "
+                            "'idle in transaction'") == 1;
+    };
+    for (const Window& window : windows) {
+        SCOPED_TRACE(window.name);
+        useProgramsOwnMain();
+        ui::setPrompter(prompts);
+        core::frmQuendle main(*prompts);
+        main.show();
+        window.open();
+        QStringList held = locksHeld();
+        held.sort();
+        ASSERT_EQ(held, window.locks);
+        prompts->clear();
+        {
+            // Held until let go, fifteen seconds at most.
+            core::testing::AnotherProgramsTransaction other(
+                db().connectionString(),
+                {"UPDATE PATIENTS SET CaseLockedTime = CaseLockedTime WHERE PatientID = 55",
+                 "UPDATE ABSTRACTS SET AbstractLockedT = AbstractLockedT WHERE AbsRefID IN (7101, 7201)"},
+                std::chrono::seconds(15));
+            ASSERT_TRUE(otherStillOpen());
+            main.mnuMainExit();
+            EXPECT_TRUE(otherStillOpen()) << "the ending waited for the other transaction's end";
+            other.letGo();
+            EXPECT_EQ(other.finish(), QString());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(main.isVisible());
+        const QStringList shown = core::testing::messageTexts(*prompts);
+        ASSERT_EQ(shown.size(), 1) << shown.join(" | ").toStdString();
+        EXPECT_TRUE(shown.front().startsWith("Quendle could not give back everything it held in the registry "
+                                             "database:\n\n"))
+            << shown.front().toStdString();
+        for (const QString& lock : window.locks)
+            EXPECT_EQ(shown.front().count("The lock on " + lock + " stays. An administrator can release it in "
+                                          "Administration > Unlock Case/Abstract."),
+                      1)
+                << lock.toStdString();
+        QStringList stayed = locksHeld();
+        stayed.sort();
+        EXPECT_EQ(stayed, held);
+        EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
+        conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL, CaseLockedTime = NULL");
+        conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL");
     }
 }
 

@@ -126,6 +126,8 @@ bool DataServices::unlockRow(const QString& table, const QString& keyColumn, con
     QVariantList params{key};
     if (!anyHolder)
         params << m_userId;
+    if (!anyHolder && m_releasesLeftToEnd && holdMark(what) != 0)
+        return true; // the program's end gives it back, after the last question
     // An administrator's release of a lock a window of this program took leaves it the window's:
     // its next write takes it again and keeps it, and its closing gives it back.
     const auto released = [&] {
@@ -280,10 +282,17 @@ void DataServices::releaseHeldLocks()
 void DataServices::keepForLater(db::Connection& c, LeftLock lock)
 {
     m_leftLocks->append(std::move(lock));
-    c.whenBack(QStringLiteral("left locks"),
-               [locks = m_leftLocks, givenUp = m_givenUpLocks, report = m_reportReleaseFailure](db::Connection& back) {
-                   releaseLocks(back, *locks, report, givenUp.get());
-               });
+    retryLeftLocksWhenBack(c, m_leftLocks, m_givenUpLocks, m_reportReleaseFailure);
+}
+
+void DataServices::retryLeftLocksWhenBack(db::Connection& c, std::shared_ptr<QList<LeftLock>> locks,
+                                          std::shared_ptr<QList<LeftLock>> givenUp, ReleaseFailureReport report)
+{
+    c.whenBack(QStringLiteral("left locks"), [locks, givenUp, report](db::Connection& back) {
+        releaseLocks(back, *locks, report, givenUp.get());
+        if (!locks->isEmpty())
+            retryLeftLocksWhenBack(back, locks, givenUp, report);
+    });
 }
 
 void DataServices::releaseLeftLocks()
@@ -317,6 +326,9 @@ QList<DataServices::NotGivenBack> DataServices::locksNotGivenBack() const
 void DataServices::releaseLocks(db::Connection& c, QList<LeftLock>& locks, const ReleaseFailureReport& report,
                                 QList<LeftLock>* givenUp)
 {
+    // Rows another's open transaction holds: tried again next time, before the rest.
+    QList<LeftLock> stillHeld;
+    const auto keepHeld = qScopeGuard([&] { locks = stillHeld + locks; });
     while (!locks.isEmpty()) {
         // Out of the list while it runs: the statement may open a session again, which runs the
         // same release of what is left first.
@@ -328,6 +340,10 @@ void DataServices::releaseLocks(db::Connection& c, QList<LeftLock>& locks, const
             if (db::isConnectionLost(e)) {
                 locks.prepend(lock); // kept for the next time the server answers
                 throw;
+            }
+            if (db::isDatabaseBusy(e) && c.engine() == db::Engine::PostgreSQL) {
+                stillHeld.append(lock);
+                continue;
             }
             if (report)
                 report(lock.kind, lock.what, e.description(), lock.keptFor);

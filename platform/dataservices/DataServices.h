@@ -85,6 +85,9 @@ public:
     // release that fails then otherwise is reported once, through the release failure report (what:
     // "case 55", "abstract 7", "table group ABS"), and given up: only the program's end tries it
     // once more (releaseGivenUpLocks), reporting it again, and giving it up again, when it still fails.
+    // A kept release whose row another workstation's open transaction still holds when it runs again
+    // (on a server, its wait for the row ran out) stays kept for the next try, with nothing said: the
+    // program's end names it once if it still stays then.
     void releaseLeftLocks();
     qsizetype leftLocks() const { return m_leftLocks->size(); }
     void releaseGivenUpLocks();
@@ -97,6 +100,11 @@ public:
     // the wait) is kept as above; the first failure but a refusal is raised once all were tried.
     qsizetype heldLocks() const { return m_heldLocks.size(); }
     void releaseHeldLocks();
+    // While the program ends, its windows close before the end gives back what they hold: a window's
+    // release of a case or abstract lock it holds then leaves the lock to releaseHeldLocks, which the
+    // end runs once the windows' questions are answered, and answers true. The windows' saves run as
+    // at any other time.
+    void setReleasesLeftToEnd(bool on) { m_releasesLeftToEnd = on; }
     enum class LockKind { Record, TableGroup };
     // The locks whose release is kept for a later try or was given up, each once, in the order they
     // were kept: what the program's end names as staying once its last run is over.
@@ -207,8 +215,14 @@ private:
     bool releaseTables(const QString& code, int adminFlag, bool keepEvery);
     // Releases locks in turn; one that fails but for the lost connection is reported and, with
     // givenUp, kept there.
+    // One whose row another's open transaction still holds on a server stays in locks.
     static void releaseLocks(db::Connection& c, QList<LeftLock>& locks, const ReleaseFailureReport& report,
                              QList<LeftLock>* givenUp);
+    // The try of the kept releases that the connection runs when the server answers again, or when
+    // retryWorkWhenBack asks; it stays for the next try while any is left.
+    static void retryLeftLocksWhenBack(db::Connection& c, std::shared_ptr<QList<LeftLock>> locks,
+                                       std::shared_ptr<QList<LeftLock>> givenUp, ReleaseFailureReport report);
+    bool m_releasesLeftToEnd = false;
 };
 
 } // namespace quendle::dataservices

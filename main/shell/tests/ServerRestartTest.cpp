@@ -2,6 +2,7 @@
 #include "main/core/DataServices.h"
 #include "main/core/KeptReleaseRetry.h"
 #include "main/core/LogonState.h"
+#include "main/core/testkit/AnotherProgramsTransaction.h"
 #include "main/shell/Commands.h"
 #include "main/shell/MainLoad.h"
 #include "main/shell/frmQuendle.h"
@@ -21,6 +22,8 @@
 
 #include <QSqlQuery>
 #include <QTimer>
+#include <csignal>
+#include <memory>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -98,6 +101,39 @@ protected:
     {
         dataobjects::createCaseTables(conn(), dataobjects::testkit::smallLayout().build());
         conn().execute("INSERT INTO PATIENTS (PatientID) VALUES (9055)");
+    }
+    // Cases 9055 to 9058 locked by ABC's windows, whose releases the server refused at their
+    // closing: kept for the retry.
+    void fourCaseReleasesKept()
+    {
+        using db::testkit::RefusedUpdates;
+        dataobjects::createCaseTables(conn(), dataobjects::testkit::smallLayout().build());
+        conn().execute("INSERT INTO PATIENTS (PatientID) VALUES (9055), (9056), (9057), (9058)");
+        for (const char* id : kFourCases)
+            ASSERT_TRUE(DataServices().lockCase(id));
+        RefusedUpdates cases(conn(), "PATIENTS", "OLD.CaseLockedBy IS NOT NULL AND NEW.CaseLockedBy IS NULL",
+                             RefusedUpdates::As::WriteConflict, 4 * dataservices::DataServices::kReleaseTries);
+        for (const char* id : kFourCases)
+            EXPECT_FALSE(DataServices().unlockCase(id));
+        EXPECT_EQ(DataServices().leftLocks(), 4);
+    }
+    static constexpr const char* kFourCases[] = {"9055", "9056", "9057", "9058"};
+    qint64 fourCasesLocked()
+    {
+        return conn().count("SELECT 1 FROM PATIENTS WHERE PatientID BETWEEN 9055 AND 9058 AND CaseLockedBy = 'ABC'");
+    }
+    // Another workstation's open transaction holding the four cases' rows, fifteen seconds at most.
+    std::unique_ptr<core::testing::AnotherProgramsTransaction> fourCaseRowsHeld()
+    {
+        return std::make_unique<core::testing::AnotherProgramsTransaction>(
+            db().connectionString(),
+            QStringList{"UPDATE PATIENTS SET CaseLockedTime = CaseLockedTime WHERE PatientID BETWEEN 9055 AND 9058"},
+            std::chrono::seconds(15));
+    }
+    bool otherTransactionStillOpen()
+    {
+        return conn().count("SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND state = "
+                            "'idle in transaction'") == 1;
     }
 };
 
@@ -387,6 +423,8 @@ TEST_P(ServerRestart, ExitAfterTheSessionEndedNamesEachLockStillHeldOnce)
                           "The lock on table group ABS stays. An administrator can release it in "
                           "Administration > Unlock Tables."});
     EXPECT_TRUE(caseLockOf9055().isNull());
+    EXPECT_EQ(conn().count("SELECT 1 FROM LOCKMANAGER WHERE TABLENAME = 'ABS' AND LOCKSTATUS = 'L' AND USERID = 'ABC'"),
+              1);
     EXPECT_EQ(marksOfAbc(), 0);
 }
 
@@ -593,6 +631,69 @@ TEST_P(ServerRestart, TheIdleLogoutStrikesOnTimeWhileTheRetryRuns)
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
     EXPECT_TRUE(caseLockOf9055().isNull());
+    EXPECT_EQ(marksOfAbc(), 0);
+}
+
+// Four kept releases whose rows another workstation's open transaction holds: the retry waits for
+// them only briefly in all and keeps them for the next try, with nothing said at either try; the try
+// after that transaction has ended gives them back.
+TEST_P(ServerRestart, TheRetryWaitsBrieflyForHeldRowsAndKeepsThemForTheNextTry)
+{
+    addUser("ABC", "Abby", {-1, -1, -1, -1, -1});
+    auto window = signedOnWindow();
+    fourCaseReleasesKept();
+    prompter->clear();
+    {
+        const auto other = fourCaseRowsHeld();
+        for (int retry = 1; retry <= 2; ++retry) {
+            SCOPED_TRACE(retry);
+            keptReleasesTimerStrikes(*window);
+            EXPECT_TRUE(otherTransactionStillOpen()) << "the retry waited for the other transaction's end";
+            EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+            EXPECT_EQ(DataServices().leftLocks(), 4);
+            EXPECT_TRUE(coreState().gconMain->workWaitsForServer());
+        }
+        other->letGo();
+        EXPECT_EQ(other->finish(), QString());
+    }
+    EXPECT_EQ(fourCasesLocked(), 4);
+    keptReleasesTimerStrikes(*window);
+    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+    EXPECT_EQ(DataServices().leftLocks(), 0);
+    EXPECT_EQ(fourCasesLocked(), 0);
+    window->mnuMainExit();
+    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+    EXPECT_EQ(marksOfAbc(), 0);
+}
+
+// A termination signal that comes while the retry waits on held rows ends the program within
+// seconds of it: the program ends while the other transaction is still open, and each lock that
+// stays is named once, with its remedy, on the standard error alone.
+TEST_P(ServerRestart, ATerminationDuringTheRetryEndsWithinSecondsNamingWhatStays)
+{
+    addUser("ABC", "Abby", {-1, -1, -1, -1, -1});
+    auto window = signedOnWindow();
+    fourCaseReleasesKept();
+    prompter->clear();
+    const auto other = fourCaseRowsHeld();
+    const testsupport::CapturedLog log;
+    {
+        core::testkit::TerminationWiring wiring(*window);
+        ASSERT_EQ(std::raise(SIGTERM), 0); // taken once the retry is over
+        keptReleasesTimerStrikes(*window);
+        EXPECT_TRUE(core::testkit::TerminationWiring::waitForTheEnd(*window));
+    }
+    EXPECT_TRUE(otherTransactionStillOpen()) << "the ending waited for the other transaction's end";
+    other->letGo();
+    EXPECT_EQ(other->finish(), QString());
+    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+    for (const char* id : kFourCases) {
+        const QString line = QString("Quendle: The lock on case %1 stays. An administrator can release it in "
+                                     "Administration > Unlock Case/Abstract.")
+                                 .arg(id);
+        EXPECT_EQ(log.text().count(line), 1) << line.toStdString() << "\n" << log.text().toStdString();
+    }
+    EXPECT_EQ(fourCasesLocked(), 4);
     EXPECT_EQ(marksOfAbc(), 0);
 }
 
