@@ -32,6 +32,60 @@ const GeneratedFile& records()
     return f;
 }
 
+// The checks below state what a record's text and values must be from the values the generator
+// put in, apart from the parsing and building they check.
+
+// A value the generator put in as a record's text reads back: numbers ("Y") with the zeros their
+// field pads them with; the generator's values carry no blanks at either end.
+QString storedForm(int i, const QString& given)
+{
+    if (!given.isEmpty() && layout().DataType(i) == QLatin1String("Y"))
+        return given.rightJustified(layout().FieldLength(i), QLatin1Char('0'));
+    return given;
+}
+
+// The same value as its field carries it in the text: a date (yyyymmdd) as MMDDYYYY, "R"
+// right-justified and the rest left-justified in blanks.
+QString fieldText(int i, const QString& given)
+{
+    const QString stored = storedForm(i, given);
+    const int length = layout().FieldLength(i);
+    if (layout().IsDate(i) && !stored.isEmpty())
+        return stored.mid(4, 2) + stored.mid(6, 2) + stored.left(4);
+    if (layout().DataType(i) == QLatin1String("R"))
+        return stored.rightJustified(length, QLatin1Char(' '));
+    return stored.leftJustified(length, QLatin1Char(' '));
+}
+
+QString projectIdsText(const FieldValues& given)
+{
+    return given.projectIds.leftJustified(NAACCRInfo::ProjectIdCount, QLatin1Char(' '));
+}
+
+// The values a whole record's text reads back as: "" where the generator put nothing, Null for a
+// field without a place in the text.
+FieldValues expectedValues(const FieldValues& given)
+{
+    FieldValues expected(layout().FieldCount());
+    for (int i = 1; i <= layout().FieldCount(); ++i)
+        if (layout().IsPositioned(i))
+            expected.set(i, storedForm(i, given.text(i)));
+    expected.projectIds = projectIdsText(given);
+    return expected;
+}
+
+// The record text of kind 1 (A) that carries the values; the generator puts the record type and
+// version in as fields.
+QString expectedText(const FieldValues& given)
+{
+    QString text(layout().RecordLengthA(), QLatin1Char(' '));
+    for (int i = 1; i <= layout().FieldCount(); ++i)
+        if (layout().IsPositioned(i))
+            text.replace(layout().FieldStart(i) - 1, layout().FieldLength(i), fieldText(i, given.text(i)));
+    text.replace(layout().ProjectIDsStart() - 1, NAACCRInfo::ProjectIdCount, projectIdsText(given));
+    return text;
+}
+
 void ParseRecord(benchmark::State& state)
 {
     const auto& recs = records().records;
@@ -43,8 +97,8 @@ void ParseRecord(benchmark::State& state)
         parsedRecord = k;
         k = (k + 1) % recs.size();
     }
-    if (parsed != recs[parsedRecord].values)
-        state.SkipWithError("the record's text did not parse to the values it was made from");
+    if (parsed != expectedValues(recs[parsedRecord].given))
+        state.SkipWithError("the record's text did not parse to the values the generator put in");
 }
 BENCHMARK(ParseRecord);
 
@@ -54,13 +108,13 @@ void BuildRecord(benchmark::State& state)
     size_t k = 0, builtRecord = 0;
     QString built;
     for (auto _ : state) {
-        built = buildRecordText(layout(), recs[k].values, 1);
+        built = buildRecordText(layout(), recs[k].given, 1);
         quendle::bench::keep(built);
         builtRecord = k;
         k = (k + 1) % recs.size();
     }
-    if (built != recs[builtRecord].text)
-        state.SkipWithError("the record's values did not build the text they were read from");
+    if (built != expectedText(recs[builtRecord].given))
+        state.SkipWithError("the values the generator put in did not build the text that carries them");
 }
 BENCHMARK(BuildRecord);
 

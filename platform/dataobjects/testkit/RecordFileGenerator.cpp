@@ -227,7 +227,8 @@ GeneratedFile generateRecordFile(const NAACCRInfo& info, const GeneratorOptions&
                     v.projectIds = ids;
                 }
 
-                rec.text = buildRecordText(info, v, o.kind);
+                rec.given = std::move(v);
+                rec.text = buildRecordText(info, rec.given, o.kind);
                 rec.values = parseRecordText(info, rec.text); // the stored forms as the text carries them
                 texts << rec.text;
                 file.records.push_back(std::move(rec));
@@ -264,7 +265,8 @@ GeneratedFile generateSpecialFile(const NAACCRInfo& info, const GeneratorOptions
             if (keep && info.FieldStart(i) != info.RecordTypeStart())
                 v.set(i, a.values.at(i));
         }
-        QString text = buildRecordText(info, v, 1);
+        rec.given = std::move(v);
+        QString text = buildRecordText(info, rec.given, 1);
         text[0] = QLatin1Char(type);
         if (type == 'D')
             text.replace(1, 8, QString::number(a.patient).rightJustified(8, QLatin1Char(' ')));

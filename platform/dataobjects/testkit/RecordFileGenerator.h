@@ -36,7 +36,12 @@ struct GeneratedRecord {
     int facility = 0; // 1-based number of the reporting facility
     bool nameTypo = false;
     bool swappedDate = false;
-    FieldValues values; // stored forms (dates yyyymmdd)
+    // The values as the generator put them in, before the text was built from them: dates
+    // yyyymmdd, no blanks at either end, numbers without the zeros their field pads them with;
+    // a special file's record takes an abstract's stored forms and gets its type letter and
+    // patient number written into the text afterwards.
+    FieldValues given;
+    FieldValues values; // stored forms as the text reads back (dates yyyymmdd)
     QString text;       // the record text, without framing
 };
 
