@@ -649,8 +649,9 @@ TEST_P(EndingRoads, TheIdleLogoutWaitsWhileAQuestionIsUp)
     const QStringList shown =
         walkAwayFromUpdateCasesQuestion(main, &case_editor::frmUpdateCase::cmdVoid, QMessageBox::No);
     ASSERT_FALSE(shown.isEmpty());
-    EXPECT_EQ(shown.front(), "Save Case Update: Case contents have been modified.  Do you wish to save case "
-                             "contents before voiding?");
+    EXPECT_EQ(shown.front(),
+              "Save Case Update: Case contents have been modified.  Do you wish to save case "
+              "contents before voiding?");
 }
 
 // A window Update Case opens for an answer (the Notes window of its tumour grid) holds the log-out
@@ -864,9 +865,8 @@ TEST_P(EndingRoads, AnEndingSaveWaitsForAnotherWorkstationsWriteAndLands)
         prompts->answer(ui::Answer::Yes); // Update Case: save before exiting
         {
             // The non-analytic update asks in its own window.
-            testsupport::WhenModal<case_editor::SavePrompt> saveOptions([](case_editor::SavePrompt& w) {
-                w.cmdSave->click();
-            });
+            testsupport::WhenModal<case_editor::SavePrompt> saveOptions(
+                [](case_editor::SavePrompt& w) { w.cmdSave->click(); });
             core::testing::AnotherProgramsTransaction other(db().connectionString(), {held.row},
                                                             std::chrono::seconds(3));
             main.mnuMainExit();
@@ -875,8 +875,9 @@ TEST_P(EndingRoads, AnEndingSaveWaitsForAnotherWorkstationsWriteAndLands)
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(),
-                  held.updateCase ? "Case contents have been modified.  Do you wish to save case contents before exiting?"
-                                  : "");
+                  held.updateCase
+                      ? "Case contents have been modified.  Do you wish to save case contents before exiting?"
+                      : "");
         prompts->clear();
         if (held.updateCase) {
             EXPECT_EQ(conn().scalar("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(), "C619");
@@ -908,10 +909,6 @@ TEST_P(EndingRoads, LocksAWindowCouldNotGiveBackAreNamedOnlyInTheEndingsBox)
         {"Update Case", {"case 55"}, [] { ASSERT_NE(case_editor::OpenUpdateCase(55), nullptr); }},
         {"the non-analytic update", {"abstract 7201"}, [this] { openNonAnalytic(); }},
     };
-    const auto otherStillOpen = [this] {
-        return conn().count("SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND state = "
-                            "'idle in transaction'") == 1;
-    };
     for (const Window& window : windows) {
         SCOPED_TRACE(window.name);
         useProgramsOwnMain();
@@ -930,9 +927,10 @@ TEST_P(EndingRoads, LocksAWindowCouldNotGiveBackAreNamedOnlyInTheEndingsBox)
                 {"UPDATE PATIENTS SET CaseLockedTime = CaseLockedTime WHERE PatientID = 55",
                  "UPDATE ABSTRACTS SET AbstractLockedT = AbstractLockedT WHERE AbsRefID IN (7101, 7201)"},
                 std::chrono::seconds(15));
-            ASSERT_TRUE(otherStillOpen());
+            ASSERT_TRUE(core::testing::oneTransactionStillOpen(conn()));
             main.mnuMainExit();
-            EXPECT_TRUE(otherStillOpen()) << "the ending waited for the other transaction's end";
+            EXPECT_TRUE(core::testing::oneTransactionStillOpen(conn()))
+                << "the ending waited for the other transaction's end";
             other.letGo();
             EXPECT_EQ(other.finish(), QString());
         }
@@ -944,7 +942,8 @@ TEST_P(EndingRoads, LocksAWindowCouldNotGiveBackAreNamedOnlyInTheEndingsBox)
                                              "database:\n\n"))
             << shown.front().toStdString();
         for (const QString& lock : window.locks)
-            EXPECT_EQ(shown.front().count("The lock on " + lock + " stays. An administrator can release it in "
+            EXPECT_EQ(shown.front().count("The lock on " + lock +
+                                          " stays. An administrator can release it in "
                                           "Administration > Unlock Case/Abstract."),
                       1)
                 << lock.toStdString();

@@ -13,6 +13,14 @@
 
 namespace quendle::core::testing {
 
+// PostgreSQL: whether exactly one session of connection's database sits inside an open transaction
+// (another program's, which the program under test has not waited out).
+inline bool oneTransactionStillOpen(db::Connection& connection)
+{
+    return connection.count("SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND state = "
+                            "'idle in transaction'") == 1;
+}
+
 // Another program's transaction under way while the program acts, on a thread of its own: its first
 // statements have run when the constructor returns (their rows locked, their changes not yet seen
 // by others); after hold, or once let go, its later statements run and it commits. The object's end

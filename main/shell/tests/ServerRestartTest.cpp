@@ -23,9 +23,9 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <csignal>
-#include <memory>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 
 using namespace quendle;
@@ -129,11 +129,6 @@ protected:
             db().connectionString(),
             QStringList{"UPDATE PATIENTS SET CaseLockedTime = CaseLockedTime WHERE PatientID BETWEEN 9055 AND 9058"},
             std::chrono::seconds(15));
-    }
-    bool otherTransactionStillOpen()
-    {
-        return conn().count("SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND state = "
-                            "'idle in transaction'") == 1;
     }
 };
 
@@ -439,10 +434,11 @@ TEST_P(ServerRestart, ExitWithTheServerOutOfReachSaysOnceWhatStays)
         db::testkit::ServerOutOfReach down(*coreState().gconMain);
         window->mnuMainExit();
     }
-    EXPECT_EQ(shownTexts(), QStringList{"Quendle could not give back everything it held in the registry database:\n\n"
-                                        "The connection to the registry database was lost: the sign-on mark of user "
-                                        "ABC stays, with any exclusive use and locks Quendle held. An administrator "
-                                        "can clear them with: QuendleSetup --clear-marks --sign-ons ABC"});
+    EXPECT_EQ(shownTexts(),
+              QStringList{"Quendle could not give back everything it held in the registry database:\n\n"
+                          "The connection to the registry database was lost: the sign-on mark of user "
+                          "ABC stays, with any exclusive use and locks Quendle held. An administrator "
+                          "can clear them with: QuendleSetup --clear-marks --sign-ons ABC"});
     EXPECT_FALSE(coreState().gconMain);
     EXPECT_EQ(marksOfAbc(), 1);
 }
@@ -648,7 +644,8 @@ TEST_P(ServerRestart, TheRetryWaitsBrieflyForHeldRowsAndKeepsThemForTheNextTry)
         for (int retry = 1; retry <= 2; ++retry) {
             SCOPED_TRACE(retry);
             keptReleasesTimerStrikes(*window);
-            EXPECT_TRUE(otherTransactionStillOpen()) << "the retry waited for the other transaction's end";
+            EXPECT_TRUE(core::testing::oneTransactionStillOpen(conn()))
+                << "the retry waited for the other transaction's end";
             EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
             EXPECT_EQ(DataServices().leftLocks(), 4);
             EXPECT_TRUE(coreState().gconMain->workWaitsForServer());
@@ -683,7 +680,7 @@ TEST_P(ServerRestart, ATerminationDuringTheRetryEndsWithinSecondsNamingWhatStays
         keptReleasesTimerStrikes(*window);
         EXPECT_TRUE(core::testkit::TerminationWiring::waitForTheEnd(*window));
     }
-    EXPECT_TRUE(otherTransactionStillOpen()) << "the ending waited for the other transaction's end";
+    EXPECT_TRUE(core::testing::oneTransactionStillOpen(conn())) << "the ending waited for the other transaction's end";
     other->letGo();
     EXPECT_EQ(other->finish(), QString());
     EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();

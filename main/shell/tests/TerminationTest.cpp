@@ -115,11 +115,10 @@ TEST_P(TerminationDb, SigtermAndSigintCloseTheMainWindowAndClearTheMarks)
         ASSERT_EQ(window.Load(), MainLoadOutcome::Ready);
 
         TerminationSignals termination;
-        QObject::connect(&termination, &TerminationSignals::received,
-                         [&](int received) {
-                             EXPECT_EQ(received, number);
-                             EndOnTermination(nullptr, &window);
-                         });
+        QObject::connect(&termination, &TerminationSignals::received, [&](int received) {
+            EXPECT_EQ(received, number);
+            EndOnTermination(nullptr, &window);
+        });
         ASSERT_EQ(std::raise(number), 0);
         EXPECT_TRUE(processUntil([&] { return !window.isVisible(); }));
         EXPECT_TRUE(TerminationSignals::requested());
@@ -506,10 +505,6 @@ TEST_P(TerminationDb, AnEndingWaitsBrieflyForRowsAnotherTransactionHolds)
         "The lock on case 9056 stays. An administrator can release it in Administration > Unlock Case/Abstract.",
         "The lock on case 9057 stays. An administrator can release it in Administration > Unlock Case/Abstract.",
     };
-    const auto otherStillOpen = [this] {
-        return conn().count("SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND state = "
-                            "'idle in transaction'") == 1;
-    };
     for (const bool signal : {true, false}) {
         SCOPED_TRACE(signal ? "SIGTERM" : "Exit");
         conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL");
@@ -527,7 +522,7 @@ TEST_P(TerminationDb, AnEndingWaitsBrieflyForRowsAnotherTransactionHolds)
             {"UPDATE USERS SET NAME = NAME WHERE USERID = 'ABC'",
              "UPDATE PATIENTS SET CaseLockedTime = CaseLockedTime WHERE PatientID IN (9055, 9056, 9057)"},
             std::chrono::seconds(15));
-        ASSERT_TRUE(otherStillOpen());
+        ASSERT_TRUE(core::testing::oneTransactionStillOpen(conn()));
         TerminationSignals termination;
         QObject::connect(&termination, &TerminationSignals::received, [&] { EndOnTermination(nullptr, &window); });
         prompter->clear();
@@ -540,7 +535,8 @@ TEST_P(TerminationDb, AnEndingWaitsBrieflyForRowsAnotherTransactionHolds)
             window.mnuMainExit();
         }
         EXPECT_FALSE(window.isVisible());
-        EXPECT_TRUE(otherStillOpen()) << "the ending waited for the other transaction's end";
+        EXPECT_TRUE(core::testing::oneTransactionStillOpen(conn()))
+            << "the ending waited for the other transaction's end";
         other.letGo();
         EXPECT_EQ(other.finish(), QString());
 
