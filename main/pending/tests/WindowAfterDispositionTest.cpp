@@ -269,6 +269,41 @@ TEST_P(WindowAfterDisposition, AConsolidationTheEngineFailsKeepsTheAbstractPendi
         EXPECT_FALSE(t.contains("update the current case now")) << t.toStdString();
 }
 
+// The engine button on an abstract filed in case 300 under a tumour of its own (linked at import, not
+// consolidated), sent back for review: its tumour goes, and the outline shows the case as stored at
+// once, without the tumour deleted.
+TEST_P(WindowAfterDisposition, TheOutlineShowsTheCaseAsStoredAfterAnEngineRun)
+{
+    addTumor(3002, 300, "01");
+    addAbstract(26, 103, 6, "F,SIX", "20050612", {1}, 300, "01", 3002);
+    conn().execute("UPDATE ABSTRACTS SET RepHosp = '9026' WHERE AbsRefID = 26");
+    ASSERT_EQ(window->loadProject(1), 6);
+    auto settings = window->settings();
+    settings.gblnManualLinkInPending = true;
+    window->setSettings(settings);
+    const auto tumorsShown = [this] {
+        QStringList out;
+        if (window->outlinecase->topLevelItemCount() == 1)
+            for (int i = 0; i < window->outlinecase->topLevelItem(0)->childCount(); ++i)
+                out << window->outlinecase->topLevelItem(0)->child(i)->text(0).section('-', 0, 0);
+        return out.join('|');
+    };
+    clickRow(26);
+    ASSERT_EQ(window->session().assignedPatientId, 300); // its own case
+    EXPECT_EQ(tumorsShown(), "00|01");
+
+    script->disposition = "Review";
+    window->cmdFennick->click();
+    EXPECT_EQ(state(26), "99/4");
+    EXPECT_EQ(count("SELECT * FROM MEDICALSUM WHERE MedRefID = 3002"), 0);
+    EXPECT_EQ(window->listModel()->cell(window->listModel()->rowOf(26), 1), "4");
+    EXPECT_EQ(tumorsShown(), "00");
+    EXPECT_EQ(window->fraGrid[2]->title(), "G2-Tumor Summary, TumSeq:00");
+    EXPECT_EQ(prompts->pendingAnswers(), 0u);
+    for (const QString& t : texts())
+        EXPECT_FALSE(t.startsWith("Error")) << t.toStdString();
+}
+
 QUENDLE_DB_TEST(WindowAfterDisposition);
 
 } // namespace
