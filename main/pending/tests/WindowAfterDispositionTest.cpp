@@ -304,6 +304,55 @@ TEST_P(WindowAfterDisposition, TheOutlineShowsTheCaseAsStoredAfterAnEngineRun)
         EXPECT_FALSE(t.startsWith("Error")) << t.toStdString();
 }
 
+// A case left with no tumour (its only tumour emptied by an engine run that sent its abstract back
+// to pending) stays while that abstract is assigned to it: every disposition that takes the
+// abstract elsewhere deletes the case with its log row, and no case is left with nothing in it.
+TEST_P(WindowAfterDisposition, ADispositionTakesTheCaseItsLastAbstractLeftWithIt)
+{
+    const struct {
+        const char* name;
+        qint64 absRefId; // pending for review, assigned to case absRefId + 360 that has no tumour
+        int option;
+        bool assign;
+        std::vector<Answer> answers;
+        QString seq;
+        const char* state;
+    } roads[] = {
+        {"New Patient", 41, kNewPatient, false, {Answer::No, Answer::No}, "00", "101/0"},
+        {"New Tumor", 42, kNewTumor, true, {Answer::Cancel, Answer::No}, "02", "102/0"},
+        {"New Facility", 43, kNewFacility, true, {Answer::Cancel, Answer::No}, "01", "103/0"},
+        {"Void", 44, kVoid, false, {}, "", "97/0"},
+    };
+    for (const auto& road : roads) {
+        addPatient(road.absRefId + 360, "LEFT");
+        addAbstract(road.absRefId, 99, 4, "LEFT,NED", "20050612", {1}, road.absRefId + 360, "00", 0);
+        conn().execute("UPDATE ABSTRACTS SET RepHosp = ? WHERE AbsRefID = ?",
+                       {QString::number(9000 + road.absRefId), road.absRefId});
+    }
+    ASSERT_EQ(window->loadProject(1), 9);
+    const auto emptyCases = [this] {
+        return count("SELECT PatientID FROM PATIENTS WHERE PatientID NOT IN (SELECT PatientID FROM MEDICALSUM) AND "
+                     "PatientID NOT IN (SELECT PatientID FROM ABSTRACTS)");
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const qint64 left = road.absRefId + 360;
+        clickRow(road.absRefId);
+        if (road.assign)
+            assignCase300();
+        prompts->clear();
+        for (Answer a : road.answers)
+            prompts->answer(a);
+        dispose(road.option, road.seq);
+        EXPECT_EQ(state(road.absRefId), road.state);
+        EXPECT_EQ(count("SELECT * FROM PATIENTS WHERE PatientID = ?", {left}), 0);
+        EXPECT_EQ(count("SELECT * FROM PATIENTS_2 WHERE PatientID = ?", {left}), 0);
+        EXPECT_EQ(count("SELECT * FROM REKEYLOG WHERE ActionCode = 1 AND CaseID = ?", {left}), 1);
+        EXPECT_EQ(emptyCases(), 0);
+        expectNothingShown(road.absRefId);
+    }
+}
+
 QUENDLE_DB_TEST(WindowAfterDisposition);
 
 } // namespace
