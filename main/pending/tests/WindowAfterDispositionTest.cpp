@@ -304,6 +304,46 @@ TEST_P(WindowAfterDisposition, TheOutlineShowsTheCaseAsStoredAfterAnEngineRun)
         EXPECT_FALSE(t.startsWith("Error")) << t.toStdString();
 }
 
+// The case the window shows, deleted by the run (its last abstract filed elsewhere): the outline and
+// grids show nothing of it, and the window no longer holds it; the case assigned stays.
+TEST_P(WindowAfterDisposition, TheOutlineShowsNothingOfACaseTheEngineRunDeleted)
+{
+    addPatient(400, "LEFT");
+    addAbstract(27, 99, 4, "LEFT,NED", "20050612", {1}, 400, "00", 0); // as a review left it, case 400 emptied
+    conn().execute("UPDATE ABSTRACTS SET RepHosp = '9027' WHERE AbsRefID = 27");
+    ASSERT_EQ(window->loadProject(1), 6);
+    auto settings = window->settings();
+    settings.gblnManualLinkInPending = true;
+    window->setSettings(settings);
+    linkage::setMatcherFactory([](const std::vector<linkage::MatchingParameter>&) {
+        return std::make_unique<testkit::FixedMatcher>(",300:95,400:90");
+    });
+    testkit::clickListRow(*window, 27);
+    ASSERT_EQ(window->session().assignedPatientId, 400); // its own case
+    testkit::assignIn(*window, 300);
+    testkit::clickMatchIn(*window, 400); // shown, case 300 assigned
+    ASSERT_EQ(window->session().matchedCaseId, 400);
+    ASSERT_EQ(window->outlinecase->topLevelItemCount(), 1);
+
+    script->disposition = "Consolidate";
+    script->medRefId = 3001;
+    prompts->clear();
+    prompts->answer(Answer::No); // proceed with consolidation?
+    window->cmdFennick->click();
+    EXPECT_EQ(state(27), "103/8");
+    EXPECT_EQ(count("SELECT * FROM PATIENTS WHERE PatientID = 400"), 0);
+    EXPECT_EQ(window->outlinecase->topLevelItemCount(), 0);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_LE(window->GridNum[n]->grid().rows(), 1) << n;
+        EXPECT_EQ(window->fraGrid[n]->title(), QString("G%1").arg(n));
+    }
+    EXPECT_EQ(window->session().matchedCaseId, 0);
+    EXPECT_EQ(window->session().assignedPatientId, 300);
+    EXPECT_EQ(prompts->pendingAnswers(), 0u);
+    for (const QString& t : texts())
+        EXPECT_FALSE(t.startsWith("Error") || t.contains("not found")) << t.toStdString();
+}
+
 // A case left with no tumour (its only tumour emptied by an engine run that sent its abstract back
 // to pending) stays while that abstract is assigned to it: every disposition that takes the
 // abstract elsewhere deletes the case with its log row, and no case is left with nothing in it.
