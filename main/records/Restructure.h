@@ -79,13 +79,12 @@ public:
     // the case itself may go), so that the road holds that case as it holds every case it writes.
     bool lock(std::int64_t toCaseId) const;
     // In that transaction, after the abstract's own write: the tumour it left that no other abstract
-    // names is deleted, and the case it left (or whose last tumour went) when it has no tumour and no
-    // abstract names it; the case's other abstracts are then none. A filed abstract the write put back
-    // in pending is logged as every return to pending is (REKEYLOG code 7, after the deletions).
-    // 1 case deleted, 2 tumour deleted, 3 nothing deleted (an abstract keeps them, the abstract did
-    // not leave them, or they are gone); 0 when a deletion failed, which it has said. Once the
-    // abstract has left, later calls do nothing. RecordUnavailable: another user holds an abstract
-    // it would detach, nothing written.
+    // names is deleted, and the case it left (or whose last tumour went) when nothing is left in it
+    // (no tumour, no abstract naming it), so that no other abstract is ever detached. A filed abstract
+    // the write put back in pending is logged as every return to pending is (REKEYLOG code 7, after
+    // the deletions). 1 case deleted, 2 tumour deleted, 3 nothing deleted (an abstract keeps them,
+    // the abstract did not leave them, or they are gone); 0 when a deletion failed, which it has
+    // said. Once the abstract has left, later calls do nothing.
     int settle();
 
 private:
