@@ -167,8 +167,9 @@ qint64 filedAbstractCount(std::int64_t caseId, const QString& seq, int status2, 
 }
 
 // Why a re-assignment kept the tumour (or the case) it was to empty: the other abstracts filed with
-// the tumour, and who holds them.
-QString stillFiledWith(const QString& subject, const std::vector<std::int64_t>& keepers)
+// the tumour (or assigned to the case), and who holds them.
+QString stillFiledWith(const QString& subject, const std::vector<std::int64_t>& keepers,
+                       const QString& how = "still filed with it")
 {
     if (keepers.empty())
         return {};
@@ -191,8 +192,8 @@ QString stillFiledWith(const QString& subject, const std::vector<std::int64_t>& 
     }
     if (others.isEmpty())
         return {};
-    return "\n" + subject + " was not deleted: " + others.join(", ") + (others.size() == 1 ? " is" : " are") +
-        " still filed with it.";
+    return "\n" + subject + " was not deleted: " + others.join(", ") + (others.size() == 1 ? " is " : " are ") + how +
+        ".";
 }
 
 } // namespace
@@ -843,15 +844,23 @@ void CaseStructure::actMoveAbstract()
     // it back, as it holds its source case for as long as it shows it.
     if (*result != 1 && target == m_lFromCaseID)
         core::DataServices().lockCase(QString::number(m_lFromCaseID));
-    // The question said the tumour (or the case) would go; other abstracts filed with it keep it.
-    const QString kept = deletionAsked && *result == 3
-        ? stillFiledWith(tumors == 1 ? "Case ID " + QString::number(m_lFromCaseID)
-                                     : "The Tumor Summary for tumor sequence " + status.seq,
-                         leaving.othersOfTumor())
-        : QString();
+    // The question said the tumour (or the case) would go; other abstracts filed with it keep it,
+    // and abstracts assigned to the case keep the case without its tumour.
+    QString kept;
+    if (deletionAsked && *result == 3)
+        kept = stillFiledWith(tumors == 1 ? "Case ID " + QString::number(m_lFromCaseID)
+                                          : "The Tumor Summary for tumor sequence " + status.seq,
+                              leaving.othersOfTumor());
+    else if (deletionAsked && tumors == 1 && *result == 2)
+        kept =
+            stillFiledWith("Case ID " + QString::number(m_lFromCaseID), leaving.othersOfCase(), "still assigned to it");
     inform("Abstract ID " + absRefId + " has been successfully re-assigned." + kept, "Assign Abstract");
     if (*result == 1) {
         setOptionGroups(kModeReset); // the source case is gone, and its lock with it
+    } else if (*result == 2 && tumors == 1) {
+        // The source case is left with no tumour, nothing in it to restructure: the window lets it go.
+        core::DataServices().unlockCase(QString::number(m_lFromCaseID));
+        setOptionGroups(kModeReset);
     } else {
         reloadSource(true);
     }

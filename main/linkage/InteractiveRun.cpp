@@ -149,6 +149,11 @@ public:
             m_leaving.emplace(m_absRefId);
             if (!m_leaving->tumor())
                 m_leaving.reset();
+            m_filedUnderTumor = m_leaving.has_value();
+        } else if (m_abstract.status1 <= dataobjects::kStatusFiledAbove && m_abstract.patientId > 0 &&
+                   m_abstract.patientId != m_patientId) {
+            // A pending abstract of another case, filed or left pending in this one: it leaves that case.
+            m_leaving.emplace(m_absRefId);
         }
         check(medRefId);
     }
@@ -157,17 +162,17 @@ public:
     // settles it.
     const std::optional<records::FiledTumor> filedUnder() const
     {
-        return m_leaving ? m_leaving->tumor() : std::nullopt;
+        return m_leaving && m_filedUnderTumor ? m_leaving->tumor() : std::nullopt;
     }
     // True when no other abstract names that tumour: the clerk is told before the run links it again.
-    bool leavesItsTumorEmpty() const { return m_leaving && m_leaving->othersOfTumor().empty(); }
+    bool leavesItsTumorEmpty() const { return filedUnder() && m_leaving->othersOfTumor().empty(); }
     // Inside the transaction that writes, before anything is written; medRefId: the tumour the
     // write joins, 0 none.
     void check(std::int64_t medRefId)
     {
         // The case rows first, in the one lock order (by PatientID, the case the abstract was filed
         // in among them); the abstract is checked before the cases still.
-        const std::int64_t oldCase = m_leaving ? m_leaving->tumor()->caseId : 0;
+        const std::int64_t oldCase = m_leaving ? m_leaving->caseId() : 0;
         for (const std::int64_t caseId : {std::min(m_patientId, oldCase), std::max(m_patientId, oldCase)})
             if (caseId > 0)
                 core::LockCaseRow(records::mainConnection(), caseId);
@@ -180,14 +185,15 @@ public:
         }
         if (m_patientId > 0)
             m_hold.caseOf(m_patientId);
-        // The case it leaves is written too (its emptied tumour deleted).
-        if (oldCase > 0 && oldCase != m_patientId)
+        // The case it leaves is written too when its tumour is (the emptied tumour deleted).
+        if (oldCase > 0 && oldCase != m_patientId && m_leaving->tumor())
             m_hold.caseOf(oldCase);
         if (medRefId > 0)
             m_hold.tumorOf(m_patientId, medRefId);
-        // What leaving its tumour writes is locked before the write takes any counter.
-        if (m_leaving)
-            m_leaving->lock(m_patientId);
+        // What leaving its tumour or case writes is locked before the write takes any counter; a
+        // case left with nothing in it goes, held as every case the run writes.
+        if (m_leaving && m_leaving->lock(m_patientId) && oldCase != m_patientId && !m_leaving->tumor())
+            m_hold.caseOf(oldCase);
     }
     // A sequence number is given from the case's tumours as the run read them; they stay locked
     // as read until the number is written.
@@ -206,9 +212,9 @@ public:
     }
     // Stores the abstract: over another user's change of it since the run read it (the record
     // layer's guard) the write is refused plainly.
-    // An abstract filed under a tumour that it leaves now: that tumour, left with no abstract, is
-    // deleted in the same write, and its case with it when nothing else is left in it.
-    void write(Abstracts& abstract) const
+    // An abstract filed under a tumour, or naming a case, that it leaves now: that tumour, left with
+    // no abstract, is deleted in the same write, and its case with it when nothing else is left in it.
+    void write(Abstracts& abstract)
     {
         try {
             abstract.Update();
@@ -217,9 +223,9 @@ public:
                 throw m_saved ? m_saved->abstractChanged() : records::AbstractChanged(m_absRefId);
             throw;
         }
-        if (m_leaving && keyField(abstract, "MedRefID") != m_leaving->tumor()->medRefId && m_leaving->settle() == 0)
+        if (m_leaving && m_leaving->settle() == 0)
             throw ShownError(AppError(errnum::NoCurrentRecord, QStringLiteral("ExecuteFennickInteractive"),
-                                      QStringLiteral("The tumor the abstract left was not deleted.")));
+                                      QStringLiteral("The tumor or case the abstract left was not deleted.")));
     }
     // A commit of the run: what it saved stays saved whatever its later writes meet.
     void committed(const QString& what)
@@ -253,8 +259,10 @@ public:
     {
         m_abstract = {intField(abstract, "Status1"), intField(abstract, "Status2"), keyField(abstract, "PatientID"),
                       keyField(abstract, "MedRefID")};
-        // Left and settled: its old tumour is no concern of the run's later writes.
-        if (m_leaving && m_abstract.medRefId != m_leaving->tumor()->medRefId)
+        // Left and settled: its old tumour and case are no concern of the run's later writes.
+        if (m_leaving &&
+            (m_abstract.patientId != m_leaving->caseId() ||
+             (m_leaving->tumor() && m_abstract.medRefId != m_leaving->tumor()->medRefId)))
             m_leaving.reset();
     }
 
@@ -269,8 +277,10 @@ private:
     std::int64_t m_absRefId = 0;
     std::int64_t m_patientId = 0;
     records::AbstractState m_abstract;
-    // The abstract filed under a tumour when the run read it, until it leaves it.
+    // The abstract filed under a tumour when the run read it, or pending in another case, until it
+    // leaves them.
     std::optional<records::LeavingAbstract> m_leaving;
+    bool m_filedUnderTumor = false; // filed under m_leaving's tumour when the run read it
     std::optional<records::SavedBefore>& m_saved;
 };
 

@@ -122,19 +122,33 @@ public:
 // The abstract (still pending, still as the window shows it, not filed) and the case a disposition
 // files it into, held: before the disposition's boxes, and again inside the transaction that writes,
 // after the last box, where an administrator may have given a lock back and another user taken,
-// filed or deleted the record.
-void holdRecords(records::WriteHold& hold, const DisposeInput& in)
+// filed or deleted the record. There, an abstract that names another case leaves it: leaving gets
+// that move, its rows locked with the case it joins, and that case held when it may go.
+void holdRecords(records::WriteHold& hold, const DisposeInput& in,
+                 std::optional<records::LeavingAbstract>* leaving = nullptr)
 {
     const bool intoCase = (in.option == kNewTumor || in.option == kNewFacility) && in.assignedPatientId != 0;
+    const std::int64_t target = intoCase ? in.assignedPatientId : 0;
+    auto& conn = records::mainConnection();
+    bool leftCaseMayGo = false;
+    if (leaving && conn.inTransaction()) {
+        leaving->emplace(in.absRefId);
+        if ((*leaving)->caseId() > 0 && (*leaving)->caseId() != target)
+            leftCaseMayGo = (*leaving)->lock(target); // the cases' rows first, in the one lock order
+        else
+            leaving->reset();
+    }
     // The case's row first, in the one lock order; the abstract is checked before the case still.
     if (intoCase)
-        core::LockCaseRow(records::mainConnection(), in.assignedPatientId);
+        core::LockCaseRow(conn, in.assignedPatientId);
     const records::AbstractState state =
         in.abstractAsShown ? hold.abstractAsRead(in.absRefId, *in.abstractAsShown) : hold.pendingAbstract(in.absRefId);
     if (state.status1 > dataobjects::kStatusFiledAbove)
         throw AlreadyFiled(in.absRefId, state.patientId);
     if (intoCase)
         hold.caseOf(in.assignedPatientId);
+    if (leftCaseMayGo)
+        hold.caseOf((*leaving)->caseId());
 }
 
 // The abstract as it stands: it must still be pending.
@@ -153,11 +167,22 @@ std::unique_ptr<dataobjects::Abstracts> fetchPendingAbstract(std::int64_t absRef
     return abstract;
 }
 
-// The abstract to file, read inside the transaction that writes once its records are held again.
-std::unique_ptr<dataobjects::Abstracts> fetchHeldAbstract(records::WriteHold& hold, const DisposeInput& in)
+// The abstract to file, read inside the transaction that writes once its records are held again;
+// leaving: the case it leaves, as holdRecords gives it.
+std::unique_ptr<dataobjects::Abstracts> fetchHeldAbstract(records::WriteHold& hold, const DisposeInput& in,
+                                                          std::optional<records::LeavingAbstract>& leaving)
 {
-    holdRecords(hold, in);
+    holdRecords(hold, in, &leaving);
     return fetchPendingAbstract(in.absRefId);
+}
+
+// After the abstract's write: the case it left goes when nothing is left in it. A deletion that
+// failed has said so; the whole disposition is undone.
+void settleLeft(std::optional<records::LeavingAbstract>& leaving)
+{
+    if (leaving && leaving->settle() == 0)
+        throw ShownError(AppError(errnum::NoCurrentRecord, QStringLiteral("DisposeAbstract"),
+                                  QStringLiteral("The case the abstract left was not deleted.")));
 }
 
 // The fields every road writes.
@@ -275,7 +300,8 @@ void newPatient(const DisposeInput& in, DisposeOutcome& out, records::WriteHold&
 
     ui::ShowHourglass();
     db::Transaction tx(conn);
-    auto a = fetchHeldAbstract(hold, in);
+    std::optional<records::LeavingAbstract> leaving;
+    auto a = fetchHeldAbstract(hold, in, leaving);
     const std::int64_t patientId = takeId(conn, QStringLiteral("Patients"),
         QStringLiteral("Invalid PatientID. Cannot dispose abstract with this PatientID. Please try again."), prompter);
     const std::int64_t medRefId = takeId(conn, QStringLiteral("MedicalSum"),
@@ -292,6 +318,7 @@ void newPatient(const DisposeInput& in, DisposeOutcome& out, records::WriteHold&
     patient->Update();
     tumor->Update();
     a->Update();
+    settleLeft(leaving);
     writeRekey(10, patientId, seq, in.absRefId, medRefId, QStringLiteral("Manually disposed as New Patient."));
     tx.commit();
     out = {true, patientId, medRefId, seq};
@@ -318,7 +345,8 @@ void newTumor(const DisposeInput& in, DisposeOutcome& out, records::WriteHold& h
     const QString s = in.seqText.isEmpty() ? QStringLiteral("-1") : in.seqText;
     const int v = s.toInt();
     db::Transaction tx(conn);
-    auto a = fetchHeldAbstract(hold, in);
+    std::optional<records::LeavingAbstract> leaving;
+    auto a = fetchHeldAbstract(hold, in, leaving);
     auto& factory = core::RecordFactory();
     auto t = factory.GetTumors(-1, patientId);
     t->SetDisplayValues(false);
@@ -361,6 +389,7 @@ void newTumor(const DisposeInput& in, DisposeOutcome& out, records::WriteHold& h
     a->SetField(QStringLiteral("MedRefID"), QString::number(medRefId));
     tumor->Update();
     a->Update();
+    settleLeft(leaving);
     writeRekey(11, patientId, s, in.absRefId, medRefId, QStringLiteral("Manually disposed as New Tumor."));
     tx.commit();
     out = {true, patientId, medRefId, s};
@@ -385,7 +414,8 @@ void newFacility(const DisposeInput& in, DisposeOutcome& out, records::WriteHold
     if (s.isEmpty() && !askSequenceZero(s, records::SeqNumInUse(patientId, QStringLiteral("00"), {}, 0), prompter))
         return;
     db::Transaction tx(conn);
-    auto a = fetchHeldAbstract(hold, in);
+    std::optional<records::LeavingAbstract> leaving;
+    auto a = fetchHeldAbstract(hold, in, leaving);
     const int existing = records::CheckExistingTumor(patientId, s, true);
     if (existing == records::kCheckTumorFailed)
         refuse(QStringLiteral("Error occurred while checking existing tumor for this patient."));
@@ -400,6 +430,7 @@ void newFacility(const DisposeInput& in, DisposeOutcome& out, records::WriteHold
     a->SetField(QStringLiteral("MedRefID"), QString::number(medRefId));
     writeRekey(12, patientId, s, in.absRefId, medRefId, QStringLiteral("Manually disposed as New Facility."));
     a->Update();
+    settleLeft(leaving);
     tx.commit();
     out = {true, patientId, medRefId, s};
     closeFiledTumor(
@@ -414,12 +445,14 @@ void newFacility(const DisposeInput& in, DisposeOutcome& out, records::WriteHold
 void voidAbstract(const DisposeInput& in, DisposeOutcome& out, records::WriteHold& hold, ui::Prompter& prompter)
 {
     db::Transaction tx(records::mainConnection());
-    auto a = fetchHeldAbstract(hold, in);
+    std::optional<records::LeavingAbstract> leaving;
+    auto a = fetchHeldAbstract(hold, in, leaving);
     fileAbstract(*a, 97);
     a->SetField(QStringLiteral("PatientID"), QStringLiteral("0"));
     a->SetField(QStringLiteral("MedRefID"), QStringLiteral("0"));
     writeRekey(6, 0, QStringLiteral("0"), in.absRefId, 0, QStringLiteral("Manually voided from the Pending window."));
     a->Update();
+    settleLeft(leaving);
     tx.commit();
     out = {true, 0, 0, {}};
     ui::ShowDefaultPointer();

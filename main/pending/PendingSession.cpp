@@ -27,6 +27,15 @@ void PendingSession::releaseAbstractLock()
         m_services.unlockAbstract(QString::number(selectedPAbstract));
 }
 
+void PendingSession::forgetCase()
+{
+    const std::int64_t caseId = std::exchange(matchedCaseId, 0);
+    if (assignedPatientId == caseId)
+        assignedPatientId = 0;
+    if (caseId != 0)
+        m_services.unlockCase(QString::number(caseId));
+}
+
 bool PendingSession::connectionLost() const
 {
     const auto main = m_services.mainConnection();

@@ -71,6 +71,8 @@ public:
     void release();
     // Gives back the abstract lock only, keeping the abstract shown (after the engine button).
     void releaseAbstractLock();
+    // The matched case is gone: forgotten, with its lock and the assignment to it.
+    void forgetCase();
     bool holdsLocks() const { return (m_abstractLocked && selectedPAbstract != 0) || matchedCaseId != 0; }
     // The session of the window's connection is known lost and not opened again yet.
     bool connectionLost() const;

@@ -8,6 +8,7 @@
 #include "main/core/CoreState.h"
 #include "main/core/DataServices.h"
 #include "main/core/RecordLayout.h"
+#include "main/core/Rights.h"
 #include "main/fieldgrid/FieldGridView.h"
 #include "main/fieldgrid/GridHelpers.h"
 #include "main/linkage/LinkageRun.h"
@@ -427,8 +428,17 @@ void frmPending::InitializeForm()
         r->setChecked(false);
         r->setAutoExclusive(true);
     }
+    // Nothing of the abstract that left stays shown.
+    clearCaseGrids();
+    grdPending->grid().setRows(1);
+    grdPending->grid().setCols(1);
+    grdPending->grid().setBackColor(core::FieldGrid::kWhite);
+}
+
+void frmPending::clearCaseGrids()
+{
     // The captions go back to their neutral colour and the grids forget what they showed and
-    // which of them was selected: nothing of the abstract that left stays shown.
+    // which of them was selected.
     for (int n = 1; n <= 3; ++n) {
         GridNum[n]->grid().setRows(1);
         GridNum[n]->grid().setCols(1);
@@ -440,9 +450,6 @@ void frmPending::InitializeForm()
     gridKey = {};
     gridMedRefId = {};
     selectedGrid = 0;
-    grdPending->grid().setRows(1);
-    grdPending->grid().setCols(1);
-    grdPending->grid().setBackColor(core::FieldGrid::kWhite);
 }
 
 void frmPending::setDisposeEnabled(bool on)
@@ -1006,10 +1013,27 @@ void frmPending::followUpLinkage()
             DisableManualDisposition();
         // Shown still, without the window's lock.
         m_session.releaseAbstractLock();
+        // The run may have deleted a tumour of the case shown, or the case.
+        showMatchedCaseAsStored();
     } else {
         removeSelectedRow();
         InitializeForm();
     }
+}
+
+void frmPending::showMatchedCaseAsStored()
+{
+    if (m_session.matchedCaseId == 0)
+        return;
+    core::TickActivity();
+    if (records::mainConnection().count(QStringLiteral("SELECT PatientID FROM PATIENTS WHERE PatientID = ?"),
+                                        {QVariant::fromValue<qlonglong>(m_session.matchedCaseId)}) > 0) {
+        LoadMatchedCase();
+        return;
+    }
+    m_session.forgetCase();
+    outlinecase->clear();
+    clearCaseGrids();
 }
 
 void frmPending::cmdSave_Click()

@@ -134,6 +134,11 @@ private:
     void wireGrids();
     void wireButtons();
     void LoadMatchedCase();
+    // After the program's own write of the case shown (an engine run): the outline and grids show
+    // it as stored, or nothing of it once it is gone.
+    void showMatchedCaseAsStored();
+    // The three case grids empty, their captions neutral, none selected.
+    void clearCaseGrids();
     void RunPatientMatch();
     void followUpLinkage();
     // After a refused write: the abstract another user disposed of leaves the list, one another

@@ -257,6 +257,15 @@ int deleteTumor(std::int64_t caseId, std::int64_t knownMedRefId, const QString& 
         return 0;
     }
 }
+// The REKEYLOG row of an abstract taken out of its place: voided (code 6) or returned to pending (7).
+void writeDetachRow(std::int64_t absRefId, const QString& name, bool voiding)
+{
+    WriteRekeyRow({0, voiding ? 6 : 7,
+                   "AbstractID: " + QString::number(absRefId) + " - " + name + " is " +
+                       (voiding ? "voided." : "moved to pending system."),
+                   "0", 0, absRefId});
+}
+
 } // namespace
 
 int DeleteTumor(std::int64_t caseId, const QString& tumSeq, long answer)
@@ -329,10 +338,7 @@ bool DetachAbstract(std::int64_t absRefId, long detachMode)
     db::Transaction tx(conn);
     refuseAbstractsHeldByOthers("AbsRefID = ?", {qint64(absRefId)});
     detachAbstracts(conn, !voiding, false, false, "AbsRefID = ?", {qint64(absRefId)}); // locks stay the caller's
-    WriteRekeyRow({0, voiding ? 6 : 7,
-                   "AbstractID: " + QString::number(absRefId) + " - " + name + " is " +
-                       (voiding ? "voided." : "moved to pending system."),
-                   "0", 0, absRefId});
+    writeDetachRow(absRefId, name, voiding);
     tx.commit();
     return true;
 }
@@ -368,35 +374,38 @@ LeavingAbstract::LeavingAbstract(std::int64_t absRefId) : m_absRefId(absRefId)
 {
     auto& conn = mainConnection();
     core::TickActivity();
-    auto abs = db::Recordset::open(conn, "SELECT PatientID, MedRefID, SeqNumCentr FROM ABSTRACTS WHERE AbsRefID = ?",
-                                   {qint64(absRefId)});
+    auto abs = db::Recordset::open(
+        conn, "SELECT PatientID, MedRefID, SeqNumCentr, Status1 FROM ABSTRACTS WHERE AbsRefID = ?", {qint64(absRefId)});
     if (abs.eof())
         return;
     const qint64 caseId = abs.integer("PatientID");
     const qint64 medRefId = abs.integer("MedRefID");
     const std::optional<QString> seq = abs.optionalText("SeqNumCentr");
+    const int status1 = int(abs.integer("Status1"));
     abs.close();
     if (caseId <= 0)
         return;
+    m_caseId = caseId;
+    m_filed = status1 > dataobjects::kStatusFiledAbove;
     core::TickActivity();
     auto tumor = medRefId > 0 ? db::Recordset::open(conn,
                                                     "SELECT MedRefID, SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ? "
                                                     "AND PatientID = ?",
                                                     {medRefId, caseId})
                               : db::Recordset();
-    if (!tumor.isOpen() || tumor.eof())
+    if ((!tumor.isOpen() || tumor.eof()) && status1 != dataobjects::kStatusPending)
         tumor = db::Recordset::open(conn,
                                     "SELECT MedRefID, SeqNumCentr FROM MEDICALSUM WHERE PatientID = ? AND " +
                                         QString(seq ? "SeqNumCentr = ?" : "SeqNumCentr IS NULL") + " ORDER BY MedRefID",
                                     seq ? QVariantList{caseId, *seq} : QVariantList{caseId});
-    if (tumor.eof())
+    if (!tumor.isOpen() || tumor.eof())
         return;
     m_tumor = FiledTumor{caseId, tumor.integer("MedRefID"), tumor.optionalText("SeqNumCentr")};
 }
 
 namespace {
 // The abstracts other than absRefId that name the tumour either way, as stored now: "SELECT AbsRefID"
-// with this added.
+// with this added. A pending abstract's number names no tumour.
 QPair<QString, QVariantList> namingTumor(db::Connection& conn, const FiledTumor& tumor, std::int64_t absRefId)
 {
     core::TickActivity();
@@ -407,7 +416,9 @@ QPair<QString, QVariantList> namingTumor(db::Connection& conn, const FiledTumor&
         byNumber = "SeqNumCentr = ?";
         params << seq;
     }
-    return {" FROM ABSTRACTS WHERE AbsRefID <> ? AND (MedRefID = ? OR (PatientID = ? AND " + byNumber + "))", params};
+    return {" FROM ABSTRACTS WHERE AbsRefID <> ? AND (MedRefID = ? OR (PatientID = ? AND " + byNumber +
+                QString(" AND (Status1 IS NULL OR Status1 <> %1)))").arg(dataobjects::kStatusPending),
+            params};
 }
 
 std::vector<std::int64_t> keysOf(db::Connection& conn, const QString& select, const QVariantList& params)
@@ -416,6 +427,18 @@ std::vector<std::int64_t> keysOf(db::Connection& conn, const QString& select, co
     for (auto rs = db::Recordset::open(conn, select, params); !rs.eof(); rs.moveNext())
         keys.push_back(rs.value(0).toLongLong());
     return keys;
+}
+
+// Whether the case is on file with no tumour but notMedRefId and no abstract but notAbsRefId naming
+// it (0: none): nothing is left in it.
+bool nothingLeftIn(db::Connection& conn, std::int64_t caseId, std::int64_t notMedRefId, std::int64_t notAbsRefId)
+{
+    core::TickActivity();
+    return conn.count("SELECT PatientID FROM PATIENTS WHERE PatientID = ?", {qint64(caseId)}) > 0 &&
+        conn.count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ? AND MedRefID <> ?",
+                   {qint64(caseId), qint64(notMedRefId)}) == 0 &&
+        conn.count("SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ? AND AbsRefID <> ?",
+                   {qint64(caseId), qint64(notAbsRefId)}) == 0;
 }
 } // namespace
 
@@ -429,11 +452,20 @@ std::vector<std::int64_t> LeavingAbstract::othersOfTumor() const
     return keysOf(conn, "SELECT AbsRefID" + where + " ORDER BY AbsRefID", params);
 }
 
-void LeavingAbstract::lock(std::int64_t toCaseId) const
+std::vector<std::int64_t> LeavingAbstract::othersOfCase() const
+{
+    if (m_caseId <= 0)
+        return {};
+    core::TickActivity();
+    return keysOf(mainConnection(),
+                  "SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ? AND AbsRefID <> ? ORDER BY AbsRefID",
+                  {qint64(m_caseId), qint64(m_absRefId)});
+}
+
+bool LeavingAbstract::lock(std::int64_t toCaseId) const
 {
     auto& conn = mainConnection();
-    const std::int64_t fromCaseId = m_tumor ? m_tumor->caseId : 0;
-    for (const std::int64_t caseId : {std::min(fromCaseId, toCaseId), std::max(fromCaseId, toCaseId)})
+    for (const std::int64_t caseId : {std::min(m_caseId, toCaseId), std::max(m_caseId, toCaseId)})
         if (caseId > 0)
             core::LockCaseRow(conn, caseId);
     if (m_tumor) {
@@ -442,40 +474,67 @@ void LeavingAbstract::lock(std::int64_t toCaseId) const
         const auto [where, params] = namingTumor(conn, *m_tumor, m_absRefId);
         core::LockRowsOf(conn, core::LockedRow::Abstract, "SELECT AbsRefID" + where + " ORDER BY AbsRefID", params);
     }
+    // The case it leaves may go with its rows: what the deletion would write, and what decides it.
+    if (m_caseId > 0) {
+        core::LockRowsOf(conn, core::LockedRow::Tumor,
+                         "SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ? ORDER BY MedRefID", {qint64(m_caseId)});
+        core::LockRowsOf(conn, core::LockedRow::Abstract,
+                         "SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ? ORDER BY AbsRefID", {qint64(m_caseId)});
+    }
     core::LockRowsOf(conn, core::LockedRow::Abstract, "SELECT AbsRefID FROM ABSTRACTS WHERE AbsRefID = ?",
                      {qint64(m_absRefId)});
+    if (m_caseId <= 0)
+        return false;
+    const bool tumorMayGo = m_tumor && othersOfTumor().empty();
+    return tumorMayGo ||
+        (m_caseId != toCaseId && nothingLeftIn(conn, m_caseId, tumorMayGo ? m_tumor->medRefId : 0, m_absRefId));
 }
 
-int LeavingAbstract::settle() const
+int LeavingAbstract::settle()
 {
-    if (!m_tumor)
+    if (m_settled || m_caseId <= 0)
         return 3;
     auto& conn = mainConnection();
-    const qint64 caseId = m_tumor->caseId;
-    const qint64 medRefId = m_tumor->medRefId;
     core::TickActivity();
-    auto tumor = db::Recordset::open(conn, "SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ? AND PatientID = ?",
-                                     {medRefId, caseId});
-    // Gone already, or still the abstract's own tumour.
-    if (tumor.eof() ||
-        conn.scalar("SELECT MedRefID FROM ABSTRACTS WHERE AbsRefID = ?", {qint64(m_absRefId)}).toLongLong() == medRefId)
+    auto abs = db::Recordset::open(conn, "SELECT PatientID, MedRefID, Status1, NameX FROM ABSTRACTS WHERE AbsRefID = ?",
+                                   {qint64(m_absRefId)});
+    if (abs.eof())
         return 3;
-    const QString seq = tumor.optionalText("SeqNumCentr").value_or(QString());
-    tumor.close();
-    const auto [where, params] = namingTumor(conn, *m_tumor, m_absRefId);
-    core::TickActivity();
-    if (conn.count("SELECT AbsRefID" + where, params) > 0)
+    const bool leftTumor = m_tumor && abs.integer("MedRefID") != m_tumor->medRefId;
+    const bool leftCase = abs.integer("PatientID") != m_caseId;
+    const bool backInPending = m_filed && abs.integer("Status1") == dataobjects::kStatusPending;
+    const QString name = abs.text("NameX");
+    abs.close();
+    if (!leftTumor && !leftCase && !backInPending)
         return 3;
-    // The case goes with its last tumour, unless the moved abstract still names it (back in pending
-    // with the case assigned); other abstracts naming it are detached with it.
-    core::TickActivity();
-    const bool lastOfCase =
-        conn.count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ? AND MedRefID <> ?", {caseId, medRefId}) == 0 &&
-        conn.count("SELECT AbsRefID FROM ABSTRACTS WHERE AbsRefID = ? AND PatientID = ?",
-                   {qint64(m_absRefId), caseId}) == 0;
-    if (lastOfCase)
-        return DeleteCase(caseId, 0) ? 1 : 0;
-    return deleteTumor(caseId, medRefId, seq, 0) == -1 ? 2 : 0;
+    m_settled = true;
+
+    // The tumour it left goes when no other abstract names it (and it is there still).
+    bool tumorGoes = false;
+    QString seq;
+    if (leftTumor) {
+        core::TickActivity();
+        auto tumor =
+            db::Recordset::open(conn, "SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = ? AND PatientID = ?",
+                                {qint64(m_tumor->medRefId), qint64(m_caseId)});
+        if (!tumor.eof()) {
+            seq = tumor.optionalText("SeqNumCentr").value_or(QString());
+            tumor.close();
+            const auto [where, params] = namingTumor(conn, *m_tumor, m_absRefId);
+            core::TickActivity();
+            tumorGoes = conn.count("SELECT AbsRefID" + where, params) == 0;
+        }
+    }
+    // The case goes when nothing is left in it: no tumour, and no abstract naming it (the moved one,
+    // back in pending with the case assigned, among them).
+    int result = 3;
+    if ((tumorGoes || leftCase) && nothingLeftIn(conn, m_caseId, tumorGoes ? m_tumor->medRefId : 0, 0))
+        result = DeleteCase(m_caseId, 0) ? 1 : 0;
+    else if (tumorGoes)
+        result = deleteTumor(m_caseId, m_tumor->medRefId, seq, 0) == -1 ? 2 : 0;
+    if (result != 0 && backInPending)
+        writeDetachRow(m_absRefId, name, false);
+    return result;
 }
 
 int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QString& targetTumSeq)
@@ -508,7 +567,7 @@ int ReassignAbstract(std::int64_t absRefId, std::int64_t targetCaseId, const QSt
         if (!target.isValid())
             throw AppError(errnum::NoCurrentRecord, "ReassignAbstract", kNoCurrentRecordText);
         const qint64 targetMedRefId = target.toLongLong();
-        const LeavingAbstract leaving(absRefId);
+        LeavingAbstract leaving(absRefId);
 
         // The target case's lock goes once the work is settled, whatever the outcome.
         ScopeExit unlock([targetCaseId] {
@@ -589,9 +648,16 @@ bool ResetTumorSequence(std::int64_t patientId, const QString& oldSeq, const QSt
         // The abstract being filed elsewhere is numbered by its own write.
         const QString notMoving = " AND AbsRefID <> ?";
         const QVariant moving = qint64(movingAbsRefId);
+        // The tumour it leaves stays only while another abstract names it, as the move counts them
+        // when it settles that tumour: renumbered when it stays, left to go with the move otherwise.
+        const std::optional<LeavingAbstract> leaving =
+            movingAbsRefId > 0 ? std::optional<LeavingAbstract>(movingAbsRefId) : std::nullopt;
+        const bool leftByMove =
+            tumor.isValid() && leaving && leaving->tumor() && leaving->tumor()->medRefId == medRefId;
         core::TickActivity();
-        if (conn.count("SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ? AND " + filed + notMoving,
-                       {qint64(patientId), oldParam, moving}) == 0)
+        if (leftByMove ? leaving->othersOfTumor().empty()
+                       : conn.count("SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ? AND " + filed + notMoving,
+                                    {qint64(patientId), oldParam, moving}) == 0)
             return false; // nothing changed; the transaction is undone by its guard
 
         if (tumor.isValid()) {

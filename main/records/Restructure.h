@@ -50,43 +50,57 @@ struct FiledTumor {
     std::optional<QString> seqNumCentr; // none: the tumour has no number
 };
 
-// A filed abstract taken out of the tumour it is filed under. Every road that does it (the
-// reassignment, Fennick linking the abstract again) goes through this one move, so that no tumour or
+// An abstract taken out of the tumour it is filed under, or out of the case it names. Every road that
+// does it (the reassignment, Fennick linking the abstract again, a pending disposition or Fennick's
+// run filing a pending abstract in another case) goes through this one move, so that no tumour or
 // case is left without an abstract that supports it. An abstract names its tumour either way: by its
-// MedRefID, or by its case and sequence number; both count, whatever the abstract's state.
+// MedRefID, whatever its state, or by its case and sequence number unless it is pending (the pending
+// roads give an abstract they take out of its tumour the number "00" and keep its case, so a pending
+// abstract's number names no tumour). It names its case by its PatientID. A case without a tumour
+// lives only while an abstract names it: the write that takes its last abstract out of it deletes it.
 class LeavingAbstract {
 public:
-    // The tumour the abstract is filed under, as stored now: the tumour of its case that its MedRefID
-    // names, else its case's tumour of its number. None when it names no tumour on file.
+    // The abstract as stored now: its case, and the tumour it names (the tumour of its case that its
+    // MedRefID names, else its case's tumour of its number). No tumour when it names none on file.
     explicit LeavingAbstract(std::int64_t absRefId);
 
     std::int64_t absRefId() const { return m_absRefId; }
+    // The case it names, 0 none.
+    std::int64_t caseId() const { return m_caseId; }
     const std::optional<FiledTumor>& tumor() const { return m_tumor; }
     // The tumour's other abstracts, as stored now (its number read again): their AbsRefIDs.
     std::vector<std::int64_t> othersOfTumor() const;
+    // The other abstracts that name its case, as stored now.
+    std::vector<std::int64_t> othersOfCase() const;
     // Inside the transaction that moves the abstract, before it takes any counter: the rows the move
-    // and its settling write are locked in the one lock order (the tumour's case and toCaseId by
-    // number, then the tumour and the abstracts that name it, the moving one among them).
-    void lock(std::int64_t toCaseId) const;
-    // In that transaction, after the abstract's own write has taken it out of the tumour: the tumour
-    // that no other abstract names is deleted, and its case with it when the case has no other tumour
-    // and the moved abstract does not name it any more (back in pending with the case assigned, it
-    // keeps it); the case's other abstracts go to pending or are voided with it, as DeleteCase does.
-    // 1 case deleted, 2 tumour deleted, 3 nothing (an abstract keeps it, the abstract did not leave
-    // it, or it is gone); 0 when the deletion failed, which it has said. RecordUnavailable: another
-    // user holds an abstract it would detach, nothing written.
-    int settle() const;
+    // and its settling may write are locked in the one lock order (the abstract's case and toCaseId by
+    // number, then the tumour and the abstracts that name it, the case's tumours and abstracts, the
+    // moving one among them). True when the settling may write in the case it leaves (its tumour or
+    // the case itself may go), so that the road holds that case as it holds every case it writes.
+    bool lock(std::int64_t toCaseId) const;
+    // In that transaction, after the abstract's own write: the tumour it left that no other abstract
+    // names is deleted, and the case it left (or whose last tumour went) when nothing is left in it
+    // (no tumour, no abstract naming it), so that no other abstract is ever detached. A filed abstract
+    // the write put back in pending is logged as every return to pending is (REKEYLOG code 7, after
+    // the deletions). 1 case deleted, 2 tumour deleted, 3 nothing deleted (an abstract keeps them,
+    // the abstract did not leave them, or they are gone); 0 when a deletion failed, which it has
+    // said. Once the abstract has left, later calls do nothing.
+    int settle();
 
 private:
     std::int64_t m_absRefId = 0;
+    std::int64_t m_caseId = 0;
+    bool m_filed = false; // filed (Status1 above 99) when read
     std::optional<FiledTumor> m_tumor;
+    bool m_settled = false;
 };
 
 // Gives the case's tumour OldSeq ("" counts as "00") the number NewSeq, with its filed
 // abstracts (and, for "00", the tumour's abstracts without a number); REKEYLOG code 4. The abstract
 // movingAbsRefId, being filed elsewhere in the same write, keeps its number: its own write gives it.
 // Refuses a number another tumour of the case holds. False when no filed abstract carries
-// OldSeq (nothing changed). A failure shows "Error occurred while resetting Sequence
+// OldSeq (nothing changed); for the tumour the moving abstract leaves, false when no other abstract
+// names it, as LeavingAbstract counts them: that tumour goes with the move. A failure shows "Error occurred while resetting Sequence
 // Number--Central" once its transaction has ended; on a transaction of its own it then returns
 // false, as a step of a caller's write it raises ShownError, so that the whole write fails and
 // says nothing more. A failure in plain words (another's write at the same moment, ...) is raised

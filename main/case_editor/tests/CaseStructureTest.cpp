@@ -825,6 +825,39 @@ TEST_P(CaseStructureTest, AMoveThatKeepsTheTumourItWasToDeleteSaysSo)
     EXPECT_EQ(count("SELECT PatientID FROM PATIENTS WHERE PatientID = 200"), 1);
 }
 
+// A move that empties the only tumour of its case deletes the tumour; the case stays while an abstract
+// in pending is still assigned to it, whoever holds that abstract, and the clerk, told the case would
+// go, is told which abstracts kept it. That abstract is left as it was.
+TEST_P(CaseStructureTest, AMoveThatEmptiesTheCaseKeepsItForAnAbstractAssignedToIt)
+{
+    makeCases();
+    addAbstract(20012, 200, 0, "00", 99, 4); // back in pending for review, case 200 assigned
+    conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'ZZ' WHERE AbsRefID = 20012");
+    const QString before = abs(20012);
+    open(200);
+    pick(OutlineTag::Abstract, 20011);
+    cs->chooseAbstractOption(2);
+    target(Box::AbstCase, 300, "01");
+    queue({Answer::Yes});
+    cs->apply();
+    EXPECT_EQ(shown(),
+              (QStringList{"Re-assign Abstract|There is Only one abstract associated with this case.   If you proceed "
+                           "with the abstract re-assignment, the whole case will be deleted.\n\nDo you wish to proceed "
+                           "with the abstract re-assignment and case deletion?",
+                           "Assign Abstract|Abstract ID 20011 has been successfully re-assigned.\nCase ID 200 was not "
+                           "deleted: Abstract ID 20012 (in use by user ZZ) is still assigned to it."}));
+    EXPECT_EQ(abs(20011), "300 01 103");
+    EXPECT_EQ(abs(20012), before);
+    EXPECT_EQ(count("SELECT PatientID FROM PATIENTS WHERE PatientID = 200"), 1);
+    EXPECT_EQ(count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = 200"), 0);
+    EXPECT_EQ(rekey(), (QStringList{"2 200 01 2001 0", "8 300 01 3001 20011"}));
+    // Nothing is left in the case to restructure: the window lets it go.
+    EXPECT_EQ(cs->fromCaseId(), 0);
+    EXPECT_EQ(caseLock(200), "");
+    EXPECT_EQ(caseLock(300), "");
+    cs->close();
+}
+
 TEST_P(CaseStructureTest, MoveAbstractWithinTheCaseKeepsTheCaseLocked)
 {
     makeCases();
@@ -1087,12 +1120,6 @@ TEST_P(CaseStructureTest, ADeletionRefusesToDetachAnAbstractAnotherUserHolds)
          "0 02 99"},
         {"the tumour", 100, OutlineTag::Tumor, 1002, [this] { cs->chooseTumorOption(0); }, 2, 10013, "2 100 02 1002 0",
          "0 02 99"},
-        {"the case a move empties", 200, OutlineTag::Abstract, 20011,
-         [this] {
-             cs->chooseAbstractOption(2);
-             target(Box::AbstCase, 100, "01");
-         },
-         1, 20012, "1 200 0 0 0", "0  99"},
     };
     for (const Deletion& d : deletions) {
         for (const bool taken : {true, false}) {
@@ -1101,7 +1128,6 @@ TEST_P(CaseStructureTest, ADeletionRefusesToDetachAnAbstractAnotherUserHolds)
                 conn().execute(QString("DELETE FROM ") + t);
             makeCases();
             addAbstract(10013, 100, 1002, "02", 99, 8);
-            addAbstract(20012, 200, 0, QVariant(), 99, 8); // on no tumour yet: the move of 20011 empties case 200
             cs = std::make_unique<CaseStructure>(factory);
             open(d.source);
             pick(d.tag, d.record);

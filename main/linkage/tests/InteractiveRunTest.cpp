@@ -5,6 +5,7 @@
 #include "main/records/WriteHold.h"
 #include "main/shell/testkit/IdleLogout.h"
 #include "platform/db/Recordset.h"
+#include "platform/db/testkit/LockOrderBreaks.h"
 #include "platform/db/testkit/QuestionsInTransactions.h"
 
 #include <QStringList>
@@ -78,6 +79,15 @@ protected:
         return out;
     }
     qint64 rekeyRows(int code) { return conn().count("SELECT * FROM REKEYLOG WHERE ActionCode = ?", {code}); }
+    // The REKEYLOG rows' action codes in the order written.
+    QString logCodes()
+    {
+        QStringList codes;
+        for (auto rs = db::Recordset::open(conn(), "SELECT ActionCode FROM REKEYLOG ORDER BY RekeyID"); !rs.eof();
+             rs.moveNext())
+            codes << rs.value(0).toString();
+        return codes.join('|');
+    }
     // What the run may write: the case, its tumours, the abstracts and the log.
     QString writtenRows()
     {
@@ -744,6 +754,7 @@ TEST_P(InteractiveRun, ReviewAndErrorAreShownWithTheRuleName)
         EXPECT_EQ(abstractState(7002), c.state);
         EXPECT_EQ(texts(), QStringList{c.text});
     }
+    EXPECT_EQ(rekeyRows(7), 0); // pending before the run: no return to pending
 }
 
 TEST_P(InteractiveRun, ANewTumourIsAddedInOneUnitAndConsolidationOffered)
@@ -1033,6 +1044,8 @@ TEST_P(InteractiveRun, AFiledAbstractLinkedAgainTakesTheTumourItLeavesEmptyWithI
         const bool deleted = !QString(c.tumors).contains("502");
         EXPECT_EQ(conn().count("SELECT 1 FROM MEDICALSUM_2 WHERE MedRefID = 502"), deleted ? 0 : 1);
         EXPECT_EQ(rekeyRows(2), deleted ? 1 : 0);
+        // Back in pending, it is logged as every return to pending is.
+        EXPECT_EQ(rekeyRows(7), QString(c.abstract).startsWith("99/") ? 1 : 0);
         EXPECT_EQ(conn().count("SELECT 1 FROM PATIENTS WHERE PatientID = 55"), 1);
         if (c.keeper != Keeper::None) { // the abstract that keeps the tumour is left as it was
             EXPECT_EQ(value("SELECT Status1 FROM ABSTRACTS WHERE AbsRefID = 7003").toInt(),
@@ -1079,6 +1092,7 @@ TEST_P(InteractiveRun, AFiledAbstractLinkedAgainTakesTheTumourItLeavesEmptyWithI
         EXPECT_EQ(tumors(), "");
         EXPECT_EQ(conn().count("SELECT 1 FROM PATIENTS WHERE PatientID = 66"), 1); // the abstract still names it
         EXPECT_EQ(rekeyRows(2), 1);
+        EXPECT_EQ(rekeyRows(7), 1);
     }
     {
         SCOPED_TRACE("filed in another case, a linkage error leaves it filed there");
@@ -1099,18 +1113,25 @@ TEST_P(InteractiveRun, AFiledAbstractLinkedAgainTakesTheTumourItLeavesEmptyWithI
 // of the tumour goes to 01 with it, and the tumour it leaves with no abstract is deleted. A tumour left
 // in another case goes with its case. Every row is locked before the write takes a counter (the lock
 // order every test watches).
+// Beside it, an abstract of the case pending for review keeps its case and the number "00" but names
+// no tumour: the renumbering and the deletion of the tumour left agree, and that abstract stays as it
+// was, with no tumour "00" beside the new one.
 TEST_P(InteractiveRun, AFiledAbstractLinkedAgainAsANewTumourFromTumour00)
 {
+    enum class Other { None, Filed, PendingForReview }; // abstract 7001 of case 55
     const struct {
         const char* name;
-        bool secondAbstract; // 7001 is filed under tumour 501 too
+        Other other;
         bool fromOtherCase;  // 7002 is filed in case 66 under its tumour 601
         const char* tumors;  // MedRefID and number
         const char* logCodes;
+        const char* other7001;
     } cases[] = {
-        {"with a second abstract", true, false, "501:01|901:02", "4|21"},
-        {"the tumour's only abstract", false, false, "901:02", "2|21"},
-        {"from another case", true, true, "501:01|901:02", "4|1|21"},
+        {"with a second abstract", Other::Filed, false, "501:01|901:02", "4|21", "101/0 M501 S01"},
+        {"the tumour's only abstract", Other::None, false, "901:02", "2|21", nullptr},
+        {"beside an abstract of the case pending for review", Other::PendingForReview, false, "901:02", "2|21",
+         "99/4 M0 S00"},
+        {"from another case", Other::Filed, true, "501:01|901:02", "4|1|21", "101/0 M501 S01"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1119,8 +1140,10 @@ TEST_P(InteractiveRun, AFiledAbstractLinkedAgainAsANewTumourFromTumour00)
         } else {
             emptyTables();
             makeCase();
-            if (!c.secondAbstract)
+            if (c.other == Other::None)
                 conn().execute("DELETE FROM ABSTRACTS WHERE AbsRefID = 7001");
+            else if (c.other == Other::PendingForReview)
+                conn().execute("UPDATE ABSTRACTS SET Status1 = 99, Status2 = 4, MedRefID = 0 WHERE AbsRefID = 7001");
             conn().execute("UPDATE ABSTRACTS SET Status1 = 103, Status2 = 6, MedRefID = 501 WHERE AbsRefID = 7002");
             prompts->clear();
         }
@@ -1132,7 +1155,7 @@ TEST_P(InteractiveRun, AFiledAbstractLinkedAgainAsANewTumourFromTumour00)
             EXPECT_FALSE(m.text().contains("another user") || m.text().startsWith("Error")) << m.text().toStdString();
         // Told first when the abstract leaves its tumour with no other.
         EXPECT_EQ(texts().first().startsWith("Abstract ID 7002 is the only abstract of tumor 00"),
-                  !c.secondAbstract || c.fromOtherCase)
+                  c.other != Other::Filed || c.fromOtherCase)
             << texts().join('|').toStdString();
         EXPECT_EQ(abstractState(7002), "102/8 M901 S02");
         EXPECT_EQ(value("SELECT PatientID FROM ABSTRACTS WHERE AbsRefID = 7002").toLongLong(), 55);
@@ -1141,15 +1164,116 @@ TEST_P(InteractiveRun, AFiledAbstractLinkedAgainAsANewTumourFromTumour00)
              !rs.eof(); rs.moveNext())
             tumorRows << rs.value(0).toString() + ":" + rs.value(1).toString();
         EXPECT_EQ(tumorRows.join('|'), c.tumors);
-        if (c.secondAbstract) {
-            EXPECT_EQ(abstractState(7001), "101/0 M501 S01");
+        if (c.other7001) {
+            EXPECT_EQ(abstractState(7001), c.other7001);
+            EXPECT_EQ(value("SELECT PatientID FROM ABSTRACTS WHERE AbsRefID = 7001").toLongLong(), 55);
         }
         EXPECT_EQ(conn().count("SELECT 1 FROM PATIENTS WHERE PatientID = 66"), 0);
-        QStringList codes;
-        for (auto rs = db::Recordset::open(conn(), "SELECT ActionCode FROM REKEYLOG ORDER BY RekeyID"); !rs.eof();
-             rs.moveNext())
-            codes << rs.value(0).toString();
-        EXPECT_EQ(codes.join('|'), c.logCodes);
+        EXPECT_EQ(logCodes(), c.logCodes);
+    }
+}
+
+// Linked into case 55, an abstract that was the only one of case 66's only tumour leaves that tumour,
+// which goes; case 66 stays, as the notice said, while an abstract in pending is assigned to it, and
+// that abstract is left as it was. Every row the move may write is locked before the write takes a
+// counter.
+TEST_P(InteractiveRun, AnAbstractLinkedIntoAnotherCaseLeavesItsCaseToAnAbstractAssignedThere)
+{
+    const struct {
+        const char* disposition;
+        std::optional<qint64> medRefId;
+        std::initializer_list<Answer> answers;
+        const char* abstract;
+        const char* logCodes;
+    } cases[] = {
+        {"Consolidate", 501, {Answer::No}, "103/8 M501 S00", "2|22"},
+        {"New", std::nullopt, {Answer::Yes, Answer::No}, "102/8 M901 S02", "4|2|21"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disposition);
+        filedInCase66();
+        conn().execute("UPDATE MEDICALSUM SET SeqNumCentr = '01' WHERE MedRefID = 601");
+        conn().execute("UPDATE ABSTRACTS SET SeqNumCentr = '01' WHERE AbsRefID = 7002");
+        addAbstract(7005, 66, 0, "00", 99, 4); // pending for review, case 66 assigned
+        script->disposition = c.disposition;
+        script->medRefId = c.medRefId;
+        queue(c.answers);
+        db::testkit::LockOrderBreaks breaks;
+        runAssigned(55);
+        EXPECT_EQ(breaks.seen(), QStringList());
+        EXPECT_TRUE(texts().first().startsWith("Abstract ID 7002 is the only abstract of tumor 01 (MedRefID = 601) of "
+                                               "case ID 66."))
+            << texts().join('|').toStdString();
+        for (const auto& m : prompts->messages())
+            EXPECT_FALSE(m.text().startsWith("Error")) << m.text().toStdString();
+        EXPECT_EQ(abstractState(7002), c.abstract);
+        EXPECT_EQ(value("SELECT PatientID FROM ABSTRACTS WHERE AbsRefID = 7002").toLongLong(), 55);
+        EXPECT_EQ(conn().count("SELECT 1 FROM MEDICALSUM WHERE PatientID = 66"), 0);
+        EXPECT_EQ(conn().count("SELECT 1 FROM MEDICALSUM_2 WHERE MedRefID = 601"), 0);
+        EXPECT_EQ(conn().count("SELECT 1 FROM PATIENTS WHERE PatientID = 66"), 1);
+        EXPECT_EQ(abstractState(7005), "99/4 M0 S00");
+        EXPECT_EQ(value("SELECT PatientID FROM ABSTRACTS WHERE AbsRefID = 7005").toLongLong(), 66);
+        EXPECT_EQ(logCodes(), c.logCodes);
+    }
+}
+
+// Sent back to pending from the only tumour of its case (a manual review, or a new tumour without a
+// number), the abstract leaves the tumour, which goes, and keeps its case, which stays without a
+// tumour while it is assigned to it; the return is logged as every return to pending is. Filed
+// elsewhere later, the abstract takes the case with it: no case is left with no tumour and no
+// abstract.
+TEST_P(InteractiveRun, ACaseLeftWithNoTumourGoesWithItsLastAbstract)
+{
+    const struct {
+        const char* disposition;
+        std::initializer_list<Answer> answers;
+        const char* pending;
+    } cases[] = {
+        {"Review", {}, "99/4 M0 S00"},
+        {"New", {Answer::Yes}, "99/12 M0 S00"}, // tumour 00 in use, reported as 05: no number
+    };
+    // Cases on file with nothing in them.
+    const auto emptyCases = [this] {
+        return conn().count("SELECT PatientID FROM PATIENTS WHERE PatientID NOT IN (SELECT PatientID FROM MEDICALSUM) "
+                            "AND PatientID NOT IN (SELECT PatientID FROM ABSTRACTS)");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.disposition);
+        emptyTables();
+        makeCase({{"SeqNumHosp", "05"}});
+        addPatient(66);
+        addTumor(601, 66, "00");
+        conn().execute("UPDATE ABSTRACTS SET PatientID = 66, Status1 = 103, Status2 = 6, MedRefID = 601 WHERE AbsRefID "
+                       "= 7002");
+        prompts->clear();
+        script->disposition = c.disposition;
+        script->medRefId.reset();
+        queue(c.answers);
+        runAssigned(66);
+        EXPECT_EQ(abstractState(7002), c.pending);
+        EXPECT_EQ(value("SELECT PatientID FROM ABSTRACTS WHERE AbsRefID = 7002").toLongLong(), 66);
+        EXPECT_EQ(conn().count("SELECT 1 FROM MEDICALSUM WHERE PatientID = 66"), 0);
+        EXPECT_EQ(conn().count("SELECT 1 FROM PATIENTS WHERE PatientID = 66"), 1);
+        EXPECT_EQ(logCodes(), "2|7");
+        EXPECT_EQ(rekeyText(),
+                  "AbstractID: 7002 - " + value("SELECT NameX FROM ABSTRACTS WHERE AbsRefID = 7002").toString() +
+                      " is moved to pending system.");
+        EXPECT_EQ(emptyCases(), 0);
+
+        SCOPED_TRACE("then linked into case 55");
+        prompts->clear();
+        script->disposition = "Consolidate";
+        script->medRefId = 501;
+        queue({Answer::No});
+        runAssigned(55);
+        for (const auto& m : prompts->messages())
+            EXPECT_FALSE(m.text().startsWith("Error")) << m.text().toStdString();
+        EXPECT_EQ(abstractState(7002), "103/8 M501 S00");
+        EXPECT_EQ(conn().count("SELECT 1 FROM PATIENTS WHERE PatientID = 66"), 0);
+        EXPECT_EQ(conn().count("SELECT 1 FROM PATIENTS_2 WHERE PatientID = 66"), 0);
+        EXPECT_EQ(logCodes(), "2|7|1|22");
+        EXPECT_EQ(emptyCases(), 0);
+        EXPECT_TRUE(core::DataServices().caseLockedBy("66").isEmpty());
     }
 }
 

@@ -269,6 +269,130 @@ TEST_P(WindowAfterDisposition, AConsolidationTheEngineFailsKeepsTheAbstractPendi
         EXPECT_FALSE(t.contains("update the current case now")) << t.toStdString();
 }
 
+// The engine button on an abstract filed in case 300 under a tumour of its own (linked at import, not
+// consolidated), sent back for review: its tumour goes, and the outline shows the case as stored at
+// once, without the tumour deleted.
+TEST_P(WindowAfterDisposition, TheOutlineShowsTheCaseAsStoredAfterAnEngineRun)
+{
+    addTumor(3002, 300, "01");
+    addAbstract(26, 103, 6, "F,SIX", "20050612", {1}, 300, "01", 3002);
+    conn().execute("UPDATE ABSTRACTS SET RepHosp = '9026' WHERE AbsRefID = 26");
+    ASSERT_EQ(window->loadProject(1), 6);
+    auto settings = window->settings();
+    settings.gblnManualLinkInPending = true;
+    window->setSettings(settings);
+    const auto tumorsShown = [this] {
+        QStringList out;
+        if (window->outlinecase->topLevelItemCount() == 1)
+            for (int i = 0; i < window->outlinecase->topLevelItem(0)->childCount(); ++i)
+                out << window->outlinecase->topLevelItem(0)->child(i)->text(0).section('-', 0, 0);
+        return out.join('|');
+    };
+    clickRow(26);
+    ASSERT_EQ(window->session().assignedPatientId, 300); // its own case
+    EXPECT_EQ(tumorsShown(), "00|01");
+
+    script->disposition = "Review";
+    window->cmdFennick->click();
+    EXPECT_EQ(state(26), "99/4");
+    EXPECT_EQ(count("SELECT * FROM MEDICALSUM WHERE MedRefID = 3002"), 0);
+    EXPECT_EQ(window->listModel()->cell(window->listModel()->rowOf(26), 1), "4");
+    EXPECT_EQ(tumorsShown(), "00");
+    EXPECT_EQ(window->fraGrid[2]->title(), "G2-Tumor Summary, TumSeq:00");
+    EXPECT_EQ(prompts->pendingAnswers(), 0u);
+    for (const QString& t : texts())
+        EXPECT_FALSE(t.startsWith("Error")) << t.toStdString();
+}
+
+// The case the window shows, deleted by the run (its last abstract filed elsewhere): the outline and
+// grids show nothing of it, and the window no longer holds it; the case assigned stays.
+TEST_P(WindowAfterDisposition, TheOutlineShowsNothingOfACaseTheEngineRunDeleted)
+{
+    addPatient(400, "LEFT");
+    addAbstract(27, 99, 4, "LEFT,NED", "20050612", {1}, 400, "00", 0); // as a review left it, case 400 emptied
+    conn().execute("UPDATE ABSTRACTS SET RepHosp = '9027' WHERE AbsRefID = 27");
+    ASSERT_EQ(window->loadProject(1), 6);
+    auto settings = window->settings();
+    settings.gblnManualLinkInPending = true;
+    window->setSettings(settings);
+    linkage::setMatcherFactory([](const std::vector<linkage::MatchingParameter>&) {
+        return std::make_unique<testkit::FixedMatcher>(",300:95,400:90");
+    });
+    testkit::clickListRow(*window, 27);
+    ASSERT_EQ(window->session().assignedPatientId, 400); // its own case
+    testkit::assignIn(*window, 300);
+    testkit::clickMatchIn(*window, 400); // shown, case 300 assigned
+    ASSERT_EQ(window->session().matchedCaseId, 400);
+    ASSERT_EQ(window->outlinecase->topLevelItemCount(), 1);
+
+    script->disposition = "Consolidate";
+    script->medRefId = 3001;
+    prompts->clear();
+    prompts->answer(Answer::No); // proceed with consolidation?
+    window->cmdFennick->click();
+    EXPECT_EQ(state(27), "103/8");
+    EXPECT_EQ(count("SELECT * FROM PATIENTS WHERE PatientID = 400"), 0);
+    EXPECT_EQ(window->outlinecase->topLevelItemCount(), 0);
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_LE(window->GridNum[n]->grid().rows(), 1) << n;
+        EXPECT_EQ(window->fraGrid[n]->title(), QString("G%1").arg(n));
+    }
+    EXPECT_EQ(window->session().matchedCaseId, 0);
+    EXPECT_EQ(window->session().assignedPatientId, 300);
+    EXPECT_EQ(prompts->pendingAnswers(), 0u);
+    for (const QString& t : texts())
+        EXPECT_FALSE(t.startsWith("Error") || t.contains("not found")) << t.toStdString();
+}
+
+// A case left with no tumour (its only tumour emptied by an engine run that sent its abstract back
+// to pending) stays while that abstract is assigned to it: every disposition that takes the
+// abstract elsewhere deletes the case with its log row, and no case is left with nothing in it.
+TEST_P(WindowAfterDisposition, ADispositionTakesTheCaseItsLastAbstractLeftWithIt)
+{
+    const struct {
+        const char* name;
+        qint64 absRefId; // pending for review, assigned to case absRefId + 360 that has no tumour
+        int option;
+        bool assign;
+        std::vector<Answer> answers;
+        QString seq;
+        const char* state;
+    } roads[] = {
+        {"New Patient", 41, kNewPatient, false, {Answer::No, Answer::No}, "00", "101/0"},
+        {"New Tumor", 42, kNewTumor, true, {Answer::Cancel, Answer::No}, "02", "102/0"},
+        {"New Facility", 43, kNewFacility, true, {Answer::Cancel, Answer::No}, "01", "103/0"},
+        {"Void", 44, kVoid, false, {}, "", "97/0"},
+    };
+    for (const auto& road : roads) {
+        addPatient(road.absRefId + 360, "LEFT");
+        addAbstract(road.absRefId, 99, 4, "LEFT,NED", "20050612", {1}, road.absRefId + 360, "00", 0);
+        conn().execute("UPDATE ABSTRACTS SET RepHosp = ? WHERE AbsRefID = ?",
+                       {QString::number(9000 + road.absRefId), road.absRefId});
+    }
+    ASSERT_EQ(window->loadProject(1), 9);
+    const auto emptyCases = [this] {
+        return count("SELECT PatientID FROM PATIENTS WHERE PatientID NOT IN (SELECT PatientID FROM MEDICALSUM) AND "
+                     "PatientID NOT IN (SELECT PatientID FROM ABSTRACTS)");
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        const qint64 left = road.absRefId + 360;
+        clickRow(road.absRefId);
+        if (road.assign)
+            assignCase300();
+        prompts->clear();
+        for (Answer a : road.answers)
+            prompts->answer(a);
+        dispose(road.option, road.seq);
+        EXPECT_EQ(state(road.absRefId), road.state);
+        EXPECT_EQ(count("SELECT * FROM PATIENTS WHERE PatientID = ?", {left}), 0);
+        EXPECT_EQ(count("SELECT * FROM PATIENTS_2 WHERE PatientID = ?", {left}), 0);
+        EXPECT_EQ(count("SELECT * FROM REKEYLOG WHERE ActionCode = 1 AND CaseID = ?", {left}), 1);
+        EXPECT_EQ(emptyCases(), 0);
+        expectNothingShown(road.absRefId);
+    }
+}
+
 QUENDLE_DB_TEST(WindowAfterDisposition);
 
 } // namespace

@@ -274,7 +274,7 @@ TEST_P(Restructure, ADeletionRefusesToDetachAnAbstractAnotherUserHolds)
     addPatient(300, "POE,EDGAR,");
     addTumor(3001, 300, "00");
     addAbstract(31, 300, 3001, "00");
-    addAbstract(32, 300, 0, "05", 99); // pending, on no tumour: the move of 31 empties the case
+    addAbstract(32, 300, 0, "05", 99); // pending, on no tumour: it keeps the case the move of 31 empties
     conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'AB' WHERE AbsRefID = 31");
     conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = 'ZZ' WHERE AbsRefID IN (12, 13, 32)");
     struct Deletion {
@@ -287,7 +287,6 @@ TEST_P(Restructure, ADeletionRefusesToDetachAnAbstractAnotherUserHolds)
         {"the tumour, voided", [] { DeleteTumor(100, "02", 7); }, 13},
         {"the case, to pending", [] { DeleteCase(100, 6); }, 12},
         {"the case, voided", [] { DeleteCase(100, 7); }, 12},
-        {"the case a move empties", [] { ReassignAbstract(31, 200, "00"); }, 32},
     };
     const QString before = snapshot();
     for (const Deletion& d : deletions) {
@@ -305,6 +304,14 @@ TEST_P(Restructure, ADeletionRefusesToDetachAnAbstractAnotherUserHolds)
         EXPECT_FALSE(conn().inTransaction());
     }
     EXPECT_EQ(absState(12), "100 1001 01 99 5 20200101 20200101 ZZ");
+
+    // A move detaches nothing: the case whose last tumour it empties stays with the abstract assigned
+    // to it, whoever holds that abstract.
+    const QString held32 = absState(32);
+    EXPECT_EQ(ReassignAbstract(31, 200, "00"), 2);
+    EXPECT_EQ(absState(32), held32);
+    EXPECT_EQ(count("SELECT * FROM PATIENTS WHERE PatientID = 300"), 1);
+    EXPECT_EQ(count("SELECT * FROM MEDICALSUM WHERE PatientID = 300"), 0);
 
     // Case 200's abstract is this user's, the other user's are elsewhere: its tumour goes.
     EXPECT_EQ(DeleteTumor(200, "00", 6), -1);
@@ -432,10 +439,10 @@ TEST_P(Restructure, ReassignAbstractResults)
               value("SELECT MAX(RekeyID) FROM REKEYLOG WHERE ActionCode = 8").toLongLong());
 }
 
-// The tumour the abstract leaves goes only when no other abstract names it, by its MedRefID or by its
-// case and number, whatever that abstract's state: one that keeps it is left as it was, also when
-// another user holds it. The case goes with its last tumour; an abstract that names only the case
-// goes back to pending with it.
+// The tumour the abstract leaves goes only when no other abstract names it, by its MedRefID (whatever
+// that abstract's state) or by its case and number (unless it is pending: the "00" the pending roads
+// give it names no tumour): one that keeps it is left as it was, also when another user holds it. The
+// case goes with its last tumour only when no abstract is assigned to it any more.
 TEST_P(Restructure, ReassignAbstractKeepsATumourAnotherAbstractNames)
 {
     const struct {
@@ -448,6 +455,8 @@ TEST_P(Restructure, ReassignAbstractKeepsATumourAnotherAbstractNames)
         {"none", [] {}, 1, "", false},
         {"by its MedRefID alone", [this] { addAbstract(32, 300, 3001, "05", 99); }, 3, "3001", true},
         {"by its case and number alone", [this] { addAbstract(32, 300, 0, "00"); }, 3, "3001", true},
+        {"a pending abstract assigned to the case, numbered 00", [this] { addAbstract(32, 300, 0, "00", 99); }, 2, "",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -542,6 +551,128 @@ TEST_P(Restructure, ResetTumorSequenceLeavesTheMovingAbstractsNumber)
     const QString before = snapshot();
     EXPECT_FALSE(ResetTumorSequence(100, "02", "03", 13)); // tumour 02's only abstract
     EXPECT_EQ(snapshot(), before);
+}
+
+// The renumbering of the tumour an abstract is leaving counts the tumour's other abstracts as the move
+// does when it settles that tumour: a pending abstract's "00" keeps nothing, so the tumour is left to
+// go with the move; one that names it by its MedRefID keeps it, and it is renumbered.
+TEST_P(Restructure, ResetTumorSequenceCountsTheTumourTheMoveLeavesAsTheMoveDoes)
+{
+    const struct {
+        const char* name;
+        std::function<void()> other; // beside abstract 21, the moving one, on tumour 2001 ("00")
+        bool renumbered;
+    } cases[] = {
+        {"a pending abstract of the case numbered 00", [this] { addAbstract(22, 200, 0, "00", 99); }, false},
+        {"a pending abstract naming it by its MedRefID", [this] { addAbstract(22, 200, 2001, "05", 99); }, true},
+        {"a filed abstract of the number", [this] { addAbstract(22, 200, 0, "00", 101); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        conn().execute("DELETE FROM ABSTRACTS WHERE AbsRefID = 22");
+        conn().execute("DELETE FROM REKEYLOG");
+        conn().execute("UPDATE MEDICALSUM SET SeqNumCentr = '00' WHERE MedRefID = 2001");
+        c.other();
+        EXPECT_EQ(LeavingAbstract(21).othersOfTumor().empty(), !c.renumbered);
+        const QString before = snapshot();
+        EXPECT_EQ(ResetTumorSequence(200, "00", "01", 21), c.renumbered);
+        EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 2001").toString(),
+                  c.renumbered ? "01" : "00");
+        EXPECT_EQ(value("SELECT SeqNumCentr FROM ABSTRACTS WHERE AbsRefID = 21").toString(), "00");
+        if (!c.renumbered) {
+            EXPECT_EQ(snapshot(), before);
+        }
+    }
+}
+
+// A case left with no tumour lives while an abstract is assigned to it: the write that takes its last
+// abstract elsewhere deletes it with its log row, its rows locked before the write's counters, and a
+// deletion that fails undoes the whole write.
+TEST_P(Restructure, ACaseWithNoTumourGoesWithTheLastAbstractThatLeavesIt)
+{
+    const struct {
+        const char* name;
+        std::function<void()> other; // beside abstract 31, pending and assigned to case 300
+        bool goes;
+    } cases[] = {
+        {"its last abstract", [] {}, true},
+        {"another abstract assigned to it", [this] { addAbstract(32, 300, 0, "00", 99); }, false},
+        {"a tumour left in it", [this] { addTumor(3001, 300, "00"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* sql :
+             {"DELETE FROM ABSTRACTS WHERE AbsRefID IN (31, 32)", "DELETE FROM REKEYLOG",
+              "DELETE FROM MEDICALSUM WHERE PatientID = 300", "DELETE FROM PATIENTS WHERE PatientID = 300",
+              "DELETE FROM PATIENTS_2 WHERE PatientID = 300"})
+            conn().execute(sql);
+        addPatient(300, "POE,EDGAR,");
+        addAbstract(31, 300, 0, "00", 99);
+        c.other();
+        db::testkit::LockOrderBreaks breaks;
+        {
+            db::Transaction tx(conn());
+            LeavingAbstract leaving(31);
+            EXPECT_EQ(leaving.caseId(), 300);
+            EXPECT_FALSE(leaving.tumor());
+            EXPECT_EQ(leaving.lock(100), c.goes);
+            core::LockCounters(conn());
+            conn().execute("UPDATE ABSTRACTS SET PatientID = 100, MedRefID = 1001, SeqNumCentr = '01', Status1 = 103 "
+                           "WHERE AbsRefID = 31");
+            EXPECT_EQ(leaving.settle(), c.goes ? 1 : 3);
+            tx.commit();
+        }
+        EXPECT_EQ(breaks.seen(), QStringList());
+        EXPECT_EQ(count("SELECT * FROM PATIENTS WHERE PatientID = 300"), c.goes ? 0 : 1);
+        EXPECT_EQ(count("SELECT * FROM REKEYLOG"), c.goes ? 1 : 0); // the case's row; no return to pending
+        if (c.goes) {
+            EXPECT_TRUE(rekeyText(1).startsWith("300, POE,EDGAR, is deleted.")) << rekeyText(1).toStdString();
+        }
+    }
+    {
+        SCOPED_TRACE("the deletion fails: nothing of the write is kept");
+        conn().execute("DELETE FROM MEDICALSUM WHERE PatientID = 300");
+        conn().execute("UPDATE ABSTRACTS SET PatientID = 300, MedRefID = 0, SeqNumCentr = '00', Status1 = 99 WHERE "
+                       "AbsRefID = 31");
+        dropCounter("RekeyLog");
+        const QString before = snapshot();
+        {
+            db::Transaction tx(conn());
+            LeavingAbstract leaving(31);
+            EXPECT_TRUE(leaving.lock(0));
+            conn().execute("UPDATE ABSTRACTS SET PatientID = 0 WHERE AbsRefID = 31");
+            EXPECT_EQ(leaving.settle(), 0);
+        }
+        EXPECT_EQ(snapshot(), before);
+        expectMessageStarts("Error occurred while deleting case.\r\n");
+    }
+}
+
+// A filed abstract that the write leaving its tumour puts back in pending is logged as every return
+// to pending is, after the tumour's deletion, once.
+TEST_P(Restructure, AFiledAbstractBackInPendingIsLoggedAsEveryReturnToPending)
+{
+    db::Transaction tx(conn());
+    LeavingAbstract leaving(13);
+    ASSERT_TRUE(leaving.tumor());
+    EXPECT_TRUE(leaving.lock(100));
+    conn().execute(
+        "UPDATE ABSTRACTS SET Status1 = 99, Status2 = 4, MedRefID = 0, SeqNumCentr = '00' WHERE AbsRefID = 13");
+    EXPECT_EQ(leaving.settle(), 2);
+    EXPECT_EQ(leaving.settle(), 3);
+    tx.commit();
+    QStringList codes;
+    for (auto rs = db::Recordset::open(conn(), "SELECT ActionCode FROM REKEYLOG ORDER BY RekeyID"); !rs.eof();
+         rs.moveNext())
+        codes << rs.value(0).toString();
+    EXPECT_EQ(codes.join('|'), "2|7");
+    EXPECT_EQ(rekeyText(7), "AbstractID: 13 - DOE,JANE,A is moved to pending system.");
+    auto rs = db::Recordset::open(conn(), "SELECT CaseID, MedRefID, AbstractID FROM REKEYLOG WHERE ActionCode = 7");
+    EXPECT_EQ(rs.integer("CaseID"), 0);
+    EXPECT_EQ(rs.integer("MedRefID"), 0);
+    EXPECT_EQ(rs.integer("AbstractID"), 13);
+    EXPECT_EQ(absState(13).left(12), "100 0 00 99 ");
+    EXPECT_EQ(count("SELECT * FROM PATIENTS WHERE PatientID = 100"), 1); // its tumour 01 stays
 }
 
 // A deletion locks the rows it writes, telling the lock-order watch: a write that took the counters
