@@ -29,7 +29,7 @@ KeptReleaseRetry::Outcome KeptReleaseRetry::tick()
     m_trying = true;
     const auto tried = qScopeGuard([this] { m_trying = false; });
     const BriefLockWaits brief({s.gconMain, s.gconControl, s.gconCatvals, s.gconLinkageRules},
-                               kKeptReleaseRetryLockWait);
+                               db::Connection::kWorkWhenBackLockWait);
     Outcome outcome = Outcome::GivenBack;
     for (const auto& c : connections) {
         if (!keeps(c))

@@ -1,14 +1,14 @@
 #pragma once
 
-#include <chrono>
-
 namespace quendle::core {
 
 // Gives back what the program's connections keep for a later try (the locks and the exclusive use
 // a window could not give back while the server was out of reach, or that the server refused for
 // another's write at the same moment) without waiting for the user's next action: an idle
 // workstation would keep the others out until the idle log-out. The main window's timer runs a try
-// every kKeptReleaseRetryMs; a try is no activity of the user's.
+// every kKeptReleaseRetryMs; a try is no activity of the user's. A try waits for rows another
+// workstation's open transaction holds as briefly as every run of the kept work does
+// (db::Connection::kWorkWhenBackLockWait), in all over the program's connections.
 class KeptReleaseRetry {
 public:
     enum class Outcome {
@@ -26,8 +26,5 @@ private:
 };
 
 inline constexpr int kKeptReleaseRetryMs = 30000;
-// How long a try waits in all for rows another workstation's open transaction holds, however many
-// releases it runs: the program does nothing else meanwhile.
-inline constexpr std::chrono::milliseconds kKeptReleaseRetryLockWait{1500};
 
 } // namespace quendle::core

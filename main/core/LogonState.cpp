@@ -328,8 +328,12 @@ QStringList GiveBackMarksAndLocks()
             const auto* error = dynamic_cast<const AppError*>(&e);
             lost = error && db::isConnectionLost(*error);
             stepFailed = true;
-            qWarning().noquote() << "Quendle: a mark or lock could not be given back:"
-                                 << (error ? error->description() : QString::fromLocal8Bit(e.what())).simplified();
+            // What stays is named once, at the end, in the ending's own words; a failure in the
+            // program's plain words (the lost connection, another's write holding the row) adds
+            // nothing to that, and the server's own words went to the log where it refused.
+            if (!error || !db::isPlainFailure(*error))
+                qWarning().noquote() << "Quendle: a mark or lock could not be given back:"
+                                     << (error ? error->description() : QString::fromLocal8Bit(e.what())).simplified();
         }
     };
     attempt(signOnFailed, [&] { LogOffUser(s.gstrUserID); });

@@ -490,6 +490,15 @@ void Connection::whenBack(const QString& key, std::function<void(Connection&)> w
 
 void Connection::runWorkWhenBack()
 {
+    if (m_whenBack.empty())
+        return;
+    // However this run came about (a session opened again by a statement, a retry, an ending), rows
+    // another session holds keep it waiting briefly, not the 20 seconds of a statement; a deadline
+    // set already (the caller's own brief wait) stands.
+    const LockWaitDeadline before = m_lockWaitDeadline;
+    if (!before)
+        m_lockWaitDeadline = std::chrono::steady_clock::now() + kWorkWhenBackLockWait;
+    const auto restore = qScopeGuard([this, before] { m_lockWaitDeadline = before; });
     // Taken out first: the work's own statements run on this connection, and work it leaves
     // again (lost once more) waits for the next session.
     std::vector<WorkWhenBack> waiting;
@@ -517,8 +526,7 @@ bool Connection::retryWorkWhenBack()
         return false;
     // A lost session opened again runs the work first; a live one runs it here.
     ensureSession();
-    if (!m_whenBack.empty())
-        runWorkWhenBack();
+    runWorkWhenBack();
     return true;
 }
 

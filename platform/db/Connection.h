@@ -157,12 +157,16 @@ public:
     // refuses a closed connection, and on PostgreSQL finds a lost session and opens one again
     // (see above).
     void ensureSession();
-    // Work that could not reach the server because the session was lost (a lock or mark to give
-    // back): run on the session opened again, before the statement that opens it. Work under a
-    // key already waiting replaces it. Work reports its own failures; one the loss cuts short
-    // again stays, with the rest, for the next session.
+    // Work that could not reach the server because the session was lost, or that the server
+    // refused (a lock or mark to give back): run on the session opened again, before the statement
+    // that opens it, and by retryWorkWhenBack. Work under a key already waiting replaces it. Work
+    // reports its own failures; one the loss cuts short again stays, with the rest, for the next
+    // session. Every run of it waits for rows another session's open transaction holds no longer
+    // than kWorkWhenBackLockWait in all, or a deadline already set (setLockWaitDeadline): the
+    // program does nothing else meanwhile. Work whose row is still held keeps itself for a later try.
     void whenBack(const QString& key, std::function<void(Connection&)> work);
     bool workWaitsForServer() const { return !m_whenBack.empty(); }
+    static constexpr std::chrono::milliseconds kWorkWhenBackLockWait{1500};
     // A try of the waiting work that waits for no statement: opens the lost session again, which
     // runs it, or runs it on the session there is. Nothing runs inside a transaction, which the
     // work would join: false then, and when nothing waits. ConnectionLost while the server is

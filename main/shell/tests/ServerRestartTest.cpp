@@ -20,11 +20,13 @@
 #include "setup/lib/RegistrySetup.h"
 #include "testsupport/CapturedLog.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTimer>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -130,6 +132,65 @@ protected:
             QStringList{"UPDATE PATIENTS SET CaseLockedTime = CaseLockedTime WHERE PatientID BETWEEN 9055 AND 9058"},
             std::chrono::seconds(15));
     }
+    // ABC's locks on case 9055, abstract 9155 and table group ABS, and its exclusive use, whose
+    // releases the server out of reach kept for its return; it answers again, and the workstation's
+    // session is still the one the server ended.
+    void fourKindsOfReleasesKeptDuringAnOutage()
+    {
+        addCase9055();
+        conn().execute("INSERT INTO ABSTRACTS (AbsRefID) VALUES (9155)");
+        core::testing::freeTableGroup(conn(), "ABS");
+        ASSERT_TRUE(DataServices().lockCase("9055"));
+        ASSERT_TRUE(DataServices().lockAbstract("9155"));
+        ASSERT_TRUE(DataServices().lockTables("ABS"));
+        {
+            db::testkit::ServerOutOfReach down(*coreState().gconMain);
+            for (const auto& release : std::initializer_list<std::function<void()>>{
+                     [] { DataServices().unlockCase("9055"); }, [] { DataServices().unlockAbstract("9155"); },
+                     [] { DataServices().unlockTables("ABS"); }, [] { ReleaseExclusiveUse("ABC"); }}) {
+                try {
+                    release();
+                } catch (const AppError& e) {
+                    EXPECT_TRUE(db::isConnectionLost(e)) << e.description().toStdString();
+                }
+            }
+        }
+        EXPECT_EQ(DataServices().leftLocks(), 3);
+        EXPECT_TRUE(coreState().gconMain->sessionLost());
+        EXPECT_EQ(fourKindsHeld(), 4);
+    }
+    // How many of the four are still ABC's.
+    qint64 fourKindsHeld()
+    {
+        return conn().count("SELECT 1 FROM PATIENTS WHERE PatientID = 9055 AND CaseLockedBy = 'ABC'") +
+            conn().count("SELECT 1 FROM ABSTRACTS WHERE AbsRefID = 9155 AND AbstractLockedBy = 'ABC'") +
+            conn().count("SELECT 1 FROM LOCKMANAGER WHERE TABLENAME = 'ABS' AND LOCKSTATUS = 'L' AND USERID = 'ABC'") +
+            conn().count("SELECT 1 FROM USERS WHERE USERID = 'ABC' AND DBExclusiveUse <> 0");
+    }
+    // Another workstation's open transaction holding the rows of the four, fifteen seconds at most.
+    std::unique_ptr<core::testing::AnotherProgramsTransaction> fourKindsOfRowsHeld()
+    {
+        return std::make_unique<core::testing::AnotherProgramsTransaction>(
+            db().connectionString(),
+            QStringList{"UPDATE PATIENTS SET CaseLockedTime = CaseLockedTime WHERE PatientID = 9055",
+                        "UPDATE ABSTRACTS SET AbstractLockedT = AbstractLockedT WHERE AbsRefID = 9155",
+                        "UPDATE LOCKMANAGER SET LOCKTIME = LOCKTIME WHERE TABLENAME = 'ABS'",
+                        "UPDATE USERS SET DBExclusiveUse = DBExclusiveUse WHERE USERID = 'ABC'"},
+            std::chrono::seconds(15));
+    }
+    // The next action after the server's return: finding a case (its command stands in for the window).
+    void theNextAction()
+    {
+        bool opened = false;
+        MainCommands::setHandler("cmdOpenCase", [&] { opened = true; });
+        EXPECT_EQ(MainCommands(*prompter).run("mnuFindCase"), MainCommands::Result::Done);
+        EXPECT_TRUE(opened);
+    }
+    // A try of the kept releases waits about a second and a half in all for held rows, however many
+    // it runs: well under four such waits, with room for a loaded machine.
+    static constexpr qint64 kBriefTryBoundMs = 4000;
+    // Such a try, then an ending's giving back with its own brief wait.
+    static constexpr qint64 kBriefTryThenEndingBoundMs = kBriefTryBoundMs + kEndingLockWait.count() + 1000;
 };
 
 // Every way Quendle ends (Exit, the inactivity log-out, SIGTERM, and Exit after a first command)
@@ -643,7 +704,10 @@ TEST_P(ServerRestart, TheRetryWaitsBrieflyForHeldRowsAndKeepsThemForTheNextTry)
         const auto other = fourCaseRowsHeld();
         for (int retry = 1; retry <= 2; ++retry) {
             SCOPED_TRACE(retry);
+            QElapsedTimer took;
+            took.start();
             keptReleasesTimerStrikes(*window);
+            EXPECT_LT(took.elapsed(), kBriefTryBoundMs);
             EXPECT_TRUE(core::testing::oneTransactionStillOpen(conn()))
                 << "the retry waited for the other transaction's end";
             EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
@@ -674,12 +738,15 @@ TEST_P(ServerRestart, ATerminationDuringTheRetryEndsWithinSecondsNamingWhatStays
     prompter->clear();
     const auto other = fourCaseRowsHeld();
     const testsupport::CapturedLog log;
+    QElapsedTimer took;
     {
         core::testkit::TerminationWiring wiring(*window);
+        took.start();
         ASSERT_EQ(std::raise(SIGTERM), 0); // taken once the retry is over
         keptReleasesTimerStrikes(*window);
         EXPECT_TRUE(core::testkit::TerminationWiring::waitForTheEnd(*window));
     }
+    EXPECT_LT(took.elapsed(), kBriefTryThenEndingBoundMs);
     EXPECT_TRUE(core::testing::oneTransactionStillOpen(conn())) << "the ending waited for the other transaction's end";
     other->letGo();
     EXPECT_EQ(other->finish(), QString());
@@ -692,6 +759,79 @@ TEST_P(ServerRestart, ATerminationDuringTheRetryEndsWithinSecondsNamingWhatStays
     }
     EXPECT_EQ(fourCasesLocked(), 4);
     EXPECT_EQ(marksOfAbc(), 0);
+}
+
+// A case, an abstract, a table group and the exclusive use kept while the server was out of reach,
+// whose rows another workstation's open transaction holds when the server answers again: the next
+// action, opening the session again, runs their releases first and waits for the rows as briefly as
+// the retry does, saying nothing; each stays kept, and the retry after that transaction's end gives
+// them back.
+TEST_P(ServerRestart, TheSessionOpenedAgainWaitsBrieflyForHeldRowsAndKeepsThemForTheNextTry)
+{
+    addUser("ABC", "Abby", {-1, -1, -1, -1, -1});
+    auto window = signedOnWindow();
+    fourKindsOfReleasesKeptDuringAnOutage();
+    prompter->clear();
+    {
+        const auto other = fourKindsOfRowsHeld();
+        QElapsedTimer took;
+        took.start();
+        theNextAction();
+        EXPECT_LT(took.elapsed(), kBriefTryBoundMs);
+        EXPECT_FALSE(coreState().gconMain->sessionLost());
+        EXPECT_TRUE(core::testing::oneTransactionStillOpen(conn())) << "the action waited for the other's end";
+        EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+        EXPECT_EQ(DataServices().leftLocks(), 3);
+        EXPECT_TRUE(coreState().gconMain->workWaitsForServer());
+        other->letGo();
+        EXPECT_EQ(other->finish(), QString());
+    }
+    EXPECT_EQ(fourKindsHeld(), 4);
+    keptReleasesTimerStrikes(*window);
+    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+    EXPECT_EQ(DataServices().leftLocks(), 0);
+    EXPECT_FALSE(coreState().gconMain->workWaitsForServer());
+    EXPECT_EQ(fourKindsHeld(), 0);
+    window->mnuMainExit();
+    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+    EXPECT_EQ(marksOfAbc(), 0);
+}
+
+// A termination signal that comes while the session opened again waits on the held rows of the
+// releases kept for it ends the program within seconds: it ends while the other transaction is
+// still open, naming on the standard error alone, once each, what stays.
+TEST_P(ServerRestart, ATerminationWhileTheSessionOpensAgainEndsWithinSecondsNamingWhatStays)
+{
+    addUser("ABC", "Abby", {-1, -1, -1, -1, -1});
+    auto window = signedOnWindow();
+    fourKindsOfReleasesKeptDuringAnOutage();
+    prompter->clear();
+    const auto other = fourKindsOfRowsHeld();
+    const testsupport::CapturedLog log;
+    QElapsedTimer took;
+    {
+        core::testkit::TerminationWiring wiring(*window);
+        took.start();
+        ASSERT_EQ(std::raise(SIGTERM), 0); // taken once the action is over
+        theNextAction();
+        EXPECT_TRUE(core::testkit::TerminationWiring::waitForTheEnd(*window));
+    }
+    EXPECT_LT(took.elapsed(), kBriefTryThenEndingBoundMs);
+    EXPECT_TRUE(core::testing::oneTransactionStillOpen(conn())) << "the ending waited for the other transaction's end";
+    other->letGo();
+    EXPECT_EQ(other->finish(), QString());
+    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+    const QString unlock = " stays. An administrator can release it in Administration > ";
+    for (const QString& line :
+         {"Quendle: The lock on case 9055" + unlock + "Unlock Case/Abstract.",
+          "Quendle: The lock on abstract 9155" + unlock + "Unlock Case/Abstract.",
+          "Quendle: The lock on table group ABS" + unlock + "Unlock Tables.",
+          QString("Quendle: The exclusive use of the registry database stays. An administrator can clear it with: "
+                  "QuendleSetup --clear-marks")})
+        EXPECT_EQ(log.text().count(line), 1) << line.toStdString() << "\n" << log.text().toStdString();
+    // Named once, in the ending's own words: no refusal of a save's is passed on meanwhile.
+    EXPECT_FALSE(log.text().contains("Try again")) << log.text().toStdString();
+    EXPECT_EQ(fourKindsHeld(), 4);
 }
 
 QUENDLE_DB_TEST(ServerRestart);
