@@ -350,8 +350,8 @@ bool CaseController::closeCase(const std::function<bool()>& saveCase)
 {
     auto& s = caseEditorState();
     const QString closeText = "Click Ok to close, or Cancel to correct the errors.";
-    // While the program ends nothing can be corrected here: the questions that offer to stay are
-    // not asked, and the case is let go.
+    // While the program ends the checks that offer to stay are not made, and the case is let go;
+    // a save the clerk asked for at an Exit and that did not go through still lets the clerk decide.
     const bool ending = core::ProgramEnding();
     if (s.anyGridChanged()) {
         const auto answer = ui::prompter().msgBox(QString::fromUtf16(kModifiedText), ui::Buttons::YesNo,
@@ -360,13 +360,16 @@ bool CaseController::closeCase(const std::function<bool()>& saveCase)
             m_saveLost = false;
             m_saveRefused = false;
             const bool saveOK = saveCase ? saveCase() : save();
-            // A save another user's hold refused has been said: the window stays with the edits,
-            // unless the program ends.
-            if (!saveOK && m_saveRefused && !ending)
-                return false;
-            if (!saveOK && !m_saveLost && !m_saveRefused && !ending &&
-                ui::prompter().msgBox(closeText, ui::Buttons::OKCancel) == ui::Answer::Cancel)
-                return false;
+            // A failure has been said. Nothing can be saved over a lost connection, nor decided by
+            // nobody at an ending: the window goes. A save another user's hold refused keeps the
+            // window with the edits at its own Close; at an Exit, as after any other failure, the
+            // clerk decides: OK closes without the edits, Cancel keeps them (the ending asks again).
+            if (!saveOK && !m_saveLost && !(ending && core::ProgramEndingUnattended())) {
+                if (m_saveRefused && !ending)
+                    return false;
+                if (ui::prompter().msgBox(closeText, ui::Buttons::OKCancel) == ui::Answer::Cancel)
+                    return false;
+            }
         } else if (!ending && preSaveCheck(closeText) == 0) {
             return false;
         }

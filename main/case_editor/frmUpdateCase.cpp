@@ -283,12 +283,17 @@ void frmUpdateCase::mnuLinkageUpdates()
 
 void frmUpdateCase::closeEvent(QCloseEvent* event)
 {
-    // While the program ends the window goes whatever its closing met, so that no ending pass
-    // waits on it (the case's lock goes with the program's end).
+    // While the program ends the window goes whatever its closing met (the case's lock goes with
+    // the program's end), but for the clerk's choice at an Exit to keep it with a change that could
+    // not be saved: the ending's next pass asks again.
     const bool ending = core::ProgramEnding();
     bool closed = false;
-    core::RunGuarded("Form_Unload", [&] { closed = m_commands.close(); });
-    if (closed || ending) {
+    bool failed = true;
+    core::RunGuarded("Form_Unload", [&] {
+        closed = m_commands.close();
+        failed = false;
+    });
+    if (closed || (ending && (failed || core::ProgramEndingUnattended()))) {
         // The results window goes with the case it shows.
         if (QWidget* results = ui::WindowRegistry::instance().find("frmEditResults"))
             results->close();
@@ -298,8 +303,7 @@ void frmUpdateCase::closeEvent(QCloseEvent* event)
             openWindow() = nullptr;
         ui::WindowRegistry::instance().remove(this);
         event->accept();
-    }
-    else
+    } else
         event->ignore();
 }
 

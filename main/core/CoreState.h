@@ -71,6 +71,8 @@ struct CoreState {
     // The same users, in the same order, with their IDs (the refusal's remedy names them).
     std::vector<SignedOnUser> otherUsersSignedOn;
     bool gblnClosing = false;
+    // The inactivity log-out began the closing: nobody is taken to be there to decide.
+    bool idleLogoutClosing = false;
 
     // The record layout, set once at start-up by LoadLayoutSettings (RecordLayout.h).
     std::shared_ptr<dataobjects::NAACCRInfo> gobjLayout;

@@ -170,6 +170,11 @@ bool ProgramEnding()
     return coreState().gblnClosing || TerminationSignals::requested();
 }
 
+bool ProgramEndingUnattended()
+{
+    return coreState().idleLogoutClosing || TerminationSignals::requested() || ui::nobodyToAnswer();
+}
+
 bool StopRequested()
 {
     if (g_instance && g_arrived.load() != 0)

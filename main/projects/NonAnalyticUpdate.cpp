@@ -145,6 +145,13 @@ bool NonAnalyticUpdate::offerSave(bool leaving)
         // Said once; the window stays with the edits unless it goes whatever happens.
         records::ShowUnavailable(e, ask(), leaving ? QString::fromUtf16(kAbstractNotSaved) : QString());
         return false;
+    } catch (const AppError& e) {
+        // Another workstation's write held the registry past the wait, or wrote the same rows at the
+        // same moment: said in plain words (nothing was saved), and the edits stay as below.
+        if (!db::isDatabaseBusy(e) && !db::isWriteConflict(e))
+            throw;
+        ask().msgBox(e.description(), ui::Buttons::OK, ui::Icon::Critical, "Quendle");
+        return false;
     }
     // The table group stayed in use: the lock service has said that nothing was saved. The window
     // stays with the edits (unless it goes whatever happens), so that the next try writes them.
@@ -377,9 +384,10 @@ bool NonAnalyticUpdate::close()
     std::exception_ptr failure;
     bool lostTold = false;
     try {
-        // While the program ends the window closes whatever the answers.
+        // While the program ends the window closes whatever the answers, but for the clerk's choice
+        // at an Exit to keep a change that could not be saved: the ending's next pass asks again.
         const bool ending = core::ProgramEnding();
-        if (!offerSave(ending) && !ending)
+        if (!offerSave(ending) && !(ending && core::ProgramEndingUnattended()))
             return false;
     } catch (const AppError& e) {
         if (!db::isConnectionLost(e)) {

@@ -124,16 +124,18 @@ public:
     void text();
     void transfer();
     void toggleMatch(int index, bool down);
-    // Closing (the button or the title bar): false when the user must stay (the save was refused:
-    // the edits stay on screen), never while the program ends. A save cut short by the lost
+    // Closing (the button or the title bar): false when the user must stay (the save was refused,
+    // the registry busy with another's write among the causes: the edits stay on screen); at an
+    // Exit too, when the ending's next pass asks again, but never while the program ends unattended
+    // (the idle log-out, a termination signal). A save cut short by the lost
     // connection is told as not saved, once, and the window goes; the abstract's lock goes with the
     // window on every way out.
     bool close();
 
 private:
     // The Save Options question before leaving an abstract with changes; false: stay with the
-    // abstract and its edits, unless leaving (the window goes whatever the answer), when a change
-    // that could not be saved is told as not saved.
+    // abstract and its edits. Leaving (the program ends), a change that could not be saved is told
+    // as not saved.
     bool offerSave(bool leaving);
     // Reads the abstract into the window: its state, outline, grid and record as read.
     void readAbstract(std::int64_t id);

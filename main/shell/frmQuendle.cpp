@@ -311,8 +311,10 @@ void frmQuendle::setLogoVisible(bool visible)
 void frmQuendle::tmrLogout_Timer()
 {
     RunGuarded(m_prompter, QStringLiteral("tmrLogout_Timer"), [this] {
-        if (LogoutTimerTick())
+        if (LogoutTimerTick()) {
+            coreState().idleLogoutClosing = true;
             close();
+        }
     });
 }
 

@@ -7,6 +7,7 @@
 #include "main/case_editor/frmUpdateCase.h"
 #include "main/case_editor/testkit/CaseEditorFixture.h"
 #include "main/core/DataServices.h"
+#include "main/core/LogonState.h"
 #include "main/core/ProgramHooks.h"
 #include "main/core/testkit/AnotherProgramsTransaction.h"
 #include "main/edits/EditState.h"
@@ -24,6 +25,7 @@
 #include "main/staging/CollabStage.h"
 #include "main/staging/testkit/StagingTestSupport.h"
 #include "platform/dataservices/DataServices.h"
+#include "platform/db/testkit/HeldWriteLock.h"
 #include "platform/ui/QtPrompter.h"
 #include "platform/ui/WindowRegistry.h"
 #include "testsupport/CapturedLog.h"
@@ -48,6 +50,7 @@
 #include <QTreeWidget>
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <vector>
 
 using namespace quendle;
@@ -212,6 +215,47 @@ protected:
         projects::testkit::typeSite(*w, "C619");
         ASSERT_TRUE(w->update().entry.gblnDataChanged);
     }
+    // The user signs on as the logon window signs on (the ID as typed): the sign-on mark set, as
+    // another workstation reads it.
+    void signOnAsTheProgramDoes()
+    {
+        auto& s = core::coreState();
+        const QString user = s.gstrUserID.trimmed();
+        s.gstrUserID = s.gstrLogonUserID = user;
+        ASSERT_TRUE(core::LogOnUser(
+            user, [](const QString& text, const QString&, core::MessageIcon) { ADD_FAILURE() << text.toStdString(); }));
+        ASSERT_EQ(marksLeft(), QStringList{user});
+    }
+    // Another workstation's write holds what a save needs (on a server the row, on an embedded
+    // registry its write lock) past the program's wait for it, made short so that the test stays fast.
+    void heldPastTheWait(const QString& row)
+    {
+        auto& main = *core::coreState().gconMain;
+        if (engine() == db::Engine::PostgreSQL) {
+            m_rowHeld.emplace(db().connectionString(), QStringList{row}, std::chrono::seconds(60));
+            main.setLockWaitDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+        } else {
+            m_writeLockHeld.emplace(db().connectionString());
+            main.setBusyTimeout(300);
+        }
+    }
+    // That write ends; the program's waits are its own again.
+    void heldNoLonger()
+    {
+        auto& main = *core::coreState().gconMain;
+        if (m_rowHeld) {
+            m_rowHeld->letGo();
+            EXPECT_EQ(m_rowHeld->finish(), QString());
+            m_rowHeld.reset();
+            main.setLockWaitDeadline(std::nullopt);
+        }
+        if (m_writeLockHeld) {
+            m_writeLockHeld.reset();
+            main.setBusyTimeout(db::kSqliteBusyTimeoutMs);
+        }
+    }
+    std::optional<core::testing::AnotherProgramsTransaction> m_rowHeld;
+    std::optional<db::testkit::HeldWriteLock> m_writeLockHeld;
     // The sign-on and exclusive-use marks in the registry, as another workstation reads them.
     QStringList marksLeft()
     {
@@ -674,24 +718,30 @@ TEST_P(EndingRoads, TheIdleLogoutWaitsWhileAWindowWaitsForItsAnswer)
     EXPECT_TRUE(shown.front().startsWith("Notes for G2")) << shown.front().toStdString();
 }
 
-// The endings at which Update Case asks to save a change first, each by its name.
+// The endings at which Update Case asks to save a change first, each by its name. At those the
+// clerk chose, a save that did not go through lets the clerk decide whether the window closes.
 struct Ending {
     const char* name;
     std::function<void(core::frmQuendle&)> end;
+    bool clerkDecides;
 };
 std::vector<Ending> endingsAskingToSave()
 {
     return {
-        {"Exit", [](core::frmQuendle& main) { main.mnuMainExit(); }},
-        {"the main window's close box", [](core::frmQuendle& main) { main.close(); }},
-        {"the inactivity log-out", [](core::frmQuendle& main) { core::testkit::EndOnIdleLogout(main); }},
+        {"Exit", [](core::frmQuendle& main) { main.mnuMainExit(); }, true},
+        {"the main window's close box", [](core::frmQuendle& main) { main.close(); }, true},
+        {"the inactivity log-out", [](core::frmQuendle& main) { core::testkit::EndOnIdleLogout(main); }, false},
     };
 }
+const QString kSaveBeforeExiting =
+    "Case contents have been modified.  Do you wish to save case contents before exiting?";
+const QString kCloseOrCorrect = "Click Ok to close, or Cancel to correct the errors.";
 
 // The program ends while Update Case holds a change and another user has taken its case (an
 // administrator gave it back meanwhile). "Save before exiting?" answered Yes does not keep the
 // program from ending: the refusal says once that the case was not saved, nothing is written, the
-// window closes with the others and the other user's lock stays.
+// window closes with the others (at an ending the clerk chose, once the clerk says OK to closing)
+// and the other user's lock stays.
 TEST_P(EndingRoads, AnEndingSaveAnotherUserHoldsUpLetsTheProgramEnd)
 {
     const QString inUse = core::testing::inUseText("Case ID 55");
@@ -706,11 +756,14 @@ TEST_P(EndingRoads, AnEndingSaveAnotherUserHoldsUpLetsTheProgramEnd)
         const QString before = snapshot();
         prompts->clear();
         prompts->answer(ui::Answer::Yes); // "... save case contents before exiting?"
+        QStringList said{kSaveBeforeExiting, "The case was not saved.\n" + inUse};
+        if (road.clerkDecides) {
+            prompts->answer(ui::Answer::OK);
+            said << kCloseOrCorrect;
+        }
         road.end(main);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(core::testing::messageTexts(*prompts),
-                  (QStringList{"Case contents have been modified.  Do you wish to save case contents before exiting?",
-                               "The case was not saved.\n" + inUse}));
+        EXPECT_EQ(core::testing::messageTexts(*prompts), said);
         EXPECT_FALSE(main.isVisible());
         EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmZUR"));
         EXPECT_EQ(snapshot(), before);
@@ -740,11 +793,14 @@ TEST_P(EndingRoads, AnEndingSaveOverAnotherUsersChangeLetsTheProgramEnd)
         const QString before = snapshot();
         prompts->clear();
         prompts->answer(ui::Answer::Yes); // "... save case contents before exiting?"
+        QStringList said{kSaveBeforeExiting, changed};
+        if (road.clerkDecides) {
+            prompts->answer(ui::Answer::OK);
+            said << kCloseOrCorrect;
+        }
         road.end(main);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(core::testing::messageTexts(*prompts),
-                  (QStringList{"Case contents have been modified.  Do you wish to save case contents before exiting?",
-                               changed}));
+        EXPECT_EQ(core::testing::messageTexts(*prompts), said);
         EXPECT_FALSE(main.isVisible());
         EXPECT_FALSE(ui::WindowRegistry::instance().IsFormLoaded("frmZUR"));
         EXPECT_EQ(snapshot(), before);
@@ -853,6 +909,7 @@ TEST_P(EndingRoads, AnEndingSaveWaitsForAnotherWorkstationsWriteAndLands)
     for (const Held& held : helds) {
         SCOPED_TRACE(held.name);
         useProgramsOwnMain();
+        signOnAsTheProgramDoes();
         ui::setPrompter(prompts);
         core::frmQuendle main(*prompts);
         main.show();
@@ -912,6 +969,7 @@ TEST_P(EndingRoads, LocksAWindowCouldNotGiveBackAreNamedOnlyInTheEndingsBox)
     for (const Window& window : windows) {
         SCOPED_TRACE(window.name);
         useProgramsOwnMain();
+        signOnAsTheProgramDoes();
         ui::setPrompter(prompts);
         core::frmQuendle main(*prompts);
         main.show();
@@ -953,6 +1011,107 @@ TEST_P(EndingRoads, LocksAWindowCouldNotGiveBackAreNamedOnlyInTheEndingsBox)
         EXPECT_EQ(marksLeft().join(", ").toStdString(), "");
         conn().execute("UPDATE PATIENTS SET CaseLockedBy = NULL, CaseLockedTime = NULL");
         conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = NULL, AbstractLockedT = NULL");
+    }
+}
+
+// At an Exit the clerk chose, a save the clerk asked for that did not go through (another
+// workstation's write held the registry past the wait, or, for the non-analytic update, another user
+// held its table group) is said plainly, and the clerk decides as at the window's own Close. Kept
+// (Update Case's Cancel to "Click Ok to close ...", the non-analytic update's window kept by its
+// refusal), the window stays with the change, still marked changed, and the ending's next pass asks
+// again: saved then, the change is stored. Closed (OK; the non-analytic update's Save Options
+// answered Cancel when asked again), nothing is written. The program ends either way with nothing
+// held and no mark left.
+TEST_P(EndingRoads, AnExitSaveThatDidNotGoThroughLetsTheClerkDecide)
+{
+    core::testing::freeTableGroup(conn(), "ABS");
+    const QString busy = db::databaseBusyText();
+    const QString groupHeld = core::testing::groupInUseText("ABS", "CCC");
+    struct Road {
+        const char* name;
+        bool updateCase; // else the non-analytic update
+        bool groupHeld;  // else another's write holds the registry
+        bool kept;       // the clerk keeps the window, and the next pass saves the change
+    };
+    const Road roads[] = {
+        {"Update Case, the registry busy, kept", true, false, true},
+        {"Update Case, the registry busy, closed", true, false, false},
+        {"the non-analytic update, the registry busy, kept", false, false, true},
+        {"the non-analytic update, the registry busy, closed", false, false, false},
+        {"the non-analytic update, its table group held, kept", false, true, true},
+        {"the non-analytic update, its table group held, closed", false, true, false},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        useProgramsOwnMain();
+        signOnAsTheProgramDoes();
+        ui::setPrompter(prompts);
+        core::frmQuendle main(*prompts);
+        main.show();
+        if (road.updateCase)
+            openUpdateCaseWithAChange();
+        else
+            openNonAnalyticWithAChange();
+        const qint64 audits = conn().count("SELECT 1 FROM ICULOG WHERE CaseID = '55'");
+        prompts->clear();
+        if (road.groupHeld)
+            core::testing::holdTableGroup(conn(), "ABS", "CCC");
+        else
+            heldPastTheWait(road.updateCase ? "UPDATE PATIENTS SET CaseLockedTime = CaseLockedTime WHERE PatientID = 55"
+                                            : "UPDATE ABSTRACTS SET PSite = PSite WHERE AbsRefID = 7201");
+        // The other workstation's write ends while the clerk reads of the refusal.
+        const QString refusal = road.groupHeld ? groupHeld : busy;
+        prompts->whenAsked([&] {
+            if (prompts->messages().size() != (road.updateCase ? 1u : 0u))
+                return;
+            if (road.groupHeld)
+                core::testing::freeTableGroup(conn(), "ABS");
+            else
+                heldNoLonger();
+        });
+        QStringList said;
+        if (road.updateCase) {
+            prompts->answer(ui::Answer::Yes).answer(road.kept ? ui::Answer::Cancel : ui::Answer::OK);
+            said << kSaveBeforeExiting << busy << kCloseOrCorrect;
+            if (road.kept) {
+                prompts->answer(ui::Answer::Yes);
+                said << kSaveBeforeExiting;
+            }
+        } else {
+            said << refusal;
+        }
+        // The non-analytic update asks in its own window: Save, then, asked again, as the road says.
+        int saveOptions = 0;
+        QTimer answering;
+        answering.setInterval(1);
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            auto* prompt = qobject_cast<case_editor::SavePrompt*>(QApplication::activeModalWidget());
+            if (!prompt || !prompt->isVisible() || prompt->property("seenByTheTest").toBool())
+                return;
+            prompt->setProperty("seenByTheTest", true);
+            ++saveOptions;
+            (saveOptions == 1 || road.kept ? prompt->cmdSave : prompt->cmdCancel)->click();
+        });
+        answering.start();
+        main.mnuMainExit();
+        answering.stop();
+        prompts->whenAsked({});
+        heldNoLonger();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(core::testing::messageTexts(*prompts).join(" | ").toStdString(), said.join(" | ").toStdString());
+        EXPECT_EQ(saveOptions, road.updateCase ? 0 : 2);
+        prompts->clear();
+        if (road.updateCase) {
+            EXPECT_EQ(conn().scalar("SELECT PSite FROM MEDICALSUM WHERE MedRefID = 501").toString(),
+                      road.kept ? "C619" : "C500");
+            EXPECT_EQ(conn().count("SELECT 1 FROM ICULOG WHERE CaseID = '55'"), audits + (road.kept ? 1 : 0));
+            conn().execute("UPDATE MEDICALSUM SET PSite = 'C500' WHERE MedRefID = 501");
+        } else {
+            EXPECT_EQ(conn().scalar("SELECT PSite FROM ABSTRACTS WHERE AbsRefID = 7201").toString(),
+                      road.kept ? "C619" : "C501");
+            conn().execute("UPDATE ABSTRACTS SET PSite = 'C501' WHERE AbsRefID = 7201");
+        }
+        expectEndedWithNothingLeft(main, road.updateCase ? "frmZUR" : "frmSPSICU");
     }
 }
 

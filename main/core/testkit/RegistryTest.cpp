@@ -178,6 +178,7 @@ void RegistryTest::useProgramsOwnMain()
     m_stateUsed = true;
     auto& s = coreState();
     s.gblnClosing = false;
+    s.idleLogoutClosing = false;
     s.gconMain = db().connect();
     s.gobjRecordFactory.reset();
     DataServices().setMainConnection(s.gconMain);
