@@ -71,8 +71,9 @@ struct CoreState {
     // The same users, in the same order, with their IDs (the refusal's remedy names them).
     std::vector<SignedOnUser> otherUsersSignedOn;
     bool gblnClosing = false;
-    // The inactivity log-out began the closing: nobody is taken to be there to decide.
-    bool idleLogoutClosing = false;
+    // The closing goes on without anybody's decision: the inactivity log-out began it, or windows
+    // kept open by the clerk through every pass of it close now all the same.
+    bool closingUnattended = false;
 
     // The record layout, set once at start-up by LoadLayoutSettings (RecordLayout.h).
     std::shared_ptr<dataobjects::NAACCRInfo> gobjLayout;

@@ -172,7 +172,7 @@ bool ProgramEnding()
 
 bool ProgramEndingUnattended()
 {
-    return coreState().idleLogoutClosing || TerminationSignals::requested() || ui::nobodyToAnswer();
+    return coreState().closingUnattended || TerminationSignals::requested() || ui::nobodyToAnswer();
 }
 
 bool StopRequested()

@@ -71,9 +71,9 @@ private:
 // whatever the answers to its questions: nothing can be corrected or saved in it afterwards.
 bool ProgramEnding();
 // The program ends with nobody taken to be there to decide: the inactivity log-out or a termination
-// signal began the ending. At an Exit the clerk chose, a window that cannot close as asked (its save
-// refused) lets the clerk decide as at its own Close, and one kept open is asked again at the
-// ending's next pass.
+// signal began the ending (or the closing's passes are over, CoreState::closingUnattended). At an
+// Exit the clerk chose, a window that cannot close as asked (its save refused) lets the clerk decide
+// as at its own Close, and one kept open is asked again at the ending's next pass.
 bool ProgramEndingUnattended();
 
 // A running long job (an import, an extract, a report, the query tool, the file-level edits, a

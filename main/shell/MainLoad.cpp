@@ -207,7 +207,13 @@ void CloseMainWindow(ui::WindowRegistry& registry)
         // the last question is answered, with the ending's brief waits.
         DataServices().setReleasesLeftToEnd(true);
         const auto windowsClosed = qScopeGuard([] { DataServices().setReleasesLeftToEnd(false); });
-        registry.closeAllExcept(QStringLiteral("frmQuendle"));
+        // A window the clerk keeps open (a change that could not be saved) is asked again at the
+        // next pass; one still kept after every pass closes as at an unattended ending, so that no
+        // window outlives the connections.
+        if (!registry.closeAllExcept(QStringLiteral("frmQuendle"))) {
+            s.closingUnattended = true;
+            registry.closeAllExcept(QStringLiteral("frmQuendle"));
+        }
     }
     // The program ends either way; a mark or lock that could not be given back is said once, with
     // its remedy, so that the administration can clear it. A session the server ended meanwhile is

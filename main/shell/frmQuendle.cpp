@@ -312,7 +312,7 @@ void frmQuendle::tmrLogout_Timer()
 {
     RunGuarded(m_prompter, QStringLiteral("tmrLogout_Timer"), [this] {
         if (LogoutTimerTick()) {
-            coreState().idleLogoutClosing = true;
+            coreState().closingUnattended = true;
             close();
         }
     });

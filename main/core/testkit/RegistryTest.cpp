@@ -178,7 +178,7 @@ void RegistryTest::useProgramsOwnMain()
     m_stateUsed = true;
     auto& s = coreState();
     s.gblnClosing = false;
-    s.idleLogoutClosing = false;
+    s.closingUnattended = false;
     s.gconMain = db().connect();
     s.gobjRecordFactory.reset();
     DataServices().setMainConnection(s.gconMain);

@@ -3,6 +3,8 @@
 #include "main/projects/NonAnalyticUpdate.h"
 #include "main/projects/tests/ProjectFixture.h"
 #include "platform/dataobjects/testkit/LayoutBuilder.h"
+#include "platform/db/Connection.h"
+#include "platform/error/AppError.h"
 #include "platform/ui/Pointer.h"
 
 using namespace quendle;
@@ -258,13 +260,15 @@ TEST_P(NonAnalytic, ARefusedSaveKeepsTheAbstractAndItsEditsAfterOneBox)
          "2:Remark=NOTE"},
         {"the text dialog's save", committed, textSaved, false, "2:Remark=NOTE"},
         {"the text dialog's save, nothing else typed", nothing, textSaved, false, "2:"},
-        {"Save Options while the program ends", committed, [](NonAnalyticUpdate& w) { EXPECT_TRUE(w.close()); }, true,
-         ""},
+        {"Save Options at an Exit", committed, [](NonAnalyticUpdate& w) { EXPECT_FALSE(w.close()); }, false,
+         "2:Remark=NOTE"},
+        {"Save Options while the program ends on the idle log-out", committed,
+         [](NonAnalyticUpdate& w) { EXPECT_TRUE(w.close()); }, true, ""},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         core::testing::freeTableGroup(conn(), "ABS");
-        core::coreState().gblnClosing = false;
+        core::coreState().gblnClosing = core::coreState().closingUnattended = false;
         saved.clear();
         NonAnalyticUpdate w(layout);
         w.open();
@@ -273,7 +277,8 @@ TEST_P(NonAnalytic, ARefusedSaveKeepsTheAbstractAndItsEditsAfterOneBox)
         lockedByOther("ABS");
         prompts->clear();
         loaded.clear();
-        core::coreState().gblnClosing = road.ending;
+        core::coreState().gblnClosing = road.ending || QString(road.name).contains("Exit");
+        core::coreState().closingUnattended = road.ending;
         road.act(w);
         const QStringList oneBox{core::testing::groupInUseText("ABS")};
         EXPECT_EQ(core::testing::messageTexts(*prompts), oneBox);
@@ -299,6 +304,7 @@ TEST_P(NonAnalytic, ARefusedSaveKeepsTheAbstractAndItsEditsAfterOneBox)
             EXPECT_EQ(w.entry.field.giEditRow, 2);
             EXPECT_EQ(w.entry.txtItem, "NOTE");
         }
+        core::coreState().gblnClosing = false;
         // Close asks about the edits; refused again, the window stays with them.
         prompts->clear();
         asked = 0;
@@ -317,6 +323,46 @@ TEST_P(NonAnalytic, ARefusedSaveKeepsTheAbstractAndItsEditsAfterOneBox)
         asked = 0;
         EXPECT_TRUE(w.close());
         EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(prompts->messages().empty());
+    }
+}
+
+// The save at Close finds the registry busy with another workstation's write past the wait, or that
+// write refusing it at the same moment: said once in plain words, and the window stays with the
+// abstract and its edits, as after any refusal; the next Close saves them.
+TEST_P(NonAnalytic, ACloseWhoseSaveAnotherWriteHoldsUpKeepsTheEdits)
+{
+    auto& services = nonAnalyticServices();
+    const auto save = services.saveAbstract;
+    const struct {
+        const char* name;
+        AppError error;
+    } causes[] = {
+        {"busy", AppError(errnum::DatabaseBusy, "Quendle", db::databaseBusyText())},
+        {"a write at the same moment", AppError(errnum::WriteConflict, "Quendle", db::writeConflictText())},
+    };
+    for (const auto& cause : causes) {
+        SCOPED_TRACE(cause.name);
+        saved.clear();
+        NonAnalyticUpdate w(layout);
+        w.open();
+        openAbstract(w, 12, 2);
+        edit(w, 2, "NOTE");
+        services.saveAbstract = [&](std::int64_t, const core::FieldGrid&, dataobjects::Abstracts*) {
+            throw cause.error;
+        };
+        prompts->clear();
+        EXPECT_FALSE(w.close());
+        EXPECT_EQ(core::testing::messageTexts(*prompts), QStringList{cause.error.description()});
+        EXPECT_EQ(w.m_lCurrentAbsRefID, 2);
+        EXPECT_TRUE(w.entry.gblnDataChanged);
+        EXPECT_EQ(w.grdAbs.text(2, 1), "NOTE");
+        EXPECT_EQ(w.grdAbs.text(2, 4), "1");
+        EXPECT_EQ(value("SELECT AbstractLockedBy FROM ABSTRACTS WHERE AbsRefID = 2").toString().trimmed(), "AB");
+        services.saveAbstract = save;
+        prompts->clear();
+        EXPECT_TRUE(w.close());
+        EXPECT_EQ(saved, QStringList{"2:Remark=NOTE"});
         EXPECT_TRUE(prompts->messages().empty());
     }
 }

@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
+#include <vector>
 
 using namespace quendle;
 using namespace quendle::projects;
@@ -377,11 +379,14 @@ QUENDLE_DB_TEST(SPSICUProgram);
 // Answers every Save Options prompt shown while it lives, and counts them.
 class SavePromptAnswers {
 public:
-    explicit SavePromptAnswers(bool save)
+    explicit SavePromptAnswers(bool save) : SavePromptAnswers(std::vector<bool>{save}) {}
+    // Each prompt in turn takes the next answer; the last answers every later one.
+    explicit SavePromptAnswers(std::vector<bool> saves)
     {
         m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, save] {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, saves = std::move(saves)] {
             if (auto* p = qobject_cast<case_editor::SavePrompt*>(QApplication::activeModalWidget())) {
+                const bool save = saves[std::min<std::size_t>(std::size_t(m_shown), saves.size() - 1)];
                 ++m_shown;
                 (save ? p->cmdSave : p->cmdCancel)->click();
             }
@@ -435,7 +440,7 @@ TEST_P(SPSICUProgram, WithTheServerOutOfReachTheChangeIsToldNotSavedOnceAndTheWi
 // taken it since. Save, and Exit's Save Options answered Save Changes, write the abstract only
 // while the window holds it: a lock nobody took is taken again and the change saved once; another
 // user's lock refuses in one plain box, nothing written, that lock kept. Save keeps the change on
-// screen; the ending says it was not saved and the window goes.
+// screen; the ending says it was not saved, and asks again: not saved then, the window goes.
 TEST_P(SPSICUProgram, TheAbstractIsSavedOnlyWhileTheWindowHoldsIt)
 {
     const QString inUse = core::testing::inUseText("Abstract ID 5");
@@ -455,11 +460,11 @@ TEST_P(SPSICUProgram, TheAbstractIsSavedOnlyWhileTheWindowHoldsIt)
                 ASSERT_TRUE(anotherUser().lockAbstract("5"));
             }
             prompts->clear();
-            SavePromptAnswers saveChanges(true);
+            SavePromptAnswers saveChanges({true, false});
             if (ending) {
                 main.mnuMainExit();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-                EXPECT_EQ(saveChanges.shown(), 1);
+                EXPECT_EQ(saveChanges.shown(), taken ? 2 : 1);
                 EXPECT_FALSE(main.isVisible());
                 EXPECT_TRUE(w.isNull());
             } else {
@@ -605,15 +610,16 @@ TEST_P(SPSICUProgram, AnotherUsersChangeOfTheSameItemIsNeverWrittenOver)
     EXPECT_EQ(value("SELECT RepHosp FROM ABSTRACTS WHERE AbsRefID = 5").toString(), "0000000078");
     EXPECT_TRUE(value("SELECT REMARKS FROM ABSTRACTS WHERE AbsRefID = 5").toString().contains("FOLLOWED UP"));
 
-    // At Exit the refusal says nothing was saved, and the window goes with its lock.
+    // At Exit the refusal says nothing was saved; asked again and not saved, the window goes with
+    // its lock.
     testkit::typeSite(*w, "C622");
     abstractChangedByAnotherUser(5, {"UPDATE ABSTRACTS SET PSite = 'C342' WHERE AbsRefID = 5"});
     prompts->clear();
     {
-        SavePromptAnswers saveChanges(true);
+        SavePromptAnswers saveChanges({true, false});
         main.mnuMainExit();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(saveChanges.shown(), 1);
+        EXPECT_EQ(saveChanges.shown(), 2);
     }
     EXPECT_FALSE(main.isVisible());
     EXPECT_TRUE(w.isNull());
@@ -801,19 +807,31 @@ TEST_P(SPSICUProgram, AnAbstractIsTransferredOnlyAsTheWindowShowsIt)
 }
 
 // The program ends with a change typed: a termination signal answers the Save Options prompt as
-// its close box does, without showing it; at Exit a save refused for the table group another user
-// holds past the wait no longer keeps the window open, the lock service's one box telling that
-// nothing was saved. Either way the window goes and its lock with it.
+// its close box does, without showing it; at the idle log-out a save refused for the table group
+// another user holds past the wait no longer keeps the window open, the lock service's one box
+// telling that nothing was saved; at Exit the same refusal keeps it for the clerk, asked again,
+// to close it unsaved, or, saved at every pass of the closing, once the passes are over. Each way the
+// window goes and its lock with it.
 TEST_P(SPSICUProgram, AnEndingProgramClosesTheWindowAndLetsTheAbstractGo)
 {
+    enum class End { Signal, IdleLogout, Exit };
+    const QString groupHeld = core::testing::groupInUseText("ABS");
     struct Road {
         const char* name;
-        bool signal;
+        End end;
+        std::vector<bool> saves;
         int promptsShown;
         QStringList messages;
     } roads[] = {
-        {"a termination signal", true, 0, {}},
-        {"Exit with the table group held elsewhere", false, 1, {core::testing::groupInUseText("ABS")}},
+        {"a termination signal", End::Signal, {true}, 0, {}},
+        {"the idle log-out with the table group held elsewhere", End::IdleLogout, {true}, 1, {groupHeld}},
+        {"Exit with the table group held elsewhere", End::Exit, {true, false}, 2, {groupHeld}},
+        // The hundred passes, then one that closes it whatever the answer.
+        {"Exit with the table group held elsewhere, saved at every pass",
+         End::Exit,
+         {true},
+         101,
+         QStringList(101, groupHeld)},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
@@ -824,14 +842,14 @@ TEST_P(SPSICUProgram, AnEndingProgramClosesTheWindowAndLetsTheAbstractGo)
         QPointer<frmSPSICU> w = openWithAChange();
         ASSERT_FALSE(w.isNull());
         ASSERT_EQ(lockOf5(), "AB");
-        if (!road.signal)
+        if (road.end != End::Signal)
             core::testing::holdTableGroup(conn(), "ABS", "ZZ");
         prompts->clear();
-        SavePromptAnswers saveChanges(true);
-        if (road.signal) {
-            EXPECT_TRUE(core::testkit::EndOnSignal(main));
-        } else {
-            main.mnuMainExit();
+        SavePromptAnswers saveChanges(road.saves);
+        switch (road.end) {
+        case End::Signal: EXPECT_TRUE(core::testkit::EndOnSignal(main)); break;
+        case End::IdleLogout: core::testkit::EndOnIdleLogout(main); break;
+        case End::Exit: main.mnuMainExit(); break;
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(main.isVisible());
