@@ -196,6 +196,19 @@ QString stillFiledWith(const QString& subject, const std::vector<std::int64_t>& 
         ".";
 }
 
+// The abstracts assigned to the case, as stored now.
+std::vector<std::int64_t> abstractsOfCase(std::int64_t caseId)
+{
+    std::vector<std::int64_t> ids;
+    core::TickActivity();
+    for (auto rs = db::Recordset::open(records::mainConnection(),
+                                       "SELECT AbsRefID FROM ABSTRACTS WHERE PatientID = ? ORDER BY AbsRefID",
+                                       {qint64(caseId)});
+         !rs.eof(); rs.moveNext())
+        ids.push_back(rs.integer("AbsRefID"));
+    return ids;
+}
+
 } // namespace
 
 std::array<int, 21>& KeyProjectFlags()
@@ -724,11 +737,21 @@ void CaseStructure::actMoveTumor()
     const std::int64_t target = caseNumber(targetText);
     int fromReset = 0;
     int toReset = 0;
+    bool emptied = false;
+    QString kept;
     const auto result = underTableLock("ABSMEDDEM", {m_lFromCaseID, heldTarget(target)}, asShown(), [&] {
         const long r = records::ReassignTumorSequence(target, targetSeq, m_lFromCaseID, seq);
         if (r == 1) {
             fromReset = projects::ResetCaseProjects(m_lFromCaseID);
             toReset = projects::ResetCaseProjects(target);
+            // A case left with no tumour stays only for the abstracts still assigned to it; they are
+            // named as the move left them, before anyone else may take them.
+            core::TickActivity();
+            emptied = records::mainConnection().count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = ?",
+                                                      {qint64(m_lFromCaseID)}) == 0;
+            if (emptied)
+                kept = stillFiledWith("Case ID " + QString::number(m_lFromCaseID), abstractsOfCase(m_lFromCaseID),
+                                      "still assigned to it");
         } else if (r == -1) {
             fromReset = -1;
             toReset = projects::ResetCaseProjects(target);
@@ -741,21 +764,29 @@ void CaseStructure::actMoveTumor()
         inform("Error in Tumor Summary transfer to Case ID: " + targetText + ".", "Assign Tumor Summary");
         return;
     }
+    const std::int64_t from = m_lFromCaseID;
     if (*result == -1) {
         // The emptied source case is gone: the target case is the source case now.
         m_lFromCaseID = m_lToCaseID;
         setText(Box::BadCase, QString::number(m_lFromCaseID));
     }
-    reloadSource(true);
-    leaveTargetBox(Box::MedSumCase);
+    if (emptied) {
+        // Nothing is left in the source case to restructure: the window lets both cases go and
+        // shows nothing of them, so that no later action writes from what it showed.
+        releaseCases();
+        setOptionGroups(kModeReset);
+    } else {
+        reloadSource(true);
+        leaveTargetBox(Box::MedSumCase);
+    }
     QString lines;
     const QString line = ">>> System was NOT able to reset projects for Case ID: ";
     if (fromReset != -1)
-        lines += line + QString::number(m_lFromCaseID) + "\n";
+        lines += line + QString::number(from) + "\n";
     if (toReset != -1)
-        lines += line + QString::number(m_lToCaseID) + "\n";
-    inform("Tumor Summary has been successfully transfered to Case ID: " + QString::number(m_lToCaseID) +
-               (lines.isEmpty() ? QString() : ", but \n\n" + lines),
+        lines += line + QString::number(target) + "\n";
+    inform("Tumor Summary has been successfully transfered to Case ID: " + QString::number(target) +
+               (lines.isEmpty() ? QString() : ", but \n\n" + lines) + kept,
            "Assign Tumor Summary");
 }
 

@@ -858,6 +858,95 @@ TEST_P(CaseStructureTest, AMoveThatEmptiesTheCaseKeepsItForAnAbstractAssignedToI
     cs->close();
 }
 
+// The same for a move of the case's only tumour: the case stays while an abstract in pending is still
+// assigned to it, back for review with the "00" the pending roads leave or waiting with no number,
+// whoever holds it; the clerk, told the case would go, is told which abstracts kept it. The window,
+// with nothing of the case left to restructure, lets both cases go and shows nothing of them, so
+// that nothing it showed of the case can be written from it.
+TEST_P(CaseStructureTest, AMoveOfTheOnlyTumourKeepsTheCaseForAnAbstractAssignedToIt)
+{
+    const struct {
+        const char* form;
+        int status2;
+        QVariant seq;
+        QString holder;
+    } forms[] = {
+        {"for review, 00", 4, QString("00"), "ZZ"},
+        {"no number", 12, QVariant(QMetaType(QMetaType::QString)), ""},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.form);
+        for (const char* table : {"ABSTRACTS", "MEDICALSUM", "PATIENTS", "REKEYLOG"})
+            conn().execute(QString("DELETE FROM ") + table);
+        makeCases();
+        addAbstract(20012, 200, 0, f.seq, 99, f.status2);
+        if (!f.holder.isEmpty())
+            conn().execute("UPDATE ABSTRACTS SET AbstractLockedBy = ? WHERE AbsRefID = 20012", {f.holder});
+        const QString pending = core::testing::rowsText(conn(), {"SELECT * FROM ABSTRACTS WHERE AbsRefID = 20012"});
+        open(200);
+        const int patientNode = node(OutlineTag::Patient, 200);
+        const int tumorNode = node(OutlineTag::Tumor, 2001);
+        const int abstractNode = node(OutlineTag::Abstract, 20011);
+        pick(OutlineTag::Tumor, 2001);
+        cs->chooseTumorOption(3);
+        target(Box::MedSumCase, 300, "05");
+        queue({Answer::Yes});
+        cs->apply();
+        const QString holder = f.holder.isEmpty() ? QString() : " (in use by user " + f.holder + ")";
+        EXPECT_EQ(shown(),
+                  (QStringList{"Re-assign Tumor Summary|There is only one Tumor Summary associated with case ID 200.  "
+                               "If you proceed with re-assignment, this case will be deleted after Tumor Summary is "
+                               "assigned to a different case.\n\nDo you wish to proceed?",
+                               "Assign Tumor Summary|Tumor Summary has been successfully transfered to Case ID: 300"
+                               "\nCase ID 200 was not deleted: Abstract ID 20012" +
+                                   holder + " is still assigned to it."}));
+        EXPECT_EQ(value("SELECT PatientID FROM MEDICALSUM WHERE MedRefID = 2001").toLongLong(), 300);
+        EXPECT_EQ(value("SELECT SeqNumCentr FROM MEDICALSUM WHERE MedRefID = 2001").toString(), "05");
+        EXPECT_EQ(abs(20011), "300 05 102");
+        EXPECT_EQ(count("SELECT PatientID FROM PATIENTS WHERE PatientID = 200"), 1);
+        EXPECT_EQ(count("SELECT MedRefID FROM MEDICALSUM WHERE PatientID = 200"), 0);
+        EXPECT_EQ(core::testing::rowsText(conn(), {"SELECT * FROM ABSTRACTS WHERE AbsRefID = 20012"}), pending);
+        EXPECT_EQ(rekey(), QStringList{"5 300 05 2001 0"});
+        // The window shows neither case, and holds neither.
+        EXPECT_EQ(cs->fromCaseId(), 0);
+        EXPECT_EQ(cs->toCaseId(), 0);
+        EXPECT_TRUE(cs->fromOutline().empty());
+        EXPECT_TRUE(cs->toOutline().empty());
+        EXPECT_EQ(cs->selectedNode(), -1);
+        EXPECT_EQ(cs->text(Box::BadCase), "");
+        EXPECT_EQ(cs->text(Box::MedSumCase), "");
+        EXPECT_FALSE(cs->patientGroupEnabled());
+        EXPECT_FALSE(cs->tumorGroupEnabled());
+        EXPECT_FALSE(cs->abstractGroupEnabled());
+        EXPECT_EQ(cs->tumorOption(), -1);
+        EXPECT_EQ(caseLock(200), "");
+        EXPECT_EQ(caseLock(300), "");
+        EXPECT_EQ(heldTableLocks(), 0);
+
+        // Clicks where the case's records were shown choose nothing to apply.
+        const QString stored = snapshot();
+        const struct {
+            int node;
+            std::function<void()> choose;
+        } actions[] = {
+            {abstractNode, [&] { cs->chooseAbstractOption(0); }},
+            {abstractNode, [&] { cs->chooseAbstractOption(1); }},
+            {tumorNode, [&] { cs->chooseTumorOption(0); }},
+            {patientNode, [&] { cs->chooseDeletePatient(); }},
+        };
+        for (const auto& a : actions) {
+            cs->clickSource(a.node);
+            a.choose();
+            queue({Answer::Yes, Answer::Yes});
+            cs->apply();
+        }
+        EXPECT_TRUE(shown().isEmpty());
+        EXPECT_EQ(snapshot(), stored);
+        EXPECT_EQ(rekey(), QStringList{"5 300 05 2001 0"});
+        cs->close();
+    }
+}
+
 TEST_P(CaseStructureTest, MoveAbstractWithinTheCaseKeepsTheCaseLocked)
 {
     makeCases();
