@@ -11,10 +11,19 @@ namespace quendle::fennick {
 
 namespace {
 
+// The process's consolidation engine while it lives; null before the first run made it.
+ConsolidationEngine* g_madeEngine = nullptr;
+
 // One consolidation engine serves the process, on the linkage engine's connections and notifier.
 ConsolidationEngine& consolidationEngine()
 {
-    static ConsolidationEngine engine{standardDirectives()};
+    struct Made {
+        ConsolidationEngine engine{standardDirectives()};
+        Made() { g_madeEngine = &engine; }
+        ~Made() { g_madeEngine = nullptr; }
+    };
+    static Made made;
+    ConsolidationEngine& engine = made.engine;
     LinkageEngine& linkage = linkageEngine();
     engine.setLinkageRulesConnection(linkage.GetLinkageRulesConnection());
     engine.setCatValsConnection(linkage.GetCatValsConnection());
@@ -32,6 +41,18 @@ std::int32_t checkedId(std::int64_t id, const QString& procedure)
 }
 
 } // namespace
+
+void dropReleasedConnections()
+{
+    // Not made here: a process that never consolidated has nothing to give back.
+    if (!g_madeEngine)
+        return;
+    const LinkageEngine& linkage = linkageEngine();
+    if (g_madeEngine->linkageRulesConnection() != linkage.GetLinkageRulesConnection().get())
+        g_madeEngine->setLinkageRulesConnection(nullptr);
+    if (g_madeEngine->catValsConnection() != linkage.GetCatValsConnection().get())
+        g_madeEngine->setCatValsConnection(nullptr);
+}
 
 const DirectiveTable& standardDirectives()
 {

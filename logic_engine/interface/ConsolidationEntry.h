@@ -30,6 +30,11 @@ Variant Consolidate(std::int64_t incomingAbstractId, dataobjects::Patient& exist
 Variant SimulateConsolidation(std::int64_t scenarioId, const dataobjects::NAACCRInfo& info, QString& disposition,
                               QString& actualResult, Variant& consolidationLog, QString& directives);
 
+// The consolidation engine keeps the linkage engine's connections from one run to the next: it
+// lets go of those the linkage engine no longer holds (its next run takes the linkage engine's
+// again), so that a connection given back is closed now, not at the process's end.
+void dropReleasedConnections();
+
 // The directive table of the program's engine: every standard directive registered.
 const DirectiveTable& standardDirectives();
 

@@ -27,6 +27,7 @@ void IFennick::Destroy()
 {
     linkageEngine().TerminateLinkage();
     linkageEngine().ReleaseCatValsConnection();
+    dropReleasedConnections();
 }
 
 Variant IFennick::Consolidate(std::int64_t IncomingAbstractID, dataobjects::Patient& ExistingPatient,
@@ -61,6 +62,7 @@ std::shared_ptr<db::Connection> IFennick::CatValsConnection() const
 void IFennick::setCatValsConnection(std::shared_ptr<db::Connection> connection)
 {
     linkageEngine().SetCatValsConnection(std::move(connection));
+    dropReleasedConnections();
 }
 
 std::shared_ptr<db::Connection> IFennick::LinkageRulesConnection() const
@@ -71,6 +73,14 @@ std::shared_ptr<db::Connection> IFennick::LinkageRulesConnection() const
 void IFennick::setLinkageRulesConnection(std::shared_ptr<db::Connection> connection)
 {
     linkageEngine().SetLinkageRulesConnection(std::move(connection));
+    dropReleasedConnections();
+}
+
+void releaseConnections()
+{
+    linkageEngine().SetLinkageRulesConnection(nullptr);
+    linkageEngine().ReleaseCatValsConnection();
+    dropReleasedConnections();
 }
 
 std::unique_ptr<IFennick> createFennick()

@@ -72,4 +72,9 @@ public:
 // The factory the program calls once to create the engine's class.
 std::unique_ptr<IFennick> createFennick();
 
+// The engines of the process let go of every connection handed to them, through whichever
+// IFennick. They outlive every IFennick, to the process's exit handlers: a connection they still
+// held would be closed there, after Qt SQL is gone.
+void releaseConnections();
+
 } // namespace quendle::fennick

@@ -70,6 +70,9 @@ private:
 
 void setFennickFactory(FennickFactory factory)
 {
+    // Every engine object hands its connections to the process's engines, which stay: the one
+    // replaced gives them back here, or they would be closed at the process's exit.
+    fennick::releaseConnections();
     holder().factory = std::move(factory);
     holder().engine.reset();
 }
@@ -91,10 +94,8 @@ fennick::IFennick& Fennick()
 
 void ReleaseFennickConnections()
 {
-    if (auto& engine = holder().engine) {
-        engine->setLinkageRulesConnection(nullptr);
-        engine->setCatValsConnection(nullptr);
-    }
+    // Whichever engine is in use now, or none: the connections sit in the process's engines.
+    fennick::releaseConnections();
 }
 
 void RunTumorLinkage(dataobjects::Abstracts& abstract, dataobjects::Patient& patient, dataobjects::Tumor& tumors,

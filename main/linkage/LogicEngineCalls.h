@@ -22,7 +22,8 @@ class Tumor;
 namespace quendle::linkage {
 
 // Makes the engine object; tests replace it with a scripted engine. Setting it (or an empty
-// function, which restores the real engine) drops the engine made so far.
+// function, which restores the real engine) drops the engine made so far, with the connections
+// it was handed (the next engine is handed the program's connections in use then).
 using FennickFactory = std::function<std::unique_ptr<fennick::IFennick>()>;
 void setFennickFactory(FennickFactory factory);
 
@@ -30,7 +31,7 @@ void setFennickFactory(FennickFactory factory);
 // validation-code connections then (an unopened connection when the program has none).
 fennick::IFennick& Fennick();
 // Hands the engine's connections back (at the program's end, while Qt SQL still runs: the engine
-// itself lives until the process ends).
+// of the process itself lives until the process ends), whichever engine is in use.
 void ReleaseFennickConnections();
 
 // Asks the engine to which of the patient's tumours the abstract belongs. The outputs keep what

@@ -475,6 +475,45 @@ TEST_P(ConsolidationRunTest, TheClassKeepsTheCallersLogIdAndRefusesWideIds)
     linkage.setNotifier(nullptr);
 }
 
+// The engines of the process keep what the class hands them, the consolidation's own engine too,
+// until they are told to give it back: the validation-code connection with Destroy, both with
+// releaseConnections. The test's holders are the last ones again then, so that the connections
+// close when the program lets go of them, not at the process's exit.
+TEST_P(ConsolidationRunTest, TheClassGivesBackTheConnectionsItWasHanded)
+{
+    rule("SEX", "KnownOverUnknown");
+    const long rulesHolders = rules.use_count();
+    const long catValsHolders = catVals.use_count();
+    linkageEngine().setNotifier(&notifier);
+    auto fennick = createFennick();
+    fennick->setLinkageRulesConnection(rules);
+    fennick->setCatValsConnection(catVals);
+    auto p = factory->GetPatient(1);
+    auto t = factory->GetTumors(-1, 1);
+    auto abstracts = factory->GetAbstracts(-1, 1, -1);
+    db::Recordset history = db::Recordset::open(
+        conn(), QStringLiteral("SELECT AbsRefID, MedRefID FROM ABSTRACTS WHERE PatientID = 1 AND AbsRefID <> 111"), {},
+        db::CursorKind::Static);
+    QString tumor = QStringLiteral("Consolidate"), patient;
+    std::int64_t logId = 0, med = 11;
+    fennick->Consolidate(111, *p, *t, *abstracts, history, *layout, tumor, patient, logId, med);
+    EXPECT_TRUE(notifier.shown().empty()) << notifier.shown()[0].text.toStdString();
+    EXPECT_GT(logId, 0);
+    // The linkage engine's and the consolidation's (the linkage-rules connection more than once).
+    EXPECT_EQ(catVals.use_count(), catValsHolders + 2);
+    const long rulesHeld = rules.use_count();
+    EXPECT_GT(rulesHeld, rulesHolders);
+
+    fennick->Destroy();
+    EXPECT_EQ(catVals.use_count(), catValsHolders);
+    EXPECT_EQ(rules.use_count(), rulesHeld);
+
+    releaseConnections();
+    EXPECT_EQ(rules.use_count(), rulesHolders);
+    EXPECT_EQ(fennick->LinkageRulesConnection(), nullptr);
+    linkageEngine().setNotifier(nullptr);
+}
+
 TEST_P(ConsolidationRunTest, ReporterAndFacilityTypeRanks)
 {
     catVals->executeScript(QStringLiteral(

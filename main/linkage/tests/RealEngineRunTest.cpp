@@ -72,6 +72,27 @@ protected:
         catVals->executeScript(catVals->dialect().expandSchema(testsupport::readSource("data/validation/schema.sql")));
         core::coreState().gconCatvals = catVals;
     }
+    // The abstract linked and consolidated by the real engine, which takes both of the program's
+    // connections (the consolidation too); answers them as the test lets go of its own and the
+    // program's state does, so that only the engines could still hold them.
+    std::pair<std::weak_ptr<db::Connection>, std::weak_ptr<db::Connection>> runOnBothConnections()
+    {
+        addCase();
+        useCatVals();
+        linkageSettings().gblnConsolidateDuringImport = true;
+        LinkageOutputs outputs;
+        ImportCounters counters;
+        importAbstract(7799, outputs, counters);
+        EXPECT_GE(linkageDb->scalar("SELECT COUNT(*) FROM tblAuditConsolidationFields").toInt(), 1)
+            << "the engine did not consolidate: " << prompts->lastMessage().text().toStdString();
+        EXPECT_EQ(fennick::linkageEngine().GetCatValsConnection(), core::coreState().gconCatvals);
+        std::pair<std::weak_ptr<db::Connection>, std::weak_ptr<db::Connection>> held{linkageDb,
+                                                                                     core::coreState().gconCatvals};
+        core::coreState().gconLinkageRules.reset();
+        core::coreState().gconCatvals.reset();
+        linkageDb.reset();
+        return held;
+    }
     QString caseRows()
     {
         return core::testing::rowsText(
@@ -212,6 +233,26 @@ TEST_P(RealEngineRun, ASessionLostInTheDecisionEndsTheRunNamingTheLossOnce)
     importAbstract(7799, outputs, counters);
     EXPECT_TRUE(prompts->messages().empty()) << prompts->lastMessage().text().toStdString();
     EXPECT_EQ(audited(), 1);
+}
+
+// Replacing the engine, as the test kits do, gives back the connections the real engine and its
+// consolidation were handed: they close when the program lets go of them, not at the process's
+// exit, after Qt SQL is gone.
+TEST_P(RealEngineRun, ReplacingTheEngineGivesBackTheConnectionsItWasHanded)
+{
+    auto [rules, catVals] = runOnBothConnections();
+    testkit::useScriptedEngine();
+    EXPECT_TRUE(rules.expired());
+    EXPECT_TRUE(catVals.expired());
+}
+
+// The program's end gives them back with the real engine still in use, the consolidation's too.
+TEST_P(RealEngineRun, TheProgramsEndGivesBackTheConnectionsTheEngineWasHanded)
+{
+    auto [rules, catVals] = runOnBothConnections();
+    ReleaseFennickConnections();
+    EXPECT_TRUE(rules.expired());
+    EXPECT_TRUE(catVals.expired());
 }
 
 QUENDLE_DB_TEST(RealEngineRun);
