@@ -97,6 +97,21 @@ protected:
         }
     }
 
+    // Abstract incoming consolidated through the engine's class into patient 1's tumour med, the
+    // linkage's disposition given, the patient's other abstracts as its history.
+    void consolidateThroughTheClass(IFennick& fennick, const QString& linkageDisposition, std::int64_t incoming,
+                                    std::int64_t med, std::int64_t& logId)
+    {
+        auto p = factory->GetPatient(1);
+        auto t = factory->GetTumors(-1, 1);
+        auto abstracts = factory->GetAbstracts(-1, 1, -1);
+        db::Recordset history = db::Recordset::open(
+            conn(), QStringLiteral("SELECT AbsRefID, MedRefID FROM ABSTRACTS WHERE PatientID = 1 AND AbsRefID <> 111"),
+            {}, db::CursorKind::Static);
+        QString tumor = linkageDisposition, patient;
+        notifier.clear();
+        fennick.Consolidate(incoming, *p, *t, *abstracts, history, *layout, tumor, patient, logId, med);
+    }
     void rule(const QString& field, const QString& directives, int active = 1)
     {
         static int order = 0;
@@ -410,15 +425,7 @@ TEST_P(ConsolidationRunTest, TheClassKeepsTheCallersLogIdAndRefusesWideIds)
     linkage.setNotifier(&notifier);
     auto fennick = createFennick();
     auto run = [&](const QString& linkageDisposition, std::int64_t incoming, std::int64_t med, std::int64_t& logId) {
-        auto p = factory->GetPatient(1);
-        auto t = factory->GetTumors(-1, 1);
-        auto abstracts = factory->GetAbstracts(-1, 1, -1);
-        db::Recordset history = db::Recordset::open(
-            conn(), QStringLiteral("SELECT AbsRefID, MedRefID FROM ABSTRACTS WHERE PatientID = 1 AND AbsRefID <> 111"), {},
-            db::CursorKind::Static);
-        QString tumor = linkageDisposition, patient;
-        notifier.clear();
-        fennick->Consolidate(incoming, *p, *t, *abstracts, history, *layout, tumor, patient, logId, med);
+        consolidateThroughTheClass(*fennick, linkageDisposition, incoming, med, logId);
     };
     const std::int64_t callers = 5000000000;
     struct Case {
@@ -488,15 +495,8 @@ TEST_P(ConsolidationRunTest, TheClassGivesBackTheConnectionsItWasHanded)
     auto fennick = createFennick();
     fennick->setLinkageRulesConnection(rules);
     fennick->setCatValsConnection(catVals);
-    auto p = factory->GetPatient(1);
-    auto t = factory->GetTumors(-1, 1);
-    auto abstracts = factory->GetAbstracts(-1, 1, -1);
-    db::Recordset history = db::Recordset::open(
-        conn(), QStringLiteral("SELECT AbsRefID, MedRefID FROM ABSTRACTS WHERE PatientID = 1 AND AbsRefID <> 111"), {},
-        db::CursorKind::Static);
-    QString tumor = QStringLiteral("Consolidate"), patient;
-    std::int64_t logId = 0, med = 11;
-    fennick->Consolidate(111, *p, *t, *abstracts, history, *layout, tumor, patient, logId, med);
+    std::int64_t logId = 0;
+    consolidateThroughTheClass(*fennick, QStringLiteral("Consolidate"), 111, 11, logId);
     EXPECT_TRUE(notifier.shown().empty()) << notifier.shown()[0].text.toStdString();
     EXPECT_GT(logId, 0);
     // The linkage engine's and the consolidation's (the linkage-rules connection more than once).

@@ -191,6 +191,63 @@ protected:
     static constexpr qint64 kBriefTryBoundMs = 4000;
     // Such a try, then an ending's giving back with its own brief wait.
     static constexpr qint64 kBriefTryThenEndingBoundMs = kBriefTryBoundMs + kEndingLockWait.count() + 1000;
+    // A try of the kept releases (tryThem: the retry, or the action that opens the session again)
+    // while another workstation's open transaction holds their rows ends within the brief bound,
+    // that transaction still open, nothing said; the releases stay kept for the next try.
+    void expectABriefTryKeepingThem(const std::function<void()>& tryThem, qsizetype keptLocks)
+    {
+        QElapsedTimer took;
+        took.start();
+        tryThem();
+        EXPECT_LT(took.elapsed(), kBriefTryBoundMs);
+        EXPECT_TRUE(core::testing::oneTransactionStillOpen(conn())) << "the try waited for the other's end";
+        EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+        EXPECT_EQ(DataServices().leftLocks(), keptLocks);
+        EXPECT_TRUE(coreState().gconMain->workWaitsForServer());
+    }
+    // That transaction over, the retry gives them back (held: how many are still ABC's), nothing
+    // said, and Exit leaves no mark.
+    void expectTheRetryGivesThemBack(frmQuendle& window, const std::function<qint64()>& held)
+    {
+        keptReleasesTimerStrikes(window);
+        EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+        EXPECT_EQ(DataServices().leftLocks(), 0);
+        EXPECT_FALSE(coreState().gconMain->workWaitsForServer());
+        EXPECT_EQ(held(), 0);
+        window.mnuMainExit();
+        EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+        EXPECT_EQ(marksOfAbc(), 0);
+    }
+    // A termination signal comes while such a try waits on the rows other holds: the program ends
+    // within seconds of it, that transaction still open, naming on the standard error alone, once
+    // each and in the ending's own words, what stays (lines).
+    void expectATerminationDuringTheTryEndsNaming(frmQuendle& window, const std::function<void()>& tryThem,
+                                                  core::testing::AnotherProgramsTransaction& other,
+                                                  const QStringList& lines)
+    {
+        const testsupport::CapturedLog log;
+        QElapsedTimer took;
+        {
+            core::testkit::TerminationWiring wiring(window);
+            took.start();
+            ASSERT_EQ(std::raise(SIGTERM), 0); // taken once the try is over
+            tryThem();
+            EXPECT_TRUE(core::testkit::TerminationWiring::waitForTheEnd(window));
+        }
+        EXPECT_LT(took.elapsed(), kBriefTryThenEndingBoundMs);
+        EXPECT_TRUE(core::testing::oneTransactionStillOpen(conn())) << "the ending waited for the other's end";
+        other.letGo();
+        EXPECT_EQ(other.finish(), QString());
+        EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
+        for (const QString& line : lines)
+            EXPECT_EQ(log.text().count("Quendle: " + line), 1) << line.toStdString() << "\n"
+                                                               << log.text().toStdString();
+        EXPECT_FALSE(log.text().contains("Try again")) << log.text().toStdString();
+    }
+    static QString lockStays(const QString& what, const QString& window = "Unlock Case/Abstract")
+    {
+        return "The lock on " + what + " stays. An administrator can release it in Administration > " + window + ".";
+    }
 };
 
 // Every way Quendle ends (Exit, the inactivity log-out, SIGTERM, and Exit after a first command)
@@ -704,27 +761,13 @@ TEST_P(ServerRestart, TheRetryWaitsBrieflyForHeldRowsAndKeepsThemForTheNextTry)
         const auto other = fourCaseRowsHeld();
         for (int retry = 1; retry <= 2; ++retry) {
             SCOPED_TRACE(retry);
-            QElapsedTimer took;
-            took.start();
-            keptReleasesTimerStrikes(*window);
-            EXPECT_LT(took.elapsed(), kBriefTryBoundMs);
-            EXPECT_TRUE(core::testing::oneTransactionStillOpen(conn()))
-                << "the retry waited for the other transaction's end";
-            EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
-            EXPECT_EQ(DataServices().leftLocks(), 4);
-            EXPECT_TRUE(coreState().gconMain->workWaitsForServer());
+            expectABriefTryKeepingThem([&] { keptReleasesTimerStrikes(*window); }, 4);
         }
         other->letGo();
         EXPECT_EQ(other->finish(), QString());
     }
     EXPECT_EQ(fourCasesLocked(), 4);
-    keptReleasesTimerStrikes(*window);
-    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
-    EXPECT_EQ(DataServices().leftLocks(), 0);
-    EXPECT_EQ(fourCasesLocked(), 0);
-    window->mnuMainExit();
-    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
-    EXPECT_EQ(marksOfAbc(), 0);
+    expectTheRetryGivesThemBack(*window, [this] { return fourCasesLocked(); });
 }
 
 // A termination signal that comes while the retry waits on held rows ends the program within
@@ -737,26 +780,11 @@ TEST_P(ServerRestart, ATerminationDuringTheRetryEndsWithinSecondsNamingWhatStays
     fourCaseReleasesKept();
     prompter->clear();
     const auto other = fourCaseRowsHeld();
-    const testsupport::CapturedLog log;
-    QElapsedTimer took;
-    {
-        core::testkit::TerminationWiring wiring(*window);
-        took.start();
-        ASSERT_EQ(std::raise(SIGTERM), 0); // taken once the retry is over
-        keptReleasesTimerStrikes(*window);
-        EXPECT_TRUE(core::testkit::TerminationWiring::waitForTheEnd(*window));
-    }
-    EXPECT_LT(took.elapsed(), kBriefTryThenEndingBoundMs);
-    EXPECT_TRUE(core::testing::oneTransactionStillOpen(conn())) << "the ending waited for the other transaction's end";
-    other->letGo();
-    EXPECT_EQ(other->finish(), QString());
-    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
-    for (const char* id : kFourCases) {
-        const QString line = QString("Quendle: The lock on case %1 stays. An administrator can release it in "
-                                     "Administration > Unlock Case/Abstract.")
-                                 .arg(id);
-        EXPECT_EQ(log.text().count(line), 1) << line.toStdString() << "\n" << log.text().toStdString();
-    }
+    QStringList stays;
+    for (const char* id : kFourCases)
+        stays << lockStays(QString("case ") + id);
+    expectATerminationDuringTheTryEndsNaming(
+        *window, [&] { keptReleasesTimerStrikes(*window); }, *other, stays);
     EXPECT_EQ(fourCasesLocked(), 4);
     EXPECT_EQ(marksOfAbc(), 0);
 }
@@ -774,27 +802,13 @@ TEST_P(ServerRestart, TheSessionOpenedAgainWaitsBrieflyForHeldRowsAndKeepsThemFo
     prompter->clear();
     {
         const auto other = fourKindsOfRowsHeld();
-        QElapsedTimer took;
-        took.start();
-        theNextAction();
-        EXPECT_LT(took.elapsed(), kBriefTryBoundMs);
+        expectABriefTryKeepingThem([this] { theNextAction(); }, 3);
         EXPECT_FALSE(coreState().gconMain->sessionLost());
-        EXPECT_TRUE(core::testing::oneTransactionStillOpen(conn())) << "the action waited for the other's end";
-        EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
-        EXPECT_EQ(DataServices().leftLocks(), 3);
-        EXPECT_TRUE(coreState().gconMain->workWaitsForServer());
         other->letGo();
         EXPECT_EQ(other->finish(), QString());
     }
     EXPECT_EQ(fourKindsHeld(), 4);
-    keptReleasesTimerStrikes(*window);
-    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
-    EXPECT_EQ(DataServices().leftLocks(), 0);
-    EXPECT_FALSE(coreState().gconMain->workWaitsForServer());
-    EXPECT_EQ(fourKindsHeld(), 0);
-    window->mnuMainExit();
-    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
-    EXPECT_EQ(marksOfAbc(), 0);
+    expectTheRetryGivesThemBack(*window, [this] { return fourKindsHeld(); });
 }
 
 // A termination signal that comes while the session opened again waits on the held rows of the
@@ -807,30 +821,11 @@ TEST_P(ServerRestart, ATerminationWhileTheSessionOpensAgainEndsWithinSecondsNami
     fourKindsOfReleasesKeptDuringAnOutage();
     prompter->clear();
     const auto other = fourKindsOfRowsHeld();
-    const testsupport::CapturedLog log;
-    QElapsedTimer took;
-    {
-        core::testkit::TerminationWiring wiring(*window);
-        took.start();
-        ASSERT_EQ(std::raise(SIGTERM), 0); // taken once the action is over
-        theNextAction();
-        EXPECT_TRUE(core::testkit::TerminationWiring::waitForTheEnd(*window));
-    }
-    EXPECT_LT(took.elapsed(), kBriefTryThenEndingBoundMs);
-    EXPECT_TRUE(core::testing::oneTransactionStillOpen(conn())) << "the ending waited for the other transaction's end";
-    other->letGo();
-    EXPECT_EQ(other->finish(), QString());
-    EXPECT_TRUE(prompter->messages().empty()) << shownTexts().join("|").toStdString();
-    const QString unlock = " stays. An administrator can release it in Administration > ";
-    for (const QString& line :
-         {"Quendle: The lock on case 9055" + unlock + "Unlock Case/Abstract.",
-          "Quendle: The lock on abstract 9155" + unlock + "Unlock Case/Abstract.",
-          "Quendle: The lock on table group ABS" + unlock + "Unlock Tables.",
-          QString("Quendle: The exclusive use of the registry database stays. An administrator can clear it with: "
-                  "QuendleSetup --clear-marks")})
-        EXPECT_EQ(log.text().count(line), 1) << line.toStdString() << "\n" << log.text().toStdString();
-    // Named once, in the ending's own words: no refusal of a save's is passed on meanwhile.
-    EXPECT_FALSE(log.text().contains("Try again")) << log.text().toStdString();
+    expectATerminationDuringTheTryEndsNaming(
+        *window, [this] { theNextAction(); }, *other,
+        {lockStays("case 9055"), lockStays("abstract 9155"), lockStays("table group ABS", "Unlock Tables"),
+         "The exclusive use of the registry database stays. An administrator can clear it with: QuendleSetup "
+         "--clear-marks"});
     EXPECT_EQ(fourKindsHeld(), 4);
 }
 
