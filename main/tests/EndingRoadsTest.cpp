@@ -239,19 +239,21 @@ protected:
             main.setBusyTimeout(300);
         }
     }
-    // That write ends; the program's waits are its own again.
+    // That write ends; the program's waits are its own again (while its connection is open).
     void heldNoLonger()
     {
-        auto& main = *core::coreState().gconMain;
+        const auto main = core::coreState().gconMain;
         if (m_rowHeld) {
             m_rowHeld->letGo();
             EXPECT_EQ(m_rowHeld->finish(), QString());
             m_rowHeld.reset();
-            main.setLockWaitDeadline(std::nullopt);
+            if (main)
+                main->setLockWaitDeadline(std::nullopt);
         }
         if (m_writeLockHeld) {
             m_writeLockHeld.reset();
-            main.setBusyTimeout(db::kSqliteBusyTimeoutMs);
+            if (main)
+                main->setBusyTimeout(db::kSqliteBusyTimeoutMs);
         }
     }
     std::optional<core::testing::AnotherProgramsTransaction> m_rowHeld;
